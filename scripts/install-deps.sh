@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package the build, the tests, the emulator and the
+# demo need. Safe to run again: packages already present are left alone.
+set -euo pipefail
+
+PKGS=(
+    # toolchain
+    build-essential cmake ninja-build ccache pkg-config git
+    clang libclang-rt-14-dev
+    # Qt 6
+    qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-multimedia-dev
+    qt6-httpserver-dev qt6-websockets-dev libgl-dev libvulkan-dev libxkbcommon-dev
+    # video
+    libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
+    libx264-dev ffmpeg
+    # other libraries
+    libjsoncpp-dev libcurl4-openssl-dev libssl-dev libsqlite3-dev sqlite3
+    # tests, benchmarks, screenshots
+    libbenchmark-dev python3 python3-pyftpdlib xvfb xauth x11-apps imagemagick
+    fonts-dejavu-core
+)
+
+missing=()
+for p in "${PKGS[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,75 @@
+#include "csingleapp.h"
+
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QScreen>
+#include <QTextStream>
+#include <QWidget>
+
+#include <unistd.h>
+
+CSingleApp::CSingleApp(int &argc, char **argv) : QApplication(argc, argv)
+{
+    const QString name = serverName();
+    {
+        QLocalSocket probe;
+        probe.connectToServer(name, QIODevice::ReadWrite);
+        if (probe.waitForConnected(500)) {
+            m_isRunning = true;
+            return;
+        }
+    }
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, &CSingleApp::newLocalSocketConnection);
+    if (!m_server->listen(name) && m_server->serverError() == QAbstractSocket::AddressInUseError) {
+        // Nobody answered, so the socket was left by an instance that died.
+        QLocalServer::removeServer(name);
+        if (!m_server->listen(name))
+            qWarning("single instance: cannot listen on %s", qPrintable(name));
+    }
+}
+
+CSingleApp::~CSingleApp()
+{
+    delete m_connection;
+    delete m_server;
+}
+
+QString CSingleApp::serverName()
+{
+    return QFileInfo(applicationFilePath()).fileName() + QLatin1Char('-') +
+           QString::number(getuid());
+}
+
+void CSingleApp::newLocalSocketConnection()
+{
+    QLocalSocket *socket = m_server ? m_server->nextPendingConnection() : nullptr;
+    if (!socket)
+        return;
+    if (m_keepConnection) {
+        delete m_connection;
+        m_connection = socket;
+    } else {
+        socket->abort();
+        socket->deleteLater();
+    }
+    if (m_mainWindow) {
+        const QRect desktop = m_mainWindow->screen()->geometry();
+        m_mainWindow->move(desktop.x() + (desktop.width() - m_mainWindow->width()) / 2,
+                           desktop.y() + (desktop.height() - m_mainWindow->height()) / 2);
+        m_mainWindow->activateWindow();
+        m_mainWindow->showNormal();
+    }
+}
+
+void CSingleApp::SendFileName(QString &text)
+{
+    if (!m_server || !m_connection)
+        return;
+    QTextStream stream(m_connection);
+    stream << text;
+    stream.flush();
+    m_connection->waitForBytesWritten(30000);
+}

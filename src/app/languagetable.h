@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The texts of one language file: entry n is the text of the n-th "string"
+// element of the file, at any depth, in document order.
+class LanguageTable
+{
+public:
+    void load(const QString &filePath);
+
+    int count() const { return m_count; }
+    const QStringList &texts() const { return m_texts; }
+
+private:
+    int m_count = 0;
+    QStringList m_texts;
+};
+
+void loadLanguageTable(const QString &filePath);
+// The text of a language id; empty when the table has no such entry.
+QString languageText(int id);
+void freeLanguageTable();

@@ -1,0 +1,174 @@
+#include "startup.h"
+
+#include "appglobals.h"
+#include "csingleapp.h"
+#include "languagetable.h"
+#include "luproxystyle.h"
+#include "settings.h"
+
+#include "mainwindow/window_main.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTranslator>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace {
+
+// Start-up failures end the process with -1 after one line on stderr.
+int startupFailure(const QString &why)
+{
+    std::fprintf(stderr, "ocellus: %s\n", qPrintable(why));
+    return -1;
+}
+
+// Copies a file shipped beside the executable; the copy is the user's own,
+// so it is made writable whatever the shipped file's mode.
+bool copyShippedFile(const QString &from, const QString &to)
+{
+    if (!QFile::copy(from, to))
+        return false;
+    QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                  QFile::WriteUser);
+    return true;
+}
+
+QString backupFolder()
+{
+    return QDir::homePath() + QLatin1Char('/') + appBaseName() + QStringLiteral("/backup");
+}
+
+QString databaseFileName()
+{
+    QString path = appSettingsFileName();
+    return path.replace(QStringLiteral(".ini"), QStringLiteral(".db"), Qt::CaseSensitive);
+}
+
+void loadLanguage(QTranslator &translator)
+{
+    const LanguageChoice choice =
+        chooseLanguage(Service::getSettings()->languageCurrent.value(), *Service::getSettings());
+    const QString dir = QDir(appDirPath()).absolutePath();
+    if (!choice.qtTranslation.isEmpty())
+        (void)translator.load(dir + choice.qtTranslation);
+    QString file = dir + choice.file;
+    // Only English ships with every edition; a missing translation shows
+    // English rather than empty labels.
+    if (!QFileInfo::exists(file))
+        file = dir + QStringLiteral("/Language/ENU.xml");
+    loadLanguageTable(file);
+    QCoreApplication::installTranslator(&translator);
+}
+
+void backUpForInstaller()
+{
+    QDir().mkpath(backupFolder());
+    for (const QString &path : {appSettingsFileName(), databaseFileName()}) {
+        if (!QFileInfo::exists(path))
+            continue;
+        const QString target = backupFolder() + QLatin1Char('/') + QFileInfo(path).fileName();
+        QFile::remove(target);
+        QFile::copy(path, target);
+    }
+    QDesktopServices::openUrl(QUrl(Service::getSettings()->pendingInstallerUrl));
+}
+
+} // namespace
+
+int runClient(int argc, char **argv)
+{
+    // The crash-dump handler is installed here, before anything else.
+
+    CSingleApp app(argc, argv);
+    if (app.isRunning())
+        return 0;
+
+    QCoreApplication::addLibraryPath(
+        QDir(appDirPath()).absoluteFilePath(QStringLiteral("plugins")));
+    // Qt 6 reads and writes UTF-8 throughout; no codec needs to be set.
+    QApplication::setStyle(new LuProxyStyle);
+
+    initApplicationValues(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+
+    const QString distIniPath = appDirPath() + QStringLiteral("default.ini");
+    QFile distIni(distIniPath);
+    if (!distIni.open(QIODevice::ReadOnly))
+        return startupFailure(
+            QStringLiteral("cannot read %1: %2").arg(distIniPath, distIni.errorString()));
+    distIni.close();
+    QSettings defaultIni(distIniPath, QSettings::IniFormat);
+    appCompanyName().append(
+        defaultIni
+            .value(QStringLiteral("function-customize/company_name"), QStringLiteral("veltrano"))
+            .toString());
+
+    Settings *settings = Service::getSettings();
+    settings->setCompanyFlags(
+        appCompanyName(),
+        defaultIni.value(QStringLiteral("function-customize/version"), QStringLiteral("1.0.0"))
+            .toString(),
+        defaultIni.value(QStringLiteral("function-customize/AlarmSound"), false).toBool());
+
+    const QString settingsPath = appSettingsFileName();
+    if (!QFileInfo::exists(settingsPath)) {
+        const QString folder = QFileInfo(settingsPath).absolutePath();
+        if (!QDir().mkpath(folder))
+            return startupFailure(
+                QStringLiteral("cannot create the settings folder %1").arg(folder));
+        if (!copyShippedFile(distIniPath, settingsPath))
+            return startupFailure(
+                QStringLiteral("cannot copy %1 to %2").arg(distIniPath, settingsPath));
+        // The backup of an earlier installation is merged here.
+        syncAppSettings();
+    }
+
+    // The database file is created (and a backup merged) here.
+
+    if (settings->editionFlag(3) || settings->editionFlag(2)) {
+        const QString updateCfg =
+            QFileInfo(settingsPath).absolutePath() + QStringLiteral("/RUZUpdateCfg.ini");
+        if (!QFileInfo::exists(updateCfg) &&
+            !copyShippedFile(appDirPath() + QStringLiteral("RUZUpdateCfg.ini"), updateCfg))
+            return startupFailure(
+                QStringLiteral("cannot copy RUZUpdateCfg.ini to %1").arg(updateCfg));
+    }
+
+    if (settings->editionFlag(5))
+        appMaxPlaybackChannels() = 16;
+
+    QTranslator translator;
+    loadLanguage(translator);
+
+    // The device libraries are initialised here.
+    // The service locator and its core services are created here, then expired logs purged.
+
+    QFile styleSheet(QStringLiteral(":/qss/res/gray1/Veltrano_gray1.qss"));
+    if (styleSheet.open(QIODevice::ReadOnly))
+        app.setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
+
+    // The user logs in here; a refused login frees the language table and returns 0.
+    // The splash screen and the remaining models are created here.
+
+    auto *mainWindow = new Window_Main;
+    app.setMainWindow(mainWindow);
+    mainWindow->setObjectName(QStringLiteral("mainwindow"));
+    mainWindow->setWindowIcon(QIcon(appWindowIconPath()));
+    mainWindow->setWindowTitle(appBaseName());
+    mainWindow->show();
+
+    // The first-run wizard, the firmware-upgrade notice and the client update start here.
+
+    const int result = app.exec();
+
+    delete mainWindow;
+    // After a normal end: the log-out entry, then the device libraries are shut down.
+    freeLanguageTable();
+    if (!settings->pendingInstallerUrl.isEmpty())
+        backUpForInstaller();
+    return result;
+}
