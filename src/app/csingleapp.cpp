@@ -39,8 +39,14 @@ CSingleApp::~CSingleApp()
 
 QString CSingleApp::serverName()
 {
-    return QFileInfo(applicationFilePath()).fileName() + QLatin1Char('-') +
-           QString::number(getuid());
+    const QString name =
+        QFileInfo(applicationFilePath()).fileName() + QLatin1Char('-') + QString::number(getuid());
+    // The per-user runtime folder keeps other users (and test homes) apart;
+    // without one the name alone goes to the shared temporary folder.
+    const QString runtimeDir = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+    if (!runtimeDir.isEmpty() && QFileInfo(runtimeDir).isDir())
+        return runtimeDir + QLatin1Char('/') + name;
+    return name;
 }
 
 void CSingleApp::newLocalSocketConnection()

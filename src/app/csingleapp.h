@@ -19,7 +19,8 @@ public:
     bool isRunning() const { return m_isRunning; }
     void setMainWindow(QWidget *window) { m_mainWindow = window; }
     void setKeepConnection(bool keep) { m_keepConnection = keep; }
-    // Name of the local socket: the executable's file name and the user id.
+    // Name of the local socket: the executable's file name and the user id,
+    // in the user's runtime folder when there is one.
     static QString serverName();
 
 public slots:

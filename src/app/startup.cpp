@@ -5,6 +5,7 @@
 #include "languagetable.h"
 #include "luproxystyle.h"
 #include "settings.h"
+#include "terminationwatcher.h"
 
 #include "mainwindow/window_main.h"
 
@@ -163,6 +164,9 @@ int runClient(int argc, char **argv)
 
     // The first-run wizard, the firmware-upgrade notice and the client update start here.
 
+    TerminationWatcher termination;
+    QObject::connect(&termination, &TerminationWatcher::terminationRequested, &app,
+                     [] { QCoreApplication::exit(0); });
     const int result = app.exec();
 
     delete mainWindow;

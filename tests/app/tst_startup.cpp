@@ -1,0 +1,179 @@
+// Runs the real client executable with a fresh home and checks what a user
+// sees of its start: files created, one instance per user, clean exits.
+#include "support/testhome.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+struct FileState
+{
+    QMap<QString, QDateTime> files;
+    bool operator==(const FileState &o) const { return files == o.files; }
+};
+
+FileState snapshot(const QString &root)
+{
+    FileState state;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        state.files.insert(it.filePath(), it.fileInfo().lastModified());
+    }
+    return state;
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void firstStartCreatesSettingsAndFolders();
+    void secondInstanceExitsAndTouchesNothing();
+    void staleSocketOfAKilledInstance();
+    void startupFailures_data();
+    void startupFailures();
+
+private:
+    QProcess *start(const QString &program = QString());
+    bool waitForFile(const QString &path, int ms = 10000);
+    static int exitCodeOf(QProcess *p, int ms = 10000);
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    QList<QProcess *> m_processes;
+};
+
+void TestStartup::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+}
+
+void TestStartup::cleanup()
+{
+    for (QProcess *p : m_processes) {
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+        delete p;
+    }
+    m_processes.clear();
+}
+
+QProcess *TestStartup::start(const QString &program)
+{
+    auto *p = new QProcess;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), m_home->path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->path() + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p->setProcessEnvironment(env);
+    p->setProgram(program.isEmpty() ? TestHome::binDir() + QStringLiteral("/ocellus") : program);
+    p->start();
+    p->waitForStarted();
+    m_processes << p;
+    return p;
+}
+
+bool TestStartup::waitForFile(const QString &path, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!QFileInfo::exists(path) && t.elapsed() < ms)
+        QTest::qWait(50);
+    return QFileInfo::exists(path);
+}
+
+int TestStartup::exitCodeOf(QProcess *p, int ms)
+{
+    if (!p->waitForFinished(ms))
+        return -1000;
+    return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -2000;
+}
+
+void TestStartup::firstStartCreatesSettingsAndFolders()
+{
+    QProcess *client = start();
+    const QString ini = m_home->path() + QStringLiteral("/.config/veltrano/ocellus/ocellus.ini");
+    QVERIFY(waitForFile(ini));
+    for (const char *sub : {"picture", "video", "config", "log", "alarmConfig"})
+        QVERIFY(
+            QFileInfo::exists(m_home->path() + QStringLiteral("/ocellus/") + QLatin1String(sub)));
+    QSettings settings(ini, QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("function-customize/company_name")).toString(),
+             QStringLiteral("veltrano"));
+    // A request to end (as a session logout sends) ends it cleanly.
+    QTest::qWait(300);
+    ::kill(pid_t(client->processId()), SIGTERM);
+    QCOMPARE(exitCodeOf(client), 0);
+}
+
+void TestStartup::secondInstanceExitsAndTouchesNothing()
+{
+    QProcess *first = start();
+    QVERIFY(waitForFile(m_home->path() + QStringLiteral("/.config/veltrano/ocellus/ocellus.ini")));
+    QTest::qWait(500);
+    const FileState before = snapshot(m_home->path());
+
+    QElapsedTimer timer;
+    timer.start();
+    QProcess *second = start();
+    QCOMPARE(exitCodeOf(second), 0);
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(snapshot(m_home->path()) == before);
+    QCOMPARE(first->state(), QProcess::Running);
+}
+
+void TestStartup::staleSocketOfAKilledInstance()
+{
+    QProcess *first = start();
+    QVERIFY(waitForFile(m_home->path() + QStringLiteral("/.config/veltrano/ocellus/ocellus.ini")));
+    QTest::qWait(300);
+    first->kill();
+    first->waitForFinished();
+
+    QProcess *next = start();
+    QTest::qWait(1500);
+    QCOMPARE(next->state(), QProcess::Running);
+    // And it now owns the socket: a third start finds it.
+    QProcess *third = start();
+    QCOMPARE(exitCodeOf(third), 0);
+    QCOMPARE(next->state(), QProcess::Running);
+}
+
+void TestStartup::startupFailures_data()
+{
+    QTest::addColumn<QString>("breakage");
+    QTest::newRow("no default.ini beside the executable") << "no-default-ini";
+    QTest::newRow("settings folder cannot be created") << "config-is-a-file";
+}
+
+void TestStartup::startupFailures()
+{
+    QFETCH(QString, breakage);
+    QString program;
+    QTemporaryDir appDir;
+    if (breakage == QLatin1String("no-default-ini")) {
+        program = appDir.filePath(QStringLiteral("ocellus"));
+        QVERIFY(QFile::copy(TestHome::binDir() + QStringLiteral("/ocellus"), program));
+    } else {
+        QFile blocker(m_home->path() + QStringLiteral("/.config"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    QProcess *client = start(program);
+    QCOMPARE(exitCodeOf(client), 255);
+    const QByteArray err = client->readAllStandardError();
+    QVERIFY2(err.contains("ocellus: "), err.constData());
+}
+
+OCELLUS_TEST_MAIN_CORE(TestStartup)
+#include "tst_startup.moc"
