@@ -4,6 +4,8 @@
 #include "csingleapp.h"
 #include "languagetable.h"
 #include "luproxystyle.h"
+#include "lusplashscreen.h"
+#include "model_servicelocator.h"
 #include "settings.h"
 #include "terminationwatcher.h"
 
@@ -146,23 +148,32 @@ int runClient(int argc, char **argv)
     loadLanguage(translator);
 
     // The device libraries are initialised here.
-    // The service locator and its core services are created here, then expired logs purged.
+    Model_ServiceLocator serviceLocator;
+    serviceLocator.createCoreServices();
+    // Expired logs are purged here.
 
     QFile styleSheet(QStringLiteral(":/qss/res/gray1/Veltrano_gray1.qss"));
     if (styleSheet.open(QIODevice::ReadOnly))
         app.setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
 
     // The user logs in here; a refused login frees the language table and returns 0.
-    // The splash screen and the remaining models are created here.
+    auto *splash = new LuSplashScreen;
+    serviceLocator.createModels();
+    splash->setPixmap(QPixmap(iconPath(QStringLiteral("Start"))));
+    splash->show();
 
     auto *mainWindow = new Window_Main;
     app.setMainWindow(mainWindow);
+    Service::setMainWindow(mainWindow);
     mainWindow->setObjectName(QStringLiteral("mainwindow"));
     mainWindow->setWindowIcon(QIcon(appWindowIconPath()));
     mainWindow->setWindowTitle(appBaseName());
     mainWindow->show();
 
-    // The first-run wizard, the firmware-upgrade notice and the client update start here.
+    // The first-run wizard opens here on the super user's first login.
+    splash->finish(mainWindow);
+    delete splash;
+    // The firmware-upgrade notice and the client update start here.
 
     TerminationWatcher termination;
     QObject::connect(&termination, &TerminationWatcher::terminationRequested, &app,

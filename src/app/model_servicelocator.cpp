@@ -1,0 +1,128 @@
+#include "model_servicelocator.h"
+
+namespace {
+// Written in the GUI thread before the workers start; read without a lock.
+LUUsersModel *s_usersModel = nullptr;
+Model_MsgHelper *s_msgHelper = nullptr;
+LULogTimer *s_logTimer = nullptr;
+DevMsgDistributor *s_devMsgDistributor = nullptr;
+Model_Alarms *s_alarmsModel = nullptr;
+Model_Events *s_eventsModel = nullptr;
+LUDevicesModel *s_devicesModel = nullptr;
+LUOnlineDevicesModel *s_onlineDevicesModel = nullptr;
+LUGroupsModel *s_groupsModel = nullptr;
+LUEMapsModel *s_emapsModel = nullptr;
+LULocalRecordFileInfosMng *s_recordFileInfos = nullptr;
+LUUser *s_curUser = nullptr;
+LUCurUserRight *s_curUserRight = nullptr;
+
+// Creates an instance once, as a child of the locator.
+template <typename T> void createOnce(T *&slot, QObject *parent)
+{
+    if (!slot)
+        slot = new T(parent);
+}
+} // namespace
+
+Model_ServiceLocator::Model_ServiceLocator(QObject *parent) : QObject(parent) {}
+
+Model_ServiceLocator::~Model_ServiceLocator() = default;
+
+void Model_ServiceLocator::createCoreServices()
+{
+    // Order: users model, toast model, log timer.
+}
+
+void Model_ServiceLocator::createModels()
+{
+    // Order: device message hub, alarm model, event model, devices model,
+    // online devices model, groups model, e-map model, record file index.
+}
+
+Model_MsgHelper *Model_ServiceLocator::msgHelper()
+{
+    return s_msgHelper;
+}
+
+namespace Service {
+LUUsersModel *getUsersModel()
+{
+    return s_usersModel;
+}
+Model_MsgHelper *getMsgHelper()
+{
+    return s_msgHelper;
+}
+LULogTimer *getLogTimer()
+{
+    return s_logTimer;
+}
+DevMsgDistributor *getDevMsgDistributor()
+{
+    return s_devMsgDistributor;
+}
+Model_Alarms *getAlarmsModel()
+{
+    return s_alarmsModel;
+}
+Model_Events *getEventsModel()
+{
+    return s_eventsModel;
+}
+LUDevicesModel *getDevicesModel()
+{
+    return s_devicesModel;
+}
+LUOnlineDevicesModel *getOnlineDevicesModel()
+{
+    return s_onlineDevicesModel;
+}
+LUOnlineDevicesModel *getRetranslatedOnlineDevicesModel()
+{
+    // The model reloads its header texts here once it exists.
+    return s_onlineDevicesModel;
+}
+LUGroupsModel *getGroupsModel()
+{
+    return s_groupsModel;
+}
+LUEMapsModel *getEMapsModel()
+{
+    return s_emapsModel;
+}
+LULocalRecordFileInfosMng *getLocalRecordFileInfosMng()
+{
+    return s_recordFileInfos;
+}
+LUUser *getCurUser()
+{
+    return s_curUser;
+}
+LUCurUserRight *getCurUserRight()
+{
+    return s_curUserRight;
+}
+
+void setCurUser(LUUser *user)
+{
+    // The user record and his rights are replaced here once they exist.
+    (void)user;
+}
+
+void setMainWindow(QWidget *window)
+{
+    // The alarm model and the toast model receive the window here.
+    (void)window;
+}
+} // namespace Service
+
+QString iconPath(const QString &name)
+{
+    return QStringLiteral(":/icons/") + QStringLiteral("res/") + QStringLiteral("gray1/") + name +
+           QStringLiteral(".png");
+}
+
+QString iconResourcePath(const QString &name)
+{
+    return QStringLiteral(":/icons/") + name;
+}

@@ -1,0 +1,33 @@
+#include "app/model_servicelocator.h"
+#include "support/testhome.h"
+
+#include <QtTest>
+
+class TestServiceLocator : public QObject
+{
+    Q_OBJECT
+private slots:
+    void modelGettersAreNullBeforeCreation();
+    void iconPaths();
+};
+
+void TestServiceLocator::modelGettersAreNullBeforeCreation()
+{
+    Model_ServiceLocator locator;
+    locator.createCoreServices();
+    QVERIFY(!Service::getDevicesModel());
+    QVERIFY(!Service::getGroupsModel());
+    QVERIFY(!Service::getDevMsgDistributor());
+    QVERIFY(!Service::getEMapsModel());
+    QVERIFY(!Service::getCurUser());
+}
+
+void TestServiceLocator::iconPaths()
+{
+    QCOMPARE(iconPath(QStringLiteral("Start")), QStringLiteral(":/icons/res/gray1/Start.png"));
+    QCOMPARE(iconResourcePath(QStringLiteral("a/b.png")), QStringLiteral(":/icons/a/b.png"));
+    QVERIFY(QFile::exists(iconPath(QStringLiteral("Start"))));
+}
+
+OCELLUS_TEST_MAIN(TestServiceLocator)
+#include "tst_servicelocator.moc"
