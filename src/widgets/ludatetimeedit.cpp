@@ -1,0 +1,45 @@
+#include "ludatetimeedit.h"
+
+#include "ludatetimeeditpopup.h"
+
+#include <QMouseEvent>
+
+namespace {
+// The drop-down area at the right end of the edit.
+constexpr int kDropDownWidth = 17;
+// A press this soon after the pop-up closed is the press that closed it.
+constexpr qint64 kReopenDelayMs = 300;
+} // namespace
+
+LuDateTimeEdit::LuDateTimeEdit(QWidget *parent)
+    : QDateTimeEdit(parent), m_popup(new LuDateTimeEditPopup)
+{
+    connect(m_popup, &LuDateTimeEditPopup::currentDateTimeChanged, this,
+            &LuDateTimeEdit::currentDateTimeChanged);
+}
+
+LuDateTimeEdit::~LuDateTimeEdit()
+{
+    delete m_popup;
+}
+
+void LuDateTimeEdit::currentDateTimeChanged(const QDateTime &dateTime)
+{
+    setDateTime(dateTime);
+    emit dateChangeEvent(dateTime);
+}
+
+void LuDateTimeEdit::mousePressEvent(QMouseEvent *event)
+{
+    if (event->position().x() <= width() - kDropDownWidth - 1) {
+        QDateTimeEdit::mousePressEvent(event);
+        return;
+    }
+    const QDateTime hidden = m_popup->hideTime();
+    if (hidden.isValid() && hidden.msecsTo(QDateTime::currentDateTime()) < kReopenDelayMs)
+        return;
+    const QPoint at = mapToGlobal(QPoint(0, height()));
+    m_popup->setGeometry(at.x(), at.y(), 323, 238);
+    m_popup->setDateTime(dateTime());
+    m_popup->show();
+}

@@ -1,0 +1,51 @@
+#include "toastfiles.h"
+
+#include "app/settings.h"
+
+namespace ToastFiles {
+
+namespace {
+RecordPlayer &recordPlayer()
+{
+    static RecordPlayer player;
+    return player;
+}
+} // namespace
+
+QStringList pictureSuffixes()
+{
+    return {QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("bmp"),
+            QStringLiteral("tiff")};
+}
+
+QStringList videoSuffixes()
+{
+    const QString first =
+        Service::getSettings()->editionFlag(31) ? QStringLiteral("avi") : QStringLiteral("rf");
+    return {first, QStringLiteral("avi"), QStringLiteral("264")};
+}
+
+QStringList logSuffixes()
+{
+    return {QStringLiteral("txt"), QStringLiteral("xml")};
+}
+
+QString snapshotPathOfRecord(const QString &recordPath)
+{
+    return recordPath.left(recordPath.lastIndexOf(QLatin1Char('.')) + 1) + QStringLiteral("png");
+}
+
+void setRecordPlayer(RecordPlayer player)
+{
+    recordPlayer() = std::move(player);
+}
+
+bool playRecord(const QString &path)
+{
+    if (!recordPlayer())
+        return false;
+    recordPlayer()(path, 0);
+    return true;
+}
+
+} // namespace ToastFiles

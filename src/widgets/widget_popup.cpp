@@ -1,0 +1,152 @@
+#include "widget_popup.h"
+
+#include "desktopopener.h"
+#include "picture_label.h"
+#include "toastfiles.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QPainter>
+#include <QStyleOption>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+// Width of the text area: the toast's 200 pixels less its side margins.
+constexpr int kLinkWidth = 160;
+} // namespace
+
+Widget_Popup::Widget_Popup(QWidget *parent, int durationMs)
+    : QWidget(parent), m_timer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("tooltip"));
+    setFixedSize(200, 150);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setWindowFlags(Qt::ToolTip);
+
+    m_pictureLabel = new Picture_label(this);
+    m_pictureLabel->setCursor(Qt::PointingHandCursor);
+    m_pictureLabel->setScaledContents(true);
+    connect(m_pictureLabel, &Picture_label::openFileReq, this, &Widget_Popup::openFile);
+
+    m_textLabel = new QLabel(this);
+    m_textLabel->setCursor(Qt::PointingHandCursor);
+    m_textLabel->setWordWrap(true);
+    m_textLabel->setStyleSheet(QStringLiteral("color:white;"));
+    m_textLabel->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    connect(m_textLabel, &QLabel::linkActivated, this, &Widget_Popup::openFolder);
+
+    m_layout = new QVBoxLayout(this);
+    m_layout->setSpacing(2);
+    m_layout->addWidget(m_pictureLabel, 1);
+    m_layout->addWidget(m_textLabel);
+    m_layout->setContentsMargins(20, 10, 20, 10);
+
+    connect(m_timer, &QTimer::timeout, this, &Widget_Popup::closeResponse);
+    m_timer->setInterval(durationMs);
+}
+
+bool Widget_Popup::setContent(const QString &text, int kind)
+{
+    m_kind = kind;
+    m_path = text;
+    const QString suffix = text.mid(text.lastIndexOf(QLatin1Char('.')) + 1).toLower();
+
+    if (kind == KindText) {
+        m_pictureLabel->hide();
+        m_textLabel->setText(text);
+        m_timer->start();
+        return true;
+    }
+
+    QStringList suffixes;
+    switch (kind) {
+    case KindPicture:
+        suffixes = ToastFiles::pictureSuffixes();
+        break;
+    case KindRecord:
+        suffixes = ToastFiles::videoSuffixes();
+        break;
+    case KindTextFile:
+        suffixes = ToastFiles::logSuffixes();
+        break;
+    default:
+        return false;
+    }
+    if (!suffixes.contains(suffix))
+        return false;
+
+    // Measured with the label's own font: the style sheet may give it
+    // another size than the application default.
+    m_textLabel->ensurePolished();
+    const QString elided = m_textLabel->fontMetrics().elidedText(text, Qt::ElideRight, kLinkWidth);
+    // A file name may hold any character; escaped, it cannot end the link
+    // early or add markup.
+    m_textLabel->setTextFormat(Qt::RichText);
+    m_textLabel->setText(QStringLiteral("<a style=\"color:green;\" href = \"") +
+                         text.toHtmlEscaped() + QStringLiteral("\">") + elided.toHtmlEscaped() +
+                         QStringLiteral("</a>"));
+
+    if (kind == KindPicture || kind == KindRecord) {
+        const QString picture = kind == KindPicture ? text : ToastFiles::snapshotPathOfRecord(text);
+        if (!m_pixmap.load(picture))
+            m_pixmap = QPixmap();
+        m_pictureLabel->setPixmap(m_pixmap);
+    } else {
+        m_pictureLabel->hide();
+    }
+    m_timer->start();
+    return true;
+}
+
+QSize Widget_Popup::sizeHint() const
+{
+    return QSize(200, 150);
+}
+
+void Widget_Popup::closeResponse()
+{
+    m_timer->stop();
+    disconnect(m_timer, &QTimer::timeout, this, &Widget_Popup::closeResponse);
+    close();
+    deleteLater();
+}
+
+void Widget_Popup::openFile()
+{
+    const QUrl url = QUrl::fromLocalFile(m_path);
+    qDebug() << "str =" << url.toString();
+    if (m_kind == KindPicture)
+        DesktopOpener::openFile(m_path);
+    else if (m_kind == KindRecord && !ToastFiles::playRecord(m_path))
+        qDebug() << "no local file player to play" << m_path;
+}
+
+void Widget_Popup::openFolder(const QString &link)
+{
+    // Plain-text toasts carry no file; a link in their text is not ours.
+    if (m_kind == KindText)
+        return;
+    DesktopOpener::showInFolder(link);
+}
+
+void Widget_Popup::enterEvent(QEnterEvent *event)
+{
+    m_timer->stop();
+    QWidget::enterEvent(event);
+}
+
+void Widget_Popup::leaveEvent(QEvent *event)
+{
+    m_timer->start();
+    QWidget::leaveEvent(event);
+}
+
+void Widget_Popup::paintEvent(QPaintEvent *)
+{
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+}
