@@ -5,6 +5,7 @@
 #include "languagetable.h"
 #include "luproxystyle.h"
 #include "lusplashscreen.h"
+#include "minidumper.h"
 #include "model_servicelocator.h"
 #include "settings.h"
 #include "terminationwatcher.h"
@@ -85,7 +86,7 @@ void backUpForInstaller()
 
 int runClient(int argc, char **argv)
 {
-    // The crash-dump handler is installed here, before anything else.
+    MiniDumper dumper(true);
 
     CSingleApp app(argc, argv);
     if (app.isRunning())
