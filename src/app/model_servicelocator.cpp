@@ -1,5 +1,7 @@
 #include "model_servicelocator.h"
 
+#include "widgets/model_msghelper.h"
+
 namespace {
 // Written in the GUI thread before the workers start; read without a lock.
 LUUsersModel *s_usersModel = nullptr;
@@ -31,6 +33,7 @@ Model_ServiceLocator::~Model_ServiceLocator() = default;
 void Model_ServiceLocator::createCoreServices()
 {
     // Order: users model, toast model, log timer.
+    createOnce(s_msgHelper, this);
 }
 
 void Model_ServiceLocator::createModels()
@@ -111,8 +114,9 @@ void setCurUser(LUUser *user)
 
 void setMainWindow(QWidget *window)
 {
-    // The alarm model and the toast model receive the window here.
-    (void)window;
+    // The alarm model receives the window here too.
+    if (s_msgHelper)
+        s_msgHelper->setMainWindow(window);
 }
 } // namespace Service
 

@@ -1,5 +1,6 @@
 #include "app/model_servicelocator.h"
 #include "support/testhome.h"
+#include "widgets/model_msghelper.h"
 
 #include <QtTest>
 
@@ -20,6 +21,9 @@ void TestServiceLocator::modelGettersAreNullBeforeCreation()
     QVERIFY(!Service::getDevMsgDistributor());
     QVERIFY(!Service::getEMapsModel());
     QVERIFY(!Service::getCurUser());
+    QVERIFY(Service::getMsgHelper());
+    QCOMPARE(Service::getMsgHelper()->parent(), &locator);
+    QCOMPARE(Model_ServiceLocator::msgHelper(), Service::getMsgHelper());
 }
 
 void TestServiceLocator::iconPaths()
