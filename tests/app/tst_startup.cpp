@@ -40,6 +40,7 @@ private slots:
     void firstStartCreatesSettingsAndFolders();
     void secondInstanceExitsAndTouchesNothing();
     void staleSocketOfAKilledInstance();
+    void crashLeavesDumpAndSignalStatus();
     void startupFailures_data();
     void startupFailures();
 
@@ -148,6 +149,27 @@ void TestStartup::staleSocketOfAKilledInstance()
     QProcess *third = start();
     QCOMPARE(exitCodeOf(third), 0);
     QCOMPARE(next->state(), QProcess::Running);
+}
+
+void TestStartup::crashLeavesDumpAndSignalStatus()
+{
+    const QDir bin(TestHome::binDir());
+    const QStringList dumpFilter{QStringLiteral("ocellus_*.dmp")};
+    const QStringList before = bin.entryList(dumpFilter, QDir::Files);
+    QProcess *client = start();
+    QVERIFY(waitForFile(m_home->path() + QStringLiteral("/.config/veltrano/ocellus/ocellus.ini")));
+    QTest::qWait(300);
+    ::kill(pid_t(client->processId()), SIGSEGV);
+    QVERIFY(client->waitForFinished(10000));
+    QCOMPARE(client->exitStatus(), QProcess::CrashExit);
+    QStringList created = bin.entryList(dumpFilter, QDir::Files);
+    for (const QString &name : before)
+        created.removeAll(name);
+    QCOMPARE(created.size(), 1);
+    QVERIFY(QRegularExpression(QStringLiteral("^ocellus_\\d{4}(_\\d{2}){5}\\.dmp$"))
+                .match(created.first())
+                .hasMatch());
+    QFile::remove(bin.filePath(created.first()));
 }
 
 void TestStartup::startupFailures_data()
