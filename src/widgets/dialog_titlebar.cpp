@@ -1,6 +1,6 @@
 #include "dialog_titlebar.h"
 
-#include "themeicon.h"
+#include "app/model_servicelocator.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,7 +20,7 @@ Dialog_TitleBar::Dialog_TitleBar(QWidget *parent) : QFrame(parent)
 
     m_closeButton = new QToolButton(this);
     m_closeButton->setObjectName(QStringLiteral("toolbutton"));
-    m_closeButton->setIcon(QIcon(widgetThemeIcon(QStringLiteral("dialog-closebutton"))));
+    m_closeButton->setIcon(QIcon(iconPath(QStringLiteral("dialog-closebutton"))));
     m_closeButton->setFocusPolicy(Qt::NoFocus);
     m_closeButton->setAutoRaise(true);
     connect(m_closeButton, &QToolButton::clicked, this, &Dialog_TitleBar::closeRequest);

@@ -1,7 +1,8 @@
 #include "lubuttonitemdelegate.h"
 
 #include "luitemdelegate.h"
-#include "themeicon.h"
+
+#include "app/model_servicelocator.h"
 
 #include <QApplication>
 #include <QStyleOptionToolButton>
@@ -11,7 +12,7 @@ LuButtonItemDelegate::LuButtonItemDelegate(QObject *parent)
     : QStyledItemDelegate(parent), m_button(new QToolButton)
 {
     m_button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    m_button->setIcon(QIcon(widgetThemeIcon(QStringLiteral("playback-capture"))));
+    m_button->setIcon(QIcon(iconPath(QStringLiteral("playback-capture"))));
     m_button->setStyleSheet(QStringLiteral("border:0px;"));
 }
 

@@ -2,10 +2,10 @@
 
 #include "lucalendarbutton.h"
 #include "persiandate.h"
-#include "themeicon.h"
 #include "uifont.h"
 
 #include "app/languagetable.h"
+#include "app/model_servicelocator.h"
 #include "app/settings.h"
 
 #include <QGridLayout>
@@ -90,8 +90,8 @@ void LuCalendar::buildForm()
     m_title = new QWidget(this);
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setFixedHeight(28);
-    const QString back = widgetThemeIcon(QStringLiteral("mainview_ptz_13"));
-    const QString forward = widgetThemeIcon(QStringLiteral("mainview_ptz_16"));
+    const QString back = iconPath(QStringLiteral("mainview_ptz_13"));
+    const QString forward = iconPath(QStringLiteral("mainview_ptz_16"));
     m_monthBack = makeNavigationButton(m_title, QRect(5, 5, 20, 20), back);
     m_labelMonth = makeTitleLabel(m_title, QRect(25, 5, 30, 20));
     m_monthForward = makeNavigationButton(m_title, QRect(55, 5, 20, 20), forward);

@@ -1,9 +1,9 @@
 #include "widget_searchbox.h"
 
-#include "themeicon.h"
 #include "uifont.h"
 
 #include "app/languagetable.h"
+#include "app/model_servicelocator.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -37,7 +37,7 @@ Widget_SearchBox::Widget_SearchBox(QWidget *parent) : QFrame(parent)
     m_searchBtn->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
     m_searchBtn->setBaseSize(20, 0);
     m_searchBtn->setAutoFillBackground(false);
-    m_searchBtn->setIcon(QIcon(widgetThemeIcon(QStringLiteral("serch"))));
+    m_searchBtn->setIcon(QIcon(iconPath(QStringLiteral("serch"))));
     m_searchBtn->setIconSize(QSize(14, 14));
     horizontalLayout->addWidget(m_searchBtn);
     horizontalLayout->setStretch(0, 1);
