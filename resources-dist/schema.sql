@@ -1,0 +1,144 @@
+-- Schema of default.db, the empty database that is copied into place when
+-- the user has none. The client creates no tables at run time, so every
+-- table any part of the client uses is declared in this file; each area
+-- appends its own tables below the core ones.
+--
+-- Foreign keys cascade: the client deletes only the parent row and relies
+-- on the database to remove what hangs below it (every connection turns
+-- foreign keys on).
+
+-- Users. "select *" readers take the first seven columns by position, so
+-- their order is fixed.
+CREATE TABLE TUser (
+    ID INTEGER PRIMARY KEY,
+    Name TEXT,
+    Password TEXT,
+    Type INTEGER,
+    ParentUserID INTEGER REFERENCES TUser(ID) ON DELETE CASCADE,
+    LoginTimes INTEGER,
+    LastLoginTime TEXT,
+    DeviceOP INTEGER,
+    GroupOP INTEGER,
+    LogOP INTEGER,
+    EmapOP INTEGER,
+    LocalRecordSchuOP INTEGER,
+    AlarmConfig INTEGER,
+    GetReportOP INTEGER
+);
+
+-- A user's rights on one device; at most one row per (UserID, DeviceID),
+-- kept by the writers rather than by a key.
+CREATE TABLE TDeviceRight (
+    UserID INTEGER REFERENCES TUser(ID) ON DELETE CASCADE,
+    DeviceID INTEGER REFERENCES TDevice(ID) ON DELETE CASCADE,
+    DeviceConfig INTEGER,
+    Dualtalk INTEGER
+);
+
+-- A user's rights on one channel node; at most one row per
+-- (UserID, GroupChannelID), kept the same way.
+CREATE TABLE TChannelRight (
+    UserID INTEGER REFERENCES TUser(ID) ON DELETE CASCADE,
+    GroupChannelID INTEGER REFERENCES TGroupChannel(ID) ON DELETE CASCADE,
+    LiveView INTEGER,
+    PTZControl INTEGER,
+    Capture INTEGER,
+    Record INTEGER,
+    Playback INTEGER,
+    DownloadRecord INTEGER,
+    RemoteRecord INTEGER,
+    LocalPlayBack INTEGER
+);
+
+CREATE TABLE TGroup (
+    ID INTEGER NOT NULL PRIMARY KEY,
+    Name TEXT,
+    OrderNum INTEGER
+);
+
+-- One device can sit in several groups.
+CREATE TABLE TGroupDevice (
+    ID INTEGER PRIMARY KEY,
+    Name TEXT,
+    DeviceID INTEGER REFERENCES TDevice(ID) ON DELETE CASCADE,
+    GroupID INTEGER REFERENCES TGroup(ID) ON DELETE CASCADE,
+    OrderNum INTEGER
+);
+
+CREATE TABLE TGroupChannel (
+    ID INTEGER PRIMARY KEY,
+    Name TEXT,
+    GroupDeviceID INTEGER REFERENCES TGroupDevice(ID) ON DELETE CASCADE,
+    NO INTEGER,
+    StreamType INTEGER,
+    StreamContent INTEGER,
+    StreamProtocol INTEGER,
+    OrderNum INTEGER,
+    VirtualChID INTEGER
+);
+
+-- FactoryType is missing in files of older installations; the device table
+-- access adds it there.
+CREATE TABLE TDevice (
+    ID INTEGER NOT NULL PRIMARY KEY,
+    Name TEXT,
+    Address TEXT,
+    DeviceID TEXT,
+    IDType INTEGER,
+    Port INTEGER,
+    User TEXT,
+    Password TEXT,
+    ChannelNum INTEGER,
+    IsVirtualDevice INTEGER,
+    FactoryType INTEGER
+);
+
+CREATE TABLE TSystemLog (
+    ID INTEGER PRIMARY KEY,
+    UserID INTEGER REFERENCES TUser(ID) ON DELETE CASCADE,
+    HappenTime DATETIME,
+    LogType INTEGER,
+    Content TEXT,
+    Comment TEXT
+);
+
+-- The group columns are NULL where a row concerns no group, device or channel.
+CREATE TABLE TOperationLog (
+    ID INTEGER PRIMARY KEY,
+    UserID INTEGER REFERENCES TUser(ID) ON DELETE CASCADE,
+    GroupID INTEGER REFERENCES TGroup(ID) ON DELETE CASCADE,
+    GroupDeviceID INTEGER REFERENCES TGroupDevice(ID) ON DELETE CASCADE,
+    GroupChannelID INTEGER REFERENCES TGroupChannel(ID) ON DELETE CASCADE,
+    HappenTime DATETIME,
+    LogType INTEGER,
+    Content TEXT,
+    Comment TEXT
+);
+
+CREATE TABLE TAlarmLog (
+    ID INTEGER PRIMARY KEY,
+    UserID INTEGER REFERENCES TUser(ID) ON DELETE CASCADE,
+    GroupID INTEGER REFERENCES TGroup(ID) ON DELETE CASCADE,
+    GroupDeviceID INTEGER REFERENCES TGroupDevice(ID) ON DELETE CASCADE,
+    GroupChannelID INTEGER REFERENCES TGroupChannel(ID) ON DELETE CASCADE,
+    HappenTime DATETIME,
+    LogType INTEGER,
+    Content INTEGER,
+    Comment TEXT
+);
+
+-- Administrators (Type 1) get full rights on every device and channel added
+-- after them, whoever adds it. The super user needs no rows, operators get
+-- theirs from the rights editor.
+CREATE TRIGGER Insert_Device AFTER INSERT ON TDevice
+BEGIN
+    INSERT INTO TDeviceRight (UserID, DeviceID, DeviceConfig, Dualtalk)
+        SELECT ID, NEW.ID, 1, 1 FROM TUser WHERE Type = 1;
+END;
+
+CREATE TRIGGER Insert_GroupChannel AFTER INSERT ON TGroupChannel
+BEGIN
+    INSERT INTO TChannelRight (UserID, GroupChannelID, LiveView, PTZControl, Capture, Record,
+                               Playback, DownloadRecord, RemoteRecord)
+        SELECT ID, NEW.ID, 1, 1, 1, 1, 1, 1, 1 FROM TUser WHERE Type = 1;
+END;

@@ -1,0 +1,119 @@
+#include "dbconnection.h"
+
+#include "app/appglobals.h"
+#include "app/settings.h"
+
+#include <QDebug>
+#include <QSqlError>
+#include <QThreadStorage>
+
+namespace {
+
+// The thread's cached handle. Deleting it at thread end closes the
+// connection, so the file is released even when a stray handle survives.
+struct ThreadConnection
+{
+    explicit ThreadConnection(const QSqlDatabase &db) : database(db) {}
+    ~ThreadConnection() { database.close(); }
+    QSqlDatabase database;
+};
+
+QThreadStorage<ThreadConnection *> threadConnections;
+
+QString quotedIdentifier(QString name)
+{
+    return QLatin1Char('"') + name.replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+           QLatin1Char('"');
+}
+
+} // namespace
+
+DbConnection::DbConnection() : QSqlDatabase(threadDatabase()), query(*this) {}
+
+DbConnection::DbConnection(const DbConnection &other) : QSqlDatabase(other), query(*this) {}
+
+DbConnection &DbConnection::operator=(const DbConnection &other)
+{
+    if (this != &other) {
+        // The old statement object goes while its connection still exists.
+        query = QSqlQuery(other);
+        QSqlDatabase::operator=(other);
+    }
+    return *this;
+}
+
+DbConnection::~DbConnection() = default;
+
+DbConnection::DbConnection(const QString &path, OpenTag)
+    : QSqlDatabase(QStringLiteral("QSQLITE")), query(*this)
+{
+    if (path.isEmpty())
+        return;
+    qDebug() << "database file:" << path;
+    setDatabaseName(path);
+    if (!open())
+        qDebug() << "cannot open the database:" << lastError().text();
+    // The schema's cascades are what removes dependent rows on delete.
+    QSqlQuery(*this).exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+}
+
+QSqlDatabase DbConnection::threadDatabase()
+{
+    if (ThreadConnection *cached = threadConnections.localData())
+        return cached->database;
+    // Before the application values exist the settings path is unknown; the
+    // handle stays unopened and the next one made in this thread tries again.
+    if (appSettingsName().isEmpty())
+        return DbConnection(QString(), OpenTag{});
+    // A failed open is cached as well: the thread does not retry, and its
+    // statements fail with the open error.
+    const DbConnection opened(databaseFileName(), OpenTag{});
+    threadConnections.setLocalData(new ThreadConnection(opened));
+    return opened;
+}
+
+QString DbConnection::databaseFileNameFor(const QString &settingsPath)
+{
+    QString path = settingsPath;
+    return path.replace(QStringLiteral(".ini"), QStringLiteral(".db"), Qt::CaseSensitive);
+}
+
+QString DbConnection::databaseFileName()
+{
+    return databaseFileNameFor(appSettingsFileName());
+}
+
+QString DbConnection::nameById(const QString &table, qint64 id) const
+{
+    // A statement object of its own, so that a caller stepping through the
+    // rows of `query` is not disturbed.
+    QSqlQuery lookup(*this);
+    lookup.prepare(QStringLiteral("SELECT Name FROM %1 WHERE ID = ?").arg(quotedIdentifier(table)));
+    lookup.addBindValue(id);
+    if (!lookup.exec()) {
+        qDebug() << "name lookup failed:" << lookup.lastError().text();
+        return QString();
+    }
+    return lookup.next() ? lookup.value(0).toString() : QString();
+}
+
+bool DbConnection::beginTransaction()
+{
+    if (query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return true;
+    qDebug() << "cannot begin a transaction:" << query.lastError().text();
+    return false;
+}
+
+bool DbConnection::endTransaction()
+{
+    if (query.exec(QStringLiteral("END")))
+        return true;
+    qDebug() << "cannot end a transaction:" << query.lastError().text();
+    return false;
+}
+
+void DbConnection::rollbackTransaction()
+{
+    query.exec(QStringLiteral("ROLLBACK"));
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+
+// A handle on the calling thread's own connection to the user's database.
+// The first handle made in a thread opens the file; every later handle in
+// that thread shares the open connection, so a transaction begun through
+// one handle covers statements run through any other. The connection is
+// closed when its thread ends. Handles must not cross threads.
+class DbConnection : public QSqlDatabase
+{
+public:
+    DbConnection();
+    DbConnection(const DbConnection &other);
+    DbConnection &operator=(const DbConnection &other);
+    ~DbConnection();
+
+    // The database file that belongs to the settings file at settingsPath:
+    // every ".ini" in the path (case-sensitive) becomes ".db".
+    static QString databaseFileNameFor(const QString &settingsPath);
+    // The database file of the user's settings file.
+    static QString databaseFileName();
+
+    // The Name column of the row with this ID, or an empty string.
+    QString nameById(const QString &table, qint64 id) const;
+
+    bool beginTransaction();
+    bool endTransaction();
+    void rollbackTransaction();
+
+    // Statement object of this handle, on the thread's connection.
+    QSqlQuery query;
+
+private:
+    struct OpenTag
+    {};
+    // A new connection on path; an empty path leaves it unopened.
+    DbConnection(const QString &path, OpenTag);
+    static QSqlDatabase threadDatabase();
+};

@@ -1,0 +1,286 @@
+#include "support/testhome.h"
+
+#include "app/appglobals.h"
+#include "data/dbconnection.h"
+#include "data/dbtransaction.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QTest>
+#include <QThread>
+
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+// The user's database in the test home, made from the shipped template.
+QString installDatabase()
+{
+    initClientValues();
+    const QString path = DbConnection::databaseFileName();
+    if (!QFileInfo::exists(path)) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile::copy(TestHome::binDir() + QStringLiteral("/default.db"), path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    return path;
+}
+
+const void *sqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    return handle.isValid() ? *static_cast<void *const *>(handle.constData()) : nullptr;
+}
+
+// Open descriptors of this process on the file: one per open connection.
+int openDescriptors(const QString &file)
+{
+    const std::filesystem::path target = QFileInfo(file).canonicalFilePath().toStdString();
+    int count = 0;
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        if (std::filesystem::read_symlink(entry.path(), ec) == target)
+            ++count;
+    }
+    return count;
+}
+
+// A second connection that sees only what has been committed.
+class Observer
+{
+public:
+    explicit Observer(const QString &path)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name());
+        db.setDatabaseName(path);
+        db.open();
+    }
+    ~Observer() { QSqlDatabase::removeDatabase(name()); }
+
+    QStringList groupNames() const
+    {
+        QStringList names;
+        QSqlQuery q(QSqlDatabase::database(name()));
+        if (!q.exec(QStringLiteral("SELECT Name FROM TGroup ORDER BY ID")))
+            return {q.lastError().text()};
+        while (q.next())
+            names << q.value(0).toString();
+        return names;
+    }
+
+private:
+    static QString name() { return QStringLiteral("observer"); }
+};
+
+bool insertGroup(DbConnection &c, int id, const QString &name)
+{
+    c.query.prepare(QStringLiteral("INSERT INTO TGroup (ID, Name, OrderNum) VALUES (?, ?, 0)"));
+    c.query.addBindValue(id);
+    c.query.addBindValue(name);
+    return c.query.exec();
+}
+
+} // namespace
+
+class TestDbConnection : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void unopenedBeforeApplicationValues();
+    void databaseFileName_data();
+    void databaseFileName();
+    void handlesOfOneThreadShareTheConnection();
+    void eachThreadHasItsOwnConnection_data();
+    void eachThreadHasItsOwnConnection();
+    void nestedTransactionCommitsAtTheOuterEnd();
+    void failedStatementDoesNotUndoTheOthers();
+    void nameById();
+    void cleanup();
+};
+
+void TestDbConnection::cleanup()
+{
+    if (!appBaseName().isEmpty())
+        DbConnection().query.exec(QStringLiteral("DELETE FROM TGroup"));
+}
+
+void TestDbConnection::unopenedBeforeApplicationValues()
+{
+    if (!appBaseName().isEmpty())
+        QSKIP("the application values are already set in this run");
+    {
+        DbConnection early;
+        QVERIFY(!early.isOpen());
+        QVERIFY(!early.query.exec(QStringLiteral("SELECT 1")));
+    }
+    installDatabase();
+    DbConnection later;
+    QVERIFY(later.isOpen());
+    QCOMPARE(later.databaseName(), DbConnection::databaseFileName());
+}
+
+void TestDbConnection::databaseFileName_data()
+{
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<QString>("database");
+    QTest::newRow("plain") << "/h/.config/v/client.ini"
+                           << "/h/.config/v/client.db";
+    // Every occurrence is replaced, folders included: the database then lies
+    // in a folder that is not the settings file's own.
+    QTest::newRow("folder with .ini") << "/h/my.ini.d/v/client.ini"
+                                      << "/h/my.db.d/v/client.db";
+    QTest::newRow("upper case kept") << "/h/v/client.INI"
+                                     << "/h/v/client.INI";
+}
+
+void TestDbConnection::databaseFileName()
+{
+    QFETCH(QString, settings);
+    QFETCH(QString, database);
+    QCOMPARE(DbConnection::databaseFileNameFor(settings), database);
+}
+
+void TestDbConnection::handlesOfOneThreadShareTheConnection()
+{
+    installDatabase();
+    DbConnection first;
+    DbConnection second;
+    QVERIFY(first.isOpen());
+    QCOMPARE(sqliteHandle(first), sqliteHandle(second));
+
+    // A transaction begun through one handle covers the other's statements.
+    QVERIFY(first.beginTransaction());
+    QVERIFY(insertGroup(first, 1, QStringLiteral("one")));
+    QVERIFY(second.query.exec(QStringLiteral("SELECT Name FROM TGroup")));
+    QVERIFY(second.query.next());
+    QCOMPARE(second.query.value(0).toString(), QStringLiteral("one"));
+    second.query.finish();
+    second.rollbackTransaction();
+    QVERIFY(second.query.exec(QStringLiteral("SELECT count(*) FROM TGroup")));
+    QVERIFY(second.query.next());
+    QCOMPARE(second.query.value(0).toInt(), 0);
+
+    DbConnection assigned;
+    assigned = first;
+    QCOMPARE(sqliteHandle(assigned), sqliteHandle(first));
+    QVERIFY(assigned.query.exec(QStringLiteral("SELECT 1")));
+}
+
+void TestDbConnection::eachThreadHasItsOwnConnection_data()
+{
+    QTest::addColumn<bool>("qthread");
+    QTest::newRow("QThread") << true;
+    QTest::newRow("std::thread") << false;
+}
+
+void TestDbConnection::eachThreadHasItsOwnConnection()
+{
+    QFETCH(bool, qthread);
+    const QString path = installDatabase();
+    const void *mainHandle = sqliteHandle(DbConnection());
+    const int before = openDescriptors(path);
+
+    constexpr int threadCount = 3;
+    QSemaphore opened;
+    QSemaphore release;
+    const void *handles[threadCount] = {};
+    bool shared[threadCount] = {};
+    auto work = [&](int i) {
+        {
+            DbConnection c;
+            handles[i] = sqliteHandle(c);
+            shared[i] = c.isOpen() && sqliteHandle(DbConnection()) == handles[i];
+        }
+        opened.release();
+        release.acquire();
+    };
+
+    std::vector<std::unique_ptr<QThread>> qthreads;
+    std::vector<std::thread> stdthreads;
+    auto finish = [&] {
+        release.release(threadCount - release.available());
+        for (auto &t : qthreads)
+            t->wait();
+        for (auto &t : stdthreads)
+            t.join();
+        qthreads.clear();
+        stdthreads.clear();
+    };
+    // Lets the threads end when a check below fails.
+    const auto guard = qScopeGuard(finish);
+    for (int i = 0; i < threadCount; ++i) {
+        if (qthread) {
+            qthreads.emplace_back(QThread::create(work, i));
+            qthreads.back()->start();
+        } else {
+            stdthreads.emplace_back(work, i);
+        }
+    }
+    opened.acquire(threadCount);
+    // Every thread holds its connection open after its handles are gone.
+    QCOMPARE(openDescriptors(path), before + threadCount);
+    finish();
+
+    QCOMPARE(openDescriptors(path), before);
+    for (int i = 0; i < threadCount; ++i) {
+        QVERIFY(shared[i]);
+        QVERIFY(handles[i] != mainHandle);
+        for (int j = i + 1; j < threadCount; ++j)
+            QVERIFY(handles[i] != handles[j]);
+    }
+}
+
+void TestDbConnection::nestedTransactionCommitsAtTheOuterEnd()
+{
+    const Observer observer(installDatabase());
+    {
+        DbTransaction outer;
+        QVERIFY(outer.began());
+        QVERIFY(insertGroup(outer.connection(), 1, QStringLiteral("outer")));
+        {
+            DbTransaction inner;
+            QVERIFY(!inner.began());
+            QVERIFY(insertGroup(inner.connection(), 2, QStringLiteral("inner")));
+        }
+        // The inner guard ended nothing: the outer transaction is still open.
+        QCOMPARE(observer.groupNames(), QStringList());
+    }
+    QCOMPARE(observer.groupNames(), QStringList({"outer", "inner"}));
+}
+
+void TestDbConnection::failedStatementDoesNotUndoTheOthers()
+{
+    const Observer observer(installDatabase());
+    {
+        DbTransaction t;
+        QVERIFY(t.began());
+        QVERIFY(insertGroup(t.connection(), 1, QStringLiteral("a")));
+        QVERIFY(!insertGroup(t.connection(), 1, QStringLiteral("duplicate")));
+        QVERIFY(insertGroup(t.connection(), 2, QStringLiteral("b")));
+    }
+    QCOMPARE(observer.groupNames(), QStringList({"a", "b"}));
+}
+
+void TestDbConnection::nameById()
+{
+    installDatabase();
+    DbConnection c;
+    QVERIFY(insertGroup(c, 7, QStringLiteral("Bob's \"room\"")));
+    QVERIFY(c.query.exec(QStringLiteral("SELECT ID FROM TGroup")));
+    QVERIFY(c.query.next());
+    // The lookup must not disturb a caller stepping through `query`.
+    QCOMPARE(c.nameById(QStringLiteral("TGroup"), 7), QStringLiteral("Bob's \"room\""));
+    QCOMPARE(c.query.value(0).toInt(), 7);
+    QCOMPARE(c.nameById(QStringLiteral("TGroup"), 8), QString());
+    QCOMPARE(c.nameById(QStringLiteral("NoSuchTable"), 7), QString());
+}
+
+OCELLUS_TEST_MAIN_CORE(TestDbConnection)
+#include "tst_dbconnection.moc"
