@@ -218,7 +218,7 @@ private slots:
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(toast, &leave);
         QVERIFY(toast->timer()->isActive());
-        QCOMPARE(toast->timer()->remainingTime() <= 40, true);
+        QCOMPARE(toast->timer()->interval(), 40);
         QTRY_VERIFY_WITH_TIMEOUT(!toast, 2000);
     }
 
