@@ -1,0 +1,640 @@
+#include "connection.h"
+
+#include "auth.h"
+#include "log.h"
+
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace dodiv {
+
+using namespace std::chrono;
+
+namespace {
+
+constexpr uint32_t ProtocolVersion = 1;
+constexpr size_t InfoSize = sizeof(DODivDeviceInfo);
+
+int msUntil(Connection::Clock::time_point t, Connection::Clock::time_point now)
+{
+    const auto d = duration_cast<milliseconds>(t - now).count();
+    return d < 0 ? 0 : (d > 3600000 ? 3600000 : int(d));
+}
+
+bool isReplyKind(uint16_t kind)
+{
+    return kind == wire::ParamReply || kind == wire::Result || kind == wire::Error;
+}
+
+// What a caller receives when a remote command got no answer in time.
+std::string timeoutReply()
+{
+    std::string block(64, '\0');
+    wire::writeU32(block.data(), DODIV_REPLY_TIMEOUT);
+    std::memcpy(block.data() + 4, "Timeout", 7);
+    wire::writeU32(block.data() + 36, 0xffffffffu);
+    return block;
+}
+
+} // namespace
+
+Connection::Connection(ConnectParams params, Options options, bool tls)
+    : m_params(std::move(params)), m_options(options), m_tls(tls)
+{
+    m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_pinKey = m_params.host + ":" + std::to_string(m_params.port);
+}
+
+Connection::~Connection()
+{
+    if (m_thread.joinable())
+        m_thread.detach();
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
+}
+
+void Connection::start()
+{
+    auto self = shared_from_this();
+    m_thread = std::thread([self] { self->run(); });
+}
+
+bool Connection::onIoThread() const
+{
+    return std::this_thread::get_id() == m_ioThreadId.load();
+}
+
+void Connection::stop()
+{
+    m_stopping = true;
+    wake();
+    {
+        std::lock_guard lock(m_mutex);
+        m_online = false;
+        failWaiters();
+    }
+    if (!m_thread.joinable())
+        return;
+    if (onIoThread())
+        m_thread.detach(); // stopped from its own callback: the thread ends after it
+    else
+        m_thread.join();
+}
+
+void Connection::wake()
+{
+    const uint64_t one = 1;
+    if (m_wakeFd >= 0)
+        (void)!::write(m_wakeFd, &one, sizeof one);
+}
+
+void Connection::drainWake()
+{
+    uint64_t value;
+    while (::read(m_wakeFd, &value, sizeof value) > 0) {
+    }
+}
+
+bool Connection::sleepInterruptible(int ms)
+{
+    const auto deadline = Clock::now() + milliseconds(ms);
+    while (!m_stopping) {
+        const int left = msUntil(deadline, Clock::now());
+        if (left == 0)
+            return true;
+        pollfd fd{m_wakeFd, POLLIN, 0};
+        if (::poll(&fd, 1, left) > 0)
+            drainWake();
+    }
+    return false;
+}
+
+void Connection::emitStatus(int code)
+{
+    if (!m_stopping && m_params.statusCallback)
+        m_params.statusCallback(code, m_params.userData);
+}
+
+void Connection::emitData(int type, std::string_view data)
+{
+    if (!m_stopping && m_params.alarmCallback)
+        m_params.alarmCallback(type, data.empty() ? nullptr : data.data(), int(data.size()),
+                               m_params.userData);
+}
+
+void Connection::emitReply(const PendingReply &pending, std::string_view data)
+{
+    if (!m_stopping && pending.callback)
+        pending.callback(int(pending.command), data.data(), int(data.size()), pending.user);
+}
+
+void Connection::run()
+{
+    blockSigpipe();
+    m_ioThreadId = std::this_thread::get_id();
+    if (m_params.addressKind != 0) {
+        debugLine("address kind %d is not supported", m_params.addressKind);
+        emitStatus(DODIV_STATUS_GIVEN_UP);
+        return;
+    }
+    int failed = 0;
+    int refused = 0;
+    while (!m_stopping) {
+        int code = 0;
+        const Outcome outcome = attempt(&code);
+        if (m_stopping)
+            break;
+        bool giveUp = false;
+        switch (outcome) {
+        case Outcome::Lost:
+        case Outcome::KeepaliveLost:
+            emitStatus(outcome == Outcome::Lost ? DODIV_STATUS_LOST : DODIV_STATUS_KEEPALIVE_LOST);
+            failed = refused = 0;
+            giveUp = !m_params.reconnect;
+            break;
+        case Outcome::ConnectFailed:
+            ++failed;
+            giveUp = !m_params.reconnect ||
+                     (m_options.reconnectTries > 0 && failed >= m_options.reconnectTries);
+            break;
+        case Outcome::Refused:
+            emitStatus(code);
+            ++refused;
+            giveUp = !m_params.reconnect ||
+                     (m_options.loginRetries > 0 && refused >= m_options.loginRetries);
+            break;
+        case Outcome::Fatal:
+            emitStatus(code);
+            giveUp = true;
+            break;
+        case Outcome::Stopped:
+        case Outcome::Online:
+            return;
+        }
+        if (giveUp) {
+            emitStatus(DODIV_STATUS_GIVEN_UP);
+            break;
+        }
+        if (!sleepInterruptible(m_options.reconnectMs))
+            break;
+    }
+    m_transport.close();
+}
+
+Connection::Outcome Connection::attempt(int *code)
+{
+    m_transport.close();
+    m_reader = wire::FrameReader();
+    m_outbuf.clear();
+    std::string error;
+    if (!m_transport.connectTo(m_params.host, m_params.port, m_options.connectTimeoutMs, m_wakeFd,
+                               &error)) {
+        if (m_stopping)
+            return Outcome::Stopped;
+        debugLine("connection to %s failed: %s", m_pinKey.c_str(), error.c_str());
+        return Outcome::ConnectFailed;
+    }
+    if (m_tls) {
+        std::string fingerprint;
+        if (!m_transport.startTls(Library::instance().sslContext(), m_options.connectTimeoutMs,
+                                  m_wakeFd, &fingerprint, &error)) {
+            if (m_stopping)
+                return Outcome::Stopped;
+            debugLine("TLS with %s failed: %s", m_pinKey.c_str(), error.c_str());
+            return Outcome::ConnectFailed;
+        }
+        if (Library::instance().pins().check(m_pinKey, fingerprint) == PinStore::Check::Changed) {
+            debugLine("certificate of %s differs from the pinned one; login refused",
+                      m_pinKey.c_str());
+            *code = DODIV_STATUS_CERT_CHANGED;
+            return Outcome::Fatal;
+        }
+    }
+    const Outcome shaken = handshake(code);
+    if (shaken != Outcome::Online)
+        return shaken;
+
+    {
+        std::lock_guard lock(m_mutex);
+        m_online = true;
+        ++m_generation;
+        if (m_subscribed) {
+            wire::Writer w(wire::AlarmSubscribe, 0);
+            w.u32(wire::TOn, 1);
+            m_queue.push_back(w.finish());
+        }
+    }
+    emitStatus(DODIV_STATUS_ONLINE);
+    const Outcome served = serve();
+    {
+        std::lock_guard lock(m_mutex);
+        m_online = false;
+        failWaiters();
+    }
+    m_transport.close();
+    return served;
+}
+
+// Reads the greeting, proves the password and takes the login reply.
+Connection::Outcome Connection::handshake(int *code)
+{
+    *code = 0;
+    const auto failed = [this] { return m_stopping ? Outcome::Stopped : Outcome::ConnectFailed; };
+    wire::Message hello;
+    if (!readMessage(&hello, m_options.connectTimeoutMs))
+        return failed();
+    if (hello.kind != wire::Hello) {
+        debugLine("%s sent message %u instead of a greeting", m_pinKey.c_str(), hello.kind);
+        return failed();
+    }
+    const uint32_t vmin = hello.u32Or(wire::TVersionMin, 0);
+    const uint32_t vmax = hello.u32Or(wire::TVersionMax, 0);
+    if (vmin > ProtocolVersion || vmax < ProtocolVersion) {
+        debugLine("%s speaks protocol versions %u to %u only", m_pinKey.c_str(), vmin, vmax);
+        *code = DODIV_STATUS_UNSUPPORTED;
+        return Outcome::Fatal;
+    }
+    const std::string_view nonce = hello.bytes(wire::TNonce);
+    if (nonce.size() != auth::NonceSize) {
+        debugLine("%s sent a malformed greeting", m_pinKey.c_str());
+        return failed();
+    }
+    const std::string clientNonce = auth::randomBytes(auth::NonceSize);
+    const std::string proof =
+        auth::loginProof(m_params.password, nonce, clientNonce, m_params.user);
+    wire::Writer login(wire::Login, 0);
+    login.u32(wire::TVersionMax, ProtocolVersion)
+        .text(wire::TUser, m_params.user)
+        .bytes(wire::TClientNonce, clientNonce)
+        .bytes(wire::TProof, proof)
+        .u32(wire::TLoginMode, uint32_t(m_params.strictLogin) << 8 | m_params.loginMode);
+    if (!sendNow(login.finish(), m_options.requestTimeoutMs))
+        return failed();
+    wire::Message reply;
+    if (!readMessage(&reply, m_options.requestTimeoutMs))
+        return failed();
+    if (reply.kind != wire::LoginReply) {
+        debugLine("%s answered the login with message %u", m_pinKey.c_str(), reply.kind);
+        return failed();
+    }
+    const uint32_t status = reply.u32Or(wire::TStatus, DODIV_STATUS_REFUSED);
+    if (status != 0) {
+        *code = (status == DODIV_STATUS_WRONG_PASSWORD || status == DODIV_STATUS_NO_SUCH_USER)
+                    ? int(status)
+                    : DODIV_STATUS_REFUSED;
+        return Outcome::Refused;
+    }
+    const std::string_view info = reply.bytes(wire::TInfo);
+    std::vector<wire::ParamDescriptor> table;
+    if (info.size() != InfoSize ||
+        !wire::decodeParamTable(reply.bytes(wire::TParamTable), &table)) {
+        debugLine("%s sent a malformed login reply (information %zu bytes)", m_pinKey.c_str(),
+                  info.size());
+        return failed();
+    }
+    std::lock_guard lock(m_mutex);
+    m_info.assign(info);
+    m_table = std::move(table);
+    return Outcome::Online;
+}
+
+bool Connection::readMessage(wire::Message *out, int timeoutMs)
+{
+    const auto deadline = Clock::now() + milliseconds(timeoutMs);
+    char buffer[16384];
+    for (;;) {
+        const auto r = m_reader.next(out);
+        if (r == wire::FrameReader::Ok)
+            return true;
+        if (r == wire::FrameReader::Bad) {
+            debugLine("malformed frame from %s (%s); closing", m_pinKey.c_str(), m_reader.error());
+            return false;
+        }
+        if (!m_transport.hasBuffered()) {
+            const int w = waitFor(m_transport.fd(), m_transport.pollEvents(false),
+                                  msUntil(deadline, Clock::now()), m_wakeFd);
+            if (w != 1)
+                return false;
+        }
+        size_t got = 0;
+        const auto io = m_transport.read(buffer, sizeof buffer, &got);
+        if (io == Transport::Io::Closed)
+            return false;
+        if (got)
+            m_reader.append(buffer, got);
+    }
+}
+
+bool Connection::sendNow(const std::string &frame, int timeoutMs)
+{
+    const auto deadline = Clock::now() + milliseconds(timeoutMs);
+    size_t pos = 0;
+    while (pos < frame.size()) {
+        size_t written = 0;
+        const auto io = m_transport.write(frame.data() + pos, frame.size() - pos, &written);
+        if (io == Transport::Io::Closed)
+            return false;
+        pos += written;
+        if (io == Transport::Io::WouldBlock &&
+            waitFor(m_transport.fd(), m_transport.pollEvents(true), msUntil(deadline, Clock::now()),
+                    m_wakeFd) != 1)
+            return false;
+    }
+    return true;
+}
+
+Connection::Outcome Connection::serve()
+{
+    m_lastSend = m_lastReceive = Clock::now();
+    const auto keepalive = milliseconds(m_options.keepaliveMs);
+    char buffer[65536];
+    for (;;) {
+        if (m_stopping)
+            return Outcome::Stopped;
+        {
+            std::lock_guard lock(m_mutex);
+            for (std::string &frame : m_queue)
+                m_outbuf += frame;
+            m_queue.clear();
+        }
+        auto now = Clock::now();
+        if (now - m_lastReceive >= 3 * keepalive) {
+            debugLine("%s stopped answering", m_pinKey.c_str());
+            return Outcome::KeepaliveLost;
+        }
+        if (m_outbuf.empty() && now - m_lastSend >= keepalive)
+            m_outbuf = wire::Writer(wire::Ping, 0).finish();
+
+        int timeout = std::min(msUntil(m_lastSend + keepalive, now),
+                               msUntil(m_lastReceive + 3 * keepalive, now));
+        {
+            std::lock_guard lock(m_mutex);
+            for (const auto &[seq, pending] : m_replies)
+                timeout = std::min(timeout, msUntil(pending.deadline, now));
+        }
+        if (m_transport.hasBuffered())
+            timeout = 0;
+        pollfd fds[2] = {{m_transport.fd(), m_transport.pollEvents(!m_outbuf.empty()), 0},
+                         {m_wakeFd, POLLIN, 0}};
+        const int n = ::poll(fds, 2, timeout);
+        if (n < 0 && errno != EINTR)
+            return Outcome::Lost;
+        if (fds[1].revents & POLLIN)
+            drainWake();
+        if (m_stopping)
+            return Outcome::Stopped;
+        now = Clock::now();
+
+        while (!m_outbuf.empty()) {
+            size_t written = 0;
+            const auto io = m_transport.write(m_outbuf.data(), m_outbuf.size(), &written);
+            if (io == Transport::Io::Closed)
+                return Outcome::Lost;
+            if (written) {
+                m_outbuf.erase(0, written);
+                m_lastSend = now;
+            }
+            if (io == Transport::Io::WouldBlock)
+                break;
+        }
+
+        if (fds[0].revents || m_transport.hasBuffered()) {
+            // A bounded number of reads per round keeps a chatty device
+            // from starving time-outs and stop requests.
+            for (int i = 0; i < 16; ++i) {
+                size_t got = 0;
+                const auto io = m_transport.read(buffer, sizeof buffer, &got);
+                if (io == Transport::Io::Closed)
+                    return Outcome::Lost;
+                if (io == Transport::Io::WouldBlock)
+                    break;
+                m_lastReceive = now;
+                m_reader.append(buffer, got);
+            }
+            wire::Message message;
+            wire::FrameReader::Result r;
+            while ((r = m_reader.next(&message)) == wire::FrameReader::Ok) {
+                handle(message);
+                if (m_stopping)
+                    return Outcome::Stopped;
+            }
+            if (r == wire::FrameReader::Bad) {
+                debugLine("malformed frame from %s (%s); closing", m_pinKey.c_str(),
+                          m_reader.error());
+                return Outcome::Lost;
+            }
+        }
+        expireReplies(now);
+    }
+}
+
+void Connection::handle(wire::Message &message)
+{
+    switch (message.kind) {
+    case wire::Pong:
+    case wire::Ping:
+        return;
+    case wire::PushData: {
+        const auto type = message.u32(wire::TType);
+        if (!type) {
+            debugLine("data push without type from %s dropped", m_pinKey.c_str());
+            return;
+        }
+        emitData(int(*type), message.bytes(wire::TData));
+        return;
+    }
+    case wire::PushNotice: {
+        const auto code = message.u32(wire::TCode);
+        // Only notices may come this way; a device cannot fake a login state.
+        if (!code || !((*code >= 200 && *code <= 207) || (*code >= 300 && *code <= 399))) {
+            debugLine("notice push from %s dropped", m_pinKey.c_str());
+            return;
+        }
+        emitStatus(int(*code));
+        return;
+    }
+    case wire::PushRemoteReply: {
+        std::optional<PendingReply> pending;
+        {
+            std::lock_guard lock(m_mutex);
+            auto it = m_replies.find(message.seq);
+            if (it != m_replies.end() && message.u32Or(wire::TCommand, ~0u) == it->second.command) {
+                pending = it->second;
+                m_replies.erase(it);
+            }
+        }
+        if (!pending) {
+            debugLine("unexpected remote reply from %s dropped", m_pinKey.c_str());
+            return;
+        }
+        emitReply(*pending, message.bytes(wire::TData));
+        return;
+    }
+    default:
+        break;
+    }
+    if (isReplyKind(message.kind) && message.seq != 0) {
+        std::lock_guard lock(m_mutex);
+        auto it = m_waiters.find(message.seq);
+        if (it != m_waiters.end()) {
+            it->second->reply = std::move(message);
+            it->second->done = true;
+            m_waiters.erase(it);
+            m_cv.notify_all();
+        }
+        return;
+    }
+    debugLine("unexpected message %u from %s dropped", message.kind, m_pinKey.c_str());
+}
+
+void Connection::expireReplies(Clock::time_point now)
+{
+    std::vector<PendingReply> expired;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_replies.begin(); it != m_replies.end();) {
+            if (it->second.deadline <= now) {
+                expired.push_back(it->second);
+                it = m_replies.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    if (expired.empty())
+        return;
+    const std::string block = timeoutReply();
+    for (const PendingReply &p : expired)
+        emitReply(p, block);
+}
+
+void Connection::failWaiters()
+{
+    for (auto &[seq, waiter] : m_waiters)
+        waiter->failed = true;
+    m_waiters.clear();
+    m_cv.notify_all();
+}
+
+bool Connection::isOnline()
+{
+    std::lock_guard lock(m_mutex);
+    return m_online;
+}
+
+bool Connection::deviceInfo(void *buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return false;
+    std::lock_guard lock(m_mutex);
+    if (!m_online || m_info.size() != InfoSize)
+        return false;
+    std::memcpy(buffer, m_info.data(), std::min(size_t(size), InfoSize));
+    return true;
+}
+
+std::optional<wire::ParamDescriptor> Connection::descriptor(uint32_t id)
+{
+    std::lock_guard lock(m_mutex);
+    for (const auto &d : m_table) {
+        if (d.id == id)
+            return d;
+    }
+    return std::nullopt;
+}
+
+std::optional<wire::Message>
+Connection::request(uint16_t kind, const std::function<void(wire::Writer &)> &fill, int timeoutMs)
+{
+    // The IO thread would wait for a reply that only it can read.
+    if (onIoThread())
+        return std::nullopt;
+    auto waiter = std::make_shared<Waiter>();
+    uint32_t seq;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_online || m_stopping)
+            return std::nullopt;
+        seq = m_nextSeq++;
+        if (m_nextSeq == 0)
+            m_nextSeq = 1;
+        wire::Writer w(kind, seq);
+        fill(w);
+        std::string frame = w.finish();
+        if (frame.empty())
+            return std::nullopt;
+        m_waiters[seq] = waiter;
+        m_queue.push_back(std::move(frame));
+    }
+    wake();
+    const auto deadline =
+        Clock::now() + milliseconds(timeoutMs > 0 ? timeoutMs : m_options.requestTimeoutMs);
+    std::unique_lock lock(m_mutex);
+    m_cv.wait_until(lock, deadline, [&] { return waiter->done || waiter->failed; });
+    m_waiters.erase(seq);
+    if (!waiter->done)
+        return std::nullopt;
+    return std::move(waiter->reply);
+}
+
+uint32_t Connection::statusOf(const std::optional<wire::Message> &reply)
+{
+    if (!reply || reply->kind == wire::Error)
+        return wire::Failed;
+    return reply->u32Or(wire::TStatus, wire::Failed);
+}
+
+void Connection::setAlarmSubscription(bool on)
+{
+    std::lock_guard lock(m_mutex);
+    m_subscribed = on;
+}
+
+int Connection::remoteTest(const DODivRemoteCommand &command)
+{
+    if (onIoThread())
+        return 0;
+    if (command.size < 0 || command.size > int(wire::MaxPayload / 2) ||
+        (command.size > 0 && !command.data))
+        return 0;
+    const int replyTimeout = command.timeout_ms > 0 ? command.timeout_ms : m_options.replyTimeoutMs;
+    auto waiter = std::make_shared<Waiter>();
+    uint32_t seq;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_online || m_stopping)
+            return 0;
+        seq = m_nextSeq++;
+        if (m_nextSeq == 0)
+            m_nextSeq = 1;
+        wire::Writer w(wire::RemoteTest, seq);
+        w.u32(wire::TCommand, command.command & 0xffff)
+            .bytes(wire::TData, command.data, size_t(command.size))
+            .u32(wire::TTimeout, uint32_t(replyTimeout));
+        std::string frame = w.finish();
+        if (frame.empty())
+            return 0;
+        // Registered before sending: the reply may follow the acknowledgement
+        // before this thread wakes up.
+        m_replies[seq] = PendingReply{command.command & 0xffff, command.reply_callback,
+                                      command.user, Clock::now() + milliseconds(replyTimeout)};
+        m_waiters[seq] = waiter;
+        m_queue.push_back(std::move(frame));
+    }
+    wake();
+    const auto deadline = Clock::now() + milliseconds(m_options.requestTimeoutMs);
+    std::unique_lock lock(m_mutex);
+    m_cv.wait_until(lock, deadline, [&] { return waiter->done || waiter->failed; });
+    m_waiters.erase(seq);
+    const uint32_t status =
+        waiter->done ? waiter->reply.u32Or(wire::TStatus, wire::Failed) : uint32_t(wire::Failed);
+    if (status == wire::Ok)
+        return 1;
+    m_replies.erase(seq);
+    return status == wire::Refused ? DODIV_REMOTE_REFUSED : 0;
+}
+
+} // namespace dodiv

@@ -1,0 +1,218 @@
+/*
+ * Device parameter records of the maker's family, exchanged byte for byte
+ * through DODivQueryParam / DODivSetParam and their siblings. Each record
+ * keeps its exact offsets (checked below). Issues that add remote
+ * configuration pages add their records here and their descriptors to the
+ * device emulator's parameter table.
+ */
+#ifndef DODIVPARAMS_H
+#define DODIVPARAMS_H
+
+#include "dodiv/dodiv.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+    DODIV_PARAM_DEVICE_INFO = 502, /* DODivParamDeviceInfo, head only */
+    DODIV_PARAM_USERS = 505,       /* 48-byte head + DODivUserRecord per account */
+    DODIV_PARAM_COLOR = 508,       /* DODivColorRecord per channel */
+    DODIV_PARAM_NETWORK = 511,     /* DODivNetworkRecord, head only */
+    DODIV_PARAM_DEFAULTS = 521,    /* DODivDefaultsRecord, write only */
+    DODIV_PARAM_SYSTEM = 524,      /* DODivSystemRecord (160) or its short form (72) */
+    DODIV_PARAM_MAINTAIN = 525     /* DODivMaintainRecord, head only */
+};
+
+#pragma pack(push, 1)
+
+/* 502: the device's description, 552 bytes. */
+typedef struct DODivParamDeviceInfo
+{
+    int32_t size;         /* 552 */
+    char device_name[36]; /* 4 */
+    int32_t device_id;    /* 40 */
+    uint8_t flag44;       /* 44 */
+    char model[36];       /* 45 */
+    char hardware[36];    /* 81 */
+    char firmware[36];    /* 117 */
+    char kernel[36];      /* 153 */
+    char build_date[36];  /* 189 */
+    char serial[19];      /* 225 */
+    int32_t value244;     /* 244 */
+    int32_t value248;     /* 248 */
+    int32_t value252;     /* 252 */
+    char mac[36];         /* 256 */
+    char text292[48];     /* 292 */
+    char text340[212];    /* 340 */
+} DODivParamDeviceInfo;
+
+/* 505: head of the account list. */
+typedef struct DODivUsersHead
+{
+    int32_t size; /* 48 */
+    int32_t count;
+    uint8_t reserved[40];
+} DODivUsersHead;
+
+/* 505: one device account, 272 bytes. */
+typedef struct DODivUserRecord
+{
+    uint8_t reserved0[8];
+    char password[8];           /* 8: short password, no terminator when full */
+    char confirm_password[8];   /* 16 */
+    char user_name[9];          /* 24 */
+    uint8_t reserved33;         /* 33 */
+    uint8_t use_password;       /* 34 */
+    uint8_t user_enable;        /* 35 */
+    uint8_t reserved36[4];      /* 36 */
+    uint32_t rights;            /* 40 */
+    uint32_t preview_channels;  /* 44 */
+    uint32_t playback_channels; /* 48 */
+    uint32_t backup_channels;   /* 52 */
+    uint32_t ptz_channels;      /* 56 */
+    uint8_t preview_enable;     /* 60 */
+    uint8_t playback_enable;    /* 61 */
+    uint8_t backup_enable;      /* 62 */
+    uint8_t ptz_enable;         /* 63 */
+    uint8_t reserved64[16];     /* 64 */
+    char long_password[32];     /* 80: used when byte 228 bit 3 of the device information is set */
+    char long_confirm[32];      /* 112 */
+    uint32_t preview_ex[8];     /* 144: words 1-7 of the mask, then 4 unused bytes */
+    uint32_t playback_ex[8];    /* 176 */
+    uint32_t backup_ex[8];      /* 208 */
+    uint32_t ptz_ex[8];         /* 240 */
+} DODivUserRecord;
+
+/* 508: picture colours of one channel, 16 bytes. */
+typedef struct DODivColorRecord
+{
+    int32_t size;    /* 16 */
+    int32_t channel; /* selector: 1 << channel below 32, channel - 65536 above */
+    uint8_t hue;
+    uint8_t brightness;
+    uint8_t contrast;
+    uint8_t saturation;
+    uint8_t flag;      /* 12 */
+    uint8_t sharpness; /* 13 */
+    uint8_t range;     /* 14: low 2 bits range mode */
+    uint8_t reserved15;
+} DODivColorRecord;
+
+/* 511: network settings, 272 bytes. */
+typedef struct DODivNetworkRecord
+{
+    int32_t size;            /* 272 */
+    uint8_t address[4];      /* 4 */
+    uint8_t netmask[4];      /* 8 */
+    uint8_t gateway[4];      /* 12 */
+    uint32_t media_port;     /* 16 */
+    uint32_t web_port;       /* 20 */
+    uint8_t mode;            /* 24 */
+    uint8_t option_a;        /* 25 */
+    uint16_t extra_value;    /* 26 */
+    uint8_t dns1[4];         /* 28 */
+    uint8_t dns2[4];         /* 32 */
+    char mode1_name[36];     /* 36 */
+    char mode1_password[36]; /* 72 */
+    char mode3_text1[36];    /* 108 */
+    char mode3_text2[36];    /* 144 */
+    char mode3_name[36];     /* 180 */
+    char mode3_password[36]; /* 216 */
+    uint8_t option_b;        /* 252 */
+    uint8_t reserved253[19];
+} DODivNetworkRecord;
+
+/* 521: restore the defaults of the ticked categories, 12 bytes. */
+typedef struct DODivDefaultsRecord
+{
+    int32_t size;          /* 12 */
+    uint8_t categories[8]; /* 1 ticked */
+} DODivDefaultsRecord;
+
+/* 524: date, time, daylight saving and NTP, 160 bytes (72 on older
+   devices, which stop after byte 71). */
+typedef struct DODivSystemRecord
+{
+    int32_t size;            /* 160 or 72 */
+    int32_t time_block_size; /* 4: 44 */
+    uint16_t year;           /* 8: year - 2000 */
+    uint8_t month;           /* 10 */
+    uint8_t day;             /* 11 */
+    uint8_t hour;            /* 12 */
+    uint8_t minute;          /* 13 */
+    uint8_t second;          /* 14 */
+    uint8_t reserved15;
+    uint8_t time_format;    /* 16 */
+    uint8_t date_format;    /* 17 */
+    uint8_t dst[30];        /* 18..47 */
+    int32_t ntp_block_size; /* 48: 20 */
+    uint8_t ntp_server;     /* 52 */
+    uint8_t reserved53[3];
+    uint8_t ntp_enabled;    /* 56 */
+    uint8_t time_zone;      /* 57 */
+    uint8_t reserved58[14]; /* 58..71 */
+    uint8_t extra[88];      /* 72..159 */
+} DODivSystemRecord;
+
+#define DODIV_SYSTEM_RECORD_SHORT 72
+
+/* 525: automatic reboot plan, 272 bytes. */
+typedef struct DODivMaintainRecord
+{
+    int32_t size;                         /* 272 */
+    uint8_t hour, minute, second, millis; /* 4 */
+    uint8_t auto_reboot;                  /* 8 */
+    uint8_t period;                       /* 9 */
+    uint8_t day;                          /* 10 */
+    uint8_t entry;                        /* 11 */
+    uint8_t entry_mask;                   /* 12 */
+    uint8_t has_entries;                  /* 13 */
+    uint8_t clock12;                      /* 14 */
+    uint8_t reserved15;
+    char entries[8][32]; /* 16 */
+} DODivMaintainRecord;
+
+#pragma pack(pop)
+
+DODIV_CHECK_SIZE(DODivParamDeviceInfo, 552);
+DODIV_CHECK_OFFSET(DODivParamDeviceInfo, device_id, 40);
+DODIV_CHECK_OFFSET(DODivParamDeviceInfo, model, 45);
+DODIV_CHECK_OFFSET(DODivParamDeviceInfo, serial, 225);
+DODIV_CHECK_OFFSET(DODivParamDeviceInfo, value244, 244);
+DODIV_CHECK_OFFSET(DODivParamDeviceInfo, mac, 256);
+DODIV_CHECK_OFFSET(DODivParamDeviceInfo, text340, 340);
+DODIV_CHECK_SIZE(DODivUsersHead, 48);
+DODIV_CHECK_SIZE(DODivUserRecord, 272);
+DODIV_CHECK_OFFSET(DODivUserRecord, password, 8);
+DODIV_CHECK_OFFSET(DODivUserRecord, user_name, 24);
+DODIV_CHECK_OFFSET(DODivUserRecord, use_password, 34);
+DODIV_CHECK_OFFSET(DODivUserRecord, rights, 40);
+DODIV_CHECK_OFFSET(DODivUserRecord, preview_enable, 60);
+DODIV_CHECK_OFFSET(DODivUserRecord, long_password, 80);
+DODIV_CHECK_OFFSET(DODivUserRecord, preview_ex, 144);
+DODIV_CHECK_OFFSET(DODivUserRecord, ptz_ex, 240);
+DODIV_CHECK_SIZE(DODivColorRecord, 16);
+DODIV_CHECK_OFFSET(DODivColorRecord, flag, 12);
+DODIV_CHECK_OFFSET(DODivColorRecord, range, 14);
+DODIV_CHECK_SIZE(DODivNetworkRecord, 272);
+DODIV_CHECK_OFFSET(DODivNetworkRecord, web_port, 20);
+DODIV_CHECK_OFFSET(DODivNetworkRecord, dns1, 28);
+DODIV_CHECK_OFFSET(DODivNetworkRecord, mode3_password, 216);
+DODIV_CHECK_OFFSET(DODivNetworkRecord, option_b, 252);
+DODIV_CHECK_SIZE(DODivDefaultsRecord, 12);
+DODIV_CHECK_SIZE(DODivSystemRecord, 160);
+DODIV_CHECK_OFFSET(DODivSystemRecord, year, 8);
+DODIV_CHECK_OFFSET(DODivSystemRecord, time_format, 16);
+DODIV_CHECK_OFFSET(DODivSystemRecord, ntp_block_size, 48);
+DODIV_CHECK_OFFSET(DODivSystemRecord, time_zone, 57);
+DODIV_CHECK_OFFSET(DODivSystemRecord, extra, 72);
+DODIV_CHECK_SIZE(DODivMaintainRecord, 272);
+DODIV_CHECK_OFFSET(DODivMaintainRecord, auto_reboot, 8);
+DODIV_CHECK_OFFSET(DODivMaintainRecord, entries, 16);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* DODIVPARAMS_H */

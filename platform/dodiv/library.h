@@ -1,0 +1,101 @@
+#pragma once
+
+// Process-wide state of the library: options, the TLS context, the pinned
+// fingerprints and the table of live handles.
+
+#include "dodiv.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+typedef struct ssl_ctx_st SSL_CTX;
+
+namespace dodiv {
+
+class Connection;
+
+struct Options
+{
+    int reconnectMs = 5000;
+    int reconnectTries = 0;
+    int loginRetries = 3;
+    int connectTimeoutMs = 5000;
+    int keepaliveMs = 10000;
+    int requestTimeoutMs = 10000;
+    int replyTimeoutMs = 30000;
+    int searchPort = 23456;
+    int searchMs = 3000;
+    std::string searchAddress = "127.0.0.1";
+};
+
+// Certificate fingerprints pinned per "host:port" on first use.
+class PinStore
+{
+public:
+    enum class Check { Pinned, Matches, Changed };
+
+    void setFile(const std::string &path);
+    Check check(const std::string &key, const std::string &fingerprint);
+    void forget(const std::string &key);
+
+private:
+    void loadLocked();
+    bool saveLocked() const;
+
+    std::mutex m_mutex;
+    std::string m_file;
+    bool m_loaded = false;
+    std::map<std::string, std::string> m_pins;
+};
+
+class Library
+{
+public:
+    static Library &instance();
+
+    bool init();
+    void release();
+    bool initialized();
+
+    Options options();
+    bool setOption(int option, int value);
+    bool setOptionText(int option, const char *value);
+    void setEncryption(bool on);
+    bool encryption();
+    SSL_CTX *sslContext();
+    PinStore &pins() { return m_pins; }
+
+    DODivHandle add(std::shared_ptr<Connection> connection);
+    std::shared_ptr<Connection> find(DODivHandle handle);
+    std::shared_ptr<Connection> take(DODivHandle handle);
+
+    // A LAN search thread that sets done when it ends; joined by release().
+    void addWorker(std::thread worker, std::shared_ptr<std::atomic<bool>> done);
+    // Set while release() waits for the workers, which then end early.
+    bool releasing() const { return m_releasing; }
+
+private:
+    std::mutex m_mutex;
+    bool m_initialized = false;
+    bool m_encryption = false;
+    Options m_options;
+    SSL_CTX *m_ssl = nullptr;
+    PinStore m_pins;
+    uint32_t m_nextHandle = 1;
+    std::map<DODivHandle, std::shared_ptr<Connection>> m_connections;
+    struct Worker
+    {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Worker> m_workers;
+    std::atomic<bool> m_releasing{false};
+};
+
+} // namespace dodiv

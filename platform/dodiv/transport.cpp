@@ -1,0 +1,271 @@
+#include "transport.h"
+
+#include "auth.h"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace dodiv {
+
+using Clock = std::chrono::steady_clock;
+
+static int remainingMs(Clock::time_point deadline)
+{
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left < 0 ? 0 : int(left);
+}
+
+int waitFor(int fd, short events, int timeoutMs, int wakeFd)
+{
+    pollfd fds[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};
+    const int n = wakeFd >= 0 ? 2 : 1;
+    for (;;) {
+        const int r = ::poll(fds, n, timeoutMs);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return -1;
+        if (r == 0)
+            return 0;
+        if (n == 2 && (fds[1].revents & POLLIN))
+            return -1;
+        return 1;
+    }
+}
+
+void blockSigpipe()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+SSL_CTX *newClientContext()
+{
+    SSL_CTX *ctx = SSL_CTX_new(TLS_client_method());
+    if (!ctx)
+        return nullptr;
+    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_NONE, nullptr);
+    SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    return ctx;
+}
+
+Transport::~Transport()
+{
+    close();
+}
+
+void Transport::close()
+{
+    if (m_ssl) {
+        SSL_free(m_ssl);
+        m_ssl = nullptr;
+    }
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    m_readWantsWrite = m_writeWantsRead = false;
+}
+
+bool Transport::connectTo(const std::string &host, uint16_t port, int timeoutMs, int wakeFd,
+                          std::string *error)
+{
+    close();
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *list = nullptr;
+    const std::string service = std::to_string(port);
+    const int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
+    if (rc != 0 || !list) {
+        *error = "cannot resolve the device address";
+        return false;
+    }
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool connected = false;
+    for (addrinfo *ai = list; ai && !connected; ai = ai->ai_next) {
+        const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                                ai->ai_protocol);
+        if (fd < 0)
+            continue;
+        int r = ::connect(fd, ai->ai_addr, ai->ai_addrlen);
+        if (r != 0 && errno == EINPROGRESS) {
+            const int w = waitFor(fd, POLLOUT, remainingMs(deadline), wakeFd);
+            if (w == 1) {
+                int soError = 0;
+                socklen_t len = sizeof soError;
+                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len);
+                r = soError == 0 ? 0 : -1;
+                if (soError)
+                    *error = std::strerror(soError);
+            } else {
+                *error = w == 0 ? "connect timed out" : "interrupted";
+                r = -1;
+            }
+        } else if (r != 0) {
+            *error = std::strerror(errno);
+        }
+        if (r == 0) {
+            const int one = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            m_fd = fd;
+            connected = true;
+        } else {
+            ::close(fd);
+        }
+    }
+    ::freeaddrinfo(list);
+    return connected;
+}
+
+bool Transport::startTls(SSL_CTX *ctx, int timeoutMs, int wakeFd, std::string *fingerprint,
+                         std::string *error)
+{
+    m_ssl = SSL_new(ctx);
+    if (!m_ssl || SSL_set_fd(m_ssl, m_fd) != 1) {
+        *error = "cannot create the TLS session";
+        return false;
+    }
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        ERR_clear_error();
+        const int r = SSL_connect(m_ssl);
+        if (r == 1)
+            break;
+        const int e = SSL_get_error(m_ssl, r);
+        short events = 0;
+        if (e == SSL_ERROR_WANT_READ)
+            events = POLLIN;
+        else if (e == SSL_ERROR_WANT_WRITE)
+            events = POLLOUT;
+        else {
+            *error = "TLS handshake failed";
+            return false;
+        }
+        const int w = waitFor(m_fd, events, remainingMs(deadline), wakeFd);
+        if (w != 1) {
+            *error = w == 0 ? "TLS handshake timed out" : "interrupted";
+            return false;
+        }
+    }
+    X509 *cert = SSL_get1_peer_certificate(m_ssl);
+    if (!cert) {
+        *error = "the device sent no certificate";
+        return false;
+    }
+    unsigned char *der = nullptr;
+    const int len = i2d_X509(cert, &der);
+    X509_free(cert);
+    if (len <= 0) {
+        *error = "unreadable device certificate";
+        return false;
+    }
+    *fingerprint = auth::sha256Hex(std::string_view(reinterpret_cast<char *>(der), size_t(len)));
+    OPENSSL_free(der);
+    return true;
+}
+
+Transport::Io Transport::read(char *buffer, size_t capacity, size_t *got)
+{
+    *got = 0;
+    if (m_fd < 0)
+        return Io::Closed;
+    if (!m_ssl) {
+        for (;;) {
+            const ssize_t n = ::recv(m_fd, buffer, capacity, 0);
+            if (n > 0) {
+                *got = size_t(n);
+                return Io::Ok;
+            }
+            if (n == 0)
+                return Io::Closed;
+            if (errno == EINTR)
+                continue;
+            return errno == EAGAIN || errno == EWOULDBLOCK ? Io::WouldBlock : Io::Closed;
+        }
+    }
+    m_readWantsWrite = false;
+    ERR_clear_error();
+    const int n = SSL_read(m_ssl, buffer, int(capacity > 1 << 30 ? 1 << 30 : capacity));
+    if (n > 0) {
+        *got = size_t(n);
+        return Io::Ok;
+    }
+    switch (SSL_get_error(m_ssl, n)) {
+    case SSL_ERROR_WANT_READ:
+        return Io::WouldBlock;
+    case SSL_ERROR_WANT_WRITE:
+        m_readWantsWrite = true;
+        return Io::WouldBlock;
+    default:
+        return Io::Closed;
+    }
+}
+
+Transport::Io Transport::write(const char *data, size_t length, size_t *written)
+{
+    *written = 0;
+    if (m_fd < 0)
+        return Io::Closed;
+    if (!m_ssl) {
+        for (;;) {
+            const ssize_t n = ::send(m_fd, data, length, MSG_NOSIGNAL);
+            if (n >= 0) {
+                *written = size_t(n);
+                return Io::Ok;
+            }
+            if (errno == EINTR)
+                continue;
+            return errno == EAGAIN || errno == EWOULDBLOCK ? Io::WouldBlock : Io::Closed;
+        }
+    }
+    m_writeWantsRead = false;
+    ERR_clear_error();
+    const int n = SSL_write(m_ssl, data, int(length > 1 << 30 ? 1 << 30 : length));
+    if (n > 0) {
+        *written = size_t(n);
+        return Io::Ok;
+    }
+    switch (SSL_get_error(m_ssl, n)) {
+    case SSL_ERROR_WANT_WRITE:
+        return Io::WouldBlock;
+    case SSL_ERROR_WANT_READ:
+        m_writeWantsRead = true;
+        return Io::WouldBlock;
+    default:
+        return Io::Closed;
+    }
+}
+
+short Transport::pollEvents(bool wantWrite) const
+{
+    short ev = POLLIN;
+    if ((wantWrite && !m_writeWantsRead) || m_readWantsWrite)
+        ev |= POLLOUT;
+    return ev;
+}
+
+bool Transport::hasBuffered() const
+{
+    return m_ssl && SSL_pending(m_ssl) > 0;
+}
+
+} // namespace dodiv

@@ -1,0 +1,64 @@
+#pragma once
+
+// One TCP connection, optionally under TLS, used by a single thread in
+// non-blocking mode. Waits honour a wake descriptor so that a stop request
+// interrupts a connect or a handshake at once.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+typedef struct ssl_ctx_st SSL_CTX;
+typedef struct ssl_st SSL;
+
+namespace dodiv {
+
+class Transport
+{
+public:
+    enum class Io { Ok, WouldBlock, Closed };
+
+    Transport() = default;
+    ~Transport();
+    Transport(const Transport &) = delete;
+    Transport &operator=(const Transport &) = delete;
+
+    // Resolves and connects within timeoutMs; false on failure, time-out or
+    // when the wake descriptor became readable.
+    bool connectTo(const std::string &host, uint16_t port, int timeoutMs, int wakeFd,
+                   std::string *error);
+    // TLS client handshake; on success the SHA-256 fingerprint (hex) of the
+    // device certificate.
+    bool startTls(SSL_CTX *ctx, int timeoutMs, int wakeFd, std::string *fingerprint,
+                  std::string *error);
+
+    Io read(char *buffer, size_t capacity, size_t *got);
+    Io write(const char *data, size_t length, size_t *written);
+    // Events to poll for, given whether output is waiting.
+    short pollEvents(bool wantWrite) const;
+    // Decrypted bytes already inside the TLS layer, which poll cannot see.
+    bool hasBuffered() const;
+    int fd() const { return m_fd; }
+    bool isOpen() const { return m_fd >= 0; }
+    void close();
+
+private:
+    int m_fd = -1;
+    SSL *m_ssl = nullptr;
+    bool m_readWantsWrite = false;
+    bool m_writeWantsRead = false;
+};
+
+// Waits until fd has one of events or the wake descriptor is readable.
+// Returns 1 ready, 0 time-out, -1 woken or error.
+int waitFor(int fd, short events, int timeoutMs, int wakeFd);
+
+// The SSL context of every session: TLS 1.2 or later, no chain
+// verification (devices are self-signed; the fingerprint is pinned).
+SSL_CTX *newClientContext();
+
+// Blocks SIGPIPE in the calling thread; a write to a closed socket then
+// returns EPIPE instead of ending the process.
+void blockSigpipe();
+
+} // namespace dodiv

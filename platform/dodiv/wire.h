@@ -1,0 +1,210 @@
+#pragma once
+
+// Framing and field codec of the device protocol (docs/protocol.md), shared
+// by the library and the device emulator. Plain C++ without Qt so the
+// library stays free of an event loop and the parser can be fuzzed alone.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dodiv::wire {
+
+constexpr uint32_t Magic = 0x5644434f; // "OCDV" in stream order
+constexpr uint8_t Version = 1;
+constexpr size_t HeaderSize = 16;
+constexpr size_t FieldHeaderSize = 6;
+// Largest payload either side accepts; a bigger length ends the connection.
+constexpr uint32_t MaxPayload = 8u << 20;
+constexpr size_t MaxFields = 1024;
+
+enum Kind : uint16_t {
+    Hello = 0x0001,
+    Login = 0x0002,
+    LoginReply = 0x0003,
+    Ping = 0x0004,
+    Pong = 0x0005,
+    ParamQuery = 0x0010,
+    ParamSet = 0x0011,
+    ParamReply = 0x0012,
+    SimpleCmd = 0x0020,
+    RemoteTest = 0x0021,
+    Ptz = 0x0022,
+    AlarmSubscribe = 0x0023,
+    Capture = 0x0024,
+    Result = 0x002f,
+    PushData = 0x0030,
+    PushNotice = 0x0031,
+    PushRemoteReply = 0x0032,
+    SearchProbe = 0x0040,
+    SearchReply = 0x0041,
+    NetChallenge = 0x0042,
+    NetChallengeReply = 0x0043,
+    NetChange = 0x0044,
+    NetChangeReply = 0x0045,
+    Error = 0x007f
+    // 0x0050 to 0x006f are kept for the media messages.
+};
+
+enum Tag : uint16_t {
+    TStatus = 1,        // u32: 0 ok, else a Status value or a login code
+    TText = 2,          // text
+    TVersionMin = 3,    // u32
+    TVersionMax = 4,    // u32
+    TNonce = 5,         // bytes (32)
+    TUser = 6,          // text
+    TProof = 7,         // bytes (32), HMAC-SHA256
+    TClientNonce = 8,   // bytes (32)
+    TLoginMode = 9,     // u32: strict flag << 8 | login mode
+    TInfo = 10,         // bytes: 1232-byte device information
+    TParamTable = 11,   // bytes: ParamDescriptor entries
+    TParamId = 20,      // u32
+    TForm = 21,         // u32: QueryForm
+    TCondition = 22,    // bytes: condition block (its first word is its size)
+    THeadSize = 23,     // u32
+    TElementSize = 24,  // u32
+    TElementCount = 25, // u32: most elements wanted; 0 all
+    TInput = 26,        // u32
+    THead = 27,         // bytes
+    TElements = 28,     // bytes: element records one after the other
+    TWords = 30,        // bytes: 32-bit words
+    TCommand = 31,      // u32
+    TData = 32,         // bytes
+    TTimeout = 33,      // u32 milliseconds
+    TCode = 34,         // u32
+    TOn = 35,           // u32
+    TChannel = 36,      // u32
+    TImage = 37,        // bytes
+    TType = 38,         // u32
+    TRecord = 40,       // bytes
+    TMac = 41,          // text
+    TDeviceName = 42    // text
+};
+
+// Result codes in TStatus of replies other than the login reply.
+enum Status : uint32_t {
+    Ok = 0,
+    Failed = 1,
+    WrongSize = 2,
+    UnknownId = 3,
+    NotAllowed = 4,
+    BadRequest = 5,
+    Unsupported = 6,
+    Refused = 801
+};
+
+enum QueryForm : uint32_t { Current = 0, Default = 1, Temporary = 2 };
+
+// One entry of the device's parameter table (TParamTable), 20 bytes.
+struct ParamDescriptor
+{
+    uint32_t id = 0;
+    uint32_t headSize = 0;    // 0: no head
+    uint32_t altHeadSize = 0; // an older form of the head, or 0
+    uint32_t elementSize = 0; // 0: no elements
+    uint8_t countRule = 0;    // CountRule
+    uint8_t flags = 0;        // ParamFlags
+    uint16_t selectorOffset = 0xffff;
+};
+constexpr size_t ParamDescriptorSize = 20;
+
+enum CountRule : uint8_t {
+    NoElements = 0,
+    PerChannel = 1,
+    PerAnalogChannel = 2,
+    Fixed = 3,
+    List = 4
+};
+enum ParamFlags : uint8_t { CanQuery = 1, CanSet = 2, HasDefault = 4, IsTemporary = 8 };
+
+struct Field
+{
+    uint16_t tag;
+    uint32_t offset; // into the payload
+    uint32_t length;
+};
+
+// A decoded message. It owns its payload; fields point into it.
+class Message
+{
+public:
+    uint16_t kind = 0;
+    uint32_t seq = 0;
+    uint8_t flags = 0;
+
+    bool has(uint16_t tag) const { return find(tag) != nullptr; }
+    // Fixed-width fields are accepted only at their exact width.
+    std::optional<uint32_t> u32(uint16_t tag) const;
+    uint32_t u32Or(uint16_t tag, uint32_t fallback) const { return u32(tag).value_or(fallback); }
+    std::string_view bytes(uint16_t tag) const;
+    // All fields of one tag in order (lists).
+    std::vector<std::string_view> all(uint16_t tag) const;
+    const std::vector<Field> &fields() const { return m_fields; }
+    const std::string &payload() const { return m_payload; }
+
+private:
+    friend class FrameReader;
+    friend bool decodePayload(std::string payload, Message *out);
+    const Field *find(uint16_t tag) const;
+    std::string m_payload;
+    std::vector<Field> m_fields;
+};
+
+// Builds one frame.
+class Writer
+{
+public:
+    Writer(uint16_t kind, uint32_t seq = 0) : m_kind(kind), m_seq(seq) {}
+    Writer &u32(uint16_t tag, uint32_t value);
+    Writer &bytes(uint16_t tag, const void *data, size_t length);
+    Writer &bytes(uint16_t tag, std::string_view data)
+    {
+        return bytes(tag, data.data(), data.size());
+    }
+    Writer &text(uint16_t tag, std::string_view s) { return bytes(tag, s.data(), s.size()); }
+    // The complete frame; empty when the payload would exceed MaxPayload.
+    std::string finish() const;
+
+private:
+    uint16_t m_kind;
+    uint32_t m_seq;
+    std::string m_payload;
+    bool m_tooLarge = false;
+};
+
+// Parses a payload into fields; false for any inconsistency.
+bool decodePayload(std::string payload, Message *out);
+
+// Reassembles frames from a byte stream. After Bad the stream cannot be
+// resynchronised and the connection is to be closed.
+class FrameReader
+{
+public:
+    enum Result { NeedMore, Ok, Bad };
+
+    void append(const void *data, size_t length);
+    Result next(Message *out);
+    // Why the last Bad happened, for the debug line.
+    const char *error() const { return m_error; }
+    size_t buffered() const { return m_buffer.size() - m_pos; }
+
+private:
+    std::string m_buffer;
+    size_t m_pos = 0;
+    const char *m_error = "";
+};
+
+// A whole datagram holds exactly one frame.
+bool decodeDatagram(const void *data, size_t length, Message *out);
+
+std::string encodeParamTable(const std::vector<ParamDescriptor> &table);
+bool decodeParamTable(std::string_view data, std::vector<ParamDescriptor> *out);
+
+// Little-endian helpers for byte blocks.
+uint32_t readU32(const void *p);
+void writeU32(void *p, uint32_t v);
+
+} // namespace dodiv::wire
