@@ -51,11 +51,11 @@ typedef int32_t RODedePort; /* a player instance; 0 is none */
 #define RODEDE_E_NOINSTANCE 3               /* unknown or destroyed instance */
 
 /* Instance kinds for RODedeCreatePlayInstance. */
-#define RODEDE_KIND_FILE 0       /* local file, conversion or picture */
-#define RODEDE_KIND_PLAYBACK 1   /* remote playback fed by RODedeInputNetFrame */
-#define RODEDE_KIND_LIVE 2       /* live preview fed by RODedeInputNetFrame */
-#define RODEDE_KIND_TALK 3       /* two-way talk */
-#define RODEDE_KIND_SYNCGROUP 4  /* clock of a synchronous group */
+#define RODEDE_KIND_FILE 0      /* local file, conversion or picture */
+#define RODEDE_KIND_PLAYBACK 1  /* remote playback fed by RODedeInputNetFrame */
+#define RODEDE_KIND_LIVE 2      /* live preview fed by RODedeInputNetFrame */
+#define RODEDE_KIND_TALK 3      /* two-way talk */
+#define RODEDE_KIND_SYNCGROUP 4 /* clock of a synchronous group */
 
 /* Play modes (RODedeSetPlayMode, RODedeGetPlayMode). */
 #define RODEDE_MODE_PLAY 1
@@ -68,10 +68,12 @@ typedef int32_t RODedePort; /* a player instance; 0 is none */
 #define RODEDE_MODE_SINGLE 48 /* each call shows the next frame */
 
 /* Message codes posted to the message callback. */
-#define RODEDE_MSG_NEED_DATA 1 /* a playback instance drained its buffer after reporting it full */
+#define RODEDE_MSG_NEED_DATA 1 /* a playback instance drained its buffer after reporting it full   \
+                                */
 #define RODEDE_MSG_END 11      /* the file, the file list or the playback stream ended */
-#define RODEDE_MSG_OVERLOAD 21 /* frames were dropped for lack of CPU or buffer; reported
-                                  once until RODedeClearFlag(1) */
+#define RODEDE_MSG_OVERLOAD                                                                        \
+    21 /* frames were dropped for lack of CPU or buffer; reported                                  \
+          once until RODedeClearFlag(1) */
 
 /* Cross-day code: the stream's wall clock passed midnight. */
 #define RODEDE_CROSSDAY_MIDNIGHT 1
@@ -104,15 +106,16 @@ typedef void (*RODedeDrawFun)(QPainter *painter, int32_t width, int32_t height, 
  * writes the picture (32-bit RGB, width * 4 bytes per line) into
  * record->pixels, calls the ready callback with record->event and frees the
  * record with free(). A null record or null pixels skips the frame. */
-typedef struct RODedeImageBuffer {
+typedef struct RODedeImageBuffer
+{
     void *pixels;
     void *event;
 } RODedeImageBuffer;
 typedef RODedeImageBuffer *(*RODedeAllocImageFun)(int32_t width, int32_t height, void *receiver);
-typedef void (*RODedeImageReadyFun)(void *event, uint32_t frameValue, uint32_t unused,
-                                    void *user);
+typedef void (*RODedeImageReadyFun)(void *event, uint32_t frameValue, uint32_t unused, void *user);
 
-typedef struct RODedeImageCallbackBlock {
+typedef struct RODedeImageCallbackBlock
+{
     RODedeAllocImageFun alloc;
     RODedeImageReadyFun ready;
     int32_t windowFlags;
@@ -128,7 +131,8 @@ typedef int32_t (*RODedeTalkCaptureFun)(const void *data, int32_t length, void *
  * once when the conversion failed. The result is ignored. */
 typedef int32_t (*RODedeConvertProgressFun)(int32_t percent, void *receiver);
 
-typedef struct RODedeLocalRecordBlock {
+typedef struct RODedeLocalRecordBlock
+{
     int32_t reserved0;
     const char *recordPath;  /* UTF-8; the extension picks the container */
     const char *picturePath; /* UTF-8 or null/empty: a picture of the first key frame */
@@ -138,20 +142,23 @@ typedef struct RODedeLocalRecordBlock {
     int32_t reserved2;
 } RODedeLocalRecordBlock;
 
-typedef struct RODedePictureRequest {
+typedef struct RODedePictureRequest
+{
     const char *recordPath;  /* a local record file */
     const char *picturePath; /* PNG, or JPEG for ".jpg"/".jpeg" */
 } RODedePictureRequest;
 
 /* One file of a file list (296 bytes). */
-typedef struct RODedeFileListItem {
+typedef struct RODedeFileListItem
+{
     char path[260]; /* UTF-8, zero-terminated */
     char reserved[20];
     int64_t startUs; /* as indexed by the caller; the file's own times win */
     int64_t endUs;
 } RODedeFileListItem;
 
-typedef struct RODedeAudioFormat {
+typedef struct RODedeAudioFormat
+{
     int32_t sampleRate;    /* 8000 */
     int32_t bitsPerSample; /* 16: the decoded sample width */
     int32_t formatCode;    /* RODEDE_AUDIO_PCMU or RODEDE_AUDIO_PCMA */
@@ -160,7 +167,8 @@ typedef struct RODedeAudioFormat {
 } RODedeAudioFormat;
 
 /* On-screen text of one slot (180 bytes). */
-typedef struct RODedeOsdMark {
+typedef struct RODedeOsdMark
+{
     char fontFace[28];
     int32_t fontSize; /* pixels */
     uint8_t red, green, blue, reserved;
@@ -168,7 +176,8 @@ typedef struct RODedeOsdMark {
     char text[128];                   /* UTF-8, zero-terminated */
 } RODedeOsdMark;
 
-typedef struct RODedePosImageBlock {
+typedef struct RODedePosImageBlock
+{
     int32_t value1;
     int32_t reserved1;
     int32_t reserved2;
@@ -202,13 +211,13 @@ int32_t RODedeAddSyncPlayInstance(RODedePort master, RODedePort port);
 
 /* Play control */
 int32_t RODedeSetPlayMode(RODedePort port, int32_t mode, int32_t parameter);
-int32_t RODedeGetPlayMode(RODedePort port); /* the mode, -1 for an unknown instance */
+int32_t RODedeGetPlayMode(RODedePort port);      /* the mode, -1 for an unknown instance */
 int64_t RODedeGetCurPlayedTime(RODedePort port); /* 0 when nothing was played yet */
 int32_t RODedeSetCurPlayedTime(RODedePort port, int64_t timeUs, int32_t flags);
 int32_t RODedeSetCurPlayedTimeEX(RODedePort port, int64_t timeUs, int32_t flags);
 
 /* Rendering */
-int32_t RODedeRePaint(RODedePort port);        /* non-zero: a picture was repainted */
+int32_t RODedeRePaint(RODedePort port);         /* non-zero: a picture was repainted */
 int32_t RODedeNSynchroRePaint(RODedePort port); /* non-zero: a picture will be repainted */
 int32_t RODedeRegisterDrawFun_s(RODedePort port, RODedeDrawFun fun, void *user, HWND window);
 int32_t RODedeAdjustViewArea(RODedePort port, int32_t cutLeft, int32_t cutRight, int32_t cutTop,
@@ -242,7 +251,7 @@ int32_t RODedeConvertFileStop(RODedePort port);
 int32_t RODedeOpenSound(RODedePort port);
 int32_t RODedeCloseSound(RODedePort port);
 int32_t RODedeSetPlayVolume_s(RODedePort port, int32_t volume); /* 0 to 100 */
-int32_t RODedeGetPlayVolume_s(RODedePort port);                  /* the volume */
+int32_t RODedeGetPlayVolume_s(RODedePort port);                 /* the volume */
 int32_t RODedeSetMute_s(RODedePort port, int32_t mute);
 int32_t RODedeGetMute_s(RODedePort port); /* the mute flag */
 int32_t RODedeSetMicPlayVolume(int32_t volume);

@@ -31,7 +31,8 @@ extern "C" {
 #define RODEDE_FRAME_FLAG_KEY 0x01      /* an IDR access unit with its SPS and PPS */
 #define RODEDE_FRAME_FLAG_SNAPSHOT 0x02 /* the device asks the client to keep this picture */
 
-typedef struct RODedeFrameHeader {
+typedef struct RODedeFrameHeader
+{
     uint32_t magic;       /* RODEDE_FRAME_MAGIC */
     uint16_t headerSize;  /* RODEDE_FRAME_HEADER_SIZE; larger values skip unknown fields */
     uint8_t type;         /* RODEDE_FRAME_* */

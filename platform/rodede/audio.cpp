@@ -1,0 +1,289 @@
+#include "rodede/audio.h"
+
+#include "instance.h"
+#include "rodede/rodedeframe.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QAudioSource>
+#include <QCoreApplication>
+#include <QMediaDevices>
+#include <QThread>
+
+#include <chrono>
+#include <mutex>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+namespace rodede {
+
+std::atomic<int> g_micVolume{100};
+std::atomic<bool> g_micMute{false};
+
+namespace {
+
+// One thread with an event loop owns every audio sink and source.
+QThread *audioThread()
+{
+    static std::once_flag once;
+    static QThread *thread = nullptr;
+    std::call_once(once, [] {
+        thread = new QThread;
+        thread->setObjectName(QStringLiteral("rodede-audio"));
+        thread->start();
+        if (QCoreApplication::instance())
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+                thread->quit();
+                thread->wait();
+            });
+    });
+    return thread;
+}
+
+QAudioFormat format8k()
+{
+    QAudioFormat f;
+    f.setSampleRate(8000);
+    f.setChannelCount(1);
+    f.setSampleFormat(QAudioFormat::Int16);
+    return f;
+}
+
+std::vector<uint8_t> runCodec(bool encode, bool alaw, const uint8_t *data, size_t size)
+{
+    const AVCodecID id = alaw ? AV_CODEC_ID_PCM_ALAW : AV_CODEC_ID_PCM_MULAW;
+    const AVCodec *codec = encode ? avcodec_find_encoder(id) : avcodec_find_decoder(id);
+    std::vector<uint8_t> out;
+    if (!codec || size == 0)
+        return out;
+    AVCodecContext *ctx = avcodec_alloc_context3(codec);
+    ctx->sample_rate = 8000;
+    ctx->sample_fmt = AV_SAMPLE_FMT_S16;
+    av_channel_layout_default(&ctx->ch_layout, 1);
+    if (avcodec_open2(ctx, codec, nullptr) < 0) {
+        avcodec_free_context(&ctx);
+        return out;
+    }
+    AVPacket *pkt = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    if (encode) {
+        frame->format = AV_SAMPLE_FMT_S16;
+        frame->sample_rate = 8000;
+        frame->nb_samples = int(size / 2);
+        av_channel_layout_default(&frame->ch_layout, 1);
+        if (av_frame_get_buffer(frame, 0) == 0) {
+            std::memcpy(frame->data[0], data, size);
+            if (avcodec_send_frame(ctx, frame) == 0)
+                while (avcodec_receive_packet(ctx, pkt) == 0) {
+                    out.insert(out.end(), pkt->data, pkt->data + pkt->size);
+                    av_packet_unref(pkt);
+                }
+        }
+    } else if (av_new_packet(pkt, int(size)) == 0) {
+        std::memcpy(pkt->data, data, size);
+        if (avcodec_send_packet(ctx, pkt) == 0)
+            while (avcodec_receive_frame(ctx, frame) == 0) {
+                const uint8_t *s = frame->data[0];
+                out.insert(out.end(), s, s + frame->nb_samples * 2);
+                av_frame_unref(frame);
+            }
+    }
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&ctx);
+    return out;
+}
+
+} // namespace
+
+bool hasAudioOutput()
+{
+    return !QMediaDevices::defaultAudioOutput().isNull();
+}
+
+bool hasAudioInput()
+{
+    return !QMediaDevices::defaultAudioInput().isNull();
+}
+
+QByteArray g711Decode(const uint8_t *data, size_t size, bool alaw)
+{
+    const std::vector<uint8_t> pcm = runCodec(false, alaw, data, size);
+    return QByteArray(reinterpret_cast<const char *>(pcm.data()), qsizetype(pcm.size()));
+}
+
+std::vector<uint8_t> g711Encode(const int16_t *samples, size_t count, bool alaw)
+{
+    return runCodec(true, alaw, reinterpret_cast<const uint8_t *>(samples), count * 2);
+}
+
+struct SoundOutput::Sink
+{
+    QAudioSink *sink = nullptr; // lives in the audio thread
+    QIODevice *io = nullptr;
+};
+
+SoundOutput::SoundOutput()
+{
+    if (!hasAudioOutput())
+        return;
+    m_sink = std::make_shared<Sink>();
+    auto sink = m_sink;
+    QObject *context = new QObject;
+    context->moveToThread(audioThread());
+    QMetaObject::invokeMethod(
+        context,
+        [sink, context] {
+            sink->sink = new QAudioSink(QMediaDevices::defaultAudioOutput(), format8k());
+            sink->io = sink->sink->start();
+            context->deleteLater();
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+SoundOutput::~SoundOutput()
+{
+    if (!m_sink || !m_sink->sink)
+        return;
+    auto sink = m_sink;
+    QMetaObject::invokeMethod(
+        sink->sink,
+        [sink] {
+            sink->sink->stop();
+            delete sink->sink;
+            sink->sink = nullptr;
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+void SoundOutput::play(const MediaPacket &packet)
+{
+    const QByteArray pcm =
+        g711Decode(packet.data.data(), packet.data.size(), packet.type == PacketType::AudioPcma);
+    samplesPlayed += quint64(pcm.size() / 2);
+    if (!m_sink || !m_sink->sink || m_mute)
+        return;
+    auto sink = m_sink;
+    QMetaObject::invokeMethod(
+        sink->sink,
+        [sink, pcm] {
+            if (sink->io)
+                sink->io->write(pcm);
+        },
+        Qt::QueuedConnection);
+}
+
+void SoundOutput::setVolume(int volume)
+{
+    m_volume = volume;
+    if (!m_sink || !m_sink->sink)
+        return;
+    auto sink = m_sink;
+    QMetaObject::invokeMethod(
+        sink->sink, [sink, volume] { sink->sink->setVolume(volume / 100.0); },
+        Qt::QueuedConnection);
+}
+
+void SoundOutput::setMute(bool mute)
+{
+    m_mute = mute;
+}
+
+struct TalkCapture::Source
+{
+    QAudioSource *source = nullptr; // lives in the audio thread
+    std::mutex mutex;
+    Sink sink;
+};
+
+TalkCapture::TalkCapture(bool alaw, Sink sink)
+{
+    auto frameOf = [alaw](const int16_t *samples, size_t count, uint32_t seq) {
+        std::vector<uint8_t> g = g711Encode(samples, count, alaw);
+        RODedeFrameHeader h{};
+        h.magic = RODEDE_FRAME_MAGIC;
+        h.headerSize = RODEDE_FRAME_HEADER_SIZE;
+        h.type = alaw ? RODEDE_FRAME_AUDIO_PCMA : RODEDE_FRAME_AUDIO_PCMU;
+        h.payloadSize = uint32_t(g.size());
+        h.sequence = seq;
+        h.timeUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+        std::vector<uint8_t> out(sizeof h + g.size());
+        std::memcpy(out.data(), &h, sizeof h);
+        std::memcpy(out.data() + sizeof h, g.data(), g.size());
+        return out;
+    };
+    if (!hasAudioInput()) {
+        // No microphone: 40 ms of silence every 40 ms, so the device side
+        // sees a steady talk stream.
+        m_silence = std::thread([this, sink, frameOf] {
+            std::vector<int16_t> zero(320, 0);
+            uint32_t seq = 0;
+            int64_t next = monotonicUs();
+            while (!m_stop) {
+                const int64_t now = monotonicUs();
+                if (now < next) {
+                    std::this_thread::sleep_for(
+                        std::chrono::microseconds(std::min<int64_t>(next - now, 10000)));
+                    continue;
+                }
+                next += 40000;
+                sink(frameOf(zero.data(), zero.size(), seq++));
+            }
+        });
+        return;
+    }
+    m_source = std::make_shared<Source>();
+    m_source->sink = std::move(sink);
+    auto src = m_source;
+    QObject *context = new QObject;
+    context->moveToThread(audioThread());
+    QMetaObject::invokeMethod(
+        context,
+        [src, context, frameOf] {
+            src->source = new QAudioSource(QMediaDevices::defaultAudioInput(), format8k());
+            QIODevice *io = src->source->start();
+            auto seq = std::make_shared<uint32_t>(0);
+            if (io)
+                QObject::connect(io, &QIODevice::readyRead, src->source, [src, io, seq, frameOf] {
+                    QByteArray pcm = io->readAll();
+                    if (g_micMute)
+                        pcm.fill(0);
+                    std::lock_guard lock(src->mutex);
+                    if (src->sink && pcm.size() >= 2)
+                        src->sink(frameOf(reinterpret_cast<const int16_t *>(pcm.constData()),
+                                          size_t(pcm.size() / 2), (*seq)++));
+                });
+            context->deleteLater();
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+TalkCapture::~TalkCapture()
+{
+    m_stop = true;
+    if (m_silence.joinable())
+        m_silence.join();
+    if (m_source) {
+        {
+            std::lock_guard lock(m_source->mutex);
+            m_source->sink = nullptr;
+        }
+        auto src = m_source;
+        if (src->source)
+            QMetaObject::invokeMethod(
+                src->source,
+                [src] {
+                    src->source->stop();
+                    delete src->source;
+                    src->source = nullptr;
+                },
+                Qt::BlockingQueuedConnection);
+    }
+}
+
+} // namespace rodede

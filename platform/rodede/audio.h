@@ -1,0 +1,61 @@
+#pragma once
+
+// Sound of the player: G.711 decoded with libavcodec and played through
+// Qt Multimedia; the microphone of a talk. Without an audio device the calls
+// succeed and nothing is heard; without a microphone a silent source keeps
+// the talk going.
+
+#include "rodede/media.h"
+
+#include <QByteArray>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace rodede {
+
+bool hasAudioOutput();
+bool hasAudioInput();
+
+// G.711 (PCMU or PCMA) to and from 16-bit linear samples.
+QByteArray g711Decode(const uint8_t *data, size_t size, bool alaw);
+std::vector<uint8_t> g711Encode(const int16_t *samples, size_t count, bool alaw);
+
+class SoundOutput
+{
+public:
+    SoundOutput();
+    ~SoundOutput();
+    void play(const MediaPacket &packet);
+    void setVolume(int volume);
+    void setMute(bool mute);
+    std::atomic<quint64> samplesPlayed{0};
+
+private:
+    struct Sink;
+    std::shared_ptr<Sink> m_sink;
+    int m_volume = 50;
+    bool m_mute = false;
+};
+
+class TalkCapture
+{
+public:
+    using Sink = std::function<void(const std::vector<uint8_t> &frame)>;
+    TalkCapture(bool alaw, Sink sink);
+    ~TalkCapture();
+
+private:
+    struct Source;
+    std::shared_ptr<Source> m_source;
+    std::thread m_silence;
+    std::atomic<bool> m_stop{false};
+};
+
+// Microphone volume and mute are process-wide.
+extern std::atomic<int> g_micVolume;
+extern std::atomic<bool> g_micMute;
+
+} // namespace rodede

@@ -1,0 +1,106 @@
+#pragma once
+
+// Media packets, local record files and readers of local files: the parts of
+// the player that need no window and no thread of their own.
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rodede {
+
+enum class PacketType : uint8_t { Video = 1, AudioPcmu = 2, AudioPcma = 3 };
+
+struct MediaPacket
+{
+    std::vector<uint8_t> data; // Annex B for video, G.711 bytes for audio
+    int64_t timeUs = 0;
+    PacketType type = PacketType::Video;
+    bool key = false;
+    bool snapshot = false;
+    bool isVideo() const { return type == PacketType::Video; }
+};
+
+// SPS and PPS of an Annex B key frame (with start codes), empty when absent.
+std::vector<uint8_t> parameterSets(const std::vector<uint8_t> &annexB);
+// Picture size from the SPS of an Annex B key frame; false when it has none.
+bool pictureSize(const std::vector<uint8_t> &annexB, int *width, int *height);
+
+// ---- the ".rf" container (docs/formats.md) ----
+
+constexpr uint32_t kRfMagic = 0x46524F43;      // "OCRF"
+constexpr uint32_t kRfRecordSync = 0x31524652; // "RFR1"
+constexpr int kRfHeaderSize = 64;
+constexpr int kRfRecordHeaderSize = 24;
+constexpr uint32_t kRfMaxPayload = 16u << 20;
+
+class RfWriter
+{
+public:
+    ~RfWriter();
+    bool open(const std::string &path);
+    // Writes one record; the file header goes out with the first record.
+    bool write(const MediaPacket &packet, int width, int height);
+    void close();
+
+private:
+    int m_fd = -1;
+    bool m_headerWritten = false;
+};
+
+// ---- readers of local files ----
+
+class MediaReader
+{
+public:
+    virtual ~MediaReader() = default;
+    // Opens the file (or files); false when nothing playable is in it.
+    static std::unique_ptr<MediaReader> open(const std::string &path);
+    static std::unique_ptr<MediaReader> openList(const std::vector<std::string> &paths);
+
+    // Times of the first and last frame; a growing file is looked at again.
+    virtual bool timeRange(int64_t *startUs, int64_t *endUs) = 0;
+    // Next packet in file order; false at the end (for now, if growing).
+    virtual bool next(MediaPacket *packet) = 0;
+    // Moves to the last key frame at or before the time (the first when the
+    // time lies before the start).
+    virtual bool seek(int64_t timeUs) = 0;
+};
+
+// ---- record files ----
+
+class Recorder
+{
+public:
+    virtual ~Recorder() = default;
+    // The container follows the extension: ".rf", ".avi", ".mp4", ".264";
+    // containerKind (RODEDE_CONTAINER_*) decides for any other path.
+    static std::unique_ptr<Recorder> create(const std::string &path, int containerKind);
+
+    // Writing starts at the first key frame; false after a write error.
+    bool write(const MediaPacket &packet);
+    // Finishes the file; false when it could not be completed.
+    bool close();
+    int64_t firstUs() const { return m_firstUs; }
+    int64_t lastUs() const { return m_lastUs; }
+    bool started() const { return m_started; }
+
+protected:
+    virtual bool writePacket(const MediaPacket &packet) = 0;
+    virtual bool finish() = 0;
+    std::string m_path;
+
+private:
+    bool m_started = false;
+    bool m_failed = false;
+    bool m_closed = false;
+    int64_t m_firstUs = 0;
+    int64_t m_lastUs = 0;
+};
+
+// Lower-case extension of a path without the dot ("" when none).
+std::string extensionOf(const std::string &path);
+
+} // namespace rodede

@@ -1,0 +1,256 @@
+#include "rodede/rodedevideosurface.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QThread>
+
+#include <cstring>
+
+RODedeVideoSurface::RODedeVideoSurface(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+RODedeVideoSurface::~RODedeVideoSurface()
+{
+    bind(nullptr);
+}
+
+RODedeVideoSurface *RODedeVideoSurface::forWindow(QWidget *window)
+{
+    if (!window)
+        return nullptr;
+    if (auto *s = qobject_cast<RODedeVideoSurface *>(window))
+        return s;
+    for (QObject *child : window->children()) {
+        auto *s = qobject_cast<RODedeVideoSurface *>(child);
+        if (s && s->m_autoChild)
+            return s;
+    }
+    auto *s = new RODedeVideoSurface(window);
+    s->m_autoChild = true;
+    // The window keeps its mouse handling (zoom rectangles, drags, menus).
+    s->setAttribute(Qt::WA_TransparentForMouseEvents);
+    s->setGeometry(window->rect());
+    s->hide();
+    window->installEventFilter(s);
+    return s;
+}
+
+void RODedeVideoSurface::bind(const std::shared_ptr<rodede::RenderState> &state)
+{
+    if (m_state == state)
+        return;
+    if (m_state) {
+        std::lock_guard lock(m_state->m_mutex);
+        if (m_state->m_surface == this)
+            m_state->m_surface = nullptr;
+    }
+    m_state = state;
+    if (m_state) {
+        std::lock_guard lock(m_state->m_mutex);
+        m_state->m_surface = this;
+        m_state->m_target.width = width();
+        m_state->m_target.height = height();
+        m_state->m_target.visible = true;
+    }
+    if (m_autoChild) {
+        setVisible(m_state != nullptr);
+        if (m_state)
+            raise();
+    }
+    update();
+}
+
+void RODedeVideoSurface::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_state) {
+        std::lock_guard lock(m_state->m_mutex);
+        m_state->m_target.width = width();
+        m_state->m_target.height = height();
+    }
+}
+
+bool RODedeVideoSurface::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_autoChild && watched == parent() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+void RODedeVideoSurface::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    if (!m_state)
+        return;
+    rodede::RenderState &s = *m_state;
+    QImage image;
+    int frameWidth = 0, frameHeight = 0;
+    std::map<int, RODedeOsdMark> osd;
+    bool keepAspect = false;
+    {
+        std::lock_guard lock(s.m_mutex);
+        s.m_updatePending = false;
+        image = s.m_image;
+        frameWidth = s.m_frameWidth;
+        frameHeight = s.m_frameHeight;
+        osd = s.m_osd;
+        keepAspect = s.m_target.keepAspect;
+    }
+    if (!image.isNull()) {
+        QRect target = rect();
+        if (keepAspect) {
+            const QSize fitted = image.size().scaled(size(), Qt::KeepAspectRatio);
+            target = QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2),
+                           fitted);
+        }
+        if (target.size() == image.size())
+            p.drawImage(target.topLeft(), image);
+        else
+            p.drawImage(target, image);
+        ++m_painted;
+    }
+    for (const auto &[slot, mark] : osd) {
+        Q_UNUSED(slot);
+        QFont font(QString::fromUtf8(mark.fontFace, int(strnlen(mark.fontFace, 28))));
+        font.setStyleHint(QFont::SansSerif);
+        font.setPixelSize(std::max(6, mark.fontSize));
+        p.setFont(font);
+        p.setPen(QColor(mark.red, mark.green, mark.blue));
+        const QRect box(QPoint(mark.left, mark.top), QPoint(mark.right, mark.bottom));
+        p.drawText(box.isValid() ? box : QRect(mark.left, mark.top, width(), mark.fontSize * 2),
+                   Qt::AlignLeft | Qt::AlignBottom | Qt::TextDontClip,
+                   QString::fromUtf8(mark.text, int(strnlen(mark.text, sizeof mark.text))));
+    }
+    std::lock_guard gate(s.m_drawGate);
+    RODedeDrawFun fun = nullptr;
+    void *user = nullptr;
+    {
+        std::lock_guard lock(s.m_mutex);
+        if (!s.m_detached) {
+            fun = s.m_drawFun;
+            user = s.m_drawUser;
+        }
+    }
+    if (fun) {
+        p.save();
+        fun(&p, width(), height(), user, frameWidth, frameHeight);
+        p.restore();
+    }
+}
+
+namespace rodede {
+
+void RenderState::setPicture(QImage image, int frameWidth, int frameHeight)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_image = std::move(image);
+        m_frameWidth = frameWidth;
+        m_frameHeight = frameHeight;
+    }
+    ++presented;
+    requestUpdate();
+}
+
+bool RenderState::hasPicture()
+{
+    std::lock_guard lock(m_mutex);
+    return !m_image.isNull();
+}
+
+void RenderState::requestUpdate()
+{
+    std::lock_guard lock(m_mutex);
+    // The surface cannot go away while the lock is held (its destructor
+    // unbinds under the same lock), and at most one update waits at a time.
+    if (!m_surface || m_updatePending || m_detached)
+        return;
+    m_updatePending = true;
+    RODedeVideoSurface *surface = m_surface;
+    QMetaObject::invokeMethod(
+        surface, [surface] { surface->update(); }, Qt::QueuedConnection);
+}
+
+void RenderState::setDrawFun(RODedeDrawFun fun, void *user)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_drawFun = fun;
+        m_drawUser = user;
+    }
+    requestUpdate();
+}
+
+void RenderState::setOsd(int slot, const RODedeOsdMark *mark)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (mark)
+            m_osd[slot] = *mark;
+        else
+            m_osd.erase(slot);
+    }
+    requestUpdate();
+}
+
+void RenderState::setCuts(int left, int right, int top, int bottom)
+{
+    std::lock_guard lock(m_mutex);
+    m_target.cutLeft = left;
+    m_target.cutRight = right;
+    m_target.cutTop = top;
+    m_target.cutBottom = bottom;
+}
+
+void RenderState::setKeepAspect(bool keep)
+{
+    std::lock_guard lock(m_mutex);
+    m_target.keepAspect = keep;
+}
+
+void RenderState::clear()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_image = QImage();
+    }
+    requestUpdate();
+}
+
+RenderState::Target RenderState::target()
+{
+    std::lock_guard lock(m_mutex);
+    return m_target;
+}
+
+void RenderState::detach()
+{
+    std::lock_guard gate(m_drawGate);
+    RODedeVideoSurface *surface = nullptr;
+    bool direct = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_detached = true;
+        m_drawFun = nullptr;
+        m_drawUser = nullptr;
+        surface = m_surface;
+        direct = surface && surface->thread() == QThread::currentThread();
+        if (surface && !direct) {
+            // Posted under the lock: the surface cannot be deleted meanwhile.
+            QMetaObject::invokeMethod(
+                surface,
+                [surface, self = this] {
+                    if (surface->boundState().get() == self)
+                        surface->bind(nullptr);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    if (direct && surface->boundState().get() == this)
+        surface->bind(nullptr);
+}
+
+} // namespace rodede

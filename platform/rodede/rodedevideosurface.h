@@ -1,0 +1,96 @@
+#pragma once
+
+#include "rodede/rodede.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace rodede {
+
+class RenderState;
+
+} // namespace rodede
+
+// A video window of the player: paints the latest picture of the instance
+// bound to it, then the on-screen texts and the draw callback, in the GUI
+// thread. Pictures arrive from the player's threads through RenderState.
+class RODedeVideoSurface : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit RODedeVideoSurface(QWidget *parent = nullptr);
+    ~RODedeVideoSurface() override;
+
+    // The surface that shows video in `window`: the window itself when it is
+    // a surface, else a child surface that covers it (made on first use).
+    static RODedeVideoSurface *forWindow(QWidget *window);
+
+    // Binds the picture source (GUI thread); null unbinds and shows black.
+    void bind(const std::shared_ptr<rodede::RenderState> &state);
+    std::shared_ptr<rodede::RenderState> boundState() const { return m_state; }
+    // Pictures painted since construction (for tests and benchmarks).
+    quint64 paintedFrames() const { return m_painted; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::shared_ptr<rodede::RenderState> m_state;
+    bool m_autoChild = false;
+    quint64 m_painted = 0;
+};
+
+namespace rodede {
+
+// What the player shares with the surface that shows it.
+class RenderState
+{
+public:
+    // Player side (any thread).
+    void setPicture(QImage image, int frameWidth, int frameHeight);
+    bool hasPicture();
+    void requestUpdate();
+    void setDrawFun(RODedeDrawFun fun, void *user);
+    void setOsd(int slot, const RODedeOsdMark *mark);
+    void setCuts(int left, int right, int top, int bottom);
+    void setKeepAspect(bool keep);
+    void clear();
+    // Ends the binding; waits for a draw callback that is running.
+    void detach();
+
+    // Where and how large the next picture should be: the target size, the
+    // part of the frame to show (cuts) and the aspect ratio rule.
+    struct Target
+    {
+        int width = 0, height = 0;
+        int cutLeft = 0, cutRight = 0, cutTop = 0, cutBottom = 0;
+        bool keepAspect = false;
+        bool visible = false;
+    };
+    Target target();
+
+    std::atomic<quint64> presented{0};
+
+private:
+    friend class ::RODedeVideoSurface;
+    std::mutex m_mutex;
+    RODedeVideoSurface *m_surface = nullptr;
+    bool m_detached = false;
+    QImage m_image;
+    int m_frameWidth = 0, m_frameHeight = 0;
+    bool m_updatePending = false;
+    RODedeDrawFun m_drawFun = nullptr;
+    void *m_drawUser = nullptr;
+    std::map<int, RODedeOsdMark> m_osd;
+    Target m_target;
+    std::mutex m_drawGate; // held while the draw callback runs
+};
+
+} // namespace rodede

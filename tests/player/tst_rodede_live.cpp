@@ -1,0 +1,311 @@
+// Live instances: frames fed from the network side reach a video window,
+// draw callbacks paint over them, buffers answer "full", and an instance
+// can be destroyed while another thread feeds it.
+
+#include "playerutil.h"
+#include "rodede/rodedevideosurface.h"
+#include "support/testhome.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+using namespace playertest;
+
+namespace {
+
+bool near(QColor c, testmedia::Rgb want, int tolerance = 30)
+{
+    return std::abs(c.red() - want.r) <= tolerance && std::abs(c.green() - want.g) <= tolerance &&
+           std::abs(c.blue() - want.b) <= tolerance;
+}
+
+struct DrawRecord
+{
+    std::atomic<int> calls{0};
+    int width = 0, height = 0, frameWidth = 0, frameHeight = 0;
+};
+
+void drawRedSquare(QPainter *p, int32_t w, int32_t h, void *user, int32_t fw, int32_t fh)
+{
+    auto *d = static_cast<DrawRecord *>(user);
+    d->width = w;
+    d->height = h;
+    d->frameWidth = fw;
+    d->frameHeight = fh;
+    ++d->calls;
+    p->fillRect(QRect(10, 10, 20, 20), Qt::red);
+}
+
+struct Messages
+{
+    std::mutex mutex;
+    std::vector<int> codes;
+    void add(int c)
+    {
+        std::lock_guard l(mutex);
+        codes.push_back(c);
+    }
+    int count(int c)
+    {
+        std::lock_guard l(mutex);
+        return int(std::count(codes.begin(), codes.end(), c));
+    }
+};
+
+void onMessage(int32_t code, void *user)
+{
+    static_cast<Messages *>(user)->add(code);
+}
+
+} // namespace
+
+class TstRodedeLive : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QCOMPARE(RODedeInitPlayLib(0, 0, 0), RODEDE_OK); }
+    void cleanupTestCase() { RODedeDeinitPlayLib(); }
+
+    void refusesWhatItCannotTake()
+    {
+        QCOMPARE(RODedeCreatePlayInstance(5), 0);
+        QCOMPARE(RODedeInputNetFrame(987654, "x", 1), RODEDE_E_NOINSTANCE);
+        QCOMPARE(RODedeGetPlayMode(987654), -1);
+        QCOMPARE(RODedeGetCurPlayedTime(987654), 0);
+        QCOMPARE(RODedeDestroyPlayInstance(987654), RODEDE_FAIL);
+
+        const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
+        QVERIFY(port != 0);
+        // A header that claims more payload than the buffer holds, a wrong
+        // magic, and a buffer shorter than a header are all dropped.
+        auto stream = testmedia::StreamReplayer(
+            testmedia::VideoLoop::get(testmedia::Resolution::CIF, 1), baseTimeUs());
+        std::vector<uint8_t> f = stream.next();
+        QCOMPARE(RODedeInputNetFrame(port, f.data(), int(f.size()) - 1), RODEDE_E_BADFRAME);
+        std::vector<uint8_t> bad = f;
+        bad[0] ^= 0xFF;
+        QCOMPARE(RODedeInputNetFrame(port, bad.data(), int(bad.size())), RODEDE_E_BADFRAME);
+        QCOMPARE(RODedeInputNetFrame(port, f.data(), 10), RODEDE_E_BADFRAME);
+        QCOMPARE(RODedeInputNetFrame(port, f.data(), int(f.size())), RODEDE_OK);
+        // Without a picture there is nothing to capture or zoom.
+        QVERIFY(RODedeCapturePicture(port, "/nonexistent/x.png") != RODEDE_OK);
+        QCOMPARE(RODedeDestroyPlayInstance(port), RODEDE_OK);
+        QCOMPARE(RODedeDestroyPlayInstance(port), RODEDE_FAIL);
+    }
+
+    void framesReachTheWindow_data()
+    {
+        QTest::addColumn<bool>("ownSurface");
+        QTest::addColumn<int>("channel");
+        QTest::newRow("video surface") << true << 2;
+        QTest::newRow("any widget") << false << 3;
+    }
+
+    void framesReachTheWindow()
+    {
+        QFETCH(bool, ownSurface);
+        QFETCH(int, channel);
+        std::unique_ptr<QWidget> window(ownSurface ? new RODedeVideoSurface : new QWidget);
+        window->resize(352, 288);
+        window->show();
+
+        const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
+        QCOMPARE(RODedeSetPlayWnd(port, window.get()), RODEDE_OK);
+        QCOMPARE(RODedeStartPlay(port), RODEDE_OK);
+        DrawRecord draw;
+        QCOMPARE(RODedeRegisterDrawFun_s(port, drawRedSquare, &draw, window.get()), RODEDE_OK);
+
+        testmedia::StreamReplayer stream(
+            testmedia::VideoLoop::get(testmedia::Resolution::CIF, channel), baseTimeUs());
+        QVERIFY(feed(port, stream, 10));
+        QTRY_VERIFY(stats(port).framesPresented >= 10);
+
+        const QImage shot = window->grab().toImage();
+        const testmedia::Rgb want = testmedia::channelColour(channel);
+        QVERIFY2(near(shot.pixelColor(320, 60), want), qPrintable(shot.pixelColor(320, 60).name()));
+        QVERIFY(near(shot.pixelColor(300, 250), want));
+        // The draw callback painted over the picture, with the window's and
+        // the frame's sizes.
+        QCOMPARE(shot.pixelColor(15, 15), QColor(Qt::red));
+        QVERIFY(draw.calls > 0);
+        QCOMPARE(draw.width, 352);
+        QCOMPARE(draw.frameWidth, 352);
+        QCOMPARE(draw.frameHeight, 288);
+        int w = 0, h = 0;
+        QCOMPARE(RODedeGetPlayPicSize(port, &w, &h), RODEDE_OK);
+        QCOMPARE(QSize(w, h), QSize(352, 288));
+        QCOMPARE(RODedeGetCurPlayedTime(port), stream.nextTimeUs() - 40000);
+        QCOMPARE(RODedeNSynchroRePaint(port), 1);
+
+        // Stopping ends the draw callbacks before it returns.
+        QCOMPARE(RODedeStopPlay(port), RODEDE_OK);
+        const int calls = draw.calls;
+        window->repaint();
+        QCoreApplication::processEvents();
+        window->grab();
+        QCOMPARE(draw.calls.load(), calls);
+        QCOMPARE(RODedeDestroyPlayInstance(port), RODEDE_OK);
+    }
+
+    void viewAreaShowsPartOfThePicture()
+    {
+        RODedeVideoSurface window;
+        window.resize(352, 288);
+        window.show();
+        const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
+        RODedeSetPlayWnd(port, &window);
+        RODedeStartPlay(port);
+        testmedia::StreamReplayer stream(testmedia::VideoLoop::get(testmedia::Resolution::CIF, 4),
+                                         baseTimeUs());
+        QVERIFY(feed(port, stream, 1));
+        QTRY_VERIFY(stats(port).framesPresented >= 1);
+        // The top-left quarter holds the white "CH04" text; zoomed in on it,
+        // much more of the window is white than in the full picture.
+        auto whiteShare = [&] {
+            const QImage img = window.grab().toImage();
+            int white = 0;
+            for (int y = 0; y < img.height(); y += 4)
+                for (int x = 0; x < img.width(); x += 4)
+                    white += qGray(img.pixel(x, y)) > 220;
+            return white;
+        };
+        const int before = whiteShare();
+        QCOMPARE(RODedeAdjustViewArea(port, 0, 352 - 80, 0, 288 - 30), RODEDE_OK);
+        QVERIFY(feed(port, stream, 1));
+        QTRY_VERIFY(stats(port).framesPresented >= 2);
+        QVERIFY2(whiteShare() > before * 3, qPrintable(QString::number(before)));
+        RODedeDestroyPlayInstance(port);
+    }
+
+    void snapshotFramesGoToTheImageCallback()
+    {
+        RODedeVideoSurface window;
+        window.resize(176, 144);
+        const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
+        RODedeSetPlayWnd(port, &window);
+        RODedeStartPlay(port);
+        struct Got
+        {
+            std::atomic<int> frames{0};
+            uint32_t value = 0;
+            QImage image;
+        } got;
+        RODedeImageCallbackBlock block{};
+        block.alloc = [](int32_t w, int32_t h, void *receiver) {
+            auto *g = static_cast<Got *>(receiver);
+            g->image = QImage(w, h, QImage::Format_RGB32);
+            auto *b = static_cast<RODedeImageBuffer *>(std::malloc(sizeof(RODedeImageBuffer)));
+            b->pixels = g->image.bits();
+            b->event = g;
+            return b;
+        };
+        block.ready = [](void *event, uint32_t value, uint32_t, void *) {
+            auto *g = static_cast<Got *>(event);
+            g->value = value;
+            ++g->frames;
+        };
+        block.receiver = &got;
+        QCOMPARE(RODedeImageCallback(port, &block, &window), RODEDE_OK);
+        testmedia::StreamReplayer stream(testmedia::VideoLoop::get(testmedia::Resolution::CIF, 5),
+                                         baseTimeUs());
+        QVERIFY(feed(port, stream, 3));
+        stream.markNextSnapshot();
+        QVERIFY(feed(port, stream, 3));
+        QTRY_COMPARE(stats(port).framesDecoded, quint64(6));
+        QCOMPARE(got.frames.load(), 1);
+        QVERIFY(got.value & RODEDE_FRAMEVALUE_SNAPSHOT);
+        QCOMPARE(got.image.size(), QSize(352, 288));
+        QVERIFY(near(got.image.pixelColor(320, 60), testmedia::channelColour(5)));
+        RODedeDestroyPlayInstance(port);
+    }
+
+    void crossingMidnightIsReported()
+    {
+        const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
+        Messages crossings;
+        RODedeSetCrossDayCallbackMessageEx(port, onMessage, &crossings);
+        const int64_t beforeMidnight = baseTimeUs(1) - 10LL * 3600 * 1000000 - 120000;
+        testmedia::StreamReplayer stream(testmedia::VideoLoop::get(testmedia::Resolution::CIF, 1),
+                                         beforeMidnight);
+        QVERIFY(feed(port, stream, 10));
+        QVERIFY(drained(port));
+        QCOMPARE(crossings.count(RODEDE_CROSSDAY_MIDNIGHT), 1);
+        RODedeDestroyPlayInstance(port);
+    }
+
+    void fullBufferIsReportedOnce()
+    {
+        const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
+        Messages messages;
+        RODedeSetCallbackMessageEx(port, onMessage, &messages);
+        // A long cushion holds the frames back, so the buffer fills.
+        RODedeSetCushionRange(port, 1, 5000);
+        testmedia::StreamReplayer stream(testmedia::VideoLoop::get(testmedia::Resolution::CIF, 1),
+                                         baseTimeUs());
+        int full = 0;
+        for (int i = 0; i < 300; ++i) {
+            const auto f = stream.next();
+            full += RODedeInputNetFrame(port, f.data(), int(f.size())) == RODEDE_E_FULL;
+        }
+        QVERIFY(full > 100);
+        QVERIFY(stats(port).framesDropped >= quint64(full));
+        QTRY_COMPARE(messages.count(RODEDE_MSG_OVERLOAD), 1);
+        RODedeClearFlag(1);
+        for (int i = 0; i < 10; ++i) {
+            const auto f = stream.next();
+            RODedeInputNetFrame(port, f.data(), int(f.size()));
+        }
+        QTRY_COMPARE(messages.count(RODEDE_MSG_OVERLOAD), 2);
+        QCOMPARE(RODedeDestroyPlayInstance(port), RODEDE_OK);
+    }
+
+    void destroyWhileAnotherThreadFeeds()
+    {
+        for (int round = 0; round < 4; ++round) {
+            RODedeVideoSurface window;
+            window.resize(176, 144);
+            window.show();
+            const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
+            RODedeSetPlayWnd(port, &window);
+            RODedeStartPlay(port);
+            DrawRecord draw;
+            RODedeRegisterDrawFun_s(port, drawRedSquare, &draw, &window);
+            Messages messages;
+            RODedeSetCallbackMessageEx(port, onMessage, &messages);
+            std::atomic<bool> gone{false};
+            std::atomic<int> afterDestroy{0};
+            std::thread feeder([&] {
+                testmedia::StreamReplayer stream(
+                    testmedia::VideoLoop::get(testmedia::Resolution::CIF, round), baseTimeUs());
+                for (int i = 0; i < 2000; ++i) {
+                    const bool wasGone = gone;
+                    const auto f = stream.next();
+                    const int r = RODedeInputNetFrame(port, f.data(), int(f.size()));
+                    if (wasGone) {
+                        afterDestroy += r != RODEDE_E_NOINSTANCE;
+                        break;
+                    }
+                    if (i % 8 == 0)
+                        std::this_thread::yield();
+                }
+            });
+            QTRY_VERIFY(stats(port).framesPresented > 2);
+            QTest::qWait(10 * round);
+            QCOMPARE(RODedeDestroyPlayInstance(port), RODEDE_OK);
+            gone = true;
+            const int calls = draw.calls;
+            window.repaint();
+            feeder.join();
+            QCOMPARE(afterDestroy.load(), 0);
+            QCOMPARE(draw.calls.load(), calls);
+        }
+    }
+};
+
+OCELLUS_TEST_MAIN(TstRodedeLive)
+#include "tst_rodede_live.moc"
