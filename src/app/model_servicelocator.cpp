@@ -1,5 +1,6 @@
 #include "model_servicelocator.h"
 
+#include "data/lulogtimer.h"
 #include "widgets/model_msghelper.h"
 
 namespace {
@@ -34,6 +35,7 @@ void Model_ServiceLocator::createCoreServices()
 {
     // Order: users model, toast model, log timer.
     createOnce(s_msgHelper, this);
+    createOnce(s_logTimer, this);
 }
 
 void Model_ServiceLocator::createModels()

@@ -10,6 +10,8 @@
 #include "settings.h"
 #include "terminationwatcher.h"
 
+#include "data/lulogtimer.h"
+#include "data/lulogwriter.h"
 #include "mainwindow/window_main.h"
 
 #include <QDesktopServices>
@@ -151,7 +153,7 @@ int runClient(int argc, char **argv)
     // The device libraries are initialised here.
     Model_ServiceLocator serviceLocator;
     serviceLocator.createCoreServices();
-    // Expired logs are purged here.
+    purgeExpiredLogs();
 
     QFile styleSheet(QStringLiteral(":/qss/res/gray1/Veltrano_gray1.qss"));
     if (styleSheet.open(QIODevice::ReadOnly))
@@ -183,6 +185,9 @@ int runClient(int argc, char **argv)
 
     delete mainWindow;
     // After a normal end: the log-out entry, then the device libraries are shut down.
+    // Everything queued, the log-out entry included, is stored before the
+    // writer thread ends.
+    LULogWriter::stopThread();
     freeLanguageTable();
     if (!settings->pendingInstallerUrl.isEmpty())
         backUpForInstaller();

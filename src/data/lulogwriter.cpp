@@ -1,0 +1,141 @@
+#include "lulogwriter.h"
+
+#include "data/lulogstruct.h"
+
+#include <QAtomicInt>
+#include <QAtomicPointer>
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimerEvent>
+
+namespace {
+QAtomicPointer<LULogWriter> s_writer;
+QThread *s_thread = nullptr;
+QAtomicInt s_flushInterval(1000);
+} // namespace
+
+LULogWriter::LULogWriter() = default;
+
+LULogWriter::~LULogWriter()
+{
+    // Records still queued here could only be lost; they are at least freed.
+    qDeleteAll(m_logQueue);
+    s_writer.testAndSetOrdered(this, nullptr);
+}
+
+LULogWriter *LULogWriter::instance()
+{
+    LULogWriter *writer = s_writer.loadAcquire();
+    if (writer)
+        return writer;
+    auto *created = new LULogWriter;
+    if (!s_writer.testAndSetOrdered(nullptr, created)) {
+        delete created;
+        return s_writer.loadAcquire();
+    }
+    return created;
+}
+
+void LULogWriter::startThread()
+{
+    if (s_thread)
+        return;
+    LULogWriter *writer = instance();
+    auto *thread = new QThread;
+    thread->setObjectName(QStringLiteral("log writer"));
+    connect(thread, &QThread::started, writer, &LULogWriter::doWork);
+    // Runs in the writer thread itself, after its event loop has ended.
+    connect(thread, &QThread::finished, writer, &LULogWriter::threadFinishing,
+            Qt::DirectConnection);
+    writer->m_writeOnArrival = false;
+    writer->moveToThread(thread);
+    s_thread = thread;
+    thread->start(QThread::InheritPriority);
+}
+
+void LULogWriter::stopThread()
+{
+    LULogWriter *writer = instance();
+    if (s_thread) {
+        QThread *thread = s_thread;
+        // Whatever was queued before this call is in the writer thread's event
+        // queue ahead of the blocking call, so wmQuit writes it too.
+        QMetaObject::invokeMethod(writer, &LULogWriter::wmQuit, Qt::BlockingQueuedConnection);
+        thread->quit();
+        thread->wait();
+        delete thread;
+        s_thread = nullptr;
+        // Records posted after the blocking call were carried along with the
+        // writer's move back to this thread.
+        QCoreApplication::sendPostedEvents(writer, QEvent::MetaCall);
+    }
+    writer->flush();
+    writer->m_writeOnArrival = true;
+}
+
+bool LULogWriter::isThreadRunning()
+{
+    return s_thread != nullptr;
+}
+
+void LULogWriter::setFlushInterval(int ms)
+{
+    s_flushInterval.storeRelaxed(ms > 0 ? ms : 1000);
+}
+
+int LULogWriter::flushInterval()
+{
+    return s_flushInterval.loadRelaxed();
+}
+
+void LULogWriter::threadFinishing()
+{
+    // Still in the writer thread: hand the writer and the records posted to
+    // it back to the main thread, where stopThread writes them.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        moveToThread(app->thread());
+}
+
+void LULogWriter::writeLogs(LULogStruct *log)
+{
+    if (!log)
+        return;
+    m_logQueue.append(log);
+    if (log->writeAtOnce || m_writeOnArrival) {
+        flush();
+        if (log->writeAtOnce)
+            emit wrLogComplete();
+    }
+}
+
+void LULogWriter::doWork()
+{
+    if (m_timerId)
+        killTimer(m_timerId);
+    m_timerId = startTimer(flushInterval());
+}
+
+void LULogWriter::wmQuit()
+{
+    flush();
+    if (m_timerId) {
+        killTimer(m_timerId);
+        m_timerId = 0;
+    }
+}
+
+void LULogWriter::timerEvent(QTimerEvent *event)
+{
+    Q_UNUSED(event);
+    flush();
+}
+
+void LULogWriter::flush()
+{
+    const QList<LULogStruct *> snapshot = m_logQueue;
+    for (LULogStruct *log : snapshot) {
+        log->write();
+        m_logQueue.removeOne(log);
+        delete log;
+    }
+}

@@ -1,0 +1,178 @@
+#include "logtestdb.h"
+#include "support/testhome.h"
+
+#include "data/logtypecatalogue.h"
+#include "data/lulogstruct.h"
+#include "data/lulogwriter.h"
+
+#include <QMutex>
+#include <QThread>
+#include <QtTest>
+
+namespace {
+// What the fake records' write() saw, in order, and on which thread.
+QMutex s_writtenMutex;
+QStringList s_written;
+QList<QThread *> s_writeThreads;
+
+class FakeRecord : public LULogStruct
+{
+public:
+    explicit FakeRecord(const QString &tag, bool atOnce = false)
+    {
+        comment = tag;
+        writeAtOnce = atOnce;
+    }
+    void write() override
+    {
+        QMutexLocker lock(&s_writtenMutex);
+        s_written << comment;
+        s_writeThreads << QThread::currentThread();
+    }
+};
+
+QStringList written()
+{
+    QMutexLocker lock(&s_writtenMutex);
+    return s_written;
+}
+
+void clearWritten()
+{
+    QMutexLocker lock(&s_writtenMutex);
+    s_written.clear();
+    s_writeThreads.clear();
+}
+} // namespace
+
+class TestLogWriter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void recordsWaitUntilAFlush();
+    void writeAtOnceWritesTheQueueBeforeItsSignal();
+    void writeAtOnceOnAnEmptyQueue();
+    // Runs before any test has stopped the writer thread: from then on the
+    // writer stores records on arrival.
+    void threadFlushesPeriodicallyInItsOwnThread();
+    void afterQuitRecordsWaitForTheNextWriteAtOnce();
+    void catalogue();
+};
+
+void TestLogWriter::initTestCase()
+{
+    openLogTestDatabase();
+    LULogWriter::setFlushInterval(50);
+}
+
+void TestLogWriter::init()
+{
+    clearLogTestTables();
+    clearWritten();
+}
+
+void TestLogWriter::cleanup()
+{
+    if (LULogWriter::isThreadRunning())
+        LULogWriter::stopThread();
+}
+
+void TestLogWriter::recordsWaitUntilAFlush()
+{
+    // Before its thread starts the writer only queues.
+    LULogWriter *writer = LULogWriter::instance();
+    QVERIFY(!LULogWriter::isThreadRunning());
+    writer->writeLogs(new FakeRecord("a"));
+    writer->writeLogs(new FakeRecord("b"));
+    QCOMPARE(writer->queuedCount(), 2);
+    QVERIFY(written().isEmpty());
+    writer->wmQuit();
+    QCOMPARE(written(), QStringList({"a", "b"}));
+    QCOMPARE(writer->queuedCount(), 0);
+}
+
+void TestLogWriter::writeAtOnceWritesTheQueueBeforeItsSignal()
+{
+    LULogWriter *writer = LULogWriter::instance();
+    QStringList seenAtSignal;
+    auto c = connect(writer, &LULogWriter::wrLogComplete, this,
+                     [&seenAtSignal] { seenAtSignal = written(); });
+    writer->writeLogs(new FakeRecord("a"));
+    writer->writeLogs(new FakeRecord("b"));
+    writer->writeLogs(new FakeRecord("query", true));
+    disconnect(c);
+    QCOMPARE(seenAtSignal, QStringList({"a", "b", "query"}));
+    QCOMPARE(writer->queuedCount(), 0);
+}
+
+void TestLogWriter::writeAtOnceOnAnEmptyQueue()
+{
+    QSignalSpy done(LULogWriter::instance(), &LULogWriter::wrLogComplete);
+    LULogWriter::instance()->writeLogs(new FakeRecord("query", true));
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(written(), QStringList({"query"}));
+}
+
+void TestLogWriter::afterQuitRecordsWaitForTheNextWriteAtOnce()
+{
+    LULogWriter::startThread();
+    LULogWriter *writer = LULogWriter::instance();
+    QMetaObject::invokeMethod(writer, &LULogWriter::wmQuit, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        writer, [writer] { writer->writeLogs(new FakeRecord("late")); },
+        Qt::BlockingQueuedConnection);
+    // Ten flush intervals pass without a timer flush.
+    QTest::qWait(10 * LULogWriter::flushInterval());
+    QVERIFY(written().isEmpty());
+    QSignalSpy done(writer, &LULogWriter::wrLogComplete);
+    QMetaObject::invokeMethod(
+        writer, [writer] { writer->writeLogs(new FakeRecord("query", true)); },
+        Qt::BlockingQueuedConnection);
+    QCOMPARE(written(), QStringList({"late", "query"}));
+    QTRY_COMPARE(done.count(), 1);
+}
+
+void TestLogWriter::threadFlushesPeriodicallyInItsOwnThread()
+{
+    LULogWriter *writer = LULogWriter::instance();
+    // Queued before the start: written by the first timer flush.
+    writer->writeLogs(new FakeRecord("early"));
+    LULogWriter::startThread();
+    QTRY_COMPARE(written(), QStringList({"early"}));
+    QMetaObject::invokeMethod(writer, [writer] { writer->writeLogs(new FakeRecord("queued")); });
+    QTRY_COMPARE(written(), QStringList({"early", "queued"}));
+    QMutexLocker lock(&s_writtenMutex);
+    for (QThread *thread : s_writeThreads)
+        QVERIFY(thread != QThread::currentThread());
+}
+
+void TestLogWriter::catalogue()
+{
+    LogTypeCatalogue *c = LogTypeCatalogue::instance();
+    QCOMPARE(c->logTypeNames(LogKindOperation).size(), 17);
+    QCOMPARE(c->logTypeNames(LogKindAlarm).size(), 12);
+    QCOMPARE(c->logTypeNames(LogKindSystem).size(), 5);
+    QVERIFY(c->logTypeNames(3).isEmpty());
+    QCOMPARE(c->logTypeCode(3, 0), quint8(0));
+    for (int i = 0; i < 17; ++i)
+        QVERIFY(c->typeCodeAt(LogKindOperation, i) != 11);
+    QCOMPARE(c->typeCodeAt(LogKindAlarm, 0), AlarmLogAllTypes);
+    QCOMPARE(c->typeCodeAt(LogKindOperation, 0), OperationLogAllTypes);
+    QCOMPARE(c->typeCodeAt(LogKindSystem, 0), SystemLogAllTypes);
+    QCOMPARE(c->typeCodeAt(LogKindOperation, 11), 12);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(c->logTypeCode(LogKindSystem, i), quint8(0));
+    QCOMPARE(c->logTypeCode(LogKindOperation, 2), quint8(LogFilterGroup));
+    QCOMPARE(c->logTypeCode(LogKindAlarm, 2), quint8(7));
+    // Every entry has a text, and the three "all types" entries share one.
+    for (int kind = 0; kind < 3; ++kind)
+        for (const QString &name : c->logTypeNames(kind))
+            QVERIFY(!name.isEmpty());
+    QCOMPARE(c->logTypeNames(0).first(), c->logTypeNames(2).first());
+}
+
+OCELLUS_TEST_MAIN_CORE(TestLogWriter)
+#include "tst_logwriter.moc"
