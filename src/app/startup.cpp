@@ -5,6 +5,7 @@
 #include "languagetable.h"
 #include "luproxystyle.h"
 #include "lusplashscreen.h"
+#include "migration.h"
 #include "minidumper.h"
 #include "model_servicelocator.h"
 #include "settings.h"
@@ -41,6 +42,17 @@ bool copyShippedFile(const QString &from, const QString &to)
         return false;
     QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
                                   QFile::WriteUser);
+    return true;
+}
+
+// The database holds password hashes and device passwords: only its owner
+// may read it.
+bool installDatabase(const QString &from, const QString &to)
+{
+    if (!QFile::copy(from, to))
+        return false;
+    if (!QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner))
+        std::fprintf(stderr, "ocellus: cannot restrict the access to %s\n", qPrintable(to));
     return true;
 }
 
@@ -129,11 +141,30 @@ int runClient(int argc, char **argv)
         if (!copyShippedFile(distIniPath, settingsPath))
             return startupFailure(
                 QStringLiteral("cannot copy %1 to %2").arg(distIniPath, settingsPath));
-        // The backup of an earlier installation is merged here.
+        mergeIniFile(settingsPath,
+                     backupFolder() + QLatin1Char('/') + QFileInfo(settingsPath).fileName(), true);
         syncAppSettings();
     }
 
-    // The database file is created (and a backup merged) here.
+    const QString databasePath = databaseFileName();
+    if (!QFileInfo::exists(databasePath)) {
+        const QString distDbPath = appDirPath() + QStringLiteral("default.db");
+        if (!installDatabase(distDbPath, databasePath))
+            return startupFailure(
+                QStringLiteral("cannot copy %1 to %2").arg(distDbPath, databasePath));
+        const QString backupDb =
+            backupFolder() + QLatin1Char('/') + QFileInfo(databasePath).fileName();
+        if (!mergeDatabase(databasePath, backupDb, true)) {
+            QFile::remove(databasePath);
+            if (!installDatabase(distDbPath, databasePath))
+                return startupFailure(
+                    QStringLiteral("cannot copy %1 to %2").arg(distDbPath, databasePath));
+            std::fprintf(stderr,
+                         "ocellus: %s was not taken over and stays there; the database "
+                         "starts empty\n",
+                         qPrintable(backupDb));
+        }
+    }
 
     if (settings->editionFlag(3) || settings->editionFlag(2)) {
         const QString updateCfg =

@@ -1,5 +1,7 @@
 #include "support/testhome.h"
 
+#include "data/dbfixture.h"
+
 #include "app/appglobals.h"
 #include "data/dbconnection.h"
 #include "data/dbtransaction.h"
@@ -18,19 +20,6 @@
 #include <thread>
 
 namespace {
-
-// The user's database in the test home, made from the shipped template.
-QString installDatabase()
-{
-    initClientValues();
-    const QString path = DbConnection::databaseFileName();
-    if (!QFileInfo::exists(path)) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile::copy(TestHome::binDir() + QStringLiteral("/default.db"), path);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    }
-    return path;
-}
 
 const void *sqliteHandle(const QSqlDatabase &db)
 {
@@ -120,7 +109,7 @@ void TestDbConnection::unopenedBeforeApplicationValues()
         QVERIFY(!early.isOpen());
         QVERIFY(!early.query.exec(QStringLiteral("SELECT 1")));
     }
-    installDatabase();
+    installClientDatabase();
     DbConnection later;
     QVERIFY(later.isOpen());
     QCOMPARE(later.databaseName(), DbConnection::databaseFileName());
@@ -149,7 +138,7 @@ void TestDbConnection::databaseFileName()
 
 void TestDbConnection::handlesOfOneThreadShareTheConnection()
 {
-    installDatabase();
+    installClientDatabase();
     DbConnection first;
     DbConnection second;
     QVERIFY(first.isOpen());
@@ -183,7 +172,7 @@ void TestDbConnection::eachThreadHasItsOwnConnection_data()
 void TestDbConnection::eachThreadHasItsOwnConnection()
 {
     QFETCH(bool, qthread);
-    const QString path = installDatabase();
+    const QString path = installClientDatabase();
     const void *mainHandle = sqliteHandle(DbConnection());
     const int before = openDescriptors(path);
 
@@ -239,7 +228,7 @@ void TestDbConnection::eachThreadHasItsOwnConnection()
 
 void TestDbConnection::nestedTransactionCommitsAtTheOuterEnd()
 {
-    const Observer observer(installDatabase());
+    const Observer observer(installClientDatabase());
     {
         DbTransaction outer;
         QVERIFY(outer.began());
@@ -257,7 +246,7 @@ void TestDbConnection::nestedTransactionCommitsAtTheOuterEnd()
 
 void TestDbConnection::failedStatementDoesNotUndoTheOthers()
 {
-    const Observer observer(installDatabase());
+    const Observer observer(installClientDatabase());
     {
         DbTransaction t;
         QVERIFY(t.began());
@@ -270,7 +259,7 @@ void TestDbConnection::failedStatementDoesNotUndoTheOthers()
 
 void TestDbConnection::nameById()
 {
-    installDatabase();
+    installClientDatabase();
     DbConnection c;
     QVERIFY(insertGroup(c, 7, QStringLiteral("Bob's \"room\"")));
     QVERIFY(c.query.exec(QStringLiteral("SELECT ID FROM TGroup")));

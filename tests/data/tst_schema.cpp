@@ -1,32 +1,10 @@
 #include "support/testhome.h"
 
+#include "data/dbfixture.h"
+
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-// The rows of a query as "a|b;c|d", NULL shown as "NULL".
-QString rows(QSqlDatabase db, const QString &sql)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        return QStringLiteral("error: ") + q.lastError().text();
-    QStringList out;
-    while (q.next()) {
-        QStringList fields;
-        for (int i = 0; i < q.record().count(); ++i)
-            fields << (q.isNull(i) ? QStringLiteral("NULL") : q.value(i).toString());
-        out << fields.join(QLatin1Char('|'));
-    }
-    return out.join(QLatin1Char(';'));
-}
-
-} // namespace
 
 class TestSchema : public QObject
 {
@@ -43,39 +21,32 @@ private slots:
     void deletesCascade();
 
 private:
-    QSqlDatabase db() const { return QSqlDatabase::database(QStringLiteral("schema")); }
-    void exec(const QStringList &statements);
+    void exec(QStringList statements);
+    QString rows(const QString &sql) const { return queryRows(m_path, sql); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
 };
 
 // Every test works on a fresh copy of the shipped template.
 void TestSchema::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    const QString path = m_dir->filePath(QStringLiteral("copy.db"));
-    QVERIFY(QFile::copy(TestHome::binDir() + QStringLiteral("/default.db"), path));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    QSqlDatabase db =
-        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("schema"));
-    db.setDatabaseName(path);
-    QVERIFY(db.open());
-    QVERIFY(QSqlQuery(db).exec(QStringLiteral("PRAGMA foreign_keys = ON")));
+    m_path = m_dir->filePath(QStringLiteral("copy.db"));
+    QVERIFY(QFile::copy(TestHome::binDir() + QStringLiteral("/default.db"), m_path));
+    QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 void TestSchema::cleanup()
 {
-    db().close();
-    QSqlDatabase::removeDatabase(QStringLiteral("schema"));
     m_dir.reset();
 }
 
-void TestSchema::exec(const QStringList &statements)
+// The statements run on one connection with foreign keys on, as the client's do.
+void TestSchema::exec(QStringList statements)
 {
-    for (const QString &sql : statements) {
-        QSqlQuery q(db());
-        QVERIFY2(q.exec(sql), qPrintable(sql + QStringLiteral(": ") + q.lastError().text()));
-    }
+    statements.prepend(QStringLiteral("PRAGMA foreign_keys = ON"));
+    QCOMPARE(execAll(m_path, statements), QString());
 }
 
 void TestSchema::coreTables_data()
@@ -123,19 +94,14 @@ void TestSchema::coreTables()
 {
     QFETCH(QString, table);
     QFETCH(QString, columns);
-    QSqlQuery q(db());
-    q.prepare(QStringLiteral("SELECT name || ' ' || type FROM pragma_table_info(?)"));
-    q.addBindValue(table);
-    QVERIFY(q.exec());
-    QStringList found;
-    while (q.next())
-        found << q.value(0).toString();
-    QCOMPARE(found.join(QLatin1Char(',')), columns);
+    QCOMPARE(
+        rows(QStringLiteral("SELECT name || ' ' || type FROM pragma_table_info('%1')").arg(table))
+            .replace(QLatin1Char(';'), QLatin1Char(',')),
+        columns);
     // The row id is the key: the client reads new ids from the last insert id.
     if (columns.startsWith(QLatin1String("ID "))) {
         exec({QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)});
-        QCOMPARE(rows(db(), QStringLiteral("SELECT ID = rowid FROM %1").arg(table)),
-                 QStringLiteral("1"));
+        QCOMPARE(rows(QStringLiteral("SELECT ID = rowid FROM %1").arg(table)), QStringLiteral("1"));
     }
 }
 
@@ -168,8 +134,8 @@ void TestSchema::triggersGiveAdministratorsFullRights()
           "INSERT INTO TGroup (ID, Name) VALUES (1, 'g')",
           "INSERT INTO TGroupDevice (ID, Name, DeviceID, GroupID) VALUES (20, 'dvr', 10, 1)",
           "INSERT INTO TGroupChannel (ID, Name, GroupDeviceID, NO) VALUES (30, 'ch1', 20, 0)"});
-    QCOMPARE(rows(db(), "SELECT * FROM TDeviceRight ORDER BY UserID"), deviceRights);
-    QCOMPARE(rows(db(), "SELECT * FROM TChannelRight ORDER BY UserID"), channelRights);
+    QCOMPARE(rows("SELECT * FROM TDeviceRight ORDER BY UserID"), deviceRights);
+    QCOMPARE(rows("SELECT * FROM TChannelRight ORDER BY UserID"), channelRights);
 }
 
 void TestSchema::deletesCascade_data()
@@ -231,7 +197,7 @@ void TestSchema::deletesCascade()
         else if (name == QLatin1String("TChannelRight"))
             select = QStringLiteral("SELECT UserID || '/' || GroupChannelID FROM %1 ORDER BY 1");
         found << name + QLatin1Char(':') +
-                     rows(db(), select.arg(name)).replace(QLatin1Char(';'), QLatin1Char(','));
+                     rows(select.arg(name)).replace(QLatin1Char(';'), QLatin1Char(','));
     }
     QCOMPARE(found.join(QLatin1Char(' ')), remaining);
 }
