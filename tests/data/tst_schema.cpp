@@ -191,7 +191,7 @@ void TestSchema::deletesCascade()
          {"TUser", "TDevice", "TGroup", "TGroupDevice", "TGroupChannel", "TDeviceRight",
           "TChannelRight", "TSystemLog", "TOperationLog", "TAlarmLog"}) {
         const QString name = QLatin1String(table);
-        QString select = QStringLiteral("SELECT ID FROM %1 ORDER BY ID").arg(name);
+        QString select = QStringLiteral("SELECT ID FROM %1 ORDER BY ID");
         if (name == QLatin1String("TDeviceRight"))
             select = QStringLiteral("SELECT UserID || '/' || DeviceID FROM %1 ORDER BY 1");
         else if (name == QLatin1String("TChannelRight"))
