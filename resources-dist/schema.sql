@@ -142,3 +142,9 @@ BEGIN
                                Playback, DownloadRecord, RemoteRecord)
         SELECT ID, NEW.ID, 1, 1, 1, 1, 1, 1, 1 FROM TUser WHERE Type = 1;
 END;
+
+-- Log searches and the daily purge select by time; without these a search of
+-- one day reads every row of a log.
+CREATE INDEX IdxSystemLogTime ON TSystemLog(HappenTime);
+CREATE INDEX IdxOperationLogTime ON TOperationLog(HappenTime);
+CREATE INDEX IdxAlarmLogTime ON TAlarmLog(HappenTime);
