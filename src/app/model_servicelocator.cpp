@@ -1,6 +1,9 @@
 #include "model_servicelocator.h"
 
+#include "data/lucuruserright.h"
 #include "data/lulogtimer.h"
+#include "data/luuser.h"
+#include "data/luusersmodel.h"
 #include "widgets/model_msghelper.h"
 
 namespace {
@@ -34,6 +37,7 @@ Model_ServiceLocator::~Model_ServiceLocator() = default;
 void Model_ServiceLocator::createCoreServices()
 {
     // Order: users model, toast model, log timer.
+    createOnce(s_usersModel, this);
     createOnce(s_msgHelper, this);
     createOnce(s_logTimer, this);
 }
@@ -110,8 +114,19 @@ LUCurUserRight *getCurUserRight()
 
 void setCurUser(LUUser *user)
 {
-    // The user record and his rights are replaced here once they exist.
-    (void)user;
+    // Neither has a parent: each lives until the next login replaces it.
+    if (s_curUser) {
+        s_curUser->setParent(nullptr);
+        delete s_curUser;
+    }
+    if (s_curUserRight) {
+        s_curUserRight->setParent(nullptr);
+        delete s_curUserRight;
+    }
+    s_curUserRight = nullptr;
+    s_curUser = user;
+    // The rights read the current user's type, so he is stored first.
+    s_curUserRight = new LUCurUserRight(user);
 }
 
 void setMainWindow(QWidget *window)

@@ -11,9 +11,14 @@
 #include "settings.h"
 #include "terminationwatcher.h"
 
+#include "accounts/widget_account_addsupper.h"
+#include "accounts/widget_account_login.h"
 #include "data/lulogtimer.h"
 #include "data/lulogwriter.h"
+#include "data/luuser.h"
+#include "data/luusersmodel.h"
 #include "mainwindow/window_main.h"
+#include "widgets/dialog_base.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -24,6 +29,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -94,6 +100,60 @@ void backUpForInstaller()
         QFile::copy(path, target);
     }
     QDesktopServices::openUrl(QUrl(Service::getSettings()->pendingInstallerUrl));
+}
+
+// The edition's password for the "admin" that it creates by itself; empty
+// for editions that set none.
+QString autoCreatedSuperPassword(const Settings &settings)
+{
+    if (settings.editionFlag(29))
+        return Settings::distValue(QStringLiteral("function-customize/super_password_edition29"))
+            .toString();
+    if (settings.editionFlag(33))
+        return Settings::distValue(QStringLiteral("function-customize/super_password_edition33"))
+            .toString();
+    return QString();
+}
+
+// Runs a login form in a stay-on-top dialog; true when it was accepted
+// (with a result object, when one is required).
+template <typename Form> bool runLoginForm(Form *form, int titleId, bool needsResultObject)
+{
+    Dialog_Base dialog(form, languageText(titleId));
+    dialog.raise();
+    dialog.activateWindow();
+    form->setUserNameFocus();
+    dialog.setDialogWindowFlags(true);
+    return dialog.exec() == RESULT_ACCEPTED && (!needsResultObject || dialog.resultObject());
+}
+
+// A remembered user, the login dialog, or the first super user; false when
+// nobody logged in.
+bool logIn(Settings &settings)
+{
+    LUUsersModel *users = Service::getUsersModel();
+    const std::unique_ptr<LUUser> superUser(users->superUser());
+    if (superUser) {
+        // A remembered name that no longer exists falls through to the dialog.
+        if (users->autoLogin(settings.autoLoginUserName.value())) {
+            // The login entry of the system log is written here.
+            return true;
+        }
+        return runLoginForm(new Widget_Account_Login, 884, false);
+    }
+    if (settings.autoCreateSuper.value()) {
+        const QString password = autoCreatedSuperPassword(settings);
+        auto *admin = new LUUser;
+        admin->Name = QStringLiteral("admin");
+        admin->Type = LUUser::SuperUser;
+        admin->setPassword(password);
+        users->addUser(admin);
+        if (!users->login(QStringLiteral("admin"), password))
+            return false;
+        // The login entry of the system log is written here.
+        return true;
+    }
+    return runLoginForm(new Widget_Account_AddSupper, 885, true);
 }
 
 } // namespace
@@ -190,7 +250,21 @@ int runClient(int argc, char **argv)
     if (styleSheet.open(QIODevice::ReadOnly))
         app.setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
 
-    // The user logs in here; a refused login frees the language table and returns 0.
+    // A request to end while a login form is open ends its dialog: the login
+    // is then refused and the client ends with 0. One that comes before the
+    // event loop runs ends the client as soon as it would start.
+    bool endRequested = false;
+    TerminationWatcher termination;
+    QObject::connect(&termination, &TerminationWatcher::terminationRequested, &app,
+                     [&endRequested] {
+                         endRequested = true;
+                         QCoreApplication::exit(0);
+                     });
+
+    if (!logIn(*settings)) {
+        freeLanguageTable();
+        return 0;
+    }
     auto *splash = new LuSplashScreen;
     serviceLocator.createModels();
     splash->setPixmap(QPixmap(iconPath(QStringLiteral("Start"))));
@@ -209,10 +283,7 @@ int runClient(int argc, char **argv)
     delete splash;
     // The firmware-upgrade notice and the client update start here.
 
-    TerminationWatcher termination;
-    QObject::connect(&termination, &TerminationWatcher::terminationRequested, &app,
-                     [] { QCoreApplication::exit(0); });
-    const int result = app.exec();
+    const int result = endRequested ? 0 : app.exec();
 
     delete mainWindow;
     // After a normal end: the log-out entry, then the device libraries are shut down.

@@ -61,18 +61,3 @@ bool buildLogWhere(const LogSearch &search, bool withNodes, int allTypesCode, QS
     where = QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     return true;
 }
-
-bool execBound(QSqlQuery &query, const QString &sql, const QVariantList &values)
-{
-    if (!query.prepare(sql)) {
-        qDebug() << "log table:" << query.lastError().text();
-        return false;
-    }
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        qDebug() << "log table:" << query.lastError().text();
-        return false;
-    }
-    return true;
-}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/logsearch.h"
+#include "data/sqlstatement.h"
 
 #include <QVariantList>
 
@@ -11,6 +12,3 @@ class QSqlQuery;
 // or no user to see the entries of).
 bool buildLogWhere(const LogSearch &search, bool withNodes, int allTypesCode, QString &where,
                    QVariantList &values);
-
-// Prepares, binds and runs a statement; failures go to the debug output.
-bool execBound(QSqlQuery &query, const QString &sql, const QVariantList &values);

@@ -1,0 +1,3 @@
+#include "lugroup.h"
+
+LUGroup::LUGroup(QObject *parent) : QObject(parent) {}

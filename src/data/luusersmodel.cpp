@@ -1,0 +1,290 @@
+#include "luusersmodel.h"
+
+#include "lucuruserright.h"
+#include "lugroupsmodel.h"
+#include "luuser.h"
+#include "luusertable.h"
+
+#include "app/languagetable.h"
+#include "app/model_servicelocator.h"
+#include "device/devmsgdistributor.h"
+#include "widgets/dialog_base.h"
+#include "widgets/widget_confirmbox.h"
+
+#include <memory>
+
+LUUsersModel::LUUsersModel(QObject *parent) : LuTableModel(parent)
+{
+    reload();
+}
+
+LUUsersModel::~LUUsersModel()
+{
+    releaseRecords();
+}
+
+void LUUsersModel::releaseRecords()
+{
+    // The logged-in user's record belongs to the service locator.
+    for (LUUser *user : std::as_const(m_users))
+        if (user != Service::getCurUser())
+            delete user;
+    m_users.clear();
+}
+
+void LUUsersModel::fill()
+{
+    if (LUUser *current = Service::getCurUser()) {
+        m_users << current;
+        m_users << LUUserTable().descendants(*current);
+    }
+    m_titles = QStringList{languageText(544), languageText(545), languageText(546)};
+}
+
+void LUUsersModel::reload()
+{
+    beginResetModel();
+    releaseRecords();
+    fill();
+    endResetModel();
+}
+
+bool LUUsersModel::mayAdd(const LUUser &user) const
+{
+    const LUUser *current = Service::getCurUser();
+    if (user.Type == LUUser::SuperUser) {
+        // Only the first user, before anybody can log in, is a super user.
+        std::unique_ptr<LUUser> existing(superUser());
+        return !current && !existing;
+    }
+    if (!current || user.Type <= current->Type || user.Type > LUUser::Operator)
+        return false;
+    for (const LUUser *u : m_users)
+        if (u->ID == user.ParentUserID)
+            return true;
+    return false;
+}
+
+int LUUsersModel::addUser(LUUser *user)
+{
+    if (!mayAdd(*user) || LUUserTable().insertUser(*user) != LUUserTable::Inserted) {
+        delete user;
+        return -2;
+    }
+    // The operation log entry for an added user (not for a super user) is written here.
+    user->setParent(nullptr);
+    beginInsertRows({}, int(m_users.size()), int(m_users.size()));
+    m_users << user;
+    endInsertRows();
+    return 0;
+}
+
+int LUUsersModel::modifyUser(const LUUser &edited)
+{
+    for (int row = 0; row < m_users.size(); ++row) {
+        LUUser *user = m_users[row];
+        if (user->ID != edited.ID)
+            continue;
+        user->assign(edited);
+        LUUserTable().updateUser(*user);
+        // The operation log entry for a changed user is written here.
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+        return 0;
+    }
+    return -1;
+}
+
+void LUUsersModel::collectDescendants(qint64 id, QList<LUUser *> &list) const
+{
+    for (LUUser *user : m_users) {
+        if (user->ParentUserID != id || list.contains(user))
+            continue;
+        list << user;
+        collectDescendants(user->ID, list);
+    }
+}
+
+int LUUsersModel::removeUsers(QList<LUUser *> list)
+{
+    const LUUser *current = Service::getCurUser();
+    const LUCurUserRight *rights = Service::getCurUserRight();
+    if (!current || !rights || !rights->canModifyUser())
+        return -1;
+    QList<qint64> ids;
+    for (const LUUser *user : list) {
+        // Removing oneself would pull the logged-in record out from under
+        // the whole client.
+        if (user->ID == current->ID)
+            return -1;
+        ids << user->ID;
+    }
+    for (qint64 id : ids)
+        collectDescendants(id, list);
+
+    int result = 0;
+    for (LUUser *user : list) {
+        const int row = int(m_users.indexOf(user));
+        if (row < 0)
+            return -1;
+        if (!LUUserTable().removeUser(*user)) {
+            result = -2;
+            continue;
+        }
+        beginRemoveRows({}, row, row);
+        m_users.removeAt(row);
+        endRemoveRows();
+        delete user;
+    }
+    return result;
+}
+
+bool LUUsersModel::login(const QString &name, const QString &password)
+{
+    LUUser *user = LUUser::authenticate(name, password);
+    return user && becomeCurrent(user);
+}
+
+bool LUUsersModel::autoLogin(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    LUUser *user = LUUserTable().getUserByName(name);
+    if (!user)
+        return false;
+    user->recordLogin();
+    return becomeCurrent(user);
+}
+
+bool LUUsersModel::becomeCurrent(LUUser *user)
+{
+    if (const LUUser *current = Service::getCurUser()) {
+        if (current->Name == user->Name) {
+            delete user;
+            emit curUserChangeSingal();
+            return true;
+        }
+        const QList<LUGroup *> groups = groupsInUse();
+        if (!groups.isEmpty() && !confirmCloseViews()) {
+            delete user;
+            return false;
+        }
+        // The previous user's log-out entry is written here.
+        closeGroups(groups);
+    }
+    beginResetModel();
+    releaseRecords();
+    Service::setCurUser(user);
+    fill();
+    endResetModel();
+    emit curUserChangeSingal();
+    return true;
+}
+
+QList<LUGroup *> LUUsersModel::groupsInUse() const
+{
+    QList<LUGroup *> inUse;
+    const LUGroupsModel *groups = Service::getGroupsModel();
+    const DevMsgDistributor *distributor = Service::getDevMsgDistributor();
+    if (!groups || !distributor)
+        return inUse;
+    for (LUGroup *group : groups->groups())
+        if (distributor->isGroupInUse(group))
+            inUse << group;
+    return inUse;
+}
+
+bool LUUsersModel::confirmCloseViews()
+{
+    Dialog_Base dialog(new Widget_ConfirmBox(languageText(543)), languageText(1630));
+    dialog.raise();
+    dialog.activateWindow();
+    return dialog.exec() == RESULT_YES;
+}
+
+void LUUsersModel::closeGroups(const QList<LUGroup *> &groups)
+{
+    DevMsgDistributor *distributor = Service::getDevMsgDistributor();
+    if (!distributor)
+        return;
+    for (LUGroup *group : groups)
+        distributor->closeGroup(group);
+}
+
+LUUser *LUUsersModel::superUser() const
+{
+    return LUUserTable().getSuperUser();
+}
+
+bool LUUsersModel::containsName(const QString &name) const
+{
+    for (const LUUser *user : m_users)
+        if (user->Name == name)
+            return true;
+    return false;
+}
+
+bool LUUsersModel::isNameTaken(const LUUser &other) const
+{
+    for (const LUUser *user : m_users)
+        if (user->ID != other.ID && user->Name == other.Name)
+            return true;
+    return false;
+}
+
+QStringList LUUsersModel::userNames() const
+{
+    QStringList names;
+    for (const LUUser *user : m_users)
+        names << user->Name;
+    return names;
+}
+
+QList<LUUser *> LUUsersModel::users() const
+{
+    return m_users;
+}
+
+QModelIndex LUUsersModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return {};
+    return createIndex(row, column, m_users[row]);
+}
+
+int LUUsersModel::rowCount(const QModelIndex &) const
+{
+    return int(m_users.size());
+}
+
+int LUUsersModel::columnCount(const QModelIndex &) const
+{
+    return int(m_titles.size());
+}
+
+QVariant LUUsersModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const LUUser *user = m_users[index.row()];
+    if (role == Qt::DisplayRole) {
+        switch (index.column()) {
+        case 0:
+            return QString::number(index.row() + 1);
+        case 1:
+            return user->Name;
+        case 2:
+            return user->typeName();
+        }
+        return {};
+    }
+    if (role == Qt::BackgroundRole)
+        return hoverBackground(index.row());
+    return {};
+}
+
+QVariant LUUsersModel::headerData(int section, Qt::Orientation, int role) const
+{
+    if (role == Qt::DisplayRole && section >= 0 && section < m_titles.size())
+        return m_titles[section];
+    return {};
+}

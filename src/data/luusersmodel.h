@@ -1,0 +1,71 @@
+#pragma once
+
+#include "widgets/lutablemodel.h"
+
+#include <QList>
+#include <QStringList>
+
+class LUGroup;
+class LUUser;
+
+// The logged-in user followed by every user below him, and the operations
+// that change users and log them in. One instance for the whole run, made
+// by the service locator.
+class LUUsersModel : public LuTableModel
+{
+    Q_OBJECT
+public:
+    explicit LUUsersModel(QObject *parent = nullptr);
+    ~LUUsersModel() override;
+
+    void reload();
+
+    // Takes the record over. 0 added; -2 refused (name taken, statement
+    // failed, or a user the logged-in user may not create), record deleted.
+    int addUser(LUUser *user);
+    // Copies the edited record (the caller keeps it) into the model's record
+    // with the same ID and writes it. 0 done, -1 no such record.
+    int modifyUser(const LUUser &edited);
+    // Removes the users and everybody below them. 0 done; -1 a record not in
+    // the model, the logged-in user himself, or a caller who may not remove
+    // users; -2 a delete failed.
+    int removeUsers(QList<LUUser *> users);
+
+    bool login(const QString &name, const QString &password);
+    // Logs in the remembered user without a password; false when no user
+    // has that name any more or the login did not take place.
+    bool autoLogin(const QString &name);
+
+    LUUser *superUser() const;
+    bool containsName(const QString &name) const;
+    bool isNameTaken(const LUUser &user) const;
+    QStringList userNames() const;
+    QList<LUUser *> users() const;
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+signals:
+    void curUserChangeSingal();
+
+protected:
+    // A change of user first closes what the previous user watches: the
+    // groups with a channel shown live or played back, after asking.
+    virtual QList<LUGroup *> groupsInUse() const;
+    virtual bool confirmCloseViews();
+    virtual void closeGroups(const QList<LUGroup *> &groups);
+
+private:
+    bool becomeCurrent(LUUser *user);
+    bool mayAdd(const LUUser &user) const;
+    void releaseRecords();
+    void fill();
+    void collectDescendants(qint64 id, QList<LUUser *> &list) const;
+
+    QList<LUUser *> m_users;
+    QStringList m_titles;
+};
