@@ -23,6 +23,21 @@ void syncAppSettings()
     appSettings()->sync();
 }
 
+QString databaseFileNameFor(const QString &settingsPath)
+{
+    // Only the file's own suffix changes: a ".ini" in a folder name must not
+    // move the database out of the settings folder.
+    const QString suffix = QStringLiteral(".ini");
+    if (!settingsPath.endsWith(suffix))
+        return settingsPath + QStringLiteral(".db");
+    return settingsPath.left(settingsPath.size() - suffix.size()) + QStringLiteral(".db");
+}
+
+QString appDatabaseFileName()
+{
+    return databaseFileNameFor(appSettingsFileName());
+}
+
 QVariant configValue(const QString &key, const QVariant &defaultValue)
 {
     return appSettings()->value(key, defaultValue);

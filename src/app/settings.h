@@ -11,6 +11,9 @@ class QSettings;
 QSettings *appSettings();
 QString appSettingsFileName();
 void syncAppSettings();
+// The database file: the settings file with its ".ini" suffix made ".db".
+QString databaseFileNameFor(const QString &settingsPath);
+QString appDatabaseFileName();
 
 QVariant configValue(const QString &key, const QVariant &defaultValue);
 void setConfigValue(const QString &key, const QVariant &value);

@@ -67,12 +67,6 @@ QString backupFolder()
     return QDir::homePath() + QLatin1Char('/') + appBaseName() + QStringLiteral("/backup");
 }
 
-QString databaseFileName()
-{
-    QString path = appSettingsFileName();
-    return path.replace(QStringLiteral(".ini"), QStringLiteral(".db"), Qt::CaseSensitive);
-}
-
 void loadLanguage(QTranslator &translator)
 {
     const LanguageChoice choice =
@@ -92,7 +86,7 @@ void loadLanguage(QTranslator &translator)
 void backUpForInstaller()
 {
     QDir().mkpath(backupFolder());
-    for (const QString &path : {appSettingsFileName(), databaseFileName()}) {
+    for (const QString &path : {appSettingsFileName(), appDatabaseFileName()}) {
         if (!QFileInfo::exists(path))
             continue;
         const QString target = backupFolder() + QLatin1Char('/') + QFileInfo(path).fileName();
@@ -206,7 +200,7 @@ int runClient(int argc, char **argv)
         syncAppSettings();
     }
 
-    const QString databasePath = databaseFileName();
+    const QString databasePath = appDatabaseFileName();
     if (!QFileInfo::exists(databasePath)) {
         const QString distDbPath = appDirPath() + QStringLiteral("default.db");
         if (!installDatabase(distDbPath, databasePath))

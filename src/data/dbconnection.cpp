@@ -74,8 +74,7 @@ QSqlDatabase DbConnection::threadDatabase()
 
 QString DbConnection::databaseFileNameFor(const QString &settingsPath)
 {
-    QString path = settingsPath;
-    return path.replace(QStringLiteral(".ini"), QStringLiteral(".db"), Qt::CaseSensitive);
+    return ::databaseFileNameFor(settingsPath);
 }
 
 QString DbConnection::databaseFileName()

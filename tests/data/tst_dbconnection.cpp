@@ -121,12 +121,13 @@ void TestDbConnection::databaseFileName_data()
     QTest::addColumn<QString>("database");
     QTest::newRow("plain") << "/h/.config/v/client.ini"
                            << "/h/.config/v/client.db";
-    // Every occurrence is replaced, folders included: the database then lies
-    // in a folder that is not the settings file's own.
+    // Only the file's suffix changes: the database stays beside the settings.
     QTest::newRow("folder with .ini") << "/h/my.ini.d/v/client.ini"
-                                      << "/h/my.db.d/v/client.db";
-    QTest::newRow("upper case kept") << "/h/v/client.INI"
-                                     << "/h/v/client.INI";
+                                      << "/h/my.ini.d/v/client.db";
+    QTest::newRow("folder ending in .ini") << "/h/conf.ini/v/client.ini"
+                                           << "/h/conf.ini/v/client.db";
+    QTest::newRow("suffix in upper case") << "/h/v/client.INI"
+                                          << "/h/v/client.INI.db";
 }
 
 void TestDbConnection::databaseFileName()
