@@ -609,8 +609,9 @@ protected:
             m_pending.clear();
         }
         if (m_fmt) {
-            ok = av_write_trailer(m_fmt) == 0 && ok;
-            ok = avio_closep(&m_fmt->pb) == 0 && ok;
+            const int t = av_write_trailer(m_fmt);
+            const int c = avio_closep(&m_fmt->pb);
+            ok = t >= 0 && c == 0 && ok;
         }
         release();
         return ok;

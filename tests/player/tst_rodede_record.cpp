@@ -1,0 +1,388 @@
+// Local record files from a live stream (".rf", ".mp4", ".avi", ".264"),
+// their survival of a killed process, captures, pictures of files and
+// conversion between containers.
+
+#include "playerutil.h"
+#include "rodede/rodedevideosurface.h"
+#include "support/testhome.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImageReader>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <cstdio>
+#include <mutex>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+using namespace playertest;
+
+namespace {
+
+struct FileFacts
+{
+    int frames = 0;
+    double durationS = 0;
+    bool opened = false;
+};
+
+// What libavformat itself finds in a file.
+FileFacts probe(const QString &path)
+{
+    FileFacts f;
+    AVFormatContext *fmt = nullptr;
+    if (avformat_open_input(&fmt, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return f;
+    if (avformat_find_stream_info(fmt, nullptr) >= 0) {
+        f.opened = true;
+        f.durationS = fmt->duration > 0 ? fmt->duration / 1e6 : 0;
+        AVPacket *pkt = av_packet_alloc();
+        while (av_read_frame(fmt, pkt) >= 0) {
+            f.frames += fmt->streams[pkt->stream_index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+            av_packet_unref(pkt);
+        }
+        av_packet_free(&pkt);
+    }
+    avformat_close_input(&fmt);
+    return f;
+}
+
+int countFrames(const QString &path, int64_t *first = nullptr, int64_t *last = nullptr)
+{
+    auto reader = rodede::MediaReader::open(path.toStdString());
+    if (!reader)
+        return -1;
+    rodede::MediaPacket p;
+    int n = 0;
+    while (reader->next(&p)) {
+        if (!p.isVideo())
+            continue;
+        if (n == 0 && first)
+            *first = p.timeUs;
+        if (last)
+            *last = p.timeUs;
+        ++n;
+    }
+    return n;
+}
+
+RODedeLocalRecordBlock recordBlock(const QByteArray &path, const QByteArray &picture)
+{
+    RODedeLocalRecordBlock b{};
+    b.recordPath = path.constData();
+    b.picturePath = picture.isEmpty() ? nullptr : picture.constData();
+    return b;
+}
+
+// The child of the crash test: records and waits to be killed.
+int childRecord(const QByteArray &path)
+{
+    RODedeInitPlayLib(0, 0, 0);
+    const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
+    const RODedeLocalRecordBlock block = recordBlock(path, {});
+    if (RODedeStartlocalrecordFile(port, &block) != RODEDE_OK)
+        return 2;
+    testmedia::StreamReplayer stream(testmedia::VideoLoop::get(testmedia::Resolution::CIF, 1),
+                                     baseTimeUs());
+    // Three and a half seconds: three whole GOPs and half of a fourth.
+    if (!feed(port, stream, 87) || !drained(port))
+        return 3;
+    std::printf("READY\n");
+    std::fflush(stdout);
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+struct Progress
+{
+    std::mutex mutex;
+    std::vector<int> percents;
+    std::vector<int> all()
+    {
+        std::lock_guard l(mutex);
+        return percents;
+    }
+};
+
+int32_t onProgress(int32_t percent, void *receiver)
+{
+    auto *p = static_cast<Progress *>(receiver);
+    std::lock_guard l(p->mutex);
+    p->percents.push_back(percent);
+    return 0;
+}
+
+} // namespace
+
+class TstRodedeRecord : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QCOMPARE(RODedeInitPlayLib(0, 0, 0), RODEDE_OK);
+    }
+    void cleanupTestCase() { RODedeDeinitPlayLib(); }
+
+    void recordsALiveStream_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("rf") << "live.rf";
+        QTest::newRow("mp4") << "live.mp4";
+        QTest::newRow("avi") << "live.avi";
+        QTest::newRow("264") << "live.264";
+    }
+
+    void recordsALiveStream()
+    {
+        QFETCH(QString, name);
+        const QString file = path(name);
+        const QString picture = path(name + ".png");
+        const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
+        testmedia::StreamReplayer stream(testmedia::VideoLoop::get(testmedia::Resolution::CIF, 1),
+                                         baseTimeUs());
+        // Started in the middle of a GOP: the file begins at the next key frame.
+        QVERIFY(feed(port, stream, 10));
+        QVERIFY(drained(port));
+        const RODedeLocalRecordBlock block = recordBlock(file.toUtf8(), picture.toUtf8());
+        QCOMPARE(RODedeStartlocalrecordFile(port, &block), RODEDE_OK);
+        QVERIFY(RODedeStartlocalrecordFile(port, &block) != RODEDE_OK); // one at a time
+        QVERIFY(feed(port, stream, 90)); // frames 10..99: key frames at 25, 50, 75
+        QVERIFY(drained(port));
+        int64_t first = 0, last = 0;
+        QCOMPARE(RODedeStoplocalrecord(port, &first, &last), RODEDE_OK);
+        QCOMPARE(first, baseTimeUs() + 25 * 40000);
+        QCOMPARE(last, baseTimeUs() + 99 * 40000);
+        QVERIFY(RODedeStoplocalrecord(port, &first, &last) != RODEDE_OK);
+        RODedeDestroyPlayInstance(port);
+
+        // 75 frames, three seconds, with the wall-clock times of the stream.
+        int64_t readFirst = 0, readLast = 0;
+        QCOMPARE(countFrames(file, &readFirst, &readLast), 75);
+        if (!name.endsWith(".264")) {
+            QCOMPARE(readFirst, first);
+            QCOMPARE(readLast, last);
+        }
+        if (!name.endsWith(".rf")) {
+            const FileFacts facts = probe(file);
+            QVERIFY(facts.opened);
+            QCOMPARE(facts.frames, 75);
+            if (!name.endsWith(".264"))
+                QVERIFY2(std::abs(facts.durationS - 3.0) < 0.1,
+                         qPrintable(QString::number(facts.durationS)));
+        }
+        // The picture beside the record shows the record's first picture.
+        QImage shot(picture);
+        QCOMPARE(shot.size(), QSize(352, 288));
+    }
+
+    void recordedFilesOpenInFfprobe()
+    {
+        const QString ffprobe = QStandardPaths::findExecutable("ffprobe");
+        if (ffprobe.isEmpty())
+            QSKIP("ffprobe is not installed");
+        for (const QString name : {"live.mp4", "live.avi"}) {
+            QProcess p;
+            p.start(ffprobe, {"-v", "error", "-show_entries", "format=duration:stream=codec_name",
+                              "-of", "default=nw=1", path(name)});
+            QVERIFY(p.waitForFinished(20000));
+            const QString out = QString::fromUtf8(p.readAllStandardOutput());
+            QCOMPARE(p.exitCode(), 0);
+            QVERIFY2(out.contains("codec_name=h264"), qPrintable(out));
+            QVERIFY2(p.readAllStandardError().isEmpty(), qPrintable(name));
+        }
+    }
+
+    void killedRecordStaysReadable_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("rf") << "killed.rf";
+        QTest::newRow("mp4") << "killed.mp4";
+    }
+
+    void killedRecordStaysReadable()
+    {
+        QFETCH(QString, name);
+        const QString file = path(name);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("RODEDE_CHILD_RECORD", file);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForStarted());
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += child.readAllStandardOutput()).contains("READY") ||
+                                     child.state() == QProcess::NotRunning,
+                                 20000);
+        QVERIFY2(child.state() == QProcess::Running, child.readAllStandardError().constData());
+        ::kill(pid_t(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished());
+
+        // Every whole second that was fed is there, with its times.
+        int64_t first = 0, last = 0;
+        const int frames = countFrames(file, &first, &last);
+        QVERIFY2(frames >= 75, qPrintable(QString::number(frames)));
+        QCOMPARE(first, baseTimeUs());
+        QVERIFY(last >= baseTimeUs() + 74 * 40000);
+        auto reader = rodede::MediaReader::open(file.toStdString());
+        QVERIFY(reader);
+        int64_t s = 0, e = 0;
+        QVERIFY(reader->timeRange(&s, &e));
+        QCOMPARE(s, baseTimeUs());
+        QVERIFY(e >= baseTimeUs() + 74 * 40000);
+    }
+
+    void switchingFilesSplitsAtAKeyFrame()
+    {
+        const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
+        testmedia::StreamReplayer stream(testmedia::VideoLoop::get(testmedia::Resolution::CIF, 1),
+                                         baseTimeUs());
+        const QByteArray a = path("a.rf").toUtf8(), b = path("b.rf").toUtf8();
+        QCOMPARE(RODedeStartlocalrecord(port, a.constData(), 0, 0), RODEDE_OK);
+        QVERIFY(feed(port, stream, 40));
+        QVERIFY(drained(port));
+        QCOMPARE(RODedeSwitchRecordFile(port, b.constData(), 0, 0), RODEDE_OK);
+        QVERIFY(feed(port, stream, 40));
+        QVERIFY(drained(port));
+        int64_t first = 0, last = 0;
+        QCOMPARE(RODedeStoplocalrecord(port, &first, &last), RODEDE_OK);
+        QCOMPARE(first, baseTimeUs() + 50 * 40000);
+        QCOMPARE(countFrames(path("a.rf")), 40);
+        QCOMPARE(countFrames(path("b.rf")), 30);
+        RODedeDestroyPlayInstance(port);
+        // No record running: switching has nothing to switch.
+        const RODedePort other = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
+        QVERIFY(RODedeSwitchRecordFile(other, b.constData(), 0, 0) != RODEDE_OK);
+        RODedeDestroyPlayInstance(other);
+    }
+
+    void capturesTheShownPicture_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("png") << "shot.png" << QByteArray("png");
+        QTest::newRow("jpeg") << "shot.jpg" << QByteArray("jpeg");
+    }
+
+    void capturesTheShownPicture()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, format);
+        RODedeVideoSurface window;
+        window.resize(100, 80); // the capture keeps the picture's own size
+        const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
+        RODedeSetPlayWnd(port, &window);
+        RODedeStartPlay(port);
+        testmedia::StreamReplayer stream(testmedia::VideoLoop::get(testmedia::Resolution::D1, 2),
+                                         baseTimeUs());
+        QVERIFY(feed(port, stream, 3));
+        QTRY_VERIFY(stats(port).framesDecoded >= 3);
+        QCOMPARE(RODedeCapturePicture(port, path(name).toUtf8().constData()), RODEDE_OK);
+        QImageReader reader(path(name));
+        QCOMPARE(reader.format(), format);
+        QCOMPARE(reader.size(), QSize(704, 576));
+        QVERIFY(RODedeCapturePicture(port, "/nonexistent-dir/x.png") != RODEDE_OK);
+        RODedeDestroyPlayInstance(port);
+    }
+
+    void pictureOfALocalFile()
+    {
+        const QByteArray rf = path("pic-source.rf").toUtf8();
+        QVERIFY(writeFile(rf.toStdString(), baseTimeUs(), 2, 3));
+        const QByteArray png = path("pic.png").toUtf8();
+        const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_FILE);
+        RODedePictureRequest request{rf.constData(), png.constData()};
+        QCOMPARE(RODedeCreatePicbylocalFile(port, &request), RODEDE_OK);
+        QCOMPARE(QImage(QString::fromUtf8(png)).size(), QSize(352, 288));
+        RODedePictureRequest missing{"/nonexistent.rf", png.constData()};
+        QVERIFY(RODedeCreatePicbylocalFile(port, &missing) != RODEDE_OK);
+        RODedeDestroyPlayInstance(port);
+    }
+
+    void conversionEndsAtExactlyHundred_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("rf to avi") << "conv.rf"
+                                   << "conv-out.avi";
+        QTest::newRow("rf to mp4") << "conv.rf"
+                                   << "conv-out.mp4";
+        QTest::newRow("avi to rf") << "conv-out.avi"
+                                   << "conv-back.rf";
+        QTest::newRow("rf to 264") << "conv.rf"
+                                   << "conv-out.264";
+    }
+
+    void conversionEndsAtExactlyHundred()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        if (!QFile::exists(path(source)))
+            QVERIFY(writeFile(path(source).toStdString(), baseTimeUs(), 4, 2));
+        const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_FILE);
+        Progress progress;
+        QCOMPARE(RODedeConvertFileStart(port, path(source).toUtf8().constData(),
+                                        path(target).toUtf8().constData(), &progress, onProgress),
+                 RODEDE_OK);
+        QTRY_VERIFY(!progress.all().empty() && progress.all().back() == 100);
+        QTest::qWait(50);
+        const std::vector<int> percents = progress.all();
+        QCOMPARE(std::count(percents.begin(), percents.end(), 100), 1L);
+        QVERIFY(std::is_sorted(percents.begin(), percents.end()));
+        QCOMPARE(RODedeConvertFileStop(port), RODEDE_OK);
+        RODedeDestroyPlayInstance(port);
+        QCOMPARE(countFrames(path(target)), 100);
+        if (!target.endsWith(".264")) {
+            int64_t first = 0;
+            countFrames(path(target), &first);
+            QCOMPARE(first, baseTimeUs());
+        }
+    }
+
+    void conversionThatCannotRunSaysSo()
+    {
+        const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_FILE);
+        Progress progress;
+        QVERIFY(RODedeConvertFileStart(port, "/nonexistent.rf", path("x.avi").toUtf8().constData(),
+                                       &progress, onProgress) != RODEDE_OK);
+        QVERIFY(RODedeConvertFileStart(port, path("conv.rf").toUtf8().constData(),
+                                       "/nonexistent-dir/x.avi", &progress,
+                                       onProgress) != RODEDE_OK);
+        // A file that is not a video: the conversion ends with -1, not 100.
+        QFile junk(path("junk.rf"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(4096, 'x'));
+        junk.close();
+        QVERIFY(RODedeConvertFileStart(port, path("junk.rf").toUtf8().constData(),
+                                       path("junk.avi").toUtf8().constData(), &progress,
+                                       onProgress) != RODEDE_OK);
+        QTest::qWait(20);
+        QVERIFY(progress.all().empty());
+        RODedeDestroyPlayInstance(port);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet("RODEDE_CHILD_RECORD"))
+        return childRecord(qgetenv("RODEDE_CHILD_RECORD"));
+    TestHome testHome;
+    QApplication app(argc, argv);
+    TstRodedeRecord tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_rodede_record.moc"
