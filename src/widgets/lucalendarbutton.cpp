@@ -9,7 +9,8 @@
 
 namespace {
 
-// Default look: grey gradient cells, red weekend days, a dark selected day.
+// Default look: grey gradient cells, red weekend days, a dark selected day
+// written in white so that its number stays readable.
 const char *const kDefaultStyles[4] = {
     "QPushButton{border-color:rgb(135,135,135);border-radius:4px;background-color: "
     "qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgba(179,176, 176, 255),  "
@@ -27,14 +28,16 @@ const char *const kDefaultStyles[4] = {
     "255))}QPushButton:disabled{color:rgb(129,120,137)}",
     "QPushButton{border-color:rgb(135,135,135);border-radius:4px;background-color: "
     "qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgba(113,113, 113, 255), stop:1 "
-    "rgba(80, 80, 80, 255));color:black;}QPushButton:disabled{color:rgb(0,0,0)}",
+    "rgba(80, 80, 80, 255));color:white;}QPushButton:disabled{color:rgb(0,0,0)}",
     "QPushButton{border-color:rgb(135,135,135);border-radius:4px;background-color: "
     "qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgba(179,176, 176, 255),  "
     "stop:0.48 rgba(173,170, 170, 255), stop:0.5 rgba(191,187, 187, 255),stop:1 rgba(230, 230, "
     "230, 255));color:rgb(129,120,137);}QPushButton:disabled{color:rgb(129,120,137)}",
 };
 
-// Teal look of edition flag 40; weekends look like other days there.
+// Teal look of edition flag 40; weekends look like other days there. Days of
+// other months are a pale teal, the selected day white on orange, both
+// readable on their grounds.
 const char *const kTealDay =
     "QPushButton{border-color:rgb(255,255,255);border-radius:1px;background-color: "
     "rgb(0,174,151);color:white}                               "
@@ -43,9 +46,9 @@ const char *const kTealStyles[4] = {
     kTealDay,
     kTealDay,
     "QPushButton{border-color:rgb(255,255,255);border-radius:1px;background-color: "
-    "rgb(255,128,0);color:rgb(129,120,137);}QPushButton:disabled{color:rgb(129,120,137)}",
+    "rgb(255,128,0);color:white;}QPushButton:disabled{color:rgb(129,120,137)}",
     "QPushButton{border-color:rgb(255,255,255);border-radius:1px;background-color: "
-    "rgb(0,174,151);color:rgb(129,120,137);}QPushButton:disabled{color:rgb(129,120,137)}",
+    "rgb(0,174,151);color:rgb(178,226,219);}QPushButton:disabled{color:rgb(129,120,137)}",
 };
 
 } // namespace

@@ -2,7 +2,10 @@
 
 #include "ludatetimeeditpopup.h"
 
+#include "app/model_servicelocator.h"
+
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace {
 // The drop-down area at the right end of the edit.
@@ -16,6 +19,9 @@ LuDateTimeEdit::LuDateTimeEdit(QWidget *parent)
 {
     connect(m_popup, &LuDateTimeEditPopup::currentDateTimeChanged, this,
             &LuDateTimeEdit::currentDateTimeChanged);
+    // The drop-down area takes the place of the spin buttons; the keys and
+    // the wheel still step the section under the cursor.
+    setButtonSymbols(QAbstractSpinBox::NoButtons);
 }
 
 LuDateTimeEdit::~LuDateTimeEdit()
@@ -27,6 +33,18 @@ void LuDateTimeEdit::currentDateTimeChanged(const QDateTime &dateTime)
 {
     setDateTime(dateTime);
     emit dateChangeEvent(dateTime);
+}
+
+void LuDateTimeEdit::paintEvent(QPaintEvent *event)
+{
+    QDateTimeEdit::paintEvent(event);
+    const QPixmap arrow(iconPath(QStringLiteral("combo-arrow")));
+    if (arrow.isNull())
+        return;
+    QPainter painter(this);
+    const QRect area(width() - kDropDownWidth - 1, 0, kDropDownWidth, height());
+    painter.drawPixmap(area.center().x() - arrow.width() / 2 + 1,
+                       area.center().y() - arrow.height() / 2 + 1, arrow);
 }
 
 void LuDateTimeEdit::mousePressEvent(QMouseEvent *event)

@@ -23,6 +23,7 @@ public slots:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     LuDateTimeEditPopup *m_popup = nullptr;

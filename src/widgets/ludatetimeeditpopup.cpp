@@ -68,6 +68,10 @@ void LuDateTimeEditPopup::setDateTime(const QDateTime &dateTime)
 {
     m_timeEdit->setTime(dateTime.time());
     m_calendar->setSelectedDate(dateTime.date());
+    // Bring the half hour of the time into view without choosing it.
+    const QTime time = dateTime.time();
+    if (QListWidgetItem *item = m_timeList->item(time.hour() * 2 + (time.minute() >= 30 ? 1 : 0)))
+        m_timeList->scrollToItem(item, QAbstractItemView::PositionAtTop);
 }
 
 void LuDateTimeEditPopup::currentItemChanged(QListWidgetItem *current, QListWidgetItem *)

@@ -15,6 +15,8 @@
 namespace {
 // Width of the text area: the toast's 200 pixels less its side margins.
 constexpr int kLinkWidth = 160;
+// A light green: plain green is too dark to read on the toast's dark ground.
+constexpr QLatin1StringView kLinkColour("#6fcf6f");
 } // namespace
 
 Widget_Popup::Widget_Popup(QWidget *parent, int durationMs)
@@ -84,7 +86,7 @@ bool Widget_Popup::setContent(const QString &text, int kind)
     // A file name may hold any character; escaped, it cannot end the link
     // early or add markup.
     m_textLabel->setTextFormat(Qt::RichText);
-    m_textLabel->setText(QStringLiteral("<a style=\"color:green;\" href = \"") +
+    m_textLabel->setText(QStringLiteral("<a style=\"color:%1;\" href = \"").arg(kLinkColour) +
                          text.toHtmlEscaped() + QStringLiteral("\">") + elided.toHtmlEscaped() +
                          QStringLiteral("</a>"));
 

@@ -110,7 +110,7 @@ private slots:
             QCOMPARE(toast->textLabel()->text(), text);
         else
             QVERIFY(toast->textLabel()->text().startsWith(
-                QStringLiteral("<a style=\"color:green;\" href = \"")));
+                QStringLiteral("<a style=\"color:#6fcf6f;\" href = \"")));
     }
 
     void defaultsAndPlace()
@@ -220,6 +220,28 @@ private slots:
         QVERIFY(toast->timer()->isActive());
         QCOMPARE(toast->timer()->interval(), 40);
         QTRY_VERIFY_WITH_TIMEOUT(!toast, 2000);
+    }
+
+    void openerWebSchemes_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("http") << "http://127.0.0.1:8080/index.html" << true;
+        QTest::newRow("https, capitals") << "HTTPS://127.0.0.1/" << true;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("other program") << "mailto:someone@127.0.0.1" << false;
+        QTest::newRow("script") << "javascript:alert(1)" << false;
+        QTest::newRow("no scheme") << "127.0.0.1/index.html" << false;
+    }
+
+    void openerWebSchemes()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, opened);
+        QCOMPARE(DesktopOpener::openWebUrl(QUrl(url)), opened);
+        QCOMPARE(m_opened.size(), opened ? 1 : 0);
+        if (opened)
+            QCOMPARE(m_opened[0].action, DesktopOpener::OpenWebUrl);
     }
 
 private:
