@@ -25,16 +25,19 @@ LUUsersModel::~LUUsersModel()
 
 void LUUsersModel::releaseRecords()
 {
-    // The logged-in user's record belongs to the service locator.
+    // The logged-in user's record belongs to the service locator, which may
+    // already have replaced it.
     for (LUUser *user : std::as_const(m_users))
-        if (user != Service::getCurUser())
+        if (user != m_currentRecord)
             delete user;
     m_users.clear();
+    m_currentRecord = nullptr;
 }
 
 void LUUsersModel::fill()
 {
     if (LUUser *current = Service::getCurUser()) {
+        m_currentRecord = current;
         m_users << current;
         m_users << LUUserTable().descendants(*current);
     }

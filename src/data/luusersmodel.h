@@ -67,5 +67,7 @@ private:
     void collectDescendants(qint64 id, QList<LUUser *> &list) const;
 
     QList<LUUser *> m_users;
+    // The first entry while somebody is logged in; not the model's own.
+    LUUser *m_currentRecord = nullptr;
     QStringList m_titles;
 };

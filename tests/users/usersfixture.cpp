@@ -4,14 +4,13 @@
 #include "app/model_servicelocator.h"
 #include "app/settings.h"
 #include "data/dbconnection.h"
+#include "data/dbfixture.h"
 #include "data/luuser.h"
+#include "data/luusersmodel.h"
 #include "data/luusertable.h"
 #include "data/passwordhash.h"
 #include "support/testhome.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -35,16 +34,9 @@ QSqlQuery run(const QString &sql, const QVariantList &values)
 
 void setUp()
 {
-    initClientValues();
-    Service::getSettings();
+    installClientDatabase();
     loadLanguageTable(TestHome::binDir() + QStringLiteral("/Language/ENU.xml"));
     setConfigValue(PasswordHash::iterationsKey(), 1000);
-    const QString path = DbConnection::databaseFileName();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile::remove(path);
-    if (!QFile::copy(TestHome::binDir() + QStringLiteral("/default.db"), path))
-        qFatal("fixture: cannot copy default.db to %s", qPrintable(path));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     // A throw-away file needs no flush to the disk after every statement.
     run(QStringLiteral("PRAGMA synchronous = OFF"), {});
 }
@@ -52,6 +44,8 @@ void setUp()
 void reset()
 {
     Service::setCurUser(nullptr);
+    if (LUUsersModel *model = Service::getUsersModel())
+        model->reload();
     run(QStringLiteral("DELETE FROM TUser"), {});
     run(QStringLiteral("DELETE FROM TDevice"), {});
     run(QStringLiteral("DELETE FROM TGroup"), {});
