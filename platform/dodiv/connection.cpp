@@ -213,6 +213,10 @@ Connection::Outcome Connection::attempt(int *code)
             return Outcome::Fatal;
         }
     }
+    // The library speaks first in both modes (a TLS hello, or a ping in the
+    // plain protocol), so the device can tell them apart by the first byte.
+    if (!m_tls && !sendNow(wire::Writer(wire::Ping, 0).finish(), m_options.connectTimeoutMs))
+        return m_stopping ? Outcome::Stopped : Outcome::ConnectFailed;
     const Outcome shaken = handshake(code);
     if (shaken != Outcome::Online)
         return shaken;
@@ -246,6 +250,13 @@ Connection::Outcome Connection::handshake(int *code)
     wire::Message hello;
     if (!readMessage(&hello, m_options.connectTimeoutMs))
         return failed();
+    if (hello.kind == wire::Error) {
+        // The device turned the session down before greeting, such as a
+        // plain session to a device that requires TLS.
+        debugLine("%s refused the session", m_pinKey.c_str());
+        *code = DODIV_STATUS_REFUSED;
+        return Outcome::Refused;
+    }
     if (hello.kind != wire::Hello) {
         debugLine("%s sent message %u instead of a greeting", m_pinKey.c_str(), hello.kind);
         return failed();

@@ -1,0 +1,287 @@
+// The device emulator: fleet files, the parameter registry, sessions fed
+// with bad input, the web port and the control interface.
+
+#include "support/devsim/devsimfixture.h"
+#include "support/testhome.h"
+
+#include "devicesession.h"
+#include "dodiv/dodivparams.h"
+#include "dodiv/wire.h"
+#include "fleetconfig.h"
+#include "paramstore.h"
+#include "simdevice.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace dodiv;
+
+namespace {
+
+QByteArray fleetWith(const QJsonObject &device, const QJsonObject &root = {})
+{
+    QJsonObject r = root;
+    r.insert(QStringLiteral("devices"), QJsonArray{device});
+    return QJsonDocument(r).toJson();
+}
+
+QJsonObject admin(const QString &password = QStringLiteral("pw1234"))
+{
+    return QJsonObject{{"name", "admin"}, {"password", password}};
+}
+
+DeviceConfig configOf(const QString &profile)
+{
+    FleetConfig fleet;
+    QString error;
+    const bool ok = parseFleet(
+        fleetWith(QJsonObject{{"name", "d"}, {"profile", profile}, {"users", QJsonArray{admin()}}}),
+        &fleet, &error);
+    Q_ASSERT(ok);
+    return fleet.devices.value(0);
+}
+
+QByteArray get(QNetworkAccessManager &net, const QString &url)
+{
+    QNetworkReply *reply = net.get(QNetworkRequest(QUrl(url)));
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    if (!done.wait(5000))
+        return {};
+    reply->deleteLater();
+    return reply->readAll();
+}
+
+} // namespace
+
+class TestDevsim : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fleetFiles_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("error"); // empty: accepted
+
+        const QJsonObject good{{"name", "a"}, {"profile", "nvr"}, {"users", QJsonArray{admin()}}};
+        auto with = [&](const char *key, const QJsonValue &v) {
+            QJsonObject o = good;
+            o.insert(QLatin1String(key), v);
+            return fleetWith(o);
+        };
+        QTest::newRow("good") << fleetWith(good) << QString();
+        QTest::newRow("not json") << QByteArray("{devices:") << "fleet file";
+        QTest::newRow("unknown profile") << with("profile", "toaster") << "unknown profile";
+        QTest::newRow("no users") << with("users", QJsonArray{}) << "needs 1 to 16 users";
+        QTest::newRow("too many channels") << with("channels", 129) << "channels must be";
+        QTest::newRow("long password")
+            << with("users", QJsonArray{admin("123456789")}) << "at most 8 bytes";
+        QTest::newRow("long password allowed") << [&] {
+            QJsonObject o = good;
+            o.insert("longPasswords", true);
+            o.insert("users", QJsonArray{admin("123456789")});
+            return fleetWith(o);
+        }() << QString();
+        QTest::newRow("info byte outside the block")
+            << with("infoBytes", QJsonObject{{"1232", 1}}) << "bad infoBytes";
+        QTest::newRow("bind elsewhere")
+            << fleetWith(good, QJsonObject{{"bind", "192.0.2.1"}}) << "loopback";
+        QTest::newRow("same name twice")
+            << QJsonDocument(QJsonObject{{"devices", QJsonArray{good, good}}}).toJson()
+            << "used twice";
+    }
+
+    void fleetFiles()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, error);
+        FleetConfig fleet;
+        QString got;
+        const bool ok = parseFleet(json, &fleet, &got);
+        QCOMPARE(ok, error.isEmpty());
+        if (!ok)
+            QVERIFY2(got.contains(error), qPrintable(got));
+    }
+
+    void countReplicatesDevices()
+    {
+        FleetConfig fleet;
+        QString error;
+        QVERIFY(parseFleet(fleetWith(QJsonObject{{"name", "cam"},
+                                                 {"profile", "camera"},
+                                                 {"count", 3},
+                                                 {"port", 20000},
+                                                 {"users", QJsonArray{admin()}}}),
+                           &fleet, &error));
+        QCOMPARE(fleet.devices.size(), 3);
+        QCOMPARE(fleet.devices[2].name, QStringLiteral("cam-3"));
+        QCOMPARE(fleet.devices[2].port, quint16(20002));
+        QVERIFY(fleet.devices[0].mac != fleet.devices[1].mac);
+        QVERIFY(fleet.devices[0].serial != fleet.devices[1].serial);
+    }
+
+    void channelSelectors_data()
+    {
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<qint32>("selector");
+        QTest::newRow("channel 0") << 0 << qint32(1);
+        QTest::newRow("channel 5") << 5 << qint32(32);
+        QTest::newRow("channel 31") << 31 << qint32(0x80000000u);
+        QTest::newRow("channel 40") << 40 << qint32(40 - 65536);
+    }
+
+    void channelSelectors()
+    {
+        QFETCH(int, channel);
+        QFETCH(qint32, selector);
+        QCOMPARE(channelSelector(channel), selector);
+        QCOMPARE(channelFromSelector(selector, 64), channel);
+        QCOMPARE(channelFromSelector(selector, channel), -1); // beyond the device
+    }
+
+    void selectorsThatNameNoChannel()
+    {
+        QCOMPARE(channelFromSelector(0, 64), -1);
+        QCOMPARE(channelFromSelector(3, 64), -1); // two bits
+        QCOMPARE(channelFromSelector(qint32(0x7fff0001), 64), -1);
+    }
+
+    void registryPerChannelAndLists()
+    {
+        const DeviceConfig config = configOf(QStringLiteral("dvr"));
+        const DeviceProfile profile = DeviceProfile::forConfig(config);
+        ParamStore store;
+        store.reset(DeviceFacts{&config, &profile, 1000, 2000});
+
+        // Two channels selected by mask, answered in channel order.
+        DODivChannelMask mask;
+        std::memset(&mask, 0, sizeof mask);
+        mask.size = 36;
+        mask.mask[0] = (1u << 6) | (1u << 1);
+        const QByteArray cond(reinterpret_cast<const char *>(&mask), sizeof mask);
+        auto r = store.query(508, wire::Current, cond, 0, 16, 0);
+        QCOMPARE(r.status, quint32(wire::Ok));
+        QCOMPARE(r.elements.size(), 32);
+        QCOMPARE(wire::readU32(r.elements.constData() + 4), 1u << 1);
+        QCOMPARE(wire::readU32(r.elements.constData() + 20), 1u << 6);
+
+        // Each record goes to the channel its selector names, whatever the
+        // order or number of records.
+        QByteArray two = r.elements.mid(16) + r.elements.left(16);
+        two[8] = 6;
+        two[24] = 1;
+        QCOMPARE(store.set(508, {}, {}, 16, 2, two), quint32(wire::Ok));
+        r = store.query(508, wire::Current, {}, 0, 16, 0);
+        QCOMPARE(int(r.elements[16 + 8]), 1);
+        QCOMPARE(int(r.elements[6 * 16 + 8]), 6);
+        r = store.query(508, wire::Current, {}, 0, 16, 3);
+        QCOMPARE(r.elements.size(), 48); // capped by the count asked
+        QByteArray beyond = two.left(16);
+        wire::writeU32(beyond.data() + 4, quint32(channelSelector(8)));
+        QCOMPARE(store.set(508, {}, {}, 16, 1, beyond), quint32(wire::BadRequest));
+
+        // A list replaces the whole list and keeps its head count.
+        QCOMPARE(store.query(505, wire::Current, {}, 48, 272, 0).elements.size(), 272);
+        const QByteArray users = store.query(505, wire::Current, {}, 48, 272, 0).elements;
+        QCOMPARE(store.set(505, {}, {}, 272, 2, users + users), quint32(wire::Ok));
+        r = store.query(505, wire::Current, {}, 48, 272, 0);
+        QCOMPARE(r.elements.size(), 544);
+        QCOMPARE(wire::readU32(r.head.constData() + 4), 2u);
+        QCOMPARE(store.set(505, {}, {}, 272, 17, users.repeated(17)), quint32(wire::BadRequest));
+        // Factory values stay as they were.
+        QCOMPARE(store.query(505, wire::Default, {}, 48, 272, 0).elements.size(), 272);
+    }
+
+    void malformedInputClosesTheSession_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("bad magic") << QByteArray(16, 'x') << true;
+        QByteArray tooLong(16, '\0');
+        wire::writeU32(tooLong.data(), wire::Magic);
+        tooLong[4] = 1;
+        wire::writeU32(tooLong.data() + 12, wire::MaxPayload + 1);
+        QTest::newRow("length above the limit") << tooLong << true;
+        const std::string ping = wire::Writer(wire::Ping, 9).finish();
+        QTest::newRow("ping") << QByteArray::fromStdString(ping) << false;
+        const std::string query = wire::Writer(wire::ParamQuery, 3).finish();
+        QTest::newRow("query without id") << QByteArray::fromStdString(query) << false;
+    }
+
+    void malformedInputClosesTheSession()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(bool, closed);
+        SimDevice device(configOf(QStringLiteral("nvr")), QHostAddress::LocalHost);
+        std::vector<std::string> out;
+        auto *session = new DeviceSession(
+            &device, [&](const std::string &frame) { out.push_back(frame); }, true, &device);
+        QSignalSpy spy(session, &DeviceSession::closed);
+        session->feed(input.constData(), size_t(input.size()));
+        QCOMPARE(spy.count(), closed ? 1 : 0);
+        if (!closed) {
+            // Every request gets its answer, a refusal when it made no sense.
+            QCOMPARE(out.size(), size_t(1));
+            wire::Message m;
+            QVERIFY(wire::decodeDatagram(out[0].data(), out[0].size(), &m));
+            QVERIFY(m.seq != 0);
+        }
+    }
+
+    void webPortAndControl()
+    {
+        DevsimFixture devsim;
+        const QJsonObject cam{{"name", "cam"},
+                              {"profile", "camera"},
+                              {"sdCardPage", 1},
+                              {"languages", "ENU,chs"},
+                              {"users", QJsonArray{admin()}}};
+        const QJsonObject nvr{{"name", "nvr"}, {"profile", "nvr"}, {"users", QJsonArray{admin()}}};
+        QVERIFY2(devsim.start(QJsonObject{{"devices", QJsonArray{cam, nvr}}}),
+                 qPrintable(devsim.error()));
+        QVERIFY(devsim.port("cam") && devsim.webPort("cam") && devsim.searchPort());
+
+        QNetworkAccessManager net;
+        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(devsim.webPort("cam"));
+        const QByteArray xml = get(net, base + QStringLiteral("/cgi-bin/mediaport.cgi"));
+        QVERIFY2(xml.contains("<sdcardpageshow>1</sdcardpageshow>"), xml.constData());
+        QVERIFY(xml.contains("<langstrs>ENU,chs</langstrs>"));
+        const QByteArray json = get(
+            net,
+            QStringLiteral("http://127.0.0.1:%1/action/getDeviceInfo").arg(devsim.webPort("nvr")));
+        const QJsonObject info = QJsonDocument::fromJson(json).object();
+        QCOMPARE(info["deviceName"].toString(), QStringLiteral("nvr"));
+        QCOMPARE(info["channel"].toArray().size(), 16);
+        QCOMPARE(info["HddInfo"].toArray().size(), info["HddNumbers"].toInt());
+
+        // Control: errors are answers, not a dead connection.
+        QCOMPARE(devsim.command({{"cmd", "bogus"}, {"device", "cam"}})["error"].toString(),
+                 QStringLiteral("unknown command"));
+        QCOMPARE(devsim.command({{"cmd", "drop"}, {"device", "ghost"}})["ok"].toBool(), false);
+        QCOMPARE(
+            devsim
+                .command(
+                    {{"cmd", "alarm"}, {"device", "cam"}, {"kind", "motion"}, {"channel", 1}})["ok"]
+                .toBool(),
+            false);
+        QVERIFY(devsim.ok({{"cmd", "list"}}));
+
+        // A stopped device frees its web port; a restart takes it again.
+        QVERIFY(devsim.ok({{"cmd", "stop"}, {"device", "cam"}}));
+        QVERIFY(get(net, base + QStringLiteral("/cgi-bin/mediaport.cgi")).isEmpty());
+        QVERIFY(devsim.ok({{"cmd", "start"}, {"device", "cam"}}));
+        QVERIFY(!get(net, base + QStringLiteral("/cgi-bin/mediaport.cgi")).isEmpty());
+    }
+
+    void badFleetEndsTheProcess()
+    {
+        DevsimFixture devsim;
+        QVERIFY(!devsim.start(QJsonObject{{"devices", QJsonArray{QJsonObject{{"name", "x"}}}}}));
+        QVERIFY(!devsim.isRunning());
+    }
+};
+
+OCELLUS_TEST_MAIN_CORE(TestDevsim)
+#include "tst_devsim.moc"

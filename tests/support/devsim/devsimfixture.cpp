@@ -1,0 +1,132 @@
+#include "devsimfixture.h"
+
+#include "support/testhome.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonDocument>
+
+DevsimFixture::DevsimFixture() = default;
+
+DevsimFixture::~DevsimFixture()
+{
+    stop();
+}
+
+QJsonObject DevsimFixture::device(const QString &name, const QString &profile, const QString &user,
+                                  const QString &password, const QJsonObject &extra)
+{
+    QJsonObject o = extra;
+    o.insert(QStringLiteral("name"), name);
+    o.insert(QStringLiteral("profile"), profile);
+    if (!o.contains(QStringLiteral("users"))) {
+        o.insert(QStringLiteral("users"),
+                 QJsonArray{QJsonObject{{QStringLiteral("name"), user},
+                                        {QStringLiteral("password"), password}}});
+    }
+    return o;
+}
+
+bool DevsimFixture::start(const QJsonObject &fleet, int timeoutMs)
+{
+    stop();
+    m_error.clear();
+    const QString fleetFile = m_dir.filePath(QStringLiteral("fleet.json"));
+    QFile f(fleetFile);
+    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(fleet).toJson()) < 0) {
+        m_error = QStringLiteral("cannot write the fleet file");
+        return false;
+    }
+    f.close();
+    const QString program = TestHome::binDir() + QStringLiteral("/devsim");
+    QStringList args = {QStringLiteral("--fleet"), fleetFile};
+    if (qEnvironmentVariableIsEmpty("OCELLUS_DEVSIM_VERBOSE"))
+        args << QStringLiteral("--quiet");
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(program, args);
+    if (!m_process.waitForStarted(timeoutMs)) {
+        m_error = QStringLiteral("devsim did not start: ") + m_process.errorString();
+        return false;
+    }
+    QDeadlineTimer deadline(timeoutMs);
+    while (!m_process.canReadLine()) {
+        if (m_process.state() != QProcess::Running ||
+            !m_process.waitForReadyRead(int(deadline.remainingTime()))) {
+            m_error = QStringLiteral("devsim printed no ports");
+            stop();
+            return false;
+        }
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(m_process.readLine());
+    m_bound = doc.object();
+    m_control.connectToHost(QStringLiteral("127.0.0.1"), controlPort());
+    if (!m_bound.contains(QStringLiteral("control")) || !m_control.waitForConnected(timeoutMs)) {
+        m_error = QStringLiteral("no control connection");
+        stop();
+        return false;
+    }
+    return true;
+}
+
+void DevsimFixture::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    if (m_control.state() == QAbstractSocket::ConnectedState) {
+        m_control.write("{\"cmd\":\"quit\"}\n");
+        m_control.waitForBytesWritten(1000);
+    }
+    if (!m_process.waitForFinished(3000)) {
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+    m_control.abort();
+}
+
+bool DevsimFixture::isRunning() const
+{
+    return m_process.state() == QProcess::Running;
+}
+
+QJsonObject DevsimFixture::deviceEntry(const QString &device) const
+{
+    for (const QJsonValue &v : m_bound.value(QStringLiteral("devices")).toArray()) {
+        if (v.toObject().value(QStringLiteral("name")).toString() == device)
+            return v.toObject();
+    }
+    return {};
+}
+
+quint16 DevsimFixture::port(const QString &device) const
+{
+    return quint16(deviceEntry(device).value(QStringLiteral("port")).toInt());
+}
+
+quint16 DevsimFixture::webPort(const QString &device) const
+{
+    return quint16(deviceEntry(device).value(QStringLiteral("webPort")).toInt());
+}
+
+QJsonObject DevsimFixture::command(const QJsonObject &request, int timeoutMs)
+{
+    if (m_control.state() != QAbstractSocket::ConnectedState)
+        return {{QStringLiteral("ok"), false},
+                {QStringLiteral("error"), QStringLiteral("not running")}};
+    m_control.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
+    QDeadlineTimer deadline(timeoutMs);
+    while (!m_control.canReadLine()) {
+        if (!m_control.waitForReadyRead(int(deadline.remainingTime())))
+            return {{QStringLiteral("ok"), false},
+                    {QStringLiteral("error"), QStringLiteral("no answer")}};
+    }
+    return QJsonDocument::fromJson(m_control.readLine()).object();
+}
+
+bool DevsimFixture::refresh()
+{
+    const QJsonObject list = command({{QStringLiteral("cmd"), QStringLiteral("list")}});
+    if (!list.value(QStringLiteral("ok")).toBool())
+        return false;
+    m_bound.insert(QStringLiteral("devices"), list.value(QStringLiteral("devices")));
+    return true;
+}

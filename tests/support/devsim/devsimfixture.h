@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+// A running device emulator for one test program: started with a fleet on
+// free loopback ports, driven through its control port, stopped at the end.
+class DevsimFixture
+{
+public:
+    DevsimFixture();
+    ~DevsimFixture();
+
+    // Writes the fleet file and starts the emulator; false with error().
+    bool start(const QJsonObject &fleet, int timeoutMs = 15000);
+    void stop();
+    bool isRunning() const;
+    QString error() const { return m_error; }
+
+    quint16 controlPort() const
+    {
+        return quint16(m_bound.value(QStringLiteral("control")).toInt());
+    }
+    quint16 searchPort() const { return quint16(m_bound.value(QStringLiteral("search")).toInt()); }
+    // Bound ports of a device, 0 for an unknown name.
+    quint16 port(const QString &device) const;
+    quint16 webPort(const QString &device) const;
+    QJsonObject deviceEntry(const QString &device) const;
+
+    // One control command; the reply object ({"ok": false, ...} on failure).
+    QJsonObject command(const QJsonObject &request, int timeoutMs = 5000);
+    bool ok(const QJsonObject &request, int timeoutMs = 5000)
+    {
+        return command(request, timeoutMs).value(QStringLiteral("ok")).toBool();
+    }
+    // Re-reads the bound ports (after a device moved to other ports).
+    bool refresh();
+
+    // A fleet entry with one administrator account.
+    static QJsonObject device(const QString &name, const QString &profile, const QString &user,
+                              const QString &password, const QJsonObject &extra = {});
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QTcpSocket m_control;
+    QJsonObject m_bound;
+    QString m_error;
+};

@@ -1,0 +1,392 @@
+#include "devicesession.h"
+
+#include "dodiv/auth.h"
+#include "simdevice.h"
+
+#include <QDebug>
+#include <QSocketNotifier>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTimer>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace dodiv;
+
+namespace {
+// A client that says nothing, or nothing more, is dropped after this.
+constexpr int FirstByteTimeoutMs = 10000;
+constexpr int IdleTimeoutMs = 60000;
+} // namespace
+
+DeviceSession::DeviceSession(SimDevice *device, qintptr socketDescriptor, QObject *parent)
+    : QObject(parent), m_device(device), m_fd(socketDescriptor)
+{
+    // Peeking at the kernel buffer leaves the first bytes where the TLS
+    // layer will look for them.
+    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &DeviceSession::onPeek);
+    m_idleTimer = new QTimer(this);
+    m_idleTimer->setSingleShot(true);
+    connect(m_idleTimer, &QTimer::timeout, this, &DeviceSession::checkIdle);
+    m_idleTimer->start(FirstByteTimeoutMs);
+    m_lastReceive.start();
+}
+
+DeviceSession::DeviceSession(SimDevice *device, std::function<void(const std::string &)> sink,
+                             bool loggedIn, QObject *parent)
+    : QObject(parent), m_device(device), m_sink(std::move(sink))
+{
+    m_state = loggedIn ? State::Ready : State::WaitingFirst;
+    if (loggedIn)
+        m_user = device->config().users.value(0).name;
+    m_lastReceive.start();
+}
+
+DeviceSession::~DeviceSession()
+{
+    if (m_notifier && m_fd >= 0)
+        ::close(int(m_fd));
+}
+
+void DeviceSession::checkIdle()
+{
+    if (m_state == State::Peeking) {
+        close();
+        return;
+    }
+    const qint64 idle = m_lastReceive.elapsed();
+    if (idle >= IdleTimeoutMs) {
+        qDebug("devsim: %s: idle session closed",
+               qPrintable(m_device ? m_device->name() : QString()));
+        close();
+        return;
+    }
+    m_idleTimer->start(int(IdleTimeoutMs - idle));
+}
+
+void DeviceSession::onPeek()
+{
+    char first = 0;
+    const ssize_t n = ::recv(int(m_fd), &first, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return;
+    m_notifier->setEnabled(false);
+    m_notifier->deleteLater();
+    m_notifier = nullptr;
+    if (n != 1 || !m_device) {
+        ::close(int(m_fd));
+        m_fd = -1;
+        close();
+        return;
+    }
+    const bool tls = first == 0x16;
+    m_socket = new QSslSocket(this);
+    if (!m_socket->setSocketDescriptor(m_fd)) {
+        ::close(int(m_fd));
+        m_fd = -1;
+        close();
+        return;
+    }
+    connect(m_socket, &QSslSocket::readyRead, this, &DeviceSession::onReadyRead);
+    connect(m_socket, &QSslSocket::disconnected, this, &DeviceSession::close);
+    m_idleTimer->start(IdleTimeoutMs);
+    if (tls) {
+        const DeviceCertificate &cert = m_device->certificate();
+        if (cert.isNull()) {
+            close();
+            return;
+        }
+        m_encrypted = true;
+        m_socket->setLocalCertificate(cert.certificate);
+        m_socket->setPrivateKey(cert.key);
+        m_socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+        connect(m_socket, &QSslSocket::encrypted, this, &DeviceSession::sendHello);
+        connect(m_socket, &QSslSocket::errorOccurred, this, [this] { close(); });
+        m_state = State::WaitingFirst;
+        m_socket->startServerEncryption();
+        return;
+    }
+    if (m_device->tlsRequired()) {
+        qDebug("devsim: %s: plain session refused", qPrintable(m_device->name()));
+        wire::Writer w(wire::Error);
+        w.u32(wire::TStatus, wire::NotAllowed).text(wire::TText, "TLS required");
+        send(w.finish());
+        close();
+        return;
+    }
+    m_state = State::WaitingFirst;
+    onReadyRead();
+}
+
+void DeviceSession::sendHello()
+{
+    m_nonce = QByteArray::fromStdString(auth::randomBytes(auth::NonceSize));
+    wire::Writer w(wire::Hello);
+    w.u32(wire::TVersionMin, 1)
+        .u32(wire::TVersionMax, 1)
+        .bytes(wire::TNonce, m_nonce.constData(), size_t(m_nonce.size()));
+    send(w.finish());
+    m_state = State::Greeted;
+}
+
+void DeviceSession::onReadyRead()
+{
+    if (!m_socket)
+        return;
+    const QByteArray data = m_socket->readAll();
+    if (!data.isEmpty())
+        feed(data.constData(), size_t(data.size()));
+}
+
+void DeviceSession::feed(const char *data, size_t length)
+{
+    if (m_state == State::Closed)
+        return;
+    m_lastReceive.restart();
+    m_reader.append(data, length);
+    wire::Message message;
+    wire::FrameReader::Result r;
+    while (m_state != State::Closed && (r = m_reader.next(&message)) == wire::FrameReader::Ok)
+        handle(message);
+    if (m_state != State::Closed && r == wire::FrameReader::Bad) {
+        qDebug("devsim: %s: malformed frame (%s); closing",
+               qPrintable(m_device ? m_device->name() : QString()), m_reader.error());
+        close();
+    }
+}
+
+void DeviceSession::handle(const wire::Message &message)
+{
+    if (!m_device) {
+        close();
+        return;
+    }
+    switch (m_state) {
+    case State::WaitingFirst:
+        // The plain protocol starts with the client's ping; a TLS session
+        // was greeted when the handshake ended.
+        if (!m_encrypted)
+            sendHello();
+        return;
+    case State::Greeted:
+        handleLogin(message);
+        return;
+    case State::Ready:
+        handleRequest(message);
+        return;
+    default:
+        return;
+    }
+}
+
+void DeviceSession::handleLogin(const wire::Message &message)
+{
+    if (message.kind != wire::Login) {
+        qDebug("devsim: %s: message %u before login; closing", qPrintable(m_device->name()),
+               message.kind);
+        close();
+        return;
+    }
+    const QString user = QString::fromUtf8(message.bytes(wire::TUser));
+    const std::string_view clientNonce = message.bytes(wire::TClientNonce);
+    const std::string_view proof = message.bytes(wire::TProof);
+    quint32 status = 0;
+    if (message.u32Or(wire::TVersionMax, 0) != 1 || clientNonce.size() != auth::NonceSize ||
+        proof.size() != 32)
+        status = 104;
+    else
+        status = m_device->checkLogin(user, m_nonce, QByteArray(clientNonce.data(), 32),
+                                      QByteArray(proof.data(), 32));
+    wire::Writer w(wire::LoginReply);
+    w.u32(wire::TStatus, status);
+    if (status == 0) {
+        const QByteArray info = m_device->infoFor(user);
+        w.bytes(wire::TInfo, info.constData(), size_t(info.size()))
+            .bytes(wire::TParamTable, m_device->paramTableBytes());
+    }
+    send(w.finish());
+    if (status != 0) {
+        qDebug("devsim: %s: login of user \"%s\" refused (%u)", qPrintable(m_device->name()),
+               qPrintable(user), status);
+        close();
+        return;
+    }
+    m_user = user;
+    m_state = State::Ready;
+    qDebug("devsim: %s: user \"%s\" logged in%s", qPrintable(m_device->name()), qPrintable(user),
+           m_encrypted ? " over TLS" : "");
+}
+
+static QByteArray toBytes(std::string_view v)
+{
+    return QByteArray(v.data(), qsizetype(v.size()));
+}
+
+void DeviceSession::handleRequest(const wire::Message &m)
+{
+    switch (m.kind) {
+    case wire::Ping:
+        send(wire::Writer(wire::Pong, m.seq).finish());
+        return;
+    case wire::Pong:
+        return;
+    case wire::ParamQuery: {
+        const auto id = m.u32(wire::TParamId);
+        if (!id) {
+            reply(m.seq, wire::BadRequest);
+            return;
+        }
+        std::optional<quint32> input;
+        if (m.has(wire::TInput))
+            input = m.u32(wire::TInput);
+        const auto r = m_device->queryParam(
+            *id, m.u32Or(wire::TForm, wire::Current), toBytes(m.bytes(wire::TCondition)),
+            m.u32Or(wire::THeadSize, 0), m.u32Or(wire::TElementSize, 0),
+            m.u32Or(wire::TElementCount, 0), input);
+        wire::Writer w(wire::ParamReply, m.seq);
+        w.u32(wire::TStatus, r.status);
+        if (r.status == wire::Ok) {
+            w.bytes(wire::THead, r.head.constData(), size_t(r.head.size()))
+                .bytes(wire::TElements, r.elements.constData(), size_t(r.elements.size()));
+        }
+        send(w.finish());
+        return;
+    }
+    case wire::ParamSet: {
+        const auto id = m.u32(wire::TParamId);
+        reply(m.seq, id ? m_device->setParam(
+                              *id, toBytes(m.bytes(wire::TCondition)),
+                              toBytes(m.bytes(wire::THead)), m.u32Or(wire::TElementSize, 0),
+                              m.u32Or(wire::TElementCount, 0), toBytes(m.bytes(wire::TElements)))
+                        : quint32(wire::BadRequest));
+        return;
+    }
+    case wire::SimpleCmd: {
+        const std::string_view words = m.bytes(wire::TWords);
+        if (words.size() != 16) {
+            reply(m.seq, wire::BadRequest);
+            return;
+        }
+        quint32 w[4];
+        for (int i = 0; i < 4; ++i)
+            w[i] = wire::readU32(words.data() + 4 * i);
+        QList<QPair<quint32, QByteArray>> pushes;
+        reply(m.seq, m_device->simpleCommand(w, &pushes));
+        for (const auto &p : pushes)
+            pushData(p.first, p.second);
+        return;
+    }
+    case wire::RemoteTest: {
+        const auto command = m.u32(wire::TCommand);
+        reply(m.seq, command ? m_device->remoteTest(this, m.seq, *command & 0xffff,
+                                                    toBytes(m.bytes(wire::TData)))
+                             : quint32(wire::BadRequest));
+        return;
+    }
+    case wire::Ptz: {
+        const auto code = m.u32(wire::TCode);
+        reply(m.seq, code ? m_device->ptz(*code, toBytes(m.bytes(wire::TWords)))
+                          : quint32(wire::BadRequest));
+        return;
+    }
+    case wire::AlarmSubscribe: {
+        const auto on = m.u32(wire::TOn);
+        if (on)
+            m_subscribed = *on != 0;
+        if (m.seq)
+            reply(m.seq, on ? quint32(wire::Ok) : quint32(wire::BadRequest));
+        return;
+    }
+    case wire::Capture: {
+        const auto channel = m.u32(wire::TChannel);
+        QByteArray png;
+        const quint32 status =
+            channel ? m_device->capture(int(*channel), &png) : quint32(wire::BadRequest);
+        wire::Writer w(wire::Result, m.seq);
+        w.u32(wire::TStatus, status);
+        if (status == wire::Ok)
+            w.bytes(wire::TImage, png.constData(), size_t(png.size()));
+        send(w.finish());
+        return;
+    }
+    default:
+        qDebug("devsim: %s: unsupported message %u", qPrintable(m_device->name()), m.kind);
+        if (m.seq) {
+            wire::Writer w(wire::Error, m.seq);
+            w.u32(wire::TStatus, wire::Unsupported).text(wire::TText, "unsupported message");
+            send(w.finish());
+        }
+        return;
+    }
+}
+
+void DeviceSession::reply(quint32 seq, quint32 status)
+{
+    wire::Writer w(wire::Result, seq);
+    w.u32(wire::TStatus, status);
+    send(w.finish());
+}
+
+void DeviceSession::pushData(quint32 type, const QByteArray &data)
+{
+    if (!isLoggedIn())
+        return;
+    wire::Writer w(wire::PushData);
+    w.u32(wire::TType, type).bytes(wire::TData, data.constData(), size_t(data.size()));
+    send(w.finish());
+}
+
+void DeviceSession::pushNotice(quint32 code)
+{
+    if (!isLoggedIn())
+        return;
+    wire::Writer w(wire::PushNotice);
+    w.u32(wire::TCode, code);
+    send(w.finish());
+}
+
+void DeviceSession::pushRemoteReply(quint32 seq, quint32 command, const QByteArray &data)
+{
+    if (!isLoggedIn())
+        return;
+    wire::Writer w(wire::PushRemoteReply, seq);
+    w.u32(wire::TCommand, command).bytes(wire::TData, data.constData(), size_t(data.size()));
+    send(w.finish());
+}
+
+void DeviceSession::send(const std::string &frame)
+{
+    if (frame.empty() || m_state == State::Closed)
+        return;
+    if (m_sink) {
+        m_sink(frame);
+        return;
+    }
+    if (m_socket)
+        m_socket->write(frame.data(), qint64(frame.size()));
+}
+
+void DeviceSession::close()
+{
+    if (m_state == State::Closed)
+        return;
+    m_state = State::Closed;
+    if (m_idleTimer)
+        m_idleTimer->stop();
+    if (m_socket) {
+        // The socket outlives the session until what was written (such as a
+        // refusal) has gone out.
+        QSslSocket *socket = m_socket;
+        m_socket = nullptr;
+        socket->disconnect(this);
+        socket->setParent(nullptr);
+        connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+        socket->disconnectFromHost();
+        if (socket->state() == QAbstractSocket::UnconnectedState)
+            socket->deleteLater();
+    }
+    emit closed(this);
+    deleteLater();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+// The fleet file of the device emulator: which devices to play, with their
+// profiles, users, ports and timers (see README.md).
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+struct UserConfig
+{
+    QString name;
+    QString password; // never printed
+    bool enabled = true;
+    bool usePassword = true;
+};
+
+struct DeviceConfig
+{
+    QString name;
+    QString profile = QStringLiteral("dvr"); // dvr, hybrid, nvr, mobile, camera
+    int channels = 0;                        // 0: the profile's default
+    int analogChannels = -1;                 // hybrid recorders; -1: the profile's rule
+    int alarmInputs = -1;
+    quint16 port = 0; // 0: a free port
+    quint16 webPort = 0;
+    QList<UserConfig> users;
+    bool tlsRequired = false;
+    QString mac;
+    QString serial;
+    QString model;
+    QString firmware = QStringLiteral("V2.1.0 build 240101");
+    int alarmPeriodMs = 0; // motion alarms on a timer; 0 off
+    std::optional<bool> extendedReports;
+    bool longPasswords = false;
+    bool shortSystemRecord = false;
+    bool upgradeAvailable = false;
+    QMap<int, int> infoBytes; // offset -> byte, applied last
+    QList<int> offlineChannels;
+    int maxSessions = 16;
+    int replyDelayMs = 0;
+    int rebootMs = 2000;
+    QString sdCardPage = QStringLiteral("1");
+    QString languages = QStringLiteral("ENU");
+};
+
+struct FleetConfig
+{
+    QString bind = QStringLiteral("127.0.0.1");
+    quint16 controlPort = 0;
+    quint16 searchPort = 0;
+    QList<DeviceConfig> devices;
+};
+
+// Parses and checks a fleet file; an entry with "count" n becomes n devices
+// named name-1 ... name-n.
+bool parseFleet(const QByteArray &json, FleetConfig *out, QString *error);
+// Profile names and their defaults.
+bool isKnownProfile(const QString &profile);

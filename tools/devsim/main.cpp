@@ -1,0 +1,78 @@
+// devsim: plays a fleet of devices of the maker's family on loopback for
+// tests and demos. See README.md.
+
+#include "fleetconfig.h"
+#include "simulator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+
+#include <cstdio>
+
+static bool g_quiet = false;
+
+static void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (g_quiet && type == QtDebugMsg)
+        return;
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("devsim"));
+    qInstallMessageHandler(messageHandler);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Plays devices of the maker's family on loopback."));
+    parser.addHelpOption();
+    const QCommandLineOption fleetOption(QStringLiteral("fleet"), QStringLiteral("Fleet file."),
+                                         QStringLiteral("file"));
+    const QCommandLineOption controlOption(QStringLiteral("control-port"),
+                                           QStringLiteral("Control port (0: free port)."),
+                                           QStringLiteral("port"));
+    const QCommandLineOption searchOption(QStringLiteral("search-port"),
+                                          QStringLiteral("LAN search port (0: free port)."),
+                                          QStringLiteral("port"));
+    const QCommandLineOption quietOption(QStringLiteral("quiet"),
+                                         QStringLiteral("No debug lines."));
+    parser.addOptions({fleetOption, controlOption, searchOption, quietOption});
+    parser.process(app);
+    g_quiet = parser.isSet(quietOption);
+
+    if (!parser.isSet(fleetOption)) {
+        std::fprintf(stderr, "devsim: --fleet is required\n");
+        return 2;
+    }
+    QFile file(parser.value(fleetOption));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "devsim: cannot read %s\n", qPrintable(file.fileName()));
+        return 2;
+    }
+    FleetConfig fleet;
+    QString error;
+    if (!parseFleet(file.readAll(), &fleet, &error)) {
+        std::fprintf(stderr, "devsim: %s\n", qPrintable(error));
+        return 2;
+    }
+    if (parser.isSet(controlOption))
+        fleet.controlPort = quint16(parser.value(controlOption).toUInt());
+    if (parser.isSet(searchOption))
+        fleet.searchPort = quint16(parser.value(searchOption).toUInt());
+
+    Simulator simulator(fleet);
+    QObject::connect(&simulator, &Simulator::quitRequested, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    if (!simulator.start(&error)) {
+        std::fprintf(stderr, "devsim: %s\n", qPrintable(error));
+        return 1;
+    }
+    const QByteArray line = QJsonDocument(simulator.boundPorts()).toJson(QJsonDocument::Compact);
+    std::fprintf(stdout, "%s\n", line.constData());
+    std::fflush(stdout);
+    return app.exec();
+}

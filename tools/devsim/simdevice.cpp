@@ -1,0 +1,812 @@
+#include "simdevice.h"
+
+#include "devicesession.h"
+#include "dodiv/auth.h"
+#include "dodiv/dodiv.h"
+#include "dodiv/dodivparams.h"
+#include "records.h"
+#include "mediasource.h"
+
+#include <QBuffer>
+#include <QDebug>
+#include <QHttpServer>
+#include <QHttpServerResponse>
+#include <QImage>
+#include <QJsonArray>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <cstring>
+
+using namespace dodiv;
+
+namespace {
+
+// Accepts connections and hands the raw descriptor to a session, which
+// looks at the first byte before it decides between TLS and plain.
+class DeviceServer : public QTcpServer
+{
+public:
+    DeviceServer(SimDevice *device) : QTcpServer(device), m_device(device) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        m_device->addSession(new DeviceSession(m_device, descriptor, m_device));
+    }
+
+private:
+    SimDevice *m_device;
+};
+
+QByteArray replyBlock(const SimDevice::ReplyScript &script)
+{
+    QByteArray block(264, '\0');
+    wire::writeU32(block.data(), quint32(script.code));
+    const QByteArray text = script.text.toUtf8().left(255);
+    std::memcpy(block.data() + 4, text.constData(), size_t(text.size()));
+    if (script.result)
+        wire::writeU32(block.data() + 36, quint32(*script.result));
+    return block;
+}
+
+bool knownRemoteCommand(quint32 command)
+{
+    return command >= 300 && command < 500;
+}
+
+} // namespace
+
+SimDevice::SimDevice(const DeviceConfig &config, const QHostAddress &bind, QObject *parent)
+    : QObject(parent), m_config(config), m_profile(DeviceProfile::forConfig(config)), m_bind(bind)
+{
+    m_info = buildDeviceInfo(m_config, m_profile);
+    m_certificate = DeviceCertificate::generate(m_config.serial);
+    m_port = config.port;
+    m_webPort = config.webPort;
+    const int channels = m_profile.channels;
+    for (auto &list : m_alarms)
+        list = QList<bool>(channels, false);
+    m_online = QList<bool>(channels, true);
+    for (int ch : m_config.offlineChannels) {
+        if (ch >= 0 && ch < channels)
+            m_online[ch] = false;
+    }
+    m_videoLoss = QList<bool>(channels, false);
+    m_params.reset(facts());
+    m_alarmTimer = new QTimer(this);
+    connect(m_alarmTimer, &QTimer::timeout, this, &SimDevice::alarmTick);
+}
+
+SimDevice::~SimDevice() = default;
+
+DeviceFacts SimDevice::facts() const
+{
+    DeviceFacts f;
+    f.config = &m_config;
+    f.profile = &m_profile;
+    f.port = m_port;
+    f.webPort = m_webPort;
+    return f;
+}
+
+bool SimDevice::start(QString *error)
+{
+    if (m_running)
+        return true;
+    auto *server = new DeviceServer(this);
+    if (!server->listen(m_bind, m_port)) {
+        *error = QStringLiteral("%1: cannot listen on port %2: %3")
+                     .arg(m_config.name)
+                     .arg(m_port)
+                     .arg(server->errorString());
+        delete server;
+        return false;
+    }
+    m_server = server;
+    const bool firstStart = m_port == 0 || m_webPort == 0;
+    m_port = server->serverPort();
+    if (!startWeb()) {
+        *error =
+            QStringLiteral("%1: cannot listen on web port %2").arg(m_config.name).arg(m_webPort);
+        delete m_server;
+        m_server = nullptr;
+        return false;
+    }
+    if (firstStart) // the records report the ports actually bound
+        m_params.reset(facts());
+    m_running = true;
+    if (m_config.alarmPeriodMs > 0)
+        m_alarmTimer->start(m_config.alarmPeriodMs);
+    return true;
+}
+
+bool SimDevice::startWeb()
+{
+    auto *web = new QHttpServer(this);
+    web->route(QStringLiteral("/cgi-bin/mediaport.cgi"), [this] {
+        const QString xml =
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<config><mediaport>%1</mediaport>"
+                           "<sdcardpageshow>%2</sdcardpageshow>"
+                           "<langstrs>%3</langstrs></config>\n")
+                .arg(m_port)
+                .arg(m_config.sdCardPage.toHtmlEscaped(), m_config.languages.toHtmlEscaped());
+        return QHttpServerResponse(QByteArrayLiteral("text/xml"), xml.toUtf8());
+    });
+    web->route(QStringLiteral("/action/getDeviceInfo"), [this] {
+        QJsonObject o;
+        o.insert(QStringLiteral("deviceIp"), m_bind.toString());
+        o.insert(QStringLiteral("p2pHostName"), m_config.serial);
+        o.insert(QStringLiteral("deviceName"), m_config.name);
+        o.insert(QStringLiteral("httpPort"), m_webPort);
+        o.insert(QStringLiteral("rtspPort"), 0);
+        o.insert(QStringLiteral("HddNumbers"), 1);
+        QJsonObject disk;
+        disk.insert(QStringLiteral("totalSize"), 1024 * 1024);
+        disk.insert(QStringLiteral("freeSize"), 512 * 1024);
+        disk.insert(QStringLiteral("freeTime"), 72 * 3600);
+        disk.insert(QStringLiteral("status"), 1);
+        o.insert(QStringLiteral("HddInfo"), QJsonArray{disk});
+        QJsonArray channels;
+        for (int ch = 0; ch < m_profile.channels; ++ch) {
+            QJsonObject c;
+            c.insert(QStringLiteral("videoLoss"), !m_online[ch] || m_videoLoss[ch]);
+            c.insert(QStringLiteral("record_status"), bool(m_online[ch]));
+            c.insert(QStringLiteral("motion_status"), bool(m_alarms[Motion][ch]));
+            c.insert(QStringLiteral("mainstream_fps"), 25);
+            c.insert(QStringLiteral("mainstream_kbps"), 2048);
+            c.insert(QStringLiteral("substream_fps"), 15);
+            c.insert(QStringLiteral("substream_kbps"), 512);
+            channels.append(c);
+        }
+        o.insert(QStringLiteral("channel"), channels);
+        return QHttpServerResponse(o);
+    });
+    const quint16 port = web->listen(m_bind, m_webPort);
+    if (port == 0) {
+        delete web;
+        return false;
+    }
+    m_webPort = port;
+    m_web = web;
+    return true;
+}
+
+void SimDevice::stop()
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    m_alarmTimer->stop();
+    dropSessions();
+    delete m_server;
+    m_server = nullptr;
+    delete m_web;
+    m_web = nullptr;
+}
+
+void SimDevice::rekey()
+{
+    m_certificate = DeviceCertificate::generate(m_config.serial);
+}
+
+void SimDevice::addSession(DeviceSession *session)
+{
+    if (!m_running) {
+        session->deleteLater();
+        return;
+    }
+    m_sessions.append(session);
+    connect(session, &DeviceSession::closed, this,
+            [this](DeviceSession *s) { m_sessions.removeAll(QPointer<DeviceSession>(s)); });
+}
+
+QList<DeviceSession *> SimDevice::sessions() const
+{
+    QList<DeviceSession *> out;
+    for (const auto &s : m_sessions) {
+        if (s)
+            out.append(s);
+    }
+    return out;
+}
+
+void SimDevice::dropSessions()
+{
+    const QList<DeviceSession *> all = sessions();
+    m_sessions.clear();
+    for (DeviceSession *s : all)
+        s->close();
+}
+
+std::optional<DODivUserRecord> SimDevice::findUser(const QString &name) const
+{
+    const QByteArray wanted = name.toUtf8();
+    for (const QByteArray &e : m_params.value(DODIV_PARAM_USERS).elements) {
+        DODivUserRecord r;
+        std::memcpy(&r, e.constData(), sizeof r);
+        const QByteArray user(r.user_name, int(strnlen(r.user_name, sizeof r.user_name)));
+        if (!user.isEmpty() && user == wanted)
+            return r;
+    }
+    return std::nullopt;
+}
+
+QString SimDevice::passwordOf(const DODivUserRecord &r) const
+{
+    // The long form is in force when the device announces it (byte 228 bit 3).
+    if (quint8(m_info[228]) & 0x08)
+        return QString::fromUtf8(r.long_password, int(strnlen(r.long_password, 32)));
+    return QString::fromUtf8(r.password, int(strnlen(r.password, 8)));
+}
+
+quint32 SimDevice::checkLogin(const QString &user, const QByteArray &serverNonce,
+                              const QByteArray &clientNonce, const QByteArray &proof) const
+{
+    const auto record = findUser(user);
+    if (!record || !record->user_enable)
+        return DODIV_STATUS_NO_SUCH_USER;
+    if (record->use_password) {
+        const std::string expected =
+            auth::loginProof(passwordOf(*record).toStdString(), serverNonce.toStdString(),
+                             clientNonce.toStdString(), user.toStdString());
+        if (!auth::equal(expected, proof.toStdString()))
+            return DODIV_STATUS_WRONG_PASSWORD;
+    }
+    if (sessionCount() > m_config.maxSessions)
+        return DODIV_STATUS_REFUSED;
+    return 0;
+}
+
+QByteArray SimDevice::infoFor(const QString &user) const
+{
+    QByteArray info = m_info;
+    const auto record = findUser(user);
+    if (!record)
+        return info;
+    // The capability block tells the client what this account may do.
+    DODivAbility ability;
+    std::memset(&ability, 0, sizeof ability);
+    ability.flags = 0x1 | 0x200; // parameter writes, audio
+    ability.live_mask = record->preview_channels;
+    ability.playback_mask = record->playback_channels;
+    ability.backup_mask = record->backup_channels;
+    ability.ptz_mask = record->ptz_channels;
+    ability.live_enabled = record->preview_enable;
+    ability.playback_enabled = record->playback_enable;
+    ability.backup_enabled = record->backup_enable;
+    ability.ptz_enabled = record->ptz_enable;
+    std::memcpy(info.data() + offsetof(DODivDeviceInfo, ability), &ability, sizeof ability);
+    return info;
+}
+
+std::string SimDevice::paramTableBytes() const
+{
+    return wire::encodeParamTable(m_params.descriptors());
+}
+
+void SimDevice::refreshLiveParams()
+{
+    ParamValue sys = m_params.value(DODIV_PARAM_SYSTEM);
+    if (sys.head.size() >= 15) {
+        const QDateTime now = clock();
+        const QDate d = now.date();
+        const QTime t = now.time();
+        const quint16 year = quint16(d.year() - 2000);
+        std::memcpy(sys.head.data() + 8, &year, 2);
+        sys.head[10] = char(d.month());
+        sys.head[11] = char(d.day());
+        sys.head[12] = char(t.hour());
+        sys.head[13] = char(t.minute());
+        sys.head[14] = char(t.second());
+        m_params.setValue(DODIV_PARAM_SYSTEM, sys);
+    }
+    ParamValue net = m_params.value(DODIV_PARAM_NETWORK);
+    if (net.head.size() >= 24) {
+        wire::writeU32(net.head.data() + 16, m_port);
+        wire::writeU32(net.head.data() + 20, m_webPort);
+        m_params.setValue(DODIV_PARAM_NETWORK, net);
+    }
+}
+
+ParamStore::Reply SimDevice::queryParam(quint32 id, quint32 form, const QByteArray &condition,
+                                        quint32 headSize, quint32 elementSize, quint32 elementCount,
+                                        std::optional<quint32> input)
+{
+    Q_UNUSED(input); // no temporary parameter yet
+    refreshLiveParams();
+    return m_params.query(id, form, condition, headSize, elementSize, elementCount);
+}
+
+quint32 SimDevice::setParam(quint32 id, const QByteArray &condition, const QByteArray &head,
+                            quint32 elementSize, quint32 elementCount, const QByteArray &elements)
+{
+    if (id == DODIV_PARAM_USERS && elementCount > 0) {
+        // Every account needs a name; the first one must stay usable, or
+        // nobody could log in again.
+        const qsizetype size = qsizetype(sizeof(DODivUserRecord));
+        for (qsizetype i = 0; i < qsizetype(elementCount) && (i + 1) * size <= elements.size();
+             ++i) {
+            DODivUserRecord r;
+            std::memcpy(&r, elements.constData() + i * size, sizeof r);
+            const size_t nameLength = strnlen(r.user_name, sizeof r.user_name);
+            if (nameLength == 0 || nameLength == sizeof r.user_name)
+                return wire::BadRequest;
+            if (i == 0 && !r.user_enable)
+                return wire::NotAllowed;
+        }
+    }
+    if (id == DODIV_PARAM_NETWORK && head.size() >= 24) {
+        // The emulator keeps its loopback address and bound ports.
+        if (wire::readU32(head.constData() + 16) != m_port ||
+            wire::readU32(head.constData() + 20) != m_webPort ||
+            QByteArray(head.constData() + 4, 4) != QByteArray("\x7f\x00\x00\x01", 4))
+            return wire::NotAllowed;
+    }
+    const quint32 status = m_params.set(id, condition, head, elementSize, elementCount, elements);
+    if (status != wire::Ok)
+        return status;
+    if (id == DODIV_PARAM_SYSTEM && head.size() >= 15) {
+        const QDate d(2000 + int(quint8(head[8]) | quint8(head[9]) << 8), quint8(head[10]),
+                      quint8(head[11]));
+        const QTime t{quint8(head[12]), quint8(head[13]), quint8(head[14])};
+        if (d.isValid() && t.isValid())
+            setClock(QDateTime(d, t));
+    } else if (id == DODIV_PARAM_DEFAULTS && head.size() >= 12) {
+        for (int i = 0; i < 8; ++i) {
+            if (head[4 + i])
+                m_params.restoreCategory(i);
+        }
+        refreshLiveParams();
+    }
+    return wire::Ok;
+}
+
+QDateTime SimDevice::clock() const
+{
+    return QDateTime::currentDateTime().addMSecs(m_clockOffsetMs);
+}
+
+void SimDevice::setClock(const QDateTime &time)
+{
+    m_clockOffsetMs = QDateTime::currentDateTime().msecsTo(time);
+}
+
+QByteArray SimDevice::statusBlock() const
+{
+    DODivStatusBlock b;
+    std::memset(&b, 0, sizeof b);
+    const QDateTime now = clock();
+    fillClock(&b, now);
+    auto *raw = reinterpret_cast<quint8 *>(&b);
+    for (int ch = 0; ch < m_profile.channels; ++ch) {
+        const quint32 bit = 1u << (ch % 32);
+        auto orWord = [&](int offset) {
+            wire::writeU32(raw + offset, wire::readU32(raw + offset) | bit);
+        };
+        if (m_alarms[Motion][ch])
+            orWord(DODIV_STATUS_MOTION_WORD(ch));
+        if (m_alarms[AlarmInput][ch])
+            orWord(DODIV_STATUS_ALARM_WORD(ch));
+        quint8 state = m_online[ch] ? 1 : 0;
+        if (m_alarms[Motion][ch])
+            state = m_alarms[AlarmInput][ch] ? 5 : 3;
+        else if (m_alarms[AlarmInput][ch])
+            state = 4;
+        raw[DODIV_STATUS_RECORD_STATE(ch)] = state;
+    }
+    b.disks[0] = 1;
+    b.upgrade_state = m_config.upgradeAvailable ? 1 : 0;
+    return bytesOf(b);
+}
+
+QByteArray SimDevice::channelStateRecords() const
+{
+    QByteArray out;
+    for (int ch = 0; ch < m_profile.channels; ++ch) {
+        DODivChannelStateReport r;
+        std::memset(&r, 0, sizeof r);
+        r.size = sizeof r;
+        r.channel = ch;
+        r.state.state = m_online[ch] ? 2 : 0;
+        r.state.video_loss = m_videoLoss[ch] ? 1 : 0;
+        r.state.capabilities = 0xfff;
+        out += bytesOf(r);
+    }
+    return out;
+}
+
+QByteArray SimDevice::channelStatusRecords() const
+{
+    QByteArray out;
+    const QDateTime now = clock();
+    for (int ch = 0; ch < m_profile.channels; ++ch) {
+        DODivChannelStatusRecord r;
+        std::memset(&r, 0, sizeof r);
+        fillClock(&r, now);
+        r.state = m_online[ch] ? 1 : 0;
+        out += bytesOf(r);
+    }
+    return out;
+}
+
+QByteArray SimDevice::analyticsRules(quint32 type) const
+{
+    // One rule on channel 0, none elsewhere: a line crossing rule for 205,
+    // one detection area for 206.
+    const int size = type == DODIV_DATA_PEA_RULES ? 264 : 272;
+    QByteArray out(size * m_profile.channels, '\0');
+    if (m_profile.channels == 0)
+        return out;
+    out[0] = 1;
+    out[1] = 1;
+    if (type == DODIV_DATA_PEA_RULES) {
+        const qint16 line[4] = {0, 0, 80, 0};
+        std::memcpy(out.data() + 8, line, sizeof line);
+    } else {
+        out[8] = 1;
+        const qint16 area[4] = {10, 10, 100, 80};
+        std::memcpy(out.data() + 16, area, sizeof area);
+    }
+    return out;
+}
+
+quint32 SimDevice::simpleCommand(const quint32 words[4], QList<QPair<quint32, QByteArray>> *pushes)
+{
+    if (words[0] == DODIV_CMD_FTP_UPGRADE) {
+        if (!m_config.upgradeAvailable)
+            return wire::NotAllowed;
+        if (m_upgradePercent < 0) {
+            m_upgradePercent = 0;
+            QTimer::singleShot(20, this, &SimDevice::runUpgrade);
+        }
+        return wire::Ok;
+    }
+    if (words[0] != DODIV_CMD_REPORT)
+        return wire::Unsupported;
+    switch (words[1]) {
+    case DODIV_DATA_STATUS:
+    case DODIV_DATA_STATUS_REPORT:
+        pushes->append({words[1], statusBlock()});
+        return wire::Ok;
+    case DODIV_DATA_CHANNEL_RECORDS:
+        pushes->append({words[1], channelStateRecords()});
+        return wire::Ok;
+    case 612:
+        pushes->append({DODIV_DATA_PEA_RULES, analyticsRules(DODIV_DATA_PEA_RULES)});
+        return wire::Ok;
+    case 613:
+        pushes->append({DODIV_DATA_OSC_RULES, analyticsRules(DODIV_DATA_OSC_RULES)});
+        return wire::Ok;
+    case DODIV_DATA_CHANNEL_STATUS:
+        pushes->append({words[1], channelStatusRecords()});
+        return wire::Ok;
+    default:
+        return wire::Unsupported;
+    }
+}
+
+void SimDevice::runUpgrade()
+{
+    m_upgradePercent = qMin(m_upgradePercent + 10, 100);
+    DODivUpgradeState s{quint8(m_upgradePercent), 1, {0, 0}};
+    pushToSubscribed(DODIV_DATA_UPGRADE, bytesOf(s));
+    if (m_upgradePercent < 100) {
+        QTimer::singleShot(20, this, &SimDevice::runUpgrade);
+        return;
+    }
+    s.state = 0;
+    pushToSubscribed(DODIV_DATA_UPGRADE, bytesOf(s));
+    m_upgradePercent = -1;
+}
+
+quint32 SimDevice::remoteTest(DeviceSession *session, quint32 seq, quint32 command,
+                              const QByteArray &data)
+{
+    Q_UNUSED(data);
+    ReplyScript script;
+    QList<ReplyScript> &queue = m_scripts[command];
+    if (!queue.isEmpty())
+        script = queue.takeFirst();
+    if (script.refuse || !knownRemoteCommand(command))
+        return wire::Refused;
+    if (script.silent)
+        return wire::Ok;
+    if (command == 403 && !script.result) {
+        script.text = m_config.serial;
+        script.result = 0;
+    }
+    const int delay = script.delayMs >= 0 ? script.delayMs : m_config.replyDelayMs;
+    QPointer<DeviceSession> target(session);
+    const QByteArray block = replyBlock(script);
+    QTimer::singleShot(delay, this, [this, target, seq, command, block] {
+        if (target)
+            target->pushRemoteReply(seq, command, block);
+        if (command == 303)
+            reboot();
+    });
+    return wire::Ok;
+}
+
+void SimDevice::reboot()
+{
+    qDebug("devsim: %s: rebooting for %d ms", qPrintable(m_config.name), m_config.rebootMs);
+    stop();
+    QTimer::singleShot(m_config.rebootMs, this, [this] {
+        QString error;
+        if (!start(&error))
+            qWarning("devsim: %s", qPrintable(error));
+    });
+}
+
+quint32 SimDevice::ptz(quint32 code, const QByteArray &words)
+{
+    if (words.size() < 8)
+        return wire::BadRequest;
+    const qint32 channel = qint32(wire::readU32(words.constData()));
+    const qint32 arg1 = qint32(wire::readU32(words.constData() + 4));
+    const qint32 arg2 = words.size() >= 12 ? qint32(wire::readU32(words.constData() + 8)) : 0;
+    if (channel < 0 || channel >= m_profile.channels)
+        return wire::Failed;
+    PtzState &s = m_ptz[channel];
+    if ((code >= 1 && code <= 8) || (code >= 11 && code <= 16)) {
+        if (arg1 == 0) {
+            s.moving = int(code);
+            s.speed = arg2;
+            if (code == 11 || code == 12)
+                s.zoom += code == 11 ? 1 : -1;
+            else if (code == 13 || code == 14)
+                s.focus += code == 14 ? 1 : -1;
+            else if (code == 15 || code == 16)
+                s.iris += code == 15 ? 1 : -1;
+        } else if (s.moving == int(code)) {
+            s.moving = 0;
+        }
+        s.autoScan = false;
+        return wire::Ok;
+    }
+    switch (code) {
+    case 21:
+        s.autoScan = arg1 == 0;
+        s.speed = arg2;
+        return wire::Ok;
+    case 51:
+        s.cruising = arg1 == 0;
+        return wire::Ok;
+    case 91:
+    case 92:
+    case 93:
+        if (arg1 < 1 || arg1 > 255)
+            return wire::Failed;
+        if (code == 91) {
+            if (!s.presets.contains(arg1))
+                s.presets.append(arg1);
+        } else if (code == 92) {
+            if (!s.presets.removeAll(arg1))
+                return wire::Failed;
+        } else {
+            if (!s.presets.contains(arg1))
+                return wire::Failed;
+            s.lastPreset = arg1;
+        }
+        return wire::Ok;
+    default:
+        return wire::Unsupported;
+    }
+}
+
+quint32 SimDevice::capture(int channel, QByteArray *png) const
+{
+    if (channel < 0 || channel >= m_profile.channels || !m_online[channel])
+        return wire::Failed;
+    QImage image(352, 288, QImage::Format_RGB32);
+    static const QRgb bars[] = {0xffffff, 0xffff00, 0x00ffff, 0x00ff00,
+                                0xff00ff, 0xff0000, 0x0000ff, 0x000000};
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = bars[(x * 8 / image.width() + channel) % 8] | 0xff000000;
+    }
+    QBuffer buffer(png);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, "PNG") ? quint32(wire::Ok) : quint32(wire::Failed);
+}
+
+QByteArray SimDevice::alarmRecord(int channel, bool on) const
+{
+    if (m_profile.extendedReports) {
+        DODivAlarmRecordEx r;
+        std::memset(&r, 0, sizeof r);
+        const quint32 bit = 1u << (channel % 32);
+        if (channel < 32) {
+            r.concerned0 = bit;
+            r.status0 = on ? bit : 0;
+        } else {
+            r.concerned[channel / 32] = bit;
+            r.status[channel / 32] = on ? bit : 0;
+        }
+        return bytesOf(r);
+    }
+    DODivAlarmRecord r;
+    std::memset(&r, 0, sizeof r);
+    r.channel = channel;
+    r.status = on ? 1 : 0;
+    return bytesOf(r);
+}
+
+void SimDevice::pushToSubscribed(quint32 type, const QByteArray &data)
+{
+    for (DeviceSession *s : sessions()) {
+        if (s->isSubscribed())
+            s->pushData(type, data);
+    }
+}
+
+void SimDevice::setAlarm(AlarmKind kind, int channel, bool on)
+{
+    if (channel < 0 || channel >= m_profile.channels)
+        return;
+    m_alarms[kind][channel] = on;
+    if (kind == VideoLoss)
+        m_videoLoss[channel] = on;
+    static const quint32 types[] = {DODIV_DATA_MOTION, DODIV_DATA_ALARM_INPUT,
+                                    DODIV_DATA_VIDEO_LOSS};
+    pushToSubscribed(types[kind], alarmRecord(channel, on));
+}
+
+void SimDevice::setAlarmPeriod(int ms)
+{
+    m_config.alarmPeriodMs = ms;
+    if (ms > 0 && m_running)
+        m_alarmTimer->start(ms);
+    else
+        m_alarmTimer->stop();
+}
+
+void SimDevice::alarmTick()
+{
+    // Motion walks over the channels: the last one ends, the next starts.
+    if (m_profile.channels == 0)
+        return;
+    if (m_alarmChannel >= 0)
+        setAlarm(Motion, m_alarmChannel, false);
+    m_alarmChannel = (m_alarmChannel + 1) % m_profile.channels;
+    setAlarm(Motion, m_alarmChannel, true);
+}
+
+bool SimDevice::setChannelState(int channel, bool online, bool videoLoss)
+{
+    if (channel < 0 || channel >= m_profile.channels)
+        return false;
+    m_online[channel] = online;
+    m_videoLoss[channel] = videoLoss;
+    if (m_profile.extendedReports) {
+        DODivChannelStateEx r;
+        std::memset(&r, 0, sizeof r);
+        r.channel = channel;
+        r.state = online ? 2 : 0;
+        r.value44 = 0xfff;
+        pushToSubscribed(DODIV_DATA_CHANNEL_STATE, bytesOf(r));
+    } else {
+        DODivChannelStateSimple r;
+        std::memset(&r, 0, sizeof r);
+        r.channel = channel;
+        r.state = online ? 2 : 0;
+        r.value44 = 0xfff;
+        pushToSubscribed(DODIV_DATA_CHANNEL_STATE, bytesOf(r));
+    }
+    return true;
+}
+
+void SimDevice::pushNotice(quint32 code)
+{
+    for (DeviceSession *s : sessions())
+        s->pushNotice(code);
+}
+
+void SimDevice::scriptReply(quint32 command, const ReplyScript &script)
+{
+    m_scripts[command].append(script);
+}
+
+bool SimDevice::setPassword(const QString &user, const QString &password)
+{
+    ParamValue users = m_params.value(DODIV_PARAM_USERS);
+    const QByteArray wanted = user.toUtf8();
+    const QByteArray pw = password.toUtf8();
+    const bool longForm = quint8(m_info[228]) & 0x08;
+    if (pw.size() > (longForm ? 32 : 8))
+        return false;
+    for (QByteArray &e : users.elements) {
+        DODivUserRecord r;
+        std::memcpy(&r, e.constData(), sizeof r);
+        if (QByteArray(r.user_name, int(strnlen(r.user_name, sizeof r.user_name))) != wanted)
+            continue;
+        std::memset(r.password, 0, sizeof r.password);
+        std::memset(r.confirm_password, 0, sizeof r.confirm_password);
+        std::memset(r.long_password, 0, sizeof r.long_password);
+        std::memset(r.long_confirm, 0, sizeof r.long_confirm);
+        std::memcpy(r.password, pw.constData(), size_t(qMin(pw.size(), 8)));
+        std::memcpy(r.confirm_password, r.password, sizeof r.password);
+        std::memcpy(r.long_password, pw.constData(), size_t(qMin(pw.size(), 32)));
+        std::memcpy(r.long_confirm, r.long_password, sizeof r.long_password);
+        r.use_password = pw.isEmpty() ? 0 : 1;
+        e = bytesOf(r);
+        m_params.setValue(DODIV_PARAM_USERS, users);
+        return true;
+    }
+    return false;
+}
+
+QByteArray SimDevice::searchRecord() const
+{
+    DODivSearchRecord r;
+    std::memset(&r, 0, sizeof r);
+    copyText(r.address, m_bind.toString());
+    copyText(r.netmask, QStringLiteral("255.0.0.0"));
+    copyText(r.gateway, m_bind.toString());
+    r.media_port = m_port;
+    r.web_port = m_webPort;
+    r.address_mode = 2;
+    copyText(r.second_name, m_config.name);
+    copyText(r.version, m_config.firmware);
+    copyText(r.device_type, m_profile.typeText);
+    copyText(r.mac, m_config.mac);
+    r.channel_count = m_profile.channels;
+    copyText(r.p2p_id, m_config.serial);
+    return bytesOf(r);
+}
+
+QByteArray SimDevice::challenge()
+{
+    m_netNonce = QByteArray::fromStdString(auth::randomBytes(auth::NonceSize));
+    m_netNonceTime = QDateTime::currentMSecsSinceEpoch();
+    return m_netNonce;
+}
+
+quint32 SimDevice::netChange(const QByteArray &request, const QByteArray &nonce,
+                             const QByteArray &proof)
+{
+    // A nonce serves one change within half a minute.
+    const bool fresh = !m_netNonce.isEmpty() && nonce == m_netNonce &&
+                       QDateTime::currentMSecsSinceEpoch() - m_netNonceTime < 30000;
+    m_netNonce.clear();
+    if (!fresh || request.size() != int(sizeof(DODivNewDevInfo)))
+        return wire::NotAllowed;
+    DODivNewDevInfo r;
+    std::memcpy(&r, request.constData(), sizeof r);
+    const auto user = findUser(QString::fromUtf8(r.user, int(strnlen(r.user, sizeof r.user))));
+    if (!user || !user->user_enable)
+        return wire::NotAllowed;
+    const std::string expected = auth::netChangeProof(passwordOf(*user).toStdString(),
+                                                      nonce.toStdString(), request.toStdString());
+    if (!auth::equal(expected, proof.toStdString()))
+        return wire::NotAllowed;
+    // Only the ports can change here: the address stays the bound one.
+    const quint32 bound = m_bind.toIPv4Address();
+    const quint8 own[4] = {quint8(bound >> 24), quint8(bound >> 16), quint8(bound >> 8),
+                           quint8(bound)};
+    if (std::memcmp(r.address, own, 4) != 0)
+        return wire::NotAllowed;
+    if ((r.media_port && r.media_port != m_port) || (r.web_port && r.web_port != m_webPort)) {
+        const quint16 oldPort = m_port, oldWeb = m_webPort;
+        stop();
+        m_port = r.media_port ? r.media_port : m_port;
+        m_webPort = r.web_port ? r.web_port : m_webPort;
+        QString error;
+        if (!start(&error)) {
+            m_port = oldPort;
+            m_webPort = oldWeb;
+            start(&error);
+            return wire::Failed;
+        }
+        refreshLiveParams();
+    }
+    return wire::Ok;
+}
+
+void SimDevice::setMediaSource(std::unique_ptr<MediaSource> source)
+{
+    m_media = std::move(source);
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+// One emulated device of the maker's family: its information block, users,
+// parameters, PTZ state, alarms, clock, sessions, device port and web port.
+
+#include "devicecertificate.h"
+#include "deviceprofile.h"
+#include "fleetconfig.h"
+#include "paramstore.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+class DeviceSession;
+class MediaSource;
+class QHttpServer;
+class QTcpServer;
+class QTimer;
+struct DODivUserRecord;
+
+class SimDevice : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum AlarmKind { Motion = 0, AlarmInput = 1, VideoLoss = 2 };
+
+    // What the next remote command of an id answers (control "scriptReply").
+    struct ReplyScript
+    {
+        qint32 code = 0;
+        QString text = QStringLiteral("OK");
+        std::optional<qint32> result;
+        int delayMs = -1; // -1: the device's default
+        bool refuse = false;
+        bool silent = false; // acknowledge but never answer
+    };
+
+    struct PtzState
+    {
+        int moving = 0; // last direction or lens code in motion, 0 none
+        int speed = 0;
+        int zoom = 0, focus = 0, iris = 0;
+        bool autoScan = false;
+        bool cruising = false;
+        int lastPreset = 0;
+        QList<int> presets;
+    };
+
+    SimDevice(const DeviceConfig &config, const QHostAddress &bind, QObject *parent = nullptr);
+    ~SimDevice() override;
+
+    bool start(QString *error);
+    void stop();
+    bool isRunning() const { return m_running; }
+
+    const DeviceConfig &config() const { return m_config; }
+    const DeviceProfile &profile() const { return m_profile; }
+    QString name() const { return m_config.name; }
+    quint16 port() const { return m_port; }
+    quint16 webPort() const { return m_webPort; }
+    const DeviceCertificate &certificate() const { return m_certificate; }
+    bool tlsRequired() const { return m_config.tlsRequired; }
+    void rekey();
+
+    // Login: 0 or the refusal code (103, 104, 110).
+    quint32 checkLogin(const QString &user, const QByteArray &serverNonce,
+                       const QByteArray &clientNonce, const QByteArray &proof) const;
+    QByteArray infoFor(const QString &user) const;
+    std::string paramTableBytes() const;
+
+    ParamStore::Reply queryParam(quint32 id, quint32 form, const QByteArray &condition,
+                                 quint32 headSize, quint32 elementSize, quint32 elementCount,
+                                 std::optional<quint32> input);
+    quint32 setParam(quint32 id, const QByteArray &condition, const QByteArray &head,
+                     quint32 elementSize, quint32 elementCount, const QByteArray &elements);
+    // Status of a simple command and the reports it pushes afterwards.
+    quint32 simpleCommand(const quint32 words[4], QList<QPair<quint32, QByteArray>> *pushes);
+    quint32 remoteTest(DeviceSession *session, quint32 seq, quint32 command,
+                       const QByteArray &data);
+    quint32 ptz(quint32 code, const QByteArray &words);
+    quint32 capture(int channel, QByteArray *png) const;
+
+    void addSession(DeviceSession *session);
+    int sessionCount() const { return int(m_sessions.size()); }
+    QList<DeviceSession *> sessions() const;
+
+    // Control interface.
+    void setAlarm(AlarmKind kind, int channel, bool on);
+    void setAlarmPeriod(int ms);
+    void dropSessions();
+    QDateTime clock() const;
+    void setClock(const QDateTime &time);
+    void scriptReply(quint32 command, const ReplyScript &script);
+    bool setPassword(const QString &user, const QString &password);
+    bool setChannelState(int channel, bool online, bool videoLoss);
+    void pushNotice(quint32 code);
+    PtzState ptzState(int channel) const { return m_ptz.value(channel); }
+    ParamValue paramValue(quint32 id) const { return m_params.value(id); }
+
+    // LAN search and network change.
+    QByteArray searchRecord() const;
+    QByteArray challenge();
+    quint32 netChange(const QByteArray &request, const QByteArray &nonce, const QByteArray &proof);
+
+    QByteArray statusBlock() const;
+
+    // The seam of the moving picture (media work).
+    void setMediaSource(std::unique_ptr<MediaSource> source);
+
+private:
+    std::optional<DODivUserRecord> findUser(const QString &name) const;
+    QString passwordOf(const DODivUserRecord &record) const;
+    DeviceFacts facts() const;
+    void pushToSubscribed(quint32 type, const QByteArray &data);
+    QByteArray alarmRecord(int channel, bool on) const;
+    QByteArray channelStateRecords() const;
+    QByteArray channelStatusRecords() const;
+    QByteArray analyticsRules(quint32 type) const;
+    void refreshLiveParams();
+    bool startWeb();
+    void alarmTick();
+    void reboot();
+    void runUpgrade();
+
+    DeviceConfig m_config;
+    DeviceProfile m_profile;
+    QHostAddress m_bind;
+    QByteArray m_info;
+    DeviceCertificate m_certificate;
+    ParamStore m_params;
+    quint16 m_port = 0;
+    quint16 m_webPort = 0;
+    bool m_running = false;
+    QTcpServer *m_server = nullptr;
+    QHttpServer *m_web = nullptr;
+    QList<QPointer<DeviceSession>> m_sessions;
+    qint64 m_clockOffsetMs = 0;
+    QHash<quint32, QList<ReplyScript>> m_scripts;
+    QHash<int, PtzState> m_ptz;
+    QList<bool> m_alarms[3]; // per kind and channel
+    QList<bool> m_online;
+    QList<bool> m_videoLoss;
+    QTimer *m_alarmTimer = nullptr;
+    int m_alarmChannel = -1;
+    QByteArray m_netNonce;
+    qint64 m_netNonceTime = 0;
+    int m_upgradePercent = -1;
+    std::unique_ptr<MediaSource> m_media;
+};

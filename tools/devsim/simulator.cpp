@@ -1,0 +1,202 @@
+#include "simulator.h"
+
+#include "controlserver.h"
+#include "devicesession.h"
+#include "searchresponder.h"
+#include "simdevice.h"
+
+#include <QJsonArray>
+
+namespace {
+
+QJsonObject failure(const QString &error)
+{
+    return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
+}
+
+QJsonObject success(QJsonObject extra = {})
+{
+    extra.insert(QStringLiteral("ok"), true);
+    return extra;
+}
+
+QJsonArray intList(const QList<int> &values)
+{
+    QJsonArray out;
+    for (int v : values)
+        out.append(v);
+    return out;
+}
+
+} // namespace
+
+Simulator::Simulator(const FleetConfig &fleet, QObject *parent)
+    : QObject(parent), m_fleet(fleet), m_bind(fleet.bind)
+{
+    for (const DeviceConfig &d : m_fleet.devices)
+        m_devices.append(new SimDevice(d, m_bind, this));
+    m_search = new SearchResponder(m_devices, this);
+    m_control = new ControlServer(this, this);
+}
+
+bool Simulator::start(QString *error)
+{
+    for (SimDevice *d : m_devices) {
+        if (!d->start(error))
+            return false;
+    }
+    if (!m_search->listen(m_bind, m_fleet.searchPort)) {
+        *error = QStringLiteral("cannot listen on search port %1").arg(m_fleet.searchPort);
+        return false;
+    }
+    if (!m_control->listen(m_bind, m_fleet.controlPort)) {
+        *error = QStringLiteral("cannot listen on control port %1").arg(m_fleet.controlPort);
+        return false;
+    }
+    return true;
+}
+
+QJsonObject Simulator::boundPorts() const
+{
+    QJsonArray devices;
+    for (SimDevice *d : m_devices) {
+        devices.append(QJsonObject{{QStringLiteral("name"), d->name()},
+                                   {QStringLiteral("profile"), d->config().profile},
+                                   {QStringLiteral("port"), d->port()},
+                                   {QStringLiteral("webPort"), d->webPort()},
+                                   {QStringLiteral("channels"), d->profile().channels},
+                                   {QStringLiteral("mac"), d->config().mac}});
+    }
+    return QJsonObject{{QStringLiteral("bind"), m_bind.toString()},
+                       {QStringLiteral("control"), m_control->serverPort()},
+                       {QStringLiteral("search"), m_search->port()},
+                       {QStringLiteral("devices"), devices}};
+}
+
+SimDevice *Simulator::device(const QString &name) const
+{
+    for (SimDevice *d : m_devices) {
+        if (d->name() == name)
+            return d;
+    }
+    return nullptr;
+}
+
+QJsonObject Simulator::command(const QJsonObject &request)
+{
+    const QString cmd = request.value(QStringLiteral("cmd")).toString();
+    if (cmd == QLatin1String("list"))
+        return success(boundPorts());
+    if (cmd == QLatin1String("quit")) {
+        emit quitRequested();
+        return success();
+    }
+    SimDevice *d = device(request.value(QStringLiteral("device")).toString());
+    if (!d)
+        return failure(QStringLiteral("no such device"));
+    const int channel = request.value(QStringLiteral("channel")).toInt(0);
+    const bool validChannel = channel >= 0 && channel < d->profile().channels;
+
+    if (cmd == QLatin1String("alarm")) {
+        static const QStringList kinds = {QStringLiteral("motion"), QStringLiteral("input"),
+                                          QStringLiteral("videoloss")};
+        const int kind = int(kinds.indexOf(request.value(QStringLiteral("kind")).toString()));
+        if (kind < 0 || !validChannel)
+            return failure(QStringLiteral("bad alarm kind or channel"));
+        d->setAlarm(SimDevice::AlarmKind(kind), channel,
+                    request.value(QStringLiteral("on")).toBool(true));
+        return success();
+    }
+    if (cmd == QLatin1String("alarmPeriod")) {
+        d->setAlarmPeriod(request.value(QStringLiteral("ms")).toInt(0));
+        return success();
+    }
+    if (cmd == QLatin1String("drop")) {
+        d->dropSessions();
+        return success();
+    }
+    if (cmd == QLatin1String("stop")) {
+        d->stop();
+        return success();
+    }
+    if (cmd == QLatin1String("start")) {
+        QString error;
+        return d->start(&error) ? success() : failure(error);
+    }
+    if (cmd == QLatin1String("clock")) {
+        const QDateTime t =
+            QDateTime::fromString(request.value(QStringLiteral("time")).toString(), Qt::ISODate);
+        if (!t.isValid())
+            return failure(QStringLiteral("time must be ISO 8601"));
+        d->setClock(t);
+        return success();
+    }
+    if (cmd == QLatin1String("scriptReply")) {
+        const int command = request.value(QStringLiteral("command")).toInt(-1);
+        if (command < 0 || command > 0xffff)
+            return failure(QStringLiteral("bad command id"));
+        SimDevice::ReplyScript s;
+        s.code = request.value(QStringLiteral("code")).toInt(0);
+        s.text = request.value(QStringLiteral("text")).toString(s.text);
+        if (request.contains(QStringLiteral("result")))
+            s.result = request.value(QStringLiteral("result")).toInt();
+        s.delayMs = request.value(QStringLiteral("delayMs")).toInt(-1);
+        s.refuse = request.value(QStringLiteral("refuse")).toBool(false);
+        s.silent = request.value(QStringLiteral("silent")).toBool(false);
+        d->scriptReply(quint32(command), s);
+        return success();
+    }
+    if (cmd == QLatin1String("password")) {
+        return d->setPassword(request.value(QStringLiteral("user")).toString(),
+                              request.value(QStringLiteral("password")).toString())
+                   ? success()
+                   : failure(QStringLiteral("no such user or password too long"));
+    }
+    if (cmd == QLatin1String("rekey")) {
+        d->rekey();
+        return success();
+    }
+    if (cmd == QLatin1String("notice")) {
+        d->pushNotice(quint32(request.value(QStringLiteral("code")).toInt()));
+        return success();
+    }
+    if (cmd == QLatin1String("channelState")) {
+        return d->setChannelState(channel, request.value(QStringLiteral("online")).toBool(true),
+                                  request.value(QStringLiteral("videoLoss")).toBool(false))
+                   ? success()
+                   : failure(QStringLiteral("bad channel"));
+    }
+    if (cmd == QLatin1String("ptz")) {
+        if (!validChannel)
+            return failure(QStringLiteral("bad channel"));
+        const SimDevice::PtzState s = d->ptzState(channel);
+        return success(QJsonObject{{QStringLiteral("moving"), s.moving},
+                                   {QStringLiteral("speed"), s.speed},
+                                   {QStringLiteral("zoom"), s.zoom},
+                                   {QStringLiteral("focus"), s.focus},
+                                   {QStringLiteral("iris"), s.iris},
+                                   {QStringLiteral("autoScan"), s.autoScan},
+                                   {QStringLiteral("cruising"), s.cruising},
+                                   {QStringLiteral("lastPreset"), s.lastPreset},
+                                   {QStringLiteral("presets"), intList(s.presets)}});
+    }
+    if (cmd == QLatin1String("param")) {
+        const ParamValue v = d->paramValue(quint32(request.value(QStringLiteral("id")).toInt()));
+        QJsonArray elements;
+        for (const QByteArray &e : v.elements)
+            elements.append(QString::fromLatin1(e.toBase64()));
+        return success(QJsonObject{{QStringLiteral("head"), QString::fromLatin1(v.head.toBase64())},
+                                   {QStringLiteral("elements"), elements}});
+    }
+    if (cmd == QLatin1String("sessions")) {
+        QJsonArray list;
+        for (DeviceSession *s : d->sessions()) {
+            list.append(QJsonObject{{QStringLiteral("user"), s->userName()},
+                                    {QStringLiteral("loggedIn"), s->isLoggedIn()},
+                                    {QStringLiteral("subscribed"), s->isSubscribed()},
+                                    {QStringLiteral("tls"), s->isEncrypted()}});
+        }
+        return success(QJsonObject{{QStringLiteral("sessions"), list}});
+    }
+    return failure(QStringLiteral("unknown command"));
+}
