@@ -5,6 +5,7 @@
 #include "app/languagetable.h"
 #include "app/model_servicelocator.h"
 #include "app/settings.h"
+#include "data/lulog.h"
 #include "data/luuser.h"
 #include "data/luusersmodel.h"
 
@@ -122,7 +123,7 @@ void Widget_Account_AddSupper::registerResponse()
     stored->assign(*newUser);
     LUUsersModel *users = Service::getUsersModel();
     if (users->addUser(stored) == 0 && users->login(name, password)) {
-        // The login entry of the system log is written here.
+        logLogin();
         emit doneRequest(RESULT_ACCEPTED, newUser);
         return;
     }

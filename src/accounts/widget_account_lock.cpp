@@ -3,6 +3,7 @@
 #include "accountform.h"
 
 #include "app/languagetable.h"
+#include "data/lulog.h"
 #include "data/luusertable.h"
 #include "widgets/lucombobox.h"
 
@@ -42,7 +43,7 @@ Widget_Account_Lock::Widget_Account_Lock(QWidget *parent) : Widget_DialogBase(pa
     // Return is answered by keyPressEvent; a default button would answer it twice.
     m_pBtnLogin->setAutoDefault(false);
 
-    // The lock entry of the system log is written here.
+    logLock();
     for (const QString &name : LUUserTable().namesByLastLogin())
         m_pComboUserName->addItem(QIcon(), name);
     m_pComboUserName->setEditable(false);
@@ -67,7 +68,7 @@ void Widget_Account_Lock::login()
 {
     if (!AccountForm::tryLogin(m_pComboUserName->currentText(), m_pEdtPassword, {816, 815, 819}))
         return;
-    // The unlock entry of the system log is written here.
+    logUnlock();
     emit doneRequest(RESULT_ACCEPTED, nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include "app/languagetable.h"
 #include "app/model_servicelocator.h"
 #include "app/settings.h"
+#include "data/lulog.h"
 #include "data/luuser.h"
 #include "data/luusertable.h"
 #include "widgets/lucombobox.h"
@@ -93,7 +94,7 @@ void Widget_Account_Login::loginResponse()
     if (!AccountForm::tryLogin(name, m_pEdtPassword, {823, 822, 825}))
         return;
     Service::getSettings()->autoLoginUserName.setValue(m_pCbAuto->isChecked() ? name : QString());
-    // The login entry of the system log is written here.
+    logLogin();
     emit doneRequest(RESULT_ACCEPTED, nullptr);
 }
 

@@ -13,6 +13,7 @@
 
 #include "accounts/widget_account_addsupper.h"
 #include "accounts/widget_account_login.h"
+#include "data/lulog.h"
 #include "data/lulogtimer.h"
 #include "data/lulogwriter.h"
 #include "data/luuser.h"
@@ -130,7 +131,7 @@ bool logIn(Settings &settings)
     if (superUser) {
         // A remembered name that no longer exists falls through to the dialog.
         if (users->autoLogin(settings.autoLoginUserName.value())) {
-            // The login entry of the system log is written here.
+            logLogin();
             return true;
         }
         return runLoginForm(new Widget_Account_Login, 884, false);
@@ -144,7 +145,7 @@ bool logIn(Settings &settings)
         users->addUser(admin);
         if (!users->login(QStringLiteral("admin"), password))
             return false;
-        // The login entry of the system log is written here.
+        logLogin();
         return true;
     }
     return runLoginForm(new Widget_Account_AddSupper, 885, true);
@@ -280,7 +281,10 @@ int runClient(int argc, char **argv)
     const int result = endRequested ? 0 : app.exec();
 
     delete mainWindow;
-    // After a normal end: the log-out entry, then the device libraries are shut down.
+    if (result == 0) {
+        logLogout();
+        // The device libraries are shut down here.
+    }
     // Everything queued, the log-out entry included, is stored before the
     // writer thread ends.
     LULogWriter::stopThread();

@@ -7,6 +7,7 @@
 
 #include "app/languagetable.h"
 #include "app/model_servicelocator.h"
+#include "data/lulog.h"
 #include "device/devmsgdistributor.h"
 #include "widgets/dialog_base.h"
 #include "widgets/widget_confirmbox.h"
@@ -74,7 +75,8 @@ int LUUsersModel::addUser(LUUser *user)
         delete user;
         return -2;
     }
-    // The operation log entry for an added user (not for a super user) is written here.
+    if (user->Type != LUUser::SuperUser)
+        logAddUser();
     user->setParent(nullptr);
     beginInsertRows({}, int(m_users.size()), int(m_users.size()));
     m_users << user;
@@ -90,7 +92,7 @@ int LUUsersModel::modifyUser(const LUUser &edited)
             continue;
         user->assign(edited);
         LUUserTable().updateUser(*user);
-        // The operation log entry for a changed user is written here.
+        logModifyUser();
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
         return 0;
     }
@@ -171,7 +173,7 @@ bool LUUsersModel::becomeCurrent(LUUser *user)
             delete user;
             return false;
         }
-        // The previous user's log-out entry is written here.
+        logLogout();
         closeGroups(groups);
     }
     beginResetModel();

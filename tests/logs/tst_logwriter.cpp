@@ -1,9 +1,13 @@
 #include "logtestdb.h"
 #include "support/testhome.h"
 
+#include "app/model_servicelocator.h"
 #include "data/logtypecatalogue.h"
+#include "data/lulog.h"
 #include "data/lulogstruct.h"
 #include "data/lulogwriter.h"
+#include "data/luuser.h"
+#include "data/operationlogtable.h"
 
 #include <QMutex>
 #include <QThread>
@@ -43,6 +47,11 @@ void clearWritten()
     s_written.clear();
     s_writeThreads.clear();
 }
+
+int rowCount(const char *table)
+{
+    return sqlValue(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)).toInt();
+}
 } // namespace
 
 class TestLogWriter : public QObject
@@ -59,6 +68,10 @@ private slots:
     // writer stores records on arrival.
     void threadFlushesPeriodicallyInItsOwnThread();
     void afterQuitRecordsWaitForTheNextWriteAtOnce();
+    void systemEntriesWithoutALoggedInUser();
+    void logQueryIsSearchableOnCompletion();
+    void entryQueuedJustBeforeShutdownIsStored();
+    void entriesCarryTheLoggedInUser();
     void catalogue();
 };
 
@@ -142,11 +155,97 @@ void TestLogWriter::threadFlushesPeriodicallyInItsOwnThread()
     writer->writeLogs(new FakeRecord("early"));
     LULogWriter::startThread();
     QTRY_COMPARE(written(), QStringList({"early"}));
-    QMetaObject::invokeMethod(writer, [writer] { writer->writeLogs(new FakeRecord("queued")); });
+    emit LULog::instance()->writeLog(new FakeRecord("queued"));
     QTRY_COMPARE(written(), QStringList({"early", "queued"}));
     QMutexLocker lock(&s_writtenMutex);
     for (QThread *thread : s_writeThreads)
         QVERIFY(thread != QThread::currentThread());
+}
+
+void TestLogWriter::systemEntriesWithoutALoggedInUser()
+{
+    LULogWriter::startThread();
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    logLogin();
+    logLock();
+    logUnlock();
+    logLogout();
+    QTRY_COMPARE(rowCount("TSystemLog"), 4);
+    QCOMPARE(sqlValue("SELECT group_concat(LogType) FROM (SELECT LogType FROM TSystemLog ORDER "
+                      "BY ID)")
+                 .toString(),
+             QStringLiteral("1,3,4,2"));
+    QCOMPARE(sqlValue("SELECT COUNT(*) FROM TSystemLog WHERE UserID IS NULL").toInt(), 4);
+    const QDateTime stamped = QDateTime::fromString(
+        sqlValue("SELECT MIN(HappenTime) FROM TSystemLog").toString(), "yyyy-MM-dd hh:mm:ss");
+    QVERIFY(stamped >= before.addSecs(-1));
+    QVERIFY(stamped <= QDateTime::currentDateTime());
+}
+
+void TestLogWriter::logQueryIsSearchableOnCompletion()
+{
+    LULogWriter::startThread();
+    logAddDevice();
+    int found = -1;
+    // The search runs in the completion slot, as the log page does.
+    auto c = connect(LULogWriter::instance(), &LULogWriter::wrLogComplete, this, [&found] {
+        LogSearch search;
+        search.type = 14;
+        search.from = QDateTime::currentDateTime().addSecs(-60);
+        search.to = QDateTime::currentDateTime().addSecs(60);
+        search.viewer = LogViewer{0, true};
+        QList<LULogStruct *> logs = OperationLogTable().queryLogs(search);
+        found = int(logs.size());
+        qDeleteAll(logs);
+    });
+    logLogQuery();
+    QTRY_VERIFY(found >= 0);
+    disconnect(c);
+    QCOMPARE(found, 1);
+    // The entry queued before the query went in with it.
+    QCOMPARE(rowCount("TOperationLog"), 2);
+}
+
+void TestLogWriter::entryQueuedJustBeforeShutdownIsStored()
+{
+    LULogWriter::startThread();
+    // The main window has closed: the writer flushed and stopped its timer.
+    QMetaObject::invokeMethod(LULogWriter::instance(), &LULogWriter::wmQuit,
+                              Qt::BlockingQueuedConnection);
+    logModifyUser();
+    logLogout();
+    LULogWriter::stopThread();
+    QVERIFY(!LULogWriter::isThreadRunning());
+    QCOMPARE(rowCount("TSystemLog"), 1);
+    QCOMPARE(rowCount("TOperationLog"), 1);
+    // With the thread gone, later entries are written at once.
+    logLogin();
+    QCOMPARE(rowCount("TSystemLog"), 2);
+}
+
+void TestLogWriter::entriesCarryTheLoggedInUser()
+{
+    execSql("INSERT INTO TUser(ID, Name, Type, ParentUserID) VALUES(1, 'super', 0, NULL), "
+            "(7, 'op', 2, 1)");
+    auto *user = new LUUser;
+    user->ID = 7;
+    user->Name = QStringLiteral("op");
+    user->Type = LUUser::Operator;
+    Service::setCurUser(user);
+    QCOMPARE(currentLogViewer()->userId, 7);
+    QVERIFY(!currentLogViewer()->superUser);
+    LULogWriter::startThread();
+    logLogin();
+    logAddDevice();
+    LULogWriter::stopThread();
+    QCOMPARE(
+        sqlValue("SELECT UserID || ' ' || LogType || ' ' || Content FROM TSystemLog").toString(),
+        QStringLiteral("7 1 1"));
+    QCOMPARE(
+        sqlValue("SELECT UserID || ' ' || LogType || ' ' || Content FROM TOperationLog").toString(),
+        QStringLiteral("7 1 0"));
+    Service::setCurUser(nullptr);
+    QVERIFY(!currentLogViewer());
 }
 
 void TestLogWriter::catalogue()
