@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds the client and starts it.
+# Installs the dependencies, builds the client and the device emulator,
+# starts a small demo fleet on loopback and then the client. The fleet is
+# stopped when the client exits. DEVSIM=0 skips the fleet.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,6 +10,53 @@ BUILD_DIR=${BUILD_DIR:-build}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$BUILD_DIR" -j "$(nproc)" --target ocellus
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target ocellus devsim
 
-exec "$BUILD_DIR/bin/ocellus" "$@"
+DEVSIM_PID=
+stop_devsim() {
+    if [ -n "$DEVSIM_PID" ] && kill -0 "$DEVSIM_PID" 2>/dev/null; then
+        kill "$DEVSIM_PID" 2>/dev/null || true
+        wait "$DEVSIM_PID" 2>/dev/null || true
+    fi
+}
+trap stop_devsim EXIT
+
+# Starts the demo fleet; its search port is the library's default so the
+# client's LAN search finds it, unless that port is taken.
+start_devsim() {
+    local ports_file=$BUILD_DIR/devsim-demo-ports.json
+    for search_port in 23456 0; do
+        : > "$ports_file"
+        "$BUILD_DIR/bin/devsim" --fleet tools/devsim/demo-fleet.json --quiet \
+            --search-port "$search_port" > "$ports_file" &
+        DEVSIM_PID=$!
+        for _ in $(seq 100); do
+            [ -s "$ports_file" ] && break
+            kill -0 "$DEVSIM_PID" 2>/dev/null || break
+            sleep 0.1
+        done
+        if [ -s "$ports_file" ]; then
+            python3 - "$ports_file" <<'PY'
+import json, sys
+bound = json.load(open(sys.argv[1]))
+print("Demo devices on %s (user admin, password demo1234; LAN search port %d):"
+      % (bound["bind"], bound["search"]))
+for d in bound["devices"]:
+    print("  %-14s %-7s port %5d  web %5d  %d channels"
+          % (d["name"], d["profile"], d["port"], d["webPort"], d["channels"]))
+PY
+            return 0
+        fi
+        stop_devsim
+        DEVSIM_PID=
+    done
+    echo "devsim did not start; running the client without demo devices" >&2
+}
+
+if [ "${DEVSIM:-1}" != 0 ]; then
+    start_devsim
+fi
+
+status=0
+"$BUILD_DIR/bin/ocellus" "$@" || status=$?
+exit "$status"

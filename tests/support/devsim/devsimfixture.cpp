@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QJsonDocument>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 DevsimFixture::DevsimFixture() = default;
 
 DevsimFixture::~DevsimFixture()
@@ -43,6 +46,8 @@ bool DevsimFixture::start(const QJsonObject &fleet, int timeoutMs)
     if (qEnvironmentVariableIsEmpty("OCELLUS_DEVSIM_VERBOSE"))
         args << QStringLiteral("--quiet");
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test that dies without cleaning up takes its emulator along.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_process.start(program, args);
     if (!m_process.waitForStarted(timeoutMs)) {
         m_error = QStringLiteral("devsim did not start: ") + m_process.errorString();
