@@ -30,6 +30,7 @@ constexpr size_t kMaxQueueBytes = 24u << 20;
 constexpr int64_t kLateUs = 1000000; // behind the clock by this much: skip to a key frame
 constexpr int64_t kGapUs = 1000000;  // a gap in every member's data longer than this is skipped
 constexpr int64_t kPollUs = 20000;   // longest wait before looking at the state again
+constexpr int64_t kAnchorWaitUs = 500000; // how long a group waits for all first frames
 
 void rateOfMode(int mode, int *num, int *den)
 {
@@ -195,6 +196,25 @@ bool Group::wait(Instance *member, int64_t nextUs)
     if (earliest == INT64_MAX || now == INT64_MIN || earliest - now <= kGapUs)
         return false;
     clock.seek(earliest);
+    return true;
+}
+
+bool Group::proposeAnchor(Instance *member, int64_t firstUs)
+{
+    std::lock_guard lock(mutex);
+    if (clock.anchored())
+        return true;
+    waiting[member] = firstUs;
+    const int64_t now = monotonicUs();
+    if (firstProposalReal == 0)
+        firstProposalReal = now;
+    if (waiting.size() < members.size() && now - firstProposalReal < kAnchorWaitUs)
+        return false;
+    int64_t earliest = INT64_MAX;
+    for (const auto &[m, t] : waiting)
+        earliest = std::min(earliest, t);
+    clock.anchor(earliest == INT64_MAX ? firstUs : earliest);
+    firstProposalReal = 0;
     return true;
 }
 
@@ -569,6 +589,7 @@ int Instance::setPlayMode(int mode, int parameter)
             std::lock_guard gl(g->mutex);
             g->endReported = false;
             g->waiting.clear();
+            g->firstProposalReal = 0;
         }
         m_cv.notify_all();
         return RODEDE_OK;
@@ -1082,7 +1103,11 @@ void Instance::runPlayback()
             lock.lock();
             continue;
         }
-        g->clock.anchor(p.timeUs);
+        if (!g->proposeAnchor(this, p.timeUs)) {
+            lock.lock();
+            waitFor(lock, kPollUs);
+            continue;
+        }
         const bool stepping = step != m_stepSeen;
         const bool afterSeek = m_showFrom != INT64_MIN;
         if (!stepping && !afterSeek) {
@@ -1104,9 +1129,10 @@ void Instance::runPlayback()
         m_showFrom = INT64_MIN;
         const int64_t now = g->clock.now();
         const bool late = now != INT64_MIN && now - p.timeUs > kLateUs;
-        if (late && !p.key)
+        if (late && !p.key) {
             m_needKey = true; // catch up at the next key frame
-        else
+            m_playedUs = p.timeUs;
+        } else
             decode(p, !late);
         record(p);
         have = false;

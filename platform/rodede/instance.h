@@ -79,6 +79,10 @@ public:
 
     // Returns true when the clock jumped over a gap that no member has data in.
     bool wait(Instance *member, int64_t nextUs);
+    // Anchors the clock at the earliest first frame of the members, once all
+    // of them have one at hand or a short while has passed; true when anchored.
+    bool proposeAnchor(Instance *member, int64_t firstUs);
+    int64_t firstProposalReal = 0;
     void ready(Instance *member);
     void ended(Instance *member);
     void leave(Instance *member);

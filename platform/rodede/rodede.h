@@ -68,9 +68,10 @@ typedef int32_t RODedePort; /* a player instance; 0 is none */
 #define RODEDE_MODE_SINGLE 48 /* each call shows the next frame */
 
 /* Message codes posted to the message callback. */
-#define RODEDE_MSG_NEED_DATA 1 /* a playback instance drained its buffer after reporting it full   \
-                                */
-#define RODEDE_MSG_END 11      /* the file, the file list or the playback stream ended */
+#define RODEDE_MSG_NEED_DATA                                                                       \
+    1                     /* a playback instance drained its buffer after reporting it full        \
+                           */
+#define RODEDE_MSG_END 11 /* the file, the file list or the playback stream ended */
 #define RODEDE_MSG_OVERLOAD                                                                        \
     21 /* frames were dropped for lack of CPU or buffer; reported                                  \
           once until RODedeClearFlag(1) */
