@@ -1,0 +1,9 @@
+#include "lutreemodel.h"
+
+LUTreeModel *LUTreeModel::instance()
+{
+    static LUTreeModel *model = new LUTreeModel;
+    return model;
+}
+
+void LUTreeModel::recordVideoFilePathChange() {}
