@@ -44,3 +44,4 @@ shoot scene1 --scene 1
 shoot scene1-persian --scene 1 --persian
 shoot scene1-teal --scene 1 --teal
 shoot scene2 --scene 2
+shoot scene3 --scene 3

@@ -6,7 +6,10 @@
 
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QIcon>
+#include <QLocale>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -19,6 +22,25 @@ Dialog_Base::ExecHook &execHook()
 
 constexpr Qt::WindowFlags kFramelessTool =
     Qt::Tool | Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint;
+
+// At the chooser's fixed width the detail columns would share the space
+// evenly and cut the date short: size, type and date get the width of
+// their usual texts and the name takes the rest.
+void fitDetailColumns(QFileDialog *chooser)
+{
+    auto *details = chooser->findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!details)
+        return;
+    const QFontMetrics metrics = details->fontMetrics();
+    const QString longestDate = QLocale::system().toString(
+        QDateTime(QDate(2000, 12, 28), QTime(23, 59, 59)), QLocale::ShortFormat);
+    QHeaderView *header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    header->resizeSection(1, metrics.horizontalAdvance(QStringLiteral("999.9 MB")) + 16);
+    header->resizeSection(2, metrics.horizontalAdvance(QStringLiteral("Folder")) + 24);
+    header->resizeSection(3, metrics.horizontalAdvance(longestDate) + 24);
+}
 
 } // namespace
 
@@ -70,6 +92,7 @@ Dialog_Base::Dialog_Base(QWidget *content, const QString &title, QWidget *parent
     if (auto *chooser = qobject_cast<QFileDialog *>(content)) {
         chooser->setFixedSize(590, 365);
         chooser->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        fitDetailColumns(chooser);
         // The chooser's own OK yields 1 and its Cancel 0.
         connect(chooser, &QDialog::finished, this, qOverload<int>(&Dialog_Base::closeDialog));
     }

@@ -6,6 +6,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 
 namespace {
 // The drop-down area at the right end of the edit.
@@ -56,8 +57,19 @@ void LuDateTimeEdit::mousePressEvent(QMouseEvent *event)
     const QDateTime hidden = m_popup->hideTime();
     if (hidden.isValid() && hidden.msecsTo(QDateTime::currentDateTime()) < kReopenDelayMs)
         return;
-    const QPoint at = mapToGlobal(QPoint(0, height()));
-    m_popup->setGeometry(at.x(), at.y(), 323, 238);
+    QRect geometry(mapToGlobal(QPoint(0, height())), QSize(323, 238));
+    // Near the bottom or right edge of the screen it opens above the edit or
+    // shifted left, so that it is never cut off.
+    if (const QScreen *screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        if (geometry.bottom() > area.bottom())
+            geometry.moveBottom(mapToGlobal(QPoint(0, 0)).y() - 1);
+        if (geometry.right() > area.right())
+            geometry.moveRight(area.right());
+        if (geometry.left() < area.left())
+            geometry.moveLeft(area.left());
+    }
+    m_popup->setGeometry(geometry);
     m_popup->setDateTime(dateTime());
     m_popup->show();
 }

@@ -26,7 +26,19 @@ void LuItemDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelI
     const QVariant value = index.data(LuPictureRole);
     if (!value.isValid() || value.isNull())
         return;
-    option->features |= QStyleOptionViewItem::HasDecoration;
+    // Models of others use the same role for other things (the file
+    // system model answers it with the file name); only a picture makes a
+    // decoration, or every cell of a file chooser would keep an empty slot.
+    switch (value.userType()) {
+    case QMetaType::QPixmap:
+    case QMetaType::QColor:
+    case QMetaType::QIcon:
+    case QMetaType::QImage:
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        break;
+    default:
+        return;
+    }
     switch (value.userType()) {
     case QMetaType::QPixmap: {
         const QPixmap pixmap = qvariant_cast<QPixmap>(value);

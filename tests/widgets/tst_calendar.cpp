@@ -258,6 +258,21 @@ private slots:
         QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(175, 12));
         QVERIFY(!edit.popup()->isVisible());
     }
+
+    void popupStaysOnScreen()
+    {
+        LuDateTimeEdit edit;
+        edit.resize(180, 24);
+        const QRect area = edit.screen()->availableGeometry();
+        edit.move(area.right() - 100, area.bottom() - 40);
+        edit.show();
+        QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(175, 12));
+        QVERIFY(edit.popup()->isVisible());
+        const QRect popup = edit.popup()->geometry();
+        QVERIFY(area.contains(popup));
+        QCOMPARE(popup.bottom(), edit.mapToGlobal(QPoint(0, 0)).y() - 1);
+        edit.popup()->hide();
+    }
 };
 
 OCELLUS_TEST_MAIN(TestCalendar)

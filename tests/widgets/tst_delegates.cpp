@@ -233,7 +233,7 @@ private slots:
 
     void pictureRole()
     {
-        QStandardItemModel model(4, 1);
+        QStandardItemModel model(5, 1);
         QPixmap pixmap(30, 10);
         pixmap.fill(Qt::green);
         model.setData(model.index(0, 0), QColor(Qt::red), LuPictureRole);
@@ -255,6 +255,11 @@ private slots:
         // Without a picture the standard decoration stays.
         const QStyleOptionViewItem plain = delegate.optionFor(model.index(2, 0));
         QCOMPARE(plain.icon.pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::blue));
+
+        // A text under the role (a file chooser's file names) is no picture.
+        model.setData(model.index(4, 0), QStringLiteral("name.txt"), LuPictureRole);
+        QVERIFY(!(delegate.optionFor(model.index(4, 0)).features &
+                  QStyleOptionViewItem::HasDecoration));
     }
 };
 

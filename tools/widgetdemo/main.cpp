@@ -1,11 +1,11 @@
 // Puts the shared widgets on screen the way the client shows them, so that
 // they can be looked at (and captured by scripts/screenshot.sh).
 //
-//   widgetdemo [--scene 1|2] [--persian] [--teal] [--quit-after ms]
+//   widgetdemo [--scene 1|2|3] [--persian] [--teal] [--quit-after ms]
 //
 // Scene 1: a dialog with a form, a confirm box, the calendar and two toasts.
 // Scene 2: the date-time pop-up, a table with the hover row, a search box,
-// combo boxes and the delegates.
+// combo boxes and the delegates. Scene 3: the folder chooser in a dialog.
 
 #include "app/appglobals.h"
 #include "app/languagetable.h"
@@ -19,6 +19,7 @@
 #include "widgets/ludatetimeedit.h"
 #include "widgets/ludatetimeeditpopup.h"
 #include "widgets/lufilecombobox.h"
+#include "widgets/luitemdelegate.h"
 #include "widgets/lutablemodel.h"
 #include "widgets/lutableview.h"
 #include "widgets/model_msghelper.h"
@@ -31,6 +32,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -232,6 +234,19 @@ void sceneTwo()
     popup->show();
 }
 
+void sceneThree()
+{
+    auto *chooser = new QFileDialog(nullptr, QString(), QString(), QString());
+    chooser->setOption(QFileDialog::DontUseNativeDialog, true);
+    chooser->setFileMode(QFileDialog::Directory);
+    chooser->setOption(QFileDialog::ShowDirsOnly, true);
+    chooser->setDirectory(QDir::homePath());
+    chooser->setItemDelegate(new LuItemDelegate(chooser));
+    auto *dialog = new Dialog_Base(chooser, QStringLiteral("Picture folder"));
+    dialog->move(60, 60);
+    dialog->show();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -240,7 +255,7 @@ int main(int argc, char **argv)
     QApplication::setStyle(new LuProxyStyle);
     QCommandLineParser parser;
     parser.addHelpOption();
-    QCommandLineOption sceneOption(QStringLiteral("scene"), QStringLiteral("Scene 1 or 2."),
+    QCommandLineOption sceneOption(QStringLiteral("scene"), QStringLiteral("Scene 1, 2 or 3."),
                                    QStringLiteral("n"), QStringLiteral("1"));
     QCommandLineOption persianOption(QStringLiteral("persian"),
                                      QStringLiteral("Show the Persian date line."));
@@ -265,6 +280,8 @@ int main(int argc, char **argv)
     Model_MsgHelper toasts;
     if (parser.value(sceneOption) == QLatin1String("2"))
         sceneTwo();
+    else if (parser.value(sceneOption) == QLatin1String("3"))
+        sceneThree();
     else
         sceneOne(desk, &toasts);
 
