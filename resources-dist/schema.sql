@@ -148,3 +148,28 @@ END;
 CREATE INDEX IdxSystemLogTime ON TSystemLog(HappenTime);
 CREATE INDEX IdxOperationLogTime ON TOperationLog(HappenTime);
 CREATE INDEX IdxAlarmLogTime ON TAlarmLog(HappenTime);
+
+-- Channels that a virtual device (a TDevice row with IsVirtualDevice set)
+-- borrows from real devices, in the order of RowNo. A row whose real device
+-- is gone stays and shows offline.
+CREATE TABLE TVirtualChannel (
+    ID INTEGER PRIMARY KEY,
+    VirtualDeviceID INTEGER REFERENCES TDevice(ID) ON DELETE CASCADE,
+    RealDeviceID INTEGER,
+    ChannelNo INTEGER,
+    RowNo INTEGER
+);
+
+-- Which channel node records under which local-record strategy.
+CREATE TABLE TLocalRecordSchedule (
+    ChannelID INTEGER REFERENCES TGroupChannel(ID) ON DELETE CASCADE,
+    StrategyID INTEGER,
+    IsChecked INTEGER,
+    IsStart INTEGER
+);
+
+-- Which channel node follows which alarm strategy.
+CREATE TABLE TChannelAlarmStrategy (
+    ChannelID INTEGER REFERENCES TGroupChannel(ID) ON DELETE CASCADE,
+    StrategyID INTEGER
+);

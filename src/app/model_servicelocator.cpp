@@ -1,9 +1,13 @@
 #include "model_servicelocator.h"
 
 #include "data/lucuruserright.h"
+#include "data/ludevicesmodel.h"
+#include "data/lugroupsmodel.h"
 #include "data/lulogtimer.h"
+#include "data/luonlinedevicesmodel.h"
 #include "data/luuser.h"
 #include "data/luusersmodel.h"
+#include "device/devmsgdistributor.h"
 #include "widgets/model_msghelper.h"
 
 namespace {
@@ -25,8 +29,11 @@ LUCurUserRight *s_curUserRight = nullptr;
 // Creates an instance once, as a child of the locator.
 template <typename T> void createOnce(T *&slot, QObject *parent)
 {
-    if (!slot)
-        slot = new T(parent);
+    if (slot)
+        return;
+    slot = new T(parent);
+    // A getter never hands out an instance that is gone.
+    QObject::connect(slot, &QObject::destroyed, [&slot] { slot = nullptr; });
 }
 } // namespace
 
@@ -46,6 +53,10 @@ void Model_ServiceLocator::createModels()
 {
     // Order: device message hub, alarm model, event model, devices model,
     // online devices model, groups model, e-map model, record file index.
+    createOnce(s_devMsgDistributor, this);
+    createOnce(s_devicesModel, this);
+    createOnce(s_onlineDevicesModel, this);
+    createOnce(s_groupsModel, this);
 }
 
 Model_MsgHelper *Model_ServiceLocator::msgHelper()
@@ -88,7 +99,8 @@ LUOnlineDevicesModel *getOnlineDevicesModel()
 }
 LUOnlineDevicesModel *getRetranslatedOnlineDevicesModel()
 {
-    // The model reloads its header texts here once it exists.
+    if (s_onlineDevicesModel)
+        s_onlineDevicesModel->setHeaders();
     return s_onlineDevicesModel;
 }
 LUGroupsModel *getGroupsModel()

@@ -1,20 +1,40 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPair>
 
+class LUDevice;
 class LUGroup;
+class QTimer;
 
-// Hands device messages to the views. Only what the change of user needs
-// exists so far: no view shows a channel yet, so no group is in use and
-// there is nothing to close.
+// Hands device reports (connection states, alarms) to the parts that show
+// them: the device list and the group tree.
 class DevMsgDistributor : public QObject
 {
     Q_OBJECT
 public:
     explicit DevMsgDistributor(QObject *parent = nullptr);
+    ~DevMsgDistributor() override;
 
-    // Whether a channel of the group is shown live or played back.
+    // True when a channel of the group is open live or in playback.
     bool isGroupInUse(LUGroup *group) const;
     // Closes the live views and playbacks of every channel of the group.
     void closeGroup(LUGroup *group);
+    // True when a channel that this device carries is open live or in
+    // playback, in any group (for a virtual device: a channel of its nodes).
+    bool isDeviceInUse(LUDevice *device) const;
+    // Forgets the cached alarms of a device that is being deleted.
+    void removeAlarmCache(LUDevice *device);
+
+    // The device's login state changed: repaint its row in the device list
+    // and bring the channel states of its group-tree nodes up to date.
+    void deviceStateChanged(LUDevice *device);
+
+private:
+    QTimer *m_switchTimer = nullptr;
+    QTimer *m_alarmTimer = nullptr;
+    // Alarm records per device, applied to the group tree every 500 ms.
+    QHash<LUDevice *, QList<QPair<int, int>>> m_alarmCache;
 };

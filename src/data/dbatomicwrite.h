@@ -1,0 +1,26 @@
+#pragma once
+
+#include "data/dbconnection.h"
+
+// The statements run on the thread's connection between construction and
+// commit() land together or not at all: a guard destroyed without a
+// successful commit undoes them. Built on a savepoint, so it also works
+// inside a transaction that a caller already holds.
+class DbAtomicWrite
+{
+public:
+    DbAtomicWrite();
+    ~DbAtomicWrite();
+    DbAtomicWrite(const DbAtomicWrite &) = delete;
+    DbAtomicWrite &operator=(const DbAtomicWrite &) = delete;
+
+    bool started() const { return m_started; }
+    // False when the guard never started or the release failed; the
+    // statements are then undone when the guard goes.
+    bool commit();
+
+private:
+    DbConnection m_db;
+    bool m_started = false;
+    bool m_done = false;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "data/dbconnection.h"
+
+#include <QHash>
+#include <QList>
+
+class LUGroup;
+class LUGroupDevice;
+
+// TGroupDevice rows on the calling thread's connection.
+class GroupDeviceTable
+{
+public:
+    GroupDeviceTable() = default;
+
+    // Sets the node's ID on success.
+    bool insertGroupDevice(LUGroupDevice *node);
+    // Writes Name, GroupID and OrderNum; DeviceID stays as it is.
+    bool updateGroupDevice(LUGroupDevice *node);
+    bool deleteGroupDevice(LUGroupDevice *node);
+    // New parentless nodes of the group in OrderNum order.
+    QList<LUGroupDevice *> loadGroupDevices(LUGroup *group);
+    // The same for every group at once, keyed by GroupID.
+    QHash<qint64, QList<LUGroupDevice *>> loadAllGroupDevices();
+
+private:
+    DbConnection m_db;
+};

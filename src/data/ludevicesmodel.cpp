@@ -1,0 +1,537 @@
+#include "ludevicesmodel.h"
+
+#include "alarm/model_alarms.h"
+#include "app/languagetable.h"
+#include "app/model_servicelocator.h"
+#include "data/dbatomicwrite.h"
+#include "data/dbtransaction.h"
+#include "data/devicetable.h"
+#include "data/lucuruserright.h"
+#include "data/ludeviceright.h"
+#include "data/lugroupsmodel.h"
+#include "data/luuser.h"
+#include "data/luvirtualchannel.h"
+#include "data/virtualchanneltable.h"
+#include "device/devmsgdistributor.h"
+#include "device/ludevice.h"
+#include "localrecord/lulocalrecordoperator.h"
+#include "localrecord/lurecordschemodelmanager.h"
+#include "widgets/dialog_base.h"
+#include "widgets/model_msghelper.h"
+#include "widgets/widget_confirmbox.h"
+
+#include <QDataStream>
+#include <QDebug>
+#include <QIODevice>
+#include <QMimeData>
+#include <QMutexLocker>
+
+const QString LUDevicesModel::DeviceMimeType = QStringLiteral("application/x-ocellus-devices");
+
+LUDevicesModel::LUDevicesModel(QObject *parent) : LuTableModel(parent)
+{
+    qRegisterMetaType<QList<LUDevice *>>("QList<LUDevice*>");
+    m_devices = DeviceTable().loadDevices();
+    for (LUDevice *device : std::as_const(m_devices))
+        m_byId.insert(device->ID, device);
+    for (LUDevice *device : std::as_const(m_devices))
+        device->loadVirtualChannels();
+    for (LUDevice *device : std::as_const(m_devices)) {
+        if (!device->IsVirtualDevice)
+            continue;
+        for (LUVirtualChannel *channel : device->virtualChannels())
+            channel->realDevice = deviceById(channel->RealDeviceID);
+    }
+    qDebug() << "devices:" << m_devices.size();
+    setHeaders();
+    for (LUDevice *device : std::as_const(m_devices))
+        device->login();
+    m_icons[0] = QIcon(iconPath(QStringLiteral("device")));
+    m_icons[1] = QIcon(iconPath(QStringLiteral("device-logout")));
+    m_icons[2] = QIcon(iconPath(QStringLiteral("device-offline")));
+    for (LUDevice *device : std::as_const(m_devices))
+        connect(device, &LUDevice::updataChannelNum, this, &LUDevicesModel::updateChannelNumRes);
+}
+
+LUDevicesModel::~LUDevicesModel()
+{
+    // Tree nodes that still point to a device let go of it first.
+    for (LUDevice *device : std::as_const(m_devices)) {
+        device->requestDestroy();
+        delete device;
+    }
+    m_devices.clear();
+    m_byId.clear();
+}
+
+void LUDevicesModel::setHeaders()
+{
+    m_headers.clear();
+    for (int id = 447; id <= 451; ++id)
+        m_headers << languageText(id);
+}
+
+QModelIndex LUDevicesModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (!hasIndex(row, column, parent) || parent.isValid())
+        return QModelIndex();
+    return createIndex(row, column, m_devices.value(row));
+}
+
+int LUDevicesModel::rowCount(const QModelIndex &) const
+{
+    return int(m_devices.size());
+}
+
+int LUDevicesModel::columnCount(const QModelIndex &) const
+{
+    return int(m_headers.size());
+}
+
+QVariant LUDevicesModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return QVariant();
+    if (role == Qt::BackgroundRole)
+        return hoverBackground(index.row());
+    const LUDevice *device = m_devices.value(index.row());
+    if (!device)
+        return QVariant();
+    if (role == Qt::DecorationRole && index.column() == 0) {
+        const int state = device->getLoginState();
+        if (state == LUDevice::Online)
+            return m_icons[0];
+        if (state == LUDevice::Offline)
+            return m_icons[1];
+        if (state == LUDevice::Connecting)
+            return m_icons[2];
+        return QVariant();
+    }
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    switch (index.column()) {
+    case 1:
+        return device->Name;
+    case 2:
+        return device->Address;
+    case 3:
+        return int(device->Port);
+    case 4:
+        return device->ChannelNum;
+    default:
+        return QVariant();
+    }
+}
+
+QVariant LUDevicesModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section >= 0 &&
+        section < m_headers.size())
+        return m_headers.at(section);
+    return QVariant();
+}
+
+Qt::ItemFlags LUDevicesModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags result = LuTableModel::flags(index);
+    if (index.isValid())
+        result |= Qt::ItemIsDragEnabled;
+    return result;
+}
+
+QStringList LUDevicesModel::mimeTypes() const
+{
+    return {DeviceMimeType};
+}
+
+QMimeData *LUDevicesModel::mimeData(const QModelIndexList &indexes) const
+{
+    QByteArray payload;
+    QDataStream out(&payload, QIODevice::WriteOnly);
+    QList<qint64> seen;
+    for (const QModelIndex &index : indexes) {
+        const LUDevice *device = m_devices.value(index.row());
+        if (device && !seen.contains(device->ID)) {
+            seen.append(device->ID);
+            out << device->ID;
+        }
+    }
+    auto *data = new QMimeData;
+    data->setData(DeviceMimeType, payload);
+    return data;
+}
+
+QList<LUDevice *> LUDevicesModel::devicesFromMimeData(const QMimeData *data) const
+{
+    QList<LUDevice *> found;
+    if (!data || !data->hasFormat(DeviceMimeType))
+        return found;
+    const QByteArray payload = data->data(DeviceMimeType);
+    QDataStream in(payload);
+    while (!in.atEnd()) {
+        qint64 id = -1;
+        in >> id;
+        if (in.status() != QDataStream::Ok)
+            break;
+        if (LUDevice *device = deviceById(id))
+            found.append(device);
+    }
+    return found;
+}
+
+// --- Rights, messages ------------------------------------------------------
+
+bool LUDevicesModel::hasDeviceRight() const
+{
+    const LUCurUserRight *rights = Service::getCurUserRight();
+    if (rights && rights->hasDeviceRight())
+        return true;
+    notify(languageText(1482));
+    return false;
+}
+
+void LUDevicesModel::notify(const QString &text) const
+{
+    if (Model_MsgHelper *toast = Service::getMsgHelper())
+        toast->showMessage(text);
+    else
+        qDebug().noquote() << text;
+}
+
+bool LUDevicesModel::confirm(int textId) const
+{
+    auto *box = new Widget_ConfirmBox(languageText(textId));
+    Dialog_Base dialog(box, languageText(1630));
+    dialog.raise();
+    return dialog.exec() == RESULT_YES;
+}
+
+// --- Adding ----------------------------------------------------------------
+
+int LUDevicesModel::addDevice(LUDevice *device, bool notify)
+{
+    if (!hasDeviceRight() || insertChecked(device) != 0)
+        return -2;
+    if (notify)
+        emit refresh({device}, RefreshChanged);
+    return 0;
+}
+
+int LUDevicesModel::addDevices(const QList<LUDevice *> &devices)
+{
+    if (!hasDeviceRight())
+        return -2;
+    QList<LUDevice *> added;
+    for (LUDevice *device : devices) {
+        if (insertChecked(device) == 0)
+            added.append(device);
+    }
+    if (added.isEmpty())
+        return -2;
+    emit refresh(added, RefreshChanged);
+    return 0;
+}
+
+int LUDevicesModel::insertDevice(LUDevice *device)
+{
+    if (!hasDeviceRight())
+        return -1;
+    return insertChecked(device);
+}
+
+int LUDevicesModel::insertChecked(LUDevice *device)
+{
+    if (!device)
+        return -1;
+    const bool duplicate = !device->DeviceID.isEmpty()
+                               ? isNameUsed(device->ID, device->DeviceID, false)
+                               : isDeviceAdded(device, device->IsVirtualDevice);
+    if (duplicate) {
+        qDebug() << "device is exist!";
+        return -1;
+    }
+    {
+        // The device row and its borrowed channels land together.
+        DbAtomicWrite write;
+        if (!write.started() || DeviceTable().insertDevice(device) != DeviceTable::Done) {
+            device->ID = -1;
+            return -1;
+        }
+        if (device->IsVirtualDevice) {
+            device->renumberVirtualChannels();
+            if (!VirtualChannelTable().insertChannels(device)) {
+                device->ID = -1;
+                return -1;
+            }
+        }
+        if (!write.commit()) {
+            device->ID = -1;
+            return -1;
+        }
+    }
+    const LUUser *user = Service::getCurUser();
+    LUCurUserRight *rights = Service::getCurUserRight();
+    if (user && rights && user->Type == LUUser::Administrator) {
+        auto *right = new LUDeviceRight;
+        right->setAllowed(user->ID, device->ID);
+        rights->deviceRightList().append(right);
+    }
+    // log: logAddDevice()
+    const int row = int(m_devices.size());
+    beginInsertRows(QModelIndex(), row, row);
+    device->setParent(nullptr);
+    m_devices.append(device);
+    m_byId.insert(device->ID, device);
+    endInsertRows();
+    if (!device->IsVirtualDevice) {
+        connect(device, &LUDevice::updataChannelNum, this, &LUDevicesModel::updateChannelNumRes,
+                Qt::UniqueConnection);
+        device->login();
+    }
+    return 0;
+}
+
+// --- Changing --------------------------------------------------------------
+
+void LUDevicesModel::emitRowChanged(LUDevice *device)
+{
+    const int row = int(m_devices.indexOf(device));
+    if (row >= 0)
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+int LUDevicesModel::modifyDevice(LUDevice *edited)
+{
+    if (!edited || !hasDeviceRight())
+        return -1;
+    LUDevice *device = deviceById(edited->ID);
+    if (!device)
+        return -1;
+    const bool connectionChanged =
+        !edited->DeviceID.isEmpty()
+            ? device->DeviceID != edited->DeviceID
+            : (device->Address != edited->Address || device->Port != edited->Port ||
+               device->User != edited->User || device->Password != edited->Password);
+    if (!connectionChanged) {
+        if (device->Name == edited->Name)
+            return 0;
+        LUDevice renamed;
+        renamed = *device;
+        renamed.ID = device->ID;
+        renamed.Name = edited->Name;
+        const int result = DeviceTable().modifyDevice(&renamed);
+        if (result != DeviceTable::Done)
+            return result;
+        device->Name = edited->Name;
+        // log: logModifyDevice()
+        emitRowChanged(device);
+    } else {
+        edited->ChannelNum = device->ChannelNum;
+        DevMsgDistributor *hub = Service::getDevMsgDistributor();
+        const bool inUse = hub && hub->isDeviceInUse(device);
+        if (inUse && !confirm(445))
+            return -1;
+        const int result = DeviceTable().modifyDevice(edited);
+        if (result != DeviceTable::Done)
+            return result;
+        if (inUse)
+            emit modifyDev();
+        if (Model_Alarms *alarms = Service::getAlarmsModel())
+            alarms->stopDeviceAlarmProcesses(device);
+        LULocalRecordOperator::instance()->dropDeviceStreams(device);
+        {
+            QMutexLocker locker(&LURecordScheModelManager::instance()->mutex);
+            device->logout(0);
+            edited->setLoginState(LUDevice::Offline);
+        }
+        const bool mark = edited->askNewPassword;
+        *device = *edited;
+        device->askNewPassword = mark;
+        device->clearSession();
+        // log: logModifyDevice()
+        emitRowChanged(device);
+        const int state = device->getLoginState();
+        if (state == LUDevice::Offline || state == LUDevice::Connecting)
+            device->login();
+    }
+    emit refresh({device}, RefreshChanged);
+    if (LUGroupsModel *groups = Service::getGroupsModel())
+        groups->applyDeviceName(device->ID, device->Name);
+    return 0;
+}
+
+void LUDevicesModel::updateDeviceRow(LUDevice *device)
+{
+    const int row = int(m_devices.indexOf(device));
+    if (row < 0)
+        return;
+    const QModelIndex at = index(row, 0);
+    emit dataChanged(at, at);
+    emit refresh({device}, RefreshChanged);
+}
+
+void LUDevicesModel::updateChannelNumRes(int count)
+{
+    auto *device = qobject_cast<LUDevice *>(sender());
+    if (!device || !m_devices.contains(device))
+        return;
+    emitRowChanged(device);
+    if (count > 0) {
+        if (LUGroupsModel *groups = Service::getGroupsModel())
+            groups->removeChannelsBeyond(device);
+    }
+    emit refresh({device}, count);
+}
+
+// --- Removing --------------------------------------------------------------
+
+void LUDevicesModel::forgetDevice(LUDevice *device, bool groupLocked)
+{
+    if (device->IsVirtualDevice)
+        VirtualChannelTable().removeByVirtualDevice(device);
+    if (Model_Alarms *alarms = Service::getAlarmsModel())
+        alarms->stopDeviceAlarmProcesses(device);
+    LUGroupsModel *groups = Service::getGroupsModel();
+    if (groups)
+        groups->removeDeviceFromPlayback(device);
+    if (LUCurUserRight *rights = Service::getCurUserRight())
+        rights->removeDeviceRight(device->ID);
+    LULocalRecordOperator::instance()->stopDeviceRecords(device);
+    device->logout(1);
+    if (groups) {
+        if (groupLocked)
+            groups->removeDeviceLocked(device);
+        else
+            groups->removeDevice(device);
+    }
+    if (DevMsgDistributor *hub = Service::getDevMsgDistributor())
+        hub->removeAlarmCache(device);
+    const int row = int(m_devices.indexOf(device));
+    beginRemoveRows(QModelIndex(), row, row);
+    device->requestDestroy();
+    m_devices.removeAt(row);
+    m_byId.remove(device->ID);
+    endRemoveRows();
+    delete device;
+}
+
+void LUDevicesModel::removeDevices(const QList<LUDevice *> &devices, bool notify)
+{
+    if (!hasDeviceRight())
+        return;
+    {
+        DbTransaction transaction;
+        for (LUDevice *device : devices) {
+            if (!m_devices.contains(device) || !DeviceTable().deleteDevice(device))
+                continue;
+            forgetDevice(device, false);
+        }
+    }
+    if (notify)
+        emit refresh(devices, RefreshRemoved);
+}
+
+void LUDevicesModel::deleteDevices(const QModelIndexList &rows)
+{
+    if (!hasDeviceRight())
+        return;
+    QList<LUDevice *> chosen;
+    for (const QModelIndex &at : rows) {
+        auto *device = at.isValid() ? static_cast<LUDevice *>(at.internalPointer()) : nullptr;
+        if (device && m_devices.contains(device) && !chosen.contains(device))
+            chosen.append(device);
+    }
+    // Every question is asked before the lock is taken: the record thread
+    // must not wait on a dialog.
+    DevMsgDistributor *hub = Service::getDevMsgDistributor();
+    for (int i = int(chosen.size()) - 1; i >= 0; --i) {
+        if (hub && hub->isDeviceInUse(chosen[i]) && !confirm(446))
+            chosen.removeAt(i);
+    }
+    QList<LUDevice *> removed;
+    {
+        QMutexLocker locker(&LURecordScheModelManager::instance()->mutex);
+        DbTransaction transaction;
+        for (LUDevice *device : std::as_const(chosen)) {
+            if (!DeviceTable().deleteDevice(device))
+                continue;
+            removed.append(device);
+            forgetDevice(device, true);
+        }
+    }
+    emit refresh(removed, RefreshRemoved);
+}
+
+bool LUDevicesModel::removeVirtualChannel(LUDevice *device, LUVirtualChannel *channel)
+{
+    if (!device || !channel || !m_devices.contains(device))
+        return false;
+    if (!VirtualChannelTable().removeById(channel))
+        return false;
+    const qint64 id = channel->ID;
+    if (Model_Alarms *alarms = Service::getAlarmsModel())
+        alarms->stopVirtualChannelAlarmProcesses(id);
+    LUGroupsModel *groups = Service::getGroupsModel();
+    if (groups)
+        groups->removeVirtualChannelFromPlayback(id);
+    LULocalRecordOperator::instance()->stopVirtualChannelRecords(id);
+    device->closeVirtualChannelViews(id, 1);
+    if (groups)
+        groups->removeVirtualChannelNodes(device->ID, id);
+    return true;
+}
+
+// --- Lookups ---------------------------------------------------------------
+
+bool LUDevicesModel::isDeviceAdded(const LUDevice *device, bool byName) const
+{
+    if (!device)
+        return false;
+    for (const LUDevice *other : m_devices) {
+        if (other->ID == device->ID)
+            continue;
+        if (byName ? other->Name == device->Name
+                   : (other->Address == device->Address && other->Port == device->Port))
+            return true;
+    }
+    return false;
+}
+
+bool LUDevicesModel::isNameUsed(qint64 id, const QString &text, bool byName) const
+{
+    for (const LUDevice *other : m_devices) {
+        if (other->ID != id && (byName ? other->Name : other->DeviceID) == text)
+            return true;
+    }
+    return false;
+}
+
+bool LUDevicesModel::isAddressUsed(qint64 id, const QString &address, int port) const
+{
+    for (const LUDevice *other : m_devices) {
+        if (other->ID != id && other->Address == address && int(other->Port) == port)
+            return true;
+    }
+    return false;
+}
+
+LUDevice *LUDevicesModel::deviceById(qint64 id) const
+{
+    return m_byId.value(id, nullptr);
+}
+
+LUDevice *LUDevicesModel::deviceAt(int row) const
+{
+    return m_devices.value(row, nullptr);
+}
+
+LUDevice *LUDevicesModel::deviceBySession(void *session) const
+{
+    if (!session)
+        return nullptr;
+    for (LUDevice *device : m_devices) {
+        if (device->getSession() == session)
+            return device;
+    }
+    return nullptr;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "device/ludevice.h"
+#include "widgets/lutablemodel.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QList>
+#include <QStringList>
+
+class LUDevice;
+class LUVirtualChannel;
+class QMimeData;
+
+// The configured devices: one LUDevice per TDevice row, owned here for the
+// whole run. The only road to add, change or remove a device; keeps the
+// database, the group tree, the cached rights, alarms, local records and
+// connections in step.
+class LUDevicesModel : public LuTableModel
+{
+    Q_OBJECT
+public:
+    // Codes of refresh(): devices added or changed, and devices removed.
+    static constexpr int RefreshChanged = -2;
+    static constexpr int RefreshRemoved = -3;
+    // Drag payload of device rows: their IDs.
+    static const QString DeviceMimeType;
+
+    explicit LUDevicesModel(QObject *parent = nullptr);
+    ~LUDevicesModel() override;
+
+    QModelIndex index(int row, int column,
+                      const QModelIndex &parent = QModelIndex()) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    // The listed devices of a payload made by mimeData.
+    QList<LUDevice *> devicesFromMimeData(const QMimeData *data) const;
+
+    // 0 added, -2 refused; the device stays with the caller when refused.
+    int addDevice(LUDevice *device, bool notify = true);
+    // 0 when at least one was added, -2 when none was.
+    int addDevices(const QList<LUDevice *> &devices);
+    // 0 added, -1 refused (duplicate, database error or no right).
+    int insertDevice(LUDevice *device);
+    // Takes over the values of an edited copy (same ID as a listed device).
+    // The row is written first: 0 done (or nothing to change), 1 database
+    // error, 2 refused as a duplicate, -1 unknown device, declined or no
+    // right. On anything but 0 the listed device is unchanged.
+    int modifyDevice(LUDevice *edited);
+    void removeDevices(const QList<LUDevice *> &devices, bool notify = true);
+    // The device page's delete: asks about devices in use first, then
+    // removes the others.
+    void deleteDevices(const QModelIndexList &rows);
+    bool removeVirtualChannel(LUDevice *device, LUVirtualChannel *channel);
+    void updateDeviceRow(LUDevice *device);
+
+    bool isDeviceAdded(const LUDevice *device, bool byName) const;
+    bool isNameUsed(qint64 id, const QString &text, bool byName) const;
+    bool isAddressUsed(qint64 id, const QString &address, int port) const;
+    LUDevice *deviceById(qint64 id) const;
+    LUDevice *deviceAt(int row) const;
+    LUDevice *deviceBySession(void *session) const;
+    QList<LUDevice *> devices() const { return m_devices; }
+    void setHeaders();
+
+signals:
+    void refresh(QList<LUDevice *> devices, int code);
+    void modifyDev();
+
+public slots:
+    void updateChannelNumRes(int count);
+
+private:
+    bool hasDeviceRight() const;
+    void notify(const QString &text) const;
+    // Asks a Yes/Cancel question with the language text; true for Yes.
+    bool confirm(int textId) const;
+    int insertChecked(LUDevice *device);
+    // Takes a device whose row is deleted out of everything that holds it
+    // and deletes it. groupLocked: the caller holds the schedule manager's
+    // mutex.
+    void forgetDevice(LUDevice *device, bool groupLocked);
+    void emitRowChanged(LUDevice *device);
+
+    QList<LUDevice *> m_devices;
+    QHash<qint64, LUDevice *> m_byId;
+    QStringList m_headers;
+    QIcon m_icons[3];
+};

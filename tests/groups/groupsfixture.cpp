@@ -1,0 +1,173 @@
+#include "groupsfixture.h"
+
+#include "app/languagetable.h"
+#include "app/model_servicelocator.h"
+#include "app/settings.h"
+#include "data/dbconnection.h"
+#include "data/luuser.h"
+#include "support/testhome.h"
+#include "widgets/widget_popup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace GroupsFixture {
+
+namespace {
+Model_ServiceLocator *s_locator = nullptr;
+
+QSqlQuery run(const QString &sql, const QVariantList &values)
+{
+    DbConnection db;
+    QSqlQuery q(db);
+    if (!q.prepare(sql))
+        qFatal("fixture: %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        qFatal("fixture: %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    return q;
+}
+} // namespace
+
+void setUp()
+{
+    initClientValues();
+    Service::getSettings();
+    loadLanguageTable(TestHome::binDir() + QStringLiteral("/Language/ENU.xml"));
+    const QString path = DbConnection::databaseFileName();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::remove(path);
+    if (!QFile::copy(TestHome::binDir() + QStringLiteral("/default.db"), path))
+        qFatal("fixture: cannot copy default.db to %s", qPrintable(path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    run(QStringLiteral("PRAGMA synchronous = OFF"), {});
+}
+
+void reset()
+{
+    stopModels();
+    Service::setCurUser(nullptr);
+    for (const char *table : {"TUser", "TDevice", "TGroup", "TVirtualChannel",
+                              "TLocalRecordSchedule", "TChannelAlarmStrategy"})
+        run(QStringLiteral("DELETE FROM ") + QLatin1String(table), {});
+    takeToasts();
+}
+
+LUUser *login(int type, const QString &name)
+{
+    auto *user = new LUUser;
+    user->Name = name;
+    user->Type = quint8(type);
+    user->ID =
+        insert(QStringLiteral("INSERT INTO TUser(Name, Password, Type, GroupOP, DeviceOP, "
+                              "LocalRecordSchuOP, AlarmConfig) VALUES(?, '', ?, 1, 1, 1, 1)"),
+               {name, type});
+    Service::setCurUser(user);
+    return user;
+}
+
+Model_ServiceLocator *startModels()
+{
+    stopModels();
+    s_locator = new Model_ServiceLocator;
+    s_locator->createCoreServices();
+    s_locator->createModels();
+    return s_locator;
+}
+
+void stopModels()
+{
+    delete s_locator;
+    s_locator = nullptr;
+}
+
+QVariant value(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q = run(sql, values);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+QString rows(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q = run(sql, values);
+    QStringList out;
+    while (q.next()) {
+        QStringList fields;
+        for (int i = 0; i < q.record().count(); ++i)
+            fields << (q.isNull(i) ? QStringLiteral("NULL") : q.value(i).toString());
+        out << fields.join(QLatin1Char('|'));
+    }
+    return out.join(QLatin1Char(';'));
+}
+
+qint64 insert(const QString &sql, const QVariantList &values)
+{
+    return run(sql, values).lastInsertId().toLongLong();
+}
+
+void exec(const QString &sql, const QVariantList &values)
+{
+    run(sql, values);
+}
+
+qint64 addDevice(const QString &name, const QString &address, int port, int channels,
+                 bool isVirtual, const QString &cloudId)
+{
+    return insert(QStringLiteral("INSERT INTO TDevice(Name, Address, DeviceID, IDType, Port, User, "
+                                 "Password, ChannelNum, IsVirtualDevice, FactoryType) "
+                                 "VALUES(?, ?, ?, 0, ?, 'admin', '', ?, ?, 0)"),
+                  {name, address, cloudId, port, channels, int(isVirtual)});
+}
+
+qint64 addVirtualChannel(qint64 virtualDeviceId, qint64 realDeviceId, int channelNo, int rowNo)
+{
+    return insert(QStringLiteral("INSERT INTO TVirtualChannel(VirtualDeviceID, RealDeviceID, "
+                                 "ChannelNo, RowNo) VALUES(?, ?, ?, ?)"),
+                  {virtualDeviceId, realDeviceId, channelNo, rowNo});
+}
+
+qint64 addGroup(const QString &name, int order)
+{
+    return insert(QStringLiteral("INSERT INTO TGroup(Name, OrderNum) VALUES(?, ?)"), {name, order});
+}
+
+qint64 addGroupDevice(qint64 groupId, qint64 deviceId, const QString &name, int order)
+{
+    return insert(QStringLiteral("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) "
+                                 "VALUES(?, ?, ?, ?)"),
+                  {name, deviceId, groupId, order});
+}
+
+qint64 addChannel(qint64 groupDeviceId, const QString &name, int no, int order,
+                  qint64 virtualChannelId)
+{
+    return insert(QStringLiteral("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO, StreamType, "
+                                 "StreamContent, StreamProtocol, OrderNum, VirtualChID) "
+                                 "VALUES(?, ?, ?, 2, 1, 1, ?, ?)"),
+                  {name, groupDeviceId, no, order, virtualChannelId});
+}
+
+QStringList takeToasts()
+{
+    QStringList texts;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *popup = qobject_cast<Widget_Popup *>(widget);
+        if (!popup || popup->property("seen").toBool())
+            continue;
+        popup->setProperty("seen", true);
+        if (popup->textLabel())
+            texts << popup->textLabel()->text();
+        popup->close();
+        popup->deleteLater();
+    }
+    return texts;
+}
+
+} // namespace GroupsFixture

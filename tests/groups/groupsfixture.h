@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class LUUser;
+class Model_ServiceLocator;
+
+// A database and the global models for the group tree and device list
+// tests: the shipped default.db at the client's path, rows made with bound
+// statements, and the models created the way start-up creates them.
+namespace GroupsFixture {
+
+// Once per process: application values, English texts, the database.
+void setUp();
+// Models gone, nobody logged in, every user, device, group and strategy row
+// deleted.
+void reset();
+
+// A user row of the type, logged in (the service locator owns the record).
+LUUser *login(int type, const QString &name = QStringLiteral("tester"));
+
+// The toast model, the hub, the devices, LAN and group models, as start-up
+// makes them; startModels() again after stopModels() is a restart.
+Model_ServiceLocator *startModels();
+void stopModels();
+
+QVariant value(const QString &sql, const QVariantList &values = {});
+QString rows(const QString &sql, const QVariantList &values = {});
+qint64 insert(const QString &sql, const QVariantList &values = {});
+void exec(const QString &sql, const QVariantList &values = {});
+
+qint64 addDevice(const QString &name, const QString &address, int port, int channels,
+                 bool isVirtual = false, const QString &cloudId = QString());
+qint64 addVirtualChannel(qint64 virtualDeviceId, qint64 realDeviceId, int channelNo, int rowNo);
+qint64 addGroup(const QString &name, int order);
+qint64 addGroupDevice(qint64 groupId, qint64 deviceId, const QString &name, int order);
+qint64 addChannel(qint64 groupDeviceId, const QString &name, int no, int order,
+                  qint64 virtualChannelId = 0);
+
+// Texts of the toasts shown since the last call; closes them.
+QStringList takeToasts();
+
+} // namespace GroupsFixture
