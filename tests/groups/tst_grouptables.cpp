@@ -227,9 +227,10 @@ void TestGroupTables::passwordsAreStoredEncrypted()
     qDeleteAll(loaded);
 
     // A stored value that was tampered with does not pass as a password.
-    QString tampered = stored;
-    tampered[tampered.size() - 3] =
-        tampered[tampered.size() - 3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    QByteArray bytes =
+        QByteArray::fromBase64(stored.mid(DevicePasswordCipher::Prefix.size()).toLatin1());
+    bytes[bytes.size() - 1] = char(bytes.at(bytes.size() - 1) ^ 1);
+    const QString tampered = DevicePasswordCipher::Prefix + QString::fromLatin1(bytes.toBase64());
     QString out = QStringLiteral("x");
     QVERIFY(!DevicePasswordCipher::decrypt(tampered, &out));
     QVERIFY(out.isEmpty());
