@@ -19,9 +19,9 @@
 #include "data/luuser.h"
 #include "data/luusersmodel.h"
 #include "mainwindow/window_main.h"
+#include "widgets/desktopopener.h"
 #include "widgets/dialog_base.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -94,7 +94,7 @@ void backUpForInstaller()
         QFile::remove(target);
         QFile::copy(path, target);
     }
-    QDesktopServices::openUrl(QUrl(Service::getSettings()->pendingInstallerUrl));
+    DesktopOpener::openFile(QUrl(Service::getSettings()->pendingInstallerUrl).toLocalFile());
 }
 
 // The edition's password for the "admin" that it creates by itself; empty
