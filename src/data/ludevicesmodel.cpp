@@ -9,6 +9,7 @@
 #include "data/lucuruserright.h"
 #include "data/ludeviceright.h"
 #include "data/lugroupsmodel.h"
+#include "data/lulog.h"
 #include "data/luuser.h"
 #include "data/luvirtualchannel.h"
 #include "data/virtualchanneltable.h"
@@ -276,7 +277,7 @@ int LUDevicesModel::insertChecked(LUDevice *device)
         right->setAllowed(user->ID, device->ID);
         rights->deviceRightList().append(right);
     }
-    // log: logAddDevice()
+    logAddDevice();
     const int row = int(m_devices.size());
     beginInsertRows(QModelIndex(), row, row);
     device->setParent(nullptr);
@@ -323,7 +324,7 @@ int LUDevicesModel::modifyDevice(LUDevice *edited)
         if (result != DeviceTable::Done)
             return result;
         device->Name = edited->Name;
-        // log: logModifyDevice()
+        logModifyDevice();
         emitRowChanged(device);
     } else {
         edited->ChannelNum = device->ChannelNum;
@@ -348,7 +349,7 @@ int LUDevicesModel::modifyDevice(LUDevice *edited)
         *device = *edited;
         device->askNewPassword = mark;
         device->clearSession();
-        // log: logModifyDevice()
+        logModifyDevice();
         emitRowChanged(device);
         const int state = device->getLoginState();
         if (state == LUDevice::Offline || state == LUDevice::Connecting)

@@ -10,6 +10,7 @@
 #include "data/dbtransaction.h"
 #include "data/groupchanneltable.h"
 #include "data/groupdevicetable.h"
+#include "data/grouplogids.h"
 #include "data/grouptable.h"
 #include "data/luchannelright.h"
 #include "data/lucuruserright.h"
@@ -100,7 +101,7 @@ LUGroup *LUGroupsModel::addGroup(const QString &name)
         notify(languageText(476));
         return nullptr;
     }
-    // log: logAddGroup(group)
+    logAddGroup(logIdsOf(group));
     wireGroup(group);
     const int row = int(m_groups.size());
     beginInsertRows(QModelIndex(), row, row);
@@ -133,7 +134,7 @@ int LUGroupsModel::renameItem(const QModelIndex &index, const QString &name)
         }
         emit dataChanged(index, index);
         emit modifyItemRequest(OBJECT_GROUP, group->ID, name);
-        // log: logModifyGroup(group)
+        logModifyGroup(logIdsOf(group));
         return 0;
     }
     case ItemGroupDevice: {
@@ -162,7 +163,7 @@ int LUGroupsModel::renameItem(const QModelIndex &index, const QString &name)
             return -1;
         }
         emit dataChanged(index, index);
-        // log: logModifyGroupChannel(channel)
+        logModifyGroupChannel(logIdsOf(channel));
         emit modifyItemRequest(OBJECT_CHANNEL, channel->ID, name);
         return 0;
     }
@@ -231,7 +232,7 @@ int LUGroupsModel::applyDeviceNameWalk(qint64 deviceId, const QString &name)
     for (int i = 0; i < channels.size(); ++i) {
         channels[i]->Name = channelNames[i];
         updateChannelItem(channels[i]);
-        // log: logModifyGroupChannel(channels[i])
+        logModifyGroupChannel(logIdsOf(channels[i]));
         emit modifyItemRequest(OBJECT_CHANNEL, channels[i]->ID, channelNames[i]);
     }
     for (LUGroupDevice *node : std::as_const(nodes)) {
@@ -239,7 +240,7 @@ int LUGroupsModel::applyDeviceNameWalk(qint64 deviceId, const QString &name)
         const QModelIndex at = groupDeviceIndex(node);
         emit dataChanged(at, at);
         emit modifyItemRequest(OBJECT_GROUP_DEVICE, node->ID, name);
-        // log: logModifyGroupDevice(node)
+        logModifyGroupDevice(logIdsOf(node));
     }
     return 0;
 }
@@ -275,7 +276,7 @@ int LUGroupsModel::renameDevice(LUDevice *virtualDevice, const QString &name)
         const QModelIndex at = groupDeviceIndex(node);
         emit dataChanged(at, at);
         emit modifyItemRequest(OBJECT_GROUP_DEVICE, node->ID, name);
-        // log: logModifyGroupDevice(node)
+        logModifyGroupDevice(logIdsOf(node));
     }
     return 0;
 }
@@ -409,7 +410,7 @@ bool LUGroupsModel::attachChannel(LUGroupDevice *node, int row, LUGroupChannel *
     beginInsertRows(groupDeviceIndex(node), row, row);
     node->insertChannel(row, channel);
     endInsertRows();
-    // log: logAddGroupChannel(channel)
+    logAddGroupChannel(logIdsOf(channel));
     return true;
 }
 
@@ -422,7 +423,7 @@ LUGroupDevice *LUGroupsModel::placeNewGroupDevice(LUDevice *device, LUGroup *gro
         return nullptr;
     }
     hashGroupDevice(node);
-    // log: logAddGroupDevice(node)
+    logAddGroupDevice(logIdsOf(node));
     row = qBound(0, row, int(group->groupDevices().size()));
     beginInsertRows(groupIndex(group), row, row);
     group->insertGroupDevice(row, node);

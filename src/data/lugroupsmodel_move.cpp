@@ -8,6 +8,7 @@
 #include "data/dbatomicwrite.h"
 #include "data/groupchanneltable.h"
 #include "data/groupdevicetable.h"
+#include "data/grouplogids.h"
 #include "data/grouptable.h"
 #include "data/lugroup.h"
 #include "data/lugroupchannel.h"
@@ -299,7 +300,7 @@ int LUGroupsModel::moveGroupDevice(LUGroupDevice *node, const QModelIndex &targe
         wireGroupDevice(to, node);
         endMoveRows();
     }
-    // log: logModifyGroupDevice(node)
+    logModifyGroupDevice(logIdsOf(node));
     return 1;
 }
 

@@ -4,6 +4,7 @@
 #include "app/model_servicelocator.h"
 #include "app/settings.h"
 #include "data/dbconnection.h"
+#include "data/lugroupsmodel.h"
 #include "data/luuser.h"
 #include "support/testhome.h"
 #include "widgets/widget_popup.h"
@@ -60,15 +61,15 @@ void reset()
     takeToasts();
 }
 
-LUUser *login(int type, const QString &name)
+LUUser *login(int type, bool rights, const QString &name)
 {
     auto *user = new LUUser;
     user->Name = name;
     user->Type = quint8(type);
     user->ID =
         insert(QStringLiteral("INSERT INTO TUser(Name, Password, Type, GroupOP, DeviceOP, "
-                              "LocalRecordSchuOP, AlarmConfig) VALUES(?, '', ?, 1, 1, 1, 1)"),
-               {name, type});
+                              "LocalRecordSchuOP, AlarmConfig) VALUES(?, '', ?, ?, ?, ?, ?)"),
+               {name, type, int(rights), int(rights), int(rights), int(rights)});
     Service::setCurUser(user);
     return user;
 }
@@ -168,6 +169,48 @@ QStringList takeToasts()
         popup->deleteLater();
     }
     return texts;
+}
+
+} // namespace GroupsFixture
+
+namespace GroupsFixture {
+
+QString treeText()
+{
+    const LUGroupsModel *model = Service::getGroupsModel();
+    QStringList groups;
+    for (int g = 0; g < model->rowCount(); ++g) {
+        const QModelIndex group = model->index(g, 0);
+        QStringList nodes;
+        for (int d = 0; d < model->rowCount(group); ++d) {
+            const QModelIndex node = model->index(d, 0, group);
+            QStringList channels;
+            for (int c = 0; c < model->rowCount(node); ++c)
+                channels << model->index(c, 0, node).data().toString();
+            nodes << node.data().toString() + QLatin1Char('(') + channels.join(QLatin1Char(',')) +
+                         QLatin1Char(')');
+        }
+        groups << group.data().toString() + QLatin1Char('[') + nodes.join(QLatin1Char(',')) +
+                      QLatin1Char(']');
+    }
+    return groups.join(QLatin1Char(';'));
+}
+
+QModelIndex indexOf(const QStringList &path)
+{
+    const LUGroupsModel *model = Service::getGroupsModel();
+    QModelIndex at;
+    for (const QString &name : path) {
+        QModelIndex next;
+        for (int r = 0; r < model->rowCount(at) && !next.isValid(); ++r) {
+            if (model->index(r, 0, at).data().toString() == name)
+                next = model->index(r, 0, at);
+        }
+        if (!next.isValid())
+            return QModelIndex();
+        at = next;
+    }
+    return at;
 }
 
 } // namespace GroupsFixture

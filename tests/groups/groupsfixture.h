@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QModelIndex>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -18,8 +19,9 @@ void setUp();
 // deleted.
 void reset();
 
-// A user row of the type, logged in (the service locator owns the record).
-LUUser *login(int type, const QString &name = QStringLiteral("tester"));
+// A user row of the type with every function right (or none), logged in
+// (the service locator owns the record).
+LUUser *login(int type, bool rights = true, const QString &name = QStringLiteral("tester"));
 
 // The toast model, the hub, the devices, LAN and group models, as start-up
 // makes them; startModels() again after stopModels() is a restart.
@@ -41,5 +43,10 @@ qint64 addChannel(qint64 groupDeviceId, const QString &name, int no, int order,
 
 // Texts of the toasts shown since the last call; closes them.
 QStringList takeToasts();
+
+// The tree as text: "group[device(channel,channel),device()];group[]".
+QString treeText();
+// Index of a node by the names on its path (group, then device, then channel).
+QModelIndex indexOf(const QStringList &path);
 
 } // namespace GroupsFixture
