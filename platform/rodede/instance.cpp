@@ -51,7 +51,7 @@ bool validMode(int mode)
 
 // RGB32 picture of a frame, cut and scaled as asked (0 size: the cut size).
 QImage toImage(AVFrame *f, SwsContext **sws, int cutLeft, int cutRight, int cutTop, int cutBottom,
-               int width, int height, bool keepAspect)
+               int width, int height, bool keepAspect, RenderState *reuse = nullptr)
 {
     const bool planar420 = f->format == AV_PIX_FMT_YUV420P || f->format == AV_PIX_FMT_YUVJ420P;
     cutLeft = std::max(0, cutLeft) & ~1;
@@ -70,11 +70,13 @@ QImage toImage(AVFrame *f, SwsContext **sws, int cutLeft, int cutRight, int cutT
         else
             dstH = std::max(1, int(int64_t(dstW) * srcH / srcW));
     }
+    // Pictures for windows are scaled the cheap way; full-size ones are not scaled.
+    const int flags = (dstW == srcW && dstH == srcH) ? SWS_POINT : SWS_FAST_BILINEAR;
     *sws = sws_getCachedContext(*sws, srcW, srcH, AVPixelFormat(f->format), dstW, dstH,
-                                AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                AV_PIX_FMT_BGRA, flags, nullptr, nullptr, nullptr);
     if (!*sws)
         return {};
-    QImage image(dstW, dstH, QImage::Format_RGB32);
+    QImage image = reuse ? reuse->spare(dstW, dstH) : QImage(dstW, dstH, QImage::Format_RGB32);
     if (image.isNull())
         return {};
     const uint8_t *src[4] = {f->data[0], f->data[1], f->data[2], nullptr};
@@ -1255,7 +1257,7 @@ void Instance::present(AVFrame *frame, int64_t timeUs, bool snapshot, bool show)
         const RenderState::Target t = render->target();
         if (t.width > 0 && t.height > 0) {
             QImage img = toImage(frame, &m_sws, t.cutLeft, t.cutRight, t.cutTop, t.cutBottom,
-                                 t.width, t.height, t.keepAspect);
+                                 t.width, t.height, t.keepAspect, render.get());
             if (!img.isNull()) {
                 render->setPicture(std::move(img), frame->width, frame->height);
                 ++framesPresented;

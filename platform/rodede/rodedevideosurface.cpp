@@ -82,9 +82,10 @@ bool RODedeVideoSurface::eventFilter(QObject *watched, QEvent *event)
 void RODedeVideoSurface::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), Qt::black);
-    if (!m_state)
+    if (!m_state) {
+        p.fillRect(rect(), Qt::black);
         return;
+    }
     rodede::RenderState &s = *m_state;
     QImage image;
     int frameWidth = 0, frameHeight = 0;
@@ -99,12 +100,15 @@ void RODedeVideoSurface::paintEvent(QPaintEvent *)
         osd = s.m_osd;
         keepAspect = s.m_target.keepAspect;
     }
+    if (image.isNull())
+        p.fillRect(rect(), Qt::black);
     if (!image.isNull()) {
         QRect target = rect();
         if (keepAspect) {
             const QSize fitted = image.size().scaled(size(), Qt::KeepAspectRatio);
             target = QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2),
                            fitted);
+            p.fillRect(rect(), Qt::black);
         }
         if (target.size() == image.size())
             p.drawImage(target.topLeft(), image);
@@ -147,12 +151,27 @@ void RenderState::setPicture(QImage image, int frameWidth, int frameHeight)
 {
     {
         std::lock_guard lock(m_mutex);
+        m_spare = std::move(m_image);
         m_image = std::move(image);
         m_frameWidth = frameWidth;
         m_frameHeight = frameHeight;
     }
     ++presented;
     requestUpdate();
+}
+
+QImage RenderState::spare(int width, int height)
+{
+    QImage image;
+    {
+        std::lock_guard lock(m_mutex);
+        image = std::move(m_spare);
+        m_spare = QImage();
+    }
+    // Still shared with a paint in progress, or of another size: a new one.
+    if (image.width() != width || image.height() != height || !image.isDetached())
+        return QImage(width, height, QImage::Format_RGB32);
+    return image;
 }
 
 bool RenderState::hasPicture()

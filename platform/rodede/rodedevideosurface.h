@@ -55,6 +55,9 @@ class RenderState
 public:
     // Player side (any thread).
     void setPicture(QImage image, int frameWidth, int frameHeight);
+    // A picture buffer of the size to draw into again: the one replaced last
+    // time when the window no longer uses it, so no frame allocates anew.
+    QImage spare(int width, int height);
     bool hasPicture();
     void requestUpdate();
     void setDrawFun(RODedeDrawFun fun, void *user);
@@ -84,6 +87,7 @@ private:
     RODedeVideoSurface *m_surface = nullptr;
     bool m_detached = false;
     QImage m_image;
+    QImage m_spare;
     int m_frameWidth = 0, m_frameHeight = 0;
     bool m_updatePending = false;
     RODedeDrawFun m_drawFun = nullptr;

@@ -86,9 +86,9 @@ private slots:
         // Audio frames between video frames are taken without complaint.
         const std::vector<uint8_t> tone = testmedia::g711Tone(440, 40);
         for (int i = 0; i < 5; ++i) {
-            const auto f = testmedia::makeNetFrame(RODEDE_FRAME_AUDIO_PCMU, 0, uint32_t(i),
-                                                   baseTimeUs() + i * 40000, tone.data(),
-                                                   tone.size());
+            const auto f =
+                testmedia::makeNetFrame(RODEDE_FRAME_AUDIO_PCMU, 0, uint32_t(i),
+                                        baseTimeUs() + i * 40000, tone.data(), tone.size());
             QCOMPARE(RODedeInputNetFrame(port, f.data(), int(f.size())), RODEDE_OK);
         }
         QVERIFY(drained(port));
