@@ -1099,8 +1099,12 @@ void Instance::runPlayback()
             continue;
         }
         if (p.timeUs < m_showFrom) {
-            // Between the key frame before a seek target and the target.
-            decode(p, false);
+            // Between the key frame before a seek target and the target. Far
+            // before it (files read from their start) only key frames count.
+            if (p.key || m_showFrom - p.timeUs <= kLateUs)
+                decode(p, false);
+            else
+                m_needKey = true;
             have = false;
             lock.lock();
             continue;
