@@ -2,6 +2,7 @@
 
 #include "auth.h"
 #include "log.h"
+#include "replies.h"
 
 #include <cerrno>
 #include <cstring>
@@ -287,28 +288,18 @@ Connection::Outcome Connection::handshake(int *code)
     wire::Message reply;
     if (!readMessage(&reply, m_options.requestTimeoutMs))
         return failed();
-    if (reply.kind != wire::LoginReply) {
-        debugLine("%s answered the login with message %u", m_pinKey.c_str(), reply.kind);
+    auto accepted = parseLoginReply(reply);
+    if (!accepted) {
+        debugLine("%s sent a malformed login reply (message %u)", m_pinKey.c_str(), reply.kind);
         return failed();
     }
-    const uint32_t status = reply.u32Or(wire::TStatus, DODIV_STATUS_REFUSED);
-    if (status != 0) {
-        *code = (status == DODIV_STATUS_WRONG_PASSWORD || status == DODIV_STATUS_NO_SUCH_USER)
-                    ? int(status)
-                    : DODIV_STATUS_REFUSED;
+    if (accepted->status != 0) {
+        *code = int(accepted->status);
         return Outcome::Refused;
     }
-    const std::string_view info = reply.bytes(wire::TInfo);
-    std::vector<wire::ParamDescriptor> table;
-    if (info.size() != InfoSize ||
-        !wire::decodeParamTable(reply.bytes(wire::TParamTable), &table)) {
-        debugLine("%s sent a malformed login reply (information %zu bytes)", m_pinKey.c_str(),
-                  info.size());
-        return failed();
-    }
     std::lock_guard lock(m_mutex);
-    m_info.assign(info);
-    m_table = std::move(table);
+    m_info = std::move(accepted->info);
+    m_table = std::move(accepted->table);
     return Outcome::Online;
 }
 
@@ -646,6 +637,35 @@ int Connection::remoteTest(const DODivRemoteCommand &command)
         return 1;
     m_replies.erase(seq);
     return status == wire::Refused ? DODIV_REMOTE_REFUSED : 0;
+}
+
+void replayDeviceStream(const uint8_t *data, size_t size)
+{
+    ConnectParams params;
+    params.host = "fuzz";
+    params.statusCallback = [](int, void *) {};
+    params.alarmCallback = [](int, const void *, int, void *) {};
+    Connection connection(params, Options(), false);
+    connection.replay(data, size);
+}
+
+void Connection::replay(const uint8_t *data, size_t size)
+{
+    // As serve() reads a session, and as the handshake and queries check
+    // what they receive.
+    m_online = true;
+    m_replies[7] = PendingReply{301, [](int, const void *, int, void *) {}, nullptr, Clock::now()};
+    m_reader.append(data, size);
+    wire::Message message;
+    while (m_reader.next(&message) == wire::FrameReader::Ok) {
+        parseLoginReply(message);
+        checkParamReply(message, 272, 0);
+        checkParamReply(message, 0, 16);
+        DODivSearchRecord record;
+        parseSearchReply(message, message.bytes(wire::TNonce), &record);
+        handle(message);
+    }
+    expireReplies(Clock::now());
 }
 
 } // namespace dodiv

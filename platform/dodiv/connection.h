@@ -62,6 +62,8 @@ public:
 
     void setAlarmSubscription(bool on);
     int remoteTest(const DODivRemoteCommand &command);
+    // Handles a device's byte stream without a socket (fuzzing).
+    void replay(const uint8_t *data, size_t size);
 
 private:
     enum class Outcome { Online, Lost, KeepaliveLost, ConnectFailed, Refused, Fatal, Stopped };

@@ -7,6 +7,7 @@
 #include "connection.h"
 #include "library.h"
 #include "log.h"
+#include "replies.h"
 #include "wire.h"
 
 #include <cstdio>
@@ -44,12 +45,6 @@ bool sizesUsable(int32_t headSize, int32_t elementSize)
     return headSize >= 0 && headSize <= MaxBlock && elementSize >= 0 && elementSize <= MaxBlock;
 }
 
-struct ParamData
-{
-    std::string head;
-    std::string elements;
-};
-
 // Sends a parameter query and checks that the reply fits the sizes asked.
 std::optional<ParamData> queryParam(DODivHandle login, uint32_t id, uint32_t form,
                                     const void *condition, int32_t headSize, int32_t elementSize,
@@ -70,23 +65,13 @@ std::optional<ParamData> queryParam(DODivHandle login, uint32_t id, uint32_t for
         if (input)
             w.u32(wire::TInput, *input);
     });
-    if (Connection::statusOf(reply) != wire::Ok)
+    if (!reply)
         return std::nullopt;
-    ParamData data{std::string(reply->bytes(wire::THead)),
-                   std::string(reply->bytes(wire::TElements))};
-    const bool headOk = headSize > 0 ? !data.head.empty() && data.head.size() <= size_t(headSize)
-                                     : data.head.empty();
-    const bool elementsOk =
-        elementSize > 0 ? data.elements.size() % size_t(elementSize) == 0 : data.elements.empty();
-    if (!headOk || !elementsOk) {
-        debugLine("parameter %u: reply of %zu/%zu bytes does not fit %d/%d", id, data.head.size(),
-                  data.elements.size(), headSize, elementSize);
-        return std::nullopt;
-    }
-    // A device with an older, shorter form of the head answers with that
-    // form; the caller's record gets zeros after it.
-    if (headSize > 0)
-        data.head.resize(size_t(headSize), '\0');
+    if (reply->kind == wire::ParamReply && reply->u32Or(wire::TStatus, wire::Failed) != wire::Ok)
+        return std::nullopt; // refused by the device: no debug line needed
+    auto data = checkParamReply(*reply, headSize, elementSize);
+    if (!data)
+        debugLine("parameter %u: unusable reply", id);
     return data;
 }
 

@@ -5,6 +5,7 @@
 #include "dodiv.h"
 #include "library.h"
 #include "log.h"
+#include "replies.h"
 #include "transport.h"
 #include "wire.h"
 
@@ -83,27 +84,6 @@ int msLeft(Clock::time_point deadline)
     return d < 0 ? 0 : int(d);
 }
 
-template <size_t N> void terminate(char (&text)[N])
-{
-    text[N - 1] = '\0';
-}
-
-// Text fields of a record from the network end inside their width, so
-// readers that stop at the first zero byte never run past them.
-void sanitize(DODivSearchRecord *r)
-{
-    terminate(r->address);
-    terminate(r->netmask);
-    terminate(r->gateway);
-    terminate(r->address_a);
-    terminate(r->address_b);
-    terminate(r->second_name);
-    terminate(r->version);
-    terminate(r->device_type);
-    terminate(r->mac);
-    terminate(r->p2p_id);
-}
-
 void runSearch(Options options, DODivSearchCallback callback, void *user)
 {
     UdpSocket socket;
@@ -119,17 +99,10 @@ void runSearch(Options options, DODivSearchCallback callback, void *user)
             if (left == 0)
                 break;
             wire::Message reply;
-            if (!socket.receive(&reply, std::min(left, 100)) || reply.kind != wire::SearchReply)
-                continue;
-            const std::string_view record = reply.bytes(wire::TRecord);
-            if (reply.bytes(wire::TNonce) != nonce || record.size() != sizeof(DODivSearchRecord)) {
-                debugLine("LAN search answer dropped (record of %zu bytes)", record.size());
-                continue;
-            }
-            DODivSearchRecord copy;
-            std::memcpy(&copy, record.data(), sizeof copy);
-            sanitize(&copy);
-            callback(&copy, user);
+            DODivSearchRecord record;
+            if (socket.receive(&reply, std::min(left, 100)) &&
+                parseSearchReply(reply, nonce, &record))
+                callback(&record, user);
         }
     } else {
         debugLine("LAN search target cannot be used");

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QObject>
 
+#include <string>
+
 class QUdpSocket;
 class SimDevice;
 class QHostAddress;
@@ -18,6 +20,8 @@ public:
     SearchResponder(const QList<SimDevice *> &devices, QObject *parent = nullptr);
     bool listen(const QHostAddress &address, quint16 port);
     quint16 port() const;
+    // The datagrams that answer one received datagram.
+    QList<std::string> answer(const QByteArray &datagram);
 
 private:
     void onReadyRead();

@@ -4,8 +4,8 @@
 #include "dodiv/auth.h"
 #include "dodiv/dodiv.h"
 #include "dodiv/dodivparams.h"
-#include "records.h"
 #include "mediasource.h"
+#include "records.h"
 
 #include <QBuffer>
 #include <QDebug>
