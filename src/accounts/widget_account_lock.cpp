@@ -8,6 +8,7 @@
 #include "widgets/lucombobox.h"
 
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,9 +38,14 @@ Widget_Account_Lock::Widget_Account_Lock(QWidget *parent) : Widget_DialogBase(pa
     m_pEdtPassword->setMaximumHeight(25);
     formLayout->addRow(label_2, m_pEdtPassword);
 
-    m_pBtnLogin = new QPushButton(QStringLiteral("Login"), this);
-    m_pBtnLogin->setGeometry(210, 100, 70, 23);
-    m_pBtnLogin->setFixedWidth(70);
+    // The button ends where the fields end, whatever width the style gives it.
+    auto *buttonRow = new QWidget(this);
+    buttonRow->setGeometry(40, 96, 261, 30);
+    auto *buttons = new QHBoxLayout(buttonRow);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addStretch();
+    m_pBtnLogin = new QPushButton(QStringLiteral("Login"), buttonRow);
+    buttons->addWidget(m_pBtnLogin);
     // Return is answered by keyPressEvent; a default button would answer it twice.
     m_pBtnLogin->setAutoDefault(false);
 

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,10 +43,18 @@ Widget_Account_Login::Widget_Account_Login(QWidget *parent) : Widget_DialogBase(
     m_pCbAuto = new QCheckBox(QStringLiteral("Enable Auto-login"), formLayoutWidget);
     formLayout->addRow(nullptr, m_pCbAuto);
 
-    m_pBtnLogin = new QPushButton(QStringLiteral("Login"), this);
-    m_pBtnLogin->setGeometry(130, 150, 75, 25);
-    m_pBtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_pBtnCancel->setGeometry(230, 150, 75, 25);
+    // The buttons end where the fields end; the style sheet decides their
+    // width, so a row lays them out rather than fixed places.
+    auto *buttonRow = new QWidget(this);
+    buttonRow->setGeometry(30, 148, 281, 30);
+    auto *buttons = new QHBoxLayout(buttonRow);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(10);
+    buttons->addStretch();
+    m_pBtnLogin = new QPushButton(QStringLiteral("Login"), buttonRow);
+    m_pBtnCancel = new QPushButton(QStringLiteral("Cancel"), buttonRow);
+    buttons->addWidget(m_pBtnLogin);
+    buttons->addWidget(m_pBtnCancel);
     // Return is answered by keyPressEvent; a default button would answer it twice.
     m_pBtnLogin->setAutoDefault(false);
     m_pBtnCancel->setAutoDefault(false);
