@@ -90,8 +90,15 @@ int LUUsersModel::modifyUser(const LUUser &edited)
         LUUser *user = m_users[row];
         if (user->ID != edited.ID)
             continue;
-        user->assign(edited);
-        LUUserTable().updateUser(*user);
+        // Name, type and parent are conditions of the write, not values: an
+        // edit that changes them, or a write that fails, leaves the user as
+        // he is rather than showing what the table does not hold.
+        LUUser written;
+        written.assign(edited);
+        bool matched = false;
+        if (!LUUserTable().updateUser(written, &matched) || !matched)
+            return -2;
+        user->assign(written);
         logModifyUser();
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
         return 0;

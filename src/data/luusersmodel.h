@@ -23,8 +23,9 @@ public:
     // Takes the record over. 0 added; -2 refused (name taken, statement
     // failed, or a user the logged-in user may not create), record deleted.
     int addUser(LUUser *user);
-    // Copies the edited record (the caller keeps it) into the model's record
-    // with the same ID and writes it. 0 done, -1 no such record.
+    // Writes the edited record (the caller keeps it) and copies it into the
+    // model's record with the same ID. 0 done, -1 no such record, -2 not
+    // written (statement failed, or name, type or parent differ from the row).
     int modifyUser(const LUUser &edited);
     // Removes the users and everybody below them. 0 done; -1 a record not in
     // the model, the logged-in user himself, or a caller who may not remove

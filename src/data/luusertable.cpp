@@ -58,7 +58,7 @@ int LUUserTable::insertUser(LUUser &user)
     return Inserted;
 }
 
-bool LUUserTable::updateUser(LUUser &user)
+bool LUUserTable::updateUser(LUUser &user, bool *matched)
 {
     ensureHashed(user);
     QString sql = QStringLiteral("UPDATE TUser SET Password = ?, LoginTimes = ?, "
@@ -71,7 +71,10 @@ bool LUUserTable::updateUser(LUUser &user)
         values << user.ParentUserID;
     }
     QSqlQuery q(m_db);
-    return execBound(q, sql, values);
+    const bool ran = execBound(q, sql, values);
+    if (matched)
+        *matched = ran && q.numRowsAffected() > 0;
+    return ran;
 }
 
 bool LUUserTable::removeUser(const LUUser &user)

@@ -20,7 +20,9 @@ public:
     int insertUser(LUUser &user);
     // Writes password, login count and last login time of the row that
     // matches ID, name, type (and parent). The password is stored hashed.
-    bool updateUser(LUUser &user);
+    // True when the statement ran, whether or not a row matched; *matched
+    // tells which.
+    bool updateUser(LUUser &user, bool *matched = nullptr);
     bool removeUser(const LUUser &user);
 
     // The user of this name when the password matches his stored one. No

@@ -62,6 +62,7 @@ private slots:
     void addUserWithinReach();
     void removingAnAdministratorRemovesHisOperators();
     void nobodyRemovesHimself();
+    void modifyWritesThePasswordOnly();
     void typeNames_data();
     void typeNames();
 
@@ -272,6 +273,25 @@ void TestUsersModel::nobodyRemovesHimself()
     QVERIFY(m_model->login(QStringLiteral("O1"), QStringLiteral("secret1")));
     QCOMPARE(m_model->removeUsers(m_model->users()), -1);
     QCOMPARE(LUUserTable().userCount(), 5);
+}
+
+void TestUsersModel::modifyWritesThePasswordOnly()
+{
+    QVERIFY(m_model->login(QStringLiteral("A"), QStringLiteral("secretA")));
+    LUUser edited;
+    edited.assign(*m_model->users().at(1));
+    QCOMPARE(edited.Name, QStringLiteral("O1"));
+    edited.setPassword(QStringLiteral("changed"));
+    QCOMPARE(m_model->modifyUser(edited), 0);
+    QVERIFY(UserPtr(LUUserTable().getUser(QStringLiteral("O1"), QStringLiteral("changed"))));
+    QVERIFY(!UserPtr(LUUserTable().getUser(QStringLiteral("O1"), QStringLiteral("secret1"))));
+
+    // A changed name is no write: the model keeps showing what the table holds.
+    edited.Name = QStringLiteral("renamed");
+    QCOMPARE(m_model->modifyUser(edited), -2);
+    QCOMPARE(m_model->userNames(), (QStringList{"A", "O1", "O2"}));
+    edited.ID = 987654;
+    QCOMPARE(m_model->modifyUser(edited), -1);
 }
 
 void TestUsersModel::typeNames_data()
