@@ -1135,11 +1135,12 @@ void Instance::runPlayback()
         m_showFrom = INT64_MIN;
         const int64_t now = g->clock.now();
         const bool late = now != INT64_MIN && now - p.timeUs > kLateUs;
-        if (late && !p.key) {
+        if (late && !p.key)
             m_needKey = true; // catch up at the next key frame
-            m_playedUs = p.timeUs;
-        } else
+        else
             decode(p, !late);
+        if (m_needKey)
+            m_playedUs = p.timeUs; // the position moves on while waiting for a key frame
         record(p);
         have = false;
         lock.lock();
@@ -1207,7 +1208,8 @@ void Instance::present(AVFrame *frame, int64_t timeUs, bool snapshot, bool show)
 {
     m_picWidth = frame->width;
     m_picHeight = frame->height;
-    if (m_kind != RODEDE_KIND_LIVE)
+    // Pictures decoded on the way to a seek target leave the position alone.
+    if (m_kind != RODEDE_KIND_LIVE && (m_showFrom == INT64_MIN || timeUs >= m_showFrom))
         m_playedUs = timeUs;
     {
         std::lock_guard lock(m_frameMutex);
