@@ -5,6 +5,7 @@
 
 #include "dodiv/dodiv.h"
 #include "dodiv/dodivparams.h"
+#include "dodiv/log.h"
 
 #include <QTcpServer>
 #include <QtTest>
@@ -15,6 +16,15 @@
 #include <mutex>
 
 namespace {
+
+std::mutex g_logMutex;
+QStringList g_libraryLog;
+
+void captureLog(const char *line)
+{
+    std::lock_guard lock(g_logMutex);
+    g_libraryLog.append(QString::fromUtf8(line));
+}
 
 const QString AdminPassword = QStringLiteral("adm1n");
 const QString GuestPassword = QStringLiteral("guest1");
@@ -464,6 +474,49 @@ private slots:
         QCOMPARE(login.events.codesNow().size(), size_t(3));
         char info[16];
         QCOMPARE(DODivGetDevInfo(login.handle, info, sizeof info), 0);
+    }
+
+    void silentDeviceCountsAsLost()
+    {
+        DODivSetOption(DODIV_OPT_KEEPALIVE_MS, 100);
+        Login login(port("mvr"), "admin", AdminPassword);
+        DODivSetOption(DODIV_OPT_KEEPALIVE_MS, 10000);
+        QVERIFY(login.online());
+        QVERIFY(devsim.ok(cmd("freeze", "mvr")));
+        QVERIFY(login.events.waitCode(DODIV_STATUS_KEEPALIVE_LOST));
+        QVERIFY(devsim.ok(cmd("freeze", "mvr", {{"on", false}})));
+        // Back online for good: the last report is a login that stays.
+        QTRY_COMPARE(login.events.codesNow().back(), DODIV_STATUS_ONLINE);
+        const size_t reports = login.events.codesNow().size();
+        QTest::qWait(500);
+        QCOMPARE(login.events.codesNow().size(), reports);
+    }
+
+    void passwordsNeverLogged()
+    {
+        g_libraryLog.clear();
+        dodiv::setLogSink(captureLog);
+        const auto restore = qScopeGuard([] { dodiv::setLogSink(nullptr); });
+        const QString secrets[] = {QStringLiteral("Sec1"), QStringLiteral("Sec2")};
+        {
+            Login wrong(port("dvr"), "admin", secrets[0]);
+            QVERIFY(wrong.events.waitCode(DODIV_STATUS_GIVEN_UP));
+            Login unknown(port("dvr"), "intruder", secrets[1]);
+            QVERIFY(unknown.events.waitCode(DODIV_STATUS_GIVEN_UP));
+            DODivSetEncription(0);
+            Login plain(port("tlsonly"), "admin", AdminPassword);
+            QVERIFY(plain.events.waitCode(DODIV_STATUS_GIVEN_UP));
+        }
+        QTest::qWait(100);
+        const QString devsimLog = devsim.logText();
+        QVERIFY2(devsimLog.contains(QStringLiteral("intruder")), "the emulator logs logins");
+        std::lock_guard lock(g_logMutex);
+        QVERIFY(!g_libraryLog.isEmpty());
+        for (const QString &secret : {secrets[0], secrets[1], AdminPassword, GuestPassword}) {
+            QVERIFY2(!devsimLog.contains(secret), qPrintable(secret));
+            for (const QString &line : g_libraryLog)
+                QVERIFY2(!line.contains(secret), qPrintable(line));
+        }
     }
 
     void parameterFormsRoundTrip()

@@ -174,7 +174,8 @@ void DeviceSession::handle(const wire::Message &message)
         handleLogin(message);
         return;
     case State::Ready:
-        handleRequest(message);
+        if (!m_device->isFrozen())
+            handleRequest(message);
         return;
     default:
         return;

@@ -12,9 +12,14 @@
 #include <cstdio>
 
 static bool g_quiet = false;
+static FILE *g_log = nullptr;
 
 static void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
+    if (g_log) {
+        std::fprintf(g_log, "%s\n", qPrintable(message));
+        std::fflush(g_log);
+    }
     if (g_quiet && type == QtDebugMsg)
         return;
     std::fprintf(stderr, "%s\n", qPrintable(message));
@@ -40,9 +45,19 @@ int main(int argc, char **argv)
                                           QStringLiteral("port"));
     const QCommandLineOption quietOption(QStringLiteral("quiet"),
                                          QStringLiteral("No debug lines."));
-    parser.addOptions({fleetOption, controlOption, searchOption, quietOption});
+    const QCommandLineOption logOption(QStringLiteral("log"),
+                                       QStringLiteral("Also write debug lines to this file."),
+                                       QStringLiteral("file"));
+    parser.addOptions({fleetOption, controlOption, searchOption, quietOption, logOption});
     parser.process(app);
     g_quiet = parser.isSet(quietOption);
+    if (parser.isSet(logOption)) {
+        g_log = std::fopen(qPrintable(parser.value(logOption)), "a");
+        if (!g_log) {
+            std::fprintf(stderr, "devsim: cannot write %s\n", qPrintable(parser.value(logOption)));
+            return 2;
+        }
+    }
 
     if (!parser.isSet(fleetOption)) {
         std::fprintf(stderr, "devsim: --fleet is required\n");

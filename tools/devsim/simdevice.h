@@ -103,6 +103,9 @@ public:
     bool setPassword(const QString &user, const QString &password);
     bool setChannelState(int channel, bool online, bool videoLoss);
     void pushNotice(quint32 code);
+    // A frozen device keeps its connections but answers nothing.
+    void setFrozen(bool frozen) { m_frozen = frozen; }
+    bool isFrozen() const { return m_frozen; }
     PtzState ptzState(int channel) const { return m_ptz.value(channel); }
     ParamValue paramValue(quint32 id) const { return m_params.value(id); }
 
@@ -140,6 +143,7 @@ private:
     quint16 m_port = 0;
     quint16 m_webPort = 0;
     bool m_running = false;
+    bool m_frozen = false;
     QTcpServer *m_server = nullptr;
     QHttpServer *m_web = nullptr;
     QList<QPointer<DeviceSession>> m_sessions;

@@ -152,6 +152,10 @@ QJsonObject Simulator::command(const QJsonObject &request)
                    ? success()
                    : failure(QStringLiteral("no such user or password too long"));
     }
+    if (cmd == QLatin1String("freeze")) {
+        d->setFrozen(request.value(QStringLiteral("on")).toBool(true));
+        return success();
+    }
     if (cmd == QLatin1String("rekey")) {
         d->rekey();
         return success();

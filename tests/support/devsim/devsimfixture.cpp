@@ -42,7 +42,8 @@ bool DevsimFixture::start(const QJsonObject &fleet, int timeoutMs)
     }
     f.close();
     const QString program = TestHome::binDir() + QStringLiteral("/devsim");
-    QStringList args = {QStringLiteral("--fleet"), fleetFile};
+    QStringList args = {QStringLiteral("--fleet"), fleetFile, QStringLiteral("--log"),
+                        m_dir.filePath(QStringLiteral("devsim.log"))};
     if (qEnvironmentVariableIsEmpty("OCELLUS_DEVSIM_VERBOSE"))
         args << QStringLiteral("--quiet");
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -86,6 +87,12 @@ void DevsimFixture::stop()
         m_process.waitForFinished(3000);
     }
     m_control.abort();
+}
+
+QString DevsimFixture::logText() const
+{
+    QFile f(m_dir.filePath(QStringLiteral("devsim.log")));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 bool DevsimFixture::isRunning() const

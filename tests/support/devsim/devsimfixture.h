@@ -20,6 +20,8 @@ public:
     void stop();
     bool isRunning() const;
     QString error() const { return m_error; }
+    // Everything the emulator wrote to its debug log so far.
+    QString logText() const;
 
     quint16 controlPort() const
     {
