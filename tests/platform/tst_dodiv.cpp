@@ -632,6 +632,49 @@ private slots:
         QCOMPARE(int(all[2].brightness), 128);
     }
 
+    void explicitSizesAndTemporaryForms()
+    {
+        Login nvr(port("nvr"), "admin", AdminPassword);
+        QVERIFY(nvr.online());
+        DODivMaintainRecord plan;
+        std::memset(&plan, 0, sizeof plan);
+        plan.size = sizeof plan;
+        plan.hour = 4;
+        DODivParamSetEx set{DODIV_PARAM_MAINTAIN, nullptr, &plan, 272, nullptr, 0, 0, 0};
+        QCOMPARE(DODivSetParamEx(nvr.handle, &set), 1);
+        set.head_size = 200; // the record claims 272
+        QCOMPARE(DODivSetParamEx(nvr.handle, &set), 0);
+
+        // Cameras the recorder found: one record per camera of the fleet.
+        Collected found;
+        const uint32_t input = 0;
+        DODivTemporaryQuery q;
+        std::memset(&q, 0, sizeof q);
+        q.param_id = 310;
+        q.input = &input;
+        q.element_size = 336;
+        q.element_callback = &Collected::onElement;
+        q.user = &found;
+        found.elementSize = 336;
+        QCOMPARE(DODivQueryTemporaryParam(nvr.handle, &q), 1);
+        QCOMPARE(found.elements.size(), 3);
+        bool sawCam = false;
+        for (const QByteArray &r : found.elements) {
+            QCOMPARE(QByteArray(r.constData() + 4, 4), QByteArray("\x7f\0\0\1", 4));
+            if (QByteArray(r.constData() + 296) == "cam") {
+                sawCam = true;
+                QCOMPARE(qFromLittleEndian<qint32>(r.constData() + 24), qint32(port("cam")));
+            }
+        }
+        QVERIFY(sawCam);
+        // A plain recorder does not search; a wrong element size is refused.
+        Login dvr(port("dvr"), "admin", AdminPassword);
+        QVERIFY(dvr.online());
+        QCOMPARE(DODivQueryTemporaryParam(dvr.handle, &q), 0);
+        q.element_size = 300;
+        QCOMPARE(DODivQueryTemporaryParam(nvr.handle, &q), 0);
+    }
+
     void olderDeviceAnswersTheShortRecord()
     {
         Login login(port("cam"), "admin", AdminPassword);

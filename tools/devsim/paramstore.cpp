@@ -175,6 +175,8 @@ const QList<ParamSpec> &paramTable()
         spec(521, 12, 0, 0, NoElements, CanSet, defaultsDefaults),
         spec(524, 160, DODIV_SYSTEM_RECORD_SHORT, 0, NoElements, rw, systemDefaults, 5),
         spec(525, 272, 0, 0, NoElements, rw, maintainDefaults, 5),
+        // Built on request by the device (cameras a recorder found).
+        spec(310, 0, 0, 336, List, CanQuery | IsTemporary, nullptr, -1, 0xffff, 64),
     };
     return table;
 }

@@ -314,9 +314,45 @@ ParamStore::Reply SimDevice::queryParam(quint32 id, quint32 form, const QByteArr
                                         quint32 headSize, quint32 elementSize, quint32 elementCount,
                                         std::optional<quint32> input)
 {
-    Q_UNUSED(input); // no temporary parameter yet
+    Q_UNUSED(input); // every search answers the same
     refreshLiveParams();
-    return m_params.query(id, form, condition, headSize, elementSize, elementCount);
+    ParamStore::Reply reply =
+        m_params.query(id, form, condition, headSize, elementSize, elementCount);
+    if (reply.status == wire::Ok && form == wire::Temporary) {
+        // Only recorders with IP channels search for cameras.
+        if (m_profile.type != 3 && quint8(m_info[244] & 0x0f) != 1)
+            reply.status = wire::NotAllowed;
+        else
+            reply.elements = foundCameras();
+        if (elementCount)
+            reply.elements.truncate(qsizetype(elementCount) * elementSize);
+    }
+    return reply;
+}
+
+QByteArray SimDevice::foundCameras() const
+{
+    QByteArray out;
+    for (const Neighbour &n : m_neighbours) {
+        QByteArray r(336, '\0');
+        const quint32 address = m_bind.toIPv4Address();
+        const quint8 octets[4] = {quint8(address >> 24), quint8(address >> 16),
+                                  quint8(address >> 8), quint8(address)};
+        std::memcpy(r.data() + 4, octets, 4);
+        const quint8 netmask[4] = {255, 0, 0, 0};
+        std::memcpy(r.data() + 8, netmask, 4);
+        wire::writeU32(r.data() + 24, n.port);
+        const auto text = [&r](int offset, int width, const QString &value) {
+            const QByteArray utf8 = value.toUtf8().left(width - 1);
+            std::memcpy(r.data() + offset, utf8.constData(), size_t(utf8.size()));
+        };
+        text(32, 80, n.model);
+        text(152, 36, n.mac);
+        text(236, 36, n.firmware);
+        text(296, 36, n.name);
+        out += r;
+    }
+    return out;
 }
 
 quint32 SimDevice::setParam(quint32 id, const QByteArray &condition, const QByteArray &head,

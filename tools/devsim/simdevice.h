@@ -116,6 +116,15 @@ public:
 
     QByteArray statusBlock() const;
 
+    // Cameras of the fleet that a recorder reports as found on its network
+    // (temporary parameter 310).
+    struct Neighbour
+    {
+        QString name, model, mac, firmware;
+        quint16 port = 0;
+    };
+    void setNeighbours(const QList<Neighbour> &cameras) { m_neighbours = cameras; }
+
     // The seam of the moving picture (media work).
     void setMediaSource(std::unique_ptr<MediaSource> source);
 
@@ -128,6 +137,7 @@ private:
     QByteArray channelStateRecords() const;
     QByteArray channelStatusRecords() const;
     QByteArray analyticsRules(quint32 type) const;
+    QByteArray foundCameras() const;
     void refreshLiveParams();
     bool startWeb();
     void alarmTick();
@@ -158,5 +168,6 @@ private:
     QByteArray m_netNonce;
     qint64 m_netNonceTime = 0;
     int m_upgradePercent = -1;
+    QList<Neighbour> m_neighbours;
     std::unique_ptr<MediaSource> m_media;
 };

@@ -45,6 +45,15 @@ bool Simulator::start(QString *error)
         if (!d->start(error))
             return false;
     }
+    // Found cameras carry the ports their devices really listen on.
+    QList<SimDevice::Neighbour> cameras;
+    for (SimDevice *d : m_devices) {
+        if (d->profile().type == 4)
+            cameras.append(
+                {d->name(), d->config().model, d->config().mac, d->config().firmware, d->port()});
+    }
+    for (SimDevice *d : m_devices)
+        d->setNeighbours(cameras);
     if (!m_search->listen(m_bind, m_fleet.searchPort)) {
         *error = QStringLiteral("cannot listen on search port %1").arg(m_fleet.searchPort);
         return false;
