@@ -27,11 +27,13 @@ constexpr int TagSize = 16;
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-bool readAll(int fd, char *buffer, int size)
+// Runs the read or write call until size bytes went through; false at an
+// error or the end of the file.
+template <typename Call> bool transferAll(Call call, int size)
 {
     int done = 0;
     while (done < size) {
-        const ssize_t n = ::read(fd, buffer + done, size_t(size - done));
+        const ssize_t n = call(done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -41,18 +43,16 @@ bool readAll(int fd, char *buffer, int size)
     return true;
 }
 
+bool readAll(int fd, char *buffer, int size)
+{
+    return transferAll([=](int done) { return ::read(fd, buffer + done, size_t(size - done)); },
+                       size);
+}
+
 bool writeAll(int fd, const char *buffer, int size)
 {
-    int done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, buffer + done, size_t(size - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += int(n);
-    }
-    return true;
+    return transferAll([=](int done) { return ::write(fd, buffer + done, size_t(size - done)); },
+                       size);
 }
 
 QByteArray readKeyFile(const QByteArray &path)

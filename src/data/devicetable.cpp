@@ -57,6 +57,19 @@ int keyTaken(QSqlQuery &query, KeyKind kind, const LUDevice *device)
         return -1;
     return query.next() ? 1 : 0;
 }
+// Done when the key is free (or needs no check) and the password is sealed
+// for storing.
+int prepareRow(QSqlQuery &query, KeyKind kind, const LUDevice *device, bool checkKey,
+               QString *password)
+{
+    if (checkKey) {
+        const int taken = keyTaken(query, kind, device);
+        if (taken != 0)
+            return taken < 0 ? DeviceTable::DatabaseError : DeviceTable::Duplicate;
+    }
+    return DevicePasswordCipher::encrypt(device->Password, password) ? DeviceTable::Done
+                                                                     : DeviceTable::DatabaseError;
+}
 } // namespace
 
 DeviceTable::DeviceTable()
@@ -78,15 +91,10 @@ bool DeviceTable::upgradeSchema()
 
 int DeviceTable::insertDevice(LUDevice *device)
 {
-    const KeyKind kind = keyKind(device);
-    const int taken = keyTaken(m_db.query, kind, device);
-    if (taken < 0)
-        return DatabaseError;
-    if (taken > 0)
-        return Duplicate;
     QString password;
-    if (!DevicePasswordCipher::encrypt(device->Password, &password))
-        return DatabaseError;
+    const int ready = prepareRow(m_db.query, keyKind(device), device, true, &password);
+    if (ready != Done)
+        return ready;
     if (!execBound(
             m_db.query,
             QStringLiteral("INSERT INTO TDevice(Name, Address, DeviceID, IDType, Port, User, "
@@ -135,16 +143,10 @@ int DeviceTable::modifyDevice(LUDevice *device)
         break;
     }
     m_db.query.finish();
-    if (keyChanged) {
-        const int taken = keyTaken(m_db.query, kind, device);
-        if (taken < 0)
-            return DatabaseError;
-        if (taken > 0)
-            return Duplicate;
-    }
     QString password;
-    if (!DevicePasswordCipher::encrypt(device->Password, &password))
-        return DatabaseError;
+    const int ready = prepareRow(m_db.query, kind, device, keyChanged, &password);
+    if (ready != Done)
+        return ready;
     if (!execBound(m_db.query,
                    QStringLiteral("UPDATE TDevice SET Name = ?, Address = ?, DeviceID = ?, "
                                   "IDType = ?, Port = ?, User = ?, Password = ?, ChannelNum = ?, "

@@ -47,13 +47,18 @@ bool GroupChannelTable::insertChannel(LUGroupChannel *channel)
 
 bool GroupChannelTable::updateChannel(LUGroupChannel *channel)
 {
+    return updateChannelAs(channel, channel->Name, channel->OrderNum);
+}
+
+bool GroupChannelTable::updateChannelAs(const LUGroupChannel *channel, const QString &name,
+                                        quint16 order)
+{
     return execBound(m_db.query,
                      QStringLiteral("UPDATE TGroupChannel SET Name = ?, StreamType = ?, "
                                     "StreamContent = ?, StreamProtocol = ?, OrderNum = ?, "
                                     "VirtualChID = ? WHERE ID = ?"),
-                     {channel->Name, int(channel->StreamType), int(channel->StreamContent),
-                      int(channel->StreamProtocol), int(channel->OrderNum), channel->VirtualChID,
-                      channel->ID});
+                     {name, int(channel->StreamType), int(channel->StreamContent),
+                      int(channel->StreamProtocol), int(order), channel->VirtualChID, channel->ID});
 }
 
 bool GroupChannelTable::deleteChannel(LUGroupChannel *channel)

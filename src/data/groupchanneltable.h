@@ -19,6 +19,8 @@ public:
     // Writes Name, the stream fields, OrderNum and VirtualChID; NO and
     // GroupDeviceID stay as they are.
     bool updateChannel(LUGroupChannel *channel);
+    // Writes the channel's row with another name and order; the node stays.
+    bool updateChannelAs(const LUGroupChannel *channel, const QString &name, quint16 order);
     bool deleteChannel(LUGroupChannel *channel);
     // New parentless channels of the group device in OrderNum order.
     QList<LUGroupChannel *> loadChannels(LUGroupDevice *node);

@@ -30,10 +30,16 @@ bool GroupDeviceTable::insertGroupDevice(LUGroupDevice *node)
 
 bool GroupDeviceTable::updateGroupDevice(LUGroupDevice *node)
 {
+    return updateGroupDeviceAs(node, node->Name, node->GroupID, node->OrderNum);
+}
+
+bool GroupDeviceTable::updateGroupDeviceAs(const LUGroupDevice *node, const QString &name,
+                                           qint64 groupId, quint16 order)
+{
     return execBound(
         m_db.query,
         QStringLiteral("UPDATE TGroupDevice SET Name = ?, GroupID = ?, OrderNum = ? WHERE ID = ?"),
-        {node->Name, node->GroupID, int(node->OrderNum), node->ID});
+        {name, groupId, int(order), node->ID});
 }
 
 bool GroupDeviceTable::deleteGroupDevice(LUGroupDevice *node)

@@ -18,6 +18,9 @@ public:
     bool insertGroupDevice(LUGroupDevice *node);
     // Writes Name, GroupID and OrderNum; DeviceID stays as it is.
     bool updateGroupDevice(LUGroupDevice *node);
+    // Writes the node's row with another name, group and order; the node stays.
+    bool updateGroupDeviceAs(const LUGroupDevice *node, const QString &name, qint64 groupId,
+                             quint16 order);
     bool deleteGroupDevice(LUGroupDevice *node);
     // New parentless nodes of the group in OrderNum order.
     QList<LUGroupDevice *> loadGroupDevices(LUGroup *group);

@@ -14,9 +14,14 @@ bool GroupTable::insertGroup(LUGroup *group)
 
 bool GroupTable::updateGroup(LUGroup *group)
 {
+    return updateGroupAs(group, group->Name, group->OrderNum);
+}
+
+bool GroupTable::updateGroupAs(const LUGroup *group, const QString &name, quint16 order)
+{
     return execBound(m_db.query,
                      QStringLiteral("UPDATE TGroup SET Name = ?, OrderNum = ? WHERE ID = ?"),
-                     {group->Name, int(group->OrderNum), group->ID});
+                     {name, int(order), group->ID});
 }
 
 bool GroupTable::deleteGroup(LUGroup *group)

@@ -16,6 +16,8 @@ public:
     // Sets the group's ID on success.
     bool insertGroup(LUGroup *group);
     bool updateGroup(LUGroup *group);
+    // Writes the group's row with another name and order; the node stays.
+    bool updateGroupAs(const LUGroup *group, const QString &name, quint16 order);
     // The database removes what hangs below the group.
     bool deleteGroup(LUGroup *group);
     // New parentless groups in OrderNum order; the caller owns them.

@@ -29,7 +29,7 @@
 
 const QString LUDevicesModel::DeviceMimeType = QStringLiteral("application/x-ocellus-devices");
 
-LUDevicesModel::LUDevicesModel(QObject *parent) : LuTableModel(parent)
+LUDevicesModel::LUDevicesModel(QObject *parent) : LUDeviceListModel(parent)
 {
     qRegisterMetaType<QList<LUDevice *>>("QList<LUDevice*>");
     m_devices = DeviceTable().loadDevices();
@@ -67,26 +67,7 @@ LUDevicesModel::~LUDevicesModel()
 
 void LUDevicesModel::setHeaders()
 {
-    m_headers.clear();
-    for (int id = 447; id <= 451; ++id)
-        m_headers << languageText(id);
-}
-
-QModelIndex LUDevicesModel::index(int row, int column, const QModelIndex &parent) const
-{
-    if (!hasIndex(row, column, parent) || parent.isValid())
-        return QModelIndex();
-    return createIndex(row, column, m_devices.value(row));
-}
-
-int LUDevicesModel::rowCount(const QModelIndex &) const
-{
-    return int(m_devices.size());
-}
-
-int LUDevicesModel::columnCount(const QModelIndex &) const
-{
-    return int(m_headers.size());
+    setHeaderTexts(447, 451);
 }
 
 QVariant LUDevicesModel::data(const QModelIndex &index, int role) const
@@ -122,14 +103,6 @@ QVariant LUDevicesModel::data(const QModelIndex &index, int role) const
     default:
         return QVariant();
     }
-}
-
-QVariant LUDevicesModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section >= 0 &&
-        section < m_headers.size())
-        return m_headers.at(section);
-    return QVariant();
 }
 
 Qt::ItemFlags LUDevicesModel::flags(const QModelIndex &index) const

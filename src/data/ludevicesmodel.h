@@ -1,12 +1,10 @@
 #pragma once
 
-#include "device/ludevice.h"
-#include "widgets/lutablemodel.h"
+#include "data/ludevicelistmodel.h"
 
 #include <QHash>
 #include <QIcon>
 #include <QList>
-#include <QStringList>
 
 class LUDevice;
 class LUVirtualChannel;
@@ -16,7 +14,7 @@ class QMimeData;
 // whole run. The only road to add, change or remove a device; keeps the
 // database, the group tree, the cached rights, alarms, local records and
 // connections in step.
-class LUDevicesModel : public LuTableModel
+class LUDevicesModel : public LUDeviceListModel
 {
     Q_OBJECT
 public:
@@ -29,12 +27,7 @@ public:
     explicit LUDevicesModel(QObject *parent = nullptr);
     ~LUDevicesModel() override;
 
-    QModelIndex index(int row, int column,
-                      const QModelIndex &parent = QModelIndex()) const override;
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QStringList mimeTypes() const override;
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
@@ -87,8 +80,6 @@ private:
     void forgetDevice(LUDevice *device, bool groupLocked);
     void emitRowChanged(LUDevice *device);
 
-    QList<LUDevice *> m_devices;
     QHash<qint64, LUDevice *> m_byId;
-    QStringList m_headers;
     QIcon m_icons[3];
 };

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QMap>
 
+#include <functional>
+
 class LUChannelAlarmStrategy;
 class LUDevice;
 class LUGroup;
@@ -203,8 +205,14 @@ private:
     bool takeGroupDeviceOut(LUGroup *group, int row);
     // Renames every node of the device and the channels borrowed from it.
     int applyDeviceNameWalk(qint64 deviceId, const QString &name);
+    // Writes the rows with the new name (inside the caller's write).
+    static bool writeGroupDeviceNames(const QList<LUGroupDevice *> &nodes, const QString &name);
+    void showGroupDeviceNames(const QList<LUGroupDevice *> &nodes, const QString &name);
 
     // Check helpers (lugroupsmodel_check.cpp).
+    // Every channel below (or at) the index with the level of the index.
+    void visitChannels(const QModelIndex &index,
+                       const std::function<void(LUGroupChannel *, int)> &visit) const;
     bool setPlaybackCheck(LUGroupChannel *channel, int value, int role);
     bool setRecordCheck(const QModelIndex &index, int value);
     bool setAlarmCheck(const QModelIndex &index, int value);

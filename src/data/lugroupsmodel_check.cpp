@@ -72,6 +72,25 @@ bool LUGroupsModel::setPlaybackCheck(LUGroupChannel *channel, int value, int rol
 
 // --- Local-record strategy -------------------------------------------------
 
+void LUGroupsModel::visitChannels(const QModelIndex &index,
+                                  const std::function<void(LUGroupChannel *, int)> &visit) const
+{
+    const int type = itemType(index);
+    if (type == ItemGroup) {
+        for (LUGroupDevice *node :
+             static_cast<LUGroup *>(index.internalPointer())->groupDevices()) {
+            for (LUGroupChannel *channel : node->channels())
+                visit(channel, ItemGroup);
+        }
+    } else if (type == ItemGroupDevice) {
+        for (LUGroupChannel *channel :
+             static_cast<LUGroupDevice *>(index.internalPointer())->channels())
+            visit(channel, ItemGroupDevice);
+    } else if (type == ItemChannel) {
+        visit(static_cast<LUGroupChannel *>(index.internalPointer()), ItemChannel);
+    }
+}
+
 bool LUGroupsModel::writeRecordRows(const QList<LUGroupChannel *> &channels,
                                     const QList<LULocalRecordStrategy *> &strategies)
 {
@@ -123,33 +142,21 @@ bool LUGroupsModel::setRecordCheck(const QModelIndex &index, int v)
     const int type = itemType(index);
     LULocalRecordStrategy *selected = m_selectedRecordStrategy;
     // The channels whose membership this check changes, and what it becomes.
+    // A group device takes every channel anew; a group only those that are
+    // not in the strategy yet; a channel only for 2 or 0.
     QList<LUGroupChannel *> changed;
     QList<LULocalRecordStrategy *> targets;
-    const auto plan = [&](LUGroupChannel *channel, bool reassignSame) {
+    visitChannels(index, [&](LUGroupChannel *channel, int level) {
         if (v == Qt::Checked) {
-            if (reassignSame || channel->recordStrategy != selected) {
+            if (level != ItemGroup || channel->recordStrategy != selected) {
                 changed.append(channel);
                 targets.append(selected);
             }
-        } else if (channel->recordStrategy) {
+        } else if ((level != ItemChannel || v == Qt::Unchecked) && channel->recordStrategy) {
             changed.append(channel);
             targets.append(nullptr);
         }
-    };
-    if (type == ItemGroup) {
-        for (LUGroupDevice *node :
-             static_cast<LUGroup *>(index.internalPointer())->groupDevices()) {
-            for (LUGroupChannel *channel : node->channels())
-                plan(channel, false);
-        }
-    } else if (type == ItemGroupDevice) {
-        for (LUGroupChannel *channel :
-             static_cast<LUGroupDevice *>(index.internalPointer())->channels())
-            plan(channel, true);
-    } else if (type == ItemChannel) {
-        if (v == Qt::Checked || v == Qt::Unchecked)
-            plan(static_cast<LUGroupChannel *>(index.internalPointer()), true);
-    }
+    });
     if (!writeRecordRows(changed, targets))
         return false;
 
@@ -227,28 +234,15 @@ bool LUGroupsModel::setAlarmCheck(const QModelIndex &index, int v)
     }
     const int type = itemType(index);
     const qint64 selected = m_selectedAlarmStrategyId;
+    // 2 sets, 0 clears; on a group device any other value clears as well.
     QList<LUGroupChannel *> changed;
     QList<qint64> targets;
-    // clearOther: any value but 2 clears (a group device); else only 0 does.
-    const auto plan = [&](LUGroupChannel *channel, bool clearOther) {
-        if (v == Qt::Checked || v == Qt::Unchecked || clearOther) {
+    visitChannels(index, [&](LUGroupChannel *channel, int level) {
+        if (v == Qt::Checked || v == Qt::Unchecked || level == ItemGroupDevice) {
             changed.append(channel);
             targets.append(v == Qt::Checked ? selected : -1);
         }
-    };
-    if (type == ItemGroup) {
-        for (LUGroupDevice *node :
-             static_cast<LUGroup *>(index.internalPointer())->groupDevices()) {
-            for (LUGroupChannel *channel : node->channels())
-                plan(channel, false);
-        }
-    } else if (type == ItemGroupDevice) {
-        for (LUGroupChannel *channel :
-             static_cast<LUGroupDevice *>(index.internalPointer())->channels())
-            plan(channel, true);
-    } else if (type == ItemChannel) {
-        plan(static_cast<LUGroupChannel *>(index.internalPointer()), false);
-    }
+    });
     if (!writeAlarmRows(changed, targets))
         return false;
     for (int i = 0; i < changed.size(); ++i) {

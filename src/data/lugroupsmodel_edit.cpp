@@ -125,13 +125,11 @@ int LUGroupsModel::renameItem(const QModelIndex &index, const QString &name)
             notify(languageText(475));
             return -1;
         }
-        const QString old = group->Name;
-        group->Name = name;
-        if (!GroupTable().updateGroup(group)) {
-            group->Name = old;
+        if (!GroupTable().updateGroupAs(group, name, group->OrderNum)) {
             notify(languageText(487));
             return -1;
         }
+        group->Name = name;
         emit dataChanged(index, index);
         emit modifyItemRequest(OBJECT_GROUP, group->ID, name);
         logModifyGroup(logIdsOf(group));
@@ -156,12 +154,9 @@ int LUGroupsModel::renameItem(const QModelIndex &index, const QString &name)
                 return -1;
             }
         }
-        const QString old = channel->Name;
-        channel->Name = name;
-        if (!GroupChannelTable().updateChannel(channel)) {
-            channel->Name = old;
+        if (!GroupChannelTable().updateChannelAs(channel, name, channel->OrderNum))
             return -1;
-        }
+        channel->Name = name;
         emit dataChanged(index, index);
         logModifyGroupChannel(logIdsOf(channel));
         emit modifyItemRequest(OBJECT_CHANNEL, channel->ID, name);
@@ -204,26 +199,12 @@ int LUGroupsModel::applyDeviceNameWalk(qint64 deviceId, const QString &name)
     }
     {
         DbAtomicWrite write;
-        GroupDeviceTable nodeTable;
         GroupChannelTable channelTable;
         bool ok = write.started();
         for (int i = 0; ok && i < channels.size(); ++i) {
-            LUGroupChannel probe(nullptr);
-            probe.ID = channels[i]->ID;
-            probe.Name = channelNames[i];
-            probe.StreamType = channels[i]->StreamType;
-            probe.StreamContent = channels[i]->StreamContent;
-            probe.StreamProtocol = channels[i]->StreamProtocol;
-            probe.OrderNum = channels[i]->OrderNum;
-            probe.VirtualChID = channels[i]->VirtualChID;
-            ok = channelTable.updateChannel(&probe);
+            ok = channelTable.updateChannelAs(channels[i], channelNames[i], channels[i]->OrderNum);
         }
-        for (int i = 0; ok && i < nodes.size(); ++i) {
-            const QString old = nodes[i]->Name;
-            nodes[i]->Name = name;
-            ok = nodeTable.updateGroupDevice(nodes[i]);
-            nodes[i]->Name = old;
-        }
+        ok = ok && writeGroupDeviceNames(nodes, name);
         if (!ok || !write.commit()) {
             notify(languageText(489));
             return -1;
@@ -235,14 +216,29 @@ int LUGroupsModel::applyDeviceNameWalk(qint64 deviceId, const QString &name)
         logModifyGroupChannel(logIdsOf(channels[i]));
         emit modifyItemRequest(OBJECT_CHANNEL, channels[i]->ID, channelNames[i]);
     }
-    for (LUGroupDevice *node : std::as_const(nodes)) {
+    showGroupDeviceNames(nodes, name);
+    return 0;
+}
+
+bool LUGroupsModel::writeGroupDeviceNames(const QList<LUGroupDevice *> &nodes, const QString &name)
+{
+    GroupDeviceTable table;
+    for (LUGroupDevice *node : nodes) {
+        if (!table.updateGroupDeviceAs(node, name, node->GroupID, node->OrderNum))
+            return false;
+    }
+    return true;
+}
+
+void LUGroupsModel::showGroupDeviceNames(const QList<LUGroupDevice *> &nodes, const QString &name)
+{
+    for (LUGroupDevice *node : nodes) {
         node->Name = name;
         const QModelIndex at = groupDeviceIndex(node);
         emit dataChanged(at, at);
         emit modifyItemRequest(OBJECT_GROUP_DEVICE, node->ID, name);
         logModifyGroupDevice(logIdsOf(node));
     }
-    return 0;
 }
 
 int LUGroupsModel::renameDevice(LUDevice *virtualDevice, const QString &name)
@@ -258,26 +254,12 @@ int LUGroupsModel::renameDevice(LUDevice *virtualDevice, const QString &name)
     }
     {
         DbAtomicWrite write;
-        GroupDeviceTable table;
-        bool ok = write.started();
-        for (int i = 0; ok && i < nodes.size(); ++i) {
-            const QString old = nodes[i]->Name;
-            nodes[i]->Name = name;
-            ok = table.updateGroupDevice(nodes[i]);
-            nodes[i]->Name = old;
-        }
-        if (!ok || !write.commit()) {
+        if (!write.started() || !writeGroupDeviceNames(nodes, name) || !write.commit()) {
             notify(languageText(489));
             return -1;
         }
     }
-    for (LUGroupDevice *node : std::as_const(nodes)) {
-        node->Name = name;
-        const QModelIndex at = groupDeviceIndex(node);
-        emit dataChanged(at, at);
-        emit modifyItemRequest(OBJECT_GROUP_DEVICE, node->ID, name);
-        logModifyGroupDevice(logIdsOf(node));
-    }
+    showGroupDeviceNames(nodes, name);
     return 0;
 }
 

@@ -33,11 +33,7 @@ bool writeGroupRows(const QList<LUGroup *> &order)
     for (int i = 0; i < order.size(); ++i) {
         if (order[i]->OrderNum == i)
             continue;
-        LUGroup probe(nullptr);
-        probe.ID = order[i]->ID;
-        probe.Name = order[i]->Name;
-        probe.OrderNum = quint16(i);
-        if (!table.updateGroup(&probe))
+        if (!table.updateGroupAs(order[i], order[i]->Name, quint16(i)))
             return false;
     }
     return true;
@@ -49,12 +45,7 @@ bool writeGroupDeviceRows(const QList<LUGroupDevice *> &order, const LUGroup *gr
     for (int i = 0; i < order.size(); ++i) {
         if (order[i]->OrderNum == i && order[i]->GroupID == group->ID)
             continue;
-        LUGroupDevice probe(nullptr);
-        probe.ID = order[i]->ID;
-        probe.Name = order[i]->Name;
-        probe.GroupID = group->ID;
-        probe.OrderNum = quint16(i);
-        if (!table.updateGroupDevice(&probe))
+        if (!table.updateGroupDeviceAs(order[i], order[i]->Name, group->ID, quint16(i)))
             return false;
     }
     return true;
@@ -67,15 +58,7 @@ bool writeChannelRows(const QList<LUGroupChannel *> &order)
         const LUGroupChannel *channel = order[i];
         if (channel->OrderNum == i)
             continue;
-        LUGroupChannel probe(nullptr);
-        probe.ID = channel->ID;
-        probe.Name = channel->Name;
-        probe.StreamType = channel->StreamType;
-        probe.StreamContent = channel->StreamContent;
-        probe.StreamProtocol = channel->StreamProtocol;
-        probe.OrderNum = quint16(i);
-        probe.VirtualChID = channel->VirtualChID;
-        if (!table.updateChannel(&probe))
+        if (!table.updateChannelAs(channel, channel->Name, quint16(i)))
             return false;
     }
     return true;

@@ -3,12 +3,15 @@
 #include "app/languagetable.h"
 #include "app/model_servicelocator.h"
 #include "data/ludevicesmodel.h"
-#include "device/devsearchrecord.h"
 #include "device/ludevice.h"
+#include "dodiv/dodiv.h"
 
 #include <QDebug>
 
-LUOnlineDevicesModel::LUOnlineDevicesModel(QObject *parent) : LuTableModel(parent)
+#include <cstddef>
+#include <cstring>
+
+LUOnlineDevicesModel::LUOnlineDevicesModel(QObject *parent) : LUDeviceListModel(parent)
 {
     setHeaders();
 }
@@ -20,28 +23,7 @@ LUOnlineDevicesModel::~LUOnlineDevicesModel()
 
 void LUOnlineDevicesModel::setHeaders()
 {
-    m_headers.clear();
-    for (int id = 525; id <= 529; ++id)
-        m_headers << languageText(id);
-    if (columnCount() > 0)
-        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
-}
-
-QModelIndex LUOnlineDevicesModel::index(int row, int column, const QModelIndex &parent) const
-{
-    if (!hasIndex(row, column, parent) || parent.isValid())
-        return QModelIndex();
-    return createIndex(row, column, m_devices.value(row));
-}
-
-int LUOnlineDevicesModel::rowCount(const QModelIndex &) const
-{
-    return int(m_devices.size());
-}
-
-int LUOnlineDevicesModel::columnCount(const QModelIndex &) const
-{
-    return int(m_headers.size());
+    setHeaderTexts(525, 529);
 }
 
 QVariant LUOnlineDevicesModel::data(const QModelIndex &index, int role) const
@@ -72,31 +54,34 @@ QVariant LUOnlineDevicesModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QVariant LUOnlineDevicesModel::headerData(int section, Qt::Orientation orientation, int role) const
+namespace {
+// A text field of the record: up to its first zero byte or its width.
+template <size_t N> QByteArray field(const char (&text)[N])
 {
-    if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section >= 0 &&
-        section < m_headers.size())
-        return m_headers.at(section);
-    return QVariant();
+    return QByteArray(text, qsizetype(qstrnlen(text, N)));
 }
+} // namespace
+
+const QByteArray LUOnlineDevicesModel::SecondFamilyType = QByteArrayLiteral("NAPIDV");
 
 void LUOnlineDevicesModel::addSearchResult(const QByteArray &record)
 {
-    using namespace DevSearchRecord;
-    if (record.size() < ChannelsOffset + 4) {
+    // Fields up to the channel count must have arrived; what is missing of
+    // the trailing text reads as zero.
+    if (record.size() < qsizetype(offsetof(DODivSearchRecord, channel_count) + 4)) {
         qDebug() << "search record too short:" << record.size();
         return;
     }
+    DODivSearchRecord found = {};
+    std::memcpy(&found, record.constData(), qMin(size_t(record.size()), sizeof found));
     const int row = int(m_devices.size());
     beginInsertRows(QModelIndex(), row, row);
     auto *device = new LUDevice(nullptr);
-    device->FactoryType = text(record, TypeOffset, TypeSize) == secondFamilyType() ? 1 : 0;
-    device->Address =
-        QStringLiteral("%1").arg(QString::fromLatin1(text(record, AddressOffset, AddressSize)));
-    device->Port = quint16(number(record, PortOffset, 2));
-    device->ChannelNum = number(record, ChannelsOffset, 4);
-    device->secondAddress = QString::fromLatin1(
-        text(record, SecondAddressOffset, int(record.size()) - SecondAddressOffset));
+    device->FactoryType = field(found.device_type) == SecondFamilyType ? 1 : 0;
+    device->Address = QStringLiteral("%1").arg(QString::fromLatin1(field(found.address)));
+    device->Port = quint16(found.media_port & 0xffff);
+    device->ChannelNum = quint32(found.channel_count);
+    device->secondAddress = QString::fromLatin1(field(found.p2p_id));
     m_devices.append(device);
     endInsertRows();
 }

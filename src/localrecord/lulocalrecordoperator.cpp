@@ -4,23 +4,15 @@
 
 #include <QMutexLocker>
 
-#include <atomic>
-
 // No record runs before the record files and their schedule tick exist, so
 // stopping one has nothing to stop; what the callers rely on besides (the
 // channel flags and the status table) is kept here.
 
 LULocalRecordOperator *LULocalRecordOperator::instance()
 {
-    static std::atomic<LULocalRecordOperator *> s_instance{nullptr};
-    LULocalRecordOperator *current = s_instance.load(std::memory_order_acquire);
-    if (current)
-        return current;
-    auto *made = new LULocalRecordOperator;
-    if (s_instance.compare_exchange_strong(current, made, std::memory_order_acq_rel))
-        return made;
-    delete made;
-    return current;
+    // Made on first use from any thread; kept until the process ends.
+    static auto *const s_instance = new LULocalRecordOperator;
+    return s_instance;
 }
 
 void LULocalRecordOperator::stopRecording(LUGroupChannel *channel)

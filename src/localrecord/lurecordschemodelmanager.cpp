@@ -2,19 +2,11 @@
 
 #include "lulocalrecordstrategy.h"
 
-#include <atomic>
-
 LURecordScheModelManager *LURecordScheModelManager::instance()
 {
-    static std::atomic<LURecordScheModelManager *> s_instance{nullptr};
-    LURecordScheModelManager *current = s_instance.load(std::memory_order_acquire);
-    if (current)
-        return current;
-    auto *made = new LURecordScheModelManager;
-    if (s_instance.compare_exchange_strong(current, made, std::memory_order_acq_rel))
-        return made;
-    delete made;
-    return current;
+    // Made on first use from any thread; kept until the process ends.
+    static auto *const s_instance = new LURecordScheModelManager;
+    return s_instance;
 }
 
 void LURecordScheModelManager::addStrategy(LULocalRecordStrategy *strategy)

@@ -11,8 +11,8 @@
 #include "data/luonlinedevicesmodel.h"
 #include "data/luuser.h"
 #include "data/luvirtualchannel.h"
-#include "device/devsearchrecord.h"
 #include "device/ludevice.h"
+#include "dodiv/dodiv.h"
 #include "localrecord/lurecordschemodelmanager.h"
 #include "support/testhome.h"
 #include "widgets/dialog_base.h"
@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 
 using namespace GroupsFixture;
@@ -70,13 +71,12 @@ void seed()
 QByteArray searchRecord(const QByteArray &address, int port, int channels,
                         const QByteArray &type = QByteArray())
 {
-    QByteArray record(DevSearchRecord::Size, '\0');
-    record.replace(DevSearchRecord::AddressOffset, address.size(), address);
-    record[DevSearchRecord::PortOffset] = char(port & 0xff);
-    record[DevSearchRecord::PortOffset + 1] = char(port >> 8);
-    record.replace(DevSearchRecord::TypeOffset, type.size(), type);
-    record[DevSearchRecord::ChannelsOffset] = char(channels);
-    return record;
+    DODivSearchRecord record = {};
+    std::memcpy(record.address, address.constData(), qMin(address.size(), qsizetype(16)));
+    std::memcpy(record.device_type, type.constData(), size_t(type.size()));
+    record.media_port = uint32_t(port);
+    record.channel_count = channels;
+    return QByteArray(reinterpret_cast<const char *>(&record), sizeof record);
 }
 } // namespace
 
@@ -356,7 +356,8 @@ void TestDevicesModel::lanResultsMarkConfiguredDevices()
     startModels();
     LUOnlineDevicesModel *found = Service::getOnlineDevicesModel();
     found->addSearchResult(searchRecord("127.0.0.1", 5001, 16));
-    found->addSearchResult(searchRecord("127.0.0.1", 5003, 8, DevSearchRecord::secondFamilyType()));
+    found->addSearchResult(
+        searchRecord("127.0.0.1", 5003, 8, LUOnlineDevicesModel::SecondFamilyType));
     // A record cut short is dropped; an address that fills its field is cut
     // at the field's end.
     found->addSearchResult(searchRecord("127.0.0.1", 5001, 4).left(100));
