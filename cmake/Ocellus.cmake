@@ -1,23 +1,37 @@
 # Helpers shared by every folder: one static library per folder, tests and
 # benchmarks with the same warnings and precompiled headers.
 
+# One precompiled header serves every target that uses Qt: a single .gch
+# instead of one per target saves gigabytes of build folder and minutes of
+# compile time. Its compile flags match those of the other targets.
 set(OCELLUS_PCH_HEADERS
     <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QList>
     <QtCore/QHash> <QtCore/QMap> <QtCore/QByteArray> <QtCore/QDebug>
-    <QtCore/QDateTime> <QtCore/QVariant> <memory> <vector> <string>)
-set(OCELLUS_PCH_GUI_HEADERS <QtWidgets/QWidget> <QtGui/QPainter>)
+    <QtCore/QDateTime> <QtCore/QVariant> <QtWidgets/QWidget> <QtGui/QPainter>
+    <memory> <vector> <string>)
 
 function(ocellus_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()
 
+function(ocellus_make_pch_target)
+    file(WRITE ${CMAKE_BINARY_DIR}/ocellus_pch.cpp "// holds the shared precompiled header\n")
+    add_library(ocellus_pch STATIC ${CMAKE_BINARY_DIR}/ocellus_pch.cpp)
+    # Only the include folders of the GUI modules: their QT_*_LIB macros would
+    # make the header unusable for targets that link Qt Core alone.
+    target_link_libraries(ocellus_pch PRIVATE Qt6::Core)
+    target_include_directories(ocellus_pch PRIVATE
+        $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>
+        $<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES>)
+    ocellus_warnings(ocellus_pch)
+    target_precompile_headers(ocellus_pch PRIVATE ${OCELLUS_PCH_HEADERS})
+endfunction()
+
 function(ocellus_pch target)
     get_target_property(_libs ${target} LINK_LIBRARIES)
-    set(_headers ${OCELLUS_PCH_HEADERS})
-    if(_libs MATCHES "Qt6::Widgets|ocellus_widgets|ocellus_app")
-        list(APPEND _headers ${OCELLUS_PCH_GUI_HEADERS})
+    if(_libs MATCHES "Qt6::|ocellus_")
+        target_precompile_headers(${target} REUSE_FROM ocellus_pch)
     endif()
-    target_precompile_headers(${target} PRIVATE ${_headers})
 endfunction()
 
 # Adds every direct sub-folder of DIR that has a CMakeLists.txt.
