@@ -35,9 +35,7 @@ LUGroupsModel::~LUGroupsModel()
 {
     {
         DbAtomicWrite write;
-        bool ok = LocalRecordScheduleTable().removeAll() && ChannelAlarmStrategyTable().removeAll();
-        ok = ok && saveStrategyMembership();
-        ok = ok && renumberOrder();
+        bool ok = saveStrategyMembership() && renumberOrder();
         if (!ok || !write.commit())
             qDebug() << "the group tree's order and strategies were not saved at the end";
     }

@@ -143,6 +143,8 @@ public:
     void removeAlarmStrategy(qint64 strategyId);
     void applyAlarmStrategies(const QList<LUChannelAlarmStrategy *> &rows);
     bool saveAlarmStrategy();
+    // Rewrites the membership tables from the tree, each only when its
+    // memberships were read into the tree in this run.
     bool saveStrategyMembership();
     void updateGroupCheckState(LUGroup *group, bool record);
     void updateGroupDeviceCheckState(LUGroupDevice *node, bool record);
@@ -238,4 +240,8 @@ private:
     QList<LUGroup *> m_groups;
     QIcon m_icons[IconCount];
     QHash<int, LUGroupDevice *> m_groupDeviceHash;
+    // Whether the memberships were read into the tree in this run; only then
+    // does the end of the run rewrite their tables from the tree.
+    bool m_recordScheduleLoaded = false;
+    bool m_alarmStrategiesLoaded = false;
 };

@@ -396,6 +396,7 @@ void LUGroupsModel::removeAlarmStrategy(qint64 strategyId)
 
 void LUGroupsModel::applyRecordSchedule(const QList<LULocalRecordSchedule *> &rows)
 {
+    m_recordScheduleLoaded = true;
     for (LUGroup *group : std::as_const(m_groups)) {
         for (LUGroupDevice *node : group->groupDevices()) {
             for (LUGroupChannel *channel : node->channels()) {
@@ -416,6 +417,7 @@ void LUGroupsModel::applyRecordSchedule(const QList<LULocalRecordSchedule *> &ro
 
 void LUGroupsModel::applyAlarmStrategies(const QList<LUChannelAlarmStrategy *> &rows)
 {
+    m_alarmStrategiesLoaded = true;
     for (LUGroup *group : std::as_const(m_groups)) {
         for (LUGroupDevice *node : group->groupDevices()) {
             for (LUGroupChannel *channel : node->channels()) {
@@ -465,16 +467,19 @@ bool LUGroupsModel::saveAlarmStrategy()
 
 bool LUGroupsModel::saveStrategyMembership()
 {
+    // Memberships that were never read in this run are not in the tree;
+    // rewriting their table from it would wipe them.
     LocalRecordScheduleTable records;
     ChannelAlarmStrategyTable alarms;
-    bool ok = true;
+    bool ok = (!m_recordScheduleLoaded || records.removeAll()) &&
+              (!m_alarmStrategiesLoaded || alarms.removeAll());
     for (LUGroup *group : std::as_const(m_groups)) {
         for (LUGroupDevice *node : group->groupDevices()) {
             for (LUGroupChannel *channel : node->channels()) {
-                if (ok && channel->recordStrategy)
+                if (ok && m_recordScheduleLoaded && channel->recordStrategy)
                     ok = records.insert(channel->ID, channel->recordStrategy->StrategyID,
                                         channel->IsChecked, channel->IsStart);
-                if (ok && channel->alarmStrategyID != -1)
+                if (ok && m_alarmStrategiesLoaded && channel->alarmStrategyID != -1)
                     ok = alarms.insert(channel->ID, channel->alarmStrategyID);
             }
         }

@@ -93,6 +93,7 @@ private slots:
     void channelCountFallsFrom16To8_data();
     void channelCountFallsFrom16To8();
     void endOfRunWritesEveryMembership();
+    void membershipsNotReadInThisRunSurviveIt();
 };
 
 void TestGroupChecks::initTestCase()
@@ -326,6 +327,9 @@ void TestGroupChecks::endOfRunWritesEveryMembership()
 {
     seedCam(3);
     startModels();
+    // The managers read the memberships at start (none stored yet).
+    groups()->applyRecordSchedule({});
+    groups()->applyAlarmStrategies({});
     groups()->setRecordStrategy(strategy(11));
     QVERIFY(groups()->setData(indexOf({"B"}), 2, LUGroupsModel::RecordScheduleCheckRole));
     groups()->setAlarmStrategy(9);
@@ -340,6 +344,24 @@ void TestGroupChecks::endOfRunWritesEveryMembership()
             .toInt(),
         1);
     QVERIFY(LURecordScheModelManager::instance()->strategies().isEmpty());
+}
+
+void TestGroupChecks::membershipsNotReadInThisRunSurviveIt()
+{
+    seedCam(3);
+    startModels();
+    groups()->setRecordStrategy(strategy(11));
+    QVERIFY(
+        groups()->setData(indexOf({"A", "Cam", ch(1)}), 2, LUGroupsModel::RecordScheduleCheckRole));
+    groups()->setAlarmStrategy(9);
+    QVERIFY(
+        groups()->setData(indexOf({"A", "Cam", ch(2)}), 2, LUGroupsModel::AlarmStrategyCheckRole));
+    stopModels();
+    // A run in which no manager reads them leaves them alone.
+    startModels();
+    stopModels();
+    QCOMPARE(scheduleRows(), QStringLiteral("%1@A|11").arg(ch(1)));
+    QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM TChannelAlarmStrategy")).toInt(), 1);
 }
 
 OCELLUS_TEST_MAIN(TestGroupChecks)

@@ -95,6 +95,7 @@ private slots:
     void seededTreeLoads();
     void rowsShowRolesIconsAndTooltips();
     void aVirtualChannelWhoseDeviceIsGoneIsOffline();
+    void nodesLetGoOfADeviceThatGoes();
     void importDeviceNamesItsChannels_data();
     void importDeviceNamesItsChannels();
     void importVirtualDeviceBorrowsNames();
@@ -226,6 +227,24 @@ void TestGroupsModel::aVirtualChannelWhoseDeviceIsGoneIsOffline()
     QVERIFY(!static_cast<LUGroupChannel *>(borrowed.internalPointer())->realDevice);
     node->updateFromDevice(device("Door"));
     QCOMPARE(picture(borrowed.data(LUGroupsModel::PreviewIconRole)), picture("channel-disconnect"));
+}
+
+void TestGroupsModel::nodesLetGoOfADeviceThatGoes()
+{
+    seed();
+    startModels();
+    auto *door = static_cast<LUGroupDevice *>(indexOf({"Yard", "Door"}).internalPointer());
+    auto *virt = static_cast<LUGroupDevice *>(indexOf({"Lobby", "Virt"}).internalPointer());
+    QSignalSpy going(door, &LUModel_Base::destroyedRequest);
+    emit device("Door")->destroyedRequest(device("Door"));
+    QCOMPARE(going.count(), 1);
+    QVERIFY(!door->device());
+    QVERIFY(!door->channels().first()->realDevice);
+    QCOMPARE(door->loginState(), int(LUDevice::Connecting));
+    // The virtual node keeps its own device but lets go of the borrowed one.
+    QCOMPARE(virt->device(), device("Virt"));
+    QVERIFY(!virt->channels().first()->realDevice);
+    QCOMPARE(virt->channels().at(1)->realDevice.data(), device("Gate"));
 }
 
 void TestGroupsModel::importDeviceNamesItsChannels_data()
