@@ -13,6 +13,7 @@
 
 #include "accounts/widget_account_addsupper.h"
 #include "accounts/widget_account_login.h"
+#include "data/devicepasswordcipher.h"
 #include "data/lulog.h"
 #include "data/lulogtimer.h"
 #include "data/lulogwriter.h"
@@ -87,7 +88,10 @@ void loadLanguage(QTranslator &translator)
 void backUpForInstaller()
 {
     QDir().mkpath(backupFolder());
-    for (const QString &path : {appSettingsFileName(), appDatabaseFileName()}) {
+    // The key file goes along: without it the device passwords in the
+    // database copy cannot be read back.
+    for (const QString &path :
+         {appSettingsFileName(), appDatabaseFileName(), DevicePasswordCipher::keyFilePath()}) {
         if (!QFileInfo::exists(path))
             continue;
         const QString target = backupFolder() + QLatin1Char('/') + QFileInfo(path).fileName();
@@ -209,7 +213,16 @@ int runClient(int argc, char **argv)
                 QStringLiteral("cannot copy %1 to %2").arg(distDbPath, databasePath));
         const QString backupDb =
             backupFolder() + QLatin1Char('/') + QFileInfo(databasePath).fileName();
-        if (!mergeDatabase(databasePath, backupDb, true)) {
+        const QString keyPath = DevicePasswordCipher::keyFilePath();
+        const QString backupKey = backupFolder() + QLatin1Char('/') + QFileInfo(keyPath).fileName();
+        // The merged device passwords were encrypted under the backed-up key.
+        if (QFileInfo::exists(backupDb) && QFileInfo::exists(backupKey) &&
+            !QFileInfo::exists(keyPath) && QFile::copy(backupKey, keyPath))
+            QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner);
+        const bool merged = mergeDatabase(databasePath, backupDb, true);
+        if (merged && !QFileInfo::exists(backupDb))
+            QFile::remove(backupKey);
+        if (!merged) {
             QFile::remove(databasePath);
             if (!installDatabase(distDbPath, databasePath))
                 return startupFailure(

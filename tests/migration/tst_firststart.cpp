@@ -57,6 +57,14 @@ void TestFirstStart::takesOverTheBackup()
     QFile::setPermissions(backupDb, QFile::ReadOwner | QFile::WriteOwner);
     QCOMPARE(execAll(backupDb, backupSql), QString());
     const QString backupBefore = snapshot(backupDb);
+    // The device passwords of the backup were encrypted under this key.
+    const QString backupKey = backup + QStringLiteral("/ocellus.key");
+    const QByteArray keyBytes(32, '\x5a');
+    {
+        QFile key(backupKey);
+        QVERIFY(key.open(QIODevice::WriteOnly));
+        key.write(keyBytes);
+    }
 
     QProcess client;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -103,6 +111,12 @@ void TestFirstStart::takesOverTheBackup()
                            "'TGroupChannel', 'TSystemLog', 'TOperationLog', 'TAlarmLog', "
                            "'Insert_Device', 'Insert_GroupChannel')"),
              QStringLiteral("12"));
+    const QString key = home.filePath(QStringLiteral(".config/veltrano/ocellus/ocellus.key"));
+    QFile keyFile(key);
+    QVERIFY(keyFile.open(QIODevice::ReadOnly));
+    QCOMPARE(keyFile.readAll(), keyBytes);
+    QCOMPARE(QFileInfo(key).permissions() & 0x0077, QFileDevice::Permissions());
+    QCOMPARE(QFileInfo::exists(backupKey), !merged);
     if (merged) {
         QCOMPARE(queryRows(db, "SELECT Name FROM TUser"), QStringLiteral("O'Brien"));
         QCOMPARE(queryRows(db, "SELECT Name, ChannelNum FROM TDevice"),
