@@ -165,11 +165,16 @@ void TestStartup::crashLeavesDumpAndSignalStatus()
     QStringList created = bin.entryList(dumpFilter, QDir::Files);
     for (const QString &name : before)
         created.removeAll(name);
-    QCOMPARE(created.size(), 1);
-    QVERIFY(QRegularExpression(QStringLiteral("^ocellus_\\d{4}(_\\d{2}){5}\\.dmp$"))
-                .match(created.first())
-                .hasMatch());
-    QFile::remove(bin.filePath(created.first()));
+    // Another client crashing in the same folder at the same time (a second
+    // test run) may add its own dump; ours is among the new ones.
+    QVERIFY(!created.isEmpty());
+    for (const QString &name : created) {
+        QVERIFY2(QRegularExpression(QStringLiteral("^ocellus_\\d{4}(_\\d{2}){5}\\.dmp$"))
+                     .match(name)
+                     .hasMatch(),
+                 qPrintable(name));
+        QFile::remove(bin.filePath(name));
+    }
 }
 
 void TestStartup::startupFailures_data()
