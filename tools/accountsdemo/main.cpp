@@ -1,5 +1,5 @@
 // Puts the account dialogs on screen the way start-up and the main window
-// show them, so that they can be looked at (and captured under Xvfb).
+// show them, so that they can be looked at (and captured by scripts/screenshot.sh).
 //
 //   accountsdemo --scene login|login-refused|addsuper|addsuper-refused|lock
 //                [--quit-after ms]
