@@ -1,4 +1,4 @@
-#include "logs/logtestdb.h"
+#include "data/dbfixture.h"
 #include "support/testhome.h"
 
 #include "app/languagetable.h"
@@ -143,7 +143,7 @@ private:
 
 void TestConfig::initTestCase()
 {
-    openLogTestDatabase();
+    ClientDb::setUp();
     m_locator = new Model_ServiceLocator(this);
     m_locator->createCoreServices();
     FreeDiskSpace::setInstance(&m_disk);

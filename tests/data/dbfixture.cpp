@@ -2,6 +2,8 @@
 
 #include "support/testhome.h"
 
+#include "app/languagetable.h"
+#include "app/settings.h"
 #include "data/dbconnection.h"
 
 #include <QDir>
@@ -30,11 +32,8 @@ template <typename F> auto withDatabase(const QString &path, F work)
     return result;
 }
 
-QString rowsOf(QSqlDatabase db, const QString &sql)
+QString rowsText(QSqlQuery &q)
 {
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        return QStringLiteral("error: ") + q.lastError().text();
     QStringList out;
     while (q.next()) {
         QStringList fields;
@@ -43,6 +42,14 @@ QString rowsOf(QSqlDatabase db, const QString &sql)
         out << fields.join(QLatin1Char('|'));
     }
     return out.join(QLatin1Char(';'));
+}
+
+QString rowsOf(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        return QStringLiteral("error: ") + q.lastError().text();
+    return rowsText(q);
 }
 
 } // namespace
@@ -90,8 +97,57 @@ QString installClientDatabase()
     const QString path = DbConnection::databaseFileName();
     if (!QFileInfo::exists(path)) {
         QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile::copy(TestHome::binDir() + QStringLiteral("/default.db"), path);
+        if (!QFile::copy(TestHome::binDir() + QStringLiteral("/default.db"), path))
+            qFatal("fixture: cannot copy default.db to %s", qPrintable(path));
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     }
     return path;
 }
+
+namespace ClientDb {
+
+void setUp()
+{
+    installClientDatabase();
+    Service::getSettings();
+    loadLanguageTable(TestHome::binDir() + QStringLiteral("/Language/ENU.xml"));
+    // A throw-away file needs no flush to the disk after every statement.
+    exec(QStringLiteral("PRAGMA synchronous = OFF"));
+}
+
+QSqlQuery run(const QString &sql, const QVariantList &values)
+{
+    DbConnection db;
+    QSqlQuery q(db);
+    if (!q.prepare(sql))
+        qFatal("fixture: %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        qFatal("fixture: %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    return q;
+}
+
+void exec(const QString &sql, const QVariantList &values)
+{
+    run(sql, values);
+}
+
+qint64 insert(const QString &sql, const QVariantList &values)
+{
+    return run(sql, values).lastInsertId().toLongLong();
+}
+
+QVariant value(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q = run(sql, values);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+QString rows(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q = run(sql, values);
+    return rowsText(q);
+}
+
+} // namespace ClientDb

@@ -1,55 +1,18 @@
 #include "groupsfixture.h"
 
-#include "app/languagetable.h"
 #include "app/model_servicelocator.h"
-#include "app/settings.h"
-#include "data/dbconnection.h"
 #include "data/lugroupsmodel.h"
 #include "data/luuser.h"
-#include "support/testhome.h"
 #include "widgets/widget_popup.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace GroupsFixture {
 
 namespace {
 Model_ServiceLocator *s_locator = nullptr;
-
-QSqlQuery run(const QString &sql, const QVariantList &values)
-{
-    DbConnection db;
-    QSqlQuery q(db);
-    if (!q.prepare(sql))
-        qFatal("fixture: %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        qFatal("fixture: %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    return q;
-}
 } // namespace
-
-void setUp()
-{
-    initClientValues();
-    Service::getSettings();
-    loadLanguageTable(TestHome::binDir() + QStringLiteral("/Language/ENU.xml"));
-    const QString path = DbConnection::databaseFileName();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile::remove(path);
-    if (!QFile::copy(TestHome::binDir() + QStringLiteral("/default.db"), path))
-        qFatal("fixture: cannot copy default.db to %s", qPrintable(path));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    run(QStringLiteral("PRAGMA synchronous = OFF"), {});
-}
 
 void reset()
 {
@@ -57,7 +20,7 @@ void reset()
     Service::setCurUser(nullptr);
     for (const char *table : {"TUser", "TDevice", "TGroup", "TVirtualChannel",
                               "TLocalRecordSchedule", "TChannelAlarmStrategy"})
-        run(QStringLiteral("DELETE FROM ") + QLatin1String(table), {});
+        exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
     takeToasts();
 }
 
@@ -87,35 +50,6 @@ void stopModels()
 {
     delete s_locator;
     s_locator = nullptr;
-}
-
-QVariant value(const QString &sql, const QVariantList &values)
-{
-    QSqlQuery q = run(sql, values);
-    return q.next() ? q.value(0) : QVariant();
-}
-
-QString rows(const QString &sql, const QVariantList &values)
-{
-    QSqlQuery q = run(sql, values);
-    QStringList out;
-    while (q.next()) {
-        QStringList fields;
-        for (int i = 0; i < q.record().count(); ++i)
-            fields << (q.isNull(i) ? QStringLiteral("NULL") : q.value(i).toString());
-        out << fields.join(QLatin1Char('|'));
-    }
-    return out.join(QLatin1Char(';'));
-}
-
-qint64 insert(const QString &sql, const QVariantList &values)
-{
-    return run(sql, values).lastInsertId().toLongLong();
-}
-
-void exec(const QString &sql, const QVariantList &values)
-{
-    run(sql, values);
 }
 
 qint64 addDevice(const QString &name, const QString &address, int port, int channels,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/dbfixture.h"
+
 #include <QModelIndex>
 #include <QString>
 #include <QStringList>
@@ -14,7 +16,7 @@ class Model_ServiceLocator;
 namespace GroupsFixture {
 
 // Once per process: application values, English texts, the database.
-void setUp();
+using ClientDb::setUp;
 // Models gone, nobody logged in, every user, device, group and strategy row
 // deleted.
 void reset();
@@ -28,10 +30,10 @@ LUUser *login(int type, bool rights = true, const QString &name = QStringLiteral
 Model_ServiceLocator *startModels();
 void stopModels();
 
-QVariant value(const QString &sql, const QVariantList &values = {});
-QString rows(const QString &sql, const QVariantList &values = {});
-qint64 insert(const QString &sql, const QVariantList &values = {});
-void exec(const QString &sql, const QVariantList &values = {});
+using ClientDb::exec;
+using ClientDb::insert;
+using ClientDb::rows;
+using ClientDb::value;
 
 qint64 addDevice(const QString &name, const QString &address, int port, int channels,
                  bool isVirtual = false, const QString &cloudId = QString());

@@ -1,19 +1,13 @@
 #pragma once
 
+#include "data/dbfixture.h"
 #include "data/luclock.h"
 
 #include <QElapsedTimer>
 #include <QString>
 
-// Gives the test program the client's settings and a database made from the
-// shipped default.db (once per program); the test's home is throw-away.
-void openLogTestDatabase();
 // Empties the log, user and group tables.
 void clearLogTestTables();
-// Runs one statement, failing loudly on errors (seeding and checks only).
-void execSql(const QString &sql);
-// Column 0 of the first row of a statement, or an invalid value.
-QVariant sqlValue(const QString &sql);
 
 // A clock that starts at a given local time and runs `speed` times faster
 // than real time; its timers are shortened by the same factor.

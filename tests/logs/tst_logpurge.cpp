@@ -14,9 +14,9 @@ const char *tables[] = {"TSystemLog", "TOperationLog", "TAlarmLog"};
 void insertEverywhere(const QString &time)
 {
     for (const char *table : tables)
-        execSql(QStringLiteral("INSERT INTO %1(HappenTime, LogType, Content, Comment) "
-                               "VALUES('%2', 1, 1, '')")
-                    .arg(QLatin1String(table), time));
+        ClientDb::exec(QStringLiteral("INSERT INTO %1(HappenTime, LogType, Content, Comment) "
+                                      "VALUES('%2', 1, 1, '')")
+                           .arg(QLatin1String(table), time));
 }
 
 // Times left in all three tables; they must agree.
@@ -24,10 +24,11 @@ QString remaining()
 {
     QString first;
     for (const char *table : tables) {
-        const QString times = sqlValue(QStringLiteral("SELECT IFNULL(group_concat(HappenTime, "
-                                                      "','), '') FROM (SELECT HappenTime FROM ") +
-                                       QLatin1String(table) + QStringLiteral(" ORDER BY 1)"))
-                                  .toString();
+        const QString times =
+            ClientDb::value(QStringLiteral("SELECT IFNULL(group_concat(HappenTime, "
+                                           "','), '') FROM (SELECT HappenTime FROM ") +
+                            QLatin1String(table) + QStringLiteral(" ORDER BY 1)"))
+                .toString();
         if (table == tables[0])
             first = times;
         else if (times != first)
@@ -56,7 +57,7 @@ private:
 
 void TestLogPurge::initTestCase()
 {
-    openLogTestDatabase();
+    ClientDb::setUp();
     m_locator = new Model_ServiceLocator(this);
     m_locator->createCoreServices();
     QVERIFY(Service::getLogTimer());

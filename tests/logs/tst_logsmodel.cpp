@@ -35,25 +35,27 @@ private:
 
 void TestLogsModel::initTestCase()
 {
-    openLogTestDatabase();
+    ClientDb::setUp();
 }
 
 void TestLogsModel::init()
 {
     clearLogTestTables();
-    execSql("INSERT INTO TUser(ID, Name, Type, ParentUserID) VALUES(1, 'super', 0, NULL),"
-            "(2, 'op', 2, 1)");
-    execSql("INSERT INTO TDevice(ID, Name) VALUES(1, 'dvr')");
-    execSql("INSERT INTO TGroup(ID, Name) VALUES(1, 'hall')");
-    execSql("INSERT INTO TGroupDevice(ID, Name, DeviceID, GroupID) VALUES(10, 'dvr-a', 1, 1)");
-    execSql("INSERT INTO TGroupChannel(ID, Name, GroupDeviceID) VALUES(100, 'door', 10)");
-    execSql("INSERT INTO TOperationLog(UserID, GroupID, GroupDeviceID, GroupChannelID, "
-            "HappenTime, LogType, Content, Comment) VALUES"
-            "(2, 1, 10, 100, '2024-05-10 08:00:00', 3, '3', ''),"
-            "(2, 1, 10, 100, '2024-05-10 09:00:00', 3, '4', ''),"
-            "(2, NULL, NULL, NULL, '2024-05-10 10:00:00', 16, '0', '')");
-    execSql("INSERT INTO TSystemLog(UserID, HappenTime, LogType, Content, Comment) VALUES"
-            "(2, '2024-05-10 07:00:00', 1, '1', ''), (2, '2024-05-10 18:00:00', 2, '2', '')");
+    ClientDb::exec("INSERT INTO TUser(ID, Name, Type, ParentUserID) VALUES(1, 'super', 0, NULL),"
+                   "(2, 'op', 2, 1)");
+    ClientDb::exec("INSERT INTO TDevice(ID, Name) VALUES(1, 'dvr')");
+    ClientDb::exec("INSERT INTO TGroup(ID, Name) VALUES(1, 'hall')");
+    ClientDb::exec(
+        "INSERT INTO TGroupDevice(ID, Name, DeviceID, GroupID) VALUES(10, 'dvr-a', 1, 1)");
+    ClientDb::exec("INSERT INTO TGroupChannel(ID, Name, GroupDeviceID) VALUES(100, 'door', 10)");
+    ClientDb::exec("INSERT INTO TOperationLog(UserID, GroupID, GroupDeviceID, GroupChannelID, "
+                   "HappenTime, LogType, Content, Comment) VALUES"
+                   "(2, 1, 10, 100, '2024-05-10 08:00:00', 3, '3', ''),"
+                   "(2, 1, 10, 100, '2024-05-10 09:00:00', 3, '4', ''),"
+                   "(2, NULL, NULL, NULL, '2024-05-10 10:00:00', 16, '0', '')");
+    ClientDb::exec(
+        "INSERT INTO TSystemLog(UserID, HappenTime, LogType, Content, Comment) VALUES"
+        "(2, '2024-05-10 07:00:00', 1, '1', ''), (2, '2024-05-10 18:00:00', 2, '2', '')");
     auto *super = new LUUser;
     super->ID = 1;
     super->Type = LUUser::SuperUser;

@@ -18,15 +18,15 @@ const QDateTime dayEnd(QDate(2024, 5, 10), QTime(23, 59, 59));
 // (channels 100, 101) and 11; group 2 holds device 12 (channel 103).
 void seedTree()
 {
-    execSql("INSERT INTO TUser(ID, Name, Type, ParentUserID) VALUES"
-            "(1, 'super', 0, NULL), (2, 'admin', 1, 1), (3, 'op3', 2, 2), (4, 'op4', 2, 1),"
-            "(5, 'op5', 2, 3)");
-    execSql("INSERT INTO TDevice(ID, Name) VALUES(1, 'dvr')");
-    execSql("INSERT INTO TGroup(ID, Name) VALUES(1, 'hall'), (2, 'yard')");
-    execSql("INSERT INTO TGroupDevice(ID, Name, DeviceID, GroupID) VALUES"
-            "(10, 'dvr-a', 1, 1), (11, 'dvr-b', 1, 1), (12, 'dvr-c', 1, 2)");
-    execSql("INSERT INTO TGroupChannel(ID, Name, GroupDeviceID) VALUES"
-            "(100, 'door', 10), (101, 'stairs', 10), (103, 'gate', 12)");
+    ClientDb::exec("INSERT INTO TUser(ID, Name, Type, ParentUserID) VALUES"
+                   "(1, 'super', 0, NULL), (2, 'admin', 1, 1), (3, 'op3', 2, 2), (4, 'op4', 2, 1),"
+                   "(5, 'op5', 2, 3)");
+    ClientDb::exec("INSERT INTO TDevice(ID, Name) VALUES(1, 'dvr')");
+    ClientDb::exec("INSERT INTO TGroup(ID, Name) VALUES(1, 'hall'), (2, 'yard')");
+    ClientDb::exec("INSERT INTO TGroupDevice(ID, Name, DeviceID, GroupID) VALUES"
+                   "(10, 'dvr-a', 1, 1), (11, 'dvr-b', 1, 1), (12, 'dvr-c', 1, 2)");
+    ClientDb::exec("INSERT INTO TGroupChannel(ID, Name, GroupDeviceID) VALUES"
+                   "(100, 'door', 10), (101, 'stairs', 10), (103, 'gate', 12)");
 }
 
 struct Seed
@@ -102,7 +102,7 @@ private slots:
 
 void TestLogTables::initTestCase()
 {
-    openLogTestDatabase();
+    ClientDb::setUp();
 }
 
 void TestLogTables::init()
@@ -149,18 +149,20 @@ void TestLogTables::insertStoresTheColumnsOfItsLevel()
     }
     for (const char *table : {"TOperationLog", "TAlarmLog"}) {
         const QString from = QLatin1String(table);
-        QCOMPARE(sqlValue("SELECT COUNT(*) FROM " + from).toInt(), stored ? 1 : 0);
+        QCOMPARE(ClientDb::value("SELECT COUNT(*) FROM " + from).toInt(), stored ? 1 : 0);
         if (!stored)
             continue;
-        QCOMPARE(sqlValue("SELECT IFNULL(GroupID, '') || '|' || IFNULL(GroupDeviceID, '') || '|' "
-                          "|| IFNULL(GroupChannelID, '') FROM " +
-                          from)
-                     .toString(),
-                 ids);
-        QCOMPARE(sqlValue("SELECT UserID || ' ' || HappenTime FROM " + from).toString(),
+        QCOMPARE(
+            ClientDb::value("SELECT IFNULL(GroupID, '') || '|' || IFNULL(GroupDeviceID, '') || '|' "
+                            "|| IFNULL(GroupChannelID, '') FROM " +
+                            from)
+                .toString(),
+            ids);
+        QCOMPARE(ClientDb::value("SELECT UserID || ' ' || HappenTime FROM " + from).toString(),
                  QStringLiteral("2 2024-05-10 09:00:00"));
         // The comment is stored as empty text, not as NULL.
-        QCOMPARE(sqlValue("SELECT COUNT(*) FROM " + from + " WHERE Comment = ''").toInt(), 1);
+        QCOMPARE(ClientDb::value("SELECT COUNT(*) FROM " + from + " WHERE Comment = ''").toInt(),
+                 1);
     }
 }
 
@@ -177,17 +179,18 @@ void TestLogTables::systemAndAlarmRepeatTheTypeInContent()
     alarm.groupChannelId = 103;
     alarm.happenTime = sys.happenTime;
     alarm.write();
-    QCOMPARE(sqlValue("SELECT LogType || '/' || Content FROM TSystemLog").toString(),
+    QCOMPARE(ClientDb::value("SELECT LogType || '/' || Content FROM TSystemLog").toString(),
              QStringLiteral("3/3"));
-    QCOMPARE(sqlValue("SELECT LogType || '/' || Content || '/' || typeof(Content) FROM TAlarmLog")
-                 .toString(),
-             QStringLiteral("12/12/integer"));
+    QCOMPARE(
+        ClientDb::value("SELECT LogType || '/' || Content || '/' || typeof(Content) FROM TAlarmLog")
+            .toString(),
+        QStringLiteral("12/12/integer"));
     // A plain record has nothing to store.
     LULogStruct plain;
     plain.happenTime = sys.happenTime;
     plain.write();
-    QCOMPARE(sqlValue("SELECT (SELECT COUNT(*) FROM TSystemLog) + (SELECT COUNT(*) FROM "
-                      "TOperationLog) + (SELECT COUNT(*) FROM TAlarmLog)")
+    QCOMPARE(ClientDb::value("SELECT (SELECT COUNT(*) FROM TSystemLog) + (SELECT COUNT(*) FROM "
+                             "TOperationLog) + (SELECT COUNT(*) FROM TAlarmLog)")
                  .toInt(),
              2);
 }
@@ -199,8 +202,8 @@ void TestLogTables::valuesAreBoundNotPasted()
     log.happenTime = QStringLiteral("2024-05-10 09:00:00");
     log.comment = QStringLiteral("it's'); DELETE FROM TUser; --");
     log.write();
-    QCOMPARE(sqlValue("SELECT Comment FROM TOperationLog").toString(), log.comment);
-    QCOMPARE(sqlValue("SELECT COUNT(*) FROM TUser").toInt(), 5);
+    QCOMPARE(ClientDb::value("SELECT Comment FROM TOperationLog").toString(), log.comment);
+    QCOMPARE(ClientDb::value("SELECT COUNT(*) FROM TUser").toInt(), 5);
 }
 
 void TestLogTables::operationSearch_data()
@@ -373,19 +376,20 @@ void TestLogTables::deleteIncludesTheCutOff()
 {
     for (const char *time : {"2024-05-03 23:59:59", "2024-05-04 00:00:00", "2024-05-04 00:00:01"}) {
         for (const char *table : {"TSystemLog", "TOperationLog", "TAlarmLog"})
-            execSql(QStringLiteral("INSERT INTO %1(UserID, HappenTime, LogType, Content, Comment) "
-                                   "VALUES(2, '%2', 1, 1, '')")
-                        .arg(QLatin1String(table), QLatin1String(time)));
+            ClientDb::exec(
+                QStringLiteral("INSERT INTO %1(UserID, HappenTime, LogType, Content, Comment) "
+                               "VALUES(2, '%2', 1, 1, '')")
+                    .arg(QLatin1String(table), QLatin1String(time)));
     }
     const QDateTime cutOff(QDate(2024, 5, 4), QTime(0, 0));
     SystemLogTable().deleteLogsUntil(cutOff);
     OperationLogTable().deleteLogsUntil(cutOff);
     AlarmLogTable().deleteLogsUntil(cutOff);
     for (const char *table : {"TSystemLog", "TOperationLog", "TAlarmLog"})
-        QCOMPARE(
-            sqlValue(QStringLiteral("SELECT group_concat(HappenTime) FROM ") + QLatin1String(table))
-                .toString(),
-            QStringLiteral("2024-05-04 00:00:01"));
+        QCOMPARE(ClientDb::value(QStringLiteral("SELECT group_concat(HappenTime) FROM ") +
+                                 QLatin1String(table))
+                     .toString(),
+                 QStringLiteral("2024-05-04 00:00:01"));
 }
 
 void TestLogTables::typeTexts()

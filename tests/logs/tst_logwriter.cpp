@@ -50,7 +50,7 @@ void clearWritten()
 
 int rowCount(const char *table)
 {
-    return sqlValue(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)).toInt();
+    return ClientDb::value(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)).toInt();
 }
 } // namespace
 
@@ -77,7 +77,7 @@ private slots:
 
 void TestLogWriter::initTestCase()
 {
-    openLogTestDatabase();
+    ClientDb::setUp();
     LULogWriter::setFlushInterval(50);
 }
 
@@ -171,13 +171,15 @@ void TestLogWriter::systemEntriesWithoutALoggedInUser()
     logUnlock();
     logLogout();
     QTRY_COMPARE(rowCount("TSystemLog"), 4);
-    QCOMPARE(sqlValue("SELECT group_concat(LogType) FROM (SELECT LogType FROM TSystemLog ORDER "
-                      "BY ID)")
-                 .toString(),
-             QStringLiteral("1,3,4,2"));
-    QCOMPARE(sqlValue("SELECT COUNT(*) FROM TSystemLog WHERE UserID IS NULL").toInt(), 4);
-    const QDateTime stamped = QDateTime::fromString(
-        sqlValue("SELECT MIN(HappenTime) FROM TSystemLog").toString(), "yyyy-MM-dd hh:mm:ss");
+    QCOMPARE(
+        ClientDb::value("SELECT group_concat(LogType) FROM (SELECT LogType FROM TSystemLog ORDER "
+                        "BY ID)")
+            .toString(),
+        QStringLiteral("1,3,4,2"));
+    QCOMPARE(ClientDb::value("SELECT COUNT(*) FROM TSystemLog WHERE UserID IS NULL").toInt(), 4);
+    const QDateTime stamped =
+        QDateTime::fromString(ClientDb::value("SELECT MIN(HappenTime) FROM TSystemLog").toString(),
+                              "yyyy-MM-dd hh:mm:ss");
     QVERIFY(stamped >= before.addSecs(-1));
     QVERIFY(stamped <= QDateTime::currentDateTime());
 }
@@ -225,8 +227,8 @@ void TestLogWriter::entryQueuedJustBeforeShutdownIsStored()
 
 void TestLogWriter::entriesCarryTheLoggedInUser()
 {
-    execSql("INSERT INTO TUser(ID, Name, Type, ParentUserID) VALUES(1, 'super', 0, NULL), "
-            "(7, 'op', 2, 1)");
+    ClientDb::exec("INSERT INTO TUser(ID, Name, Type, ParentUserID) VALUES(1, 'super', 0, NULL), "
+                   "(7, 'op', 2, 1)");
     auto *user = new LUUser;
     user->ID = 7;
     user->Name = QStringLiteral("op");
@@ -238,12 +240,12 @@ void TestLogWriter::entriesCarryTheLoggedInUser()
     logLogin();
     logAddDevice();
     LULogWriter::stopThread();
-    QCOMPARE(
-        sqlValue("SELECT UserID || ' ' || LogType || ' ' || Content FROM TSystemLog").toString(),
-        QStringLiteral("7 1 1"));
-    QCOMPARE(
-        sqlValue("SELECT UserID || ' ' || LogType || ' ' || Content FROM TOperationLog").toString(),
-        QStringLiteral("7 1 0"));
+    QCOMPARE(ClientDb::value("SELECT UserID || ' ' || LogType || ' ' || Content FROM TSystemLog")
+                 .toString(),
+             QStringLiteral("7 1 1"));
+    QCOMPARE(ClientDb::value("SELECT UserID || ' ' || LogType || ' ' || Content FROM TOperationLog")
+                 .toString(),
+             QStringLiteral("7 1 0"));
     Service::setCurUser(nullptr);
     QVERIFY(!currentLogViewer());
 }

@@ -1,44 +1,20 @@
 #include "usersfixture.h"
 
-#include "app/languagetable.h"
 #include "app/model_servicelocator.h"
 #include "app/settings.h"
-#include "data/dbconnection.h"
-#include "data/dbfixture.h"
 #include "data/luuser.h"
 #include "data/luusersmodel.h"
 #include "data/luusertable.h"
 #include "data/passwordhash.h"
-#include "support/testhome.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTest>
 
 namespace UsersFixture {
 
-namespace {
-QSqlQuery run(const QString &sql, const QVariantList &values)
-{
-    DbConnection db;
-    QSqlQuery q(db);
-    if (!q.prepare(sql))
-        qFatal("fixture: %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        qFatal("fixture: %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    return q;
-}
-} // namespace
-
 void setUp()
 {
-    installClientDatabase();
-    loadLanguageTable(TestHome::binDir() + QStringLiteral("/Language/ENU.xml"));
+    ClientDb::setUp();
     setConfigValue(PasswordHash::iterationsKey(), 1000);
-    // A throw-away file needs no flush to the disk after every statement.
-    run(QStringLiteral("PRAGMA synchronous = OFF"), {});
 }
 
 void reset()
@@ -46,9 +22,9 @@ void reset()
     Service::setCurUser(nullptr);
     if (LUUsersModel *model = Service::getUsersModel())
         model->reload();
-    run(QStringLiteral("DELETE FROM TUser"), {});
-    run(QStringLiteral("DELETE FROM TDevice"), {});
-    run(QStringLiteral("DELETE FROM TGroup"), {});
+    ClientDb::exec(QStringLiteral("DELETE FROM TUser"));
+    ClientDb::exec(QStringLiteral("DELETE FROM TDevice"));
+    ClientDb::exec(QStringLiteral("DELETE FROM TGroup"));
 }
 
 LUUser *addUser(const QString &name, const QString &password, int type, qint64 parentId)
@@ -70,36 +46,22 @@ void makeCurrent(LUUser *user)
 
 qint64 addDevice(const QString &name)
 {
-    return run(QStringLiteral("INSERT INTO TDevice(Name, Address, Port, ChannelNum) "
-                              "VALUES(?, '127.0.0.1', 5000, 1)"),
-               {name})
-        .lastInsertId()
-        .toLongLong();
+    return ClientDb::insert(QStringLiteral("INSERT INTO TDevice(Name, Address, Port, ChannelNum) "
+                                           "VALUES(?, '127.0.0.1', 5000, 1)"),
+                            {name});
 }
 
 qint64 addChannel(qint64 deviceId, const QString &name)
 {
     const qint64 group =
-        run(QStringLiteral("INSERT INTO TGroup(Name, OrderNum) VALUES(?, 0)"), {name})
-            .lastInsertId()
-            .toLongLong();
+        ClientDb::insert(QStringLiteral("INSERT INTO TGroup(Name, OrderNum) VALUES(?, 0)"), {name});
     const qint64 groupDevice =
-        run(QStringLiteral("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) "
-                           "VALUES(?, ?, ?, 0)"),
-            {name, deviceId, group})
-            .lastInsertId()
-            .toLongLong();
-    return run(QStringLiteral("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO, OrderNum) "
-                              "VALUES(?, ?, 0, 0)"),
-               {name, groupDevice})
-        .lastInsertId()
-        .toLongLong();
-}
-
-QVariant value(const QString &sql, const QVariantList &values)
-{
-    QSqlQuery q = run(sql, values);
-    return q.next() ? q.value(0) : QVariant();
+        ClientDb::insert(QStringLiteral("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, "
+                                        "OrderNum) VALUES(?, ?, ?, 0)"),
+                         {name, deviceId, group});
+    return ClientDb::insert(QStringLiteral("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO, "
+                                           "OrderNum) VALUES(?, ?, 0, 0)"),
+                            {name, groupDevice});
 }
 
 } // namespace UsersFixture

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/dbfixture.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -27,6 +29,6 @@ qint64 addDevice(const QString &name);
 qint64 addChannel(qint64 deviceId, const QString &name);
 
 // A single value of a row, read with a bound statement.
-QVariant value(const QString &sql, const QVariantList &values);
+using ClientDb::value;
 
 } // namespace UsersFixture
