@@ -14,10 +14,6 @@
 #include <chrono>
 #include <mutex>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-
 namespace rodede {
 
 std::atomic<int> g_micVolume{100};
@@ -52,51 +48,6 @@ QAudioFormat format8k()
     return f;
 }
 
-std::vector<uint8_t> runCodec(bool encode, bool alaw, const uint8_t *data, size_t size)
-{
-    const AVCodecID id = alaw ? AV_CODEC_ID_PCM_ALAW : AV_CODEC_ID_PCM_MULAW;
-    const AVCodec *codec = encode ? avcodec_find_encoder(id) : avcodec_find_decoder(id);
-    std::vector<uint8_t> out;
-    if (!codec || size == 0)
-        return out;
-    AVCodecContext *ctx = avcodec_alloc_context3(codec);
-    ctx->sample_rate = 8000;
-    ctx->sample_fmt = AV_SAMPLE_FMT_S16;
-    av_channel_layout_default(&ctx->ch_layout, 1);
-    if (avcodec_open2(ctx, codec, nullptr) < 0) {
-        avcodec_free_context(&ctx);
-        return out;
-    }
-    AVPacket *pkt = av_packet_alloc();
-    AVFrame *frame = av_frame_alloc();
-    if (encode) {
-        frame->format = AV_SAMPLE_FMT_S16;
-        frame->sample_rate = 8000;
-        frame->nb_samples = int(size / 2);
-        av_channel_layout_default(&frame->ch_layout, 1);
-        if (av_frame_get_buffer(frame, 0) == 0) {
-            std::memcpy(frame->data[0], data, size);
-            if (avcodec_send_frame(ctx, frame) == 0)
-                while (avcodec_receive_packet(ctx, pkt) == 0) {
-                    out.insert(out.end(), pkt->data, pkt->data + pkt->size);
-                    av_packet_unref(pkt);
-                }
-        }
-    } else if (av_new_packet(pkt, int(size)) == 0) {
-        std::memcpy(pkt->data, data, size);
-        if (avcodec_send_packet(ctx, pkt) == 0)
-            while (avcodec_receive_frame(ctx, frame) == 0) {
-                const uint8_t *s = frame->data[0];
-                out.insert(out.end(), s, s + frame->nb_samples * 2);
-                av_frame_unref(frame);
-            }
-    }
-    av_frame_free(&frame);
-    av_packet_free(&pkt);
-    avcodec_free_context(&ctx);
-    return out;
-}
-
 } // namespace
 
 bool hasAudioOutput()
@@ -107,17 +58,6 @@ bool hasAudioOutput()
 bool hasAudioInput()
 {
     return !QMediaDevices::defaultAudioInput().isNull();
-}
-
-QByteArray g711Decode(const uint8_t *data, size_t size, bool alaw)
-{
-    const std::vector<uint8_t> pcm = runCodec(false, alaw, data, size);
-    return QByteArray(reinterpret_cast<const char *>(pcm.data()), qsizetype(pcm.size()));
-}
-
-std::vector<uint8_t> g711Encode(const int16_t *samples, size_t count, bool alaw)
-{
-    return runCodec(true, alaw, reinterpret_cast<const uint8_t *>(samples), count * 2);
 }
 
 struct SoundOutput::Sink

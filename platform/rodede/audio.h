@@ -5,6 +5,7 @@
 // succeed and nothing is heard; without a microphone a silent source keeps
 // the talk going.
 
+#include "rodede/g711.h"
 #include "rodede/media.h"
 
 #include <QByteArray>
@@ -18,10 +19,6 @@ namespace rodede {
 
 bool hasAudioOutput();
 bool hasAudioInput();
-
-// G.711 (PCMU or PCMA) to and from 16-bit linear samples.
-QByteArray g711Decode(const uint8_t *data, size_t size, bool alaw);
-std::vector<uint8_t> g711Encode(const int16_t *samples, size_t count, bool alaw);
 
 class SoundOutput
 {

@@ -1,5 +1,6 @@
 #include "testmedia/testmedia.h"
 
+#include "rodede/g711.h"
 #include "rodede/rodedeframe.h"
 
 #include <algorithm>
@@ -267,41 +268,11 @@ std::vector<uint8_t> makeNetFrame(uint8_t type, uint8_t flags, uint32_t sequence
 
 std::vector<uint8_t> g711Tone(int frequencyHz, int durationMs, bool alaw, double amplitude)
 {
-    const int samples = 8 * durationMs;
-    const AVCodec *codec =
-        avcodec_find_encoder(alaw ? AV_CODEC_ID_PCM_ALAW : AV_CODEC_ID_PCM_MULAW);
-    std::vector<uint8_t> out;
-    if (!codec)
-        return out;
-    AVCodecContext *ctx = avcodec_alloc_context3(codec);
-    ctx->sample_rate = 8000;
-    ctx->sample_fmt = AV_SAMPLE_FMT_S16;
-    av_channel_layout_default(&ctx->ch_layout, 1);
-    if (avcodec_open2(ctx, codec, nullptr) < 0) {
-        avcodec_free_context(&ctx);
-        return out;
-    }
-    AVFrame *frame = av_frame_alloc();
-    frame->format = AV_SAMPLE_FMT_S16;
-    frame->sample_rate = 8000;
-    frame->nb_samples = samples;
-    av_channel_layout_default(&frame->ch_layout, 1);
-    av_frame_get_buffer(frame, 0);
-    auto *pcm = reinterpret_cast<int16_t *>(frame->data[0]);
-    for (int i = 0; i < samples; ++i)
+    std::vector<int16_t> pcm(size_t(std::max(0, 8 * durationMs)));
+    for (size_t i = 0; i < pcm.size(); ++i)
         pcm[i] = int16_t(
             std::lround(amplitude * 32767.0 * std::sin(2.0 * M_PI * frequencyHz * i / 8000.0)));
-    AVPacket *pkt = av_packet_alloc();
-    if (avcodec_send_frame(ctx, frame) == 0) {
-        while (avcodec_receive_packet(ctx, pkt) == 0) {
-            out.insert(out.end(), pkt->data, pkt->data + pkt->size);
-            av_packet_unref(pkt);
-        }
-    }
-    av_packet_free(&pkt);
-    av_frame_free(&frame);
-    avcodec_free_context(&ctx);
-    return out;
+    return rodede::g711Encode(pcm.data(), pcm.size(), alaw);
 }
 
 } // namespace testmedia
