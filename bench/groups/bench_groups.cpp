@@ -1,6 +1,7 @@
 // Loading the group tree of a large installation: 1,000 devices with 16
 // channels each (16,000 channel nodes) in 50 groups, and the device list
 // behind it. Target for the tree: 200 ms or less.
+#include "data/dbfixture.h"
 #include "support/testhome.h"
 
 #include "app/model_servicelocator.h"
@@ -10,9 +11,6 @@
 #include "data/lugroupsmodel.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QSqlQuery>
 
 #include <benchmark/benchmark.h>
@@ -103,12 +101,7 @@ int main(int argc, char **argv)
 {
     TestHome home;
     QApplication app(argc, argv);
-    initClientValues();
-    const QString path = DbConnection::databaseFileName();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!QFile::copy(QCoreApplication::applicationDirPath() + "/default.db", path))
-        return 1;
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    installClientDatabase();
     fillDatabase();
     // The device library is not there: keep the login notices quiet.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {

@@ -1,5 +1,6 @@
 // Search time of the operation log with a million rows: one day, one user,
 // all types, as the log page runs it; and one day, one type, every user.
+#include "data/dbfixture.h"
 #include "support/testhome.h"
 
 #include "data/dbconnection.h"
@@ -9,9 +10,6 @@
 #include "data/systemlogtable.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QSqlQuery>
 
 #include <benchmark/benchmark.h>
@@ -112,12 +110,7 @@ int main(int argc, char **argv)
 {
     TestHome home;
     QCoreApplication app(argc, argv);
-    initClientValues();
-    const QString path = DbConnection::databaseFileName();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!QFile::copy(QCoreApplication::applicationDirPath() + "/default.db", path))
-        return 1;
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    installClientDatabase();
     fillDatabase();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
