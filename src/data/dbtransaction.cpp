@@ -4,6 +4,9 @@ DbTransaction::DbTransaction() : m_began(m_connection.beginTransaction()) {}
 
 DbTransaction::~DbTransaction()
 {
-    if (m_began)
-        m_connection.endTransaction();
+    // A commit that fails leaves the transaction open; every later statement
+    // of this thread would then join it and never be committed, and its lock
+    // would keep the other threads from writing.
+    if (m_began && !m_connection.endTransaction())
+        m_connection.rollbackTransaction();
 }

@@ -3,10 +3,11 @@
 #include "data/dbconnection.h"
 
 // Groups the statements of a scope into one transaction of the thread's
-// connection. It never rolls back: statements that succeeded are committed
-// at the end of the scope even when others failed. A guard made while the
-// thread already has an open transaction does not begin (SQLite refuses a
-// nested BEGIN) and ends nothing, so the outer guard commits everything.
+// connection. Statements that succeeded are committed at the end of the
+// scope even when others failed; only a commit that fails undoes them. A
+// guard made while the thread already has an open transaction does not begin
+// (SQLite refuses a nested BEGIN) and ends nothing, so the outer guard
+// commits everything.
 class DbTransaction
 {
 public:

@@ -90,6 +90,7 @@ private slots:
     void eachThreadHasItsOwnConnection();
     void nestedTransactionCommitsAtTheOuterEnd();
     void failedStatementDoesNotUndoTheOthers();
+    void failedCommitLeavesNoTransactionOpen();
     void nameById();
     void cleanup();
 };
@@ -256,6 +257,28 @@ void TestDbConnection::failedStatementDoesNotUndoTheOthers()
         QVERIFY(insertGroup(t.connection(), 2, QStringLiteral("b")));
     }
     QCOMPARE(observer.groupNames(), QStringList({"a", "b"}));
+}
+
+void TestDbConnection::failedCommitLeavesNoTransactionOpen()
+{
+    const Observer observer(installClientDatabase());
+    {
+        DbTransaction t;
+        QVERIFY(t.began());
+        QVERIFY(insertGroup(t.connection(), 1, QStringLiteral("lost")));
+        // A deferred constraint makes the commit itself fail, as a lock held
+        // too long by another connection would.
+        QVERIFY(t.connection().query.exec(QStringLiteral("PRAGMA defer_foreign_keys = ON")));
+        QVERIFY(t.connection().query.exec(
+            QStringLiteral("INSERT INTO TGroupDevice (ID, GroupID) VALUES (1, 999)")));
+    }
+    // The thread's connection is usable again: later writes are committed.
+    {
+        DbTransaction next;
+        QVERIFY(next.began());
+        QVERIFY(insertGroup(next.connection(), 2, QStringLiteral("later")));
+    }
+    QCOMPARE(observer.groupNames(), QStringList({"later"}));
 }
 
 void TestDbConnection::nameById()
