@@ -237,6 +237,9 @@ Connection::Outcome Connection::attempt(int *code)
     {
         std::lock_guard lock(m_mutex);
         m_online = false;
+        // Requests not yet sent are reported as failed; sent on the next
+        // session they would still take effect.
+        m_queue.clear();
         failWaiters();
     }
     m_transport.close();

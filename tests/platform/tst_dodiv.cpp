@@ -6,14 +6,18 @@
 #include "dodiv/dodiv.h"
 #include "dodiv/dodivparams.h"
 #include "dodiv/log.h"
+#include "dodiv/wire.h"
 
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -256,6 +260,95 @@ struct Found
             f->recordAfterEnd = true;
         f->records.append(QByteArray(reinterpret_cast<const char *>(record), sizeof *record));
         return 1;
+    }
+};
+
+// A device played by the test itself, for what the emulator never does:
+// plain sessions only, any password accepted.
+class FakeDevice
+{
+public:
+    FakeDevice() { m_server.listen(QHostAddress::LocalHost, 0); }
+    quint16 port() const { return m_server.serverPort(); }
+
+    // Takes the next session and logs it in.
+    bool acceptLogin()
+    {
+        using namespace dodiv::wire;
+        if (!m_server.waitForNewConnection(5000))
+            return false;
+        m_socket.reset(m_server.nextPendingConnection());
+        m_reader = dodiv::wire::FrameReader();
+        if (!m_socket || readFrame().value_or(Message()).kind != Ping)
+            return false;
+        send(Writer(Hello)
+                 .u32(TVersionMin, 1)
+                 .u32(TVersionMax, 1)
+                 .bytes(TNonce, std::string(32, 'n'))
+                 .finish());
+        if (readFrame().value_or(Message()).kind != dodiv::wire::Login)
+            return false;
+        send(Writer(LoginReply)
+                 .u32(TStatus, 0)
+                 .bytes(TInfo, std::string(sizeof(DODivDeviceInfo), '\0'))
+                 .bytes(TParamTable, std::string())
+                 .finish());
+        return true;
+    }
+
+    std::optional<dodiv::wire::Message> readFrame()
+    {
+        dodiv::wire::Message m;
+        while (m_reader.next(&m) == dodiv::wire::FrameReader::NeedMore) {
+            if (!m_socket->bytesAvailable() && !m_socket->waitForReadyRead(5000))
+                return std::nullopt;
+            const QByteArray data = m_socket->readAll();
+            m_reader.append(data.constData(), size_t(data.size()));
+        }
+        return m;
+    }
+
+    void send(const std::string &bytes)
+    {
+        m_socket->write(bytes.data(), qint64(bytes.size()));
+        m_socket->waitForBytesWritten(5000);
+    }
+
+private:
+    QTcpServer m_server;
+    std::unique_ptr<QTcpSocket> m_socket;
+    dodiv::wire::FrameReader m_reader;
+};
+
+// Issues a request from another thread while the login's own thread is held
+// in an alarm callback.
+struct HeldCallback
+{
+    std::atomic<DODivHandle> handle{0};
+    std::atomic<int> online{0};
+    std::atomic<bool> started{false};
+    std::atomic<int> result{-1};
+    std::thread requester;
+
+    static void onStatus(int code, void *user)
+    {
+        if (code == DODIV_STATUS_ONLINE)
+            ++static_cast<HeldCallback *>(user)->online;
+    }
+    static void onData(int, const void *, int, void *user)
+    {
+        auto *h = static_cast<HeldCallback *>(user);
+        if (h->requester.joinable())
+            return;
+        h->requester = std::thread([h] {
+            DODivSimpleCommand c{DODIV_CMD_REPORT, DODIV_DATA_STATUS, 0, 0};
+            h->started = true;
+            h->result = DODivSimpleCmd(h->handle, &c);
+        });
+        while (!h->started)
+            std::this_thread::yield();
+        // Long enough for the request to be queued behind this callback.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
 };
 
@@ -922,6 +1015,45 @@ private slots:
         rc.command = 301;
         rc.data = nullptr;
         QCOMPARE(DODivRemoteTest(login.handle, &rc), 0);
+    }
+
+    void requestOfALostSessionIsNotSentLater()
+    {
+        FakeDevice device;
+        DODivSetEncription(0);
+        DODivSetOption(DODIV_OPT_KEEPALIVE_MS, 50);
+        const auto restore = qScopeGuard([] { DODivSetOption(DODIV_OPT_KEEPALIVE_MS, 10000); });
+        HeldCallback held;
+        DODivConnectParamEx param;
+        std::memset(&param, 0, sizeof param);
+        param.address = "127.0.0.1";
+        param.port = device.port();
+        param.user = "admin";
+        param.password = "any";
+        param.user_data = &held;
+        param.reconnect = 1;
+        param.alarm_callback = &HeldCallback::onData;
+        param.status_callback = &HeldCallback::onStatus;
+        DODivHandle handle = DODivConnectionStartEx(&param);
+        held.handle = handle;
+        const auto stop = qScopeGuard([&] {
+            if (held.requester.joinable())
+                held.requester.join();
+            DODivConnectionStop(&handle);
+        });
+        QVERIFY(device.acceptLogin());
+        QTRY_COMPARE(held.online.load(), 1);
+        // A push, then bytes that end the session while a request waits to go out.
+        using namespace dodiv::wire;
+        device.send(Writer(PushData).u32(TType, 1).bytes(TData, "x").finish() +
+                    std::string(HeaderSize, '\xff'));
+        QVERIFY(device.acceptLogin());
+        QTRY_COMPARE(held.result.load(), 0);
+        // The failed request must not reach the next session: the first thing
+        // the library says there is its keep-alive.
+        const auto first = device.readFrame();
+        QVERIFY(first);
+        QCOMPARE(first->kind, quint16(Ping));
     }
 
     void ptz()
