@@ -438,7 +438,7 @@ void LUDevicesModel::deleteDevices(const QModelIndexList &rows)
 
 bool LUDevicesModel::removeVirtualChannel(LUDevice *device, LUVirtualChannel *channel)
 {
-    if (!device || !channel || !m_devices.contains(device))
+    if (!device || !channel || !m_devices.contains(device) || !hasDeviceRight())
         return false;
     if (!VirtualChannelTable().removeById(channel))
         return false;

@@ -333,6 +333,10 @@ void TestDevicesModel::removeDevicesCleansUp()
 void TestDevicesModel::withoutTheDeviceRightNothingChanges()
 {
     seed();
+    const qint64 virt = addDevice(QStringLiteral("Virt"), QString(), 0, 1, true);
+    addVirtualChannel(
+        virt, value(QStringLiteral("SELECT ID FROM TDevice WHERE Name = 'Door'")).toLongLong(), 0,
+        0);
     login(LUUser::Operator, false, QStringLiteral("op"));
     startModels();
     std::unique_ptr<LUDevice> device(
@@ -345,9 +349,13 @@ void TestDevicesModel::withoutTheDeviceRightNothingChanges()
     edited.ID = named("Gate")->ID;
     edited.Name = QStringLiteral("Mine");
     QCOMPARE(devices()->modifyDevice(&edited), -1);
+    LUDevice *virtualDevice = named("Virt");
+    QCOMPARE(virtualDevice->virtualChannels().size(), 1);
+    QVERIFY(!devices()->removeVirtualChannel(virtualDevice, virtualDevice->virtualChannels()[0]));
     QCOMPARE(value(QStringLiteral("SELECT group_concat(Name) FROM TDevice")).toString(),
-             QStringLiteral("Door,Gate"));
-    QCOMPARE(takeToasts(), QStringList(4, languageText(1482)));
+             QStringLiteral("Door,Gate,Virt"));
+    QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM TVirtualChannel")).toInt(), 1);
+    QCOMPARE(takeToasts(), QStringList(5, languageText(1482)));
 }
 
 void TestDevicesModel::lanResultsMarkConfiguredDevices()
