@@ -234,15 +234,32 @@ Connection::Outcome Connection::attempt(int *code)
     }
     emitStatus(DODIV_STATUS_ONLINE);
     const Outcome served = serve();
+    std::vector<PendingReply> orphaned;
     {
         std::lock_guard lock(m_mutex);
         m_online = false;
         // Requests not yet sent are reported as failed; sent on the next
         // session they would still take effect.
         m_queue.clear();
+        // Only the lost session could have answered the acknowledged remote
+        // commands. Those still waiting for their acknowledgement fail, and
+        // their callers drop them.
+        for (auto it = m_replies.begin(); it != m_replies.end();) {
+            if (m_waiters.count(it->first)) {
+                ++it;
+            } else {
+                orphaned.push_back(it->second);
+                it = m_replies.erase(it);
+            }
+        }
         failWaiters();
     }
     m_transport.close();
+    if (!orphaned.empty()) {
+        const std::string block = timeoutReply();
+        for (const PendingReply &p : orphaned)
+            emitReply(p, block);
+    }
     return served;
 }
 

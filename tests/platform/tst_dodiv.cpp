@@ -1017,6 +1017,31 @@ private slots:
         QCOMPARE(DODivRemoteTest(login.handle, &rc), 0);
     }
 
+    void remoteReplyOfALostSession()
+    {
+        Login login(port("flaky"), "admin", AdminPassword);
+        QVERIFY(login.online());
+        const auto restart = qScopeGuard([&] { devsim.ok(cmd("start", "flaky")); });
+        Events &e = login.events;
+        QVERIFY(devsim.ok(cmd("scriptReply", "flaky", {{"command", 323}, {"silent", true}})));
+        DODivRemoteCommand rc;
+        std::memset(&rc, 0, sizeof rc);
+        rc.command = 323;
+        rc.user = &e;
+        rc.reply_callback = &Events::onReply;
+        rc.timeout_ms = 600000;
+        QCOMPARE(DODivRemoteTest(login.handle, &rc), 1);
+        // The session that could have answered is gone; the caller is not
+        // kept waiting for as long as the device stays away.
+        QVERIFY(devsim.ok(cmd("stop", "flaky")));
+        QVERIFY(e.waitCode(DODIV_STATUS_LOST));
+        QVERIFY(e.waitFor([&] { return !e.replies.empty(); }, 5000));
+        QCOMPARE(e.replies.size(), size_t(1));
+        QCOMPARE(e.replies[0].first, 323);
+        QCOMPARE(qFromLittleEndian<quint32>(e.replies[0].second.constData()),
+                 quint32(DODIV_REPLY_TIMEOUT));
+    }
+
     void requestOfALostSessionIsNotSentLater()
     {
         FakeDevice device;
