@@ -618,7 +618,17 @@ protected:
     }
 
 private:
+    // A context whose header could not be written is freed at once: the
+    // muxer must not be asked for a trailer of a file it never started.
     bool init()
+    {
+        if (initContext())
+            return true;
+        release();
+        return false;
+    }
+
+    bool initContext()
     {
         const MediaPacket &first = m_pending.front();
         m_startUs = first.timeUs;
@@ -633,6 +643,8 @@ private:
             0)
             return false;
         AVStream *st = avformat_new_stream(m_fmt, nullptr);
+        if (!st)
+            return false;
         st->time_base = m_base;
         st->avg_frame_rate = AVRational{fps, 1};
         AVCodecParameters *par = st->codecpar;

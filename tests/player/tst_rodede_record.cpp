@@ -352,6 +352,36 @@ private slots:
         }
     }
 
+    void recordThatCannotStartSaysSo_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("mp4") << "nosps.mp4";
+        QTest::newRow("avi") << "nosps.avi";
+    }
+
+    // A key frame without its parameter sets gives the muxer no picture size:
+    // the file cannot be started, and stopping says so instead of crashing.
+    void recordThatCannotStartSaysSo()
+    {
+        QFETCH(QString, name);
+        const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
+        QCOMPARE(RODedeStartlocalrecord(port, path(name).toUtf8().constData(), 0, 0), RODEDE_OK);
+        const uint8_t idr[] = {0, 0, 0, 1, 0x65, 0x88, 0x84, 0x00, 0x10, 0x20};
+        const uint8_t slice[] = {0, 0, 0, 1, 0x41, 0x9a, 0x02, 0x04};
+        const int64_t t = baseTimeUs();
+        for (int i = 0; i < 3; ++i) {
+            const auto f =
+                i == 0 ? testmedia::makeNetFrame(RODEDE_FRAME_VIDEO_H264, RODEDE_FRAME_FLAG_KEY, 0,
+                                                 t, idr, sizeof idr)
+                       : testmedia::makeNetFrame(RODEDE_FRAME_VIDEO_H264, 0, uint32_t(i),
+                                                 t + i * 40000, slice, sizeof slice);
+            QCOMPARE(RODedeInputNetFrame(port, f.data(), int(f.size())), RODEDE_OK);
+        }
+        QVERIFY(drained(port));
+        QCOMPARE(RODedeStoplocalrecord(port, nullptr, nullptr), RODEDE_FAIL);
+        QCOMPARE(RODedeDestroyPlayInstance(port), RODEDE_OK);
+    }
+
     void conversionThatCannotRunSaysSo()
     {
         const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_FILE);
