@@ -268,7 +268,16 @@ void Instance::start()
 {
     if (m_kind == RODEDE_KIND_SYNCGROUP)
         return;
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this] {
+        run();
+        // Destroyed from one of its own callbacks: the last reference ends
+        // with this thread, once nothing here touches the instance any more.
+        std::shared_ptr<Instance> keep;
+        {
+            std::lock_guard lock(m_mutex);
+            keep = std::move(m_keepAlive);
+        }
+    });
 }
 
 void Instance::shutdown()
@@ -280,9 +289,14 @@ void Instance::shutdown()
     }
     m_cv.notify_all();
     if (m_thread.joinable()) {
-        if (m_thread.get_id() == std::this_thread::get_id())
-            m_thread.detach(); // destroyed from its own callback; it ends by itself
-        else
+        if (m_thread.get_id() == std::this_thread::get_id()) {
+            // Destroyed from its own callback; it ends by itself.
+            {
+                std::lock_guard lock(m_mutex);
+                m_keepAlive = weak_from_this().lock();
+            }
+            m_thread.detach();
+        } else
             m_thread.join();
     }
     stopTalk();
@@ -1332,6 +1346,13 @@ int Instance::startConversion(const char *source, const char *target, void *rece
     m_convertThread =
         std::thread([this, reader = std::move(reader), recorder = std::move(recorder), receiver,
                      progress, s, e, targetPath = std::string(target)]() mutable {
+            // Stopped from its own progress callback: the instance may have
+            // lost its last other reference, which then ends with this thread.
+            struct Release
+            {
+                Instance *self;
+                ~Release() { std::shared_ptr<Instance> keep = std::move(self->m_convertKeepAlive); }
+            } release{this};
             int last = -1;
             auto report = [&](int percent) {
                 if (percent != last && progress && !m_convertStop) {
@@ -1367,9 +1388,10 @@ int Instance::stopConversion()
         return RODEDE_FAIL;
     m_convertStop = true;
     if (m_convertThread.joinable()) {
-        if (m_convertThread.get_id() == std::this_thread::get_id())
+        if (m_convertThread.get_id() == std::this_thread::get_id()) {
+            m_convertKeepAlive = weak_from_this().lock();
             m_convertThread.detach();
-        else
+        } else
             m_convertThread.join();
     }
     m_converting = false;

@@ -176,6 +176,7 @@ private:
     std::mutex m_mutex; // guards the fields below unless noted
     std::condition_variable m_cv;
     std::thread m_thread;
+    std::shared_ptr<Instance> m_keepAlive; // while a detached worker finishes
     bool m_quit = false;
     bool m_playing = false;
     bool m_inGroup = false;
@@ -241,6 +242,7 @@ private:
     // conversion
     std::thread m_convertThread;
     std::atomic<bool> m_convertStop{false};
+    std::shared_ptr<Instance> m_convertKeepAlive; // conversion thread only
     bool m_converting = false;
 
     // sound and talk

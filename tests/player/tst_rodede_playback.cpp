@@ -375,6 +375,39 @@ private slots:
         RODedeDestroyPlayInstance(port);
     }
 
+    // The caller may end an instance from its own message callback, as a
+    // player does when its stream ends; the instance's thread must not go on
+    // with freed state afterwards.
+    void destroyedFromItsOwnEndMessage()
+    {
+        static std::atomic<int> destroyed{0};
+        static std::atomic<int> port{0};
+        for (int round = 0; round < 20; ++round) {
+            destroyed = 0;
+            port = RODedeCreatePlayInstance(RODEDE_KIND_PLAYBACK);
+            QVERIFY(port != 0);
+            RODedeSetCallbackMessageEx(
+                port,
+                [](int32_t code, void *) {
+                    if (code == RODEDE_MSG_END && RODedeDestroyPlayInstance(port) == RODEDE_OK)
+                        ++destroyed;
+                },
+                nullptr);
+            RODedeStartPlay(port);
+            const std::vector<uint8_t> end =
+                testmedia::makeNetFrame(RODEDE_FRAME_END, 0, 0, 0, nullptr, 0);
+            QCOMPARE(RODedeInputNetFrame(port, end.data(), int(end.size())), RODEDE_OK);
+            QTRY_COMPARE(destroyed.load(), 1);
+            // Instances made now may take the memory of the destroyed one.
+            std::vector<RODedePort> others;
+            for (int i = 0; i < 4; ++i)
+                others.push_back(RODedeCreatePlayInstance(RODEDE_KIND_PLAYBACK));
+            QTest::qWait(30);
+            for (RODedePort o : others)
+                QCOMPARE(RODedeDestroyPlayInstance(o), RODEDE_OK);
+        }
+    }
+
     void clipRecordOfAPlayingFile()
     {
         Messages messages;

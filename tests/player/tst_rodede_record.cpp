@@ -352,6 +352,36 @@ private slots:
         }
     }
 
+    // A caller may end the instance from the progress callback itself; the
+    // conversion's thread must not go on with the freed instance.
+    void conversionEndedFromItsProgressCallback()
+    {
+        if (!QFile::exists(path("conv.rf")))
+            QVERIFY(writeFile(path("conv.rf").toStdString(), baseTimeUs(), 4, 2));
+        static std::atomic<int> port{0};
+        static std::atomic<int> destroyed{0};
+        for (int round = 0; round < 10; ++round) {
+            destroyed = 0;
+            port = RODedeCreatePlayInstance(RODEDE_KIND_FILE);
+            QCOMPARE(RODedeConvertFileStart(port, path("conv.rf").toUtf8().constData(),
+                                            path("conv-cb.avi").toUtf8().constData(), nullptr,
+                                            [](int32_t, void *) -> int32_t {
+                                                if (RODedeDestroyPlayInstance(port) == RODEDE_OK)
+                                                    ++destroyed;
+                                                return 0;
+                                            }),
+                     RODEDE_OK);
+            QTRY_COMPARE(destroyed.load(), 1);
+            // Instances made now may take the memory of the destroyed one.
+            std::vector<RODedePort> others;
+            for (int i = 0; i < 4; ++i)
+                others.push_back(RODedeCreatePlayInstance(RODEDE_KIND_FILE));
+            QTest::qWait(30);
+            for (RODedePort o : others)
+                QCOMPARE(RODedeDestroyPlayInstance(o), RODEDE_OK);
+        }
+    }
+
     void recordThatCannotStartSaysSo_data()
     {
         QTest::addColumn<QString>("name");
