@@ -157,7 +157,8 @@ private slots:
         // Started in the middle of a GOP: the file begins at the next key frame.
         QVERIFY(feed(port, stream, 10));
         QVERIFY(drained(port));
-        const RODedeLocalRecordBlock block = recordBlock(file.toUtf8(), picture.toUtf8());
+        const QByteArray fileUtf8 = file.toUtf8(), pictureUtf8 = picture.toUtf8();
+        const RODedeLocalRecordBlock block = recordBlock(fileUtf8, pictureUtf8);
         QCOMPARE(RODedeStartlocalrecordFile(port, &block), RODEDE_OK);
         QVERIFY(RODedeStartlocalrecordFile(port, &block) != RODEDE_OK); // one at a time
         QVERIFY(feed(port, stream, 90)); // frames 10..99: key frames at 25, 50, 75
