@@ -178,6 +178,9 @@ private slots:
         QCOMPARE(int(r.elements[6 * 16 + 8]), 6);
         r = store.query(508, wire::Current, {}, 0, 16, 3);
         QCOMPARE(r.elements.size(), 48); // capped by the count asked
+        // A count whose byte size passes 32 bits caps nothing.
+        r = store.query(508, wire::Current, {}, 0, 16, 0x10000000);
+        QCOMPARE(r.elements.size(), profile.channels * 16);
         QByteArray beyond = two.left(16);
         wire::writeU32(beyond.data() + 4, quint32(channelSelector(8)));
         QCOMPARE(store.set(508, {}, {}, 16, 1, beyond), quint32(wire::BadRequest));

@@ -275,7 +275,7 @@ ParamStore::Reply ParamStore::query(quint32 id, quint32 form, const QByteArray &
     reply.head = value.head.left(int(headSize));
     const QList<int> channels = selectedChannels(*s, condition, countFor(*s, value));
     for (int i : channels) {
-        if (elementCount && quint32(reply.elements.size()) >= elementCount * elementSize)
+        if (elementCount && quint64(reply.elements.size()) >= quint64(elementCount) * elementSize)
             break;
         if (i < value.elements.size())
             reply.elements += value.elements.at(i);
