@@ -160,11 +160,11 @@ TalkCapture::TalkCapture(bool alaw, Sink sink)
     if (!hasAudioInput()) {
         // No microphone: 40 ms of silence every 40 ms, so the device side
         // sees a steady talk stream.
-        m_silence = std::thread([this, sink, frameOf] {
+        m_silence = std::thread([stop = m_stop, sink, frameOf] {
             std::vector<int16_t> zero(320, 0);
             uint32_t seq = 0;
             int64_t next = monotonicUs();
-            while (!m_stop) {
+            while (!*stop) {
                 const int64_t now = monotonicUs();
                 if (now < next) {
                     std::this_thread::sleep_for(
@@ -205,9 +205,13 @@ TalkCapture::TalkCapture(bool alaw, Sink sink)
 
 TalkCapture::~TalkCapture()
 {
-    m_stop = true;
-    if (m_silence.joinable())
-        m_silence.join();
+    *m_stop = true;
+    if (m_silence.joinable()) {
+        if (m_silence.get_id() == std::this_thread::get_id())
+            m_silence.detach(); // ended from its own callback; it stops after it
+        else
+            m_silence.join();
+    }
     if (m_source) {
         {
             std::lock_guard lock(m_source->mutex);

@@ -48,7 +48,9 @@ private:
     struct Source;
     std::shared_ptr<Source> m_source;
     std::thread m_silence;
-    std::atomic<bool> m_stop{false};
+    // Shared with the silence thread, which outlives this object when the
+    // talk is ended from its own callback.
+    std::shared_ptr<std::atomic<bool>> m_stop = std::make_shared<std::atomic<bool>>(false);
 };
 
 // Microphone volume and mute are process-wide.

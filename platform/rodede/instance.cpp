@@ -1458,18 +1458,23 @@ int Instance::startTalk(const RODedeAudioFormat *format)
         m_soundOpen = true;
         m_talkFormat = alaw ? RODEDE_AUDIO_PCMA : RODEDE_AUDIO_PCMU;
     }
-    auto talk = std::make_unique<TalkCapture>(alaw, [this](const std::vector<uint8_t> &frame) {
-        std::lock_guard cb(m_callbackMutex);
-        RODedeTalkCaptureFun fun;
-        void *user;
-        {
-            std::lock_guard lock(m_mutex);
-            fun = m_talkFun;
-            user = m_talkUser;
-        }
-        if (fun)
-            fun(frame.data(), int32_t(frame.size()), user);
-    });
+    auto talk = std::make_unique<TalkCapture>(
+        alaw, [weak = weak_from_this()](const std::vector<uint8_t> &frame) {
+            // Holds the instance while its callback runs: the callback may destroy it.
+            const std::shared_ptr<Instance> self = weak.lock();
+            if (!self)
+                return;
+            std::lock_guard cb(self->m_callbackMutex);
+            RODedeTalkCaptureFun fun;
+            void *user;
+            {
+                std::lock_guard lock(self->m_mutex);
+                fun = self->m_talkFun;
+                user = self->m_talkUser;
+            }
+            if (fun)
+                fun(frame.data(), int32_t(frame.size()), user);
+        });
     std::lock_guard lock(m_mutex);
     m_talk = std::move(talk);
     return RODEDE_OK;

@@ -140,6 +140,43 @@ private slots:
         QVERIFY(RODedeStartDualTalk(live, &format) != RODEDE_OK);
         RODedeDestroyPlayInstance(live);
     }
+
+    // The microphone callback may end the talk, or the whole instance, as
+    // the network side does when its connection drops.
+    void talkEndedFromItsMicrophoneCallback_data()
+    {
+        QTest::addColumn<bool>("destroy");
+        QTest::newRow("stop talk") << false;
+        QTest::newRow("destroy instance") << true;
+    }
+
+    void talkEndedFromItsMicrophoneCallback()
+    {
+        QFETCH(bool, destroy);
+        static std::atomic<int> port{0};
+        static std::atomic<int> ended{0};
+        static std::atomic<bool> destroyIt{false};
+        ended = 0;
+        destroyIt = destroy;
+        port = RODedeCreatePlayInstance(RODEDE_KIND_TALK);
+        RODedeRegisterSetDualCallback(
+            port,
+            [](const void *, int32_t, void *) -> int32_t {
+                const int r =
+                    destroyIt ? RODedeDestroyPlayInstance(port) : RODedeStopDualTalk(port);
+                if (r == RODEDE_OK)
+                    ++ended;
+                return 0;
+            },
+            nullptr);
+        const RODedeAudioFormat format{8000, 16, RODEDE_AUDIO_PCMU, 0, 0};
+        QCOMPARE(RODedeStartDualTalk(port, &format), RODEDE_OK);
+        QTRY_COMPARE(ended.load(), 1);
+        QTest::qWait(100);
+        QCOMPARE(ended.load(), 1);
+        if (!destroy)
+            QCOMPARE(RODedeDestroyPlayInstance(port), RODEDE_OK);
+    }
 };
 
 OCELLUS_TEST_MAIN_CORE(TstRodedeSound)
