@@ -64,6 +64,14 @@ bool installDatabase(const QString &from, const QString &to)
     return true;
 }
 
+bool sameFileContent(const QString &a, const QString &b)
+{
+    QFile first(a);
+    QFile second(b);
+    return first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly) &&
+           first.readAll() == second.readAll();
+}
+
 QString backupFolder()
 {
     return QDir::homePath() + QLatin1Char('/') + appBaseName() + QStringLiteral("/backup");
@@ -220,7 +228,10 @@ int runClient(int argc, char **argv)
             !QFileInfo::exists(keyPath) && QFile::copy(backupKey, keyPath))
             QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner);
         const bool merged = mergeDatabase(databasePath, backupDb, true);
-        if (merged && !QFileInfo::exists(backupDb))
+        // The backed-up key goes only when the installation now uses it: a key
+        // file that was already there leaves it as the only way to the
+        // merged passwords.
+        if (merged && !QFileInfo::exists(backupDb) && sameFileContent(backupKey, keyPath))
             QFile::remove(backupKey);
         if (!merged) {
             QFile::remove(databasePath);

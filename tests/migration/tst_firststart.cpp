@@ -24,23 +24,33 @@ void TestFirstStart::takesOverTheBackup_data()
 {
     QTest::addColumn<QStringList>("backupSql");
     QTest::addColumn<bool>("merged");
+    QTest::addColumn<bool>("keyPresent");
     QTest::newRow("backup of the same schema")
         << QStringList{"INSERT INTO TUser (ID, Name, Password, Type) VALUES (1, 'O''Brien', 'h', "
                        "0)",
                        "INSERT INTO TDevice (ID, Name, ChannelNum) VALUES (10, 'Tür 東', "
                        "5000000000)"}
-        << true;
+        << true << false;
     QTest::newRow("backup the new schema cannot take")
         << QStringList{"INSERT INTO TUser (ID, Name, Password, Type) VALUES (1, 'O''Brien', 'h', "
                        "0)",
                        "ALTER TABLE TDevice ADD Colour TEXT"}
-        << false;
+        << false << false;
+    // A key file that is already there is kept, and so is the backed-up key:
+    // it stays the only way to the merged device passwords.
+    QTest::newRow("key file already present")
+        << QStringList{"INSERT INTO TUser (ID, Name, Password, Type) VALUES (1, 'O''Brien', 'h', "
+                       "0)",
+                       "INSERT INTO TDevice (ID, Name, ChannelNum) VALUES (10, 'Tür 東', "
+                       "5000000000)"}
+        << true << true;
 }
 
 void TestFirstStart::takesOverTheBackup()
 {
     QFETCH(QStringList, backupSql);
     QFETCH(bool, merged);
+    QFETCH(bool, keyPresent);
 
     QTemporaryDir home;
     const QString backup = home.filePath(QStringLiteral("ocellus/backup"));
@@ -64,6 +74,14 @@ void TestFirstStart::takesOverTheBackup()
         QFile key(backupKey);
         QVERIFY(key.open(QIODevice::WriteOnly));
         key.write(keyBytes);
+    }
+    const QByteArray presentKeyBytes(32, '\x33');
+    if (keyPresent) {
+        QVERIFY(QDir().mkpath(home.filePath(QStringLiteral(".config/veltrano/ocellus"))));
+        QFile key(home.filePath(QStringLiteral(".config/veltrano/ocellus/ocellus.key")));
+        QVERIFY(key.open(QIODevice::WriteOnly));
+        key.write(presentKeyBytes);
+        key.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
 
     QProcess client;
@@ -114,9 +132,9 @@ void TestFirstStart::takesOverTheBackup()
     const QString key = home.filePath(QStringLiteral(".config/veltrano/ocellus/ocellus.key"));
     QFile keyFile(key);
     QVERIFY(keyFile.open(QIODevice::ReadOnly));
-    QCOMPARE(keyFile.readAll(), keyBytes);
+    QCOMPARE(keyFile.readAll(), keyPresent ? presentKeyBytes : keyBytes);
     QCOMPARE(QFileInfo(key).permissions() & 0x0077, QFileDevice::Permissions());
-    QCOMPARE(QFileInfo::exists(backupKey), !merged);
+    QCOMPARE(QFileInfo::exists(backupKey), !merged || keyPresent);
     if (merged) {
         QCOMPARE(queryRows(db, "SELECT Name FROM TUser"), QStringLiteral("O'Brien"));
         QCOMPARE(queryRows(db, "SELECT Name, ChannelNum FROM TDevice"),
