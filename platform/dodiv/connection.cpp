@@ -390,8 +390,11 @@ Connection::Outcome Connection::serve()
         if (m_outbuf.empty() && now - m_lastSend >= keepalive)
             m_outbuf = wire::Writer(wire::Ping, 0).finish();
 
-        int timeout = std::min(msUntil(m_lastSend + keepalive, now),
-                               msUntil(m_lastReceive + 3 * keepalive, now));
+        int timeout = msUntil(m_lastReceive + 3 * keepalive, now);
+        // With output waiting no ping is due: poll wakes when the socket
+        // takes more, and a past ping time would make it spin.
+        if (m_outbuf.empty())
+            timeout = std::min(timeout, msUntil(m_lastSend + keepalive, now));
         {
             std::lock_guard lock(m_mutex);
             for (const auto &[seq, pending] : m_replies)

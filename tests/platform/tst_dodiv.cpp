@@ -19,6 +19,9 @@
 #include <optional>
 #include <thread>
 
+#include <sys/socket.h>
+#include <time.h>
+
 namespace {
 
 std::mutex g_logMutex;
@@ -306,6 +309,20 @@ public:
             m_reader.append(data.constData(), size_t(data.size()));
         }
         return m;
+    }
+
+    // Before the library connects: its session then stalls as soon as the
+    // device stops reading.
+    void shrinkReceiveBuffer()
+    {
+        const int size = 4096;
+        ::setsockopt(int(m_server.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    }
+
+    // Bytes to the library without letting the socket read anything.
+    void sendRaw(const std::string &bytes)
+    {
+        (void)!::send(int(m_socket->socketDescriptor()), bytes.data(), bytes.size(), MSG_NOSIGNAL);
     }
 
     void send(const std::string &bytes)
@@ -1079,6 +1096,71 @@ private slots:
         const auto first = device.readFrame();
         QVERIFY(first);
         QCOMPARE(first->kind, quint16(Ping));
+    }
+
+    void stalledOutputDoesNotSpin()
+    {
+        FakeDevice device;
+        device.shrinkReceiveBuffer();
+        DODivSetEncription(0);
+        DODivSetOption(DODIV_OPT_KEEPALIVE_MS, 100);
+        const auto restore = qScopeGuard([] { DODivSetOption(DODIV_OPT_KEEPALIVE_MS, 10000); });
+        HeldCallback held;
+        DODivConnectParamEx param;
+        std::memset(&param, 0, sizeof param);
+        param.address = "127.0.0.1";
+        param.port = device.port();
+        param.user = "admin";
+        param.password = "any";
+        param.user_data = &held;
+        param.status_callback = &HeldCallback::onStatus;
+        DODivHandle handle = DODivConnectionStartEx(&param);
+        const std::string block(4 << 20, 'b');
+        std::vector<std::thread> senders;
+        const auto stop = qScopeGuard([&] {
+            DODivConnectionStop(&handle);
+            for (std::thread &t : senders)
+                t.join();
+        });
+        QVERIFY(device.acceptLogin());
+        // No event loop from here on: the test's socket must not read.
+        for (int i = 0; i < 500 && !held.online; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        QCOMPARE(held.online.load(), 1);
+        // More than every buffer on the way holds, to a device that has
+        // stopped reading but still talks.
+        for (int i = 0; i < 2; ++i) {
+            senders.emplace_back([h = handle, &block] {
+                DODivRemoteCommand rc;
+                std::memset(&rc, 0, sizeof rc);
+                rc.command = 301;
+                rc.data = block.data();
+                rc.size = int(block.size());
+                DODivRemoteTest(h, &rc);
+            });
+        }
+        const auto cpuMs = [] {
+            timespec t{};
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+            return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
+        };
+        const std::string ping = dodiv::wire::Writer(dodiv::wire::Ping).finish();
+        double before = 0;
+        QElapsedTimer wall;
+        for (int i = 0; i < 14; ++i) {
+            if (i == 4) { // the keep-alive time has passed with the output stalled
+                before = cpuMs();
+                wall.start();
+            }
+            device.sendRaw(ping);
+            std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        }
+        // Waiting for the socket to drain takes no processor time.
+        const double used = cpuMs() - before;
+        QVERIFY2(
+            used < 0.25 * double(wall.elapsed()),
+            qPrintable(
+                QStringLiteral("%1 ms of processor time in %2 ms").arg(used).arg(wall.elapsed())));
     }
 
     void ptz()
