@@ -1329,6 +1329,8 @@ int Instance::startConversion(const char *source, const char *target, void *rece
 {
     if (m_kind != RODEDE_KIND_FILE || !source || !target || !*source || !*target)
         return RODEDE_FAIL;
+    // Held until the thread is stored: its first progress callback may stop it.
+    std::lock_guard convertLock(m_convertMutex);
     if (m_converting)
         return RODEDE_FAIL;
     if (std::string(source) == std::string(target))
@@ -1384,16 +1386,22 @@ int Instance::startConversion(const char *source, const char *target, void *rece
 
 int Instance::stopConversion()
 {
-    if (!m_converting)
-        return RODEDE_FAIL;
-    m_convertStop = true;
-    if (m_convertThread.joinable()) {
-        if (m_convertThread.get_id() == std::this_thread::get_id()) {
-            m_convertKeepAlive = weak_from_this().lock();
-            m_convertThread.detach();
-        } else
-            m_convertThread.join();
+    std::thread thread;
+    {
+        std::lock_guard lock(m_convertMutex);
+        if (!m_converting)
+            return RODEDE_FAIL;
+        m_convertStop = true;
+        thread = std::move(m_convertThread);
     }
+    if (thread.joinable()) {
+        if (thread.get_id() == std::this_thread::get_id()) {
+            m_convertKeepAlive = weak_from_this().lock();
+            thread.detach();
+        } else
+            thread.join();
+    }
+    std::lock_guard lock(m_convertMutex);
     m_converting = false;
     return RODEDE_OK;
 }

@@ -243,6 +243,7 @@ private:
     std::thread m_convertThread;
     std::atomic<bool> m_convertStop{false};
     std::shared_ptr<Instance> m_convertKeepAlive; // conversion thread only
+    std::mutex m_convertMutex;                    // guards the thread object and m_converting
     bool m_converting = false;
 
     // sound and talk
