@@ -802,6 +802,13 @@ int Instance::switchRecord(const char *path, int containerKind)
 {
     if (!path || !*path)
         return RODEDE_FAIL;
+    {
+        // Creating the next file empties it: nothing to switch must not cost
+        // the file at that path.
+        std::lock_guard lock(m_recordMutex);
+        if (!m_recorder)
+            return RODEDE_FAIL;
+    }
     auto next = Recorder::create(path, containerKind);
     if (!next)
         return RODEDE_FAIL;

@@ -267,6 +267,8 @@ private slots:
         // No record running: switching has nothing to switch.
         const RODedePort other = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
         QVERIFY(RODedeSwitchRecordFile(other, b.constData(), 0, 0) != RODEDE_OK);
+        // ... and leaves the file it was pointed at alone.
+        QCOMPARE(countFrames(path("b.rf")), 30);
         RODedeDestroyPlayInstance(other);
     }
 
