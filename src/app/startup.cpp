@@ -53,9 +53,9 @@ bool copyShippedFile(const QString &from, const QString &to)
     return true;
 }
 
-// The database holds password hashes and device passwords: only its owner
-// may read it.
-bool installDatabase(const QString &from, const QString &to)
+// The database and the password key hold password hashes and device
+// passwords: only their owner may read them.
+bool copyPrivateFile(const QString &from, const QString &to)
 {
     if (!QFile::copy(from, to))
         return false;
@@ -216,7 +216,7 @@ int runClient(int argc, char **argv)
     const QString databasePath = appDatabaseFileName();
     if (!QFileInfo::exists(databasePath)) {
         const QString distDbPath = appDirPath() + QStringLiteral("default.db");
-        if (!installDatabase(distDbPath, databasePath))
+        if (!copyPrivateFile(distDbPath, databasePath))
             return startupFailure(
                 QStringLiteral("cannot copy %1 to %2").arg(distDbPath, databasePath));
         const QString backupDb =
@@ -225,8 +225,8 @@ int runClient(int argc, char **argv)
         const QString backupKey = backupFolder() + QLatin1Char('/') + QFileInfo(keyPath).fileName();
         // The merged device passwords were encrypted under the backed-up key.
         if (QFileInfo::exists(backupDb) && QFileInfo::exists(backupKey) &&
-            !QFileInfo::exists(keyPath) && QFile::copy(backupKey, keyPath))
-            QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner);
+            !QFileInfo::exists(keyPath))
+            copyPrivateFile(backupKey, keyPath);
         const bool merged = mergeDatabase(databasePath, backupDb, true);
         // The backed-up key goes only when the installation now uses it: a key
         // file that was already there leaves it as the only way to the
@@ -235,7 +235,7 @@ int runClient(int argc, char **argv)
             QFile::remove(backupKey);
         if (!merged) {
             QFile::remove(databasePath);
-            if (!installDatabase(distDbPath, databasePath))
+            if (!copyPrivateFile(distDbPath, databasePath))
                 return startupFailure(
                     QStringLiteral("cannot copy %1 to %2").arg(distDbPath, databasePath));
             std::fprintf(stderr,
