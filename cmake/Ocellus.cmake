@@ -15,6 +15,9 @@ function(ocellus_warnings target)
 endfunction()
 
 function(ocellus_make_pch_target)
+    if(OCELLUS_FUZZ)
+        return()
+    endif()
     file(WRITE ${CMAKE_BINARY_DIR}/ocellus_pch.cpp "// holds the shared precompiled header\n")
     add_library(ocellus_pch STATIC ${CMAKE_BINARY_DIR}/ocellus_pch.cpp)
     # Only the include folders of the GUI modules: their QT_*_LIB macros would
@@ -28,6 +31,11 @@ function(ocellus_make_pch_target)
 endfunction()
 
 function(ocellus_pch target)
+    # A sanitizer build compiles with flags the shared header was not built
+    # with, and clang refuses such a header; it goes without.
+    if(OCELLUS_FUZZ)
+        return()
+    endif()
     get_target_property(_libs ${target} LINK_LIBRARIES)
     if(_libs MATCHES "Qt6::|ocellus_")
         target_precompile_headers(${target} REUSE_FROM ocellus_pch)
