@@ -12,6 +12,9 @@ set(OCELLUS_PCH_HEADERS
 
 function(ocellus_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra)
+    if(OCELLUS_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
 endfunction()
 
 function(ocellus_make_pch_target)
@@ -54,6 +57,9 @@ function(ocellus_add_subdirectories dir)
 endfunction()
 
 # ocellus_library(name SOURCES ... LIBS ...)
+# A library of the client: includes are written from src/ ("data/lugroup.h")
+# or from platform/ ("dodiv/dodiv.h"). What a folder may include is checked
+# by scripts/check-layers.py against scripts/layers.txt.
 function(ocellus_library name)
     cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
     add_library(${name} STATIC ${A_SOURCES})
@@ -63,8 +69,31 @@ function(ocellus_library name)
     ocellus_pch(${name})
 endfunction()
 
-# ocellus_test(name SOURCES ... LIBS ... LABELS ... [TIMEOUT s])
+# ocellus_folder_library(name LIBS ...): every source file of the calling
+# folder, so that parallel work never clashes on a source list.
+function(ocellus_folder_library name)
+    cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+    file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    ocellus_library(${name} SOURCES ${_sources} LIBS ${A_LIBS})
+endfunction()
+
+# ocellus_platform_library(name SOURCES ... LIBS ...)
+# Our own stand-ins for outside libraries see only platform/: they never
+# include the client.
+function(ocellus_platform_library name)
+    cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} STATIC ${A_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/platform)
+    target_link_libraries(${name} PUBLIC ${A_LIBS})
+    ocellus_warnings(${name})
+    ocellus_pch(${name})
+endfunction()
+
+# ocellus_test(name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s])
 # The test runs offscreen; the test support main gives it a throw-away HOME.
+# Its first label is the name of its folder under tests/ (ctest -L groups);
+# LABELS adds more, such as the layer.
 function(ocellus_test name)
     cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${A_SOURCES})
@@ -76,10 +105,28 @@ function(ocellus_test name)
     if(NOT A_TIMEOUT)
         set(A_TIMEOUT 300)
     endif()
+    get_filename_component(_folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    set(_labels ${_folder} ${A_LABELS})
+    list(REMOVE_DUPLICATES _labels)
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     set_tests_properties(${name} PROPERTIES
-        LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
+        LABELS "${_labels}" TIMEOUT ${A_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;OCELLUS_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# ocellus_folder_tests(LIBS ... [LABELS ...] [EXCEPT tst_a ...] [TIMEOUT s])
+# One test program per tst_*.cpp of the calling folder, all with the same
+# libraries; the names under EXCEPT are declared by the folder itself.
+function(ocellus_folder_tests)
+    cmake_parse_arguments(A "" "TIMEOUT" "LIBS;LABELS;EXCEPT" ${ARGN})
+    file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+    foreach(_source ${_tests})
+        get_filename_component(_name ${_source} NAME_WE)
+        if(NOT _name IN_LIST A_EXCEPT)
+            ocellus_test(${_name} SOURCES ${_source} LIBS ${A_LIBS} LABELS ${A_LABELS}
+                TIMEOUT ${A_TIMEOUT})
+        endif()
+    endforeach()
 endfunction()
 
 # ocellus_bench(name SOURCES ... LIBS ...)
@@ -91,3 +138,4 @@ function(ocellus_bench name)
     add_dependencies(${name} ocellus_dist)
     ocellus_warnings(${name})
 endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/OcellusFuzz.cmake)

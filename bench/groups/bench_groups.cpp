@@ -1,7 +1,7 @@
 // Loading the group tree of a large installation: 1,000 devices with 16
 // channels each (16,000 channel nodes) in 50 groups, and the device list
 // behind it. Target for the tree: 200 ms or less.
-#include "data/dbfixture.h"
+#include "support/dbfixture.h"
 #include "support/testhome.h"
 
 #include "app/model_servicelocator.h"

@@ -1,6 +1,6 @@
 // Search time of the operation log with a million rows: one day, one user,
 // all types, as the log page runs it; and one day, one type, every user.
-#include "data/dbfixture.h"
+#include "support/dbfixture.h"
 #include "support/testhome.h"
 
 #include "data/dbconnection.h"

@@ -1,8 +1,8 @@
 #include "accountform.h"
 
-#include "app/languagetable.h"
-#include "app/model_servicelocator.h"
-#include "app/settings.h"
+#include "core/languagetable.h"
+#include "core/settings.h"
+#include "data/dataservices.h"
 #include "data/luusersmodel.h"
 
 #include <QKeyEvent>

@@ -2,9 +2,9 @@
 
 #include "accountform.h"
 
-#include "app/languagetable.h"
-#include "app/model_servicelocator.h"
-#include "app/settings.h"
+#include "core/languagetable.h"
+#include "core/settings.h"
+#include "data/dataservices.h"
 #include "data/lulog.h"
 #include "data/luuser.h"
 #include "data/luusersmodel.h"

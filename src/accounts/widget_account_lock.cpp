@@ -2,7 +2,7 @@
 
 #include "accountform.h"
 
-#include "app/languagetable.h"
+#include "core/languagetable.h"
 #include "data/lulog.h"
 #include "data/luusertable.h"
 #include "widgets/lucombobox.h"

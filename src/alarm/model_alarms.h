@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/serviceslot.h"
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -37,3 +38,10 @@ public:
 private:
     QList<Entry> m_alarms;
 };
+
+namespace Service {
+inline Model_Alarms *getAlarmsModel()
+{
+    return ServiceSlot<Model_Alarms>::instance;
+}
+} // namespace Service

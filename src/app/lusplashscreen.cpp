@@ -1,6 +1,6 @@
 #include "lusplashscreen.h"
 
-#include "settings.h"
+#include "core/settings.h"
 
 #include <QPainter>
 

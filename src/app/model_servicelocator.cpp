@@ -1,39 +1,105 @@
 #include "model_servicelocator.h"
 
+#include "alarm/model_alarms.h"
+#include "data/dataservices.h"
 #include "data/lucuruserright.h"
 #include "data/ludevicesmodel.h"
+#include "data/lugroupchannel.h"
+#include "data/lugroupdevice.h"
 #include "data/lugroupsmodel.h"
 #include "data/lulogtimer.h"
 #include "data/luonlinedevicesmodel.h"
 #include "data/luuser.h"
 #include "data/luusersmodel.h"
-#include "device/devmsgdistributor.h"
+#include "data/modelevents.h"
+#include "device/deviceevents.h"
+#include "distributor/devmsgdistributor.h"
+#include "localrecord/lulocalrecordoperator.h"
 #include "widgets/model_msghelper.h"
 
 namespace {
-// Written in the GUI thread before the workers start; read without a lock.
-LUUsersModel *s_usersModel = nullptr;
-Model_MsgHelper *s_msgHelper = nullptr;
-LULogTimer *s_logTimer = nullptr;
-DevMsgDistributor *s_devMsgDistributor = nullptr;
-Model_Alarms *s_alarmsModel = nullptr;
-Model_Events *s_eventsModel = nullptr;
-LUDevicesModel *s_devicesModel = nullptr;
-LUOnlineDevicesModel *s_onlineDevicesModel = nullptr;
-LUGroupsModel *s_groupsModel = nullptr;
-LUEMapsModel *s_emapsModel = nullptr;
-LULocalRecordFileInfosMng *s_recordFileInfos = nullptr;
-LUUser *s_curUser = nullptr;
-LUCurUserRight *s_curUserRight = nullptr;
-
 // Creates an instance once, as a child of the locator.
-template <typename T> void createOnce(T *&slot, QObject *parent)
+template <typename T> T *createOnce(QObject *parent)
 {
+    T *&slot = ServiceSlot<T>::instance;
     if (slot)
-        return;
+        return slot;
     slot = new T(parent);
     // A getter never hands out an instance that is gone.
-    QObject::connect(slot, &QObject::destroyed, [&slot] { slot = nullptr; });
+    QObject::connect(slot, &QObject::destroyed, [] { ServiceSlot<T>::instance = nullptr; });
+    return slot;
+}
+
+// The features that keep state per device or channel follow the models.
+// Direct connections, made in the order the features must act (alarm
+// processes end before records); they end with the locator.
+void connectModelEvents(QObject *context)
+{
+    ModelEvents *events = ModelEvents::instance();
+    LULocalRecordOperator *recorder = LULocalRecordOperator::instance();
+    const auto direct = Qt::DirectConnection;
+
+    QObject::connect(
+        events, &ModelEvents::channelLeaving, context,
+        [](LUGroupChannel *channel) {
+            if (Model_Alarms *alarms = Service::getAlarmsModel())
+                alarms->stopChannelAlarmProcess(channel);
+        },
+        direct);
+    QObject::connect(
+        events, &ModelEvents::channelLeaving, context,
+        [recorder](LUGroupChannel *c) { recorder->removeChannel(c); }, direct);
+    QObject::connect(
+        events, &ModelEvents::channelRecordStopping, context,
+        [recorder](LUGroupChannel *c) { recorder->stopRecording(c); }, direct);
+    QObject::connect(
+        events, &ModelEvents::channelRecordStatus, context,
+        [recorder](LUGroupChannel *c, int code) { recorder->reportStatus(c, code); }, direct);
+
+    const auto stopDeviceAlarms = [](LUDevice *device) {
+        if (Model_Alarms *alarms = Service::getAlarmsModel())
+            alarms->stopDeviceAlarmProcesses(device);
+    };
+    QObject::connect(events, &ModelEvents::deviceChanging, context, stopDeviceAlarms, direct);
+    QObject::connect(
+        events, &ModelEvents::deviceChanging, context,
+        [recorder](LUDevice *d) { recorder->dropDeviceStreams(d); }, direct);
+    QObject::connect(events, &ModelEvents::deviceLeaving, context, stopDeviceAlarms, direct);
+    QObject::connect(
+        events, &ModelEvents::deviceLeaving, context,
+        [recorder](LUDevice *d) { recorder->stopDeviceRecords(d); }, direct);
+    QObject::connect(
+        events, &ModelEvents::deviceRemoved, context,
+        [](LUDevice *device) {
+            if (DevMsgDistributor *hub = Service::getDevMsgDistributor())
+                hub->removeAlarmCache(device);
+        },
+        direct);
+    QObject::connect(
+        events, &ModelEvents::virtualChannelLeaving, context,
+        [](qint64 id) {
+            if (Model_Alarms *alarms = Service::getAlarmsModel())
+                alarms->stopVirtualChannelAlarmProcesses(id);
+        },
+        direct);
+    QObject::connect(
+        events, &ModelEvents::virtualChannelLeaving, context,
+        [recorder](qint64 id) { recorder->stopVirtualChannelRecords(id); }, direct);
+    QObject::connect(
+        events, &ModelEvents::alarmRaised, context,
+        [](LUGroupDevice *device, int first, int second) {
+            if (Model_Alarms *alarms = Service::getAlarmsModel())
+                alarms->addAlarm(device, first, second);
+        },
+        direct);
+
+    QObject::connect(
+        DeviceEvents::instance(), &DeviceEvents::loginStateChanged, context,
+        [](LUDevice *device) {
+            if (DevMsgDistributor *hub = Service::getDevMsgDistributor())
+                hub->deviceStateChanged(device);
+        },
+        direct);
 }
 } // namespace
 
@@ -44,118 +110,34 @@ Model_ServiceLocator::~Model_ServiceLocator() = default;
 void Model_ServiceLocator::createCoreServices()
 {
     // Order: users model, toast model, log timer.
-    createOnce(s_usersModel, this);
-    createOnce(s_msgHelper, this);
-    createOnce(s_logTimer, this);
+    createOnce<LUUsersModel>(this);
+    createOnce<Model_MsgHelper>(this);
+    createOnce<LULogTimer>(this);
 }
 
 void Model_ServiceLocator::createModels()
 {
     // Order: device message hub, alarm model, event model, devices model,
     // online devices model, groups model, e-map model, record file index.
-    createOnce(s_devMsgDistributor, this);
-    createOnce(s_devicesModel, this);
-    createOnce(s_onlineDevicesModel, this);
-    createOnce(s_groupsModel, this);
+    // The alarm and event models, the e-maps and the record file index are
+    // made by their subsystems, which are not built yet.
+    OpenViews::install(createOnce<DevMsgDistributor>(this));
+    connectModelEvents(this);
+    createOnce<LUDevicesModel>(this);
+    createOnce<LUOnlineDevicesModel>(this);
+    createOnce<LUGroupsModel>(this);
 }
 
 Model_MsgHelper *Model_ServiceLocator::msgHelper()
 {
-    return s_msgHelper;
+    return Service::getMsgHelper();
 }
 
 namespace Service {
-LUUsersModel *getUsersModel()
-{
-    return s_usersModel;
-}
-Model_MsgHelper *getMsgHelper()
-{
-    return s_msgHelper;
-}
-LULogTimer *getLogTimer()
-{
-    return s_logTimer;
-}
-DevMsgDistributor *getDevMsgDistributor()
-{
-    return s_devMsgDistributor;
-}
-Model_Alarms *getAlarmsModel()
-{
-    return s_alarmsModel;
-}
-Model_Events *getEventsModel()
-{
-    return s_eventsModel;
-}
-LUDevicesModel *getDevicesModel()
-{
-    return s_devicesModel;
-}
-LUOnlineDevicesModel *getOnlineDevicesModel()
-{
-    return s_onlineDevicesModel;
-}
-LUOnlineDevicesModel *getRetranslatedOnlineDevicesModel()
-{
-    if (s_onlineDevicesModel)
-        s_onlineDevicesModel->setHeaders();
-    return s_onlineDevicesModel;
-}
-LUGroupsModel *getGroupsModel()
-{
-    return s_groupsModel;
-}
-LUEMapsModel *getEMapsModel()
-{
-    return s_emapsModel;
-}
-LULocalRecordFileInfosMng *getLocalRecordFileInfosMng()
-{
-    return s_recordFileInfos;
-}
-LUUser *getCurUser()
-{
-    return s_curUser;
-}
-LUCurUserRight *getCurUserRight()
-{
-    return s_curUserRight;
-}
-
-void setCurUser(LUUser *user)
-{
-    // Neither has a parent: each lives until the next login replaces it.
-    if (s_curUser) {
-        s_curUser->setParent(nullptr);
-        delete s_curUser;
-    }
-    if (s_curUserRight) {
-        s_curUserRight->setParent(nullptr);
-        delete s_curUserRight;
-    }
-    s_curUserRight = nullptr;
-    s_curUser = user;
-    // The rights read the current user's type, so he is stored first.
-    s_curUserRight = new LUCurUserRight(user);
-}
-
 void setMainWindow(QWidget *window)
 {
     // The alarm model receives the window here too.
-    if (s_msgHelper)
-        s_msgHelper->setMainWindow(window);
+    if (Model_MsgHelper *toasts = getMsgHelper())
+        toasts->setMainWindow(window);
 }
 } // namespace Service
-
-QString iconPath(const QString &name)
-{
-    return QStringLiteral(":/icons/") + QStringLiteral("res/") + QStringLiteral("gray1/") + name +
-           QStringLiteral(".png");
-}
-
-QString iconResourcePath(const QString &name)
-{
-    return QStringLiteral(":/icons/") + name;
-}

@@ -1,25 +1,21 @@
 #pragma once
 
-#include <QObject>
-#include <QString>
+#include "core/serviceslot.h"
 
-class LUUsersModel;
+#include <QObject>
+
 class Model_MsgHelper;
-class LULogTimer;
-class DevMsgDistributor;
-class Model_Alarms;
 class Model_Events;
-class LUDevicesModel;
-class LUOnlineDevicesModel;
-class LUGroupsModel;
 class LUEMapsModel;
 class LULocalRecordFileInfosMng;
-class LUUser;
-class LUCurUserRight;
 class QWidget;
 
-// Owns the one instance of each global model and service for the whole run.
-// The instances are its Qt children; the getters in Service hand them out.
+// Creates the one instance of each global model and service for the whole
+// run, in the order the start-up needs them, and owns them as its Qt
+// children. The getters live with each type's own layer (data/dataservices.h,
+// widgets/model_msghelper.h, distributor/devmsgdistributor.h,
+// alarm/model_alarms.h); this class is the composition root that fills them
+// and connects the models to the features that follow them.
 class Model_ServiceLocator : public QObject
 {
     Q_OBJECT
@@ -35,27 +31,20 @@ public:
     static Model_MsgHelper *msgHelper();
 };
 
+// Stand-ins: the event model, the electronic maps and the record-file index
+// are built with their subsystems; their getters move to those folders then.
 namespace Service {
-LUUsersModel *getUsersModel();
-Model_MsgHelper *getMsgHelper();
-LULogTimer *getLogTimer();
-DevMsgDistributor *getDevMsgDistributor();
-Model_Alarms *getAlarmsModel();
-Model_Events *getEventsModel();
-LUDevicesModel *getDevicesModel();
-LUOnlineDevicesModel *getOnlineDevicesModel();
-LUOnlineDevicesModel *getRetranslatedOnlineDevicesModel();
-LUGroupsModel *getGroupsModel();
-LUEMapsModel *getEMapsModel();
-LULocalRecordFileInfosMng *getLocalRecordFileInfosMng();
-LUUser *getCurUser();
-LUCurUserRight *getCurUserRight();
-
-// Replaces the current user (and his rights) after a login.
-void setCurUser(LUUser *user);
+inline Model_Events *getEventsModel()
+{
+    return ServiceSlot<Model_Events>::instance;
+}
+inline LUEMapsModel *getEMapsModel()
+{
+    return ServiceSlot<LUEMapsModel>::instance;
+}
+inline LULocalRecordFileInfosMng *getLocalRecordFileInfosMng()
+{
+    return ServiceSlot<LULocalRecordFileInfosMng>::instance;
+}
 void setMainWindow(QWidget *window);
 } // namespace Service
-
-// Resource path of an icon of the "gray1" theme: ":/icons/res/gray1/<name>.png".
-QString iconPath(const QString &name);
-QString iconResourcePath(const QString &name);

@@ -1,15 +1,20 @@
 #include "startup.h"
 
-#include "appglobals.h"
+#include "core/appglobals.h"
+#include "core/iconpath.h"
+#include "core/languagechoice.h"
+#include "core/languagetable.h"
+#include "core/settings.h"
+#include "core/userprompt.h"
 #include "csingleapp.h"
-#include "languagetable.h"
+#include "data/dataservices.h"
 #include "luproxystyle.h"
 #include "lusplashscreen.h"
 #include "migration.h"
 #include "minidumper.h"
 #include "model_servicelocator.h"
-#include "settings.h"
 #include "terminationwatcher.h"
+#include "widgets/widgetuserprompt.h"
 
 #include "accounts/widget_account_addsupper.h"
 #include "accounts/widget_account_login.h"
@@ -26,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTranslator>
 #include <QUrl>
@@ -163,111 +169,183 @@ bool logIn(Settings &settings)
     return runLoginForm(new Widget_Account_AddSupper, 885, true);
 }
 
+// --- Start-up steps ---------------------------------------------------------
+// Each returns an empty text when it succeeded, else the one line that ends
+// the start.
+
+void setUpApplication()
+{
+    QCoreApplication::addLibraryPath(
+        QDir(appDirPath()).absoluteFilePath(QStringLiteral("plugins")));
+    // Qt 6 reads and writes UTF-8 throughout; no codec needs to be set.
+    QApplication::setStyle(new LuProxyStyle);
+    initApplicationValues(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+}
+
+QString distIniPath()
+{
+    return appDirPath() + QStringLiteral("default.ini");
+}
+
+// "default.ini" beside the executable names the company, hence the edition.
+QString readShippedSettings()
+{
+    QFile distIni(distIniPath());
+    if (!distIni.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read %1: %2").arg(distIniPath(), distIni.errorString());
+    distIni.close();
+    QSettings defaultIni(distIniPath(), QSettings::IniFormat);
+    appCompanyName().append(
+        defaultIni
+            .value(QStringLiteral("function-customize/company_name"), QStringLiteral("veltrano"))
+            .toString());
+    Service::getSettings()->setCompanyFlags(
+        appCompanyName(),
+        defaultIni.value(QStringLiteral("function-customize/version"), QStringLiteral("1.0.0"))
+            .toString(),
+        defaultIni.value(QStringLiteral("function-customize/AlarmSound"), false).toBool());
+    return QString();
+}
+
+// A missing settings file is copied from "default.ini" and takes over what a
+// backup of an earlier installation holds.
+QString installSettingsFile()
+{
+    const QString settingsPath = appSettingsFileName();
+    if (QFileInfo::exists(settingsPath))
+        return QString();
+    const QString folder = QFileInfo(settingsPath).absolutePath();
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("cannot create the settings folder %1").arg(folder);
+    if (!copyShippedFile(distIniPath(), settingsPath))
+        return QStringLiteral("cannot copy %1 to %2").arg(distIniPath(), settingsPath);
+    mergeIniFile(settingsPath,
+                 backupFolder() + QLatin1Char('/') + QFileInfo(settingsPath).fileName(), true);
+    syncAppSettings();
+    return QString();
+}
+
+// A missing database is copied from "default.db" and takes over the rows of
+// a backed-up database, with the password key they were encrypted under.
+QString installDatabase()
+{
+    const QString databasePath = appDatabaseFileName();
+    if (QFileInfo::exists(databasePath))
+        return QString();
+    const QString distDbPath = appDirPath() + QStringLiteral("default.db");
+    if (!copyPrivateFile(distDbPath, databasePath))
+        return QStringLiteral("cannot copy %1 to %2").arg(distDbPath, databasePath);
+    const QString backupDb = backupFolder() + QLatin1Char('/') + QFileInfo(databasePath).fileName();
+    const QString keyPath = DevicePasswordCipher::keyFilePath();
+    const QString backupKey = backupFolder() + QLatin1Char('/') + QFileInfo(keyPath).fileName();
+    // The merged device passwords were encrypted under the backed-up key.
+    if (QFileInfo::exists(backupDb) && QFileInfo::exists(backupKey) && !QFileInfo::exists(keyPath))
+        copyPrivateFile(backupKey, keyPath);
+    const bool merged = mergeDatabase(databasePath, backupDb, true);
+    // The backed-up key goes only when the installation now uses it: a key
+    // file that was already there leaves it as the only way to the merged
+    // passwords.
+    if (merged && !QFileInfo::exists(backupDb) && sameFileContent(backupKey, keyPath))
+        QFile::remove(backupKey);
+    if (merged)
+        return QString();
+    QFile::remove(databasePath);
+    if (!copyPrivateFile(distDbPath, databasePath))
+        return QStringLiteral("cannot copy %1 to %2").arg(distDbPath, databasePath);
+    std::fprintf(stderr,
+                 "ocellus: %s was not taken over and stays there; the database starts empty\n",
+                 qPrintable(backupDb));
+    return QString();
+}
+
+// Editions with the client update keep its settings beside the user's own.
+QString installUpdateSettings()
+{
+    const Settings *settings = Service::getSettings();
+    if (!settings->editionFlag(3) && !settings->editionFlag(2))
+        return QString();
+    const QString updateCfg =
+        QFileInfo(appSettingsFileName()).absolutePath() + QStringLiteral("/RUZUpdateCfg.ini");
+    if (!QFileInfo::exists(updateCfg) &&
+        !copyShippedFile(appDirPath() + QStringLiteral("RUZUpdateCfg.ini"), updateCfg))
+        return QStringLiteral("cannot copy RUZUpdateCfg.ini to %1").arg(updateCfg);
+    return QString();
+}
+
+void applyEditionLimits()
+{
+    if (Service::getSettings()->editionFlag(5))
+        appMaxPlaybackChannels() = 16;
+}
+
+void applyStyleSheet(QApplication &app)
+{
+    QFile styleSheet(QStringLiteral(":/qss/res/gray1/Veltrano_gray1.qss"));
+    if (styleSheet.open(QIODevice::ReadOnly))
+        app.setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
+}
+
+// The splash shows while the main window is built; it is deleted here.
+Window_Main *showMainWindow(CSingleApp &app, LuSplashScreen *splash)
+{
+    splash->setPixmap(QPixmap(iconPath(QStringLiteral("Start"))));
+    splash->show();
+    auto *mainWindow = new Window_Main;
+    app.setMainWindow(mainWindow);
+    Service::setMainWindow(mainWindow);
+    mainWindow->setObjectName(QStringLiteral("mainwindow"));
+    mainWindow->setWindowIcon(QIcon(appWindowIconPath()));
+    mainWindow->setWindowTitle(appBaseName());
+    mainWindow->show();
+    splash->finish(mainWindow);
+    delete splash;
+    return mainWindow;
+}
+
+// After the event loop: the log-out entry (only after a normal end), every
+// queued log entry stored, the texts freed, a pending installer opened.
+void shutDown(int result)
+{
+    if (result == 0) {
+        logLogout();
+        // Stand-in: the device libraries are shut down here once the device
+        // facade exists.
+    }
+    LULogWriter::stopThread();
+    freeLanguageTable();
+    if (!Service::getSettings()->pendingInstallerUrl.isEmpty())
+        backUpForInstaller();
+}
+
 } // namespace
 
 int runClient(int argc, char **argv)
 {
     MiniDumper dumper(true);
-
     CSingleApp app(argc, argv);
     if (app.isRunning())
         return 0;
 
-    QCoreApplication::addLibraryPath(
-        QDir(appDirPath()).absoluteFilePath(QStringLiteral("plugins")));
-    // Qt 6 reads and writes UTF-8 throughout; no codec needs to be set.
-    QApplication::setStyle(new LuProxyStyle);
-
-    initApplicationValues(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
-
-    const QString distIniPath = appDirPath() + QStringLiteral("default.ini");
-    QFile distIni(distIniPath);
-    if (!distIni.open(QIODevice::ReadOnly))
-        return startupFailure(
-            QStringLiteral("cannot read %1: %2").arg(distIniPath, distIni.errorString()));
-    distIni.close();
-    QSettings defaultIni(distIniPath, QSettings::IniFormat);
-    appCompanyName().append(
-        defaultIni
-            .value(QStringLiteral("function-customize/company_name"), QStringLiteral("veltrano"))
-            .toString());
-
-    Settings *settings = Service::getSettings();
-    settings->setCompanyFlags(
-        appCompanyName(),
-        defaultIni.value(QStringLiteral("function-customize/version"), QStringLiteral("1.0.0"))
-            .toString(),
-        defaultIni.value(QStringLiteral("function-customize/AlarmSound"), false).toBool());
-
-    const QString settingsPath = appSettingsFileName();
-    if (!QFileInfo::exists(settingsPath)) {
-        const QString folder = QFileInfo(settingsPath).absolutePath();
-        if (!QDir().mkpath(folder))
-            return startupFailure(
-                QStringLiteral("cannot create the settings folder %1").arg(folder));
-        if (!copyShippedFile(distIniPath, settingsPath))
-            return startupFailure(
-                QStringLiteral("cannot copy %1 to %2").arg(distIniPath, settingsPath));
-        mergeIniFile(settingsPath,
-                     backupFolder() + QLatin1Char('/') + QFileInfo(settingsPath).fileName(), true);
-        syncAppSettings();
+    setUpApplication();
+    for (QString (*step)() :
+         {readShippedSettings, installSettingsFile, installDatabase, installUpdateSettings}) {
+        const QString failure = step();
+        if (!failure.isEmpty())
+            return startupFailure(failure);
     }
-
-    const QString databasePath = appDatabaseFileName();
-    if (!QFileInfo::exists(databasePath)) {
-        const QString distDbPath = appDirPath() + QStringLiteral("default.db");
-        if (!copyPrivateFile(distDbPath, databasePath))
-            return startupFailure(
-                QStringLiteral("cannot copy %1 to %2").arg(distDbPath, databasePath));
-        const QString backupDb =
-            backupFolder() + QLatin1Char('/') + QFileInfo(databasePath).fileName();
-        const QString keyPath = DevicePasswordCipher::keyFilePath();
-        const QString backupKey = backupFolder() + QLatin1Char('/') + QFileInfo(keyPath).fileName();
-        // The merged device passwords were encrypted under the backed-up key.
-        if (QFileInfo::exists(backupDb) && QFileInfo::exists(backupKey) &&
-            !QFileInfo::exists(keyPath))
-            copyPrivateFile(backupKey, keyPath);
-        const bool merged = mergeDatabase(databasePath, backupDb, true);
-        // The backed-up key goes only when the installation now uses it: a key
-        // file that was already there leaves it as the only way to the
-        // merged passwords.
-        if (merged && !QFileInfo::exists(backupDb) && sameFileContent(backupKey, keyPath))
-            QFile::remove(backupKey);
-        if (!merged) {
-            QFile::remove(databasePath);
-            if (!copyPrivateFile(distDbPath, databasePath))
-                return startupFailure(
-                    QStringLiteral("cannot copy %1 to %2").arg(distDbPath, databasePath));
-            std::fprintf(stderr,
-                         "ocellus: %s was not taken over and stays there; the database "
-                         "starts empty\n",
-                         qPrintable(backupDb));
-        }
-    }
-
-    if (settings->editionFlag(3) || settings->editionFlag(2)) {
-        const QString updateCfg =
-            QFileInfo(settingsPath).absolutePath() + QStringLiteral("/RUZUpdateCfg.ini");
-        if (!QFileInfo::exists(updateCfg) &&
-            !copyShippedFile(appDirPath() + QStringLiteral("RUZUpdateCfg.ini"), updateCfg))
-            return startupFailure(
-                QStringLiteral("cannot copy RUZUpdateCfg.ini to %1").arg(updateCfg));
-    }
-
-    if (settings->editionFlag(5))
-        appMaxPlaybackChannels() = 16;
-
+    applyEditionLimits();
     QTranslator translator;
     loadLanguage(translator);
+    // Stand-in: the device libraries are initialised here once the device
+    // facade exists.
 
-    // The device libraries are initialised here.
+    WidgetUserPrompt prompt;
+    UserPrompt::install(&prompt);
+    const QScopeGuard uninstallPrompt([] { UserPrompt::install(nullptr); });
     Model_ServiceLocator serviceLocator;
     serviceLocator.createCoreServices();
     purgeExpiredLogs();
-
-    QFile styleSheet(QStringLiteral(":/qss/res/gray1/Veltrano_gray1.qss"));
-    if (styleSheet.open(QIODevice::ReadOnly))
-        app.setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
+    applyStyleSheet(app);
 
     // A request to end while a login form is open ends its dialog: the login
     // is then refused and the client ends with 0. One that comes before the
@@ -279,41 +357,19 @@ int runClient(int argc, char **argv)
                          endRequested = true;
                          QCoreApplication::exit(0);
                      });
-
-    if (!logIn(*settings)) {
+    if (!logIn(*Service::getSettings())) {
         freeLanguageTable();
         return 0;
     }
+
     auto *splash = new LuSplashScreen;
     serviceLocator.createModels();
-    splash->setPixmap(QPixmap(iconPath(QStringLiteral("Start"))));
-    splash->show();
-
-    auto *mainWindow = new Window_Main;
-    app.setMainWindow(mainWindow);
-    Service::setMainWindow(mainWindow);
-    mainWindow->setObjectName(QStringLiteral("mainwindow"));
-    mainWindow->setWindowIcon(QIcon(appWindowIconPath()));
-    mainWindow->setWindowTitle(appBaseName());
-    mainWindow->show();
-
-    // The first-run wizard opens here on the super user's first login.
-    splash->finish(mainWindow);
-    delete splash;
-    // The firmware-upgrade notice and the client update start here.
+    Window_Main *mainWindow = showMainWindow(app, splash);
+    // Stand-ins: the first-run wizard (on the super user's first login), the
+    // firmware-upgrade notice and the client update start here once built.
 
     const int result = endRequested ? 0 : app.exec();
-
     delete mainWindow;
-    if (result == 0) {
-        logLogout();
-        // The device libraries are shut down here.
-    }
-    // Everything queued, the log-out entry included, is stored before the
-    // writer thread ends.
-    LULogWriter::stopThread();
-    freeLanguageTable();
-    if (!settings->pendingInstallerUrl.isEmpty())
-        backUpForInstaller();
+    shutDown(result);
     return result;
 }

@@ -1,9 +1,9 @@
 #include "widget_config_alarmsound.h"
 
-#include "app/languagetable.h"
-#include "app/model_servicelocator.h"
-#include "app/settings.h"
 #include "config/alarmsoundplayer.h"
+#include "core/iconpath.h"
+#include "core/languagetable.h"
+#include "core/settings.h"
 #include "widgets/lufilecombobox.h"
 
 #include <QHBoxLayout>

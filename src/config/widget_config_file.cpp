@@ -1,9 +1,9 @@
 #include "widget_config_file.h"
 
-#include "app/languagetable.h"
-#include "app/model_servicelocator.h"
-#include "app/settings.h"
+#include "core/languagetable.h"
+
 #include "config/freediskspace.h"
+#include "core/settings.h"
 #include "localplayback/lutreemodel.h"
 #include "widgets/lufilecombobox.h"
 #include "widgets/model_msghelper.h"

@@ -1,7 +1,7 @@
 #include "widget_config_general.h"
 
-#include "app/languagetable.h"
-#include "app/settings.h"
+#include "core/languagetable.h"
+#include "core/settings.h"
 #include "widgets/lucombobox.h"
 #include "widgets/luitemdelegate.h"
 

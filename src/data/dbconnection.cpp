@@ -1,7 +1,7 @@
 #include "dbconnection.h"
 
-#include "app/appglobals.h"
-#include "app/settings.h"
+#include "core/appglobals.h"
+#include "core/settings.h"
 
 #include <QDebug>
 #include <QSqlError>

@@ -1,6 +1,6 @@
 #include "devicepasswordcipher.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 
 #include <QByteArray>
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "logtypecatalogue.h"
 
-#include "app/languagetable.h"
+#include "core/languagetable.h"
 
 namespace {
 struct EntryId

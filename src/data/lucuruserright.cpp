@@ -8,7 +8,7 @@
 #include "luuserbaseright.h"
 #include "userbaserighttable.h"
 
-#include "app/model_servicelocator.h"
+#include "data/dataservices.h"
 
 namespace {
 enum ChannelFlag {

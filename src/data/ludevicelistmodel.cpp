@@ -1,6 +1,6 @@
 #include "ludevicelistmodel.h"
 
-#include "app/languagetable.h"
+#include "core/languagetable.h"
 
 QModelIndex LUDeviceListModel::index(int row, int column, const QModelIndex &parent) const
 {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "data/lutablemodel.h"
 #include "device/ludevice.h"
-#include "widgets/lutablemodel.h"
 
 #include <QList>
 #include <QStringList>

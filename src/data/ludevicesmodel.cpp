@@ -1,8 +1,9 @@
 #include "ludevicesmodel.h"
 
-#include "alarm/model_alarms.h"
-#include "app/languagetable.h"
-#include "app/model_servicelocator.h"
+#include "core/iconpath.h"
+#include "core/languagetable.h"
+#include "core/userprompt.h"
+#include "data/dataservices.h"
 #include "data/dbatomicwrite.h"
 #include "data/dbtransaction.h"
 #include "data/devicetable.h"
@@ -10,16 +11,13 @@
 #include "data/ludeviceright.h"
 #include "data/lugroupsmodel.h"
 #include "data/lulog.h"
+#include "data/lurecordschemodelmanager.h"
 #include "data/luuser.h"
-#include "data/luvirtualchannel.h"
+#include "data/modelevents.h"
+#include "data/openviews.h"
 #include "data/virtualchanneltable.h"
-#include "device/devmsgdistributor.h"
 #include "device/ludevice.h"
-#include "localrecord/lulocalrecordoperator.h"
-#include "localrecord/lurecordschemodelmanager.h"
-#include "widgets/dialog_base.h"
-#include "widgets/model_msghelper.h"
-#include "widgets/widget_confirmbox.h"
+#include "device/luvirtualchannel.h"
 
 #include <QDataStream>
 #include <QDebug>
@@ -36,7 +34,8 @@ LUDevicesModel::LUDevicesModel(QObject *parent) : LUDeviceListModel(parent)
     for (LUDevice *device : std::as_const(m_devices))
         m_byId.insert(device->ID, device);
     for (LUDevice *device : std::as_const(m_devices))
-        device->loadVirtualChannels();
+        if (device->IsVirtualDevice)
+            device->setVirtualChannels(VirtualChannelTable().load(device));
     for (LUDevice *device : std::as_const(m_devices)) {
         if (!device->IsVirtualDevice)
             continue;
@@ -166,18 +165,12 @@ bool LUDevicesModel::hasDeviceRight() const
 
 void LUDevicesModel::notify(const QString &text) const
 {
-    if (Model_MsgHelper *toast = Service::getMsgHelper())
-        toast->showMessage(text);
-    else
-        qDebug().noquote() << text;
+    UserPrompt::tell(text);
 }
 
 bool LUDevicesModel::confirm(int textId) const
 {
-    auto *box = new Widget_ConfirmBox(languageText(textId));
-    Dialog_Base dialog(box, languageText(1630));
-    dialog.raise();
-    return dialog.exec() == RESULT_YES;
+    return UserPrompt::ask(textId);
 }
 
 // --- Adding ----------------------------------------------------------------
@@ -301,8 +294,8 @@ int LUDevicesModel::modifyDevice(LUDevice *edited)
         emitRowChanged(device);
     } else {
         edited->ChannelNum = device->ChannelNum;
-        DevMsgDistributor *hub = Service::getDevMsgDistributor();
-        const bool inUse = hub && hub->isDeviceInUse(device);
+        const OpenViews *views = OpenViews::installed();
+        const bool inUse = views && views->isDeviceInUse(device);
         if (inUse && !confirm(445))
             return -1;
         const int result = DeviceTable().modifyDevice(edited);
@@ -310,9 +303,7 @@ int LUDevicesModel::modifyDevice(LUDevice *edited)
             return result;
         if (inUse)
             emit modifyDev();
-        if (Model_Alarms *alarms = Service::getAlarmsModel())
-            alarms->stopDeviceAlarmProcesses(device);
-        LULocalRecordOperator::instance()->dropDeviceStreams(device);
+        emit ModelEvents::instance()->deviceChanging(device);
         {
             QMutexLocker locker(&LURecordScheModelManager::instance()->mutex);
             device->logout(0);
@@ -363,14 +354,13 @@ void LUDevicesModel::forgetDevice(LUDevice *device, bool groupLocked)
 {
     if (device->IsVirtualDevice)
         VirtualChannelTable().removeByVirtualDevice(device);
-    if (Model_Alarms *alarms = Service::getAlarmsModel())
-        alarms->stopDeviceAlarmProcesses(device);
+    // Alarm processes and records end before the device is logged out.
+    emit ModelEvents::instance()->deviceLeaving(device);
     LUGroupsModel *groups = Service::getGroupsModel();
     if (groups)
         groups->removeDeviceFromPlayback(device);
     if (LUCurUserRight *rights = Service::getCurUserRight())
         rights->removeDeviceRight(device->ID);
-    LULocalRecordOperator::instance()->stopDeviceRecords(device);
     device->logout(1);
     if (groups) {
         if (groupLocked)
@@ -378,8 +368,7 @@ void LUDevicesModel::forgetDevice(LUDevice *device, bool groupLocked)
         else
             groups->removeDevice(device);
     }
-    if (DevMsgDistributor *hub = Service::getDevMsgDistributor())
-        hub->removeAlarmCache(device);
+    emit ModelEvents::instance()->deviceRemoved(device);
     const int row = int(m_devices.indexOf(device));
     beginRemoveRows(QModelIndex(), row, row);
     device->requestDestroy();
@@ -417,9 +406,9 @@ void LUDevicesModel::deleteDevices(const QModelIndexList &rows)
     }
     // Every question is asked before the lock is taken: the record thread
     // must not wait on a dialog.
-    DevMsgDistributor *hub = Service::getDevMsgDistributor();
+    const OpenViews *views = OpenViews::installed();
     for (int i = int(chosen.size()) - 1; i >= 0; --i) {
-        if (hub && hub->isDeviceInUse(chosen[i]) && !confirm(446))
+        if (views && views->isDeviceInUse(chosen[i]) && !confirm(446))
             chosen.removeAt(i);
     }
     QList<LUDevice *> removed;
@@ -443,12 +432,10 @@ bool LUDevicesModel::removeVirtualChannel(LUDevice *device, LUVirtualChannel *ch
     if (!VirtualChannelTable().removeById(channel))
         return false;
     const qint64 id = channel->ID;
-    if (Model_Alarms *alarms = Service::getAlarmsModel())
-        alarms->stopVirtualChannelAlarmProcesses(id);
+    emit ModelEvents::instance()->virtualChannelLeaving(id);
     LUGroupsModel *groups = Service::getGroupsModel();
     if (groups)
         groups->removeVirtualChannelFromPlayback(id);
-    LULocalRecordOperator::instance()->stopVirtualChannelRecords(id);
     device->closeVirtualChannelViews(id, 1);
     if (groups)
         groups->removeVirtualChannelNodes(device->ID, id);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/lumodel_base.h"
+#include "device/lumodel_base.h"
 
 #include <QList>
 #include <QString>

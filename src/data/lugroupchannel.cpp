@@ -1,6 +1,6 @@
 #include "lugroupchannel.h"
 
-#include "app/model_servicelocator.h"
+#include "data/dataservices.h"
 #include "data/lugroupdevice.h"
 #include "data/lugroupsmodel.h"
 #include "device/ludevice.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/lumodel_base.h"
 #include "device/ludevice.h"
+#include "device/lumodel_base.h"
 
 #include <QDateTime>
 #include <QList>

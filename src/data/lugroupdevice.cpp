@@ -1,15 +1,15 @@
 #include "lugroupdevice.h"
 
-#include "alarm/model_alarms.h"
-#include "app/model_servicelocator.h"
+#include "data/dataservices.h"
 #include "data/groupchanneltable.h"
 #include "data/ludevicesmodel.h"
 #include "data/lugroup.h"
 #include "data/lugroupchannel.h"
 #include "data/lugroupsmodel.h"
-#include "data/luvirtualchannel.h"
+#include "data/lurecordschemodelmanager.h"
+#include "data/modelevents.h"
 #include "device/ludevice.h"
-#include "localrecord/lulocalrecordoperator.h"
+#include "device/luvirtualchannel.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -116,8 +116,7 @@ void LUGroupDevice::reportAlarm(int first, int second)
 {
     if (!alarmEnabled)
         return;
-    if (Model_Alarms *alarms = Service::getAlarmsModel())
-        alarms->addAlarm(this, first, second);
+    emit ModelEvents::instance()->alarmRaised(this, first, second);
 }
 
 void LUGroupDevice::loadChannels()
@@ -190,7 +189,7 @@ QList<int> LUGroupDevice::removeAllChannels()
 {
     QList<int> ids;
     {
-        QMutexLocker locker(&LULocalRecordOperator::instance()->mutex);
+        QMutexLocker locker(&LURecordScheModelManager::instance()->channelMutex);
         for (int i = m_channels.size() - 1; i >= 0; --i) {
             LUGroupChannel *channel = m_channels[i];
             LUGroupsModel::releaseChannel(channel);

@@ -1,21 +1,22 @@
 #include "lugroupsmodel.h"
 
-#include "alarm/channelalarmstrategytable.h"
-#include "app/languagetable.h"
-#include "app/model_servicelocator.h"
+#include "core/iconpath.h"
+#include "core/languagetable.h"
+#include "core/userprompt.h"
+#include "data/channelalarmstrategytable.h"
+#include "data/dataservices.h"
 #include "data/dbatomicwrite.h"
 #include "data/groupchanneltable.h"
 #include "data/groupdevicetable.h"
 #include "data/grouptable.h"
+#include "data/localrecordscheduletable.h"
 #include "data/lucuruserright.h"
 #include "data/ludevicesmodel.h"
 #include "data/lugroup.h"
 #include "data/lugroupchannel.h"
 #include "data/lugroupdevice.h"
+#include "data/lurecordschemodelmanager.h"
 #include "device/ludevice.h"
-#include "localrecord/localrecordscheduletable.h"
-#include "localrecord/lurecordschemodelmanager.h"
-#include "widgets/model_msghelper.h"
 
 #include <QDebug>
 
@@ -127,10 +128,7 @@ LUGroupsModel *LUGroupsModel::modelOf(const QObject *node)
 
 void LUGroupsModel::notify(const QString &text) const
 {
-    if (Model_MsgHelper *toast = Service::getMsgHelper())
-        toast->showMessage(text);
-    else
-        qDebug().noquote() << text;
+    UserPrompt::tell(text);
 }
 
 bool LUGroupsModel::hasGroupRight() const

@@ -4,21 +4,21 @@
 
 #include "lugroupsmodel.h"
 
-#include "alarm/channelalarmstrategytable.h"
-#include "alarm/luchannelalarmstrategy.h"
-#include "app/appglobals.h"
-#include "app/languagetable.h"
-#include "app/model_servicelocator.h"
+#include "core/appglobals.h"
+#include "core/languagetable.h"
+#include "data/channelalarmstrategytable.h"
+#include "data/dataservices.h"
 #include "data/dbatomicwrite.h"
+#include "data/localrecordscheduletable.h"
+#include "data/luchannelalarmstrategy.h"
 #include "data/lucuruserright.h"
 #include "data/lugroup.h"
 #include "data/lugroupchannel.h"
 #include "data/lugroupdevice.h"
+#include "data/lulocalrecordschedule.h"
+#include "data/lulocalrecordstrategy.h"
+#include "data/modelevents.h"
 #include "device/ludevice.h"
-#include "localrecord/localrecordscheduletable.h"
-#include "localrecord/lulocalrecordoperator.h"
-#include "localrecord/lulocalrecordschedule.h"
-#include "localrecord/lulocalrecordstrategy.h"
 
 bool LUGroupsModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
@@ -111,12 +111,12 @@ bool LUGroupsModel::writeRecordRows(const QList<LUGroupChannel *> &channels,
 
 void LUGroupsModel::assignRecord(LUGroupChannel *channel)
 {
-    LULocalRecordOperator *recorder = LULocalRecordOperator::instance();
+    ModelEvents *events = ModelEvents::instance();
     if (channel->recordStrategy) {
-        recorder->stopRecording(channel);
+        emit events->channelRecordStopping(channel);
         channel->recordStrategy->removeChannel(channel);
     }
-    recorder->reportStatus(channel, 2);
+    emit events->channelRecordStatus(channel, 2);
     channel->recordStrategy = m_selectedRecordStrategy;
     m_selectedRecordStrategy->channels.append(channel);
 }
@@ -125,7 +125,7 @@ void LUGroupsModel::unassignRecord(LUGroupChannel *channel)
 {
     if (!channel->recordStrategy)
         return;
-    LULocalRecordOperator::instance()->removeChannel(channel);
+    emit ModelEvents::instance()->channelLeaving(channel);
     channel->recordStrategy->removeChannel(channel);
     channel->recordStrategy = nullptr;
 }

@@ -3,9 +3,8 @@
 
 #include "lugroupsmodel.h"
 
-#include "alarm/model_alarms.h"
-#include "app/languagetable.h"
-#include "app/model_servicelocator.h"
+#include "core/languagetable.h"
+#include "data/dataservices.h"
 #include "data/dbatomicwrite.h"
 #include "data/dbtransaction.h"
 #include "data/groupchanneltable.h"
@@ -17,12 +16,12 @@
 #include "data/lugroup.h"
 #include "data/lugroupchannel.h"
 #include "data/lugroupdevice.h"
+#include "data/lulocalrecordstrategy.h"
+#include "data/lurecordschemodelmanager.h"
 #include "data/luuser.h"
-#include "data/luvirtualchannel.h"
+#include "data/modelevents.h"
 #include "device/ludevice.h"
-#include "localrecord/lulocalrecordoperator.h"
-#include "localrecord/lulocalrecordstrategy.h"
-#include "localrecord/lurecordschemodelmanager.h"
+#include "device/luvirtualchannel.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -56,7 +55,8 @@ LUGroupDevice *nodeOfDevice(LUGroup *group, qint64 deviceId)
 
 void LUGroupsModel::releaseChannel(LUGroupChannel *channel)
 {
-    LULocalRecordOperator::instance()->removeChannel(channel);
+    // Its record and alarm process end first.
+    emit ModelEvents::instance()->channelLeaving(channel);
     if (channel->recordStrategy) {
         channel->recordStrategy->removeChannel(channel);
         channel->recordStrategy = nullptr;
@@ -65,8 +65,6 @@ void LUGroupsModel::releaseChannel(LUGroupChannel *channel)
         model->dropFromPlayback(channel);
     if (LUCurUserRight *rights = Service::getCurUserRight())
         rights->removeChannelRight(channel->ID);
-    if (Model_Alarms *alarms = Service::getAlarmsModel())
-        alarms->stopChannelAlarmProcess(channel);
 }
 
 void LUGroupsModel::dropFromPlayback(LUGroupChannel *channel)
@@ -337,7 +335,7 @@ bool LUGroupsModel::removeChannelNode(LUGroupDevice *node, int row)
     if (!channel || !GroupChannelTable().deleteChannel(channel))
         return false;
     {
-        QMutexLocker locker(&LULocalRecordOperator::instance()->mutex);
+        QMutexLocker locker(&LURecordScheModelManager::instance()->channelMutex);
         releaseChannel(channel);
     }
     beginRemoveRows(groupDeviceIndex(node), row, row);

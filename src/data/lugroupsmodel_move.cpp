@@ -4,7 +4,7 @@
 
 #include "lugroupsmodel.h"
 
-#include "app/languagetable.h"
+#include "core/languagetable.h"
 #include "data/dbatomicwrite.h"
 #include "data/groupchanneltable.h"
 #include "data/groupdevicetable.h"

@@ -1,6 +1,6 @@
 #include "lulog.h"
 
-#include "app/model_servicelocator.h"
+#include "data/dataservices.h"
 #include "data/luclock.h"
 #include "data/lulogstruct.h"
 #include "data/lulogwriter.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/lulog.h"
-#include "widgets/lutablemodel.h"
+#include "data/lutablemodel.h"
 
 #include <QDateTime>
 #include <QList>

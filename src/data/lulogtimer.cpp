@@ -1,8 +1,8 @@
 #include "lulogtimer.h"
 
-#include "app/model_servicelocator.h"
-#include "app/settings.h"
+#include "core/settings.h"
 #include "data/alarmlogtable.h"
+#include "data/dataservices.h"
 #include "data/luclock.h"
 #include "data/operationlogtable.h"
 #include "data/systemlogtable.h"

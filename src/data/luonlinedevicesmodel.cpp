@@ -1,7 +1,7 @@
 #include "luonlinedevicesmodel.h"
 
-#include "app/languagetable.h"
-#include "app/model_servicelocator.h"
+#include "core/languagetable.h"
+#include "data/dataservices.h"
 #include "data/ludevicesmodel.h"
 #include "device/ludevice.h"
 #include "dodiv/dodiv.h"

@@ -1,11 +1,11 @@
 #include "luuser.h"
 
 #include "channelrighttable.h"
+#include "core/passwordhash.h"
 #include "devicerighttable.h"
 #include "luusertable.h"
-#include "passwordhash.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 
 #include <QDateTime>
 

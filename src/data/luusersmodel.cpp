@@ -5,12 +5,11 @@
 #include "luuser.h"
 #include "luusertable.h"
 
-#include "app/languagetable.h"
-#include "app/model_servicelocator.h"
+#include "core/languagetable.h"
+#include "core/userprompt.h"
+#include "data/dataservices.h"
 #include "data/lulog.h"
-#include "device/devmsgdistributor.h"
-#include "widgets/dialog_base.h"
-#include "widgets/widget_confirmbox.h"
+#include "openviews.h"
 
 #include <memory>
 
@@ -196,30 +195,27 @@ QList<LUGroup *> LUUsersModel::groupsInUse() const
 {
     QList<LUGroup *> inUse;
     const LUGroupsModel *groups = Service::getGroupsModel();
-    const DevMsgDistributor *distributor = Service::getDevMsgDistributor();
-    if (!groups || !distributor)
+    const OpenViews *views = OpenViews::installed();
+    if (!groups || !views)
         return inUse;
     for (LUGroup *group : groups->groups())
-        if (distributor->isGroupInUse(group))
+        if (views->isGroupInUse(group))
             inUse << group;
     return inUse;
 }
 
 bool LUUsersModel::confirmCloseViews()
 {
-    Dialog_Base dialog(new Widget_ConfirmBox(languageText(543)), languageText(1630));
-    dialog.raise();
-    dialog.activateWindow();
-    return dialog.exec() == RESULT_YES;
+    return UserPrompt::ask(543);
 }
 
 void LUUsersModel::closeGroups(const QList<LUGroup *> &groups)
 {
-    DevMsgDistributor *distributor = Service::getDevMsgDistributor();
-    if (!distributor)
+    OpenViews *views = OpenViews::installed();
+    if (!views)
         return;
     for (LUGroup *group : groups)
-        distributor->closeGroup(group);
+        views->closeGroup(group);
 }
 
 LUUser *LUUsersModel::superUser() const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/lutablemodel.h"
+#include "data/lutablemodel.h"
 
 #include <QList>
 #include <QStringList>

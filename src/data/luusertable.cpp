@@ -1,7 +1,7 @@
 #include "luusertable.h"
 
+#include "core/passwordhash.h"
 #include "luuser.h"
-#include "passwordhash.h"
 #include "sqlstatement.h"
 
 #include <QSqlQuery>

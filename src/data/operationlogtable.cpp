@@ -1,6 +1,6 @@
 #include "operationlogtable.h"
 
-#include "app/languagetable.h"
+#include "core/languagetable.h"
 #include "data/logtypecatalogue.h"
 #include "data/lulogstruct.h"
 

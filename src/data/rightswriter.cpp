@@ -4,7 +4,7 @@
 #include "luuser.h"
 #include "sqlstatement.h"
 
-#include "app/model_servicelocator.h"
+#include "data/dataservices.h"
 
 #include <QSqlQuery>
 #include <QVariant>

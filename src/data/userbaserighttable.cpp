@@ -6,7 +6,7 @@
 #include "rightswriter.h"
 #include "sqlstatement.h"
 
-#include "app/model_servicelocator.h"
+#include "data/dataservices.h"
 
 #include <QSqlQuery>
 #include <QVariant>

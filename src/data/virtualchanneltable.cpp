@@ -1,8 +1,8 @@
 #include "virtualchanneltable.h"
 
-#include "data/luvirtualchannel.h"
 #include "data/sqlstatement.h"
 #include "device/ludevice.h"
+#include "device/luvirtualchannel.h"
 
 bool VirtualChannelTable::insert(LUVirtualChannel *channel)
 {

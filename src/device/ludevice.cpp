@@ -1,9 +1,7 @@
 #include "ludevice.h"
 
-#include "app/model_servicelocator.h"
-#include "data/luvirtualchannel.h"
-#include "data/virtualchanneltable.h"
-#include "device/devmsgdistributor.h"
+#include "deviceevents.h"
+#include "luvirtualchannel.h"
 
 #include <QDebug>
 
@@ -104,8 +102,7 @@ void LUDevice::logout(int reason)
     m_talkHandle = nullptr;
     m_session = nullptr;
     m_loginState = Offline;
-    if (DevMsgDistributor *hub = Service::getDevMsgDistributor())
-        hub->deviceStateChanged(this);
+    emit DeviceEvents::instance()->loginStateChanged(this);
 }
 
 void LUDevice::requestDestroy()
@@ -161,13 +158,10 @@ void LUDevice::renumberVirtualChannels()
     }
 }
 
-void LUDevice::loadVirtualChannels()
+void LUDevice::setVirtualChannels(const QList<LUVirtualChannel *> &channels)
 {
-    if (!IsVirtualDevice)
-        return;
     clearVirtualChannels();
-    VirtualChannelTable table;
-    m_virtualChannels = table.load(this);
+    m_virtualChannels = channels;
     ChannelNum = quint32(m_virtualChannels.size());
 }
 

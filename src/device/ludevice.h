@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/lumodel_base.h"
+#include "device/lumodel_base.h"
 
 #include <QByteArray>
 #include <QList>
@@ -88,7 +88,9 @@ public:
     LUVirtualChannel *findVirtualChannel(qint64 virtualChannelId) const;
     void closeVirtualChannelViews(qint64 virtualChannelId, int reason);
     void renumberVirtualChannels();
-    void loadVirtualChannels();
+    // Takes ownership of the channels read for this virtual device; its
+    // channel count becomes theirs.
+    void setVirtualChannels(const QList<LUVirtualChannel *> &channels);
     QList<LUVirtualChannel *> virtualChannels() const { return m_virtualChannels; }
     // Takes ownership of the channel.
     void appendVirtualChannel(LUVirtualChannel *channel);

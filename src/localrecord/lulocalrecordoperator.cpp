@@ -1,6 +1,7 @@
 #include "lulocalrecordoperator.h"
 
 #include "data/lugroupchannel.h"
+#include "data/lurecordschemodelmanager.h"
 
 #include <QMutexLocker>
 
@@ -14,6 +15,10 @@ LULocalRecordOperator *LULocalRecordOperator::instance()
     static auto *const s_instance = new LULocalRecordOperator;
     return s_instance;
 }
+
+LULocalRecordOperator::LULocalRecordOperator()
+    : mutex(LURecordScheModelManager::instance()->channelMutex)
+{}
 
 void LULocalRecordOperator::stopRecording(LUGroupChannel *channel)
 {

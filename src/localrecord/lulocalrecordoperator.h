@@ -30,7 +30,9 @@ public:
     // The last status reported for the channel, -1 when none.
     int status(LUGroupChannel *channel) const;
 
-    QMutex mutex;
+    // The strategy store's channel lock (see LURecordScheModelManager), which
+    // the group tree takes without knowing the operator.
+    QMutex &mutex;
 
 signals:
     void recordStatusChanged(LUGroupChannel *channel, int code);
@@ -39,7 +41,7 @@ public slots:
     void StopRecordForMOdifyDev();
 
 private:
-    LULocalRecordOperator() = default;
+    LULocalRecordOperator();
 
     mutable QMutex m_statusLock;
     QHash<LUGroupChannel *, int> m_status;

@@ -1,8 +1,8 @@
 #include "window_main.h"
 
-#include "app/languagetable.h"
-#include "app/settings.h"
 #include "config/widget_config.h"
+#include "core/languagetable.h"
+#include "core/settings.h"
 #include "data/lulogwriter.h"
 #include "widgets/dialog_base.h"
 

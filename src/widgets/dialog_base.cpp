@@ -2,7 +2,7 @@
 
 #include "dialog_titlebar.h"
 
-#include "app/appglobals.h"
+#include "core/appglobals.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>

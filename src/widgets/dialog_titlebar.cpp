@@ -1,6 +1,6 @@
 #include "dialog_titlebar.h"
 
-#include "app/model_servicelocator.h"
+#include "core/iconpath.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

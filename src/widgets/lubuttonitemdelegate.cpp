@@ -2,7 +2,7 @@
 
 #include "luitemdelegate.h"
 
-#include "app/model_servicelocator.h"
+#include "core/iconpath.h"
 
 #include <QApplication>
 #include <QStyleOptionToolButton>

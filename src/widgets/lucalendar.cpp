@@ -4,9 +4,9 @@
 #include "persiandate.h"
 #include "uifont.h"
 
-#include "app/languagetable.h"
-#include "app/model_servicelocator.h"
-#include "app/settings.h"
+#include "core/iconpath.h"
+#include "core/languagetable.h"
+#include "core/settings.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

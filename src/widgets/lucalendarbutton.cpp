@@ -2,7 +2,7 @@
 
 #include "lucalendar.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 
 #include <QPainter>
 #include <QPolygon>

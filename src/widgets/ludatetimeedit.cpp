@@ -2,7 +2,7 @@
 
 #include "ludatetimeeditpopup.h"
 
-#include "app/model_servicelocator.h"
+#include "core/iconpath.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include "lucalendar.h"
 
-#include "app/languagetable.h"
+#include "core/languagetable.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "lutableview.h"
 
-#include "lutablemodel.h"
+#include "data/lutablemodel.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/serviceslot.h"
 #include <QObject>
 #include <QPointer>
 
@@ -28,3 +29,10 @@ public:
 private:
     QPointer<QWidget> m_mainWindow;
 };
+
+namespace Service {
+inline Model_MsgHelper *getMsgHelper()
+{
+    return ServiceSlot<Model_MsgHelper>::instance;
+}
+} // namespace Service

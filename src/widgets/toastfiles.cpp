@@ -1,6 +1,6 @@
 #include "toastfiles.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 
 namespace ToastFiles {
 

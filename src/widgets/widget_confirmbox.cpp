@@ -2,7 +2,7 @@
 
 #include "uifont.h"
 
-#include "app/languagetable.h"
+#include "core/languagetable.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -2,8 +2,8 @@
 
 #include "uifont.h"
 
-#include "app/languagetable.h"
-#include "app/model_servicelocator.h"
+#include "core/iconpath.h"
+#include "core/languagetable.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,17 +1,18 @@
 // The login, first-super-user and lock forms: what they refuse before any
 // lookup, what a login changes, and what the settings remember.
-#include "users/usersfixture.h"
+#include "support/usersfixture.h"
 
 #include "accounts/widget_account_addsupper.h"
 #include "accounts/widget_account_lock.h"
 #include "accounts/widget_account_login.h"
-#include "app/languagetable.h"
 #include "app/model_servicelocator.h"
-#include "app/settings.h"
+#include "core/languagetable.h"
+#include "core/passwordhash.h"
+#include "core/settings.h"
+#include "data/dataservices.h"
 #include "data/luuser.h"
 #include "data/luusersmodel.h"
 #include "data/luusertable.h"
-#include "data/passwordhash.h"
 #include "support/testhome.h"
 #include "widgets/lucombobox.h"
 

@@ -5,10 +5,10 @@
 
 #include "accounts/widget_account_addsupper.h"
 #include "accounts/widget_account_login.h"
-#include "app/model_servicelocator.h"
 #include "app/startup.h"
+#include "core/passwordhash.h"
+#include "data/dataservices.h"
 #include "data/luuser.h"
-#include "data/passwordhash.h"
 #include "widgets/dialog_base.h"
 #include "widgets/lucombobox.h"
 

@@ -1,4 +1,7 @@
 #include "app/model_servicelocator.h"
+#include "core/iconpath.h"
+#include "data/dataservices.h"
+#include "distributor/devmsgdistributor.h"
 #include "support/testhome.h"
 #include "widgets/model_msghelper.h"
 

@@ -1,4 +1,4 @@
-#include "app/stringcipher.h"
+#include "core/stringcipher.h"
 #include "support/testhome.h"
 
 #include <QtConcurrent>

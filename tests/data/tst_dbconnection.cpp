@@ -1,8 +1,8 @@
 #include "support/testhome.h"
 
-#include "data/dbfixture.h"
+#include "support/dbfixture.h"
 
-#include "app/appglobals.h"
+#include "core/appglobals.h"
 #include "data/dbconnection.h"
 #include "data/dbtransaction.h"
 

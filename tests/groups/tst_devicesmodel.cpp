@@ -1,23 +1,23 @@
 // The device list: adding with its duplicate rules, changing (the row first,
 // a refused duplicate changes nothing), deleting (questions before the
 // lock, the tree follows), and the LAN search results.
-#include "groupsfixture.h"
+#include "support/groupsfixture.h"
 
-#include "app/languagetable.h"
-#include "app/model_servicelocator.h"
+#include "core/languagetable.h"
+#include "data/dataservices.h"
 #include "data/ludevicesmodel.h"
 #include "data/lugroupchannel.h"
 #include "data/lugroupsmodel.h"
 #include "data/luonlinedevicesmodel.h"
+#include "data/lurecordschemodelmanager.h"
 #include "data/luuser.h"
-#include "data/luvirtualchannel.h"
 #include "device/ludevice.h"
+#include "device/luvirtualchannel.h"
 #include "dodiv/dodiv.h"
-#include "localrecord/lurecordschemodelmanager.h"
+#include "support/scriptedprompt.h"
 #include "support/testhome.h"
-#include "widgets/dialog_base.h"
-#include "widgets/widget_confirmbox.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -113,7 +113,7 @@ void TestDevicesModel::init()
 
 void TestDevicesModel::cleanup()
 {
-    Dialog_Base::setExecHook({});
+    prompt().answer = {};
     reset();
 }
 
@@ -266,8 +266,8 @@ void TestDevicesModel::refusedDuplicateChangesNothing()
 void TestDevicesModel::deleteAsksBeforeItLocks_data()
 {
     QTest::addColumn<int>("answer");
-    QTest::newRow("yes") << int(RESULT_YES);
-    QTest::newRow("cancel") << int(RESULT_CANCEL);
+    QTest::newRow("yes") << int(true);
+    QTest::newRow("cancel") << int(false);
 }
 
 void TestDevicesModel::deleteAsksBeforeItLocks()
@@ -280,26 +280,24 @@ void TestDevicesModel::deleteAsksBeforeItLocks()
     open->setPreviewState(LUGroupChannel::Open, false);
     LUDevice *door = named("Door");
     LUDevice *gate = named("Gate");
-    QStringList asked;
+    QList<int> asked;
     bool lockFree = false;
-    Dialog_Base::setExecHook([&](Dialog_Base *dialog) {
-        auto *box = qobject_cast<Widget_ConfirmBox *>(dialog->contentWidget());
-        asked << box->messageLabel()->text() << dialog->windowTitle();
+    prompt().answer = [&](int textId) {
+        asked << textId;
         QMutex &lock = LURecordScheModelManager::instance()->mutex;
         lockFree = lock.tryLock();
         if (lockFree)
             lock.unlock();
-        (answer == RESULT_YES ? box->yesButton() : box->cancelButton())->click();
-        return dialog->result();
-    });
+        return bool(answer);
+    };
     QSignalSpy refreshed(devices(), &LUDevicesModel::refresh);
     devices()->deleteDevices({devices()->index(0, 0), devices()->index(1, 0)});
-    QCOMPARE(asked, (QStringList{languageText(446), languageText(1630)}));
+    QCOMPARE(asked, QList<int>{446});
     QVERIFY(lockFree);
     QCOMPARE(refreshed.count(), 1);
     const auto removed = refreshed.at(0).at(0).value<QList<LUDevice *>>();
     QCOMPARE(refreshed.at(0).at(1).toInt(), LUDevicesModel::RefreshRemoved);
-    if (answer == RESULT_YES) {
+    if (answer) {
         QCOMPARE(removed, (QList<LUDevice *>{door, gate}));
         QCOMPARE(devices()->rowCount(), 0);
         QCOMPARE(treeText(), QStringLiteral("G[]"));
@@ -308,8 +306,7 @@ void TestDevicesModel::deleteAsksBeforeItLocks()
         QCOMPARE(devices()->rowCount(), 1);
         QCOMPARE(treeText(), QStringLiteral("G[Door(d1,d2)]"));
     }
-    QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM TGroupDevice")).toInt(),
-             answer == RESULT_YES ? 0 : 1);
+    QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM TGroupDevice")).toInt(), answer ? 0 : 1);
 }
 
 void TestDevicesModel::removeDevicesCleansUp()
@@ -389,5 +386,5 @@ void TestDevicesModel::lanResultsMarkConfiguredDevices()
     QCOMPARE(found->rowCount(), 0);
 }
 
-OCELLUS_TEST_MAIN(TestDevicesModel)
+OCELLUS_TEST_MAIN_GUI(TestDevicesModel)
 #include "tst_devicesmodel.moc"

@@ -1,11 +1,11 @@
 // Check boxes of the group tree: the playback limit, local-record and alarm
 // strategy membership (written when it changes, all or nothing), and a
 // device whose channel count falls.
-#include "groupsfixture.h"
+#include "support/groupsfixture.h"
 
-#include "app/appglobals.h"
-#include "app/languagetable.h"
-#include "app/model_servicelocator.h"
+#include "core/appglobals.h"
+#include "core/languagetable.h"
+#include "data/dataservices.h"
 #include "data/luchannelright.h"
 #include "data/lucuruserright.h"
 #include "data/ludevicesmodel.h"
@@ -13,12 +13,13 @@
 #include "data/lugroupchannel.h"
 #include "data/lugroupdevice.h"
 #include "data/lugroupsmodel.h"
+#include "data/lulocalrecordstrategy.h"
+#include "data/lurecordschemodelmanager.h"
 #include "data/luuser.h"
 #include "device/ludevice.h"
-#include "localrecord/lulocalrecordstrategy.h"
-#include "localrecord/lurecordschemodelmanager.h"
 #include "support/testhome.h"
 
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -364,5 +365,5 @@ void TestGroupChecks::membershipsNotReadInThisRunSurviveIt()
     QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM TChannelAlarmStrategy")).toInt(), 1);
 }
 
-OCELLUS_TEST_MAIN(TestGroupChecks)
+OCELLUS_TEST_MAIN_GUI(TestGroupChecks)
 #include "tst_groupchecks.moc"

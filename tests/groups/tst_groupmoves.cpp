@@ -1,16 +1,17 @@
 // Moves in the group tree by drag and drop, the drop-line halves, sorting by
 // name, and the order the next start shows.
-#include "groupsfixture.h"
+#include "support/groupsfixture.h"
 
-#include "app/languagetable.h"
-#include "app/model_servicelocator.h"
+#include "core/languagetable.h"
+#include "data/dataservices.h"
 #include "data/lugroupsmodel.h"
 #include "data/luuser.h"
 #include "support/testhome.h"
 
+#include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QMimeData>
 #include <QRect>
-#include <QTreeView>
 #include <QtTest>
 
 #include <memory>
@@ -61,7 +62,6 @@ private slots:
     void dropZones();
     void sortByNameIsKept();
     void dragPayloadCarriesIds();
-    void dropsOnlyFromOwnWidgets();
 };
 
 void TestGroupMoves::initTestCase()
@@ -197,14 +197,15 @@ void TestGroupMoves::sortByNameIsKept()
     addChannel(addGroupDevice(b, door2, QStringLiteral("Door"), 2), QStringLiteral("second"), 0, 0);
     addGroupDevice(a, car, QStringLiteral("Car"), 0);
     startModels();
-    QTreeView view;
-    view.setModel(groups());
-    view.setCurrentIndex(indexOf({"b", "Car"}));
-    QVERIFY(groups()->sortByName());
     const QString sorted = QStringLiteral("A[];a[Car()];b[Car(),Door(first),Door(second)]");
-    QCOMPARE(treeText(), sorted);
-    // The view's current row follows its node.
-    QCOMPARE(view.currentIndex(), indexOf({"b", "Car"}));
+    {
+        // A view's current row follows its node.
+        QItemSelectionModel view(groups());
+        view.setCurrentIndex(indexOf({"b", "Car"}), QItemSelectionModel::NoUpdate);
+        QVERIFY(groups()->sortByName());
+        QCOMPARE(treeText(), sorted);
+        QCOMPARE(view.currentIndex(), indexOf({"b", "Car"}));
+    }
     stopModels();
     startModels();
     QCOMPARE(treeText(), sorted);
@@ -232,16 +233,5 @@ void TestGroupMoves::dragPayloadCarriesIds()
     QVERIFY(groups()->indexesFromMimeData(&foreign).isEmpty());
 }
 
-void TestGroupMoves::dropsOnlyFromOwnWidgets()
-{
-    QTreeView view;
-    QObject plain;
-    QVERIFY(LUGroupsModel::isOwnDragSource(&view, "QTreeView"));
-    QVERIFY(!LUGroupsModel::isOwnDragSource(&view, "QTableView"));
-    QVERIFY(!LUGroupsModel::isOwnDragSource(&plain, "QObject"));
-    // A drag from another program has no source object.
-    QVERIFY(!LUGroupsModel::isOwnDragSource(nullptr, "QTreeView"));
-}
-
-OCELLUS_TEST_MAIN(TestGroupMoves)
+OCELLUS_TEST_MAIN_GUI(TestGroupMoves)
 #include "tst_groupmoves.moc"

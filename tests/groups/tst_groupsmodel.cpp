@@ -1,9 +1,10 @@
 // The group tree model: loading a seeded database, what the rows show,
 // adding, naming, renaming and removing nodes, and a restart.
-#include "groupsfixture.h"
+#include "support/groupsfixture.h"
 
-#include "app/languagetable.h"
-#include "app/model_servicelocator.h"
+#include "core/iconpath.h"
+#include "core/languagetable.h"
+#include "data/dataservices.h"
 #include "data/lucuruserright.h"
 #include "data/ludevicesmodel.h"
 #include "data/lugroup.h"
@@ -14,6 +15,7 @@
 #include "device/ludevice.h"
 #include "support/testhome.h"
 
+#include <QGuiApplication>
 #include <QIcon>
 #include <QSignalSpy>
 #include <QtTest>
@@ -491,5 +493,5 @@ void TestGroupsModel::everythingSurvivesARestart()
     QCOMPARE(treeText(), before);
 }
 
-OCELLUS_TEST_MAIN(TestGroupsModel)
+OCELLUS_TEST_MAIN_GUI(TestGroupsModel)
 #include "tst_groupsmodel.moc"

@@ -1,7 +1,7 @@
 // Table access of the group tree, the device list and the virtual channels:
 // bound statements, the device key rules, the schema upgrade and the
 // encrypted device passwords.
-#include "groupsfixture.h"
+#include "support/groupsfixture.h"
 
 #include "data/devicepasswordcipher.h"
 #include "data/devicetable.h"
@@ -11,12 +11,13 @@
 #include "data/lugroup.h"
 #include "data/lugroupchannel.h"
 #include "data/lugroupdevice.h"
-#include "data/luvirtualchannel.h"
 #include "data/virtualchanneltable.h"
 #include "device/ludevice.h"
+#include "device/luvirtualchannel.h"
 #include "support/testhome.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QtTest>
 
 #include <memory>
@@ -290,5 +291,5 @@ void TestGroupTables::virtualChannelsAreNumberedAndLoadedInOrder()
     qDeleteAll(loaded);
 }
 
-OCELLUS_TEST_MAIN(TestGroupTables)
+OCELLUS_TEST_MAIN_GUI(TestGroupTables)
 #include "tst_grouptables.moc"

@@ -1,10 +1,10 @@
 // The group tree in real views: rows, icons and tool tips as a tree shows
 // them, the drop line a view writes while dragging, and drops that do not
 // come from a group view of this process.
-#include "groupsfixture.h"
+#include "support/groupsfixture.h"
 
-#include "app/languagetable.h"
-#include "app/model_servicelocator.h"
+#include "core/languagetable.h"
+#include "data/dataservices.h"
 #include "data/ludevicesmodel.h"
 #include "data/lugroupchannel.h"
 #include "data/lugroupdevice.h"
@@ -117,6 +117,7 @@ class TestGroupTreeView : public QObject
 {
     Q_OBJECT
 private slots:
+    void dropsOnlyFromOwnWidgets();
     void initTestCase();
     void viewShowsTheTree();
     void dragMarksTheHalfUnderThePointer();
@@ -243,6 +244,17 @@ void TestGroupTreeView::dropFromElsewhereMovesNothing()
 void TestGroupTreeView::cleanupTestCase()
 {
     reset();
+}
+
+void TestGroupTreeView::dropsOnlyFromOwnWidgets()
+{
+    QTreeView view;
+    QObject plain;
+    QVERIFY(LUGroupsModel::isOwnDragSource(&view, "QTreeView"));
+    QVERIFY(!LUGroupsModel::isOwnDragSource(&view, "QTableView"));
+    QVERIFY(!LUGroupsModel::isOwnDragSource(&plain, "QObject"));
+    // A drag from another program has no source object.
+    QVERIFY(!LUGroupsModel::isOwnDragSource(nullptr, "QTreeView"));
 }
 
 OCELLUS_TEST_MAIN(TestGroupTreeView)

@@ -1,8 +1,9 @@
-#include "logtestdb.h"
+#include "support/logtestdb.h"
 #include "support/testhome.h"
 
 #include "app/model_servicelocator.h"
-#include "app/settings.h"
+#include "core/settings.h"
+#include "data/dataservices.h"
 #include "data/lulogtimer.h"
 
 #include <QTimer>

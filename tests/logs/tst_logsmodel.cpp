@@ -1,8 +1,8 @@
-#include "logtestdb.h"
+#include "support/logtestdb.h"
 #include "support/testhome.h"
 
-#include "app/languagetable.h"
-#include "app/model_servicelocator.h"
+#include "core/languagetable.h"
+#include "data/dataservices.h"
 #include "data/logtypecatalogue.h"
 #include "data/lulogsmodel.h"
 #include "data/lulogstruct.h"
@@ -10,6 +10,7 @@
 #include "data/operationlogtable.h"
 
 #include <QBrush>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QtTest>
 
@@ -171,5 +172,5 @@ void TestLogsModel::hoverRowBackground()
     QVERIFY(!model.data(model.index(1, 1), Qt::ToolTipRole).isValid());
 }
 
-OCELLUS_TEST_MAIN(TestLogsModel)
+OCELLUS_TEST_MAIN_GUI(TestLogsModel)
 #include "tst_logsmodel.moc"

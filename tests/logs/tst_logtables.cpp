@@ -1,4 +1,4 @@
-#include "logtestdb.h"
+#include "support/logtestdb.h"
 #include "support/testhome.h"
 
 #include "data/alarmlogtable.h"

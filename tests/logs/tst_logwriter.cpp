@@ -1,7 +1,7 @@
-#include "logtestdb.h"
+#include "support/logtestdb.h"
 #include "support/testhome.h"
 
-#include "app/model_servicelocator.h"
+#include "data/dataservices.h"
 #include "data/logtypecatalogue.h"
 #include "data/lulog.h"
 #include "data/lulogstruct.h"

@@ -2,7 +2,7 @@
 // earlier installation, and checks the files it creates from it.
 #include "support/testhome.h"
 
-#include "data/dbfixture.h"
+#include "support/dbfixture.h"
 
 #include <QDir>
 #include <QFile>

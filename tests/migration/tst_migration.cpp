@@ -1,6 +1,6 @@
 #include "support/testhome.h"
 
-#include "data/dbfixture.h"
+#include "support/dbfixture.h"
 
 #include "app/migration.h"
 

@@ -1,6 +1,6 @@
 #include "testhome.h"
 
-#include "app/appglobals.h"
+#include "core/appglobals.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -36,6 +36,17 @@ void initClientValues();
         return QTest::qExec(&tc, argc, argv);                                                      \
     }
 
+// For models that hand out icons and brushes: a GUI application without
+// widgets.
+#define OCELLUS_TEST_MAIN_GUI(TestClass)                                                           \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        TestHome testHome;                                                                         \
+        QGuiApplication app(argc, argv);                                                           \
+        TestClass tc;                                                                              \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
+
 #define OCELLUS_TEST_MAIN_CORE(TestClass)                                                          \
     int main(int argc, char **argv)                                                                \
     {                                                                                              \

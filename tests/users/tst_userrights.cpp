@@ -1,10 +1,10 @@
 // Rights: what the logged-in user's checks answer, and how saving rights
 // narrows the users below, stays within the saver's own rights and is
 // all or nothing.
-#include "usersfixture.h"
+#include "support/usersfixture.h"
 
-#include "app/model_servicelocator.h"
 #include "data/channelrighttable.h"
+#include "data/dataservices.h"
 #include "data/dbconnection.h"
 #include "data/devicerighttable.h"
 #include "data/luchannelright.h"

@@ -1,20 +1,17 @@
 // The users model: login and its counters, automatic login, the change of
 // user, adding and removing users within the logged-in user's reach.
-#include "usersfixture.h"
+#include "support/usersfixture.h"
 
-#include "app/languagetable.h"
-#include "app/model_servicelocator.h"
-#include "app/settings.h"
+#include "core/languagetable.h"
+#include "core/settings.h"
+#include "data/dataservices.h"
 #include "data/lugroup.h"
 #include "data/luuser.h"
 #include "data/luusersmodel.h"
 #include "data/luusertable.h"
+#include "support/scriptedprompt.h"
 #include "support/testhome.h"
-#include "widgets/dialog_base.h"
-#include "widgets/widget_confirmbox.h"
 
-#include <QLabel>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -70,6 +67,7 @@ private:
     // super -> admin A -> operators O1, O2; super -> operator P
     void seed();
     std::unique_ptr<LUUsersModel> m_model;
+    ScriptedPrompt m_prompt;
     qint64 m_super = 0, m_admin = 0, m_op1 = 0, m_op2 = 0, m_p = 0;
 };
 
@@ -88,7 +86,8 @@ void TestUsersModel::init()
 void TestUsersModel::cleanup()
 {
     m_model.reset();
-    Dialog_Base::setExecHook({});
+    m_prompt.answer = {};
+    m_prompt.asked.clear();
 }
 
 void TestUsersModel::seed()
@@ -146,8 +145,8 @@ void TestUsersModel::autoLogin()
 void TestUsersModel::changeOfUserAsksWhileViewsAreOpen_data()
 {
     QTest::addColumn<int>("answer");
-    QTest::newRow("yes") << int(RESULT_YES);
-    QTest::newRow("cancel") << int(RESULT_CANCEL);
+    QTest::newRow("yes") << int(true);
+    QTest::newRow("cancel") << int(false);
 }
 
 void TestUsersModel::changeOfUserAsksWhileViewsAreOpen()
@@ -156,21 +155,13 @@ void TestUsersModel::changeOfUserAsksWhileViewsAreOpen()
     ModelWithOpenView model;
     QVERIFY(model.login(QStringLiteral("O1"), QStringLiteral("secret1")));
     QSignalSpy changed(&model, &LUUsersModel::curUserChangeSingal);
-    QStringList asked;
-    Dialog_Base::setExecHook([&](Dialog_Base *d) {
-        auto *box = qobject_cast<Widget_ConfirmBox *>(d->contentWidget());
-        asked << (box ? box->messageLabel()->text() : QStringLiteral("?")) << d->windowTitle();
-        (answer == RESULT_YES ? box->yesButton() : box->cancelButton())->click();
-        return d->result();
-    });
+    m_prompt.answer = [&](int) { return bool(answer); };
     const bool switched = model.login(QStringLiteral("A"), QStringLiteral("secretA"));
 
-    QCOMPARE(asked.size(), 2);
-    QCOMPARE(asked[0], languageText(543));
-    QCOMPARE(asked[1], languageText(1630));
+    QCOMPARE(m_prompt.asked, QList<int>{543});
     // The login itself happened either way.
     QCOMPARE(loginTimes(m_admin), 1);
-    if (answer == RESULT_YES) {
+    if (answer) {
         QVERIFY(switched);
         QCOMPARE(model.closed, 1);
         QCOMPARE(changed.count(), 1);
@@ -192,13 +183,8 @@ void TestUsersModel::sameUserAgainKeepsTheList()
     LUUser *record = Service::getCurUser();
     QSignalSpy changed(&model, &LUUsersModel::curUserChangeSingal);
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
-    bool asked = false;
-    Dialog_Base::setExecHook([&](Dialog_Base *) {
-        asked = true;
-        return int(RESULT_CANCEL);
-    });
     QVERIFY(model.login(QStringLiteral("A"), QStringLiteral("secretA")));
-    QVERIFY(!asked);
+    QVERIFY(m_prompt.asked.isEmpty());
     QCOMPARE(changed.count(), 1);
     QCOMPARE(reset.count(), 0);
     QCOMPARE(Service::getCurUser(), record);
@@ -320,5 +306,5 @@ void TestUsersModel::typeNames()
     Service::getSettings()->twoLevelPermission.setValue(false);
 }
 
-OCELLUS_TEST_MAIN(TestUsersModel)
+OCELLUS_TEST_MAIN_CORE(TestUsersModel)
 #include "tst_usersmodel.moc"

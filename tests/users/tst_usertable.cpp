@@ -1,10 +1,10 @@
 // The user table: names, the super user's parent, descendants, passwords
 // that are stored only as hashes and checked outside SQL.
-#include "usersfixture.h"
+#include "support/usersfixture.h"
 
+#include "core/passwordhash.h"
 #include "data/luuser.h"
 #include "data/luusertable.h"
-#include "data/passwordhash.h"
 #include "support/testhome.h"
 
 #include <QtTest>

@@ -1,7 +1,7 @@
 #include "support/testhome.h"
 
-#include "app/languagetable.h"
-#include "app/settings.h"
+#include "core/languagetable.h"
+#include "core/settings.h"
 #include "widgets/lucalendar.h"
 #include "widgets/lucalendarbutton.h"
 #include "widgets/ludatetimeedit.h"

@@ -1,11 +1,11 @@
 #include "support/testhome.h"
 
-#include "app/languagetable.h"
+#include "core/languagetable.h"
+#include "data/lutablemodel.h"
 #include "widgets/dialog_base.h"
 #include "widgets/lucombobox.h"
 #include "widgets/lufilecombobox.h"
 #include "widgets/luitemdelegate.h"
-#include "widgets/lutablemodel.h"
 #include "widgets/lutableview.h"
 #include "widgets/widget_searchbox.h"
 

@@ -1,12 +1,14 @@
 #include "support/testhome.h"
 
-#include "app/languagetable.h"
+#include "core/languagetable.h"
 #include "widgets/dialog_base.h"
 #include "widgets/dialog_titlebar.h"
 #include "widgets/widget_confirmbox.h"
+#include "widgets/widgetuserprompt.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -62,6 +64,35 @@ private slots:
     {
         initClientValues();
         loadLanguageTable(TestHome::binDir() + QStringLiteral("/Language/ENU.xml"));
+    }
+
+    // The models' questions reach the person as a confirm box titled
+    // "Confirm"; only the yes button answers yes.
+    void promptAsksInAConfirmBox_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes") << true;
+        QTest::newRow("cancel") << false;
+    }
+
+    void promptAsksInAConfirmBox()
+    {
+        QFETCH(bool, yes);
+        QString message, title;
+        Dialog_Base::setExecHook([&](Dialog_Base *d) {
+            auto *box = qobject_cast<Widget_ConfirmBox *>(d->contentWidget());
+            if (!box)
+                return int(RESULT_CANCEL);
+            message = box->messageLabel()->text();
+            title = d->windowTitle();
+            (yes ? box->yesButton() : box->cancelButton())->click();
+            return d->result();
+        });
+        WidgetUserPrompt prompt;
+        QCOMPARE(prompt.confirm(543), yes);
+        Dialog_Base::setExecHook({});
+        QCOMPARE(message, languageText(543));
+        QCOMPARE(title, languageText(1630));
     }
 
     void contentResult_data()

@@ -1,10 +1,10 @@
 // The local settings dialog as the client shows it, on one of its pages:
 //   configdemo [--page 0|1|2] [--quit-after ms]
-#include "app/appglobals.h"
-#include "app/languagetable.h"
 #include "app/model_servicelocator.h"
-#include "app/settings.h"
 #include "config/widget_config.h"
+#include "core/appglobals.h"
+#include "core/languagetable.h"
+#include "core/settings.h"
 #include "widgets/dialog_base.h"
 
 #include <QApplication>

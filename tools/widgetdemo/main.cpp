@@ -7,10 +7,11 @@
 // Scene 2: the date-time pop-up, a table with the hover row, a search box,
 // combo boxes and the delegates. Scene 3: the folder chooser in a dialog.
 
-#include "app/appglobals.h"
-#include "app/languagetable.h"
 #include "app/luproxystyle.h"
-#include "app/settings.h"
+#include "core/appglobals.h"
+#include "core/languagetable.h"
+#include "core/settings.h"
+#include "data/lutablemodel.h"
 #include "widgets/dialog_base.h"
 #include "widgets/lubuttonitemdelegate.h"
 #include "widgets/lucalendar.h"
@@ -20,7 +21,6 @@
 #include "widgets/ludatetimeeditpopup.h"
 #include "widgets/lufilecombobox.h"
 #include "widgets/luitemdelegate.h"
-#include "widgets/lutablemodel.h"
 #include "widgets/lutableview.h"
 #include "widgets/model_msghelper.h"
 #include "widgets/qlinedelegate.h"

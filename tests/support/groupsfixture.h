@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/dbfixture.h"
+#include "support/dbfixture.h"
 
 #include <QModelIndex>
 #include <QString>
@@ -9,6 +9,7 @@
 
 class LUUser;
 class Model_ServiceLocator;
+class ScriptedPrompt;
 
 // A database and the global models for the group tree and device list
 // tests: the shipped default.db at the client's path, rows made with bound
@@ -43,7 +44,9 @@ qint64 addGroupDevice(qint64 groupId, qint64 deviceId, const QString &name, int 
 qint64 addChannel(qint64 groupDeviceId, const QString &name, int no, int order,
                   qint64 virtualChannelId = 0);
 
-// Texts of the toasts shown since the last call; closes them.
+// The answers to the models' questions (installed by setUp()).
+ScriptedPrompt &prompt();
+// Texts of the notices the models showed since the last call.
 QStringList takeToasts();
 
 // The tree as text: "group[device(channel,channel),device()];group[]".

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/dbfixture.h"
+#include "support/dbfixture.h"
 
 #include <QString>
 #include <QtGlobal>

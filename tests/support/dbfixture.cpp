@@ -2,8 +2,8 @@
 
 #include "support/testhome.h"
 
-#include "app/languagetable.h"
-#include "app/settings.h"
+#include "core/languagetable.h"
+#include "core/settings.h"
 #include "data/dbconnection.h"
 
 #include <QDir>

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/serviceslot.h"
+#include "data/openviews.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -11,7 +14,7 @@ class QTimer;
 
 // Hands device reports (connection states, alarms) to the parts that show
 // them: the device list and the group tree.
-class DevMsgDistributor : public QObject
+class DevMsgDistributor : public QObject, public OpenViews
 {
     Q_OBJECT
 public:
@@ -19,12 +22,12 @@ public:
     ~DevMsgDistributor() override;
 
     // True when a channel of the group is open live or in playback.
-    bool isGroupInUse(LUGroup *group) const;
+    bool isGroupInUse(LUGroup *group) const override;
     // Closes the live views and playbacks of every channel of the group.
-    void closeGroup(LUGroup *group);
+    void closeGroup(LUGroup *group) override;
     // True when a channel that this device carries is open live or in
     // playback, in any group (for a virtual device: a channel of its nodes).
-    bool isDeviceInUse(LUDevice *device) const;
+    bool isDeviceInUse(LUDevice *device) const override;
     // Forgets the cached alarms of a device that is being deleted.
     void removeAlarmCache(LUDevice *device);
 
@@ -38,3 +41,10 @@ private:
     // Alarm records per device, applied to the group tree every 500 ms.
     QHash<LUDevice *, QList<QPair<int, int>>> m_alarmCache;
 };
+
+namespace Service {
+inline DevMsgDistributor *getDevMsgDistributor()
+{
+    return ServiceSlot<DevMsgDistributor>::instance;
+}
+} // namespace Service

@@ -23,6 +23,10 @@ public:
     void deleteAllStrategies();
 
     QMutex mutex;
+    // Guards the record operator's lists of channels; the group tree holds it
+    // while it takes channel nodes out, so the operator thread never sees a
+    // node that is being deleted. Taken after mutex when both are needed.
+    QMutex channelMutex;
 
 private:
     LURecordScheModelManager() = default;

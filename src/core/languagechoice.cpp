@@ -1,5 +1,5 @@
+#include "languagechoice.h"
 #include "settings.h"
-#include "startup.h"
 
 #include <initializer_list>
 

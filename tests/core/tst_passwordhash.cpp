@@ -1,7 +1,7 @@
 // Stored password form: salted PBKDF2 text, constant-time check, legacy
 // clear text, damaged values.
-#include "app/settings.h"
-#include "data/passwordhash.h"
+#include "core/passwordhash.h"
+#include "core/settings.h"
 #include "support/testhome.h"
 
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "logtestdb.h"
+#include "support/logtestdb.h"
 
 void clearLogTestTables()
 {

@@ -1,7 +1,7 @@
-#include "app/appglobals.h"
-#include "app/languagetable.h"
-#include "app/settings.h"
-#include "app/startup.h"
+#include "core/appglobals.h"
+#include "core/languagechoice.h"
+#include "core/languagetable.h"
+#include "core/settings.h"
 #include "support/testhome.h"
 
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/dbfixture.h"
 #include "data/luclock.h"
+#include "support/dbfixture.h"
 
 #include <QElapsedTimer>
 #include <QString>

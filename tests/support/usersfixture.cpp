@@ -1,11 +1,11 @@
-#include "usersfixture.h"
+#include "support/usersfixture.h"
 
-#include "app/model_servicelocator.h"
-#include "app/settings.h"
+#include "core/passwordhash.h"
+#include "core/settings.h"
+#include "data/dataservices.h"
 #include "data/luuser.h"
 #include "data/luusersmodel.h"
 #include "data/luusertable.h"
-#include "data/passwordhash.h"
 
 #include <QTest>
 

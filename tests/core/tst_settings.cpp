@@ -1,5 +1,5 @@
-#include "app/appglobals.h"
-#include "app/settings.h"
+#include "core/appglobals.h"
+#include "core/settings.h"
 #include "support/testhome.h"
 
 #include <QDir>

@@ -1,12 +1,10 @@
-#include "groupsfixture.h"
+#include "support/groupsfixture.h"
 
 #include "app/model_servicelocator.h"
+#include "data/dataservices.h"
 #include "data/lugroupsmodel.h"
 #include "data/luuser.h"
-#include "widgets/widget_popup.h"
-
-#include <QApplication>
-#include <QLabel>
+#include "support/scriptedprompt.h"
 
 namespace GroupsFixture {
 
@@ -40,6 +38,7 @@ LUUser *login(int type, bool rights, const QString &name)
 Model_ServiceLocator *startModels()
 {
     stopModels();
+    prompt();
     s_locator = new Model_ServiceLocator;
     s_locator->createCoreServices();
     s_locator->createModels();
@@ -89,20 +88,15 @@ qint64 addChannel(qint64 groupDeviceId, const QString &name, int no, int order,
                   {name, groupDeviceId, no, order, virtualChannelId});
 }
 
+ScriptedPrompt &prompt()
+{
+    static ScriptedPrompt s_prompt;
+    return s_prompt;
+}
+
 QStringList takeToasts()
 {
-    QStringList texts;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        auto *popup = qobject_cast<Widget_Popup *>(widget);
-        if (!popup || popup->property("seen").toBool())
-            continue;
-        popup->setProperty("seen", true);
-        if (popup->textLabel())
-            texts << popup->textLabel()->text();
-        popup->close();
-        popup->deleteLater();
-    }
-    return texts;
+    return prompt().takeTold();
 }
 
 } // namespace GroupsFixture

@@ -1,6 +1,6 @@
 #include "devmsgdistributor.h"
 
-#include "app/model_servicelocator.h"
+#include "data/dataservices.h"
 #include "data/ludevicesmodel.h"
 #include "data/lugroup.h"
 #include "data/lugroupchannel.h"
@@ -24,7 +24,11 @@ DevMsgDistributor::DevMsgDistributor(QObject *parent)
     m_alarmTimer->setInterval(500);
 }
 
-DevMsgDistributor::~DevMsgDistributor() = default;
+DevMsgDistributor::~DevMsgDistributor()
+{
+    if (OpenViews::installed() == this)
+        OpenViews::install(nullptr);
+}
 
 bool DevMsgDistributor::isGroupInUse(LUGroup *group) const
 {

@@ -1,6 +1,6 @@
 #include "passwordhash.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 
 #include <QByteArray>
 #include <QDebug>

@@ -1,0 +1,30 @@
+#include "userprompt.h"
+
+#include "logcategories.h"
+
+namespace {
+UserPrompt *s_prompt = nullptr;
+}
+
+void UserPrompt::install(UserPrompt *prompt)
+{
+    s_prompt = prompt;
+}
+
+UserPrompt *UserPrompt::installed()
+{
+    return s_prompt;
+}
+
+bool UserPrompt::ask(int textId)
+{
+    return s_prompt && s_prompt->confirm(textId);
+}
+
+void UserPrompt::tell(const QString &text)
+{
+    if (s_prompt)
+        s_prompt->notify(text);
+    else
+        qCDebug(lcCore).noquote() << text;
+}

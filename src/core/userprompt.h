@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// What a model asks of the person at the screen: a yes/no question by
+// language text id, or a notice that needs no answer. Models never open a
+// window themselves; start-up installs the widgets' implementation and tests
+// install their own answers. With none installed every question is answered
+// "no" and a notice goes to the debug log, so nothing is changed behind the
+// user's back. GUI thread only.
+class UserPrompt
+{
+public:
+    virtual ~UserPrompt() = default;
+
+    // True when the person answered yes.
+    virtual bool confirm(int textId) = 0;
+    virtual void notify(const QString &text) = 0;
+
+    // The installed prompt is not owned; null removes it.
+    static void install(UserPrompt *prompt);
+    static UserPrompt *installed();
+
+    static bool ask(int textId);
+    static void tell(const QString &text);
+};
