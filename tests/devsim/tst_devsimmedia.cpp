@@ -2,8 +2,11 @@
 // clock, reads of recordings, the faults that change what is served and the
 // control commands that set them. Time is stepped, never waited for.
 
+#include "fleetconfig.h"
 #include "mediasource.h"
 #include "recordindex.h"
+#include "simdevice.h"
+#include "simulator.h"
 #include "support/testhome.h"
 #include "testmediasource.h"
 
@@ -541,6 +544,69 @@ private slots:
         QCOMPARE(faults.fault(MediaKind::Playback, 3), MediaFault());
         faults.setFault(MediaKind::Download, -1, MediaFault());
         QCOMPARE(faults.fault(MediaKind::Download, 3), MediaFault());
+    }
+
+    void controlCommands()
+    {
+        FleetConfig fleet;
+        QString error;
+        QVERIFY(parseFleet(R"({"devices":[{"name":"d","profile":"dvr","channels":4,
+            "mediaSeed":42,"recordEnd":"2024-05-20","users":[{"name":"a","password":"p"}]}]})",
+                           &fleet, &error));
+        Simulator sim(fleet);
+        MediaSource *media = sim.device(QStringLiteral("d"))->mediaSource();
+        auto run = [&](QJsonObject request) {
+            request.insert(QStringLiteral("device"), QStringLiteral("d"));
+            return sim.command(request);
+        };
+        auto ok = [&](const QJsonObject &request) { return run(request)["ok"].toBool(); };
+
+        QVERIFY(ok({{"cmd", "mediaFault"}, {"kind", "download"}, {"channel", 2},
+                    {"cutAtPercent", 40}, {"withholdEnd", true}}));
+        MediaFault want;
+        want.cutAtPercent = 40;
+        want.withholdEnd = true;
+        QCOMPARE(media->faults().fault(MediaKind::Download, 2), want);
+        QVERIFY(ok({{"cmd", "mediaFault"}, {"kind", "live"}, {"ratePercent", 30}}));
+        QCOMPARE(media->faults().fault(MediaKind::Live, 3).ratePercent, 30);
+        QVERIFY(!ok({{"cmd", "mediaFault"}, {"kind", "radio"}}));
+        QVERIFY(!ok({{"cmd", "mediaFault"}, {"kind", "live"}, {"channel", 4}}));
+        QVERIFY(!ok({{"cmd", "mediaFault"}, {"kind", "live"}, {"ratePercent", 0}}));
+        QVERIFY(ok({{"cmd", "mediaClear"}}));
+        QCOMPARE(media->faults().fault(MediaKind::Download, 2), MediaFault());
+
+        QVERIFY(ok({{"cmd", "mediaCut"}, {"kind", "playback"}, {"channel", 1}}));
+        QCOMPARE(media->faults().cutCount(MediaKind::Playback, 1), 1u);
+        QCOMPARE(media->faults().cutCount(MediaKind::Playback, 0), 0u);
+
+        QSignalSpy talk(&media->faults(), &MediaFaults::talkEndRequested);
+        QSignalSpy status(&media->faults(), &MediaFaults::statusRequested);
+        QVERIFY(ok({{"cmd", "talkEnd"}}));
+        QCOMPARE(talk.size(), 1);
+        QVERIFY(ok({{"cmd", "streamStatus"}, {"channel", 1}, {"stream", "sub"}, {"code", 208}}));
+        QVERIFY(ok({{"cmd", "streamStatus"}, {"code", 306}}));
+        QVERIFY(!ok({{"cmd", "streamStatus"}, {"code", 99}}));
+        QVERIFY(!ok({{"cmd", "streamStatus"}, {"stream", "third"}, {"code", 308}}));
+        QCOMPARE(status.size(), 2);
+        QCOMPARE(status[0], (QVariantList{1, 1, 208u}));
+        QCOMPARE(status[1], (QVariantList{-1, -1, 306u}));
+
+        const QJsonObject month = run({{"cmd", "records"}, {"channel", 1}, {"month", "2024-05"}});
+        QStringList days;
+        for (const QDate &d : media->recordDays(1, 2024, 5))
+            days.append(d.toString(Qt::ISODate));
+        QCOMPARE(month["days"].toVariant().toStringList(), days);
+        const QString day = days.last();
+        const QJsonArray items =
+            run({{"cmd", "records"}, {"channel", 1}, {"day", day}})["records"].toArray();
+        const auto records = media->recordsOfDay(1, QDate::fromString(day, Qt::ISODate));
+        QCOMPARE(items.size(), records.size());
+        QCOMPARE(items[0]["file"].toString(), records[0].fileName);
+        QCOMPARE(items[0]["size"].toInteger(), qint64(records[0].sizeBytes));
+        QCOMPARE(DeviceClock::toUs(QDateTime::fromString(items[0]["end"].toString(), Qt::ISODate)),
+                 records[0].endUs);
+        QVERIFY(!ok({{"cmd", "records"}, {"channel", 1}, {"month", "May"}}));
+        QVERIFY(!ok({{"cmd", "records"}, {"channel", 9}, {"day", day}}));
     }
 };
 
