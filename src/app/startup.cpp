@@ -8,6 +8,7 @@
 #include "core/userprompt.h"
 #include "csingleapp.h"
 #include "data/dataservices.h"
+#include "data/dbcheck.h"
 #include "luproxystyle.h"
 #include "lusplashscreen.h"
 #include "migration.h"
@@ -83,20 +84,30 @@ QString backupFolder()
     return QDir::homePath() + QLatin1Char('/') + appBaseName() + QStringLiteral("/backup");
 }
 
-void loadLanguage(QTranslator &translator)
+// The chosen language's texts. Only English ships with every edition: a
+// missing or damaged translation shows English, and without a sound English
+// table the client would show blank labels, so it does not start.
+QString loadLanguage(QTranslator &translator)
 {
     const LanguageChoice choice =
         chooseLanguage(Service::getSettings()->languageCurrent.value(), *Service::getSettings());
     const QString dir = QDir(appDirPath()).absolutePath();
     if (!choice.qtTranslation.isEmpty())
         (void)translator.load(dir + choice.qtTranslation);
-    QString file = dir + choice.file;
-    // Only English ships with every edition; a missing translation shows
-    // English rather than empty labels.
-    if (!QFileInfo::exists(file))
-        file = dir + QStringLiteral("/Language/ENU.xml");
-    loadLanguageTable(file);
     QCoreApplication::installTranslator(&translator);
+    const QString english = dir + QStringLiteral("/Language/ENU.xml");
+    const QString file = dir + choice.file;
+    if (file != english && QFileInfo::exists(file)) {
+        if (loadLanguageTable(file))
+            return QString();
+        std::fprintf(stderr, "ocellus: the language file %s is damaged; English is shown instead\n",
+                     qPrintable(file));
+    }
+    if (loadLanguageTable(english))
+        return QString();
+    return QStringLiteral("the language file %1 is missing or damaged; reinstall the client to "
+                          "restore it")
+        .arg(english);
 }
 
 void backUpForInstaller()
@@ -258,6 +269,20 @@ QString installDatabase()
     return QString();
 }
 
+// A database that SQLite cannot read, or that lacks the client's tables,
+// would start into the first-user dialog and fail there. The file may hold
+// the user's only copy of his devices: it is read, never written.
+QString checkDatabase()
+{
+    const QString path = appDatabaseFileName();
+    const QString fault = databaseFault(path);
+    if (fault.isEmpty())
+        return QString();
+    return QStringLiteral("the database %1 cannot be used (%2); it was left as it is. Restore a "
+                          "backup over it, or move it away to start with an empty database")
+        .arg(path, fault);
+}
+
 // Editions with the client update keep its settings beside the user's own.
 QString installUpdateSettings()
 {
@@ -328,14 +353,16 @@ int runClient(int argc, char **argv)
 
     setUpApplication();
     for (QString (*step)() :
-         {readShippedSettings, installSettingsFile, installDatabase, installUpdateSettings}) {
+         {readShippedSettings, installSettingsFile, installDatabase, checkDatabase,
+          installUpdateSettings}) {
         const QString failure = step();
         if (!failure.isEmpty())
             return startupFailure(failure);
     }
     applyEditionLimits();
     QTranslator translator;
-    loadLanguage(translator);
+    if (const QString failure = loadLanguage(translator); !failure.isEmpty())
+        return startupFailure(failure);
     // Stand-in: the device libraries are initialised here once the device
     // facade exists.
 

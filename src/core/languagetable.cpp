@@ -7,9 +7,10 @@ namespace {
 LanguageTable *s_table = nullptr;
 }
 
-void LanguageTable::load(const QString &filePath)
+bool LanguageTable::load(const QString &filePath)
 {
     QFile file(filePath);
+    bool complete = false;
     if (file.open(QIODevice::ReadOnly)) {
         QXmlStreamReader reader(&file);
         while (!reader.atEnd()) {
@@ -18,15 +19,17 @@ void LanguageTable::load(const QString &filePath)
                 m_texts.append(reader.readElementText());
         }
         // Texts read before an XML error are kept; the rest is ignored.
+        complete = !reader.hasError();
     }
     m_count = int(m_texts.size());
+    return complete && m_count > 0;
 }
 
-void loadLanguageTable(const QString &filePath)
+bool loadLanguageTable(const QString &filePath)
 {
     // An older table is not deleted: texts handed out from it stay valid.
     s_table = new LanguageTable;
-    s_table->load(filePath);
+    return s_table->load(filePath);
 }
 
 QString languageText(int id)

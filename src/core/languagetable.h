@@ -8,7 +8,9 @@
 class LanguageTable
 {
 public:
-    void load(const QString &filePath);
+    // False when the file cannot be read, is not well-formed to its end or
+    // holds no text; the texts read before an error are kept all the same.
+    bool load(const QString &filePath);
 
     int count() const { return m_count; }
     const QStringList &texts() const { return m_texts; }
@@ -18,7 +20,8 @@ private:
     QStringList m_texts;
 };
 
-void loadLanguageTable(const QString &filePath);
+// Makes the file's table the current one; the result is that of load().
+bool loadLanguageTable(const QString &filePath);
 // The text of a language id; empty when the table has no such entry.
 QString languageText(int id);
 void freeLanguageTable();

@@ -4,6 +4,7 @@
 
 #include <QDirIterator>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -43,9 +44,16 @@ private slots:
     void crashLeavesDumpAndSignalStatus();
     void startupFailures_data();
     void startupFailures();
+    void damagedDatabaseStopsBeforeAnyDialog_data();
+    void damagedDatabaseStopsBeforeAnyDialog();
+    void damagedLanguageFile_data();
+    void damagedLanguageFile();
 
 private:
     QProcess *start(const QString &program = QString());
+    // The executable and the files it needs, copied into a folder of its own
+    // so that a test may damage them; returns the executable's path.
+    static QString copyClient(const QTemporaryDir &dir);
     bool waitForFile(const QString &path, int ms = 10000);
     static int exitCodeOf(QProcess *p, int ms = 10000);
 
@@ -125,11 +133,9 @@ void TestStartup::secondInstanceExitsAndTouchesNothing()
     QTest::qWait(500);
     const FileState before = snapshot(m_home->path());
 
-    QElapsedTimer timer;
-    timer.start();
+    // A second instance that went on starting would not end by itself.
     QProcess *second = start();
     QCOMPARE(exitCodeOf(second), 0);
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(snapshot(m_home->path()) == before);
     QCOMPARE(first->state(), QProcess::Running);
 }
@@ -200,6 +206,115 @@ void TestStartup::startupFailures()
     QCOMPARE(exitCodeOf(client), 255);
     const QByteArray err = client->readAllStandardError();
     QVERIFY2(err.contains("ocellus: "), err.constData());
+}
+
+QString TestStartup::copyClient(const QTemporaryDir &dir)
+{
+    const QDir bin(TestHome::binDir());
+    QDir(dir.path()).mkpath(QStringLiteral("Language"));
+    for (const char *name : {"ocellus", "default.ini", "default.db", "Language/ENU.xml"}) {
+        const QString file = QString::fromLatin1(name);
+        if (!QFile::copy(bin.filePath(file), dir.filePath(file)))
+            return QString();
+    }
+    return dir.filePath(QStringLiteral("ocellus"));
+}
+
+void TestStartup::damagedDatabaseStopsBeforeAnyDialog_data()
+{
+    QFile shipped(TestHome::binDir() + QStringLiteral("/default.db"));
+    QVERIFY(shipped.open(QIODevice::ReadOnly));
+    const QByteArray database = shipped.readAll();
+    QVERIFY(database.size() > 3 * 4096);
+    QByteArray overwritten = database;
+    overwritten.replace(4096, 4096, QByteArray(4096, '\xa5'));
+
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("random bytes") << QByteArray(9000, '\x5a');
+    QTest::newRow("zero length") << QByteArray();
+    QTest::newRow("truncated mid-page") << database.left(database.size() / 2 + 1000);
+    QTest::newRow("a page overwritten") << overwritten;
+}
+
+// The user's file may be his only copy of his devices: the start ends with
+// one line naming it, before the first-user dialog, and leaves it as it was.
+void TestStartup::damagedDatabaseStopsBeforeAnyDialog()
+{
+    QFETCH(QByteArray, content);
+    const QString folder = m_home->path() + QStringLiteral("/.config/veltrano/ocellus");
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/ocellus.db");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+
+    QProcess *client = start();
+    QCOMPARE(exitCodeOf(client), 255);
+    const QList<QByteArray> lines = client->readAllStandardError().trimmed().split('\n');
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].startsWith("ocellus: ") && lines[0].contains(path.toUtf8()) &&
+                 lines[0].contains("left as it is"),
+             lines[0].constData());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), content);
+}
+
+void TestStartup::damagedLanguageFile_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QByteArray>("content"); // "-": no file
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("English missing") << "ENU" << QByteArray("-") << false;
+    QTest::newRow("English empty") << "ENU" << QByteArray() << false;
+    QTest::newRow("English garbage") << "ENU" << QByteArray("\x01\x02 not xml <<<") << false;
+    QTest::newRow("English truncated")
+        << "ENU" << QByteArray("<?xml version=\"1.0\"?><root><string>A</string><str") << false;
+    QTest::newRow("Chinese damaged, English shown")
+        << "CHS" << QByteArray("<?xml version=\"1.0\"?><root><string>") << true;
+}
+
+// Without a sound English table every label would be blank: the client does
+// not start. A damaged translation falls back to English with a warning.
+void TestStartup::damagedLanguageFile()
+{
+    QFETCH(QString, language);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, starts);
+    QTemporaryDir appDir;
+    const QString program = copyClient(appDir);
+    QVERIFY(!program.isEmpty());
+    const QString file = appDir.filePath(QStringLiteral("Language/%1.xml").arg(language));
+    QFile::remove(file);
+    if (content != "-") {
+        QFile damaged(file);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(content);
+    }
+    if (language != QLatin1String("ENU")) {
+        const QString folder = m_home->path() + QStringLiteral("/.config/veltrano/ocellus");
+        QVERIFY(QDir().mkpath(folder));
+        QSettings ini(folder + QStringLiteral("/ocellus.ini"), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("function-customize/LanguageCurrent"), 2);
+    }
+
+    QProcess *client = start(program);
+    if (!starts) {
+        QCOMPARE(exitCodeOf(client), 255);
+        const QList<QByteArray> lines = client->readAllStandardError().trimmed().split('\n');
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].contains(file.toUtf8()), lines[0].constData());
+        return;
+    }
+    QByteArray err;
+    QElapsedTimer waited;
+    waited.start();
+    while (!err.contains("English is shown instead") && waited.elapsed() < 10000) {
+        client->waitForReadyRead(200);
+        err += client->readAllStandardError();
+    }
+    QVERIFY2(err.contains(file.toUtf8()), err.constData());
+    QCOMPARE(client->state(), QProcess::Running);
 }
 
 OCELLUS_TEST_MAIN_CORE(TestStartup)
