@@ -100,7 +100,10 @@ void TestFirstStart::takesOverTheBackup()
     // The database is the last file start-up writes: its backup goes after a
     // merge, and a line tells of a backup that was not taken over.
     if (merged) {
-        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(backupDb), 20000);
+        // The backed-up key goes right after the database backup.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(backupDb) &&
+                                     (keyPresent || !QFileInfo::exists(backupKey)),
+                                 20000);
     } else {
         QByteArray err;
         QTRY_VERIFY_WITH_TIMEOUT((err += client.readAllStandardError()).contains("starts empty"),
