@@ -30,6 +30,12 @@ bool isReplyKind(uint16_t kind)
     return kind == wire::ParamReply || kind == wire::Result || kind == wire::Error;
 }
 
+// The reply kind that answers a request kind; an Error answers any request.
+uint16_t replyKindOf(uint16_t requestKind)
+{
+    return requestKind == wire::ParamQuery ? uint16_t(wire::ParamReply) : uint16_t(wire::Result);
+}
+
 // What a caller receives when a remote command got no answer in time.
 std::string timeoutReply()
 {
@@ -504,6 +510,13 @@ void Connection::handle(wire::Message &message)
     if (isReplyKind(message.kind) && message.seq != 0) {
         std::lock_guard lock(m_mutex);
         auto it = m_waiters.find(message.seq);
+        if (it != m_waiters.end() && message.kind != wire::Error &&
+            message.kind != it->second->replyKind) {
+            // Left waiting: the request then times out as if unanswered.
+            debugLine("reply %u from %s does not answer its request; dropped", message.kind,
+                      m_pinKey.c_str());
+            return;
+        }
         if (it != m_waiters.end()) {
             it->second->reply = std::move(message);
             it->second->done = true;
@@ -591,6 +604,7 @@ Connection::request(uint16_t kind, const std::function<void(wire::Writer &)> &fi
         std::string frame = w.finish();
         if (frame.empty())
             return std::nullopt;
+        waiter->replyKind = replyKindOf(kind);
         m_waiters[seq] = waiter;
         m_queue.push_back(std::move(frame));
     }
@@ -646,6 +660,7 @@ int Connection::remoteTest(const DODivRemoteCommand &command)
         // before this thread wakes up.
         m_replies[seq] = PendingReply{command.command & 0xffff, command.reply_callback,
                                       command.user, Clock::now() + milliseconds(replyTimeout)};
+        waiter->replyKind = replyKindOf(wire::RemoteTest);
         m_waiters[seq] = waiter;
         m_queue.push_back(std::move(frame));
     }

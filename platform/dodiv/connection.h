@@ -70,6 +70,7 @@ private:
 
     struct Waiter
     {
+        uint16_t replyKind = 0; // the only reply kind (besides Error) that completes it
         bool done = false;
         bool failed = false;
         wire::Message reply;

@@ -311,6 +311,16 @@ public:
         return m;
     }
 
+    // The next message that is not a keep-alive.
+    std::optional<dodiv::wire::Message> readRequest()
+    {
+        for (;;) {
+            auto m = readFrame();
+            if (!m || (m->kind != dodiv::wire::Ping && m->kind != dodiv::wire::Pong))
+                return m;
+        }
+    }
+
     // Before the library connects: its session then stalls as soon as the
     // device stops reading.
     void shrinkReceiveBuffer()
@@ -368,6 +378,80 @@ struct HeldCallback
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
 };
+
+// One request kind of the control plane, the reply kind that answers it and
+// a well-formed message of another reply kind.
+struct ReplyKindCase
+{
+    const char *name;
+    int (*call)(DODivHandle);
+    quint16 right;
+    quint16 wrong;
+};
+
+int simpleCommandCall(DODivHandle h)
+{
+    const DODivSimpleCommand c{DODIV_CMD_REPORT, DODIV_DATA_STATUS, 0, 0};
+    return DODivSimpleCmd(h, &c);
+}
+
+int queryCall(DODivHandle h)
+{
+    char head[8];
+    DODivParamQueryEx q{DODIV_PARAM_SYSTEM, nullptr, head, sizeof head, nullptr, 0, 0, 0};
+    return DODivQueryParamEx(h, &q);
+}
+
+int setCall(DODivHandle h)
+{
+    const char head[8] = {8};
+    DODivParamSetEx s{DODIV_PARAM_SYSTEM, nullptr, head, sizeof head, nullptr, 0, 0, 0};
+    return DODivSetParamEx(h, &s);
+}
+
+int ptzCall(DODivHandle h)
+{
+    const qint32 up[3] = {0, 0, 10};
+    return DODivPTZControl(h, 1, up);
+}
+
+int subscribeCall(DODivHandle h)
+{
+    return DODivAlarmSubscribe(h, 1);
+}
+
+int remoteCall(DODivHandle h)
+{
+    DODivRemoteCommand rc;
+    std::memset(&rc, 0, sizeof rc);
+    rc.command = 301;
+    rc.timeout_ms = 60000;
+    return DODivRemoteTest(h, &rc);
+}
+
+const ReplyKindCase replyKindCases[] = {
+    {"parameter query answered by a result", queryCall, dodiv::wire::ParamReply,
+     dodiv::wire::Result},
+    {"simple command answered by a parameter reply", simpleCommandCall, dodiv::wire::Result,
+     dodiv::wire::ParamReply},
+    {"parameter set answered by a parameter reply", setCall, dodiv::wire::Result,
+     dodiv::wire::ParamReply},
+    {"PTZ answered by a parameter reply", ptzCall, dodiv::wire::Result, dodiv::wire::ParamReply},
+    {"subscription answered by a parameter reply", subscribeCall, dodiv::wire::Result,
+     dodiv::wire::ParamReply},
+    {"remote command answered by a parameter reply", remoteCall, dodiv::wire::Result,
+     dodiv::wire::ParamReply},
+};
+
+std::string replyOfKind(quint16 kind, quint32 seq)
+{
+    using namespace dodiv::wire;
+    Writer w(kind, seq);
+    w.u32(TStatus, Ok);
+    if (kind == ParamReply)
+        w.bytes(THead, std::string(8, '\0')).bytes(TElements, std::string());
+    return w.finish();
+}
 
 } // namespace
 
@@ -1096,6 +1180,39 @@ private slots:
         const auto first = device.readFrame();
         QVERIFY(first);
         QCOMPARE(first->kind, quint16(Ping));
+    }
+
+    void replyOfAnotherKindIsDropped_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < int(std::size(replyKindCases)); ++i)
+            QTest::newRow(replyKindCases[i].name) << i;
+    }
+
+    void replyOfAnotherKindIsDropped()
+    {
+        QFETCH(int, index);
+        const ReplyKindCase &c = replyKindCases[index];
+        FakeDevice device;
+        DODivSetEncription(0);
+        DODivSetOption(DODIV_OPT_REQUEST_TIMEOUT_MS, 300);
+        const auto restore =
+            qScopeGuard([] { DODivSetOption(DODIV_OPT_REQUEST_TIMEOUT_MS, 5000); });
+        Login login(device.port(), "admin", "any");
+        QVERIFY(device.acceptLogin());
+        QVERIFY(login.online());
+
+        // Answered with a reply of the wrong kind: the call waits out its
+        // time-out and fails; then the right kind completes the same call.
+        for (const quint16 kind : {c.wrong, c.right}) {
+            std::atomic<int> result{-1};
+            std::thread caller([&] { result = c.call(login.handle); });
+            const auto request = device.readRequest();
+            QVERIFY(request);
+            device.send(replyOfKind(kind, request->seq));
+            caller.join();
+            QCOMPARE(result.load(), kind == c.right ? 1 : 0);
+        }
     }
 
     void stalledOutputDoesNotSpin()
