@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include "auth.h"
+#include "liveness.h"
 #include "log.h"
 #include "replies.h"
 
@@ -376,8 +377,10 @@ bool Connection::sendNow(const std::string &frame, int timeoutMs)
 
 Connection::Outcome Connection::serve()
 {
-    m_lastSend = m_lastReceive = Clock::now();
+    m_lastSend = Clock::now();
     const auto keepalive = milliseconds(m_options.keepaliveMs);
+    Liveness liveness(3 * keepalive, milliseconds(m_options.frameTimeoutMs));
+    liveness.reset(m_lastSend);
     char buffer[65536];
     for (;;) {
         if (m_stopping)
@@ -389,14 +392,16 @@ Connection::Outcome Connection::serve()
             m_queue.clear();
         }
         auto now = Clock::now();
-        if (now - m_lastReceive >= 3 * keepalive) {
-            debugLine("%s stopped answering", m_pinKey.c_str());
+        if (liveness.expired(now)) {
+            debugLine(liveness.frameTooSlow(now) ? "%s did not finish a frame in time"
+                                                 : "%s stopped answering",
+                      m_pinKey.c_str());
             return Outcome::KeepaliveLost;
         }
         if (m_outbuf.empty() && now - m_lastSend >= keepalive)
             m_outbuf = wire::Writer(wire::Ping, 0).finish();
 
-        int timeout = msUntil(m_lastReceive + 3 * keepalive, now);
+        int timeout = msUntil(liveness.deadline(), now);
         // With output waiting no ping is due: poll wakes when the socket
         // takes more, and a past ping time would make it spin.
         if (m_outbuf.empty())
@@ -442,12 +447,13 @@ Connection::Outcome Connection::serve()
                     return Outcome::Lost;
                 if (io == Transport::Io::WouldBlock)
                     break;
-                m_lastReceive = now;
                 m_reader.append(buffer, got);
             }
             wire::Message message;
             wire::FrameReader::Result r;
+            bool completed = false;
             while ((r = m_reader.next(&message)) == wire::FrameReader::Ok) {
+                completed = true;
                 handle(message);
                 if (m_stopping)
                     return Outcome::Stopped;
@@ -457,6 +463,7 @@ Connection::Outcome Connection::serve()
                           m_reader.error());
                 return Outcome::Lost;
             }
+            liveness.update(now, completed, m_reader.buffered() > 0);
         }
         expireReplies(now);
     }

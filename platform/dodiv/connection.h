@@ -126,7 +126,6 @@ private:
     // IO thread only.
     std::string m_outbuf;
     Clock::time_point m_lastSend;
-    Clock::time_point m_lastReceive;
 };
 
 } // namespace dodiv

@@ -1215,6 +1215,56 @@ private slots:
         }
     }
 
+    void tricklingDeviceIsLost_data()
+    {
+        QTest::addColumn<int>("keepaliveMs");
+        QTest::addColumn<int>("frameTimeoutMs");
+        QTest::addColumn<int>("deadlineMs");
+        // A frame that never ends runs into its own deadline long before the
+        // keep-alive would notice; bytes that never make a frame are no
+        // answer to a keep-alive.
+        QTest::newRow("frame deadline") << 10000 << 300 << 300;
+        QTest::newRow("keep-alive") << 100 << 60000 << 300;
+    }
+
+    void tricklingDeviceIsLost()
+    {
+        QFETCH(int, keepaliveMs);
+        QFETCH(int, frameTimeoutMs);
+        QFETCH(int, deadlineMs);
+        FakeDevice device;
+        DODivSetEncription(0);
+        DODivSetOption(DODIV_OPT_KEEPALIVE_MS, keepaliveMs);
+        DODivSetOption(DODIV_OPT_FRAME_TIMEOUT_MS, frameTimeoutMs);
+        const auto restore = qScopeGuard([] {
+            DODivSetOption(DODIV_OPT_KEEPALIVE_MS, 10000);
+            DODivSetOption(DODIV_OPT_FRAME_TIMEOUT_MS, 10000);
+        });
+        Login login(device.port(), "admin", "any");
+        QVERIFY(device.acceptLogin());
+        QVERIFY(login.online());
+
+        // A header that announces a large frame, then one byte at a time.
+        using namespace dodiv::wire;
+        const std::string frame = Writer(PushData).bytes(TData, std::string(1 << 20, 't')).finish();
+        device.sendRaw(frame.substr(0, HeaderSize));
+        QElapsedTimer clock;
+        clock.start();
+        size_t sent = HeaderSize;
+        while (!login.events.waitCode(DODIV_STATUS_KEEPALIVE_LOST, 50) && clock.elapsed() < 5000)
+            device.sendRaw(frame.substr(sent++, 1));
+        const qint64 lostAfter = clock.elapsed();
+        QVERIFY2(login.events.waitCode(DODIV_STATUS_KEEPALIVE_LOST, 0), "still online");
+        QVERIFY2(lostAfter >= deadlineMs - 100 && lostAfter < deadlineMs + 1500,
+                 qPrintable(QStringLiteral("lost after %1 ms").arg(lostAfter)));
+        // The library logs in again on its own.
+        QVERIFY(device.acceptLogin());
+        QVERIFY(login.events.waitCodeAt(2));
+        QCOMPARE(login.events.codesNow(),
+                 (std::vector<int>{DODIV_STATUS_ONLINE, DODIV_STATUS_KEEPALIVE_LOST,
+                                   DODIV_STATUS_ONLINE}));
+    }
+
     void stalledOutputDoesNotSpin()
     {
         FakeDevice device;
