@@ -120,6 +120,15 @@ static bool parseDevice(const QJsonObject &o, DeviceConfig *d, QString *error)
     if (d->sdCardPage.isEmpty())
         d->sdCardPage = QStringLiteral("1");
     d->languages = o.value(QStringLiteral("languages")).toString(d->languages);
+    d->mediaSeed = quint64(o.value(QStringLiteral("mediaSeed")).toInteger(0));
+    if (o.contains(QStringLiteral("recordEnd"))) {
+        d->recordEnd =
+            QDate::fromString(o.value(QStringLiteral("recordEnd")).toString(), Qt::ISODate);
+        if (!d->recordEnd.isValid()) {
+            *error = where + QStringLiteral("recordEnd must be a date (yyyy-MM-dd)");
+            return false;
+        }
+    }
     return true;
 }
 

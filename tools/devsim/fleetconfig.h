@@ -4,6 +4,7 @@
 // profiles, users, ports and timers (see README.md).
 
 #include <QByteArray>
+#include <QDate>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -45,6 +46,10 @@ struct DeviceConfig
     int rebootMs = 2000;
     QString sdCardPage = QStringLiteral("1");
     QString languages = QStringLiteral("ENU");
+    // Recordings: the same seed gives the same records (0: from the name);
+    // they end on recordEnd (invalid: the day before the device started).
+    quint64 mediaSeed = 0;
+    QDate recordEnd;
 };
 
 struct FleetConfig

@@ -6,8 +6,11 @@
 #include "dodiv/dodivparams.h"
 #include "mediasource.h"
 #include "records.h"
+#include "testmediasource.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QtEndian>
 #include <QDebug>
 #include <QHttpServer>
 #include <QHttpServerResponse>
@@ -76,6 +79,23 @@ SimDevice::SimDevice(const DeviceConfig &config, const QHostAddress &bind, QObje
     m_params.reset(facts());
     m_alarmTimer = new QTimer(this);
     connect(m_alarmTimer, &QTimer::timeout, this, &SimDevice::alarmTick);
+    setMediaSource(makeTestMediaSource(mediaConfig()));
+}
+
+TestMediaConfig SimDevice::mediaConfig() const
+{
+    TestMediaConfig media;
+    media.channels = m_profile.channels;
+    media.seed = m_config.mediaSeed;
+    if (media.seed == 0) {
+        const QByteArray h =
+            QCryptographicHash::hash(m_config.name.toUtf8(), QCryptographicHash::Sha256);
+        media.seed = qFromLittleEndian<quint64>(h.constData());
+    }
+    media.lastRecordDay =
+        m_config.recordEnd.isValid() ? m_config.recordEnd : m_clock->now().date().addDays(-1);
+    media.clock = m_clock;
+    return media;
 }
 
 SimDevice::~SimDevice() = default;
@@ -401,12 +421,12 @@ quint32 SimDevice::setParam(quint32 id, const QByteArray &condition, const QByte
 
 QDateTime SimDevice::clock() const
 {
-    return QDateTime::currentDateTime().addMSecs(m_clockOffsetMs);
+    return m_clock->now();
 }
 
 void SimDevice::setClock(const QDateTime &time)
 {
-    m_clockOffsetMs = QDateTime::currentDateTime().msecsTo(time);
+    m_clock->set(time);
 }
 
 QByteArray SimDevice::statusBlock() const

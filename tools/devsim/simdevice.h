@@ -4,6 +4,7 @@
 // parameters, PTZ state, alarms, clock, sessions, device port and web port.
 
 #include "devicecertificate.h"
+#include "deviceclock.h"
 #include "deviceprofile.h"
 #include "fleetconfig.h"
 #include "paramstore.h"
@@ -21,6 +22,7 @@
 
 class DeviceSession;
 class MediaSource;
+struct TestMediaConfig;
 class QHttpServer;
 class QTcpServer;
 class QTimer;
@@ -125,10 +127,12 @@ public:
     };
     void setNeighbours(const QList<Neighbour> &cameras) { m_neighbours = cameras; }
 
-    // The seam of the moving picture (media work).
+    // Live streams, recordings and media faults of the device (never null).
+    MediaSource *mediaSource() const { return m_media.get(); }
     void setMediaSource(std::unique_ptr<MediaSource> source);
 
 private:
+    TestMediaConfig mediaConfig() const;
     std::optional<DODivUserRecord> findUser(const QString &name) const;
     QString passwordOf(const DODivUserRecord &record) const;
     DeviceFacts facts() const;
@@ -157,7 +161,7 @@ private:
     QTcpServer *m_server = nullptr;
     QHttpServer *m_web = nullptr;
     QList<QPointer<DeviceSession>> m_sessions;
-    qint64 m_clockOffsetMs = 0;
+    std::shared_ptr<DeviceClock> m_clock = std::make_shared<DeviceClock>();
     QHash<quint32, QList<ReplyScript>> m_scripts;
     QHash<int, PtzState> m_ptz;
     QList<bool> m_alarms[3]; // per kind and channel

@@ -1,0 +1,26 @@
+#pragma once
+
+// The device's own wall clock: the PC's local time moved by what the control
+// port set. Media times are microseconds since 1970 of this local date and
+// time read as UTC (docs/formats.md), so a stamp shows the device's clock
+// without any zone shift. Shared by a device and its media streams, which
+// may outlive it.
+
+#include <QDateTime>
+
+#include <atomic>
+
+class DeviceClock
+{
+public:
+    QDateTime now() const;
+    qint64 nowUs() const { return toUs(now()); }
+    void set(const QDateTime &time);
+
+    // Between a date and time on the device's clock and its media time.
+    static qint64 toUs(const QDateTime &deviceTime);
+    static QDateTime fromUs(qint64 us);
+
+private:
+    std::atomic<qint64> m_offsetMs{0};
+};

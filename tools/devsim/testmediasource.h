@@ -1,0 +1,22 @@
+#pragma once
+
+// The media of an emulated device, made from the test picture loops of
+// platform/testmedia and a record index generated from a seed.
+
+#include "mediasource.h"
+
+#include <QDate>
+
+#include <memory>
+
+struct TestMediaConfig
+{
+    int channels = 1;
+    // Same seed, same recordings. The index holds the days up to lastRecordDay.
+    quint64 seed = 1;
+    QDate lastRecordDay;
+    int recordDays = 30;
+    std::shared_ptr<const DeviceClock> clock;
+};
+
+std::unique_ptr<MediaSource> makeTestMediaSource(const TestMediaConfig &config);
