@@ -109,12 +109,14 @@ Size sizeOf(Resolution resolution)
 
 Rgb channelColour(int channel)
 {
-    static const Rgb colours[] = {{200, 40, 40},  {40, 160, 60},  {40, 70, 200},  {200, 160, 30},
-                                  {150, 40, 170}, {30, 160, 170}, {210, 100, 30}, {110, 110, 110}};
-    return colours[((channel % 8) + 8) % 8];
+    static const Rgb colours[ColourCount] = {{200, 40, 40},  {40, 160, 60}, {40, 70, 200},
+                                             {200, 160, 30}, {150, 40, 170}, {30, 160, 170},
+                                             {210, 100, 30}, {110, 110, 110}};
+    return colours[((channel % ColourCount) + ColourCount) % ColourCount];
 }
 
-VideoLoop::VideoLoop(Resolution resolution, int channel, int fps, int frameCount, int gop)
+VideoLoop::VideoLoop(Resolution resolution, int channel, int fps, int frameCount, int gop,
+                     bool numbered)
     : m_fps(fps), m_gop(gop), m_channel(channel)
 {
     const Size size = sizeOf(resolution);
@@ -188,8 +190,10 @@ VideoLoop::VideoLoop(Resolution resolution, int channel, int fps, int frameCount
         const int barX = (i * (m_width - barWidth)) / std::max(1, frameCount - 1);
         fillRect(frame, barX, m_height / 3, barWidth, m_height / 3, white);
         char label[32];
-        std::snprintf(label, sizeof label, "CH%02d", channel);
-        drawText(frame, scale * 2, scale * 2, scale, label, white);
+        if (numbered) {
+            std::snprintf(label, sizeof label, "CH%02d", channel);
+            drawText(frame, scale * 2, scale * 2, scale, label, white);
+        }
         const int ms = i * 1000 / fps;
         std::snprintf(label, sizeof label, "00:00:%02d.%03d", ms / 1000, ms % 1000);
         drawText(frame, scale * 2, m_height - scale * 10, scale, label, black);
@@ -210,14 +214,30 @@ VideoLoop::VideoLoop(Resolution resolution, int channel, int fps, int frameCount
 std::shared_ptr<const VideoLoop> VideoLoop::get(Resolution resolution, int channel, int fps,
                                                 int frameCount, int gop)
 {
+    return cached(resolution, channel, fps, frameCount, gop, true);
+}
+
+std::shared_ptr<const VideoLoop> VideoLoop::ofColour(Resolution resolution, int channel)
+{
+    const int slot = ((channel % ColourCount) + ColourCount) % ColourCount;
+    return cached(resolution, slot, 25, 50, 25, false);
+}
+
+std::shared_ptr<const VideoLoop> VideoLoop::cached(Resolution resolution, int channel, int fps,
+                                                   int frameCount, int gop, bool numbered)
+{
+    // Loops stay for the life of the process: callers may keep pointers into
+    // their frames.
     static std::mutex mutex;
-    static std::map<std::tuple<int, int, int, int, int>, std::shared_ptr<const VideoLoop>> cache;
-    const auto key = std::make_tuple(int(resolution), channel, fps, frameCount, gop);
+    static std::map<std::tuple<int, int, int, int, int, bool>, std::shared_ptr<const VideoLoop>>
+        cache;
+    const auto key = std::make_tuple(int(resolution), channel, fps, frameCount, gop, numbered);
     std::lock_guard lock(mutex);
     auto it = cache.find(key);
     if (it != cache.end())
         return it->second;
-    auto loop = std::make_shared<const VideoLoop>(resolution, channel, fps, frameCount, gop);
+    auto loop =
+        std::make_shared<const VideoLoop>(resolution, channel, fps, frameCount, gop, numbered);
     cache.emplace(key, loop);
     return loop;
 }

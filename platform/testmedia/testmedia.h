@@ -27,6 +27,8 @@ struct Rgb
     int r = 0, g = 0, b = 0;
 };
 Rgb channelColour(int channel);
+// Channels with the same colour; channelColour repeats after this many.
+inline constexpr int ColourCount = 8;
 
 struct EncodedFrame
 {
@@ -44,6 +46,10 @@ public:
     // Encoded on first use for each combination and cached for the process.
     static std::shared_ptr<const VideoLoop> get(Resolution resolution, int channel, int fps = 25,
                                                 int frameCount = 50, int gop = 25);
+    // The loop of the channel's colour without the channel number, shared by
+    // every channel of that colour: a device with many channels encodes
+    // ColourCount loops per resolution instead of one per channel.
+    static std::shared_ptr<const VideoLoop> ofColour(Resolution resolution, int channel);
 
     int width() const { return m_width; }
     int height() const { return m_height; }
@@ -55,9 +61,13 @@ public:
 
     // Builds a loop without the cache (throws std::runtime_error when the
     // encoder is missing).
-    VideoLoop(Resolution resolution, int channel, int fps, int frameCount, int gop);
+    VideoLoop(Resolution resolution, int channel, int fps, int frameCount, int gop,
+              bool numbered = true);
 
 private:
+    static std::shared_ptr<const VideoLoop> cached(Resolution resolution, int channel, int fps,
+                                                   int frameCount, int gop, bool numbered);
+
     int m_width = 0, m_height = 0, m_fps = 25, m_gop = 25, m_channel = 0;
     std::vector<EncodedFrame> m_frames;
 };

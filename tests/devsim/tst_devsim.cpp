@@ -86,6 +86,8 @@ private slots:
         }() << QString();
         QTest::newRow("info byte outside the block")
             << with("infoBytes", QJsonObject{{"1232", 1}}) << "bad infoBytes";
+        QTest::newRow("record end not a date")
+            << with("recordEnd", "2024-02-30") << "recordEnd must be a date";
         QTest::newRow("bind elsewhere")
             << fleetWith(good, QJsonObject{{"bind", "192.0.2.1"}}) << "loopback";
         QTest::newRow("same name twice")

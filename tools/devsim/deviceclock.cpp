@@ -2,12 +2,12 @@
 
 QDateTime DeviceClock::now() const
 {
-    return QDateTime::currentDateTime().addMSecs(m_offsetMs.load());
+    return system().addMSecs(m_offsetMs.load());
 }
 
 void DeviceClock::set(const QDateTime &time)
 {
-    m_offsetMs = QDateTime::currentDateTime().msecsTo(time);
+    m_offsetMs = system().msecsTo(time);
 }
 
 qint64 DeviceClock::toUs(const QDateTime &deviceTime)

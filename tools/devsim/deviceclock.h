@@ -9,10 +9,14 @@
 #include <QDateTime>
 
 #include <atomic>
+#include <functional>
 
 class DeviceClock
 {
 public:
+    // system gives the PC's local time (tests step it); empty: the real one.
+    explicit DeviceClock(std::function<QDateTime()> system = {}) : m_system(std::move(system)) {}
+
     QDateTime now() const;
     qint64 nowUs() const { return toUs(now()); }
     void set(const QDateTime &time);
@@ -22,5 +26,8 @@ public:
     static QDateTime fromUs(qint64 us);
 
 private:
+    QDateTime system() const { return m_system ? m_system() : QDateTime::currentDateTime(); }
+
+    std::function<QDateTime()> m_system;
     std::atomic<qint64> m_offsetMs{0};
 };

@@ -1,24 +1,15 @@
 #include "simulator.h"
 
+#include "controlreply.h"
 #include "controlserver.h"
 #include "devicesession.h"
+#include "mediacommands.h"
 #include "searchresponder.h"
 #include "simdevice.h"
 
 #include <QJsonArray>
 
 namespace {
-
-QJsonObject failure(const QString &error)
-{
-    return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
-}
-
-QJsonObject success(QJsonObject extra = {})
-{
-    extra.insert(QStringLiteral("ok"), true);
-    return extra;
-}
 
 QJsonArray intList(const QList<int> &values)
 {
@@ -95,14 +86,14 @@ QJsonObject Simulator::command(const QJsonObject &request)
 {
     const QString cmd = request.value(QStringLiteral("cmd")).toString();
     if (cmd == QLatin1String("list"))
-        return success(boundPorts());
+        return controlSuccess(boundPorts());
     if (cmd == QLatin1String("quit")) {
         emit quitRequested();
-        return success();
+        return controlSuccess();
     }
     SimDevice *d = device(request.value(QStringLiteral("device")).toString());
     if (!d)
-        return failure(QStringLiteral("no such device"));
+        return controlFailure(QStringLiteral("no such device"));
     const int channel = request.value(QStringLiteral("channel")).toInt(0);
     const bool validChannel = channel >= 0 && channel < d->profile().channels;
 
@@ -111,39 +102,39 @@ QJsonObject Simulator::command(const QJsonObject &request)
                                           QStringLiteral("videoloss")};
         const int kind = int(kinds.indexOf(request.value(QStringLiteral("kind")).toString()));
         if (kind < 0 || !validChannel)
-            return failure(QStringLiteral("bad alarm kind or channel"));
+            return controlFailure(QStringLiteral("bad alarm kind or channel"));
         d->setAlarm(SimDevice::AlarmKind(kind), channel,
                     request.value(QStringLiteral("on")).toBool(true));
-        return success();
+        return controlSuccess();
     }
     if (cmd == QLatin1String("alarmPeriod")) {
         d->setAlarmPeriod(request.value(QStringLiteral("ms")).toInt(0));
-        return success();
+        return controlSuccess();
     }
     if (cmd == QLatin1String("drop")) {
         d->dropSessions();
-        return success();
+        return controlSuccess();
     }
     if (cmd == QLatin1String("stop")) {
         d->stop();
-        return success();
+        return controlSuccess();
     }
     if (cmd == QLatin1String("start")) {
         QString error;
-        return d->start(&error) ? success() : failure(error);
+        return d->start(&error) ? controlSuccess() : controlFailure(error);
     }
     if (cmd == QLatin1String("clock")) {
         const QDateTime t =
             QDateTime::fromString(request.value(QStringLiteral("time")).toString(), Qt::ISODate);
         if (!t.isValid())
-            return failure(QStringLiteral("time must be ISO 8601"));
+            return controlFailure(QStringLiteral("time must be ISO 8601"));
         d->setClock(t);
-        return success();
+        return controlSuccess();
     }
     if (cmd == QLatin1String("scriptReply")) {
         const int command = request.value(QStringLiteral("command")).toInt(-1);
         if (command < 0 || command > 0xffff)
-            return failure(QStringLiteral("bad command id"));
+            return controlFailure(QStringLiteral("bad command id"));
         SimDevice::ReplyScript s;
         s.code = request.value(QStringLiteral("code")).toInt(0);
         s.text = request.value(QStringLiteral("text")).toString(s.text);
@@ -153,37 +144,37 @@ QJsonObject Simulator::command(const QJsonObject &request)
         s.refuse = request.value(QStringLiteral("refuse")).toBool(false);
         s.silent = request.value(QStringLiteral("silent")).toBool(false);
         d->scriptReply(quint32(command), s);
-        return success();
+        return controlSuccess();
     }
     if (cmd == QLatin1String("password")) {
         return d->setPassword(request.value(QStringLiteral("user")).toString(),
                               request.value(QStringLiteral("password")).toString())
-                   ? success()
-                   : failure(QStringLiteral("no such user or password too long"));
+                   ? controlSuccess()
+                   : controlFailure(QStringLiteral("no such user or password too long"));
     }
     if (cmd == QLatin1String("freeze")) {
         d->setFrozen(request.value(QStringLiteral("on")).toBool(true));
-        return success();
+        return controlSuccess();
     }
     if (cmd == QLatin1String("rekey")) {
         d->rekey();
-        return success();
+        return controlSuccess();
     }
     if (cmd == QLatin1String("notice")) {
         d->pushNotice(quint32(request.value(QStringLiteral("code")).toInt()));
-        return success();
+        return controlSuccess();
     }
     if (cmd == QLatin1String("channelState")) {
         return d->setChannelState(channel, request.value(QStringLiteral("online")).toBool(true),
                                   request.value(QStringLiteral("videoLoss")).toBool(false))
-                   ? success()
-                   : failure(QStringLiteral("bad channel"));
+                   ? controlSuccess()
+                   : controlFailure(QStringLiteral("bad channel"));
     }
     if (cmd == QLatin1String("ptz")) {
         if (!validChannel)
-            return failure(QStringLiteral("bad channel"));
+            return controlFailure(QStringLiteral("bad channel"));
         const SimDevice::PtzState s = d->ptzState(channel);
-        return success(QJsonObject{{QStringLiteral("moving"), s.moving},
+        return controlSuccess(QJsonObject{{QStringLiteral("moving"), s.moving},
                                    {QStringLiteral("speed"), s.speed},
                                    {QStringLiteral("zoom"), s.zoom},
                                    {QStringLiteral("focus"), s.focus},
@@ -198,7 +189,7 @@ QJsonObject Simulator::command(const QJsonObject &request)
         QJsonArray elements;
         for (const QByteArray &e : v.elements)
             elements.append(QString::fromLatin1(e.toBase64()));
-        return success(QJsonObject{{QStringLiteral("head"), QString::fromLatin1(v.head.toBase64())},
+        return controlSuccess(QJsonObject{{QStringLiteral("head"), QString::fromLatin1(v.head.toBase64())},
                                    {QStringLiteral("elements"), elements}});
     }
     if (cmd == QLatin1String("sessions")) {
@@ -209,7 +200,9 @@ QJsonObject Simulator::command(const QJsonObject &request)
                                     {QStringLiteral("subscribed"), s->isSubscribed()},
                                     {QStringLiteral("tls"), s->isEncrypted()}});
         }
-        return success(QJsonObject{{QStringLiteral("sessions"), list}});
+        return controlSuccess(QJsonObject{{QStringLiteral("sessions"), list}});
     }
-    return failure(QStringLiteral("unknown command"));
+    if (auto reply = mediaCommand(d, cmd, request))
+        return *reply;
+    return controlFailure(QStringLiteral("unknown command"));
 }

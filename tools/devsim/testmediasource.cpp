@@ -1,40 +1,193 @@
 #include "testmediasource.h"
 
+#include "loopstreams.h"
+#include "recordindex.h"
+
+#include <QRegularExpression>
+
+#include <chrono>
+
+using namespace loopmedia;
+
 namespace {
 
-// Stand-in until the loops and the record index are in: no streams, no
-// records, but the fault state already works.
+qint64 steadyUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+testmedia::Resolution resolutionOf(StreamKind kind)
+{
+    return kind == StreamKind::Sub ? testmedia::Resolution::CIF : testmedia::Resolution::D1;
+}
+
+qint64 dayStartUs(QDate date)
+{
+    return DeviceClock::toUs(QDateTime(date, QTime(0, 0)));
+}
+
+QString recordFileName(int channel, qint64 startUs)
+{
+    return QStringLiteral("ch%1_%2.rec")
+        .arg(channel, 3, 10, QLatin1Char('0'))
+        .arg(DeviceClock::fromUs(startUs).toString(QStringLiteral("yyyyMMdd_HHmmss")));
+}
+
 class TestMediaSource : public MediaSource
 {
 public:
-    explicit TestMediaSource(const TestMediaConfig &config) : m_config(config) {}
+    explicit TestMediaSource(const TestMediaConfig &config)
+        : m_channels(config.channels),
+          m_index(config.seed, config.channels, config.lastRecordDay, config.recordDays)
+    {
+        auto context = std::make_shared<MediaContext>();
+        context->clock = config.clock ? config.clock : std::make_shared<DeviceClock>();
+        context->faults = std::make_shared<MediaFaults>();
+        context->monotonicUs = config.monotonicUs ? config.monotonicUs : steadyUs;
+        m_context = context;
+        m_epochUs = m_context->monotonicUs();
+    }
 
-    int channelCount() const override { return m_config.channels; }
-    std::unique_ptr<MediaStream> openLive(int, StreamKind) override { return nullptr; }
-    QList<QDate> recordDays(int, int, int, quint32) const override { return {}; }
-    QList<RecordEntry> recordsOfDay(int, QDate, quint32, StreamKind) const override { return {}; }
-    QList<RecordEntry> recordsBetween(int, qint64, qint64, quint32, StreamKind) const override
+    int channelCount() const override { return m_channels; }
+
+    std::unique_ptr<MediaStream> openLive(int channel, StreamKind kind) override
     {
-        return {};
+        if (channel < 0 || channel >= m_channels || (kind == StreamKind::Zero && channel != 0))
+            return nullptr;
+        // Cameras do not all start a GOP at the same moment.
+        const qint64 phase = (channel * 7 + int(kind) * 3) % Gop;
+        return loopmedia::openLive(m_context, loop(channel, kind), channel,
+                                   m_epochUs - phase * FrameUs);
     }
-    std::optional<RecordEntry> findRecord(int, qint64, StreamKind) const override { return {}; }
-    std::optional<RecordEntry> findRecord(const QString &, StreamKind) const override
+
+    QList<QDate> recordDays(int channel, int year, int month, quint32 typeMask) const override
     {
-        return {};
+        QList<QDate> days;
+        const QDate first(year, month, 1);
+        if (!first.isValid())
+            return days;
+        for (QDate d = first; d.month() == month; d = d.addDays(1)) {
+            const auto spans = m_index.day(channel, d);
+            if (std::any_of(spans.begin(), spans.end(),
+                            [&](const RecordIndex::Span &s) { return s.type & typeMask; }))
+                days.append(d);
+        }
+        return days;
     }
-    std::unique_ptr<RecordStream> openRecord(const RecordEntry &, RecordPace) override
+
+    QList<RecordEntry> recordsOfDay(int channel, QDate day, quint32 typeMask,
+                                    StreamKind stream) const override
     {
-        return nullptr;
+        QList<RecordEntry> out;
+        for (const RecordIndex::Span &s : m_index.day(channel, day)) {
+            if (s.type & typeMask)
+                out.append(entry(channel, day, s, stream));
+        }
+        return out;
     }
-    std::unique_ptr<RecordStream> openRange(int, qint64, qint64, RecordPace, StreamKind) override
+
+    QList<RecordEntry> recordsBetween(int channel, qint64 fromUs, qint64 toUs, quint32 typeMask,
+                                      StreamKind stream) const override
     {
-        return nullptr;
+        QList<RecordEntry> out;
+        if (toUs <= fromUs)
+            return out;
+        // Records never cross midnight, so the days of the range hold them all.
+        const QDate last = DeviceClock::fromUs(toUs - 1).date();
+        for (QDate d = DeviceClock::fromUs(fromUs).date(); d <= last; d = d.addDays(1)) {
+            if (d < m_index.firstDay() || d > m_index.lastDay())
+                continue;
+            for (const RecordEntry &e : recordsOfDay(channel, d, typeMask, stream)) {
+                if (e.startUs < toUs && e.endUs > fromUs)
+                    out.append(e);
+            }
+        }
+        return out;
     }
-    MediaFaults &faults() override { return *m_faults; }
+
+    std::optional<RecordEntry> findRecord(int channel, qint64 startUs,
+                                          StreamKind stream) const override
+    {
+        const QDate day = DeviceClock::fromUs(startUs).date();
+        for (const RecordIndex::Span &s : m_index.day(channel, day)) {
+            if (dayStartUs(day) + s.startSecond * qint64(1000000) == startUs)
+                return entry(channel, day, s, stream);
+        }
+        return std::nullopt;
+    }
+
+    std::optional<RecordEntry> findRecord(const QString &fileName,
+                                          StreamKind stream) const override
+    {
+        static const QRegularExpression pattern(
+            QStringLiteral("^ch(\\d{3})_(\\d{8}_\\d{6})\\.rec$"));
+        const auto match = pattern.match(fileName);
+        if (!match.hasMatch())
+            return std::nullopt;
+        const QDateTime start =
+            QDateTime::fromString(match.captured(2), QStringLiteral("yyyyMMdd_HHmmss"));
+        if (!start.isValid())
+            return std::nullopt;
+        return findRecord(match.captured(1).toInt(), DeviceClock::toUs(start), stream);
+    }
+
+    std::unique_ptr<RecordStream> openRecord(const RecordEntry &record, RecordPace pace) override
+    {
+        const auto known = findRecord(record.channel, record.startUs, record.stream);
+        if (!known)
+            return nullptr;
+        const Piece whole{known->startUs, 0, (known->endUs - known->startUs) / FrameUs};
+        return openRecorded(m_context, loop(known->channel, known->stream), known->channel,
+                            {whole}, pace);
+    }
+
+    std::unique_ptr<RecordStream> openRange(int channel, qint64 fromUs, qint64 toUs,
+                                            RecordPace pace, StreamKind stream) override
+    {
+        QList<Piece> pieces;
+        for (const RecordEntry &e :
+             recordsBetween(channel, fromUs, toUs, AllRecordTypes, stream)) {
+            Piece p{e.startUs, 0, (e.endUs - e.startUs) / FrameUs};
+            if (fromUs > e.startUs)
+                p.first = keyFrameAtOrBefore(e.startUs, fromUs);
+            if (toUs < e.endUs)
+                p.end = (toUs - e.startUs + FrameUs - 1) / FrameUs;
+            if (p.end > p.first)
+                pieces.append(p);
+        }
+        if (pieces.isEmpty())
+            return nullptr;
+        return openRecorded(m_context, loop(channel, stream), channel, pieces, pace);
+    }
+
+    MediaFaults &faults() override { return *m_context->faults; }
 
 private:
-    TestMediaConfig m_config;
-    std::shared_ptr<MediaFaults> m_faults = std::make_shared<MediaFaults>();
+    std::shared_ptr<const testmedia::VideoLoop> loop(int channel, StreamKind kind) const
+    {
+        return testmedia::VideoLoop::ofColour(resolutionOf(kind), channel);
+    }
+
+    RecordEntry entry(int channel, QDate day, const RecordIndex::Span &span,
+                      StreamKind stream) const
+    {
+        RecordEntry e;
+        e.channel = channel;
+        e.stream = stream == StreamKind::Sub ? StreamKind::Sub : StreamKind::Main;
+        e.startUs = dayStartUs(day) + span.startSecond * qint64(1000000);
+        e.endUs = e.startUs + span.seconds * qint64(1000000);
+        e.type = span.type;
+        e.sizeBytes = quint32(replayBytes(*loop(channel, e.stream), span.seconds * qint64(Fps)));
+        e.fileName = recordFileName(channel, e.startUs);
+        return e;
+    }
+
+    int m_channels;
+    RecordIndex m_index;
+    std::shared_ptr<MediaContext> m_context;
+    qint64 m_epochUs = 0;
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QDate>
 
+#include <functional>
 #include <memory>
 
 struct TestMediaConfig
@@ -17,6 +18,9 @@ struct TestMediaConfig
     QDate lastRecordDay;
     int recordDays = 30;
     std::shared_ptr<const DeviceClock> clock;
+    // Microseconds of a monotonic clock that paces the streams (tests step
+    // it); empty: the steady clock.
+    std::function<qint64()> monotonicUs;
 };
 
 std::unique_ptr<MediaSource> makeTestMediaSource(const TestMediaConfig &config);
