@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include "auth.h"
+#include "liveness.h"
 #include "log.h"
 #include "replies.h"
 
@@ -28,6 +29,12 @@ int msUntil(Connection::Clock::time_point t, Connection::Clock::time_point now)
 bool isReplyKind(uint16_t kind)
 {
     return kind == wire::ParamReply || kind == wire::Result || kind == wire::Error;
+}
+
+// The reply kind that answers a request kind; an Error answers any request.
+uint16_t replyKindOf(uint16_t requestKind)
+{
+    return requestKind == wire::ParamQuery ? uint16_t(wire::ParamReply) : uint16_t(wire::Result);
 }
 
 // What a caller receives when a remote command got no answer in time.
@@ -370,8 +377,10 @@ bool Connection::sendNow(const std::string &frame, int timeoutMs)
 
 Connection::Outcome Connection::serve()
 {
-    m_lastSend = m_lastReceive = Clock::now();
+    m_lastSend = Clock::now();
     const auto keepalive = milliseconds(m_options.keepaliveMs);
+    Liveness liveness(3 * keepalive, milliseconds(m_options.frameTimeoutMs));
+    liveness.reset(m_lastSend);
     char buffer[65536];
     for (;;) {
         if (m_stopping)
@@ -383,14 +392,16 @@ Connection::Outcome Connection::serve()
             m_queue.clear();
         }
         auto now = Clock::now();
-        if (now - m_lastReceive >= 3 * keepalive) {
-            debugLine("%s stopped answering", m_pinKey.c_str());
+        if (liveness.expired(now)) {
+            debugLine(liveness.frameTooSlow(now) ? "%s did not finish a frame in time"
+                                                 : "%s stopped answering",
+                      m_pinKey.c_str());
             return Outcome::KeepaliveLost;
         }
         if (m_outbuf.empty() && now - m_lastSend >= keepalive)
             m_outbuf = wire::Writer(wire::Ping, 0).finish();
 
-        int timeout = msUntil(m_lastReceive + 3 * keepalive, now);
+        int timeout = msUntil(liveness.deadline(), now);
         // With output waiting no ping is due: poll wakes when the socket
         // takes more, and a past ping time would make it spin.
         if (m_outbuf.empty())
@@ -436,12 +447,13 @@ Connection::Outcome Connection::serve()
                     return Outcome::Lost;
                 if (io == Transport::Io::WouldBlock)
                     break;
-                m_lastReceive = now;
                 m_reader.append(buffer, got);
             }
             wire::Message message;
             wire::FrameReader::Result r;
+            bool completed = false;
             while ((r = m_reader.next(&message)) == wire::FrameReader::Ok) {
+                completed = true;
                 handle(message);
                 if (m_stopping)
                     return Outcome::Stopped;
@@ -451,6 +463,7 @@ Connection::Outcome Connection::serve()
                           m_reader.error());
                 return Outcome::Lost;
             }
+            liveness.update(now, completed, m_reader.buffered() > 0);
         }
         expireReplies(now);
     }
@@ -504,6 +517,13 @@ void Connection::handle(wire::Message &message)
     if (isReplyKind(message.kind) && message.seq != 0) {
         std::lock_guard lock(m_mutex);
         auto it = m_waiters.find(message.seq);
+        if (it != m_waiters.end() && message.kind != wire::Error &&
+            message.kind != it->second->replyKind) {
+            // Left waiting: the request then times out as if unanswered.
+            debugLine("reply %u from %s does not answer its request; dropped", message.kind,
+                      m_pinKey.c_str());
+            return;
+        }
         if (it != m_waiters.end()) {
             it->second->reply = std::move(message);
             it->second->done = true;
@@ -591,6 +611,7 @@ Connection::request(uint16_t kind, const std::function<void(wire::Writer &)> &fi
         std::string frame = w.finish();
         if (frame.empty())
             return std::nullopt;
+        waiter->replyKind = replyKindOf(kind);
         m_waiters[seq] = waiter;
         m_queue.push_back(std::move(frame));
     }
@@ -646,6 +667,7 @@ int Connection::remoteTest(const DODivRemoteCommand &command)
         // before this thread wakes up.
         m_replies[seq] = PendingReply{command.command & 0xffff, command.reply_callback,
                                       command.user, Clock::now() + milliseconds(replyTimeout)};
+        waiter->replyKind = replyKindOf(wire::RemoteTest);
         m_waiters[seq] = waiter;
         m_queue.push_back(std::move(frame));
     }

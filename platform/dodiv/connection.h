@@ -70,6 +70,7 @@ private:
 
     struct Waiter
     {
+        uint16_t replyKind = 0; // the only reply kind (besides Error) that completes it
         bool done = false;
         bool failed = false;
         wire::Message reply;
@@ -125,7 +126,6 @@ private:
     // IO thread only.
     std::string m_outbuf;
     Clock::time_point m_lastSend;
-    Clock::time_point m_lastReceive;
 };
 
 } // namespace dodiv

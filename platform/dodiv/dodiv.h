@@ -114,7 +114,9 @@ enum {
     DODIV_OPT_REPLY_TIMEOUT_MS =
         7,                     /* remote command reply when the request gives 0; default 30000 */
     DODIV_OPT_SEARCH_PORT = 8, /* UDP port of LAN search and network change; default 23456 */
-    DODIV_OPT_SEARCH_MS = 9    /* how long a LAN search listens; default 3000 */
+    DODIV_OPT_SEARCH_MS = 9,   /* how long a LAN search listens; default 3000 */
+    DODIV_OPT_FRAME_TIMEOUT_MS =
+        10 /* a frame must arrive whole within this of its first byte; default 10000 */
 };
 
 enum {

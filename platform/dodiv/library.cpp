@@ -92,6 +92,8 @@ bool Library::setOption(int option, int value)
         return value > 0 && value < 65536 && positive(m_options.searchPort, 1);
     case DODIV_OPT_SEARCH_MS:
         return positive(m_options.searchMs, 1);
+    case DODIV_OPT_FRAME_TIMEOUT_MS:
+        return positive(m_options.frameTimeoutMs, 10);
     default:
         return false;
     }

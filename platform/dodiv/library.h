@@ -27,6 +27,7 @@ struct Options
     int loginRetries = 3;
     int connectTimeoutMs = 5000;
     int keepaliveMs = 10000;
+    int frameTimeoutMs = 10000;
     int requestTimeoutMs = 10000;
     int replyTimeoutMs = 30000;
     int searchPort = 23456;

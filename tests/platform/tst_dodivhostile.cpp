@@ -1,0 +1,323 @@
+// Devices played by the test that misbehave: sessions lost with requests
+// waiting, replies of the wrong kind, trickled frames, a stalled peer.
+
+#include "support/dodiv/dodivfixture.h"
+#include "support/testhome.h"
+
+#include "dodiv/dodivparams.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <thread>
+
+#include <time.h>
+
+namespace {
+
+// Issues a request from another thread while the login's own thread is held
+// in an alarm callback.
+struct HeldCallback
+{
+    std::atomic<DODivHandle> handle{0};
+    std::atomic<int> online{0};
+    std::atomic<bool> started{false};
+    std::atomic<int> result{-1};
+    std::thread requester;
+
+    // A plain login to a fake device; with holding, pushes hold the
+    // login's thread and reconnection is on.
+    DODivHandle start(quint16 port, bool holding)
+    {
+        DODivConnectParamEx param;
+        std::memset(&param, 0, sizeof param);
+        param.address = "127.0.0.1";
+        param.port = port;
+        param.user = "admin";
+        param.password = "any";
+        param.user_data = this;
+        param.reconnect = holding ? 1 : 0;
+        param.alarm_callback = holding ? &HeldCallback::onData : nullptr;
+        param.status_callback = &HeldCallback::onStatus;
+        handle = DODivConnectionStartEx(&param);
+        return handle;
+    }
+
+    static void onStatus(int code, void *user)
+    {
+        if (code == DODIV_STATUS_ONLINE)
+            ++static_cast<HeldCallback *>(user)->online;
+    }
+    static void onData(int, const void *, int, void *user)
+    {
+        auto *h = static_cast<HeldCallback *>(user);
+        if (h->requester.joinable())
+            return;
+        h->requester = std::thread([h] {
+            DODivSimpleCommand c{DODIV_CMD_REPORT, DODIV_DATA_STATUS, 0, 0};
+            h->started = true;
+            h->result = DODivSimpleCmd(h->handle, &c);
+        });
+        while (!h->started)
+            std::this_thread::yield();
+        // Long enough for the request to be queued behind this callback.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+};
+
+// One request kind of the control plane, the reply kind that answers it and
+// a well-formed message of another reply kind.
+struct ReplyKindCase
+{
+    const char *name;
+    int (*call)(DODivHandle);
+    quint16 right;
+    quint16 wrong;
+};
+
+int simpleCommandCall(DODivHandle h)
+{
+    const DODivSimpleCommand c{DODIV_CMD_REPORT, DODIV_DATA_STATUS, 0, 0};
+    return DODivSimpleCmd(h, &c);
+}
+
+int queryCall(DODivHandle h)
+{
+    char head[8];
+    DODivParamQueryEx q{DODIV_PARAM_SYSTEM, nullptr, head, sizeof head, nullptr, 0, 0, 0};
+    return DODivQueryParamEx(h, &q);
+}
+
+int setCall(DODivHandle h)
+{
+    const char head[8] = {8};
+    DODivParamSetEx s{DODIV_PARAM_SYSTEM, nullptr, head, sizeof head, nullptr, 0, 0, 0};
+    return DODivSetParamEx(h, &s);
+}
+
+int ptzCall(DODivHandle h)
+{
+    const qint32 up[3] = {0, 0, 10};
+    return DODivPTZControl(h, 1, up);
+}
+
+int subscribeCall(DODivHandle h)
+{
+    return DODivAlarmSubscribe(h, 1);
+}
+
+int remoteCall(DODivHandle h)
+{
+    DODivRemoteCommand rc;
+    std::memset(&rc, 0, sizeof rc);
+    rc.command = 301;
+    rc.timeout_ms = 60000;
+    return DODivRemoteTest(h, &rc);
+}
+
+const ReplyKindCase replyKindCases[] = {
+    {"parameter query answered by a result", queryCall, dodiv::wire::ParamReply,
+     dodiv::wire::Result},
+    {"simple command answered by a parameter reply", simpleCommandCall, dodiv::wire::Result,
+     dodiv::wire::ParamReply},
+    {"parameter set answered by a parameter reply", setCall, dodiv::wire::Result,
+     dodiv::wire::ParamReply},
+    {"PTZ answered by a parameter reply", ptzCall, dodiv::wire::Result, dodiv::wire::ParamReply},
+    {"subscription answered by a parameter reply", subscribeCall, dodiv::wire::Result,
+     dodiv::wire::ParamReply},
+    {"remote command answered by a parameter reply", remoteCall, dodiv::wire::Result,
+     dodiv::wire::ParamReply},
+};
+
+std::string replyOfKind(quint16 kind, quint32 seq)
+{
+    using namespace dodiv::wire;
+    Writer w(kind, seq);
+    w.u32(TStatus, Ok);
+    if (kind == ParamReply)
+        w.bytes(THead, std::string(8, '\0')).bytes(TElements, std::string());
+    return w.finish();
+}
+
+} // namespace
+
+class TestDodivHostile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(initDodivForTests()); }
+
+    void cleanupTestCase() { DODivRelease(); }
+
+    void requestOfALostSessionIsNotSentLater()
+    {
+        FakeDevice device;
+        DODivSetEncription(0);
+        DODivSetOption(DODIV_OPT_KEEPALIVE_MS, 50);
+        const auto restore = qScopeGuard([] { DODivSetOption(DODIV_OPT_KEEPALIVE_MS, 10000); });
+        HeldCallback held;
+        DODivHandle handle = held.start(device.port(), true);
+        const auto stop = qScopeGuard([&] {
+            if (held.requester.joinable())
+                held.requester.join();
+            DODivConnectionStop(&handle);
+        });
+        QVERIFY(device.acceptLogin());
+        QTRY_COMPARE(held.online.load(), 1);
+        // A push, then bytes that end the session while a request waits to go out.
+        using namespace dodiv::wire;
+        device.send(Writer(PushData).u32(TType, 1).bytes(TData, "x").finish() +
+                    std::string(HeaderSize, '\xff'));
+        QVERIFY(device.acceptLogin());
+        QTRY_COMPARE(held.result.load(), 0);
+        // The failed request must not reach the next session: the first thing
+        // the library says there is its keep-alive.
+        const auto first = device.readFrame();
+        QVERIFY(first);
+        QCOMPARE(first->kind, quint16(Ping));
+    }
+
+    void replyOfAnotherKindIsDropped_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < int(std::size(replyKindCases)); ++i)
+            QTest::newRow(replyKindCases[i].name) << i;
+    }
+
+    void replyOfAnotherKindIsDropped()
+    {
+        QFETCH(int, index);
+        const ReplyKindCase &c = replyKindCases[index];
+        FakeDevice device;
+        DODivSetEncription(0);
+        DODivSetOption(DODIV_OPT_REQUEST_TIMEOUT_MS, 300);
+        const auto restore =
+            qScopeGuard([] { DODivSetOption(DODIV_OPT_REQUEST_TIMEOUT_MS, 5000); });
+        Login login(device.port(), "admin", "any");
+        QVERIFY(device.acceptLogin());
+        QVERIFY(login.online());
+
+        // Answered with a reply of the wrong kind: the call waits out its
+        // time-out and fails; then the right kind completes the same call.
+        for (const quint16 kind : {c.wrong, c.right}) {
+            std::atomic<int> result{-1};
+            std::thread caller([&] { result = c.call(login.handle); });
+            const auto request = device.readRequest();
+            QVERIFY(request);
+            device.send(replyOfKind(kind, request->seq));
+            caller.join();
+            QCOMPARE(result.load(), kind == c.right ? 1 : 0);
+        }
+    }
+
+    void tricklingDeviceIsLost_data()
+    {
+        QTest::addColumn<int>("keepaliveMs");
+        QTest::addColumn<int>("frameTimeoutMs");
+        QTest::addColumn<int>("deadlineMs");
+        // A frame that never ends runs into its own deadline long before the
+        // keep-alive would notice; bytes that never make a frame are no
+        // answer to a keep-alive.
+        QTest::newRow("frame deadline") << 10000 << 300 << 300;
+        QTest::newRow("keep-alive") << 100 << 60000 << 300;
+    }
+
+    void tricklingDeviceIsLost()
+    {
+        QFETCH(int, keepaliveMs);
+        QFETCH(int, frameTimeoutMs);
+        QFETCH(int, deadlineMs);
+        FakeDevice device;
+        DODivSetEncription(0);
+        DODivSetOption(DODIV_OPT_KEEPALIVE_MS, keepaliveMs);
+        DODivSetOption(DODIV_OPT_FRAME_TIMEOUT_MS, frameTimeoutMs);
+        const auto restore = qScopeGuard([] {
+            DODivSetOption(DODIV_OPT_KEEPALIVE_MS, 10000);
+            DODivSetOption(DODIV_OPT_FRAME_TIMEOUT_MS, 10000);
+        });
+        Login login(device.port(), "admin", "any");
+        QVERIFY(device.acceptLogin());
+        QVERIFY(login.online());
+
+        // A header that announces a large frame, then one byte at a time.
+        using namespace dodiv::wire;
+        const std::string frame = Writer(PushData).bytes(TData, std::string(1 << 20, 't')).finish();
+        device.sendRaw(frame.substr(0, HeaderSize));
+        QElapsedTimer clock;
+        clock.start();
+        size_t sent = HeaderSize;
+        while (!login.events.waitCode(DODIV_STATUS_KEEPALIVE_LOST, 50) && clock.elapsed() < 5000)
+            device.sendRaw(frame.substr(sent++, 1));
+        const qint64 lostAfter = clock.elapsed();
+        QVERIFY2(login.events.waitCode(DODIV_STATUS_KEEPALIVE_LOST, 0), "still online");
+        QVERIFY2(lostAfter >= deadlineMs - 100 && lostAfter < deadlineMs + 1500,
+                 qPrintable(QStringLiteral("lost after %1 ms").arg(lostAfter)));
+        // The library logs in again on its own.
+        QVERIFY(device.acceptLogin());
+        QVERIFY(login.events.waitCodeAt(2));
+        QCOMPARE(login.events.codesNow(),
+                 (std::vector<int>{DODIV_STATUS_ONLINE, DODIV_STATUS_KEEPALIVE_LOST,
+                                   DODIV_STATUS_ONLINE}));
+    }
+
+    void stalledOutputDoesNotSpin()
+    {
+        FakeDevice device;
+        device.shrinkReceiveBuffer();
+        DODivSetEncription(0);
+        DODivSetOption(DODIV_OPT_KEEPALIVE_MS, 100);
+        const auto restore = qScopeGuard([] { DODivSetOption(DODIV_OPT_KEEPALIVE_MS, 10000); });
+        HeldCallback held;
+        DODivHandle handle = held.start(device.port(), false);
+        const std::string block(4 << 20, 'b');
+        std::vector<std::thread> senders;
+        const auto stop = qScopeGuard([&] {
+            DODivConnectionStop(&handle);
+            for (std::thread &t : senders)
+                t.join();
+        });
+        QVERIFY(device.acceptLogin());
+        // No event loop from here on: the test's socket must not read.
+        for (int i = 0; i < 500 && !held.online; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        QCOMPARE(held.online.load(), 1);
+        // More than every buffer on the way holds, to a device that has
+        // stopped reading but still talks.
+        for (int i = 0; i < 2; ++i) {
+            senders.emplace_back([h = handle, &block] {
+                DODivRemoteCommand rc;
+                std::memset(&rc, 0, sizeof rc);
+                rc.command = 301;
+                rc.data = block.data();
+                rc.size = int(block.size());
+                DODivRemoteTest(h, &rc);
+            });
+        }
+        const auto cpuMs = [] {
+            timespec t{};
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+            return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
+        };
+        const std::string ping = dodiv::wire::Writer(dodiv::wire::Ping).finish();
+        double before = 0;
+        QElapsedTimer wall;
+        for (int i = 0; i < 14; ++i) {
+            if (i == 4) { // the keep-alive time has passed with the output stalled
+                before = cpuMs();
+                wall.start();
+            }
+            device.sendRaw(ping);
+            std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        }
+        // Waiting for the socket to drain takes no processor time.
+        const double used = cpuMs() - before;
+        QVERIFY2(
+            used < 0.25 * double(wall.elapsed()),
+            qPrintable(
+                QStringLiteral("%1 ms of processor time in %2 ms").arg(used).arg(wall.elapsed())));
+    }
+};
+
+OCELLUS_TEST_MAIN_CORE(TestDodivHostile)
+#include "tst_dodivhostile.moc"

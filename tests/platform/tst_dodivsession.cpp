@@ -1,0 +1,299 @@
+// Logins of the device network library: outcomes, device information,
+// reconnection, lost sessions, pinning and the end of callbacks at stop.
+
+#include "support/dodiv/dodivfixture.h"
+#include "support/testhome.h"
+
+#include "dodiv/log.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+std::mutex g_logMutex;
+QStringList g_libraryLog;
+
+void captureLog(const char *line)
+{
+    std::lock_guard lock(g_logMutex);
+    g_libraryLog.append(QString::fromUtf8(line));
+}
+
+} // namespace
+
+class TestDodivSession : public DodivFleetTest
+{
+    Q_OBJECT
+
+private slots:
+    void login_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QList<int>>("codes");
+
+        const QList<int> online{DODIV_STATUS_ONLINE};
+        QTest::newRow("plain") << false << "dvr"
+                               << "admin" << AdminPassword << online;
+        QTest::newRow("tls") << true << "dvr"
+                             << "admin" << AdminPassword << online;
+        QTest::newRow("second user") << true << "dvr"
+                                     << "guest" << GuestPassword << online;
+        QTest::newRow("tls required, tls") << true << "tlsonly"
+                                           << "admin" << AdminPassword << online;
+        QTest::newRow("wrong password") << true << "dvr"
+                                        << "admin"
+                                        << "wrong" << QList<int>{103, 103, 106};
+        QTest::newRow("password of another user")
+            << false << "dvr"
+            << "admin" << GuestPassword << QList<int>{103, 103, 106};
+        QTest::newRow("unknown user") << true << "dvr"
+                                      << "nobody" << AdminPassword << QList<int>{110, 110, 106};
+        QTest::newRow("disabled user") << true << "dvr"
+                                       << "off"
+                                       << "off123" << QList<int>{110, 110, 106};
+        QTest::newRow("tls required, plain")
+            << false << "tlsonly"
+            << "admin" << AdminPassword << QList<int>{104, 104, 106};
+    }
+
+    void login()
+    {
+        QFETCH(bool, tls);
+        QFETCH(QString, device);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QList<int>, codes);
+
+        DODivSetEncription(tls ? 1 : 0);
+        Login login(devsim.port(device), user, password);
+        QVERIFY(login.handle != 0);
+        QVERIFY(login.events.waitCodeAt(size_t(codes.size() - 1)));
+        // Nothing follows a given-up login.
+        QTest::qWait(codes.last() == DODIV_STATUS_GIVEN_UP ? 300 : 0);
+        const std::vector<int> got = login.events.codesNow();
+        QCOMPARE(QList<int>(got.begin(), got.end()), codes);
+
+        if (codes.first() == DODIV_STATUS_ONLINE) {
+            const QJsonArray sessions =
+                devsim.command(cmd("sessions", device)).value("sessions").toArray();
+            bool found = false;
+            for (const QJsonValue &s : sessions) {
+                if (s["loggedIn"].toBool() && s["user"].toString() == user) {
+                    found = true;
+                    QCOMPARE(s["tls"].toBool(), tls);
+                }
+            }
+            QVERIFY(found);
+            char info[sizeof(DODivDeviceInfo)];
+            QCOMPARE(DODivGetDevInfo(login.handle, info, sizeof info), 1);
+        } else {
+            char info[16];
+            QCOMPARE(DODivGetDevInfo(login.handle, info, sizeof info), 0);
+        }
+    }
+
+    void unsupportedAddressKindGivesUp()
+    {
+        DODivConnectParam param;
+        std::memset(&param, 0, sizeof param);
+        Events events;
+        param.address = "ABCD1234";
+        param.port = 1;
+        param.user = "admin";
+        param.password = "x";
+        param.address_kind = 1;
+        param.user_data = &events;
+        param.status_callback = &Events::onStatus;
+        DODivHandle h = DODivConnectionStart(&param);
+        QVERIFY(h);
+        QVERIFY(events.waitCode(DODIV_STATUS_GIVEN_UP));
+        DODivConnectionStop(&h);
+        QCOMPARE(h, 0u);
+    }
+
+    void deviceInfoPerProfile_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("analog");
+        QTest::addColumn<bool>("extended");
+        QTest::addColumn<quint32>("family");
+
+        QTest::newRow("dvr") << "dvr" << 0 << 8 << 8 << false << 0x4C550001u;
+        QTest::newRow("nvr") << "nvr" << 3 << 16 << 0 << true << 0x4C550301u;
+        QTest::newRow("camera") << "cam" << 4 << 1 << 1 << false << 0x4C550406u;
+        QTest::newRow("hybrid") << "hvr" << 0 << 8 << 4 << false << 0x4C550002u;
+        QTest::newRow("mobile") << "mvr" << 1 << 4 << 4 << false << 0x4C550101u;
+    }
+
+    void deviceInfoPerProfile()
+    {
+        QFETCH(QString, device);
+        QFETCH(int, type);
+        QFETCH(int, channels);
+        QFETCH(int, analog);
+        QFETCH(bool, extended);
+        QFETCH(quint32, family);
+
+        Login login(devsim.port(device), "guest", GuestPassword);
+        QVERIFY(login.online());
+        DODivDeviceInfo info;
+        QCOMPARE(DODivGetDevInfo(login.handle, &info, sizeof info), 1);
+        QCOMPARE(int((info.type_field >> 40) & 0xf), type);
+        QCOMPARE(quint32(info.type_field >> 32), family);
+        QCOMPARE(int(info.channel_count), channels);
+        QCOMPARE(int(info.analog_channels), analog);
+        QCOMPARE(bool(info.flags247 & 0x04), extended);
+        QCOMPARE(int(info.edition_check) != 0, true);
+        // The capability block is the logged-in account's: the guest may
+        // view but not steer.
+        DODivAbility ability;
+        std::memcpy(&ability, info.ability, sizeof ability);
+        QCOMPARE(int(ability.live_enabled), 1);
+        QCOMPARE(int(ability.ptz_enabled), 0);
+        QVERIFY(ability.flags & 1);
+        // A short buffer gets the start of the block.
+        char first[8];
+        QCOMPARE(DODivGetDevInfo(login.handle, first, sizeof first), 1);
+        QCOMPARE(std::memcmp(first, &info, sizeof first), 0);
+    }
+
+    void reconnectsAfterDeviceRestart()
+    {
+        Login login(port("flaky"), "admin", AdminPassword);
+        QVERIFY(login.online());
+        QVERIFY(devsim.ok(cmd("stop", "flaky")));
+        QVERIFY(login.events.waitCode(DODIV_STATUS_LOST));
+        QTest::qWait(300); // a few failed attempts, which report nothing
+        QVERIFY(devsim.ok(cmd("start", "flaky")));
+        QVERIFY(login.events.waitCodeAt(2));
+        QCOMPARE(login.events.codesNow(), (std::vector<int>{101, 105, 101}));
+        // The same handle serves again.
+        DODivDeviceInfo info;
+        QCOMPARE(DODivGetDevInfo(login.handle, &info, sizeof info), 1);
+        // The alarm subscription is renewed by the library.
+        QCOMPARE(DODivAlarmSubscribe(login.handle, 1), 1);
+        QVERIFY(devsim.ok(cmd("drop", "flaky")));
+        QVERIFY(login.events.waitCodeAt(4));
+        QTRY_VERIFY(devsim.command(cmd("sessions", "flaky"))["sessions"][0]["subscribed"].toBool());
+    }
+
+    void givesUpAfterTries()
+    {
+        DODivSetOption(DODIV_OPT_RECONNECT_TRIES, 3);
+        Login login(port("flaky"), "admin", AdminPassword);
+        DODivSetOption(DODIV_OPT_RECONNECT_TRIES, 0);
+        QVERIFY(login.online());
+        QVERIFY(devsim.ok(cmd("stop", "flaky")));
+        QVERIFY(login.events.waitCode(DODIV_STATUS_GIVEN_UP));
+        QCOMPARE(login.events.codesNow(), (std::vector<int>{101, 105, 106}));
+        QVERIFY(devsim.ok(cmd("start", "flaky")));
+        QTest::qWait(300);
+        QCOMPARE(login.events.codesNow().size(), size_t(3));
+        char info[16];
+        QCOMPARE(DODivGetDevInfo(login.handle, info, sizeof info), 0);
+    }
+
+    void silentDeviceCountsAsLost()
+    {
+        DODivSetOption(DODIV_OPT_KEEPALIVE_MS, 100);
+        Login login(port("mvr"), "admin", AdminPassword);
+        DODivSetOption(DODIV_OPT_KEEPALIVE_MS, 10000);
+        QVERIFY(login.online());
+        QVERIFY(devsim.ok(cmd("freeze", "mvr")));
+        QVERIFY(login.events.waitCode(DODIV_STATUS_KEEPALIVE_LOST));
+        QVERIFY(devsim.ok(cmd("freeze", "mvr", {{"on", false}})));
+        // Back online for good: the last report is a login that stays.
+        QTRY_COMPARE(login.events.codesNow().back(), DODIV_STATUS_ONLINE);
+        const size_t reports = login.events.codesNow().size();
+        QTest::qWait(500);
+        QCOMPARE(login.events.codesNow().size(), reports);
+    }
+
+    void passwordsNeverLogged()
+    {
+        g_libraryLog.clear();
+        dodiv::setLogSink(captureLog);
+        const auto restore = qScopeGuard([] { dodiv::setLogSink(nullptr); });
+        const QString secrets[] = {QStringLiteral("Sec1"), QStringLiteral("Sec2")};
+        {
+            Login wrong(port("dvr"), "admin", secrets[0]);
+            QVERIFY(wrong.events.waitCode(DODIV_STATUS_GIVEN_UP));
+            Login unknown(port("dvr"), "intruder", secrets[1]);
+            QVERIFY(unknown.events.waitCode(DODIV_STATUS_GIVEN_UP));
+            DODivSetEncription(0);
+            Login plain(port("tlsonly"), "admin", AdminPassword);
+            QVERIFY(plain.events.waitCode(DODIV_STATUS_GIVEN_UP));
+        }
+        QTest::qWait(100);
+        const QString devsimLog = devsim.logText();
+        QVERIFY2(devsimLog.contains(QStringLiteral("intruder")), "the emulator logs logins");
+        std::lock_guard lock(g_logMutex);
+        QVERIFY(!g_libraryLog.isEmpty());
+        for (const QString &secret : {secrets[0], secrets[1], AdminPassword, GuestPassword}) {
+            QVERIFY2(!devsimLog.contains(secret), qPrintable(secret));
+            for (const QString &line : g_libraryLog)
+                QVERIFY2(!line.contains(secret), qPrintable(line));
+        }
+    }
+
+    void noCallbackAfterStop()
+    {
+        QVERIFY(devsim.ok(cmd("alarmPeriod", "storm", {{"ms", 1}})));
+        for (int round = 0; round < 10; ++round) {
+            auto login = std::make_unique<Login>(port("storm"), "admin", AdminPassword);
+            QVERIFY(login->online());
+            QCOMPARE(DODivAlarmSubscribe(login->handle, 1), 1);
+            QVERIFY(login->events.waitFor([&] { return login->events.data.size() > 5; }, 3000));
+            login->stop();
+            QTest::qWait(20);
+            QCOMPARE(login->events.late.load(), 0);
+        }
+        // Stopped from its own callback: nothing follows that call.
+        for (int round = 0; round < 5; ++round) {
+            auto login = std::make_unique<Login>(port("storm"), "admin", AdminPassword);
+            login->events.stopInsideAfter = 3;
+            QVERIFY(login->online());
+            QCOMPARE(DODivAlarmSubscribe(login->handle, 1), 1);
+            QTRY_VERIFY(login->events.stopped.load());
+            QTest::qWait(50);
+            QCOMPARE(login->events.late.load(), 0);
+            login->handle = 0;
+        }
+        QVERIFY(devsim.ok(cmd("alarmPeriod", "storm", {{"ms", 0}})));
+    }
+
+    void changedCertificateIsRefused()
+    {
+        QTemporaryDir dir;
+        const QByteArray pins = dir.filePath(QStringLiteral("pins")).toUtf8();
+        QCOMPARE(DODivSetOptionText(DODIV_OPT_PIN_STORE, pins.constData()), 1);
+        const auto memoryOnly = qScopeGuard([] { DODivSetOptionText(DODIV_OPT_PIN_STORE, ""); });
+        Login login(port("rekey"), "admin", AdminPassword);
+        QVERIFY(login.online());
+        QFile file(QString::fromUtf8(pins));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(
+            file.readAll().contains(QStringLiteral("127.0.0.1:%1 ").arg(port("rekey")).toUtf8()));
+
+        QVERIFY(devsim.ok(cmd("rekey", "rekey")));
+        QVERIFY(devsim.ok(cmd("drop", "rekey")));
+        QVERIFY(login.events.waitCode(DODIV_STATUS_GIVEN_UP));
+        QCOMPARE(login.events.codesNow(), (std::vector<int>{101, 105, 109, 106}));
+
+        // Once the user accepted the new certificate, logins work again.
+        const QByteArray key = QStringLiteral("127.0.0.1:%1").arg(port("rekey")).toUtf8();
+        QCOMPARE(DODivSetOptionText(DODIV_OPT_FORGET_PIN, key.constData()), 1);
+        Login again(port("rekey"), "admin", AdminPassword);
+        QVERIFY(again.online());
+    }
+};
+
+OCELLUS_TEST_MAIN_CORE(TestDodivSession)
+#include "tst_dodivsession.moc"

@@ -1,0 +1,161 @@
+#include "dodivfixture.h"
+
+#include <QJsonArray>
+#include <QtTest>
+
+#include <sys/socket.h>
+
+void DodivFleetTest::initTestCase()
+{
+    const QString error = startDodivTestbed(&devsim);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+void DodivFleetTest::cleanupTestCase()
+{
+    DODivRelease();
+}
+
+void DodivFleetTest::init()
+{
+    DODivSetEncription(1);
+}
+
+bool initDodivForTests()
+{
+    if (DODivInit() != 1)
+        return false;
+    DODivSetOption(DODIV_OPT_RECONNECT_MS, 100);
+    DODivSetOption(DODIV_OPT_LOGIN_RETRIES, 2);
+    DODivSetOption(DODIV_OPT_CONNECT_TIMEOUT_MS, 3000);
+    DODivSetOption(DODIV_OPT_REQUEST_TIMEOUT_MS, 5000);
+    return true;
+}
+
+QString startDodivTestbed(DevsimFixture *devsim)
+{
+    const QJsonArray users{
+        QJsonObject{{"name", "admin"}, {"password", AdminPassword}},
+        QJsonObject{{"name", "guest"}, {"password", GuestPassword}},
+        QJsonObject{{"name", "off"}, {"password", "off123"}, {"enabled", false}}};
+    const auto dev = [&](const char *name, const char *profile, QJsonObject extra = {}) {
+        extra.insert("users", users);
+        return DevsimFixture::device(name, profile, {}, {}, extra);
+    };
+    const QJsonObject fleet{
+        {"devices",
+         QJsonArray{dev("dvr", "dvr"), dev("nvr", "nvr"),
+                    dev("cam", "camera", {{"shortSystemRecord", true}}), dev("hvr", "hybrid"),
+                    dev("mvr", "mobile"), dev("tlsonly", "dvr", {{"tlsRequired", true}}),
+                    dev("flaky", "dvr"), dev("storm", "dvr", {{"channels", 16}}),
+                    dev("rekey", "camera"), dev("netdev", "camera")}}};
+    if (!devsim->start(fleet))
+        return devsim->error();
+    if (!initDodivForTests())
+        return QStringLiteral("the library did not start");
+    DODivSetOption(DODIV_OPT_SEARCH_PORT, devsim->searchPort());
+    DODivSetOption(DODIV_OPT_SEARCH_MS, 500);
+    DODivSetOptionText(DODIV_OPT_SEARCH_ADDRESS, "127.0.0.1");
+    return {};
+}
+
+int callbackQuery(DODivHandle h, int id, const void *condition, int headSize, int elementSize,
+                  Collected *out, bool defaults)
+{
+    out->headSize = headSize;
+    out->elementSize = elementSize;
+    DODivParamQuery q;
+    std::memset(&q, 0, sizeof q);
+    q.param_id = id;
+    q.condition = condition;
+    q.head_size = headSize;
+    q.head_callback = &Collected::onHead;
+    q.element_size = elementSize;
+    q.element_callback = &Collected::onElement;
+    q.user = out;
+    return defaults ? DODivQueryDefaultParam(h, &q, DODIV_DEFAULT_FACTORY) : DODivQueryParam(h, &q);
+}
+
+DODivChannelMask maskOf(std::initializer_list<int> channels)
+{
+    DODivChannelMask m;
+    std::memset(&m, 0, sizeof m);
+    m.size = sizeof m;
+    for (int ch : channels)
+        m.mask[ch / 32] |= 1u << (ch % 32);
+    return m;
+}
+
+QJsonObject cmd(const QString &name, const QString &device, QJsonObject extra)
+{
+    extra.insert(QStringLiteral("cmd"), name);
+    extra.insert(QStringLiteral("device"), device);
+    return extra;
+}
+
+FakeDevice::FakeDevice()
+{
+    m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+bool FakeDevice::acceptLogin()
+{
+    using namespace dodiv::wire;
+    if (!m_server.waitForNewConnection(5000))
+        return false;
+    m_socket.reset(m_server.nextPendingConnection());
+    m_reader = dodiv::wire::FrameReader();
+    if (!m_socket || readFrame().value_or(Message()).kind != Ping)
+        return false;
+    send(Writer(Hello)
+             .u32(TVersionMin, 1)
+             .u32(TVersionMax, 1)
+             .bytes(TNonce, std::string(32, 'n'))
+             .finish());
+    if (readFrame().value_or(Message()).kind != dodiv::wire::Login)
+        return false;
+    send(Writer(LoginReply)
+             .u32(TStatus, 0)
+             .bytes(TInfo, std::string(sizeof(DODivDeviceInfo), '\0'))
+             .bytes(TParamTable, std::string())
+             .finish());
+    return true;
+}
+
+std::optional<dodiv::wire::Message> FakeDevice::readFrame()
+{
+    dodiv::wire::Message m;
+    while (m_reader.next(&m) == dodiv::wire::FrameReader::NeedMore) {
+        if (!m_socket->bytesAvailable() && !m_socket->waitForReadyRead(5000))
+            return std::nullopt;
+        const QByteArray data = m_socket->readAll();
+        m_reader.append(data.constData(), size_t(data.size()));
+    }
+    return m;
+}
+
+std::optional<dodiv::wire::Message> FakeDevice::readRequest()
+{
+    for (;;) {
+        auto m = readFrame();
+        if (!m || (m->kind != dodiv::wire::Ping && m->kind != dodiv::wire::Pong))
+            return m;
+    }
+}
+
+void FakeDevice::shrinkReceiveBuffer()
+{
+    const int size = 4096;
+    ::setsockopt(int(m_server.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+}
+
+void FakeDevice::sendRaw(const std::string &bytes)
+{
+    (void)!::send(int(m_socket->socketDescriptor()), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+}
+
+void FakeDevice::send(const std::string &bytes)
+{
+    m_socket->write(bytes.data(), qint64(bytes.size()));
+    m_socket->waitForBytesWritten(5000);
+}
