@@ -509,6 +509,16 @@ int Instance::input(const uint8_t *data, int length)
         if (h.type != RODEDE_FRAME_VIDEO_H264 && h.type != RODEDE_FRAME_AUDIO_PCMU &&
             h.type != RODEDE_FRAME_AUDIO_PCMA)
             continue; // a later kind of frame: not ours to read
+        if (h.payloadSize > kMaxFramePayload) {
+            // Larger than the buffer could ever hold: "full" would have the
+            // network side offer it again for ever.
+            qCDebug(lcRodede, "port %d: a frame of %u bytes is dropped", m_port, h.payloadSize);
+            return RODEDE_E_BADFRAME;
+        }
+        if (h.payloadSize == 0) {
+            qCDebug(lcRodede, "port %d: an empty frame is left out", m_port);
+            continue;
+        }
         p.type = PacketType(h.type);
         p.timeUs = h.timeUs;
         p.key = (h.flags & RODEDE_FRAME_FLAG_KEY) != 0;
@@ -1178,7 +1188,9 @@ void Instance::resetDecoder()
 
 void Instance::decode(const MediaPacket &packet, bool show)
 {
-    if (m_needKey && !packet.key)
+    // An empty packet would put the decoder into draining, and it would
+    // take no frame after it.
+    if ((m_needKey && !packet.key) || packet.data.empty())
         return;
     if (!m_decoder) {
         const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
@@ -1544,7 +1556,7 @@ bool saveFirstPicture(MediaReader *reader, const std::string &path)
     bool started = false;
     MediaPacket p;
     for (int n = 0; !saved && n < 500 && reader->next(&p);) {
-        if (!p.isVideo() || (!started && !p.key))
+        if (!p.isVideo() || p.data.empty() || (!started && !p.key))
             continue;
         started = true;
         ++n;
