@@ -165,7 +165,7 @@ public:
         if (m_fd < 0)
             return false;
         uint8_t h[kRfHeaderSize];
-        if (!readAt(m_fd, 0, h, sizeof h) || get32(h) != kRfMagic)
+        if (!readAt(m_fd, 0, h, sizeof h) || !hasRfMagic(h))
             return false;
         uint16_t headerSize;
         std::memcpy(&headerSize, h + 6, 2);
@@ -790,6 +790,12 @@ bool pictureSize(const std::vector<uint8_t> &annexB, int *width, int *height)
     return ok;
 }
 
+bool hasRfMagic(const uint8_t *first4)
+{
+    const uint32_t magic = get32(first4);
+    return magic == kRfMagic || magic == kRfMagicSwapped;
+}
+
 RfWriter::~RfWriter()
 {
     close();
@@ -848,7 +854,7 @@ std::unique_ptr<MediaReader> MediaReader::open(const std::string &path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
-    const bool rf = readAt(fd, 0, magic, 4) && get32(magic) == kRfMagic;
+    const bool rf = readAt(fd, 0, magic, 4) && hasRfMagic(magic);
     ::close(fd);
     if (rf) {
         auto r = std::make_unique<RfReader>();

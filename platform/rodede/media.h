@@ -35,7 +35,9 @@ bool pictureSize(const std::vector<uint8_t> &annexB, int *width, int *height);
 
 // ---- the ".rf" container (docs/formats.md) ----
 
-constexpr uint32_t kRfMagic = 0x46524F43;      // "OCRF"
+constexpr uint32_t kRfMagic = 0x4652434F; // "OCRF"
+// What files written before the magic matched the format carry ("CORF").
+constexpr uint32_t kRfMagicSwapped = 0x46524F43;
 constexpr uint32_t kRfRecordSync = 0x31524652; // "RFR1"
 constexpr int kRfHeaderSize = 64;
 constexpr int kRfRecordHeaderSize = 24;
@@ -47,6 +49,9 @@ constexpr uint32_t kRfMaxPayload = 16u << 20;
 // more for each short one made long); the room below the largest record
 // keeps such a frame whole through every conversion.
 constexpr uint32_t kMaxFramePayload = kRfMaxPayload - (64u << 10);
+
+// Whether the first four bytes of a file mark it as ".rf".
+bool hasRfMagic(const uint8_t *first4);
 
 class RfWriter
 {

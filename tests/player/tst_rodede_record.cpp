@@ -282,6 +282,31 @@ private slots:
         RODedeDestroyPlayInstance(port);
     }
 
+    void recordFilesCarryTheirMagic_data()
+    {
+        QTest::addColumn<QByteArray>("magic");
+        QTest::newRow("as documented") << QByteArray("OCRF");
+        QTest::newRow("byte-swapped, as written before") << QByteArray("CORF");
+    }
+
+    // Read as a record file: with the times of its records, which a file
+    // taken for raw video would not have.
+    void recordFilesCarryTheirMagic()
+    {
+        QFETCH(QByteArray, magic);
+        const QString name = path("magic.rf");
+        QVERIFY(writeFile(name.toStdString(), baseTimeUs(), 2));
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.read(4), QByteArray("OCRF"));
+        file.seek(0);
+        file.write(magic);
+        file.close();
+        int64_t first = 0;
+        QCOMPARE(countFrames(name, &first), 50);
+        QCOMPARE(first, baseTimeUs());
+    }
+
     void pictureOfALocalFile()
     {
         const QByteArray rf = path("pic-source.rf").toUtf8();
