@@ -87,6 +87,21 @@ inline bool writeFile(const std::string &path, int64_t startUs, int seconds, int
     return rec->close();
 }
 
+// After an instance ended from one of its own callbacks: instances made and
+// used now may take its memory, which a thread that went on with the ended
+// one would trample.
+inline bool reuseFreedMemory(int kind)
+{
+    std::vector<RODedePort> others;
+    for (int i = 0; i < 4; ++i)
+        others.push_back(RODedeCreatePlayInstance(kind));
+    QTest::qWait(30);
+    bool destroyed = true;
+    for (RODedePort o : others)
+        destroyed = RODedeDestroyPlayInstance(o) == RODEDE_OK && destroyed;
+    return destroyed;
+}
+
 // What the progress callback of a conversion reported.
 struct ConversionProgress
 {

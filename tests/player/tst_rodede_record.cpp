@@ -382,13 +382,7 @@ private slots:
                                             }),
                      RODEDE_OK);
             QTRY_COMPARE(destroyed.load(), 1);
-            // Instances made now may take the memory of the destroyed one.
-            std::vector<RODedePort> others;
-            for (int i = 0; i < 4; ++i)
-                others.push_back(RODedeCreatePlayInstance(RODEDE_KIND_FILE));
-            QTest::qWait(30);
-            for (RODedePort o : others)
-                QCOMPARE(RODedeDestroyPlayInstance(o), RODEDE_OK);
+            QVERIFY(reuseFreedMemory(RODEDE_KIND_FILE));
         }
     }
 
