@@ -1,6 +1,6 @@
 #include "rodede/audio.h"
 
-#include "instance.h"
+#include "rodede/playclock.h"
 #include "rodede/rodedeframe.h"
 
 #include <QAudioDevice>

@@ -1,282 +1,48 @@
-#include "instance.h"
+#include "rodede/instance.h"
 
-#include "rodede/audio.h"
+#include "rodede/pictures.h"
 #include "rodede/rodedevideosurface.h"
-
-#include <QImage>
-#include <QThread>
 
 #include <chrono>
 #include <cstring>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
 
 namespace rodede {
 
-std::atomic<uint64_t> g_overloadGeneration{0};
-
 namespace {
 
-std::atomic<int64_t (*)()> g_monotonic{nullptr};
-
 constexpr int64_t kDayUs = 86400LL * 1000000LL;
-constexpr size_t kLiveMaxFrames = 100;
-constexpr size_t kPlaybackMaxFrames = 200;
-constexpr size_t kMaxQueueBytes = 24u << 20;
 constexpr int64_t kLateUs = 1000000; // behind the clock by this much: skip to a key frame
-constexpr int64_t kGapUs = 1000000;  // a gap in every member's data longer than this is skipped
-constexpr int64_t kPollUs = 20000;   // longest wait before looking at the state again
-constexpr int64_t kAnchorWaitUs = 500000; // how long a group waits for all first frames
-
-void rateOfMode(int mode, int *num, int *den)
-{
-    *num = 1;
-    *den = 1;
-    if (mode >= RODEDE_MODE_SLOW2 && mode <= RODEDE_MODE_SLOW16)
-        *den = 1 << (mode - RODEDE_MODE_SLOW2 + 1);
-    else if (mode >= RODEDE_MODE_FAST2 && mode <= RODEDE_MODE_FAST32)
-        *num = 1 << (mode - RODEDE_MODE_FAST2 + 1);
-}
-
-bool validMode(int mode)
-{
-    return mode == RODEDE_MODE_PLAY || mode == RODEDE_MODE_PAUSE || mode == RODEDE_MODE_SINGLE ||
-           (mode >= RODEDE_MODE_SLOW2 && mode <= RODEDE_MODE_SLOW16) ||
-           (mode >= RODEDE_MODE_FAST2 && mode <= RODEDE_MODE_FAST32);
-}
-
-// RGB32 picture of a frame, cut and scaled as asked (0 size: the cut size).
-QImage toImage(AVFrame *f, SwsContext **sws, int cutLeft, int cutRight, int cutTop, int cutBottom,
-               int width, int height, bool keepAspect, RenderState *reuse = nullptr)
-{
-    const bool planar420 = f->format == AV_PIX_FMT_YUV420P || f->format == AV_PIX_FMT_YUVJ420P;
-    cutLeft = std::max(0, cutLeft) & ~1;
-    cutTop = std::max(0, cutTop) & ~1;
-    cutRight = std::max(0, cutRight);
-    cutBottom = std::max(0, cutBottom);
-    if (!planar420 || cutLeft + cutRight > f->width - 16 || cutTop + cutBottom > f->height - 16)
-        cutLeft = cutRight = cutTop = cutBottom = 0;
-    const int srcW = f->width - cutLeft - cutRight;
-    const int srcH = f->height - cutTop - cutBottom;
-    int dstW = width > 0 ? width : srcW;
-    int dstH = height > 0 ? height : srcH;
-    if (keepAspect && width > 0 && height > 0) {
-        if (int64_t(dstW) * srcH > int64_t(dstH) * srcW)
-            dstW = std::max(1, int(int64_t(dstH) * srcW / srcH));
-        else
-            dstH = std::max(1, int(int64_t(dstW) * srcH / srcW));
-    }
-    // Pictures for windows are scaled the cheap way; full-size ones are not scaled.
-    const int flags = (dstW == srcW && dstH == srcH) ? SWS_POINT : SWS_FAST_BILINEAR;
-    *sws = sws_getCachedContext(*sws, srcW, srcH, AVPixelFormat(f->format), dstW, dstH,
-                                AV_PIX_FMT_BGRA, flags, nullptr, nullptr, nullptr);
-    if (!*sws)
-        return {};
-    QImage image = reuse ? reuse->spare(dstW, dstH) : QImage(dstW, dstH, QImage::Format_RGB32);
-    if (image.isNull())
-        return {};
-    const uint8_t *src[4] = {f->data[0], f->data[1], f->data[2], nullptr};
-    if (cutLeft || cutTop) {
-        src[0] += cutTop * f->linesize[0] + cutLeft;
-        src[1] += (cutTop / 2) * f->linesize[1] + cutLeft / 2;
-        src[2] += (cutTop / 2) * f->linesize[2] + cutLeft / 2;
-    }
-    uint8_t *dst[4] = {image.bits(), nullptr, nullptr, nullptr};
-    const int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(*sws, src, f->linesize, 0, srcH, dst, dstStride);
-    return image;
-}
 
 } // namespace
 
-int64_t monotonicUs()
-{
-    if (auto fn = g_monotonic.load())
-        return fn();
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-void setMonotonicSource(int64_t (*source)())
-{
-    g_monotonic = source;
-}
-
-// ---- clock ----
-
-void PlayClock::rebase()
-{
-    const int64_t real = monotonicUs();
-    if (m_anchored && !m_paused)
-        m_baseMedia += (real - m_baseReal) * m_num / m_den;
-    m_baseReal = real;
-}
-
-bool PlayClock::anchored()
-{
-    std::lock_guard lock(m_mutex);
-    return m_anchored;
-}
-
-int64_t PlayClock::now()
-{
-    std::lock_guard lock(m_mutex);
-    if (!m_anchored)
-        return INT64_MIN;
-    if (m_paused)
-        return m_baseMedia;
-    return m_baseMedia + (monotonicUs() - m_baseReal) * m_num / m_den;
-}
-
-void PlayClock::anchor(int64_t mediaUs)
-{
-    std::lock_guard lock(m_mutex);
-    if (m_anchored)
-        return;
-    m_anchored = true;
-    m_baseMedia = mediaUs;
-    m_baseReal = monotonicUs();
-}
-
-void PlayClock::seek(int64_t mediaUs)
-{
-    std::lock_guard lock(m_mutex);
-    m_anchored = true;
-    m_baseMedia = mediaUs;
-    m_baseReal = monotonicUs();
-}
-
-void PlayClock::reset()
-{
-    std::lock_guard lock(m_mutex);
-    m_anchored = false;
-}
-
-void PlayClock::setRate(int num, int den)
-{
-    std::lock_guard lock(m_mutex);
-    rebase();
-    m_num = num;
-    m_den = den;
-}
-
-void PlayClock::setPaused(bool paused)
-{
-    std::lock_guard lock(m_mutex);
-    rebase();
-    m_paused = paused;
-}
-
-int64_t PlayClock::realUntil(int64_t mediaUs)
-{
-    std::lock_guard lock(m_mutex);
-    if (!m_anchored || m_paused)
-        return kPollUs;
-    const int64_t now = m_baseMedia + (monotonicUs() - m_baseReal) * m_num / m_den;
-    if (mediaUs <= now)
-        return 0;
-    return (mediaUs - now) * m_den / m_num;
-}
-
-// ---- group ----
-
-bool Group::wait(Instance *member, int64_t nextUs)
-{
-    std::lock_guard lock(mutex);
-    waiting[member] = nextUs;
-    if (waiting.size() < members.size())
-        return false;
-    int64_t earliest = INT64_MAX;
-    for (const auto &[m, t] : waiting)
-        earliest = std::min(earliest, t);
-    const int64_t now = clock.now();
-    if (earliest == INT64_MAX || now == INT64_MIN || earliest - now <= kGapUs)
-        return false;
-    clock.seek(earliest);
-    return true;
-}
-
-bool Group::proposeAnchor(Instance *member, int64_t firstUs)
-{
-    std::lock_guard lock(mutex);
-    if (clock.anchored())
-        return true;
-    waiting[member] = firstUs;
-    const int64_t now = monotonicUs();
-    if (firstProposalReal == 0)
-        firstProposalReal = now;
-    if (waiting.size() < members.size() && now - firstProposalReal < kAnchorWaitUs)
-        return false;
-    int64_t earliest = INT64_MAX;
-    for (const auto &[m, t] : waiting)
-        earliest = std::min(earliest, t);
-    clock.anchor(earliest == INT64_MAX ? firstUs : earliest);
-    firstProposalReal = 0;
-    return true;
-}
-
-void Group::ready(Instance *member)
-{
-    std::lock_guard lock(mutex);
-    waiting.erase(member);
-}
-
-void Group::ended(Instance *member)
-{
-    std::shared_ptr<Instance> m;
-    {
-        std::lock_guard lock(mutex);
-        waiting[member] = INT64_MAX;
-        if (endReported || waiting.size() < members.size())
-            return;
-        for (const auto &[i, t] : waiting)
-            if (t != INT64_MAX)
-                return;
-        endReported = true;
-        m = master.lock();
-    }
-    if (m)
-        m->postMessage(RODEDE_MSG_END);
-}
-
-void Group::leave(Instance *member)
-{
-    std::lock_guard lock(mutex);
-    waiting.erase(member);
-    members.erase(member);
-}
-
-// ---- instance ----
-
-Instance::Instance(RODedePort port, int kind) : m_port(port), m_kind(kind)
-{
-    m_group = std::make_shared<Group>();
-    m_group->members.insert(this);
-}
+Instance::Instance(RODedePort port, int kind)
+    : m_port(port), m_kind(kind), m_input(kind, [this] { m_cv.notify_all(); }),
+      m_group(std::make_shared<PlayGroup>(this))
+{}
 
 Instance::~Instance()
 {
     shutdown();
+    // A thread that ended after a stop from its own callback may have kept
+    // a picture or a decoder past that stop.
+    freeDecoder();
+    av_frame_free(&m_lastFrame);
 }
 
 void Instance::start()
 {
     if (m_kind == RODEDE_KIND_SYNCGROUP)
         return;
-    m_thread = std::thread([this] {
+    m_thread.start([this] {
         run();
-        // Destroyed from one of its own callbacks: the last reference ends
-        // with this thread, once nothing here touches the instance any more.
-        std::shared_ptr<Instance> keep;
-        {
-            std::lock_guard lock(m_mutex);
-            keep = std::move(m_keepAlive);
-        }
+        // Freed here, not by shutdown(): shut down from one of this thread's
+        // callbacks, the decoder is still in use below that callback.
+        freeDecoder();
     });
 }
 
@@ -287,68 +53,33 @@ void Instance::shutdown()
         std::lock_guard lock(m_mutex);
         m_quit = true;
     }
+    m_input.close();
     m_cv.notify_all();
-    if (m_thread.joinable()) {
-        if (m_thread.get_id() == std::this_thread::get_id()) {
-            // Destroyed from its own callback; it ends by itself.
-            {
-                std::lock_guard lock(m_mutex);
-                m_keepAlive = weak_from_this().lock();
-            }
-            m_thread.detach();
-        } else
-            m_thread.join();
-    }
-    stopTalk();
-    std::shared_ptr<RenderState> render;
-    std::shared_ptr<Group> group;
-    {
-        std::lock_guard lock(m_mutex);
-        render = std::move(m_render);
-        group = m_group;
-        m_msgFun = nullptr;
-        m_crossFun = nullptr;
-        m_hasImage = false;
-        m_sound.reset();
-    }
-    {
-        // Waits for a callback that another thread is making right now.
-        std::lock_guard cb(m_callbackMutex);
-    }
-    if (render)
-        render->detach();
-    if (group)
-        group->leave(this);
-    {
-        std::lock_guard lock(m_recordMutex);
-        if (m_recorder)
-            m_recorder->close();
-        m_recorder.reset();
-    }
-    {
-        std::lock_guard lock(m_frameMutex);
-        av_frame_free(&m_lastFrame);
-    }
-    if (m_decoder)
-        avcodec_free_context(&m_decoder);
-    if (m_sws) {
-        sws_freeContext(m_sws);
-        m_sws = nullptr;
-    }
+    m_thread.stop(weak_from_this().lock());
+    m_sound.stopTalk();
+    m_callbacks.close();
+    m_window.unbind();
+    group()->leave(this);
+    m_record.close();
+    m_sound.shutdown();
+    std::lock_guard lock(m_frameMutex);
+    av_frame_free(&m_lastFrame);
+}
+
+InstanceStats Instance::stats()
+{
+    InstanceStats s;
+    s.framesIn = m_input.framesIn;
+    s.framesDropped = m_input.framesDropped;
+    s.framesDecoded = m_framesDecoded;
+    s.framesPresented = m_framesPresented;
+    s.framesHandled = m_framesHandled;
+    return s;
 }
 
 void Instance::postMessage(int code)
 {
-    std::lock_guard cb(m_callbackMutex);
-    RODedeMessageFun fun;
-    void *user;
-    {
-        std::lock_guard lock(m_mutex);
-        fun = m_msgFun;
-        user = m_msgUser;
-    }
-    if (fun)
-        fun(code, user);
+    callUser(m_msgFun, m_msgUser, code);
 }
 
 void Instance::setMessageFun(RODedeMessageFun fun, void *user)
@@ -375,54 +106,25 @@ void Instance::setImageCallback(const RODedeImageCallbackBlock *block)
 
 int Instance::setWindow(QWidget *window)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_window == window && m_render)
-            return RODEDE_OK;
-        m_window = window;
-    }
-    std::shared_ptr<RenderState> old;
-    {
-        std::lock_guard lock(m_mutex);
-        old = std::move(m_render);
-    }
-    if (old)
-        old->detach();
-    if (window)
-        bindSurface();
-    return RODEDE_OK;
+    return m_window.setWindow(window);
 }
 
-// Makes a fresh binding to the window, in the window's thread.
-void Instance::bindSurface()
+void Instance::notifyMembers()
 {
-    QWidget *window;
-    auto state = std::make_shared<RenderState>();
+    std::vector<std::shared_ptr<Instance>> members;
     {
         std::lock_guard lock(m_mutex);
-        window = m_window.data();
-        if (!window || m_render)
-            return;
-        state->setDrawFun(m_drawFun, m_drawUser);
-        state->setCuts(m_cuts[0], m_cuts[1], m_cuts[2], m_cuts[3]);
-        state->setKeepAspect(m_keepAspect);
-        for (const auto &[slot, mark] : m_osd)
-            state->setOsd(slot, &mark);
-        m_render = state;
+        for (auto &w : m_members)
+            if (auto m = w.lock())
+                members.push_back(m);
     }
-    auto bind = [window, state] {
-        if (RODedeVideoSurface *s = RODedeVideoSurface::forWindow(window))
-            s->bind(state);
-    };
-    if (window->thread() == QThread::currentThread())
-        bind();
-    else
-        QMetaObject::invokeMethod(window, bind, Qt::BlockingQueuedConnection);
+    for (auto &m : members)
+        m->m_cv.notify_all();
 }
 
 int Instance::startPlay()
 {
-    std::shared_ptr<Group> g;
+    std::shared_ptr<PlayGroup> g;
     bool inGroup;
     {
         std::lock_guard lock(m_mutex);
@@ -430,46 +132,28 @@ int Instance::startPlay()
         g = m_group;
         inGroup = m_inGroup;
     }
-    if (m_kind == RODEDE_KIND_SYNCGROUP || !inGroup) {
-        std::lock_guard lock(g->mutex);
-        g->running = true;
-        g->clock.setPaused(g->mode == RODEDE_MODE_PAUSE || g->mode == RODEDE_MODE_SINGLE);
-    }
-    bindSurface();
-    if (m_kind == RODEDE_KIND_SYNCGROUP) {
-        std::vector<std::shared_ptr<Instance>> members;
-        {
-            std::lock_guard lock(m_mutex);
-            for (auto &w : m_members)
-                if (auto m = w.lock())
-                    members.push_back(m);
-        }
-        for (auto &m : members)
-            m->m_cv.notify_all();
-    }
+    if (m_kind == RODEDE_KIND_SYNCGROUP || !inGroup)
+        g->start();
+    m_window.bind();
+    if (m_kind == RODEDE_KIND_SYNCGROUP)
+        notifyMembers();
     m_cv.notify_all();
     return RODEDE_OK;
 }
 
 int Instance::stopPlay()
 {
-    std::shared_ptr<RenderState> render;
-    std::shared_ptr<Group> g;
+    std::shared_ptr<PlayGroup> g;
     bool inGroup;
     {
         std::lock_guard lock(m_mutex);
         m_playing = false;
-        render = std::move(m_render);
         g = m_group;
         inGroup = m_inGroup;
     }
-    if (m_kind == RODEDE_KIND_SYNCGROUP || !inGroup) {
-        std::lock_guard lock(g->mutex);
-        g->running = false;
-        g->clock.setPaused(true);
-    }
-    if (render)
-        render->detach();
+    if (m_kind == RODEDE_KIND_SYNCGROUP || !inGroup)
+        g->stop();
+    m_window.unbind();
     m_cv.notify_all();
     return RODEDE_OK;
 }
@@ -483,68 +167,7 @@ void Instance::setCushion(bool on, int ms)
 
 int Instance::input(const uint8_t *data, int length)
 {
-    if (!data || length <= 0)
-        return RODEDE_E_BADFRAME;
-    if (m_kind != RODEDE_KIND_LIVE && m_kind != RODEDE_KIND_PLAYBACK && m_kind != RODEDE_KIND_TALK)
-        return RODEDE_FAIL;
-    int result = RODEDE_OK;
-    int offset = 0;
-    bool overload = false;
-    while (offset < length) {
-        RODedeFrameHeader h;
-        if (length - offset < int(sizeof h))
-            return RODEDE_E_BADFRAME;
-        std::memcpy(&h, data + offset, sizeof h);
-        if (h.magic != RODEDE_FRAME_MAGIC || h.headerSize < sizeof h ||
-            int64_t(h.headerSize) + h.payloadSize > int64_t(length - offset))
-            return RODEDE_E_BADFRAME;
-        const uint8_t *payload = data + offset + h.headerSize;
-        offset += int(h.headerSize + h.payloadSize);
-        MediaPacket p;
-        if (h.type == RODEDE_FRAME_END) {
-            std::lock_guard lock(m_mutex);
-            m_queue.push_back(MediaPacket{{}, h.timeUs, PacketType(0), false, false});
-            continue;
-        }
-        if (h.type != RODEDE_FRAME_VIDEO_H264 && h.type != RODEDE_FRAME_AUDIO_PCMU &&
-            h.type != RODEDE_FRAME_AUDIO_PCMA)
-            continue; // a later kind of frame: not ours to read
-        p.type = PacketType(h.type);
-        p.timeUs = h.timeUs;
-        p.key = (h.flags & RODEDE_FRAME_FLAG_KEY) != 0;
-        p.snapshot = (h.flags & RODEDE_FRAME_FLAG_SNAPSHOT) != 0;
-        p.data.assign(payload, payload + h.payloadSize);
-        if (p.isVideo() && h.width && h.height && m_picWidth == 0) {
-            m_decoderThreads = int(h.width) * h.height > 720 * 576 ? 3 : 1;
-        }
-        ++framesIn;
-        std::lock_guard lock(m_mutex);
-        if (m_quit)
-            return RODEDE_E_NOINSTANCE;
-        const size_t maxFrames =
-            m_kind == RODEDE_KIND_PLAYBACK ? kPlaybackMaxFrames : kLiveMaxFrames;
-        if (m_queue.size() >= maxFrames || m_queueBytes + p.data.size() > kMaxQueueBytes) {
-            ++framesDropped;
-            m_reportedFull = true;
-            result = RODEDE_E_FULL;
-            if (m_kind == RODEDE_KIND_LIVE && m_overloadGeneration != g_overloadGeneration.load()) {
-                m_overloadGeneration = g_overloadGeneration.load();
-                overload = true;
-            }
-            break;
-        }
-        if (p.isVideo())
-            m_receivedUs = p.timeUs;
-        m_queueBytes += p.data.size();
-        m_queue.push_back(std::move(p));
-    }
-    m_cv.notify_all();
-    if (overload) {
-        // Reported from the worker thread, where message callbacks run.
-        std::lock_guard lock(m_mutex);
-        m_queue.push_front(MediaPacket{{}, -RODEDE_MSG_OVERLOAD, PacketType(0), true, false});
-    }
-    return result;
+    return m_input.input(m_port, data, length);
 }
 
 int Instance::addMember(const std::shared_ptr<Instance> &member)
@@ -552,16 +175,14 @@ int Instance::addMember(const std::shared_ptr<Instance> &member)
     if (m_kind != RODEDE_KIND_SYNCGROUP || !member || member.get() == this ||
         member->m_kind == RODEDE_KIND_SYNCGROUP)
         return RODEDE_FAIL;
-    std::shared_ptr<Group> g;
+    std::shared_ptr<PlayGroup> g;
     {
         std::lock_guard lock(m_mutex);
         g = m_group;
         m_members.push_back(member);
-        std::lock_guard gl(g->mutex);
-        g->master = weak_from_this();
-        g->members.erase(this);
     }
-    std::shared_ptr<Group> old;
+    g->setMaster(weak_from_this(), this);
+    std::shared_ptr<PlayGroup> old;
     {
         std::lock_guard lock(member->m_mutex);
         old = member->m_group;
@@ -570,83 +191,52 @@ int Instance::addMember(const std::shared_ptr<Instance> &member)
     }
     if (old)
         old->leave(member.get());
-    {
-        std::lock_guard gl(g->mutex);
-        g->members.insert(member.get());
-        g->endReported = false;
-    }
+    g->join(member.get());
     member->m_cv.notify_all();
     return RODEDE_OK;
 }
 
-std::shared_ptr<Group> Instance::group()
+std::shared_ptr<PlayGroup> Instance::group()
 {
     std::lock_guard lock(m_mutex);
     return m_group;
 }
 
-int Instance::setPlayMode(int mode, int parameter)
+int Instance::setPlayMode(int mode, int)
 {
     if (mode == RODEDE_MODE_STOP) {
         // After a reposition of the stream: drop what is buffered and start
         // the clock again at the next frame.
-        std::shared_ptr<Group> g;
+        std::shared_ptr<PlayGroup> g;
         {
             std::lock_guard lock(m_mutex);
-            m_queue.clear();
-            m_queueBytes = 0;
-            m_sourceEnd = false;
+            m_input.clear();
             m_endSent = false;
             m_flushPending = true;
             g = m_group;
         }
-        g->clock.reset();
-        {
-            std::lock_guard gl(g->mutex);
-            g->endReported = false;
-            g->waiting.clear();
-            g->firstProposalReal = 0;
-        }
+        g->restart();
         m_cv.notify_all();
         return RODEDE_OK;
     }
     if (!validMode(mode))
         return RODEDE_FAIL;
-    std::shared_ptr<Group> g = group();
-    {
-        std::lock_guard gl(g->mutex);
-        g->mode = mode;
-        g->parameter = parameter;
-        int num, den;
-        rateOfMode(mode, &num, &den);
-        g->clock.setRate(num, den);
-        g->clock.setPaused(!g->running || mode == RODEDE_MODE_PAUSE || mode == RODEDE_MODE_SINGLE);
-        if (mode == RODEDE_MODE_SINGLE)
-            ++g->stepGeneration;
-    }
-    if (m_kind == RODEDE_KIND_SYNCGROUP) {
-        std::lock_guard lock(m_mutex);
-        for (auto &w : m_members)
-            if (auto m = w.lock())
-                m->m_cv.notify_all();
-    }
+    group()->setMode(mode);
+    if (m_kind == RODEDE_KIND_SYNCGROUP)
+        notifyMembers();
     m_cv.notify_all();
     return RODEDE_OK;
 }
 
 int Instance::playMode()
 {
-    std::shared_ptr<Group> g = group();
-    std::lock_guard gl(g->mutex);
-    if (!g->running)
-        return RODEDE_MODE_STOP;
-    return g->mode;
+    return group()->reportedMode();
 }
 
 int64_t Instance::playedTime()
 {
     if (m_kind == RODEDE_KIND_LIVE)
-        return m_receivedUs;
+        return m_input.receivedUs();
     if (m_kind == RODEDE_KIND_SYNCGROUP) {
         const int64_t t = group()->clock.now();
         return t == INT64_MIN ? 0 : t;
@@ -660,7 +250,7 @@ int Instance::setPlayedTime(int64_t timeUs)
         group()->clock.seek(timeUs);
         return RODEDE_OK;
     }
-    std::shared_ptr<Group> g;
+    std::shared_ptr<PlayGroup> g;
     {
         std::lock_guard lock(m_mutex);
         if (!m_hasReader)
@@ -670,12 +260,7 @@ int Instance::setPlayedTime(int64_t timeUs)
         m_endSent = false;
         g = m_group;
     }
-    g->clock.seek(timeUs);
-    {
-        std::lock_guard gl(g->mutex);
-        g->endReported = false;
-        g->waiting.clear();
-    }
+    g->moveTo(timeUs);
     m_playedUs = timeUs;
     m_cv.notify_all();
     return RODEDE_OK;
@@ -683,46 +268,18 @@ int Instance::setPlayedTime(int64_t timeUs)
 
 int Instance::repaint()
 {
-    std::shared_ptr<RenderState> r;
-    {
-        std::lock_guard lock(m_mutex);
-        r = m_render;
-    }
-    if (!r)
-        return 0;
-    r->requestUpdate();
-    return r->hasPicture() ? 1 : 0;
+    return m_window.repaint();
 }
 
 int Instance::setDrawFun(RODedeDrawFun fun, void *user)
 {
-    std::shared_ptr<RenderState> r;
-    {
-        std::lock_guard lock(m_mutex);
-        m_drawFun = fun;
-        m_drawUser = user;
-        r = m_render;
-    }
-    if (r)
-        r->setDrawFun(fun, user);
+    m_window.setDrawFun(fun, user);
     return RODEDE_OK;
 }
 
 int Instance::setViewArea(int left, int right, int top, int bottom)
 {
-    std::shared_ptr<RenderState> r;
-    {
-        std::lock_guard lock(m_mutex);
-        m_cuts[0] = left;
-        m_cuts[1] = right;
-        m_cuts[2] = top;
-        m_cuts[3] = bottom;
-        r = m_render;
-    }
-    if (r) {
-        r->setCuts(left, right, top, bottom);
-        r->requestUpdate();
-    }
+    m_window.setCuts(left, right, top, bottom);
     return m_picWidth > 0 ? RODEDE_OK : RODEDE_FAIL;
 }
 
@@ -739,89 +296,30 @@ int Instance::pictureSize(int *width, int *height)
 
 int Instance::setKeepAspect(bool keep)
 {
-    std::shared_ptr<RenderState> r;
-    {
-        std::lock_guard lock(m_mutex);
-        m_keepAspect = keep;
-        r = m_render;
-    }
-    if (r)
-        r->setKeepAspect(keep);
+    m_window.setKeepAspect(keep);
     return RODEDE_OK;
 }
 
 int Instance::setOsd(int slot, const RODedeOsdMark *mark)
 {
-    std::shared_ptr<RenderState> r;
-    {
-        std::lock_guard lock(m_mutex);
-        if (mark)
-            m_osd[slot] = *mark;
-        else if (!m_osd.erase(slot))
-            return RODEDE_FAIL;
-        r = m_render;
-    }
-    if (r)
-        r->setOsd(slot, mark);
-    return RODEDE_OK;
+    return m_window.setOsd(slot, mark);
 }
 
 int Instance::startRecord(const char *path, const char *picturePath, int containerKind)
 {
-    if (!path || !*path || m_kind == RODEDE_KIND_SYNCGROUP || m_kind == RODEDE_KIND_TALK)
+    if (m_kind == RODEDE_KIND_SYNCGROUP || m_kind == RODEDE_KIND_TALK)
         return RODEDE_FAIL;
-    std::lock_guard lock(m_recordMutex);
-    if (m_recorder)
-        return RODEDE_FAIL; // one record at a time; switch files to continue
-    m_recorder = Recorder::create(path, containerKind);
-    if (!m_recorder)
-        return RODEDE_FAIL;
-    m_snapshotPath = picturePath ? picturePath : "";
-    return RODEDE_OK;
+    return m_record.start(path, picturePath, containerKind);
 }
 
 int Instance::stopRecord(int64_t *firstUs, int64_t *lastUs)
 {
-    std::unique_ptr<Recorder> r;
-    {
-        std::lock_guard lock(m_recordMutex);
-        r = std::move(m_recorder);
-        m_snapshotPath.clear();
-    }
-    if (!r)
-        return RODEDE_FAIL;
-    const bool ok = r->close();
-    if (firstUs)
-        *firstUs = r->firstUs();
-    if (lastUs)
-        *lastUs = r->lastUs();
-    return ok ? RODEDE_OK : RODEDE_FAIL;
+    return m_record.stop(firstUs, lastUs);
 }
 
 int Instance::switchRecord(const char *path, int containerKind)
 {
-    if (!path || !*path)
-        return RODEDE_FAIL;
-    {
-        // Creating the next file empties it: nothing to switch must not cost
-        // the file at that path.
-        std::lock_guard lock(m_recordMutex);
-        if (!m_recorder)
-            return RODEDE_FAIL;
-    }
-    auto next = Recorder::create(path, containerKind);
-    if (!next)
-        return RODEDE_FAIL;
-    std::unique_ptr<Recorder> old;
-    {
-        std::lock_guard lock(m_recordMutex);
-        if (!m_recorder)
-            return RODEDE_FAIL;
-        old = std::move(m_recorder);
-        m_recorder = std::move(next);
-    }
-    old->close();
-    return RODEDE_OK;
+    return m_record.switchTo(path, containerKind);
 }
 
 int Instance::capture(const char *path)
@@ -894,7 +392,79 @@ int Instance::timeRange(int64_t *startUs, int64_t *endUs)
     return RODEDE_OK;
 }
 
-// ---- worker ----
+int Instance::startConversion(const char *source, const char *target, void *receiver,
+                              RODedeConvertProgressFun progress)
+{
+    if (m_kind != RODEDE_KIND_FILE)
+        return RODEDE_FAIL;
+    return m_converter.start(source, target, receiver, progress);
+}
+
+int Instance::stopConversion()
+{
+    return m_converter.stop(weak_from_this().lock());
+}
+
+int Instance::openSound()
+{
+    return m_sound.open();
+}
+
+int Instance::closeSound()
+{
+    return m_sound.close();
+}
+
+int Instance::setVolume(int volume)
+{
+    return m_sound.setVolume(volume);
+}
+
+int Instance::volume()
+{
+    return m_sound.volume();
+}
+
+int Instance::setMute(bool mute)
+{
+    return m_sound.setMute(mute);
+}
+
+int Instance::mute()
+{
+    return m_sound.mute();
+}
+
+int Instance::startTalk(const RODedeAudioFormat *format)
+{
+    if (m_kind != RODEDE_KIND_TALK)
+        return RODEDE_FAIL;
+    const bool alaw = format && format->formatCode == RODEDE_AUDIO_PCMA;
+    return m_sound.startTalk(alaw, [weak = weak_from_this()](const std::vector<uint8_t> &frame) {
+        // Holds the instance while its callback runs: the callback may destroy it.
+        const std::shared_ptr<Instance> self = weak.lock();
+        if (!self)
+            return;
+        self->m_callbacks.call([&] {
+            const auto [fun, user] = self->m_sound.talkCallback();
+            if (fun)
+                fun(frame.data(), int32_t(frame.size()), user);
+        });
+    });
+}
+
+int Instance::stopTalk()
+{
+    return m_sound.stopTalk();
+}
+
+int Instance::setTalkCallback(RODedeTalkCaptureFun fun, void *user)
+{
+    m_sound.setTalkCallback(fun, user);
+    return RODEDE_OK;
+}
+
+// ---- the instance's thread ----
 
 void Instance::waitFor(std::unique_lock<std::mutex> &lock, int64_t realUs)
 {
@@ -915,36 +485,36 @@ void Instance::run()
 
 bool Instance::wantsDecode()
 {
-    std::lock_guard lock(m_mutex);
-    if ((m_render && m_playing) || m_hasImage)
-        return true;
-    std::lock_guard rl(m_recordMutex);
-    return !m_snapshotPath.empty();
+    bool playing, hasImage;
+    {
+        std::lock_guard lock(m_mutex);
+        playing = m_playing;
+        hasImage = m_hasImage;
+    }
+    return (playing && m_window.current()) || hasImage || m_record.wantsPicture();
 }
 
 void Instance::runLive()
 {
     int64_t anchorReal = 0, anchorMedia = INT64_MIN;
-    std::unique_lock lock(m_mutex);
-    while (!m_quit) {
-        if (m_queue.empty()) {
-            m_cv.wait(lock);
+    MediaPacket p;
+    for (;;) {
+        const InputQueue::Taken taken = m_input.waitTake(&p);
+        if (taken == InputQueue::Taken::Closed)
+            return;
+        if (taken == InputQueue::Taken::Overload)
+            postMessage(RODEDE_MSG_OVERLOAD);
+        if (taken != InputQueue::Taken::Frame)
             continue;
+        bool cushion;
+        int64_t cushionUs;
+        {
+            std::lock_guard lock(m_mutex);
+            cushion = m_cushionOn;
+            cushionUs = int64_t(m_cushionMs) * 1000;
         }
-        MediaPacket p = std::move(m_queue.front());
-        m_queue.pop_front();
-        m_queueBytes -= std::min(m_queueBytes, p.data.size());
-        const bool cushion = m_cushionOn;
-        const int64_t cushionUs = int64_t(m_cushionMs) * 1000;
-        const bool soundOpen = m_soundOpen;
-        lock.unlock();
-        if (p.type == PacketType(0)) {
-            if (p.timeUs == -RODEDE_MSG_OVERLOAD)
-                postMessage(RODEDE_MSG_OVERLOAD);
-            lock.lock();
-            continue;
-        }
-        record(p);
+        const bool soundOpen = m_sound.isOpen();
+        m_record.write(p);
         if (p.isVideo()) {
             checkCrossDay(p.timeUs);
             if (cushion) {
@@ -959,38 +529,30 @@ void Instance::runLive()
                     anchorReal = now;
                 }
                 const int64_t due = anchorReal + (p.timeUs - anchorMedia) + cushionUs;
-                lock.lock();
+                std::unique_lock lock(m_mutex);
                 while (!m_quit && monotonicUs() < due)
                     waitFor(lock, due - monotonicUs());
-                lock.unlock();
             }
             if (wantsDecode())
                 decode(p, true);
             else
                 m_needKey = true;
         } else if (soundOpen) {
-            audio(p);
+            m_sound.play(p);
         }
-        ++framesHandled;
-        lock.lock();
+        ++m_framesHandled;
     }
 }
 
 void Instance::runTalk()
 {
-    std::unique_lock lock(m_mutex);
-    while (!m_quit) {
-        if (m_queue.empty()) {
-            m_cv.wait(lock);
-            continue;
-        }
-        MediaPacket p = std::move(m_queue.front());
-        m_queue.pop_front();
-        m_queueBytes -= std::min(m_queueBytes, p.data.size());
-        lock.unlock();
-        if (!p.isVideo() && p.type != PacketType(0))
-            audio(p);
-        lock.lock();
+    MediaPacket p;
+    for (;;) {
+        const InputQueue::Taken taken = m_input.waitTake(&p);
+        if (taken == InputQueue::Taken::Closed)
+            return;
+        if (taken == InputQueue::Taken::Frame && !p.isVideo())
+            m_sound.play(p);
     }
 }
 
@@ -1001,25 +563,10 @@ bool Instance::fetch(MediaPacket *packet)
         return m_reader && m_reader->next(packet);
     }
     bool needData = false;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_queue.empty())
-            return false;
-        *packet = std::move(m_queue.front());
-        m_queue.pop_front();
-        m_queueBytes -= std::min(m_queueBytes, packet->data.size());
-        if (packet->type == PacketType(0)) {
-            m_sourceEnd = true;
-            return false;
-        }
-        if (m_reportedFull && m_queue.size() < kPlaybackMaxFrames / 4) {
-            m_reportedFull = false;
-            needData = true;
-        }
-    }
+    const bool taken = m_input.takeFrame(packet, &needData);
     if (needData)
         postMessage(RODEDE_MSG_NEED_DATA);
-    return true;
+    return taken;
 }
 
 bool Instance::sourceEnded()
@@ -1028,8 +575,7 @@ bool Instance::sourceEnded()
         std::lock_guard rl(m_readerMutex);
         return m_reader != nullptr;
     }
-    std::lock_guard lock(m_mutex);
-    return m_sourceEnd && m_queue.empty();
+    return m_input.ended();
 }
 
 void Instance::runPlayback()
@@ -1061,18 +607,14 @@ void Instance::runPlayback()
             lock.lock();
             continue;
         }
-        std::shared_ptr<Group> g = m_group;
+        std::shared_ptr<PlayGroup> g = m_group;
         const bool member = m_inGroup;
         const bool playing = m_playing || member;
         lock.unlock();
 
         bool running;
         uint64_t step;
-        {
-            std::lock_guard gl(g->mutex);
-            running = g->running;
-            step = g->stepGeneration;
-        }
+        g->runState(&running, &step);
         if (!playing || !running) {
             lock.lock();
             waitFor(lock, kPollUs);
@@ -1101,20 +643,10 @@ void Instance::runPlayback()
             }
         }
         if (!p.isVideo()) {
-            int num, den;
-            {
-                std::lock_guard gl(g->mutex);
-                rateOfMode(g->mode, &num, &den);
-            }
-            bool sound;
-            {
-                std::lock_guard l(m_mutex);
-                sound = m_soundOpen;
-            }
             // Sound plays at normal speed only.
-            if (sound && num == 1 && den == 1 && g->clock.now() != INT64_MIN)
-                audio(p);
-            record(p);
+            if (m_sound.isOpen() && g->normalSpeed() && g->clock.now() != INT64_MIN)
+                m_sound.play(p);
+            m_record.write(p);
             have = false;
             lock.lock();
             continue;
@@ -1162,7 +694,7 @@ void Instance::runPlayback()
             decode(p, !late);
         if (m_needKey)
             m_playedUs = p.timeUs; // the position moves on while waiting for a key frame
-        record(p);
+        m_record.write(p);
         have = false;
         lock.lock();
     }
@@ -1176,9 +708,21 @@ void Instance::resetDecoder()
     m_snapshotTimes.clear();
 }
 
+void Instance::freeDecoder()
+{
+    if (m_decoder)
+        avcodec_free_context(&m_decoder);
+    if (m_sws) {
+        sws_freeContext(m_sws);
+        m_sws = nullptr;
+    }
+}
+
 void Instance::decode(const MediaPacket &packet, bool show)
 {
-    if (m_needKey && !packet.key)
+    // An empty packet would put the decoder into draining, and it would
+    // take no frame after it.
+    if ((m_needKey && !packet.key) || packet.data.empty())
         return;
     if (!m_decoder) {
         const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
@@ -1186,7 +730,7 @@ void Instance::decode(const MediaPacket &packet, bool show)
             return;
         m_decoder = avcodec_alloc_context3(codec);
         // Small streams decode on this thread alone; large ones get a few.
-        m_decoder->thread_count = m_decoderThreads;
+        m_decoder->thread_count = m_input.announcedArea() > 720 * 576 ? 3 : 1;
         m_decoder->thread_type = FF_THREAD_FRAME;
         m_decoder->flags |= AV_CODEC_FLAG_LOW_DELAY;
         if (avcodec_open2(m_decoder, codec, nullptr) < 0) {
@@ -1214,7 +758,7 @@ void Instance::decode(const MediaPacket &packet, bool show)
     }
     AVFrame *frame = av_frame_alloc();
     while (avcodec_receive_frame(m_decoder, frame) == 0) {
-        ++framesDecoded;
+        ++m_framesDecoded;
         const int64_t t = frame->best_effort_timestamp != AV_NOPTS_VALUE
                               ? frame->best_effort_timestamp
                               : packet.timeUs;
@@ -1239,47 +783,25 @@ void Instance::present(AVFrame *frame, int64_t timeUs, bool snapshot, bool show)
         av_frame_unref(m_lastFrame);
         av_frame_ref(m_lastFrame, frame);
     }
-    std::string picture;
-    {
-        std::lock_guard lock(m_recordMutex);
-        if (!m_snapshotPath.empty() && frame->key_frame) {
-            picture.swap(m_snapshotPath);
-        }
+    if (frame->key_frame) {
+        const std::string picture = m_record.takePicturePath();
+        if (!picture.empty())
+            saveImage(frame, picture);
     }
-    if (!picture.empty())
-        saveImage(frame, picture);
     if (!show)
         return;
 
     RODedeImageCallbackBlock image{};
-    bool hasImage;
-    std::shared_ptr<RenderState> render;
+    bool hasImage, showing;
     {
         std::lock_guard lock(m_mutex);
         hasImage = m_hasImage;
         image = m_image;
-        if (m_playing || m_inGroup)
-            render = m_render;
+        showing = m_playing || m_inGroup;
     }
-    if (hasImage && snapshot) {
-        std::lock_guard cb(m_callbackMutex);
-        RODedeImageBuffer *buffer = image.alloc(frame->width, frame->height, image.receiver);
-        if (buffer) {
-            if (buffer->pixels) {
-                SwsContext *sws = nullptr;
-                QImage img = toImage(frame, &sws, 0, 0, 0, 0, 0, 0, false);
-                sws_freeContext(sws);
-                if (!img.isNull()) {
-                    std::memcpy(buffer->pixels, img.constBits(), size_t(img.sizeInBytes()));
-                    uint32_t value = RODEDE_FRAMEVALUE_SNAPSHOT;
-                    if (frame->key_frame)
-                        value |= RODEDE_FRAMEVALUE_KEY;
-                    image.ready(buffer->event, value, 0, image.user);
-                }
-            }
-            std::free(buffer);
-        }
-    }
+    if (hasImage && snapshot)
+        deliverSnapshot(frame, image);
+    const std::shared_ptr<RenderState> render = showing ? m_window.current() : nullptr;
     if (render) {
         const RenderState::Target t = render->target();
         if (t.width > 0 && t.height > 0) {
@@ -1287,27 +809,32 @@ void Instance::present(AVFrame *frame, int64_t timeUs, bool snapshot, bool show)
                                  t.width, t.height, t.keepAspect, render.get());
             if (!img.isNull()) {
                 render->setPicture(std::move(img), frame->width, frame->height);
-                ++framesPresented;
+                ++m_framesPresented;
             }
         }
     }
 }
 
-void Instance::record(const MediaPacket &packet)
+void Instance::deliverSnapshot(AVFrame *frame, const RODedeImageCallbackBlock &image)
 {
-    std::lock_guard lock(m_recordMutex);
-    if (m_recorder)
-        m_recorder->write(packet);
-}
-
-void Instance::audio(const MediaPacket &packet)
-{
-    std::lock_guard lock(m_mutex);
-    if (!m_sound)
-        m_sound = std::make_unique<SoundOutput>();
-    m_sound->setVolume(m_volume);
-    m_sound->setMute(m_mute);
-    m_sound->play(packet);
+    m_callbacks.call([&] {
+        RODedeImageBuffer *buffer = image.alloc(frame->width, frame->height, image.receiver);
+        if (!buffer)
+            return;
+        if (buffer->pixels) {
+            SwsContext *sws = nullptr;
+            QImage img = toImage(frame, &sws, 0, 0, 0, 0, 0, 0, false);
+            sws_freeContext(sws);
+            if (!img.isNull()) {
+                std::memcpy(buffer->pixels, img.constBits(), size_t(img.sizeInBytes()));
+                uint32_t value = RODEDE_FRAMEVALUE_SNAPSHOT;
+                if (frame->key_frame)
+                    value |= RODEDE_FRAMEVALUE_KEY;
+                image.ready(buffer->event, value, 0, image.user);
+            }
+        }
+        std::free(buffer);
+    });
 }
 
 void Instance::checkCrossDay(int64_t timeUs)
@@ -1317,250 +844,7 @@ void Instance::checkCrossDay(int64_t timeUs)
     m_lastDay = day;
     if (!crossed)
         return;
-    std::lock_guard cb(m_callbackMutex);
-    RODedeCrossDayFun fun;
-    void *user;
-    {
-        std::lock_guard lock(m_mutex);
-        fun = m_crossFun;
-        user = m_crossUser;
-    }
-    if (fun)
-        fun(RODEDE_CROSSDAY_MIDNIGHT, user);
-}
-
-// ---- conversion ----
-
-int Instance::startConversion(const char *source, const char *target, void *receiver,
-                              RODedeConvertProgressFun progress)
-{
-    if (m_kind != RODEDE_KIND_FILE || !source || !target || !*source || !*target)
-        return RODEDE_FAIL;
-    // Held until the thread is stored: its first progress callback may stop it.
-    std::lock_guard convertLock(m_convertMutex);
-    if (m_converting)
-        return RODEDE_FAIL;
-    if (std::string(source) == std::string(target))
-        return RODEDE_FAIL;
-    auto reader = MediaReader::open(source);
-    if (!reader)
-        return RODEDE_FAIL;
-    int64_t s = 0, e = 0;
-    reader->timeRange(&s, &e);
-    auto recorder = Recorder::create(target, 0);
-    if (!recorder)
-        return RODEDE_FAIL;
-    m_converting = true;
-    m_convertStop = false;
-    m_convertThread =
-        std::thread([this, reader = std::move(reader), recorder = std::move(recorder), receiver,
-                     progress, s, e, targetPath = std::string(target)]() mutable {
-            // Stopped from its own progress callback: the instance may have
-            // lost its last other reference, which then ends with this thread.
-            struct Release
-            {
-                Instance *self;
-                ~Release() { std::shared_ptr<Instance> keep = std::move(self->m_convertKeepAlive); }
-            } release{this};
-            int last = -1;
-            auto report = [&](int percent) {
-                if (percent != last && progress && !m_convertStop) {
-                    last = percent;
-                    progress(percent, receiver);
-                }
-            };
-            report(0);
-            MediaPacket p;
-            bool ok = true;
-            while (!m_convertStop && reader->next(&p)) {
-                if (!recorder->write(p)) {
-                    ok = false;
-                    break;
-                }
-                if (e > s && p.isVideo())
-                    report(int(std::clamp<int64_t>((p.timeUs - s) * 99 / (e - s), 0, 99)));
-            }
-            ok = recorder->close() && ok && recorder->started();
-            if (m_convertStop)
-                return;
-            if (!ok)
-                std::remove(targetPath.c_str());
-            // 100 only once the target is complete; a failure ends with -1.
-            report(ok ? 100 : -1);
-        });
-    return RODEDE_OK;
-}
-
-int Instance::stopConversion()
-{
-    std::thread thread;
-    {
-        std::lock_guard lock(m_convertMutex);
-        if (!m_converting)
-            return RODEDE_FAIL;
-        m_convertStop = true;
-        thread = std::move(m_convertThread);
-    }
-    if (thread.joinable()) {
-        if (thread.get_id() == std::this_thread::get_id()) {
-            m_convertKeepAlive = weak_from_this().lock();
-            thread.detach();
-        } else
-            thread.join();
-    }
-    std::lock_guard lock(m_convertMutex);
-    m_converting = false;
-    return RODEDE_OK;
-}
-
-// ---- sound ----
-
-int Instance::openSound()
-{
-    std::lock_guard lock(m_mutex);
-    m_soundOpen = true;
-    return RODEDE_OK;
-}
-
-int Instance::closeSound()
-{
-    std::unique_ptr<SoundOutput> old;
-    {
-        std::lock_guard lock(m_mutex);
-        m_soundOpen = false;
-        old = std::move(m_sound);
-    }
-    return RODEDE_OK;
-}
-
-int Instance::setVolume(int volume)
-{
-    if (volume < 0 || volume > 100)
-        return RODEDE_FAIL;
-    std::lock_guard lock(m_mutex);
-    m_volume = volume;
-    return RODEDE_OK;
-}
-
-int Instance::volume()
-{
-    std::lock_guard lock(m_mutex);
-    return m_volume;
-}
-
-int Instance::setMute(bool mute)
-{
-    std::lock_guard lock(m_mutex);
-    m_mute = mute;
-    return RODEDE_OK;
-}
-
-int Instance::mute()
-{
-    std::lock_guard lock(m_mutex);
-    return m_mute ? 1 : 0;
-}
-
-int Instance::startTalk(const RODedeAudioFormat *format)
-{
-    if (m_kind != RODEDE_KIND_TALK)
-        return RODEDE_FAIL;
-    const bool alaw = format && format->formatCode == RODEDE_AUDIO_PCMA;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_talk)
-            return RODEDE_FAIL;
-        m_soundOpen = true;
-        m_talkFormat = alaw ? RODEDE_AUDIO_PCMA : RODEDE_AUDIO_PCMU;
-    }
-    auto talk = std::make_unique<TalkCapture>(
-        alaw, [weak = weak_from_this()](const std::vector<uint8_t> &frame) {
-            // Holds the instance while its callback runs: the callback may destroy it.
-            const std::shared_ptr<Instance> self = weak.lock();
-            if (!self)
-                return;
-            std::lock_guard cb(self->m_callbackMutex);
-            RODedeTalkCaptureFun fun;
-            void *user;
-            {
-                std::lock_guard lock(self->m_mutex);
-                fun = self->m_talkFun;
-                user = self->m_talkUser;
-            }
-            if (fun)
-                fun(frame.data(), int32_t(frame.size()), user);
-        });
-    std::lock_guard lock(m_mutex);
-    m_talk = std::move(talk);
-    return RODEDE_OK;
-}
-
-int Instance::stopTalk()
-{
-    std::unique_ptr<TalkCapture> talk;
-    {
-        std::lock_guard lock(m_mutex);
-        talk = std::move(m_talk);
-    }
-    return talk ? RODEDE_OK : RODEDE_FAIL;
-}
-
-int Instance::setTalkCallback(RODedeTalkCaptureFun fun, void *user)
-{
-    std::lock_guard lock(m_mutex);
-    m_talkFun = fun;
-    m_talkUser = user;
-    return RODEDE_OK;
-}
-
-// ---- pictures ----
-
-bool saveImage(AVFrame *frame, const std::string &path)
-{
-    SwsContext *sws = nullptr;
-    QImage image = toImage(frame, &sws, 0, 0, 0, 0, 0, 0, false);
-    sws_freeContext(sws);
-    if (image.isNull())
-        return false;
-    const std::string ext = extensionOf(path);
-    const char *format = (ext == "jpg" || ext == "jpeg") ? "JPG" : "PNG";
-    return image.save(QString::fromStdString(path), format, format[0] == 'J' ? 90 : -1);
-}
-
-bool saveFirstPicture(MediaReader *reader, const std::string &path)
-{
-    const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    if (!reader || !codec)
-        return false;
-    AVCodecContext *ctx = avcodec_alloc_context3(codec);
-    ctx->thread_count = 1;
-    if (avcodec_open2(ctx, codec, nullptr) < 0) {
-        avcodec_free_context(&ctx);
-        return false;
-    }
-    AVPacket *pkt = av_packet_alloc();
-    AVFrame *frame = av_frame_alloc();
-    bool saved = false;
-    bool started = false;
-    MediaPacket p;
-    for (int n = 0; !saved && n < 500 && reader->next(&p);) {
-        if (!p.isVideo() || (!started && !p.key))
-            continue;
-        started = true;
-        ++n;
-        if (av_new_packet(pkt, int(p.data.size())) < 0)
-            break;
-        std::memcpy(pkt->data, p.data.data(), p.data.size());
-        if (avcodec_send_packet(ctx, pkt) == 0 && avcodec_receive_frame(ctx, frame) == 0)
-            saved = saveImage(frame, path);
-        av_packet_unref(pkt);
-    }
-    if (!saved && avcodec_send_packet(ctx, nullptr) == 0 && avcodec_receive_frame(ctx, frame) == 0)
-        saved = saveImage(frame, path);
-    av_frame_free(&frame);
-    av_packet_free(&pkt);
-    avcodec_free_context(&ctx);
-    return saved;
+    callUser(m_crossFun, m_crossUser, RODEDE_CROSSDAY_MIDNIGHT);
 }
 
 } // namespace rodede

@@ -1,93 +1,45 @@
 #pragma once
 
-// One player instance and the clock it plays on. Internal to the library;
-// the C functions of rodede.h look instances up by number and call these.
+// One player instance. Internal to the library: the C functions of rodede.h
+// look instances up by number and call these.
 
+#include "rodede/callbackguard.h"
+#include "rodede/converter.h"
+#include "rodede/inputqueue.h"
+#include "rodede/instancesound.h"
 #include "rodede/media.h"
+#include "rodede/playgroup.h"
+#include "rodede/recordsink.h"
 #include "rodede/rodede.h"
-
-#include <QPointer>
-#include <QWidget>
+#include "rodede/rodedetest.h"
+#include "rodede/windowbinding.h"
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
-#include <thread>
+#include <vector>
 
 struct AVFrame;
 struct AVCodecContext;
 struct SwsContext;
-class RODedeVideoSurface;
 
 namespace rodede {
 
-class RenderState;
-class SoundOutput;
-class TalkCapture;
-class Instance;
-
-// Monotonic microseconds; tests may replace the source.
-int64_t monotonicUs();
-void setMonotonicSource(int64_t (*source)());
-
-// Media time of a player or a synchronous group: runs at the play speed from
-// an anchor, stands still while paused.
-class PlayClock
-{
-public:
-    bool anchored();
-    int64_t now();                // INT64_MIN while not anchored
-    void anchor(int64_t mediaUs); // first time only
-    void seek(int64_t mediaUs);
-    void reset();
-    void setRate(int num, int den);
-    void setPaused(bool paused);
-    // Real microseconds until the media time reaches t (0 when passed).
-    int64_t realUntil(int64_t mediaUs);
-
-private:
-    void rebase();
-    std::mutex m_mutex;
-    bool m_anchored = false;
-    bool m_paused = false;
-    int64_t m_baseMedia = 0;
-    int64_t m_baseReal = 0;
-    int m_num = 1, m_den = 1;
-};
-
-// The shared state of the players that run on one clock: a single player,
-// or the members of a synchronous group and their master.
-class Group
-{
-public:
-    PlayClock clock;
-    std::mutex mutex;
-    bool running = false;
-    int mode = RODEDE_MODE_PLAY;
-    int parameter = 0;
-    uint64_t stepGeneration = 0;
-    // Members waiting for the clock, with the time of their next frame
-    // (INT64_MAX when ended); a member without a frame at hand is absent.
-    std::map<Instance *, int64_t> waiting;
-    std::set<Instance *> members;
-    std::weak_ptr<Instance> master;
-    bool endReported = false;
-
-    // Returns true when the clock jumped over a gap that no member has data in.
-    bool wait(Instance *member, int64_t nextUs);
-    // Anchors the clock at the earliest first frame of the members, once all
-    // of them have one at hand or a short while has passed; true when anchored.
-    bool proposeAnchor(Instance *member, int64_t firstUs);
-    int64_t firstProposalReal = 0;
-    void ready(Instance *member);
-    void ended(Instance *member);
-    void leave(Instance *member);
-};
-
+// The coordinator of an instance: its thread, which takes frames from the
+// network queue or from local files, plays them on the group's clock,
+// decodes, shows, records and sounds them; and the state that the C
+// functions set. The pieces it holds keep their own guarantees and locks
+// (queue, group and clock, window, record, sound, conversion).
+// Locking: m_mutex guards the play state, the user callbacks and the seek
+// requests below; m_readerMutex the local files; m_frameMutex the picture
+// kept for captures. None is held while a user callback runs. A piece may
+// be called under m_mutex, so no piece calls into the instance under its
+// own lock.
+// User callbacks go through m_callbacks, whose gate is held around them
+// (they may call into the instance); after shutdown() has returned none
+// runs, except the one that called it.
 class Instance : public std::enable_shared_from_this<Instance>
 {
 public:
@@ -99,6 +51,7 @@ public:
 
     RODedePort port() const { return m_port; }
     int kind() const { return m_kind; }
+    InstanceStats stats();
 
     void setMessageFun(RODedeMessageFun fun, void *user);
     void setCrossDayFun(RODedeCrossDayFun fun, void *user);
@@ -146,10 +99,6 @@ public:
     int stopTalk();
     int setTalkCallback(RODedeTalkCaptureFun fun, void *user);
 
-    // Counters for tests and benchmarks.
-    std::atomic<quint64> framesIn{0}, framesDecoded{0}, framesDropped{0}, framesPresented{0},
-        framesHandled{0};
-
     void postMessage(int code);
 
 private:
@@ -161,26 +110,49 @@ private:
     bool sourceEnded();
     void decode(const MediaPacket &packet, bool show);
     void present(AVFrame *frame, int64_t timeUs, bool snapshot, bool show);
-    void record(const MediaPacket &packet);
-    void audio(const MediaPacket &packet);
+    void deliverSnapshot(AVFrame *frame, const RODedeImageCallbackBlock &image);
     bool wantsDecode();
     void resetDecoder();
+    void freeDecoder();
     void checkCrossDay(int64_t timeUs);
-    void bindSurface();
-    std::shared_ptr<Group> group();
+    // Calls a user callback set under m_mutex (read at the call) with the
+    // user value last, through the gate.
+    template <typename Fun, typename... Args>
+    void callUser(const Fun &fun, void *const &user, Args... args)
+    {
+        m_callbacks.call([&] {
+            Fun f;
+            void *u;
+            {
+                std::lock_guard lock(m_mutex);
+                f = fun;
+                u = user;
+            }
+            if (f)
+                f(args..., u);
+        });
+    }
+    std::shared_ptr<PlayGroup> group();
+    void notifyMembers();
     void waitFor(std::unique_lock<std::mutex> &lock, int64_t realUs);
 
     const RODedePort m_port;
     const int m_kind;
 
+    CallbackGate m_callbacks;
+    CallbackThread m_thread;
+    InputQueue m_input;
+    WindowBinding m_window;
+    RecordSink m_record;
+    InstanceSound m_sound;
+    Converter m_converter;
+
     std::mutex m_mutex; // guards the fields below unless noted
     std::condition_variable m_cv;
-    std::thread m_thread;
-    std::shared_ptr<Instance> m_keepAlive; // while a detached worker finishes
     bool m_quit = false;
     bool m_playing = false;
     bool m_inGroup = false;
-    std::shared_ptr<Group> m_group;
+    std::shared_ptr<PlayGroup> m_group;
     std::vector<std::weak_ptr<Instance>> m_members; // of a group master
 
     RODedeMessageFun m_msgFun = nullptr;
@@ -189,44 +161,27 @@ private:
     void *m_crossUser = nullptr;
     RODedeImageCallbackBlock m_image{};
     bool m_hasImage = false;
-    std::recursive_mutex m_callbackMutex; // held while a library-thread callback runs
 
-    // network input
-    std::deque<MediaPacket> m_queue;
-    size_t m_queueBytes = 0;
-    bool m_reportedFull = false;
-    bool m_sourceEnd = false;
     bool m_flushPending = false;
-    uint64_t m_overloadGeneration = ~0ull;
     bool m_cushionOn = false;
     int m_cushionMs = 0;
 
     // local files
     std::mutex m_readerMutex;
-    std::unique_ptr<MediaReader> m_reader;
-    bool m_hasReader = false; // under m_mutex
+    std::unique_ptr<MediaReader> m_reader; // under m_readerMutex
+    bool m_hasReader = false;
     bool m_seekPending = false;
     int64_t m_seekTarget = 0;
     bool m_endSent = false;
 
-    // rendering
-    QPointer<QWidget> m_window;
-    std::shared_ptr<RenderState> m_render;
-    RODedeDrawFun m_drawFun = nullptr;
-    void *m_drawUser = nullptr;
-    int m_cuts[4] = {0, 0, 0, 0};
-    bool m_keepAspect = false;
-    std::map<int, RODedeOsdMark> m_osd;
-
     std::atomic<int64_t> m_playedUs{0};
-    std::atomic<int64_t> m_receivedUs{0};
     std::atomic<int> m_picWidth{0}, m_picHeight{0};
+    std::atomic<uint64_t> m_framesDecoded{0}, m_framesPresented{0}, m_framesHandled{0};
 
-    // decoder state (worker thread only)
+    // decoder state (the instance's thread only)
     AVCodecContext *m_decoder = nullptr;
     SwsContext *m_sws = nullptr;
     bool m_needKey = true;
-    std::atomic<int> m_decoderThreads{1};
     std::set<int64_t> m_snapshotTimes;
     int64_t m_lastDay = INT64_MIN;
     uint64_t m_stepSeen = 0;
@@ -234,34 +189,6 @@ private:
 
     std::mutex m_frameMutex;
     AVFrame *m_lastFrame = nullptr; // for captures
-
-    std::mutex m_recordMutex;
-    std::unique_ptr<Recorder> m_recorder;
-    std::string m_snapshotPath;
-
-    // conversion
-    std::thread m_convertThread;
-    std::atomic<bool> m_convertStop{false};
-    std::shared_ptr<Instance> m_convertKeepAlive; // conversion thread only
-    std::mutex m_convertMutex;                    // guards the thread object and m_converting
-    bool m_converting = false;
-
-    // sound and talk
-    std::unique_ptr<SoundOutput> m_sound;
-    bool m_soundOpen = false;
-    int m_volume = 50;
-    bool m_mute = false;
-    std::unique_ptr<TalkCapture> m_talk;
-    RODedeTalkCaptureFun m_talkFun = nullptr;
-    void *m_talkUser = nullptr;
-    int m_talkFormat = RODEDE_AUDIO_PCMU;
 };
-
-// Bumped by RODedeClearFlag(1): instances report an overload again.
-extern std::atomic<uint64_t> g_overloadGeneration;
-
-// Decoded picture of an H.264 key frame; used for pictures of local files.
-bool saveFirstPicture(MediaReader *reader, const std::string &path);
-bool saveImage(AVFrame *frame, const std::string &path);
 
 } // namespace rodede

@@ -24,6 +24,8 @@ extern "C" {
 
 namespace rodede {
 
+Q_LOGGING_CATEGORY(lcRodede, "ocellus.rodede")
+
 namespace {
 
 // Calls f(offset of payload, size) for each NAL unit of an Annex B buffer.
@@ -60,6 +62,11 @@ template <typename F> void forEachNal(const std::vector<uint8_t> &b, F f)
 
 uint32_t crcOf(const uint8_t *data, size_t size)
 {
+    // av_crc compares its pointer with `end - 3`, which wraps below the null
+    // data pointer of an empty payload and has it read from address zero.
+    // The CRC of no bytes is 0.
+    if (size == 0)
+        return 0;
     return av_crc(av_crc_get_table(AV_CRC_32_IEEE_LE), 0xFFFFFFFFu, data, size) ^ 0xFFFFFFFFu;
 }
 
@@ -158,7 +165,7 @@ public:
         if (m_fd < 0)
             return false;
         uint8_t h[kRfHeaderSize];
-        if (!readAt(m_fd, 0, h, sizeof h) || get32(h) != kRfMagic)
+        if (!readAt(m_fd, 0, h, sizeof h) || !hasRfMagic(h))
             return false;
         uint16_t headerSize;
         std::memcpy(&headerSize, h + 6, 2);
@@ -189,7 +196,10 @@ public:
             const int64_t end = m_scanOffset + kRfRecordHeaderSize + size;
             if (end > fileSize)
                 return;
-            m_entries.push_back({m_scanOffset, get64(h + 16), size, h[4], h[5]});
+            // An empty record is no frame: neither a time of the file nor,
+            // flagged as key, a picture that a seek could start from.
+            if (size > 0)
+                m_entries.push_back({m_scanOffset, get64(h + 16), size, h[4], h[5]});
             m_scanOffset = end;
         }
     }
@@ -321,7 +331,9 @@ public:
             }
             if (av_read_frame(m_fmt, pkt) < 0)
                 break;
-            if (pkt->stream_index != m_stream) {
+            // An empty packet would tell the filter that the stream ended,
+            // and it would take nothing after it.
+            if (pkt->stream_index != m_stream || pkt->size <= 0) {
                 av_packet_unref(pkt);
                 continue;
             }
@@ -778,6 +790,12 @@ bool pictureSize(const std::vector<uint8_t> &annexB, int *width, int *height)
     return ok;
 }
 
+bool hasRfMagic(const uint8_t *first4)
+{
+    const uint32_t magic = get32(first4);
+    return magic == kRfMagic || magic == kRfMagicSwapped;
+}
+
 RfWriter::~RfWriter()
 {
     close();
@@ -836,7 +854,7 @@ std::unique_ptr<MediaReader> MediaReader::open(const std::string &path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
-    const bool rf = readAt(fd, 0, magic, 4) && get32(magic) == kRfMagic;
+    const bool rf = readAt(fd, 0, magic, 4) && hasRfMagic(magic);
     ::close(fd);
     if (rf) {
         auto r = std::make_unique<RfReader>();
@@ -907,6 +925,12 @@ bool Recorder::write(const MediaPacket &packet)
 {
     if (m_failed || m_closed)
         return false;
+    // Left out before the start: a file must begin with a key frame that
+    // is really there.
+    if (packet.data.empty() || packet.data.size() > kRfMaxPayload) {
+        qCDebug(lcRodede, "record: a frame of %zu bytes is left out", packet.data.size());
+        return true;
+    }
     if (!m_started) {
         if (!packet.isVideo() || !packet.key)
             return true;

@@ -3,6 +3,8 @@
 // Media packets, local record files and readers of local files: the parts of
 // the player that need no window and no thread of their own.
 
+#include <QLoggingCategory>
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -10,6 +12,9 @@
 #include <vector>
 
 namespace rodede {
+
+// Debug lines about frames and files the player leaves out.
+Q_DECLARE_LOGGING_CATEGORY(lcRodede)
 
 enum class PacketType : uint8_t { Video = 1, AudioPcmu = 2, AudioPcma = 3 };
 
@@ -30,11 +35,23 @@ bool pictureSize(const std::vector<uint8_t> &annexB, int *width, int *height);
 
 // ---- the ".rf" container (docs/formats.md) ----
 
-constexpr uint32_t kRfMagic = 0x46524F43;      // "OCRF"
+constexpr uint32_t kRfMagic = 0x4652434F; // "OCRF"
+// What files written before the magic matched the format carry ("CORF").
+constexpr uint32_t kRfMagicSwapped = 0x46524F43;
 constexpr uint32_t kRfRecordSync = 0x31524652; // "RFR1"
 constexpr int kRfHeaderSize = 64;
 constexpr int kRfRecordHeaderSize = 24;
+// The largest payload of a record. Every record writer leaves out a larger
+// frame, so that any record file converts into every other container.
 constexpr uint32_t kRfMaxPayload = 16u << 20;
+// The largest frame the network side may hand in. A container with length
+// fields may give a frame back with start codes of the other length (a byte
+// more for each short one made long); the room below the largest record
+// keeps such a frame whole through every conversion.
+constexpr uint32_t kMaxFramePayload = kRfMaxPayload - (64u << 10);
+
+// Whether the first four bytes of a file mark it as ".rf".
+bool hasRfMagic(const uint8_t *first4);
 
 class RfWriter
 {
@@ -79,7 +96,8 @@ public:
     // containerKind (RODEDE_CONTAINER_*) decides for any other path.
     static std::unique_ptr<Recorder> create(const std::string &path, int containerKind);
 
-    // Writing starts at the first key frame; false after a write error.
+    // Writing starts at the first key frame; false after a write error. A
+    // frame that is empty or larger than kRfMaxPayload is left out.
     bool write(const MediaPacket &packet);
     // Finishes the file; false when it could not be completed.
     bool close();

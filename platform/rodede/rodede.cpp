@@ -1,7 +1,8 @@
 #include "rodede/rodede.h"
 
-#include "instance.h"
 #include "rodede/audio.h"
+#include "rodede/instance.h"
+#include "rodede/pictures.h"
 #include "rodede/rodedetest.h"
 #include "rodede/rodedevideosurface.h"
 
@@ -48,11 +49,7 @@ bool rodede::instanceStats(RODedePort port, InstanceStats *stats)
     auto i = find(port);
     if (!i || !stats)
         return false;
-    stats->framesIn = i->framesIn;
-    stats->framesDropped = i->framesDropped;
-    stats->framesDecoded = i->framesDecoded;
-    stats->framesPresented = i->framesPresented;
-    stats->framesHandled = i->framesHandled;
+    *stats = i->stats();
     return true;
 }
 

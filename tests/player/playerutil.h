@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QTest>
 
+#include <mutex>
 #include <thread>
 
 namespace playertest {
@@ -85,5 +86,46 @@ inline bool writeFile(const std::string &path, int64_t startUs, int seconds, int
     }
     return rec->close();
 }
+
+// After an instance ended from one of its own callbacks: instances made and
+// used now may take its memory, which a thread that went on with the ended
+// one would trample.
+inline bool reuseFreedMemory(int kind)
+{
+    std::vector<RODedePort> others;
+    for (int i = 0; i < 4; ++i)
+        others.push_back(RODedeCreatePlayInstance(kind));
+    QTest::qWait(30);
+    bool destroyed = true;
+    for (RODedePort o : others)
+        destroyed = RODedeDestroyPlayInstance(o) == RODEDE_OK && destroyed;
+    return destroyed;
+}
+
+// What the progress callback of a conversion reported.
+struct ConversionProgress
+{
+    std::mutex mutex;
+    std::vector<int> percents;
+
+    static int32_t callback(int32_t percent, void *receiver)
+    {
+        auto *p = static_cast<ConversionProgress *>(receiver);
+        std::lock_guard l(p->mutex);
+        p->percents.push_back(percent);
+        return 0;
+    }
+    std::vector<int> all()
+    {
+        std::lock_guard l(mutex);
+        return percents;
+    }
+    // Ended at 100 or at -1.
+    bool finished()
+    {
+        std::lock_guard l(mutex);
+        return !percents.empty() && (percents.back() == 100 || percents.back() == -1);
+    }
+};
 
 } // namespace playertest

@@ -98,6 +98,23 @@ private slots:
         QCOMPARE(RODedeDestroyPlayInstance(port), RODEDE_FAIL);
     }
 
+    // A buffer whose last frame is malformed: the frames before it are taken,
+    // and the instance gets to them without waiting for more input.
+    void framesBeforeAFaultArePlayed()
+    {
+        const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
+        testmedia::StreamReplayer stream(testmedia::VideoLoop::get(testmedia::Resolution::CIF, 1),
+                                         baseTimeUs());
+        std::vector<uint8_t> buffer = stream.next();
+        const std::vector<uint8_t> cut = stream.next();
+        buffer.insert(buffer.end(), cut.begin(), cut.end() - 1);
+        QTest::qWait(20); // the instance waits for input
+        QCOMPARE(RODedeInputNetFrame(port, buffer.data(), int(buffer.size())), RODEDE_E_BADFRAME);
+        QCOMPARE(stats(port).framesIn, quint64(1));
+        QVERIFY(drained(port, 2000));
+        QCOMPARE(RODedeDestroyPlayInstance(port), RODEDE_OK);
+    }
+
     void framesReachTheWindow_data()
     {
         QTest::addColumn<bool>("ownSurface");
@@ -222,6 +239,38 @@ private slots:
         QCOMPARE(got.image.size(), QSize(352, 288));
         QVERIFY(near(got.image.pixelColor(320, 60), testmedia::channelColour(5)));
         RODedeDestroyPlayInstance(port);
+    }
+
+    // The caller may end the instance from its image callback; the thread
+    // that made the call goes on with the decoder it was using.
+    void destroyedFromItsImageCallback()
+    {
+        static std::atomic<int> port{0};
+        static std::atomic<int> destroyed{0};
+        for (int round = 0; round < 5; ++round) {
+            destroyed = 0;
+            port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
+            RODedeImageCallbackBlock block{};
+            block.alloc = [](int32_t w, int32_t h, void *) {
+                auto *b = static_cast<RODedeImageBuffer *>(std::malloc(sizeof(RODedeImageBuffer)));
+                b->pixels = std::malloc(size_t(w) * size_t(h) * 4);
+                b->event = b->pixels;
+                return b;
+            };
+            block.ready = [](void *event, uint32_t, uint32_t, void *) {
+                std::free(event);
+                if (RODedeDestroyPlayInstance(port) == RODEDE_OK)
+                    ++destroyed;
+            };
+            QCOMPARE(RODedeImageCallback(port, &block, nullptr), RODEDE_OK);
+            testmedia::StreamReplayer stream(
+                testmedia::VideoLoop::get(testmedia::Resolution::CIF, 5), baseTimeUs());
+            stream.markNextSnapshot();
+            const auto f = stream.next();
+            QCOMPARE(RODedeInputNetFrame(port, f.data(), int(f.size())), RODEDE_OK);
+            QTRY_COMPARE(destroyed.load(), 1);
+            QVERIFY(reuseFreedMemory(RODEDE_KIND_LIVE));
+        }
     }
 
     void crossingMidnightIsReported()

@@ -398,13 +398,7 @@ private slots:
                 testmedia::makeNetFrame(RODEDE_FRAME_END, 0, 0, 0, nullptr, 0);
             QCOMPARE(RODedeInputNetFrame(port, end.data(), int(end.size())), RODEDE_OK);
             QTRY_COMPARE(destroyed.load(), 1);
-            // Instances made now may take the memory of the destroyed one.
-            std::vector<RODedePort> others;
-            for (int i = 0; i < 4; ++i)
-                others.push_back(RODedeCreatePlayInstance(RODEDE_KIND_PLAYBACK));
-            QTest::qWait(30);
-            for (RODedePort o : others)
-                QCOMPARE(RODedeDestroyPlayInstance(o), RODEDE_OK);
+            QVERIFY(reuseFreedMemory(RODEDE_KIND_PLAYBACK));
         }
     }
 

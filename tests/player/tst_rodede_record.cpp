@@ -100,25 +100,6 @@ int childRecord(const QByteArray &path)
         std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
-struct Progress
-{
-    std::mutex mutex;
-    std::vector<int> percents;
-    std::vector<int> all()
-    {
-        std::lock_guard l(mutex);
-        return percents;
-    }
-};
-
-int32_t onProgress(int32_t percent, void *receiver)
-{
-    auto *p = static_cast<Progress *>(receiver);
-    std::lock_guard l(p->mutex);
-    p->percents.push_back(percent);
-    return 0;
-}
-
 } // namespace
 
 class TstRodedeRecord : public QObject
@@ -301,6 +282,31 @@ private slots:
         RODedeDestroyPlayInstance(port);
     }
 
+    void recordFilesCarryTheirMagic_data()
+    {
+        QTest::addColumn<QByteArray>("magic");
+        QTest::newRow("as documented") << QByteArray("OCRF");
+        QTest::newRow("byte-swapped, as written before") << QByteArray("CORF");
+    }
+
+    // Read as a record file: with the times of its records, which a file
+    // taken for raw video would not have.
+    void recordFilesCarryTheirMagic()
+    {
+        QFETCH(QByteArray, magic);
+        const QString name = path("magic.rf");
+        QVERIFY(writeFile(name.toStdString(), baseTimeUs(), 2));
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.read(4), QByteArray("OCRF"));
+        file.seek(0);
+        file.write(magic);
+        file.close();
+        int64_t first = 0;
+        QCOMPARE(countFrames(name, &first), 50);
+        QCOMPARE(first, baseTimeUs());
+    }
+
     void pictureOfALocalFile()
     {
         const QByteArray rf = path("pic-source.rf").toUtf8();
@@ -336,9 +342,10 @@ private slots:
         if (!QFile::exists(path(source)))
             QVERIFY(writeFile(path(source).toStdString(), baseTimeUs(), 4, 2));
         const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_FILE);
-        Progress progress;
+        ConversionProgress progress;
         QCOMPARE(RODedeConvertFileStart(port, path(source).toUtf8().constData(),
-                                        path(target).toUtf8().constData(), &progress, onProgress),
+                                        path(target).toUtf8().constData(), &progress,
+                                        ConversionProgress::callback),
                  RODEDE_OK);
         QTRY_VERIFY(!progress.all().empty() && progress.all().back() == 100);
         QTest::qWait(50);
@@ -375,13 +382,7 @@ private slots:
                                             }),
                      RODEDE_OK);
             QTRY_COMPARE(destroyed.load(), 1);
-            // Instances made now may take the memory of the destroyed one.
-            std::vector<RODedePort> others;
-            for (int i = 0; i < 4; ++i)
-                others.push_back(RODedeCreatePlayInstance(RODEDE_KIND_FILE));
-            QTest::qWait(30);
-            for (RODedePort o : others)
-                QCOMPARE(RODedeDestroyPlayInstance(o), RODEDE_OK);
+            QVERIFY(reuseFreedMemory(RODEDE_KIND_FILE));
         }
     }
 
@@ -418,12 +419,12 @@ private slots:
     void conversionThatCannotRunSaysSo()
     {
         const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_FILE);
-        Progress progress;
+        ConversionProgress progress;
         QVERIFY(RODedeConvertFileStart(port, "/nonexistent.rf", path("x.avi").toUtf8().constData(),
-                                       &progress, onProgress) != RODEDE_OK);
+                                       &progress, ConversionProgress::callback) != RODEDE_OK);
         QVERIFY(RODedeConvertFileStart(port, path("conv.rf").toUtf8().constData(),
                                        "/nonexistent-dir/x.avi", &progress,
-                                       onProgress) != RODEDE_OK);
+                                       ConversionProgress::callback) != RODEDE_OK);
         // A file that is not a video: the conversion ends with -1, not 100.
         QFile junk(path("junk.rf"));
         QVERIFY(junk.open(QIODevice::WriteOnly));
@@ -431,7 +432,7 @@ private slots:
         junk.close();
         QVERIFY(RODedeConvertFileStart(port, path("junk.rf").toUtf8().constData(),
                                        path("junk.avi").toUtf8().constData(), &progress,
-                                       onProgress) != RODEDE_OK);
+                                       ConversionProgress::callback) != RODEDE_OK);
         QTest::qWait(20);
         QVERIFY(progress.all().empty());
         RODedeDestroyPlayInstance(port);

@@ -1,0 +1,171 @@
+#include "rodede/inputqueue.h"
+
+#include "rodede/rodede.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace rodede {
+
+std::atomic<uint64_t> g_overloadGeneration{0};
+
+namespace {
+
+constexpr size_t kLiveMaxFrames = 100;
+constexpr size_t kPlaybackMaxFrames = 200;
+constexpr size_t kMaxQueueBytes = 24u << 20;
+
+} // namespace
+
+InputQueue::InputQueue(int kind, std::function<void()> wake) : m_kind(kind), m_wake(std::move(wake))
+{}
+
+int InputQueue::input(int port, const uint8_t *data, int length)
+{
+    if (!data || length <= 0)
+        return RODEDE_E_BADFRAME;
+    if (m_kind != RODEDE_KIND_LIVE && m_kind != RODEDE_KIND_PLAYBACK && m_kind != RODEDE_KIND_TALK)
+        return RODEDE_FAIL;
+    int result = RODEDE_OK;
+    int offset = 0;
+    bool queued = false;
+    while (offset < length) {
+        RODedeFrameHeader h;
+        if (length - offset < int(sizeof h)) {
+            result = RODEDE_E_BADFRAME;
+            break;
+        }
+        std::memcpy(&h, data + offset, sizeof h);
+        if (h.magic != RODEDE_FRAME_MAGIC || h.headerSize < sizeof h ||
+            int64_t(h.headerSize) + h.payloadSize > int64_t(length - offset)) {
+            result = RODEDE_E_BADFRAME;
+            break;
+        }
+        const uint8_t *payload = data + offset + h.headerSize;
+        offset += int(h.headerSize + h.payloadSize);
+        if (h.type == RODEDE_FRAME_END) {
+            std::lock_guard lock(m_mutex);
+            m_items.push_back({Taken::End, MediaPacket{{}, h.timeUs, PacketType(0), false, false}});
+            queued = true;
+            continue;
+        }
+        if (h.type != RODEDE_FRAME_VIDEO_H264 && h.type != RODEDE_FRAME_AUDIO_PCMU &&
+            h.type != RODEDE_FRAME_AUDIO_PCMA)
+            continue; // a later kind of frame: not ours to read
+        if (h.payloadSize > kMaxFramePayload) {
+            // Larger than the buffer could ever hold: "full" would have the
+            // network side offer it again for ever.
+            qCDebug(lcRodede, "port %d: a frame of %u bytes is dropped", port, h.payloadSize);
+            result = RODEDE_E_BADFRAME;
+            break;
+        }
+        if (h.payloadSize == 0) {
+            qCDebug(lcRodede, "port %d: an empty frame is left out", port);
+            continue;
+        }
+        MediaPacket p;
+        p.type = PacketType(h.type);
+        p.timeUs = h.timeUs;
+        p.key = (h.flags & RODEDE_FRAME_FLAG_KEY) != 0;
+        p.snapshot = (h.flags & RODEDE_FRAME_FLAG_SNAPSHOT) != 0;
+        p.data.assign(payload, payload + h.payloadSize);
+        if (p.isVideo() && h.width && h.height)
+            m_announcedArea = int(h.width) * h.height;
+        ++framesIn;
+        std::lock_guard lock(m_mutex);
+        if (m_closed) {
+            result = RODEDE_E_NOINSTANCE;
+            break;
+        }
+        const size_t maxFrames =
+            m_kind == RODEDE_KIND_PLAYBACK ? kPlaybackMaxFrames : kLiveMaxFrames;
+        if (m_items.size() >= maxFrames || m_bytes + p.data.size() > kMaxQueueBytes) {
+            ++framesDropped;
+            m_reportedFull = true;
+            result = RODEDE_E_FULL;
+            if (m_kind == RODEDE_KIND_LIVE && m_overloadGeneration != g_overloadGeneration.load()) {
+                m_overloadGeneration = g_overloadGeneration.load();
+                // Ahead of the frames: reported at once, on the instance's thread.
+                m_items.push_front({Taken::Overload, {}});
+                queued = true;
+            }
+            break;
+        }
+        if (p.isVideo())
+            m_receivedUs = p.timeUs;
+        m_bytes += p.data.size();
+        m_items.push_back({Taken::Frame, std::move(p)});
+        queued = true;
+    }
+    if (queued) {
+        m_cv.notify_all();
+        if (m_wake)
+            m_wake();
+    }
+    return result;
+}
+
+bool InputQueue::pop(Item *item)
+{
+    if (m_items.empty())
+        return false;
+    *item = std::move(m_items.front());
+    m_items.pop_front();
+    m_bytes -= std::min(m_bytes, item->packet.data.size());
+    return true;
+}
+
+InputQueue::Taken InputQueue::waitTake(MediaPacket *packet)
+{
+    std::unique_lock lock(m_mutex);
+    Item item;
+    m_cv.wait(lock, [&] { return m_closed || pop(&item); });
+    if (m_closed)
+        return Taken::Closed;
+    *packet = std::move(item.packet);
+    return item.kind;
+}
+
+bool InputQueue::takeFrame(MediaPacket *packet, bool *needData)
+{
+    *needData = false;
+    std::lock_guard lock(m_mutex);
+    Item item;
+    if (!pop(&item))
+        return false;
+    if (item.kind == Taken::End)
+        m_endTaken = true;
+    if (item.kind != Taken::Frame)
+        return false;
+    *packet = std::move(item.packet);
+    if (m_reportedFull && m_items.size() < kPlaybackMaxFrames / 4) {
+        m_reportedFull = false;
+        *needData = true;
+    }
+    return true;
+}
+
+bool InputQueue::ended()
+{
+    std::lock_guard lock(m_mutex);
+    return m_endTaken && m_items.empty();
+}
+
+void InputQueue::clear()
+{
+    std::lock_guard lock(m_mutex);
+    m_items.clear();
+    m_bytes = 0;
+    m_endTaken = false;
+}
+
+void InputQueue::close()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+    }
+    m_cv.notify_all();
+}
+
+} // namespace rodede

@@ -1,0 +1,107 @@
+#include "rodede/pictures.h"
+
+#include "rodede/media.h"
+#include "rodede/rodedevideosurface.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libswscale/swscale.h>
+}
+
+namespace rodede {
+
+QImage toImage(AVFrame *f, SwsContext **sws, int cutLeft, int cutRight, int cutTop, int cutBottom,
+               int width, int height, bool keepAspect, RenderState *reuse)
+{
+    const bool planar420 = f->format == AV_PIX_FMT_YUV420P || f->format == AV_PIX_FMT_YUVJ420P;
+    cutLeft = std::max(0, cutLeft) & ~1;
+    cutTop = std::max(0, cutTop) & ~1;
+    cutRight = std::max(0, cutRight);
+    cutBottom = std::max(0, cutBottom);
+    if (!planar420 || cutLeft + cutRight > f->width - 16 || cutTop + cutBottom > f->height - 16)
+        cutLeft = cutRight = cutTop = cutBottom = 0;
+    const int srcW = f->width - cutLeft - cutRight;
+    const int srcH = f->height - cutTop - cutBottom;
+    int dstW = width > 0 ? width : srcW;
+    int dstH = height > 0 ? height : srcH;
+    if (keepAspect && width > 0 && height > 0) {
+        if (int64_t(dstW) * srcH > int64_t(dstH) * srcW)
+            dstW = std::max(1, int(int64_t(dstH) * srcW / srcH));
+        else
+            dstH = std::max(1, int(int64_t(dstW) * srcH / srcW));
+    }
+    // Pictures for windows are scaled the cheap way; full-size ones are not scaled.
+    const int flags = (dstW == srcW && dstH == srcH) ? SWS_POINT : SWS_FAST_BILINEAR;
+    *sws = sws_getCachedContext(*sws, srcW, srcH, AVPixelFormat(f->format), dstW, dstH,
+                                AV_PIX_FMT_BGRA, flags, nullptr, nullptr, nullptr);
+    if (!*sws)
+        return {};
+    QImage image = reuse ? reuse->spare(dstW, dstH) : QImage(dstW, dstH, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    const uint8_t *src[4] = {f->data[0], f->data[1], f->data[2], nullptr};
+    if (cutLeft || cutTop) {
+        src[0] += cutTop * f->linesize[0] + cutLeft;
+        src[1] += (cutTop / 2) * f->linesize[1] + cutLeft / 2;
+        src[2] += (cutTop / 2) * f->linesize[2] + cutLeft / 2;
+    }
+    uint8_t *dst[4] = {image.bits(), nullptr, nullptr, nullptr};
+    const int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    sws_scale(*sws, src, f->linesize, 0, srcH, dst, dstStride);
+    return image;
+}
+
+bool saveImage(AVFrame *frame, const std::string &path)
+{
+    SwsContext *sws = nullptr;
+    QImage image = toImage(frame, &sws, 0, 0, 0, 0, 0, 0, false);
+    sws_freeContext(sws);
+    if (image.isNull())
+        return false;
+    const std::string ext = extensionOf(path);
+    const char *format = (ext == "jpg" || ext == "jpeg") ? "JPG" : "PNG";
+    return image.save(QString::fromStdString(path), format, format[0] == 'J' ? 90 : -1);
+}
+
+bool saveFirstPicture(MediaReader *reader, const std::string &path)
+{
+    const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    if (!reader || !codec)
+        return false;
+    AVCodecContext *ctx = avcodec_alloc_context3(codec);
+    ctx->thread_count = 1;
+    if (avcodec_open2(ctx, codec, nullptr) < 0) {
+        avcodec_free_context(&ctx);
+        return false;
+    }
+    AVPacket *pkt = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    bool saved = false;
+    bool started = false;
+    MediaPacket p;
+    for (int n = 0; !saved && n < 500 && reader->next(&p);) {
+        if (!p.isVideo() || p.data.empty() || (!started && !p.key))
+            continue;
+        started = true;
+        ++n;
+        if (av_new_packet(pkt, int(p.data.size())) < 0)
+            break;
+        std::memcpy(pkt->data, p.data.data(), p.data.size());
+        if (avcodec_send_packet(ctx, pkt) == 0 && avcodec_receive_frame(ctx, frame) == 0)
+            saved = saveImage(frame, path);
+        av_packet_unref(pkt);
+    }
+    if (!saved && avcodec_send_packet(ctx, nullptr) == 0 && avcodec_receive_frame(ctx, frame) == 0)
+        saved = saveImage(frame, path);
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&ctx);
+    return saved;
+}
+
+} // namespace rodede

@@ -1,0 +1,27 @@
+#pragma once
+
+// Pictures of decoded frames: for windows, image callbacks, captures and
+// pictures of local files.
+
+#include <QImage>
+
+#include <string>
+
+struct AVFrame;
+struct SwsContext;
+
+namespace rodede {
+
+class MediaReader;
+class RenderState;
+
+// RGB32 picture of a frame, cut and scaled as asked (0 size: the cut size).
+// `reuse` hands out a buffer of a window's earlier pictures.
+QImage toImage(AVFrame *frame, SwsContext **sws, int cutLeft, int cutRight, int cutTop,
+               int cutBottom, int width, int height, bool keepAspect, RenderState *reuse = nullptr);
+// PNG, or JPEG for ".jpg" and ".jpeg".
+bool saveImage(AVFrame *frame, const std::string &path);
+// Decoded picture of the first H.264 key frame; used for pictures of local files.
+bool saveFirstPicture(MediaReader *reader, const std::string &path);
+
+} // namespace rodede
