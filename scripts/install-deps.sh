@@ -29,8 +29,19 @@ if [ ${#missing[@]} -eq 0 ]; then
     exit 0
 fi
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+SUDO=()
+if [ "$(id -u)" -ne 0 ]; then
+    # A Debian installed with a root password has no sudo; without this the
+    # first apt-get line fails with a bare "sudo: command not found".
+    if ! command -v sudo >/dev/null 2>&1; then
+        echo "install-deps.sh: ${#missing[@]} Debian package(s) missing and sudo is not" \
+            "installed to add them: run it as root (su -c scripts/install-deps.sh)," \
+            "or install sudo" >&2
+        exit 1
+    fi
+    SUDO=(sudo)
+fi
+# sudo drops the environment; env hands the setting through either way.
+"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"

@@ -5,6 +5,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Without a display the client aborts deep inside Qt, after a build and the
+# fleet's start; say what to do before any of that.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    echo "run.sh: no display (DISPLAY and WAYLAND_DISPLAY are unset): run it in a desktop" \
+        "session, or for a look without a screen use xvfb-run -a scripts/run.sh" \
+        "or QT_QPA_PLATFORM=offscreen scripts/run.sh" >&2
+    exit 1
+fi
+
 scripts/install-deps.sh
 BUILD_DIR=${BUILD_DIR:-build}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
@@ -13,13 +22,22 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target ocellus devsim
 
 DEVSIM_PID=
-stop_devsim() {
-    if [ -n "$DEVSIM_PID" ] && kill -0 "$DEVSIM_PID" 2>/dev/null; then
-        kill "$DEVSIM_PID" 2>/dev/null || true
-        wait "$DEVSIM_PID" 2>/dev/null || true
+CLIENT_PID=
+stop_process() {
+    if [ -n "$1" ] && kill -0 "$1" 2>/dev/null; then
+        kill "$1" 2>/dev/null || true
+        wait "$1" 2>/dev/null || true
     fi
 }
-trap stop_devsim EXIT
+stop_devsim() {
+    stop_process "$DEVSIM_PID"
+}
+# The client ends first: it may still be talking to the fleet.
+trap 'stop_process "$CLIENT_PID"; stop_devsim' EXIT
+# Without these a signal ends the shell without its EXIT trap.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # Starts the demo fleet; its search port is the library's default so the
 # client's LAN search finds it, unless that port is taken.
@@ -57,6 +75,11 @@ if [ "${DEVSIM:-1}" != 0 ]; then
     start_devsim
 fi
 
+# The client runs in the background so that a signal to this script is
+# handled at once (a foreground child would delay the trap until it ends).
+"$BUILD_DIR/bin/ocellus" "$@" &
+CLIENT_PID=$!
 status=0
-"$BUILD_DIR/bin/ocellus" "$@" || status=$?
+wait "$CLIENT_PID" || status=$?
+CLIENT_PID=
 exit "$status"

@@ -1,5 +1,7 @@
 #include "csingleapp.h"
 
+#include "core/logcategories.h"
+
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -27,7 +29,7 @@ CSingleApp::CSingleApp(int &argc, char **argv) : QApplication(argc, argv)
         // Nobody answered, so the socket was left by an instance that died.
         QLocalServer::removeServer(name);
         if (!m_server->listen(name))
-            qWarning("single instance: cannot listen on %s", qPrintable(name));
+            qCWarning(lcStartup, "single instance: cannot listen on %s", qPrintable(name));
     }
 }
 

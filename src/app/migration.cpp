@@ -1,7 +1,8 @@
 #include "migration.h"
 
+#include "core/logcategories.h"
+
 #include <QAtomicInt>
-#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -34,7 +35,8 @@ bool tableColumns(QSqlQuery &query, const QString &table, QList<Column> &columns
     query.prepare(QStringLiteral("SELECT name, type, \"notnull\" FROM pragma_table_info(?)"));
     query.addBindValue(table);
     if (!query.exec()) {
-        qWarning() << "merge: cannot read the columns of" << table << query.lastError().text();
+        qCWarning(lcStartup) << "merge: cannot read the columns of" << table
+                             << query.lastError().text();
         return false;
     }
     columns.clear();
@@ -49,7 +51,7 @@ bool run(QSqlQuery &query, const QString &sql)
 {
     if (query.exec(sql))
         return true;
-    qWarning() << "merge:" << sql.left(80) << "failed:" << query.lastError().text();
+    qCWarning(lcStartup) << "merge:" << sql.left(80) << "failed:" << query.lastError().text();
     return false;
 }
 
@@ -110,7 +112,7 @@ bool copyTables(QSqlDatabase &backup, QSqlDatabase &target)
         if (!targetTables.contains(table))
             continue;
         if (!copyTable(source, destination, table)) {
-            qWarning() << "merge: table" << table << "could not be copied";
+            qCWarning(lcStartup) << "merge: table" << table << "could not be copied";
             return false;
         }
     }
@@ -138,7 +140,7 @@ bool mergeIniFile(const QString &newPath, const QString &backupPath, bool remove
         QSettings newIni(newPath, QSettings::IniFormat);
         const QSettings backupIni(backupPath, QSettings::IniFormat);
         if (backupIni.status() != QSettings::NoError) {
-            qWarning() << "merge: cannot read the backup settings" << backupPath;
+            qCWarning(lcStartup) << "merge: cannot read the backup settings" << backupPath;
             return false;
         }
         const QStringList newKeys = newIni.allKeys();
@@ -157,7 +159,7 @@ bool mergeIniFile(const QString &newPath, const QString &backupPath, bool remove
         }
         newIni.sync();
         if (newIni.status() != QSettings::NoError) {
-            qWarning() << "merge: cannot write the settings" << newPath;
+            qCWarning(lcStartup) << "merge: cannot write the settings" << newPath;
             return false;
         }
     }
@@ -181,8 +183,8 @@ bool mergeDatabase(const QString &newPath, const QString &backupPath, bool remov
         QSqlDatabase target = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), targetName);
         target.setDatabaseName(newPath);
         if (!backup.open() || !target.open()) {
-            qWarning() << "merge: cannot open" << backupPath << "or" << newPath << ":"
-                       << backup.lastError().text() << target.lastError().text();
+            qCWarning(lcStartup) << "merge: cannot open" << backupPath << "or" << newPath << ":"
+                                 << backup.lastError().text() << target.lastError().text();
         } else {
             // Foreign keys stay off on this connection: tables are copied in the
             // backup's order, so a row may arrive before the row it refers to.
@@ -199,7 +201,7 @@ bool mergeDatabase(const QString &newPath, const QString &backupPath, bool remov
     QSqlDatabase::removeDatabase(backupName);
     QSqlDatabase::removeDatabase(targetName);
     if (!merged) {
-        qWarning() << "merge: the backup database" << backupPath << "was not taken over";
+        qCWarning(lcStartup) << "merge: the backup database" << backupPath << "was not taken over";
         return false;
     }
     if (removeBackup)
@@ -224,7 +226,8 @@ bool copyTable(QSqlQuery &source, QSqlQuery &destination, const QString &table)
         const auto match = std::find_if(targetColumns.cbegin(), targetColumns.cend(),
                                         [&](const Column &c) { return c.name == column.name; });
         if (match == targetColumns.cend()) {
-            qWarning() << "merge: the new table" << table << "has no column" << column.name;
+            qCWarning(lcStartup) << "merge: the new table" << table << "has no column"
+                                 << column.name;
             return false;
         }
         names << quotedIdentifier(column.name);
@@ -240,8 +243,8 @@ bool copyTable(QSqlQuery &source, QSqlQuery &destination, const QString &table)
     if (!destination.prepare(
             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                 .arg(quotedTable, columnList, placeholders.join(QStringLiteral(", "))))) {
-        qWarning() << "merge: cannot prepare the insert into" << table
-                   << destination.lastError().text();
+        qCWarning(lcStartup) << "merge: cannot prepare the insert into" << table
+                             << destination.lastError().text();
         return false;
     }
     while (source.next()) {
@@ -256,8 +259,8 @@ bool copyTable(QSqlQuery &source, QSqlQuery &destination, const QString &table)
             destination.bindValue(i, value);
         }
         if (!destination.exec()) {
-            qWarning() << "merge: insert into" << table
-                       << "failed:" << destination.lastError().text();
+            qCWarning(lcStartup) << "merge: insert into" << table
+                                 << "failed:" << destination.lastError().text();
             source.finish();
             return false;
         }

@@ -14,6 +14,7 @@
 #include "migration.h"
 #include "minidumper.h"
 #include "model_servicelocator.h"
+#include "platformnotices.h"
 #include "terminationwatcher.h"
 #include "widgets/widgetuserprompt.h"
 
@@ -350,6 +351,7 @@ int runClient(int argc, char **argv)
     CSingleApp app(argc, argv);
     if (app.isRunning())
         return 0;
+    dropOffscreenPlatformNotices();
 
     setUpApplication();
     for (QString (*step)() :

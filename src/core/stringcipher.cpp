@@ -1,9 +1,9 @@
 #include "stringcipher.h"
 
+#include "logcategories.h"
 #include "settings.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -94,7 +94,7 @@ const StringCipher &StringCipher::shared()
         // The folder of "default.ini" is not known yet; nothing is cached so
         // that a later call, once the application exists, finds the key.
         static const StringCipher noKey{QByteArrayView()};
-        qWarning("device-list cipher used before the application object exists; no key");
+        qCWarning(lcCore, "device-list cipher used before the application object exists; no key");
         return noKey;
     }
 
@@ -106,9 +106,10 @@ const StringCipher &StringCipher::shared()
         return *expected;
     }
     if (!created->hasKey())
-        qWarning("device-list cipher: \"%s\" in default.ini is missing or not 32 hex digits; "
-                 "passwords are neither enciphered nor deciphered",
-                 KeySetting);
+        qCWarning(lcCore,
+                  "device-list cipher: \"%s\" in default.ini is missing or not 32 hex digits; "
+                  "passwords are neither enciphered nor deciphered",
+                  KeySetting);
     return *created;
 }
 

@@ -1,6 +1,7 @@
 #include "dbatomicwrite.h"
 
-#include <QDebug>
+#include "core/logcategories.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -10,7 +11,7 @@ bool run(const DbConnection &db, const char *sql)
     QSqlQuery query(db);
     if (query.exec(QLatin1String(sql)))
         return true;
-    qDebug() << sql << "failed:" << query.lastError().text();
+    qCDebug(lcData) << sql << "failed:" << query.lastError().text();
     return false;
 }
 } // namespace

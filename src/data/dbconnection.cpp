@@ -1,9 +1,9 @@
 #include "dbconnection.h"
 
 #include "core/appglobals.h"
+#include "core/logcategories.h"
 #include "core/settings.h"
 
-#include <QDebug>
 #include <QSqlError>
 #include <QThreadStorage>
 
@@ -49,10 +49,10 @@ DbConnection::DbConnection(const QString &path, OpenTag)
 {
     if (path.isEmpty())
         return;
-    qDebug() << "database file:" << path;
+    qCDebug(lcData) << "database file:" << path;
     setDatabaseName(path);
     if (!open())
-        qDebug() << "cannot open the database:" << lastError().text();
+        qCDebug(lcData) << "cannot open the database:" << lastError().text();
     // The schema's cascades are what removes dependent rows on delete.
     QSqlQuery(*this).exec(QStringLiteral("PRAGMA foreign_keys = ON"));
 }
@@ -90,7 +90,7 @@ QString DbConnection::nameById(const QString &table, qint64 id) const
     lookup.prepare(QStringLiteral("SELECT Name FROM %1 WHERE ID = ?").arg(quotedIdentifier(table)));
     lookup.addBindValue(id);
     if (!lookup.exec()) {
-        qDebug() << "name lookup failed:" << lookup.lastError().text();
+        qCDebug(lcData) << "name lookup failed:" << lookup.lastError().text();
         return QString();
     }
     return lookup.next() ? lookup.value(0).toString() : QString();
@@ -100,7 +100,7 @@ bool DbConnection::beginTransaction()
 {
     if (query.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return true;
-    qDebug() << "cannot begin a transaction:" << query.lastError().text();
+    qCDebug(lcData) << "cannot begin a transaction:" << query.lastError().text();
     return false;
 }
 
@@ -108,7 +108,7 @@ bool DbConnection::endTransaction()
 {
     if (query.exec(QStringLiteral("END")))
         return true;
-    qDebug() << "cannot end a transaction:" << query.lastError().text();
+    qCDebug(lcData) << "cannot end a transaction:" << query.lastError().text();
     return false;
 }
 

@@ -1,9 +1,9 @@
 #include "devicepasswordcipher.h"
 
+#include "core/logcategories.h"
 #include "core/settings.h"
 
 #include <QByteArray>
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
@@ -109,7 +109,7 @@ QByteArray installationKey()
     if (key.isEmpty() && !QFileInfo::exists(path))
         key = createKeyFile(native);
     if (key.isEmpty())
-        qDebug() << "device password key unusable:" << path;
+        qCDebug(lcData) << "device password key unusable:" << path;
     return key;
 }
 } // namespace
@@ -184,7 +184,8 @@ bool DevicePasswordCipher::decrypt(const QString &stored, QString *password)
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, TagSize, tag.data()) == 1 &&
         EVP_DecryptFinal_ex(ctx.get(), out + length, &tail) == 1;
     if (!ok) {
-        qDebug() << "a stored device password does not decrypt under this installation's key";
+        qCDebug(lcData)
+            << "a stored device password does not decrypt under this installation's key";
         return false;
     }
     *password = QString::fromUtf8(clear);

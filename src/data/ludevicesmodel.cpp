@@ -2,6 +2,7 @@
 
 #include "core/iconpath.h"
 #include "core/languagetable.h"
+#include "core/logcategories.h"
 #include "core/userprompt.h"
 #include "data/dataservices.h"
 #include "data/dbatomicwrite.h"
@@ -20,7 +21,6 @@
 #include "device/luvirtualchannel.h"
 
 #include <QDataStream>
-#include <QDebug>
 #include <QIODevice>
 #include <QMimeData>
 #include <QMutexLocker>
@@ -42,7 +42,7 @@ LUDevicesModel::LUDevicesModel(QObject *parent) : LUDeviceListModel(parent)
         for (LUVirtualChannel *channel : device->virtualChannels())
             channel->realDevice = deviceById(channel->RealDeviceID);
     }
-    qDebug() << "devices:" << m_devices.size();
+    qCDebug(lcData) << "devices:" << m_devices.size();
     setHeaders();
     for (LUDevice *device : std::as_const(m_devices))
         device->login();
@@ -214,7 +214,7 @@ int LUDevicesModel::insertChecked(LUDevice *device)
                                ? isNameUsed(device->ID, device->DeviceID, false)
                                : isDeviceAdded(device, device->IsVirtualDevice);
     if (duplicate) {
-        qDebug() << "device is exist!";
+        qCDebug(lcData) << "device is exist!";
         return -1;
     }
     {

@@ -1,5 +1,6 @@
 #include "lugroupdevice.h"
 
+#include "core/logcategories.h"
 #include "data/dataservices.h"
 #include "data/groupchanneltable.h"
 #include "data/ludevicesmodel.h"
@@ -11,7 +12,6 @@
 #include "device/ludevice.h"
 #include "device/luvirtualchannel.h"
 
-#include <QDebug>
 #include <QMutexLocker>
 
 #include <cstring>
@@ -46,7 +46,7 @@ LUGroupDevice::LUGroupDevice(LUDevice *device, quint16 order, LUGroup *group)
     if (device)
         Name = device->Name;
     setDevice(device);
-    qDebug() << "addGroupDevice" << Name;
+    qCDebug(lcData) << "addGroupDevice" << Name;
 }
 
 LUGroupDevice::LUGroupDevice(const QString &name, int id, LUGroup *group)
@@ -270,7 +270,7 @@ void LUGroupDevice::updateChannelOnline(const quint32 *bitmap, int words)
         const bool online =
             bitmap && word < words && (bitmap[word] & (1u << (channel->NO % 32))) != 0;
         channel->applyLoginState(online ? LUDevice::Online : LUDevice::Offline);
-        qDebug() << "updateDevStatus ch:" << i << (online ? "online" : "offline");
+        qCDebug(lcData) << "updateDevStatus ch:" << i << (online ? "online" : "offline");
     }
     refreshInModel();
 }
@@ -340,7 +340,7 @@ void LUGroupDevice::channelcheckStateChangeresponse()
 
 void LUGroupDevice::destoryResponse()
 {
-    qDebug() << "destoryResponse()";
+    qCDebug(lcData) << "destoryResponse()";
     m_device = nullptr;
     emit destroyedRequest(this);
 }

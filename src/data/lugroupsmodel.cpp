@@ -2,6 +2,7 @@
 
 #include "core/iconpath.h"
 #include "core/languagetable.h"
+#include "core/logcategories.h"
 #include "core/userprompt.h"
 #include "data/channelalarmstrategytable.h"
 #include "data/dataservices.h"
@@ -17,8 +18,6 @@
 #include "data/lugroupdevice.h"
 #include "data/lurecordschemodelmanager.h"
 #include "device/ludevice.h"
-
-#include <QDebug>
 
 const QString LUGroupsModel::UnShowCheckBox = QStringLiteral("UnShowCheckBox");
 
@@ -38,7 +37,7 @@ LUGroupsModel::~LUGroupsModel()
         DbAtomicWrite write;
         bool ok = saveStrategyMembership() && renumberOrder();
         if (!ok || !write.commit())
-            qDebug() << "the group tree's order and strategies were not saved at the end";
+            qCDebug(lcData) << "the group tree's order and strategies were not saved at the end";
     }
     LURecordScheModelManager::instance()->deleteAllStrategies();
     for (int i = m_groups.size() - 1; i >= 0; --i) {

@@ -4,6 +4,7 @@
 #include "lugroupsmodel.h"
 
 #include "core/languagetable.h"
+#include "core/logcategories.h"
 #include "data/dataservices.h"
 #include "data/dbatomicwrite.h"
 #include "data/dbtransaction.h"
@@ -23,7 +24,6 @@
 #include "device/ludevice.h"
 #include "device/luvirtualchannel.h"
 
-#include <QDebug>
 #include <QMutexLocker>
 
 namespace {
@@ -679,12 +679,12 @@ void LUGroupsModel::destroyDevResponse(LUGroupDevice *node)
 {
     LUGroup *group = node ? node->group() : nullptr;
     if (!group || !m_groups.contains(group)) {
-        qDebug() << "invalid group";
+        qCDebug(lcData) << "invalid group";
         return;
     }
     const int row = int(group->groupDevices().indexOf(node));
     if (row < 0) {
-        qDebug() << "invalid device";
+        qCDebug(lcData) << "invalid device";
         return;
     }
     // The row normally went with the device's own row already; the node

@@ -5,6 +5,7 @@
 #include "lugroupsmodel.h"
 
 #include "core/languagetable.h"
+#include "core/logcategories.h"
 #include "data/dbatomicwrite.h"
 #include "data/groupchanneltable.h"
 #include "data/groupdevicetable.h"
@@ -15,7 +16,6 @@
 #include "data/lugroupdevice.h"
 
 #include <QDataStream>
-#include <QDebug>
 #include <QIODevice>
 #include <QMimeData>
 #include <QRect>
@@ -194,7 +194,7 @@ int LUGroupsModel::moveGroup(LUGroup *group, int sourceRow, const QModelIndex &t
         return -1;
     }
     if (moveRefused(true, sourceRow, destination)) {
-        qDebug() << "beginMoveRows fail";
+        qCDebug(lcData) << "beginMoveRows fail";
         return -1;
     }
     const QList<LUGroup *> order = moved(m_groups, sourceRow, destination);
@@ -254,7 +254,7 @@ int LUGroupsModel::moveGroupDevice(LUGroupDevice *node, const QModelIndex &targe
         return -1;
     }
     if (moveRefused(to == from, sourceRow, position)) {
-        qDebug() << refusal;
+        qCDebug(lcData) << refusal;
         return -1;
     }
     if (to == from) {
@@ -330,7 +330,7 @@ int LUGroupsModel::moveChannel(LUGroupChannel *channel, const QModelIndex &targe
     }
     if (moveRefused(true, sourceRow, position)) {
         if (refusal)
-            qDebug() << refusal;
+            qCDebug(lcData) << refusal;
         return -1;
     }
     const QList<LUGroupChannel *> order = moved(owner->channels(), sourceRow, position);

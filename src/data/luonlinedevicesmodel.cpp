@@ -1,12 +1,11 @@
 #include "luonlinedevicesmodel.h"
 
 #include "core/languagetable.h"
+#include "core/logcategories.h"
 #include "data/dataservices.h"
 #include "data/ludevicesmodel.h"
 #include "device/ludevice.h"
 #include "dodiv/dodiv.h"
-
-#include <QDebug>
 
 #include <cstddef>
 #include <cstring>
@@ -69,7 +68,7 @@ void LUOnlineDevicesModel::addSearchResult(const QByteArray &record)
     // Fields up to the channel count must have arrived; what is missing of
     // the trailing text reads as zero.
     if (record.size() < qsizetype(offsetof(DODivSearchRecord, channel_count) + 4)) {
-        qDebug() << "search record too short:" << record.size();
+        qCDebug(lcData) << "search record too short:" << record.size();
         return;
     }
     DODivSearchRecord found = {};

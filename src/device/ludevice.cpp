@@ -1,9 +1,8 @@
 #include "ludevice.h"
 
+#include "core/logcategories.h"
 #include "deviceevents.h"
 #include "luvirtualchannel.h"
-
-#include <QDebug>
 
 #include <cstring>
 
@@ -89,7 +88,7 @@ void LUDevice::login()
         return;
     // The device library is not part of the client yet, so no connection
     // can be made: the device stays offline rather than pretend to connect.
-    qInfo() << "device" << Name << "stays offline: no device library to log in with";
+    qCDebug(lcDevice) << "device" << Name << "stays offline: no device library to log in with";
 }
 
 void LUDevice::logout(int reason)

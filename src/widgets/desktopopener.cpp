@@ -1,6 +1,7 @@
 #include "desktopopener.h"
 
-#include <QDebug>
+#include "core/logcategories.h"
+
 #include <QDesktopServices>
 #include <QFileInfo>
 
@@ -41,7 +42,7 @@ bool DesktopOpener::openWebUrl(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        qDebug() << "DesktopOpener: refused URL with scheme" << url.scheme();
+        qCDebug(lcWidgets) << "DesktopOpener: refused URL with scheme" << url.scheme();
         return false;
     }
     return dispatch(OpenWebUrl, url);

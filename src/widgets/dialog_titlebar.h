@@ -7,7 +7,9 @@ class QLabel;
 class QToolButton;
 
 // Drawn title bar of the frameless dialogs: a centred caption, a close
-// button at the right end, and dragging the bar moves the window.
+// button at the right end, and dragging the bar moves the window. A caption
+// wider than the room beside the close button is cut at its end, never at
+// its start, and the full title shows as its tool tip.
 class Dialog_TitleBar : public QFrame
 {
     Q_OBJECT
@@ -29,13 +31,15 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    void centreCaption();
+    void placeCaption();
 
+    QString m_title;
     QLabel *m_captionLabel = nullptr;
     QToolButton *m_closeButton = nullptr;
     bool m_dragging = false;

@@ -1,10 +1,10 @@
 #include "widget_popup.h"
 
+#include "core/logcategories.h"
 #include "desktopopener.h"
 #include "picture_label.h"
 #include "toastfiles.h"
 
-#include <QDebug>
 #include <QLabel>
 #include <QPainter>
 #include <QStyleOption>
@@ -118,11 +118,11 @@ void Widget_Popup::closeResponse()
 void Widget_Popup::openFile()
 {
     const QUrl url = QUrl::fromLocalFile(m_path);
-    qDebug() << "str =" << url.toString();
+    qCDebug(lcWidgets) << "str =" << url.toString();
     if (m_kind == KindPicture)
         DesktopOpener::openFile(m_path);
     else if (m_kind == KindRecord && !ToastFiles::playRecord(m_path))
-        qDebug() << "no local file player to play" << m_path;
+        qCDebug(lcWidgets) << "no local file player to play" << m_path;
 }
 
 void Widget_Popup::openFolder(const QString &link)
