@@ -1,20 +1,58 @@
-// Media functions of the library. Their wire messages (0x0050 to 0x006f)
-// and bodies come with the media work; until then each one reports failure
-// and touches nothing, so no caller mistakes it for a running stream.
+// The C functions of the media half: record search and the device log on
+// the login's connection, and the streams (preview, playback, download,
+// upgrade, talk), each on a connection of its own. Each function checks its
+// arguments within their stated sizes before anything goes to the device.
+// The functions still to come report failure and touch nothing, so no caller
+// mistakes one for a running stream.
 
 #include "dodiv.h"
 
+#include "connection.h"
+#include "library.h"
+#include "log.h"
+#include "previewstream.h"
+
+using namespace dodiv;
+
+namespace {
+
+std::shared_ptr<Connection> onlineLogin(DODivHandle login)
+{
+    auto connection = login ? Library::instance().find(login) : nullptr;
+    return connection && connection->isOnline() ? connection : nullptr;
+}
+
+void stopStream(DODivHandle *handle)
+{
+    if (!handle || !*handle)
+        return;
+    auto stream = Library::instance().takeStream(*handle);
+    *handle = 0;
+    if (stream)
+        stream->stop();
+}
+
+} // namespace
+
 extern "C" {
 
-DODivHandle DODivStartPreview(DODivHandle, const DODivPreviewParam *)
+DODivHandle DODivStartPreview(DODivHandle login, const DODivPreviewParam *param)
 {
-    return 0;
+    auto connection = onlineLogin(login);
+    if (!connection || !param || param->channel < 0 || param->stream_type < 0 ||
+        param->stream_type > 4 || param->stream_type == 3 ||
+        (param->stream_type == 4 && param->channel != 0))
+        return 0;
+    auto stream = std::make_shared<PreviewStream>(connection, *param);
+    const DODivHandle handle = Library::instance().addStream(stream);
+    if (handle)
+        stream->start();
+    return handle;
 }
 
 void DODivStopPreview(DODivHandle, DODivHandle *stream)
 {
-    if (stream)
-        *stream = 0;
+    stopStream(stream);
 }
 
 int DODivQueryRecordEx(DODivHandle, const DODivRecordQuery *)

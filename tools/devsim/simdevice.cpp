@@ -53,6 +53,9 @@ QByteArray replyBlock(const SimDevice::ReplyScript &script)
     return block;
 }
 
+// How long a stream ticket stays valid.
+constexpr qint64 TicketLifeMs = 10000;
+
 bool knownRemoteCommand(quint32 command)
 {
     return command >= 300 && command < 500;
@@ -274,7 +277,7 @@ quint32 SimDevice::checkLogin(const QString &user, const QByteArray &serverNonce
         if (!auth::equal(expected, proof.toStdString()))
             return DODIV_STATUS_WRONG_PASSWORD;
     }
-    if (sessionCount() > m_config.maxSessions)
+    if (loginSessionCount() > m_config.maxSessions)
         return DODIV_STATUS_REFUSED;
     return 0;
 }
@@ -865,4 +868,40 @@ quint32 SimDevice::netChange(const QByteArray &request, const QByteArray &nonce,
 void SimDevice::setMediaSource(std::unique_ptr<MediaSource> source)
 {
     m_media = std::move(source);
+}
+
+int SimDevice::loginSessionCount() const
+{
+    int n = 0;
+    for (const auto &s : m_sessions) {
+        if (s && !s->isStream())
+            ++n;
+    }
+    return n;
+}
+
+QByteArray SimDevice::issueTicket(const QString &user, quint32 streamKind)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (auto it = m_tickets.begin(); it != m_tickets.end();) {
+        if (it->expiresMs < now)
+            it = m_tickets.erase(it);
+        else
+            ++it;
+    }
+    const QByteArray ticket = QByteArray::fromStdString(auth::randomBytes(32));
+    m_tickets.insert(ticket, Ticket{user, streamKind, now + TicketLifeMs});
+    return ticket;
+}
+
+std::optional<QString> SimDevice::redeemTicket(const QByteArray &ticket, quint32 streamKind)
+{
+    const auto it = m_tickets.constFind(ticket);
+    if (it == m_tickets.constEnd())
+        return std::nullopt;
+    const Ticket t = *it;
+    m_tickets.erase(it);
+    if (t.kind != streamKind || t.expiresMs < QDateTime::currentMSecsSinceEpoch())
+        return std::nullopt;
+    return t.user;
 }
