@@ -10,6 +10,7 @@
 #include "connection.h"
 #include "library.h"
 #include "log.h"
+#include "mediachecks.h"
 #include "previewstream.h"
 
 using namespace dodiv;
@@ -55,9 +56,32 @@ void DODivStopPreview(DODivHandle, DODivHandle *stream)
     stopStream(stream);
 }
 
-int DODivQueryRecordEx(DODivHandle, const DODivRecordQuery *)
+int DODivQueryRecordEx(DODivHandle login, const DODivRecordQuery *query)
 {
-    return 0;
+    auto connection = onlineLogin(login);
+    if (!connection || !query ||
+        (query->kind != DODIV_SEARCH_DAY && query->kind != DODIV_SEARCH_MONTH))
+        return 0;
+    const uint32_t kind = uint32_t(query->kind);
+    auto reply = connection->request(wire::RecordQuery, [&](wire::Writer &w) {
+        w.u32(wire::TSearchKind, kind)
+            .bytes(wire::TCondition, query->condition, sizeof query->condition)
+            .u32(wire::TStreamType, query->stream_kind);
+    });
+    if (Connection::statusOf(reply) != wire::Ok)
+        return 0;
+    const auto entries = recordReplyEntries(*reply, kind);
+    if (!entries) {
+        debugLine("record search: unusable reply");
+        return 0;
+    }
+    const DODivRecordItemCallback callback =
+        kind == DODIV_SEARCH_MONTH ? query->day_callback : query->item_callback;
+    if (callback) {
+        for (std::string_view entry : *entries)
+            callback(entry.data(), query->user);
+    }
+    return 1;
 }
 
 DODivHandle DODivStartRecordPlayEx(DODivHandle, const DODivRecordPlayParam *)

@@ -1,6 +1,7 @@
 #include "devicesession.h"
 
 #include "dodiv/auth.h"
+#include "dodiv/dodiv.h"
 #include "simdevice.h"
 #include "streamhandler.h"
 
@@ -334,6 +335,19 @@ void DeviceSession::handleRequest(const wire::Message &m)
         const QByteArray ticket = m_device->issueTicket(m_user, *kind);
         wire::Writer w(wire::Result, m.seq);
         w.u32(wire::TStatus, wire::Ok).bytes(wire::TTicket, ticket.constData(), size_t(ticket.size()));
+        send(w.finish());
+        return;
+    }
+    case wire::RecordQuery: {
+        QList<QByteArray> entries;
+        const quint32 kind = m.u32Or(wire::TSearchKind, 0);
+        const quint32 status = m_device->searchRecords(
+            kind, toBytes(m.bytes(wire::TCondition)), m.u32Or(wire::TStreamType, 0), &entries);
+        wire::Writer w(wire::RecordReply, m.seq);
+        w.u32(wire::TStatus, status);
+        const auto tag = kind == DODIV_SEARCH_MONTH ? wire::TDay : wire::TRecord;
+        for (const QByteArray &e : entries)
+            w.bytes(tag, e.constData(), size_t(e.size()));
         send(w.finish());
         return;
     }

@@ -101,6 +101,11 @@ public:
     // The user of a valid ticket of that kind, which is then used up.
     std::optional<QString> redeemTicket(const QByteArray &ticket, quint32 streamKind);
 
+    // Record search (101 a day's records, 102 a month's days), answered from
+    // the media source.
+    quint32 searchRecords(quint32 kind, const QByteArray &condition, quint32 streamType,
+                          QList<QByteArray> *entries) const;
+
     QList<DeviceSession *> sessions() const;
 
     // Control interface.
