@@ -2,6 +2,7 @@
 
 #include "devicesession.h"
 #include "livehandler.h"
+#include "recordhandler.h"
 
 using namespace dodiv;
 
@@ -15,6 +16,10 @@ StreamHandler *StreamHandler::create(quint32 kind, SimDevice *device, DeviceSess
     switch (kind) {
     case wire::PreviewStream:
         return new LiveHandler(device, session);
+    case wire::PlaybackStream:
+        return new RecordHandler(device, session, RecordHandler::Playback);
+    case wire::DownloadStream:
+        return new RecordHandler(device, session, RecordHandler::Download);
     default:
         return nullptr;
     }
