@@ -230,6 +230,7 @@ void DeviceSession::handleLogin(const wire::Message &message)
     }
     m_user = user;
     m_state = State::Ready;
+    m_device->logLogin(user);
     qDebug("devsim: %s: user \"%s\" logged in%s", qPrintable(m_device->name()), qPrintable(user),
            m_encrypted ? " over TLS" : "");
 }
@@ -348,6 +349,15 @@ void DeviceSession::handleRequest(const wire::Message &m)
         const auto tag = kind == DODIV_SEARCH_MONTH ? wire::TDay : wire::TRecord;
         for (const QByteArray &e : entries)
             w.bytes(tag, e.constData(), size_t(e.size()));
+        send(w.finish());
+        return;
+    }
+    case wire::LogQuery: {
+        const QByteArray block = m_device->logReply(toBytes(m.bytes(wire::TCondition)));
+        wire::Writer w(wire::LogReply, m.seq);
+        w.u32(wire::TStatus, block.isEmpty() ? quint32(wire::BadRequest) : quint32(wire::Ok));
+        if (!block.isEmpty())
+            w.bytes(wire::TData, block.constData(), size_t(block.size()));
         send(w.finish());
         return;
     }
