@@ -11,6 +11,7 @@
 #include "log.h"
 #include "mediachecks.h"
 #include "playbackstream.h"
+#include "replies.h"
 #include "previewstream.h"
 #include "talkstream.h"
 #include "upgradestream.h"
@@ -108,6 +109,51 @@ std::string baseName(const char *path)
 }
 
 } // namespace
+
+namespace dodiv {
+
+void replayMediaStreams(const uint8_t *data, size_t size)
+{
+    ConnectParams params;
+    params.host = "fuzz";
+    auto login = std::make_shared<Connection>(params, Options(), false);
+    // The frame callbacks take some frames and refuse others, so that the
+    // flow control of playbacks runs too.
+    const auto frame = [](const void *, int length, void *) { return length % 3 == 0 ? 0 : 1; };
+    const auto status = [](int, void *) {};
+    DODivPreviewParam preview{};
+    preview.frame_callback = frame;
+    preview.status_callback = status;
+    DODivRecordPlayParam playback{};
+    playback.frame_callback = frame;
+    DODivTalkParam talk{};
+    talk.callback = [](const void *, int, void *) {};
+    const auto progress = [](int, const void *, void *) {};
+    // A target that cannot be written: the fuzzer never leaves files.
+    DownloadStream::Piece piece{0, 1000000, "/nonexistent/fuzz/piece.rf", 1};
+    const std::shared_ptr<Stream> streams[] = {
+        std::make_shared<PreviewStream>(login, preview),
+        std::make_shared<PlaybackStream>(login, playback, 0, 1000000),
+        std::make_shared<DownloadStream>(login, 0, false,
+                                         std::vector<DownloadStream::Piece>{piece, piece}, progress,
+                                         nullptr, nullptr),
+        std::make_shared<UpgradeStream>(login, std::string(100000, 'f'), "fw", 1, progress,
+                                        nullptr),
+        std::make_shared<TalkStream>(login, talk)};
+    for (const auto &s : streams)
+        s->replay(data, size);
+    wire::Message message;
+    wire::FrameReader reader;
+    reader.append(data, size);
+    while (reader.next(&message) == wire::FrameReader::Ok) {
+        recordReplyEntries(message, DODIV_SEARCH_DAY);
+        recordReplyEntries(message, DODIV_SEARCH_MONTH);
+        isLogReply(message.bytes(wire::TData));
+        splitNetFrames(message.bytes(wire::TData));
+    }
+}
+
+} // namespace dodiv
 
 extern "C" {
 

@@ -424,7 +424,7 @@ void DeviceSession::onWritten()
 
 qint64 DeviceSession::backlog() const
 {
-    return m_socket ? m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() : 0;
+    return m_socket ? m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() : m_sinkBytes;
 }
 
 void DeviceSession::reply(quint32 seq, quint32 status)
@@ -466,6 +466,7 @@ void DeviceSession::send(const std::string &frame)
     if (frame.empty() || m_state == State::Closed)
         return;
     if (m_sink) {
+        m_sinkBytes += qint64(frame.size());
         m_sink(frame);
         return;
     }
