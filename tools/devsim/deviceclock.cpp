@@ -8,6 +8,7 @@ QDateTime DeviceClock::now() const
 void DeviceClock::set(const QDateTime &time)
 {
     m_offsetMs = system().msecsTo(time);
+    ++m_generation;
 }
 
 qint64 DeviceClock::toUs(const QDateTime &deviceTime)

@@ -20,6 +20,10 @@ public:
     QDateTime now() const;
     qint64 nowUs() const { return toUs(now()); }
     void set(const QDateTime &time);
+    // Counts set() calls: a reader that keeps an offset to its own clock
+    // measures again only when this changed, as reading the local time is
+    // costly (the zone file is looked at every time).
+    quint64 generation() const { return m_generation.load(); }
 
     // Between a date and time on the device's clock and its media time.
     static qint64 toUs(const QDateTime &deviceTime);
@@ -30,4 +34,5 @@ private:
 
     std::function<QDateTime()> m_system;
     std::atomic<qint64> m_offsetMs{0};
+    std::atomic<quint64> m_generation{0};
 };

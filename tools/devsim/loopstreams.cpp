@@ -8,8 +8,6 @@ namespace loopmedia {
 
 namespace {
 
-// A wall clock that moved by more than this between two reads was set.
-constexpr qint64 ClockStepUs = 200000;
 
 MediaFrame frameOf(const testmedia::VideoLoop &loop, qint64 index, qint64 timeUs,
                    quint32 sequence)
@@ -86,6 +84,7 @@ public:
         m_deliveredUpToUs = now;
         m_lastUs = now;
         m_wallOffsetUs = m_context->clock->nowUs() - now;
+        m_clockGeneration = m_context->clock->generation();
     }
 
     int read(QList<MediaFrame> *out, int maxFrames) override
@@ -128,13 +127,15 @@ private:
         return m_deliveredUpToUs + qint64(double(now - m_lastUs) * rateOf(fault));
     }
 
-    // Stamps keep exact frame spacing and jump only when the device clock
+    // Stamps keep exact frame spacing and move only when the device clock
     // was set.
     void followClock(qint64 now)
     {
-        const qint64 offset = m_context->clock->nowUs() - now;
-        if (std::abs(offset - m_wallOffsetUs) > ClockStepUs)
-            m_wallOffsetUs = offset;
+        const quint64 generation = m_context->clock->generation();
+        if (generation == m_clockGeneration)
+            return;
+        m_clockGeneration = generation;
+        m_wallOffsetUs = m_context->clock->nowUs() - now;
     }
 
     std::shared_ptr<const MediaContext> m_context;
@@ -145,6 +146,7 @@ private:
     qint64 m_deliveredUpToUs = 0;
     qint64 m_lastUs = 0;
     qint64 m_wallOffsetUs = 0;
+    quint64 m_clockGeneration = 0;
     quint32 m_sequence = 0;
     State m_state = State::Running;
 };
