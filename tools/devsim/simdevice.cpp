@@ -19,6 +19,7 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace dodiv;
@@ -52,6 +53,11 @@ QByteArray replyBlock(const SimDevice::ReplyScript &script)
         wire::writeU32(block.data() + 36, quint32(*script.result));
     return block;
 }
+
+// How long a stream ticket stays valid, and how many log entries a device
+// keeps.
+constexpr qint64 TicketLifeMs = 10000;
+constexpr int MaxLogEntries = 4000;
 
 bool knownRemoteCommand(quint32 command)
 {
@@ -136,6 +142,7 @@ bool SimDevice::start(QString *error)
     if (firstStart) // the records report the ports actually bound
         m_params.reset(facts());
     m_running = true;
+    appendLog(0, 0, QByteArray("Power on").leftJustified(28, '\0'));
     if (m_config.alarmPeriodMs > 0)
         m_alarmTimer->start(m_config.alarmPeriodMs);
     return true;
@@ -274,7 +281,7 @@ quint32 SimDevice::checkLogin(const QString &user, const QByteArray &serverNonce
         if (!auth::equal(expected, proof.toStdString()))
             return DODIV_STATUS_WRONG_PASSWORD;
     }
-    if (sessionCount() > m_config.maxSessions)
+    if (loginSessionCount() > m_config.maxSessions)
         return DODIV_STATUS_REFUSED;
     return 0;
 }
@@ -865,4 +872,181 @@ quint32 SimDevice::netChange(const QByteArray &request, const QByteArray &nonce,
 void SimDevice::setMediaSource(std::unique_ptr<MediaSource> source)
 {
     m_media = std::move(source);
+}
+
+int SimDevice::loginSessionCount() const
+{
+    int n = 0;
+    for (const auto &s : m_sessions) {
+        if (s && !s->isStream())
+            ++n;
+    }
+    return n;
+}
+
+QByteArray SimDevice::issueTicket(const QString &user, quint32 streamKind)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (auto it = m_tickets.begin(); it != m_tickets.end();) {
+        if (it->expiresMs < now)
+            it = m_tickets.erase(it);
+        else
+            ++it;
+    }
+    const QByteArray ticket = QByteArray::fromStdString(auth::randomBytes(32));
+    m_tickets.insert(ticket, Ticket{user, streamKind, now + TicketLifeMs});
+    return ticket;
+}
+
+std::optional<QString> SimDevice::redeemTicket(const QByteArray &ticket, quint32 streamKind)
+{
+    const auto it = m_tickets.constFind(ticket);
+    if (it == m_tickets.constEnd())
+        return std::nullopt;
+    const Ticket t = *it;
+    m_tickets.erase(it);
+    if (t.kind != streamKind || t.expiresMs < QDateTime::currentMSecsSinceEpoch())
+        return std::nullopt;
+    return t.user;
+}
+
+quint32 SimDevice::searchRecords(quint32 kind, const QByteArray &condition, quint32 streamType,
+                                 QList<QByteArray> *entries) const
+{
+    if (condition.size() != int(sizeof(DODivRecordCondition)))
+        return wire::BadRequest;
+    DODivRecordCondition c;
+    std::memcpy(&c, condition.constData(), sizeof c);
+    const StreamKind stream = streamType == 1 ? StreamKind::Sub : StreamKind::Main;
+    const quint32 mask = quint32(c.type_mask);
+    const QDate first(c.begin.year, c.begin.month, c.begin.day);
+    const QDate last(c.end.year, c.end.month, c.end.day);
+    const QTime firstTime(c.begin.hour, c.begin.minute, c.begin.second);
+    const QTime lastTime(c.end.hour, c.end.minute, c.end.second);
+    if (!first.isValid() || !last.isValid() || !firstTime.isValid() || !lastTime.isValid())
+        return wire::BadRequest;
+    const int channels = m_media->channelCount();
+    if (kind == DODIV_SEARCH_DAY) {
+        const int channel = int(c.channel);
+        if (c.channel >= quint32(channels))
+            return wire::UnknownId;
+        const qint64 fromUs = DeviceClock::toUs(QDateTime(first, firstTime));
+        const qint64 toUs = DeviceClock::toUs(QDateTime(last, lastTime));
+        for (const RecordEntry &e : m_media->recordsOfDay(channel, first, mask, stream)) {
+            if (e.endUs > fromUs && e.startUs <= toUs)
+                entries->append(e.searchItem());
+        }
+        return wire::Ok;
+    }
+    if (kind != DODIV_SEARCH_MONTH)
+        return wire::BadRequest;
+    // Channels below 32 by the bits of the channel word, the others by the
+    // extended words.
+    QList<QDate> days;
+    for (int ch = 0; ch < channels; ++ch) {
+        const bool chosen = ch < 32 ? (c.channel >> ch) & 1
+                                    : ch / 32 - 1 < 10 && (c.channel_ex[ch / 32 - 1] >> (ch % 32)) & 1;
+        if (chosen)
+            days += m_media->recordDays(ch, first.year(), first.month(), mask);
+    }
+    std::sort(days.begin(), days.end());
+    days.erase(std::unique(days.begin(), days.end()), days.end());
+    for (const QDate &d : days) {
+        DODivRecordDay r;
+        std::memset(&r, 0, sizeof r);
+        r.year = quint16(d.year());
+        r.month = quint8(d.month());
+        r.day = quint8(d.day());
+        entries->append(bytesOf(r));
+    }
+    return wire::Ok;
+}
+
+void SimDevice::appendLog(quint8 mainType, quint16 code, const QByteArray &detail)
+{
+    if (m_log.size() >= MaxLogEntries)
+        m_log.removeFirst();
+    m_log.append(LogEntry{clock(), mainType, code, detail.left(int(sizeof(DODivLogRecord) - 16))});
+}
+
+// A log time as the query compares it: later is larger.
+static quint64 logTimeValue(const DODivLogTime &t)
+{
+    return quint64(t.second) << 8 | quint64(t.minute) << 16 | quint64(t.hour) << 24 |
+           quint64(t.day) << 32 | quint64(t.month) << 40 | quint64(t.year) << 48;
+}
+
+static DODivLogTime logTimeOf(const QDateTime &time)
+{
+    DODivLogTime t;
+    std::memset(&t, 0, sizeof t);
+    t.second = quint8(time.time().second());
+    t.minute = quint8(time.time().minute());
+    t.hour = quint8(time.time().hour());
+    t.day = quint8(time.date().day());
+    t.month = quint8(time.date().month());
+    t.year = quint16(time.date().year());
+    return t;
+}
+
+QByteArray SimDevice::logReply(const QByteArray &condition) const
+{
+    if (condition.size() != int(sizeof(DODivLogCondition)))
+        return {};
+    DODivLogCondition c;
+    std::memcpy(&c, condition.constData(), sizeof c);
+    QByteArray records;
+    int count = 0;
+    for (const LogEntry &e : m_log) {
+        DODivLogRecord r;
+        std::memset(&r, 0, sizeof r);
+        r.time = logTimeOf(e.time);
+        const quint64 t = logTimeValue(r.time);
+        if (t < logTimeValue(c.begin) || t > logTimeValue(c.end))
+            continue;
+        if ((c.main_type != 255 && c.main_type != e.mainType) ||
+            (c.minor_type != 255 && c.minor_type != e.code))
+            continue;
+        r.main_type = e.mainType;
+        r.type_code = e.code;
+        std::memcpy(r.detail, e.detail.constData(), size_t(e.detail.size()));
+        records += bytesOf(r);
+        ++count;
+    }
+    DODivLogReply head{count, int32_t(sizeof(DODivLogRecord))};
+    return bytesOf(head) + records;
+}
+
+void SimDevice::logLogin(const QString &user)
+{
+    QByteArray detail(112, '\0');
+    std::memcpy(detail.data(), "Login", 5);
+    const QByteArray name = user.toUtf8().left(11);
+    std::memcpy(detail.data() + 12, name.constData(), size_t(name.size()));
+    appendLog(3, 30, detail);
+}
+
+void SimDevice::logDownload(int channel, qint64 bytes)
+{
+    QByteArray detail(112, '\0');
+    std::memcpy(detail.data(), "Backup", 6);
+    wire::writeU32(detail.data() + 12, quint32(channel));
+    const quint16 mb = quint16(qMin<qint64>(bytes >> 20, 0xffff));
+    std::memcpy(detail.data() + 30, &mb, 2);
+    appendLog(4, 50, detail);
+}
+
+void SimDevice::logUpgrade(bool done)
+{
+    QByteArray detail(112, '\0');
+    std::memcpy(detail.data(), done ? "Upgrade" : "Upgrade fail", done ? 7 : 12);
+    appendLog(0, 5, detail);
+}
+
+bool SimDevice::setUpgrading(bool on)
+{
+    if (on && m_upgrading)
+        return false;
+    m_upgrading = on;
+    return true;
 }
