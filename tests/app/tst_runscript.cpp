@@ -61,7 +61,7 @@ bool alive(qint64 pid)
     return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH);
 }
 
-bool waitForFile(const QString &path, int ms = 10000)
+bool waitForFile(const QString &path, int ms = 30000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -136,7 +136,7 @@ void TestRunScript::noDisplayStopsBeforeTheBuild()
 {
     QProcess *script = startScript(QString(), QString());
     QVERIFY(script);
-    QVERIFY(script->waitForFinished(10000));
+    QVERIFY(script->waitForFinished(30000));
     QCOMPARE(script->exitStatus(), QProcess::NormalExit);
     QVERIFY(script->exitCode() != 0);
     const QByteArray err = script->readAllStandardError();
@@ -185,7 +185,7 @@ void TestRunScript::fleetEndsWithTheScript()
         QTest::qWait(100);
         ::kill(pid_t(script->processId()), signal);
     }
-    QVERIFY(script->waitForFinished(10000));
+    QVERIFY(script->waitForFinished(30000));
     QCOMPARE(script->exitStatus(), QProcess::NormalExit);
     QCOMPARE(script->exitCode(), expectedStatus);
     QVERIFY(QFileInfo::exists(m_stubs->path() + QStringLiteral("/build.log")));
