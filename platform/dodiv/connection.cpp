@@ -28,13 +28,8 @@ int msUntil(Connection::Clock::time_point t, Connection::Clock::time_point now)
 
 bool isReplyKind(uint16_t kind)
 {
-    return kind == wire::ParamReply || kind == wire::Result || kind == wire::Error;
-}
-
-// The reply kind that answers a request kind; an Error answers any request.
-uint16_t replyKindOf(uint16_t requestKind)
-{
-    return requestKind == wire::ParamQuery ? uint16_t(wire::ParamReply) : uint16_t(wire::Result);
+    return kind == wire::ParamReply || kind == wire::Result || kind == wire::RecordReply ||
+           kind == wire::LogReply || kind == wire::Error;
 }
 
 // What a caller receives when a remote command got no answer in time.
@@ -50,10 +45,10 @@ std::string timeoutReply()
 } // namespace
 
 Connection::Connection(ConnectParams params, Options options, bool tls)
-    : m_params(std::move(params)), m_options(options), m_tls(tls)
+    : m_params(std::move(params)), m_options(options), m_tls(tls),
+      m_pinKey(m_params.host + ":" + std::to_string(m_params.port)),
+      m_wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), m_link(m_wakeFd)
 {
-    m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    m_pinKey = m_params.host + ":" + std::to_string(m_params.port);
 }
 
 Connection::~Connection()
@@ -189,42 +184,28 @@ void Connection::run()
         if (!sleepInterruptible(m_options.reconnectMs))
             break;
     }
-    m_transport.close();
+    m_link.transport().close();
 }
 
 Connection::Outcome Connection::attempt(int *code)
 {
-    m_transport.close();
-    m_reader = wire::FrameReader();
+    m_link.close();
     m_outbuf.clear();
     std::string error;
-    if (!m_transport.connectTo(m_params.host, m_params.port, m_options.connectTimeoutMs, m_wakeFd,
-                               &error)) {
-        if (m_stopping)
-            return Outcome::Stopped;
+    const Link::Dialed dialed = m_link.dial(m_params.host, m_params.port, m_tls,
+                                            m_options.connectTimeoutMs, m_pinKey, &error);
+    if (m_stopping)
+        return Outcome::Stopped;
+    if (dialed == Link::Dialed::PinChanged) {
+        debugLine("certificate of %s differs from the pinned one; login refused",
+                  m_pinKey.c_str());
+        *code = DODIV_STATUS_CERT_CHANGED;
+        return Outcome::Fatal;
+    }
+    if (dialed != Link::Dialed::Ok) {
         debugLine("connection to %s failed: %s", m_pinKey.c_str(), error.c_str());
         return Outcome::ConnectFailed;
     }
-    if (m_tls) {
-        std::string fingerprint;
-        if (!m_transport.startTls(Library::instance().sslContext(), m_options.connectTimeoutMs,
-                                  m_wakeFd, &fingerprint, &error)) {
-            if (m_stopping)
-                return Outcome::Stopped;
-            debugLine("TLS with %s failed: %s", m_pinKey.c_str(), error.c_str());
-            return Outcome::ConnectFailed;
-        }
-        if (Library::instance().pins().check(m_pinKey, fingerprint) == PinStore::Check::Changed) {
-            debugLine("certificate of %s differs from the pinned one; login refused",
-                      m_pinKey.c_str());
-            *code = DODIV_STATUS_CERT_CHANGED;
-            return Outcome::Fatal;
-        }
-    }
-    // The library speaks first in both modes (a TLS hello, or a ping in the
-    // plain protocol), so the device can tell them apart by the first byte.
-    if (!m_tls && !sendNow(wire::Writer(wire::Ping, 0).finish(), m_options.connectTimeoutMs))
-        return m_stopping ? Outcome::Stopped : Outcome::ConnectFailed;
     const Outcome shaken = handshake(code);
     if (shaken != Outcome::Online)
         return shaken;
@@ -242,9 +223,13 @@ Connection::Outcome Connection::attempt(int *code)
     emitStatus(DODIV_STATUS_ONLINE);
     const Outcome served = serve();
     std::vector<PendingReply> orphaned;
+    std::vector<AsyncReply> orphanedAsyncs;
     {
         std::lock_guard lock(m_mutex);
         m_online = false;
+        for (auto &[seq, async] : m_asyncs)
+            orphanedAsyncs.push_back(std::move(async));
+        m_asyncs.clear();
         // Requests not yet sent are reported as failed; sent on the next
         // session they would still take effect.
         m_queue.clear();
@@ -261,11 +246,15 @@ Connection::Outcome Connection::attempt(int *code)
         }
         failWaiters();
     }
-    m_transport.close();
+    m_link.transport().close();
     if (!orphaned.empty()) {
         const std::string block = timeoutReply();
         for (const PendingReply &p : orphaned)
             emitReply(p, block);
+    }
+    for (const AsyncReply &a : orphanedAsyncs) {
+        if (!m_stopping)
+            a.done(nullptr);
     }
     return served;
 }
@@ -276,7 +265,7 @@ Connection::Outcome Connection::handshake(int *code)
     *code = 0;
     const auto failed = [this] { return m_stopping ? Outcome::Stopped : Outcome::ConnectFailed; };
     wire::Message hello;
-    if (!readMessage(&hello, m_options.connectTimeoutMs))
+    if (!m_link.readMessage(&hello, m_options.connectTimeoutMs, m_pinKey.c_str()))
         return failed();
     if (hello.kind == wire::Error) {
         // The device turned the session down before greeting, such as a
@@ -310,10 +299,10 @@ Connection::Outcome Connection::handshake(int *code)
         .bytes(wire::TClientNonce, clientNonce)
         .bytes(wire::TProof, proof)
         .u32(wire::TLoginMode, uint32_t(m_params.strictLogin) << 8 | m_params.loginMode);
-    if (!sendNow(login.finish(), m_options.requestTimeoutMs))
+    if (!m_link.sendNow(login.finish(), m_options.requestTimeoutMs))
         return failed();
     wire::Message reply;
-    if (!readMessage(&reply, m_options.requestTimeoutMs))
+    if (!m_link.readMessage(&reply, m_options.requestTimeoutMs, m_pinKey.c_str()))
         return failed();
     auto accepted = parseLoginReply(reply);
     if (!accepted) {
@@ -328,51 +317,6 @@ Connection::Outcome Connection::handshake(int *code)
     m_info = std::move(accepted->info);
     m_table = std::move(accepted->table);
     return Outcome::Online;
-}
-
-bool Connection::readMessage(wire::Message *out, int timeoutMs)
-{
-    const auto deadline = Clock::now() + milliseconds(timeoutMs);
-    char buffer[16384];
-    for (;;) {
-        const auto r = m_reader.next(out);
-        if (r == wire::FrameReader::Ok)
-            return true;
-        if (r == wire::FrameReader::Bad) {
-            debugLine("malformed frame from %s (%s); closing", m_pinKey.c_str(), m_reader.error());
-            return false;
-        }
-        if (!m_transport.hasBuffered()) {
-            const int w = waitFor(m_transport.fd(), m_transport.pollEvents(false),
-                                  msUntil(deadline, Clock::now()), m_wakeFd);
-            if (w != 1)
-                return false;
-        }
-        size_t got = 0;
-        const auto io = m_transport.read(buffer, sizeof buffer, &got);
-        if (io == Transport::Io::Closed)
-            return false;
-        if (got)
-            m_reader.append(buffer, got);
-    }
-}
-
-bool Connection::sendNow(const std::string &frame, int timeoutMs)
-{
-    const auto deadline = Clock::now() + milliseconds(timeoutMs);
-    size_t pos = 0;
-    while (pos < frame.size()) {
-        size_t written = 0;
-        const auto io = m_transport.write(frame.data() + pos, frame.size() - pos, &written);
-        if (io == Transport::Io::Closed)
-            return false;
-        pos += written;
-        if (io == Transport::Io::WouldBlock &&
-            waitFor(m_transport.fd(), m_transport.pollEvents(true), msUntil(deadline, Clock::now()),
-                    m_wakeFd) != 1)
-            return false;
-    }
-    return true;
 }
 
 Connection::Outcome Connection::serve()
@@ -410,10 +354,12 @@ Connection::Outcome Connection::serve()
             std::lock_guard lock(m_mutex);
             for (const auto &[seq, pending] : m_replies)
                 timeout = std::min(timeout, msUntil(pending.deadline, now));
+            for (const auto &[seq, async] : m_asyncs)
+                timeout = std::min(timeout, msUntil(async.deadline, now));
         }
-        if (m_transport.hasBuffered())
+        if (m_link.transport().hasBuffered())
             timeout = 0;
-        pollfd fds[2] = {{m_transport.fd(), m_transport.pollEvents(!m_outbuf.empty()), 0},
+        pollfd fds[2] = {{m_link.transport().fd(), m_link.transport().pollEvents(!m_outbuf.empty()), 0},
                          {m_wakeFd, POLLIN, 0}};
         const int n = ::poll(fds, 2, timeout);
         if (n < 0 && errno != EINTR)
@@ -426,7 +372,7 @@ Connection::Outcome Connection::serve()
 
         while (!m_outbuf.empty()) {
             size_t written = 0;
-            const auto io = m_transport.write(m_outbuf.data(), m_outbuf.size(), &written);
+            const auto io = m_link.transport().write(m_outbuf.data(), m_outbuf.size(), &written);
             if (io == Transport::Io::Closed)
                 return Outcome::Lost;
             if (written) {
@@ -437,22 +383,22 @@ Connection::Outcome Connection::serve()
                 break;
         }
 
-        if (fds[0].revents || m_transport.hasBuffered()) {
+        if (fds[0].revents || m_link.transport().hasBuffered()) {
             // A bounded number of reads per round keeps a chatty device
             // from starving time-outs and stop requests.
             for (int i = 0; i < 16; ++i) {
                 size_t got = 0;
-                const auto io = m_transport.read(buffer, sizeof buffer, &got);
+                const auto io = m_link.transport().read(buffer, sizeof buffer, &got);
                 if (io == Transport::Io::Closed)
                     return Outcome::Lost;
                 if (io == Transport::Io::WouldBlock)
                     break;
-                m_reader.append(buffer, got);
+                m_link.reader().append(buffer, got);
             }
             wire::Message message;
             wire::FrameReader::Result r;
             bool completed = false;
-            while ((r = m_reader.next(&message)) == wire::FrameReader::Ok) {
+            while ((r = m_link.reader().next(&message)) == wire::FrameReader::Ok) {
                 completed = true;
                 handle(message);
                 if (m_stopping)
@@ -460,10 +406,10 @@ Connection::Outcome Connection::serve()
             }
             if (r == wire::FrameReader::Bad) {
                 debugLine("malformed frame from %s (%s); closing", m_pinKey.c_str(),
-                          m_reader.error());
+                          m_link.reader().error());
                 return Outcome::Lost;
             }
-            liveness.update(now, completed, m_reader.buffered() > 0);
+            liveness.update(now, completed, m_link.reader().buffered() > 0);
         }
         expireReplies(now);
     }
@@ -514,6 +460,8 @@ void Connection::handle(wire::Message &message)
     default:
         break;
     }
+    if (isReplyKind(message.kind) && message.seq != 0 && handleAsync(message))
+        return;
     if (isReplyKind(message.kind) && message.seq != 0) {
         std::lock_guard lock(m_mutex);
         auto it = m_waiters.find(message.seq);
@@ -535,11 +483,41 @@ void Connection::handle(wire::Message &message)
     debugLine("unexpected message %u from %s dropped", message.kind, m_pinKey.c_str());
 }
 
+bool Connection::handleAsync(wire::Message &message)
+{
+    Done done;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_asyncs.find(message.seq);
+        if (it == m_asyncs.end())
+            return false;
+        if (message.kind != wire::Error && message.kind != it->second.replyKind) {
+            debugLine("reply %u from %s does not answer its request; dropped", message.kind,
+                      m_pinKey.c_str());
+            return true;
+        }
+        done = std::move(it->second.done);
+        m_asyncs.erase(it);
+    }
+    if (!m_stopping)
+        done(&message);
+    return true;
+}
+
 void Connection::expireReplies(Clock::time_point now)
 {
     std::vector<PendingReply> expired;
+    std::vector<Done> expiredAsyncs;
     {
         std::lock_guard lock(m_mutex);
+        for (auto it = m_asyncs.begin(); it != m_asyncs.end();) {
+            if (it->second.deadline <= now) {
+                expiredAsyncs.push_back(std::move(it->second.done));
+                it = m_asyncs.erase(it);
+            } else {
+                ++it;
+            }
+        }
         for (auto it = m_replies.begin(); it != m_replies.end();) {
             if (it->second.deadline <= now) {
                 expired.push_back(it->second);
@@ -548,6 +526,10 @@ void Connection::expireReplies(Clock::time_point now)
                 ++it;
             }
         }
+    }
+    for (const Done &done : expiredAsyncs) {
+        if (!m_stopping)
+            done(nullptr);
     }
     if (expired.empty())
         return;
@@ -591,8 +573,16 @@ std::optional<wire::ParamDescriptor> Connection::descriptor(uint32_t id)
     return std::nullopt;
 }
 
-std::optional<wire::Message>
-Connection::request(uint16_t kind, const std::function<void(wire::Writer &)> &fill, int timeoutMs)
+uint32_t Connection::nextSeqLocked()
+{
+    const uint32_t seq = m_nextSeq++;
+    if (m_nextSeq == 0)
+        m_nextSeq = 1;
+    return seq;
+}
+
+std::optional<wire::Message> Connection::request(uint16_t kind, const Fill &fill, int timeoutMs,
+                                                 const std::atomic<bool> *cancel)
 {
     // The IO thread would wait for a reply that only it can read.
     if (onIoThread())
@@ -603,15 +593,13 @@ Connection::request(uint16_t kind, const std::function<void(wire::Writer &)> &fi
         std::lock_guard lock(m_mutex);
         if (!m_online || m_stopping)
             return std::nullopt;
-        seq = m_nextSeq++;
-        if (m_nextSeq == 0)
-            m_nextSeq = 1;
+        seq = nextSeqLocked();
         wire::Writer w(kind, seq);
         fill(w);
         std::string frame = w.finish();
         if (frame.empty())
             return std::nullopt;
-        waiter->replyKind = replyKindOf(kind);
+        waiter->replyKind = wire::replyKindOf(kind);
         m_waiters[seq] = waiter;
         m_queue.push_back(std::move(frame));
     }
@@ -619,18 +607,53 @@ Connection::request(uint16_t kind, const std::function<void(wire::Writer &)> &fi
     const auto deadline =
         Clock::now() + milliseconds(timeoutMs > 0 ? timeoutMs : m_options.requestTimeoutMs);
     std::unique_lock lock(m_mutex);
-    m_cv.wait_until(lock, deadline, [&] { return waiter->done || waiter->failed; });
+    const auto answered = [&] { return waiter->done || waiter->failed; };
+    if (!cancel) {
+        m_cv.wait_until(lock, deadline, answered);
+    } else {
+        // Nobody signals the condition for a cancel: look now and then.
+        while (!answered() && !*cancel && Clock::now() < deadline)
+            m_cv.wait_for(lock, milliseconds(20), answered);
+    }
     m_waiters.erase(seq);
     if (!waiter->done)
         return std::nullopt;
     return std::move(waiter->reply);
 }
 
+bool Connection::requestAsync(uint16_t kind, const Fill &fill, int timeoutMs, Done done)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_online || m_stopping)
+            return false;
+        const uint32_t seq = nextSeqLocked();
+        wire::Writer w(kind, seq);
+        fill(w);
+        std::string frame = w.finish();
+        if (frame.empty())
+            return false;
+        m_asyncs[seq] = AsyncReply{wire::replyKindOf(kind),
+                                   Clock::now() + milliseconds(timeoutMs > 0
+                                                                   ? timeoutMs
+                                                                   : m_options.requestTimeoutMs),
+                                   std::move(done)};
+        m_queue.push_back(std::move(frame));
+    }
+    wake();
+    return true;
+}
+
 uint32_t Connection::statusOf(const std::optional<wire::Message> &reply)
 {
-    if (!reply || reply->kind == wire::Error)
+    return reply ? statusOf(*reply) : uint32_t(wire::Failed);
+}
+
+uint32_t Connection::statusOf(const wire::Message &reply)
+{
+    if (reply.kind == wire::Error)
         return wire::Failed;
-    return reply->u32Or(wire::TStatus, wire::Failed);
+    return reply.u32Or(wire::TStatus, wire::Failed);
 }
 
 void Connection::setAlarmSubscription(bool on)
@@ -653,9 +676,7 @@ int Connection::remoteTest(const DODivRemoteCommand &command)
         std::lock_guard lock(m_mutex);
         if (!m_online || m_stopping)
             return 0;
-        seq = m_nextSeq++;
-        if (m_nextSeq == 0)
-            m_nextSeq = 1;
+        seq = nextSeqLocked();
         wire::Writer w(wire::RemoteTest, seq);
         w.u32(wire::TCommand, command.command & 0xffff)
             .bytes(wire::TData, command.data, size_t(command.size))
@@ -667,7 +688,7 @@ int Connection::remoteTest(const DODivRemoteCommand &command)
         // before this thread wakes up.
         m_replies[seq] = PendingReply{command.command & 0xffff, command.reply_callback,
                                       command.user, Clock::now() + milliseconds(replyTimeout)};
-        waiter->replyKind = replyKindOf(wire::RemoteTest);
+        waiter->replyKind = wire::replyKindOf(wire::RemoteTest);
         m_waiters[seq] = waiter;
         m_queue.push_back(std::move(frame));
     }
@@ -700,9 +721,9 @@ void Connection::replay(const uint8_t *data, size_t size)
     // what they receive.
     m_online = true;
     m_replies[7] = PendingReply{301, [](int, const void *, int, void *) {}, nullptr, Clock::now()};
-    m_reader.append(data, size);
+    m_link.reader().append(data, size);
     wire::Message message;
-    while (m_reader.next(&message) == wire::FrameReader::Ok) {
+    while (m_link.reader().next(&message) == wire::FrameReader::Ok) {
         parseLoginReply(message);
         checkParamReply(message, 272, 0);
         checkParamReply(message, 0, 16);

@@ -5,7 +5,7 @@
 
 #include "dodiv.h"
 #include "library.h"
-#include "transport.h"
+#include "link.h"
 #include "wire.h"
 
 #include <atomic>
@@ -54,11 +54,26 @@ public:
     bool deviceInfo(void *buffer, int size);
     std::optional<wire::ParamDescriptor> descriptor(uint32_t id);
 
-    // Sends a request and waits for its reply in the caller's thread.
-    std::optional<wire::Message>
-    request(uint16_t kind, const std::function<void(wire::Writer &)> &fill, int timeoutMs = 0);
+    using Fill = std::function<void(wire::Writer &)>;
+    // Sends a request and waits for its reply in the caller's thread; a set
+    // cancel flag ends the wait early.
+    std::optional<wire::Message> request(uint16_t kind, const Fill &fill, int timeoutMs = 0,
+                                         const std::atomic<bool> *cancel = nullptr);
+    // Sends a request whose reply is handed to done on this login's thread,
+    // or nullptr once when none came within the time-out or the session was
+    // lost. False when it was not sent (done is then never called); nothing
+    // is called after stop() returned.
+    using Done = std::function<void(const wire::Message *reply)>;
+    bool requestAsync(uint16_t kind, const Fill &fill, int timeoutMs, Done done);
+
+    const std::string &host() const { return m_params.host; }
+    uint16_t port() const { return m_params.port; }
+    bool tls() const { return m_tls; }
+    const std::string &pinKey() const { return m_pinKey; }
+    const Options &options() const { return m_options; }
     // Status of a reply: TStatus, or Failed when absent.
     static uint32_t statusOf(const std::optional<wire::Message> &reply);
+    static uint32_t statusOf(const wire::Message &reply);
 
     void setAlarmSubscription(bool on);
     int remoteTest(const DODivRemoteCommand &command);
@@ -75,6 +90,12 @@ private:
         bool failed = false;
         wire::Message reply;
     };
+    struct AsyncReply
+    {
+        uint16_t replyKind;
+        Clock::time_point deadline;
+        Done done;
+    };
     struct PendingReply
     {
         uint32_t command;
@@ -87,8 +108,6 @@ private:
     Outcome attempt(int *code);
     Outcome handshake(int *code);
     Outcome serve();
-    bool readMessage(wire::Message *out, int timeoutMs);
-    bool sendNow(const std::string &frame, int timeoutMs);
     void handle(wire::Message &message);
     void expireReplies(Clock::time_point now);
     void failWaiters();
@@ -98,15 +117,16 @@ private:
     void emitStatus(int code);
     void emitData(int type, std::string_view data);
     void emitReply(const PendingReply &pending, std::string_view data);
+    bool handleAsync(wire::Message &message);
+    uint32_t nextSeqLocked();
     bool onIoThread() const;
 
     ConnectParams m_params;
     Options m_options;
     bool m_tls;
     std::string m_pinKey;
-    Transport m_transport;
-    wire::FrameReader m_reader;
     int m_wakeFd = -1;
+    Link m_link;
     std::thread m_thread;
     std::atomic<bool> m_stopping{false};
     std::atomic<std::thread::id> m_ioThreadId{};
@@ -119,6 +139,7 @@ private:
     std::vector<std::string> m_queue;
     std::map<uint32_t, std::shared_ptr<Waiter>> m_waiters;
     std::map<uint32_t, PendingReply> m_replies; // by request sequence
+    std::map<uint32_t, AsyncReply> m_asyncs;    // by request sequence
     std::string m_info;
     std::vector<wire::ParamDescriptor> m_table;
     bool m_subscribed = false;

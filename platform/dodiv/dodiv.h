@@ -4,9 +4,9 @@
  * A C interface over our own wire protocol (docs/protocol.md): login with
  * reconnection, device information, parameters, simple and remote commands,
  * PTZ, alarm pushes, device-side capture, LAN search and the network change
- * of a found device. Media functions (live and recorded streams, record
- * search, downloads, upgrade, talk, device log) are declared here with their
- * final records; their bodies still return failure.
+ * of a found device; live and recorded streams, record search, downloads,
+ * firmware upgrade, two-way talk and the device log. Each stream runs on a
+ * connection of its own (docs/protocol.md).
  *
  * Conventions
  * - Handles are opaque 32-bit values; 0 always means failure. Stop functions
@@ -21,8 +21,10 @@
  *   exact byte offsets; their layouts are checked at compile time below.
  * - Callbacks run on the library's own threads, except the parameter query
  *   callbacks and the record search callbacks, which are all made in the
- *   caller's thread before the query returns. No callback of a login is made
- *   after DODivConnectionStop for that login has returned.
+ *   caller's thread before the query returns. No callback of a login or of a
+ *   stream (preview, playback, download, upgrade, talk) is made after the
+ *   stop call for that handle has returned; a stop call made from one of the
+ *   handle's own callbacks returns at once and no callback follows it.
  * - A callback must not make a blocking call (a query or command that waits
  *   for the device) on the login that called it: such a call fails at once.
  */
@@ -67,6 +69,16 @@ enum {
 enum {
     DODIV_NOTICE_MAIN_STREAM_STOPPED = 306, /* the device ended its main streams */
     DODIV_NOTICE_PLAYBACK_STOPPED = 307     /* the device ended its remote playbacks */
+};
+
+/* Stream status codes given to the preview status callback, each at most
+   once per stream. After 208, 306 and 308 no frame follows. */
+enum {
+    DODIV_STREAM_SHOWING = 202,   /* the first frame was handed over */
+    DODIV_STREAM_REFUSED = 208,   /* the device refused or stopped the stream (no such
+                                     channel or stream, no right, no signal) */
+    DODIV_STREAM_ENDED = 306,     /* the device ended the stream */
+    DODIV_STREAM_BROKEN = 308     /* the stream's connection broke or carried malformed data */
 };
 
 /* Result of DODivRemoteTest besides 1 (sent) and 0 (not sent). */
@@ -311,81 +323,161 @@ typedef struct DODivSearchParam
     void *user;
 } DODivSearchParam;
 
-/* Live stream (media issue). */
+/* Date and time of the device's clock, 8 bytes (also inside device blocks). */
+typedef struct DODivDateTime
+{
+    uint16_t year;
+    uint8_t month; /* 1 to 12 */
+    uint8_t day;
+    uint8_t hour;
+    uint8_t minute;
+    uint8_t second;
+    uint8_t marker; /* 0; in record items a daylight-saving marker, 1 or 2 */
+} DODivDateTime;
+DODIV_CHECK_SIZE(DODivDateTime, 8);
+
+/* Live stream. Stream type 4 on channel 0 is the zero-channel stream. The
+   status callback gets the DODIV_STREAM_* codes, each at most once. */
 typedef struct DODivPreviewParam
 {
     int32_t channel;
-    int32_t stream_type; /* 0 main, 1 sub, 2 third, 4 relayed special */
+    int32_t stream_type; /* 0 main, 1 sub, 2 third, 4 zero channel */
     int32_t reserved;
     int32_t connect_mode; /* 1 */
-    DODivFrameCallback frame_callback;
+    DODivFrameCallback frame_callback; /* one "RDNF" frame per call; the result is not read */
     void *user;
     void *reserved2[2];
     DODivStreamStatusCallback status_callback;
 } DODivPreviewParam;
 
-/* Record search (media issue): all callbacks are made before the query
-   returns, in the caller's thread. */
+/* Record search: every callback is made in the caller's thread before the
+   query returns. */
 typedef struct DODivRecordQuery
 {
-    int32_t word0;
-    uint8_t condition[64];
-    DODivRecordItemCallback item_callback; /* DODivRecordItem */
-    DODivRecordItemCallback day_callback;  /* DODivRecordDay */
+    int32_t kind;          /* DODIV_SEARCH_DAY or DODIV_SEARCH_MONTH */
+    uint8_t condition[64]; /* DODivRecordCondition */
+    DODivRecordItemCallback item_callback; /* DODivRecordItem (day search) */
+    DODivRecordItemCallback day_callback;  /* DODivRecordDay (month search) */
     void *user;
-    uint8_t flag;
+    uint8_t stream_kind; /* 0 main, 1 sub */
 } DODivRecordQuery;
 
-/* Remote playback (media issue). */
+#define DODIV_SEARCH_DAY 101   /* the records of one channel on one day */
+#define DODIV_SEARCH_MONTH 102 /* the days of a month with records of the chosen channels */
+
+/* The 64 condition bytes of a record search. */
+#pragma pack(push, 1)
+typedef struct DODivRecordCondition
+{
+    uint32_t channel; /* day: the channel; month: bit n for channel n below 32 */
+    DODivDateTime begin;
+    DODivDateTime end;
+    int32_t type_mask;       /* record types (1, 2, 4, 8, 256, ...); -1 all */
+    uint32_t channel_ex[10]; /* month: bit n of word k for channel 32 (k + 1) + n */
+} DODivRecordCondition;
+#pragma pack(pop)
+DODIV_CHECK_SIZE(DODivRecordCondition, 64);
+
+/* Remote playback of one channel between two times. The frame callback
+   returns 0 when the player is full: the library then keeps that frame and
+   offers it again after DODivReqRecordData. The data ends with a type-4
+   frame (docs/formats.md), also when the stream broke. */
 typedef struct DODivRecordPlayParam
 {
-    int32_t words[6];
-    DODivFrameCallback frame_callback; /* returns 0 when the player is full */
+    int32_t channel;
+    int32_t record_type; /* type mask; -1 all */
+    DODivDateTime begin;
+    DODivDateTime end;
+    DODivFrameCallback frame_callback;
     void *reserved;
     void *user;
     int32_t reserved2[2];
-    uint8_t flag;
+    uint8_t stream_kind; /* 0 main, 1 sub */
 } DODivRecordPlayParam;
 
-/* Download by file (media issue). */
+/* Device-side speed of a playback (DODivReqRecordPlayCtrol). */
+#define DODIV_PLAY_ALL_FRAMES 0
+#define DODIV_PLAY_KEY_FRAMES 1    /* key frames only */
+#define DODIV_PLAY_EVERY_SECOND 2  /* every second key frame only */
+
+/* Target of a download, 264 bytes. The file extension picks the container
+   (".rf", ".avi", ".mp4", ".264"); the kind decides for any other path. */
+typedef struct DODivDownloadFile
+{
+    char path[260];          /* UTF-8, zero-terminated */
+    uint32_t container_kind; /* 1 ".rf", 2 ".avi", 4 ".mp4" */
+} DODivDownloadFile;
+DODIV_CHECK_SIZE(DODivDownloadFile, 264);
+
+struct DODivRecordItem;
+
+/* Download of one record file, named by its search item. */
 typedef struct DODivDownloadParam
 {
-    int32_t words[3];
-    DODivProgressCallback callback;
+    uint32_t channel;
+    const struct DODivRecordItem *item; /* read during the call only */
+    const DODivDownloadFile *file;      /* read during the call only */
+    DODivProgressCallback callback;     /* DODIV_PROGRESS_* codes */
     void *user;
 } DODivDownloadParam;
 
-/* Download by time (media issue). */
+/* Download of time ranges of one channel: piece i (begin and end of the
+   item) goes to file i. */
 typedef struct DODivDownloadTimeParam
 {
-    int32_t words[4];
-    uint8_t flag;
-    DODivProgressExCallback callback;
+    uint32_t channel;
+    const struct DODivRecordItem *items; /* count items, read during the call only */
+    const DODivDownloadFile *files;      /* count files, read during the call only */
+    int32_t count;
+    uint8_t flag;                     /* 1 */
+    DODivProgressExCallback callback; /* extra: the 0-based piece the report concerns */
     void *user;
 } DODivDownloadTimeParam;
 
-/* Firmware upgrade (media issue). */
+/* Progress codes of downloads. Every download ends with exactly one of
+   DODIV_PROGRESS_DONE and DODIV_PROGRESS_FAILED. */
+enum {
+    DODIV_PROGRESS_DONE = 290,    /* every file is complete */
+    DODIV_PROGRESS_FAILED = 291,  /* failed; no file of the request was left behind */
+    DODIV_PROGRESS_PERCENT = 295, /* data: percentage of the whole request */
+    DODIV_PROGRESS_RECORD = 402   /* data points to a DODivProgressRecord */
+};
+
+/* Firmware upgrade from a file. */
 typedef struct DODivUpgradeParam
 {
-    int32_t word0;
-    DODivProgressCallback callback;
+    const char *file_name; /* read during the call only */
+    DODivProgressCallback callback; /* DODIV_UPGRADE_* codes and DODIV_PROGRESS_RECORD */
     void *user;
-    int32_t word1;
+    int32_t type; /* 0, 1, 3: the device itself; 4, 5: its IP cameras */
     int32_t reserved;
 } DODivUpgradeParam;
 
-/* Two-way talk (media issue). */
+/* Progress codes of an upgrade. Every upgrade ends with one code other than
+   DODIV_UPGRADE_PROGRESS and DODIV_PROGRESS_RECORD. */
+enum {
+    DODIV_UPGRADE_DONE = 390,      /* the device took the firmware and restarts */
+    DODIV_UPGRADE_REFUSED = 391,   /* the device refused the file: not a firmware for it */
+    DODIV_UPGRADE_BROKEN = 392,    /* the transfer broke or the device sent malformed data */
+    DODIV_UPGRADE_WRITE = 393,     /* the device could not write the firmware */
+    DODIV_UPGRADE_PROGRESS = 394,  /* data: percentage */
+    DODIV_UPGRADE_BUSY = 395,      /* another upgrade is running on the device */
+    DODIV_UPGRADE_TIMEOUT = 396    /* the device stopped answering */
+};
+
+/* Two-way talk. */
 typedef struct DODivTalkParam
 {
-    DODivTalkCallback callback; /* device audio; NULL data when the device ends the talk */
+    DODivTalkCallback callback; /* device audio; NULL data once when the talk ended */
     void *user;
     void *reserved[2];
 } DODivTalkParam;
 
-/* Device log query (media issue). */
+/* Device log query; the reply comes once through the callback, on a
+   library thread: a DODivLogReply block, or NULL when there is none. */
 typedef struct DODivLogQuery
 {
-    const void *conditions;
+    const void *conditions; /* DODivLogCondition */
     void *user;
     DODivLogCallback callback;
 } DODivLogQuery;
@@ -648,10 +740,54 @@ typedef struct DODivNewDevInfo
 /* Record item of a record search, 28 bytes. */
 typedef struct DODivRecordItem
 {
-    int32_t words[5];
+    int32_t size; /* 28 */
+    DODivDateTime begin; /* 4 */
+    DODivDateTime end;   /* 12 */
     int32_t record_type; /* 20 */
-    int32_t word6;
+    uint32_t file_size;  /* 24: bytes */
 } DODivRecordItem;
+
+/* Device log query condition, 24 bytes. Times compare as little-endian
+   64-bit numbers. */
+typedef struct DODivLogTime
+{
+    uint8_t reserved;
+    uint8_t second;
+    uint8_t minute;
+    uint8_t hour;
+    uint8_t day;
+    uint8_t month; /* 1 to 12 */
+    uint16_t year;
+} DODivLogTime;
+
+typedef struct DODivLogCondition
+{
+    DODivLogTime begin;
+    DODivLogTime end;
+    uint32_t main_type;  /* 0 to 6, 255 all */
+    uint16_t minor_type; /* index within the main type, 255 all */
+    uint16_t reserved;
+} DODivLogCondition;
+
+/* Reply of a device log query: the count and size of the records, then the
+   records (DODivLogRecord, record_size bytes each). */
+typedef struct DODivLogReply
+{
+    int32_t count;
+    int32_t record_size;
+} DODivLogReply;
+
+/* Common part of a device log record; the detail depends on the main type. */
+typedef struct DODivLogRecord
+{
+    DODivLogTime time;
+    uint8_t reserved8;
+    uint8_t main_type;   /* 9 */
+    uint8_t reserved10[2];
+    uint16_t type_code;  /* 12 */
+    uint8_t reserved14[2];
+    uint8_t detail[112]; /* 16 */
+} DODivLogRecord;
 
 /* Day item of a record search, 12 bytes. */
 typedef struct DODivRecordDay
@@ -764,7 +900,16 @@ DODIV_CHECK_OFFSET(DODivNewDevInfo, value_a, 72);
 DODIV_CHECK_OFFSET(DODivNewDevInfo, mac, 80);
 
 DODIV_CHECK_SIZE(DODivRecordItem, 28);
+DODIV_CHECK_OFFSET(DODivRecordItem, begin, 4);
+DODIV_CHECK_OFFSET(DODivRecordItem, end, 12);
 DODIV_CHECK_OFFSET(DODivRecordItem, record_type, 20);
+DODIV_CHECK_SIZE(DODivLogTime, 8);
+DODIV_CHECK_SIZE(DODivLogCondition, 24);
+DODIV_CHECK_OFFSET(DODivLogCondition, main_type, 16);
+DODIV_CHECK_SIZE(DODivLogReply, 8);
+DODIV_CHECK_SIZE(DODivLogRecord, 128);
+DODIV_CHECK_OFFSET(DODivLogRecord, main_type, 9);
+DODIV_CHECK_OFFSET(DODivLogRecord, type_code, 12);
 DODIV_CHECK_SIZE(DODivRecordDay, 12);
 DODIV_CHECK_OFFSET(DODivRecordDay, year, 4);
 DODIV_CHECK_OFFSET(DODivRecordDay, day, 7);
@@ -814,34 +959,48 @@ int DODivCapture(DODivHandle login, const DODivCaptureRequest *request);
 int DODivSearchDev(const DODivSearchParam *param);
 int DODivSetNewDevInfo(const DODivNewDevInfo *info);
 
-/* Live streams (media issue; return failure for now). */
+/* Live streams. The handle is returned at once; the stream opens on its own
+   thread and reports through the status callback (202 when the first frame
+   was handed over, 208 when the device refused it). */
 DODivHandle DODivStartPreview(DODivHandle login, const DODivPreviewParam *param);
 void DODivStopPreview(DODivHandle login, DODivHandle *stream);
 
-/* Record search and remote playback (media issue). */
+/* Record search: 1 when the device answered (the callbacks were made). */
 int DODivQueryRecordEx(DODivHandle login, const DODivRecordQuery *query);
+
+/* Remote playback. The start returns once the device accepted the stream
+   (0 when it did not). */
 DODivHandle DODivStartRecordPlayEx(DODivHandle login, const DODivRecordPlayParam *param);
 void DODivStopRecordPlay(DODivHandle *stream);
+/* Offers the frame the player refused again and lets the data flow. */
 int DODivReqRecordData(DODivHandle stream);
+/* Moves the stream to the key frame at or before the time (microseconds of
+   the device's wall clock); no frame is handed over until
+   DODivReplayRecordData. */
 int DODivReposRecordData(DODivHandle stream, int64_t time_us);
 int DODivReplayRecordData(DODivHandle stream);
+/* DODIV_PLAY_ALL_FRAMES, DODIV_PLAY_KEY_FRAMES or DODIV_PLAY_EVERY_SECOND. */
 int DODivReqRecordPlayCtrol(DODivHandle stream, int command);
 
-/* Downloads (media issue). */
+/* Downloads, written through the player library's record writers. The
+   start returns once the device accepted the request (0 when it did not);
+   each file is written beside its path and renamed into place when it is
+   complete. */
 DODivHandle DODivStartDownloadRecord(DODivHandle login, const DODivDownloadParam *param);
 DODivHandle DODivStartDownloadRecordEx(DODivHandle login, const DODivDownloadTimeParam *param);
 void DODivStopDownloadRecord(DODivHandle *download);
 
-/* Firmware upgrade (media issue). */
+/* Firmware upgrade; 0 when the file cannot be read or the device refused. */
 DODivHandle DODivStartRemoteUpgrade(DODivHandle login, const DODivUpgradeParam *param);
 void DODivStopRemoteUpgrade(DODivHandle upgrade);
 
-/* Two-way talk (media issue). */
+/* Two-way talk. Data sent is one or more "RDNF" audio frames. */
 DODivHandle DODivStartDualtalk(DODivHandle login, const DODivTalkParam *param);
 void DODivStopDualtalk(DODivHandle *talk);
 int DODivSendDualtalkData(DODivHandle talk, int length, const void *data);
 
-/* Device log (media issue). */
+/* Device log: 1 when the query was sent; the reply follows through the
+   callback (exactly once). */
 int DODivQueryLog(DODivHandle login, const DODivLogQuery *query);
 
 #ifdef __cplusplus

@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "log.h"
+#include "stream.h"
 #include "transport.h"
 
 #include <openssl/ssl.h>
@@ -35,14 +36,18 @@ bool Library::init()
 void Library::release()
 {
     std::map<DODivHandle, std::shared_ptr<Connection>> connections;
+    std::map<DODivHandle, std::shared_ptr<Stream>> streams;
     std::vector<Worker> workers;
     {
         std::lock_guard lock(m_mutex);
         m_initialized = false;
         connections.swap(m_connections);
+        streams.swap(m_streams);
         workers.swap(m_workers);
     }
     m_releasing = true;
+    for (auto &[handle, stream] : streams)
+        stream->stop();
     for (auto &[handle, connection] : connections)
         connection->stop();
     for (Worker &w : workers) {
@@ -140,17 +145,51 @@ SSL_CTX *Library::sslContext()
     return m_ssl;
 }
 
+DODivHandle Library::nextHandleLocked()
+{
+    DODivHandle handle;
+    do {
+        handle = m_nextHandle++;
+    } while (handle == 0 || m_connections.count(handle) || m_streams.count(handle));
+    return handle;
+}
+
 DODivHandle Library::add(std::shared_ptr<Connection> connection)
 {
     std::lock_guard lock(m_mutex);
     if (!m_initialized)
         return 0;
-    DODivHandle handle;
-    do {
-        handle = m_nextHandle++;
-    } while (handle == 0 || m_connections.count(handle));
+    const DODivHandle handle = nextHandleLocked();
     m_connections[handle] = std::move(connection);
     return handle;
+}
+
+DODivHandle Library::addStream(std::shared_ptr<Stream> stream)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_initialized)
+        return 0;
+    const DODivHandle handle = nextHandleLocked();
+    m_streams[handle] = std::move(stream);
+    return handle;
+}
+
+std::shared_ptr<Stream> Library::streamOf(DODivHandle handle)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_streams.find(handle);
+    return it == m_streams.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Stream> Library::takeStream(DODivHandle handle)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_streams.find(handle);
+    if (it == m_streams.end())
+        return nullptr;
+    auto stream = std::move(it->second);
+    m_streams.erase(it);
+    return stream;
 }
 
 std::shared_ptr<Connection> Library::find(DODivHandle handle)

@@ -19,6 +19,7 @@ typedef struct ssl_ctx_st SSL_CTX;
 namespace dodiv {
 
 class Connection;
+class Stream;
 
 struct Options
 {
@@ -76,12 +77,23 @@ public:
     std::shared_ptr<Connection> find(DODivHandle handle);
     std::shared_ptr<Connection> take(DODivHandle handle);
 
+    // Media streams share the handle numbers of logins.
+    DODivHandle addStream(std::shared_ptr<Stream> stream);
+    template <typename T> std::shared_ptr<T> findStream(DODivHandle handle)
+    {
+        return std::dynamic_pointer_cast<T>(streamOf(handle));
+    }
+    std::shared_ptr<Stream> takeStream(DODivHandle handle);
+
     // A LAN search thread that sets done when it ends; joined by release().
     void addWorker(std::thread worker, std::shared_ptr<std::atomic<bool>> done);
     // Set while release() waits for the workers, which then end early.
     bool releasing() const { return m_releasing; }
 
 private:
+    std::shared_ptr<Stream> streamOf(DODivHandle handle);
+    DODivHandle nextHandleLocked();
+
     std::mutex m_mutex;
     bool m_initialized = false;
     bool m_encryption = false;
@@ -90,6 +102,7 @@ private:
     PinStore m_pins;
     uint32_t m_nextHandle = 1;
     std::map<DODivHandle, std::shared_ptr<Connection>> m_connections;
+    std::map<DODivHandle, std::shared_ptr<Stream>> m_streams;
     struct Worker
     {
         std::thread thread;

@@ -19,6 +19,35 @@ void writeU32(void *p, uint32_t v)
     b[3] = uint8_t(v >> 24);
 }
 
+int64_t readI64(const void *p)
+{
+    const auto *b = static_cast<const uint8_t *>(p);
+    return int64_t(uint64_t(readU32(b)) | uint64_t(readU32(b + 4)) << 32);
+}
+
+void writeI64(void *p, int64_t v)
+{
+    auto *b = static_cast<uint8_t *>(p);
+    writeU32(b, uint32_t(uint64_t(v)));
+    writeU32(b + 4, uint32_t(uint64_t(v) >> 32));
+}
+
+uint16_t replyKindOf(uint16_t requestKind)
+{
+    switch (requestKind) {
+    case ParamQuery:
+        return ParamReply;
+    case RecordQuery:
+        return RecordReply;
+    case LogQuery:
+        return LogReply;
+    case StreamOpen:
+        return StreamReply;
+    default:
+        return Result;
+    }
+}
+
 static uint16_t readU16(const void *p)
 {
     const auto *b = static_cast<const uint8_t *>(p);
@@ -55,6 +84,14 @@ std::optional<uint32_t> Message::u32(uint16_t tag) const
     return readU32(m_payload.data() + f->offset);
 }
 
+std::optional<int64_t> Message::i64(uint16_t tag) const
+{
+    const Field *f = find(tag);
+    if (!f || f->length != 8)
+        return std::nullopt;
+    return readI64(m_payload.data() + f->offset);
+}
+
 std::string_view Message::bytes(uint16_t tag) const
 {
     const Field *f = find(tag);
@@ -78,6 +115,13 @@ Writer &Writer::u32(uint16_t tag, uint32_t value)
     char b[4];
     writeU32(b, value);
     return bytes(tag, b, 4);
+}
+
+Writer &Writer::i64(uint16_t tag, int64_t value)
+{
+    char b[8];
+    writeI64(b, value);
+    return bytes(tag, b, 8);
 }
 
 Writer &Writer::bytes(uint16_t tag, const void *data, size_t length)

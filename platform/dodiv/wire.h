@@ -45,8 +45,36 @@ enum Kind : uint16_t {
     NetChallengeReply = 0x0043,
     NetChange = 0x0044,
     NetChangeReply = 0x0045,
+    // Media (0x0050 to 0x006f).
+    StreamTicket = 0x0050,  // request on a login: a one-time ticket for a stream connection
+    StreamOpen = 0x0051,    // first message of a stream connection, in place of Login
+    StreamReply = 0x0052,   // answer to StreamOpen
+    RecordQuery = 0x0053,   // request on a login: record search
+    RecordReply = 0x0054,   // reply to RecordQuery
+    MediaData = 0x0055,     // one media frame ("RDNF" header and payload) or upgrade bytes
+    StreamNotice = 0x0056,  // device -> library on a stream: a status code
+    StreamControl = 0x0057, // library -> device on a stream: hold, resume, seek, speed, end
+    LogQuery = 0x005e,      // request on a login: device log
+    LogReply = 0x005f,      // reply to LogQuery
     Error = 0x007f
-    // 0x0050 to 0x006f are kept for the media messages.
+};
+
+// What a stream connection carries (TStreamKind).
+enum StreamKind : uint32_t {
+    PreviewStream = 1,
+    PlaybackStream = 2,
+    DownloadStream = 3,
+    UpgradeStream = 4,
+    TalkStream = 5
+};
+
+// Commands of StreamControl (TCommand).
+enum StreamCommand : uint32_t {
+    Hold = 1,       // send no more media data until Resume
+    Resume = 2,     // go on sending
+    Seek = 3,       // TTime, TEpoch: continue at the key frame at or before the time
+    FastControl = 4, // TValue: 0 every frame, 1 key frames only, 2 every second key frame
+    EndOfData = 5   // upgrade: the whole file was sent
 };
 
 enum Tag : uint16_t {
@@ -81,7 +109,20 @@ enum Tag : uint16_t {
     TType = 38,         // u32
     TRecord = 40,       // bytes
     TMac = 41,          // text
-    TDeviceName = 42    // text
+    TDeviceName = 42,   // text
+    TTicket = 50,       // bytes (32)
+    TStreamKind = 51,   // u32: StreamKind
+    TStreamType = 52,   // u32: 0 main, 1 sub, 2 third, 4 zero channel (channel 0)
+    TTime = 53,         // u64: microseconds of the device's wall clock
+    TEpoch = 54,        // u32: playback data after the seek of this number
+    TPiece = 55,        // u32: 0-based piece of a download
+    TTotal = 56,        // u64: bytes of a whole download or upgrade
+    TValue = 57,        // u32
+    TSpan = 58,         // bytes (16): begin and end, u64 microseconds each
+    TName = 59,         // text
+    TRecordType = 60,   // u32: record type mask
+    TSearchKind = 61,   // u32: 101 records of a day, 102 days of a month
+    TDay = 62           // bytes (12): a day with records
 };
 
 // Result codes in TStatus of replies other than the login reply.
@@ -139,6 +180,7 @@ public:
     // Fixed-width fields are accepted only at their exact width.
     std::optional<uint32_t> u32(uint16_t tag) const;
     uint32_t u32Or(uint16_t tag, uint32_t fallback) const { return u32(tag).value_or(fallback); }
+    std::optional<int64_t> i64(uint16_t tag) const;
     std::string_view bytes(uint16_t tag) const;
     // All fields of one tag in order (lists).
     std::vector<std::string_view> all(uint16_t tag) const;
@@ -159,6 +201,7 @@ class Writer
 public:
     Writer(uint16_t kind, uint32_t seq = 0) : m_kind(kind), m_seq(seq) {}
     Writer &u32(uint16_t tag, uint32_t value);
+    Writer &i64(uint16_t tag, int64_t value);
     Writer &bytes(uint16_t tag, const void *data, size_t length);
     Writer &bytes(uint16_t tag, std::string_view data)
     {
@@ -206,5 +249,10 @@ bool decodeParamTable(std::string_view data, std::vector<ParamDescriptor> *out);
 // Little-endian helpers for byte blocks.
 uint32_t readU32(const void *p);
 void writeU32(void *p, uint32_t v);
+int64_t readI64(const void *p);
+void writeI64(void *p, int64_t v);
+
+// The reply kind that answers a request kind (Error answers any request).
+uint16_t replyKindOf(uint16_t requestKind);
 
 } // namespace dodiv::wire

@@ -1,7 +1,9 @@
 #include "devicesession.h"
 
 #include "dodiv/auth.h"
+#include "dodiv/dodiv.h"
 #include "simdevice.h"
+#include "streamhandler.h"
 
 #include <QDebug>
 #include <QSocketNotifier>
@@ -46,6 +48,8 @@ DeviceSession::DeviceSession(SimDevice *device, std::function<void(const std::st
 
 DeviceSession::~DeviceSession()
 {
+    // The handler talks to this session until it is gone.
+    delete m_stream;
     if (m_notifier && m_fd >= 0)
         ::close(int(m_fd));
 }
@@ -91,6 +95,8 @@ void DeviceSession::onPeek()
     }
     connect(m_socket, &QSslSocket::readyRead, this, &DeviceSession::onReadyRead);
     connect(m_socket, &QSslSocket::disconnected, this, &DeviceSession::close);
+    connect(m_socket, &QSslSocket::bytesWritten, this, &DeviceSession::onWritten);
+    connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &DeviceSession::onWritten);
     m_idleTimer->start(IdleTimeoutMs);
     if (tls) {
         const DeviceCertificate &cert = m_device->certificate();
@@ -177,6 +183,10 @@ void DeviceSession::handle(const wire::Message &message)
         if (!m_device->isFrozen())
             handleRequest(message);
         return;
+    case State::Streaming:
+        if (!m_device->isFrozen())
+            handleStream(message);
+        return;
     default:
         return;
     }
@@ -184,6 +194,10 @@ void DeviceSession::handle(const wire::Message &message)
 
 void DeviceSession::handleLogin(const wire::Message &message)
 {
+    if (message.kind == wire::StreamOpen) {
+        handleStreamOpen(message);
+        return;
+    }
     if (message.kind != wire::Login) {
         qDebug("devsim: %s: message %u before login; closing", qPrintable(m_device->name()),
                message.kind);
@@ -312,6 +326,31 @@ void DeviceSession::handleRequest(const wire::Message &m)
         send(w.finish());
         return;
     }
+    case wire::StreamTicket: {
+        const auto kind = m.u32(wire::TStreamKind);
+        if (!kind || *kind < wire::PreviewStream || *kind > wire::TalkStream) {
+            reply(m.seq, wire::BadRequest);
+            return;
+        }
+        const QByteArray ticket = m_device->issueTicket(m_user, *kind);
+        wire::Writer w(wire::Result, m.seq);
+        w.u32(wire::TStatus, wire::Ok).bytes(wire::TTicket, ticket.constData(), size_t(ticket.size()));
+        send(w.finish());
+        return;
+    }
+    case wire::RecordQuery: {
+        QList<QByteArray> entries;
+        const quint32 kind = m.u32Or(wire::TSearchKind, 0);
+        const quint32 status = m_device->searchRecords(
+            kind, toBytes(m.bytes(wire::TCondition)), m.u32Or(wire::TStreamType, 0), &entries);
+        wire::Writer w(wire::RecordReply, m.seq);
+        w.u32(wire::TStatus, status);
+        const auto tag = kind == DODIV_SEARCH_MONTH ? wire::TDay : wire::TRecord;
+        for (const QByteArray &e : entries)
+            w.bytes(tag, e.constData(), size_t(e.size()));
+        send(w.finish());
+        return;
+    }
     default:
         qDebug("devsim: %s: unsupported message %u", qPrintable(m_device->name()), m.kind);
         if (m.seq) {
@@ -321,6 +360,61 @@ void DeviceSession::handleRequest(const wire::Message &m)
         }
         return;
     }
+}
+
+void DeviceSession::handleStreamOpen(const wire::Message &m)
+{
+    const auto kind = m.u32(wire::TStreamKind);
+    const std::string_view ticket = m.bytes(wire::TTicket);
+    const auto user = kind && ticket.size() == 32
+                          ? m_device->redeemTicket(toBytes(ticket), *kind)
+                          : std::nullopt;
+    wire::Writer w(wire::StreamReply, m.seq);
+    if (!user) {
+        qDebug("devsim: %s: stream without a valid ticket refused", qPrintable(m_device->name()));
+        w.u32(wire::TStatus, wire::NotAllowed);
+        send(w.finish());
+        close();
+        return;
+    }
+    m_user = *user;
+    m_stream = StreamHandler::create(*kind, m_device, this);
+    const quint32 status = m_stream ? m_stream->open(m, &w) : quint32(wire::Unsupported);
+    wire::Writer answer(wire::StreamReply, m.seq);
+    if (status == wire::Ok) {
+        // The handler added its fields after the status.
+        send(w.u32(wire::TStatus, wire::Ok).finish());
+    } else {
+        answer.u32(wire::TStatus, status);
+        send(answer.finish());
+        delete m_stream;
+        m_stream = nullptr;
+        close();
+        return;
+    }
+    m_state = State::Streaming;
+    m_stream->start();
+}
+
+void DeviceSession::handleStream(const wire::Message &m)
+{
+    if (m.kind == wire::Ping) {
+        send(wire::Writer(wire::Pong, m.seq).finish());
+        return;
+    }
+    if (m.kind != wire::Pong && m_stream)
+        m_stream->message(m);
+}
+
+void DeviceSession::onWritten()
+{
+    if (m_stream && m_state == State::Streaming)
+        m_stream->drained();
+}
+
+qint64 DeviceSession::backlog() const
+{
+    return m_socket ? m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() : 0;
 }
 
 void DeviceSession::reply(quint32 seq, quint32 status)
@@ -376,6 +470,11 @@ void DeviceSession::close()
     m_state = State::Closed;
     if (m_idleTimer)
         m_idleTimer->stop();
+    if (m_stream) {
+        // Handlers may be closing from inside their own slot.
+        m_stream->deleteLater();
+        m_stream = nullptr;
+    }
     if (m_socket) {
         // The socket outlives the session until what was written (such as a
         // refusal) has gone out.

@@ -13,11 +13,13 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QSocketNotifier;
 class QSslSocket;
 class QTimer;
 class SimDevice;
+class StreamHandler;
 
 class DeviceSession : public QObject
 {
@@ -33,6 +35,8 @@ public:
     ~DeviceSession() override;
 
     bool isLoggedIn() const { return m_state == State::Ready; }
+    // A stream connection (opened with a ticket), not a login.
+    bool isStream() const { return m_state == State::Streaming; }
     bool isSubscribed() const { return m_subscribed && isLoggedIn(); }
     QString userName() const { return m_user; }
     bool isEncrypted() const { return m_encrypted; }
@@ -43,12 +47,15 @@ public:
     void close();
     // Bytes as if received from the client.
     void feed(const char *data, size_t length);
+    void send(const std::string &frame);
+    // Bytes written and not yet taken by the socket.
+    qint64 backlog() const;
 
 signals:
     void closed(DeviceSession *session);
 
 private:
-    enum class State { Peeking, WaitingFirst, Greeted, Ready, Closed };
+    enum class State { Peeking, WaitingFirst, Greeted, Ready, Streaming, Closed };
 
     void onPeek();
     void onReadyRead();
@@ -56,8 +63,10 @@ private:
     void handle(const dodiv::wire::Message &message);
     void handleLogin(const dodiv::wire::Message &message);
     void handleRequest(const dodiv::wire::Message &message);
-    void send(const std::string &frame);
+    void handleStreamOpen(const dodiv::wire::Message &message);
+    void handleStream(const dodiv::wire::Message &message);
     void reply(quint32 seq, quint32 status);
+    void onWritten();
     void checkIdle();
 
     QPointer<SimDevice> m_device;
@@ -73,4 +82,5 @@ private:
     bool m_subscribed = false;
     bool m_encrypted = false;
     QElapsedTimer m_lastReceive;
+    StreamHandler *m_stream = nullptr; // a child of the session
 };

@@ -19,6 +19,7 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace dodiv;
@@ -52,6 +53,9 @@ QByteArray replyBlock(const SimDevice::ReplyScript &script)
         wire::writeU32(block.data() + 36, quint32(*script.result));
     return block;
 }
+
+// How long a stream ticket stays valid.
+constexpr qint64 TicketLifeMs = 10000;
 
 bool knownRemoteCommand(quint32 command)
 {
@@ -274,7 +278,7 @@ quint32 SimDevice::checkLogin(const QString &user, const QByteArray &serverNonce
         if (!auth::equal(expected, proof.toStdString()))
             return DODIV_STATUS_WRONG_PASSWORD;
     }
-    if (sessionCount() > m_config.maxSessions)
+    if (loginSessionCount() > m_config.maxSessions)
         return DODIV_STATUS_REFUSED;
     return 0;
 }
@@ -865,4 +869,92 @@ quint32 SimDevice::netChange(const QByteArray &request, const QByteArray &nonce,
 void SimDevice::setMediaSource(std::unique_ptr<MediaSource> source)
 {
     m_media = std::move(source);
+}
+
+int SimDevice::loginSessionCount() const
+{
+    int n = 0;
+    for (const auto &s : m_sessions) {
+        if (s && !s->isStream())
+            ++n;
+    }
+    return n;
+}
+
+QByteArray SimDevice::issueTicket(const QString &user, quint32 streamKind)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (auto it = m_tickets.begin(); it != m_tickets.end();) {
+        if (it->expiresMs < now)
+            it = m_tickets.erase(it);
+        else
+            ++it;
+    }
+    const QByteArray ticket = QByteArray::fromStdString(auth::randomBytes(32));
+    m_tickets.insert(ticket, Ticket{user, streamKind, now + TicketLifeMs});
+    return ticket;
+}
+
+std::optional<QString> SimDevice::redeemTicket(const QByteArray &ticket, quint32 streamKind)
+{
+    const auto it = m_tickets.constFind(ticket);
+    if (it == m_tickets.constEnd())
+        return std::nullopt;
+    const Ticket t = *it;
+    m_tickets.erase(it);
+    if (t.kind != streamKind || t.expiresMs < QDateTime::currentMSecsSinceEpoch())
+        return std::nullopt;
+    return t.user;
+}
+
+quint32 SimDevice::searchRecords(quint32 kind, const QByteArray &condition, quint32 streamType,
+                                 QList<QByteArray> *entries) const
+{
+    if (condition.size() != int(sizeof(DODivRecordCondition)))
+        return wire::BadRequest;
+    DODivRecordCondition c;
+    std::memcpy(&c, condition.constData(), sizeof c);
+    const StreamKind stream = streamType == 1 ? StreamKind::Sub : StreamKind::Main;
+    const quint32 mask = quint32(c.type_mask);
+    const QDate first(c.begin.year, c.begin.month, c.begin.day);
+    const QDate last(c.end.year, c.end.month, c.end.day);
+    const QTime firstTime(c.begin.hour, c.begin.minute, c.begin.second);
+    const QTime lastTime(c.end.hour, c.end.minute, c.end.second);
+    if (!first.isValid() || !last.isValid() || !firstTime.isValid() || !lastTime.isValid())
+        return wire::BadRequest;
+    const int channels = m_media->channelCount();
+    if (kind == DODIV_SEARCH_DAY) {
+        const int channel = int(c.channel);
+        if (c.channel >= quint32(channels))
+            return wire::UnknownId;
+        const qint64 fromUs = DeviceClock::toUs(QDateTime(first, firstTime));
+        const qint64 toUs = DeviceClock::toUs(QDateTime(last, lastTime));
+        for (const RecordEntry &e : m_media->recordsOfDay(channel, first, mask, stream)) {
+            if (e.endUs > fromUs && e.startUs <= toUs)
+                entries->append(e.searchItem());
+        }
+        return wire::Ok;
+    }
+    if (kind != DODIV_SEARCH_MONTH)
+        return wire::BadRequest;
+    // Channels below 32 by the bits of the channel word, the others by the
+    // extended words.
+    QList<QDate> days;
+    for (int ch = 0; ch < channels; ++ch) {
+        const bool chosen = ch < 32 ? (c.channel >> ch) & 1
+                                    : ch / 32 - 1 < 10 && (c.channel_ex[ch / 32 - 1] >> (ch % 32)) & 1;
+        if (chosen)
+            days += m_media->recordDays(ch, first.year(), first.month(), mask);
+    }
+    std::sort(days.begin(), days.end());
+    days.erase(std::unique(days.begin(), days.end()), days.end());
+    for (const QDate &d : days) {
+        DODivRecordDay r;
+        std::memset(&r, 0, sizeof r);
+        r.year = quint16(d.year());
+        r.month = quint8(d.month());
+        r.day = quint8(d.day());
+        entries->append(bytesOf(r));
+    }
+    return wire::Ok;
 }

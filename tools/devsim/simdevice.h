@@ -93,6 +93,19 @@ public:
 
     void addSession(DeviceSession *session);
     int sessionCount() const { return int(m_sessions.size()); }
+    // Sessions that are not stream connections (these count for maxSessions).
+    int loginSessionCount() const;
+
+    // One-time tickets that open stream connections for a logged-in user.
+    QByteArray issueTicket(const QString &user, quint32 streamKind);
+    // The user of a valid ticket of that kind, which is then used up.
+    std::optional<QString> redeemTicket(const QByteArray &ticket, quint32 streamKind);
+
+    // Record search (101 a day's records, 102 a month's days), answered from
+    // the media source.
+    quint32 searchRecords(quint32 kind, const QByteArray &condition, quint32 streamType,
+                          QList<QByteArray> *entries) const;
+
     QList<DeviceSession *> sessions() const;
 
     // Control interface.
@@ -132,6 +145,12 @@ public:
     void setMediaSource(std::unique_ptr<MediaSource> source);
 
 private:
+    struct Ticket
+    {
+        QString user;
+        quint32 kind = 0;
+        qint64 expiresMs = 0;
+    };
     TestMediaConfig mediaConfig() const;
     std::optional<DODivUserRecord> findUser(const QString &name) const;
     QString passwordOf(const DODivUserRecord &record) const;
@@ -174,4 +193,5 @@ private:
     int m_upgradePercent = -1;
     QList<Neighbour> m_neighbours;
     std::unique_ptr<MediaSource> m_media;
+    QHash<QByteArray, Ticket> m_tickets;
 };

@@ -1,5 +1,7 @@
 #include "dodivfixture.h"
 
+#include "rodede/rodede.h"
+
 #include <QJsonArray>
 #include <QtTest>
 
@@ -7,7 +9,7 @@
 
 void DodivFleetTest::initTestCase()
 {
-    const QString error = startDodivTestbed(&devsim);
+    const QString error = startDodivTestbed(&devsim, moreDevices());
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
@@ -21,6 +23,18 @@ void DodivFleetTest::init()
     DODivSetEncription(1);
 }
 
+void DodivPlayerTest::initTestCase()
+{
+    QCOMPARE(RODedeInitPlayLib(0, 0, 0), 0);
+    DodivFleetTest::initTestCase();
+}
+
+void DodivPlayerTest::cleanupTestCase()
+{
+    DodivFleetTest::cleanupTestCase();
+    RODedeDeinitPlayLib();
+}
+
 bool initDodivForTests()
 {
     if (DODivInit() != 1)
@@ -32,7 +46,14 @@ bool initDodivForTests()
     return true;
 }
 
-QString startDodivTestbed(DevsimFixture *devsim)
+QJsonObject recordingDevice(const QString &name)
+{
+    return DevsimFixture::device(name, QStringLiteral("nvr"), QStringLiteral("admin"),
+                                 AdminPassword,
+                                 {{"channels", 40}, {"mediaSeed", 7}, {"recordEnd", "2024-03-20"}});
+}
+
+QString startDodivTestbed(DevsimFixture *devsim, const QJsonArray &moreDevices)
 {
     const QJsonArray users{
         QJsonObject{{"name", "admin"}, {"password", AdminPassword}},
@@ -42,14 +63,19 @@ QString startDodivTestbed(DevsimFixture *devsim)
         extra.insert("users", users);
         return DevsimFixture::device(name, profile, {}, {}, extra);
     };
-    const QJsonObject fleet{
-        {"devices",
-         QJsonArray{dev("dvr", "dvr"), dev("nvr", "nvr"),
-                    dev("cam", "camera", {{"shortSystemRecord", true}}), dev("hvr", "hybrid"),
-                    dev("mvr", "mobile"), dev("tlsonly", "dvr", {{"tlsRequired", true}}),
-                    dev("flaky", "dvr"), dev("storm", "dvr", {{"channels", 16}}),
-                    dev("rekey", "camera"), dev("netdev", "camera")}}};
-    if (!devsim->start(fleet))
+    QJsonArray devices{dev("dvr", "dvr"),
+                       dev("nvr", "nvr"),
+                       dev("cam", "camera", {{"shortSystemRecord", true}}),
+                       dev("hvr", "hybrid"),
+                       dev("mvr", "mobile"),
+                       dev("tlsonly", "dvr", {{"tlsRequired", true}}),
+                       dev("flaky", "dvr"),
+                       dev("storm", "dvr", {{"channels", 16}}),
+                       dev("rekey", "camera"),
+                       dev("netdev", "camera")};
+    for (const QJsonValue &d : moreDevices)
+        devices.append(d);
+    if (!devsim->start(QJsonObject{{"devices", devices}}))
         return devsim->error();
     if (!initDodivForTests())
         return QStringLiteral("the library did not start");

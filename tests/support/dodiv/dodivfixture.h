@@ -10,6 +10,7 @@
 #include "dodiv/wire.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QTcpServer>
@@ -32,9 +33,13 @@ inline const QString GuestPassword = QStringLiteral("guest1");
 // Starts the library with short reconnection pauses and time-outs; false
 // when it would not start.
 bool initDodivForTests();
-// Starts the emulator with the shared fleet and the library pointed at it;
-// an error text, empty when done.
-QString startDodivTestbed(DevsimFixture *devsim);
+// Starts the emulator with the shared fleet (and more devices) and the
+// library pointed at it; an error text, empty when done.
+QString startDodivTestbed(DevsimFixture *devsim, const QJsonArray &moreDevices = {});
+
+// A recorder with a fixed month of recordings (up to 2024-03-20) on 40
+// channels, for the media tests.
+QJsonObject recordingDevice(const QString &name);
 
 // Base of the test classes that run against the shared fleet: the emulator
 // is started once per program, and every test starts with TLS on.
@@ -45,12 +50,26 @@ class DodivFleetTest : public QObject
 protected:
     DevsimFixture devsim;
 
+    // Devices a test program adds to the shared fleet.
+    virtual QJsonArray moreDevices() const { return {}; }
+
     quint16 port(const char *device) const { return devsim.port(QLatin1String(device)); }
 
-private slots:
+protected slots:
+    // A test class may define its own and call these.
     void initTestCase();
     void cleanupTestCase();
     void init();
+};
+
+// The same with the player library started, for the media tests.
+class DodivPlayerTest : public DodivFleetTest
+{
+    Q_OBJECT
+
+protected slots:
+    void initTestCase();
+    void cleanupTestCase();
 };
 
 // What the library reported for one login, filled from its threads.

@@ -1,0 +1,107 @@
+#pragma once
+
+// One media stream of a login (preview, playback, download, upgrade, talk)
+// on a connection of its own, opened with a one-time ticket that the login
+// asks for: no password again, the same pinned certificate, and a stream
+// that stalls never stalls the login's commands and alarms.
+//
+// A thread per stream reads the device's messages and makes the stream's
+// callbacks. stop() ends it; no callback runs after stop() returned, and a
+// stop() from one of the stream's own callbacks returns at once.
+
+#include "library.h"
+#include "liveness.h"
+#include "link.h"
+#include "wire.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace dodiv {
+
+class Connection;
+
+class Stream : public std::enable_shared_from_this<Stream>
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    Stream(std::shared_ptr<Connection> login, uint32_t kind);
+    virtual ~Stream();
+    Stream(const Stream &) = delete;
+    Stream &operator=(const Stream &) = delete;
+
+    // Opens the stream in the calling thread: ticket, connection and the
+    // device's answer. False when the device refused (status then holds
+    // its code, 0 when it never answered).
+    bool open(uint32_t *status);
+    // Runs the stream on its own thread; a stream not opened yet opens
+    // there first and reports a failure through opened(false).
+    void start();
+    void stop();
+
+    // Bytes a stream connection reads at most in one round, so that a
+    // device that sends without pause cannot starve stop and time-outs.
+    static constexpr size_t ReadPerRound = 256 * 1024;
+
+protected:
+    // The fields of StreamOpen besides the ticket and the kind.
+    virtual void fillOpen(wire::Writer &w) = 0;
+    // The device accepted the stream; reply is its StreamReply.
+    virtual void accepted(const wire::Message &reply) { (void)reply; }
+    // An open on the stream's own thread failed.
+    virtual void openFailed(uint32_t status) { (void)status; }
+    // A message of the device; false when it was malformed (the stream then
+    // ends through broken()).
+    virtual bool handle(wire::Message &message) = 0;
+    // Work between reads (flow control, time-outs); runs every round.
+    virtual void tick(Clock::time_point now) { (void)now; }
+    // The next time tick() needs to run; max() when none.
+    virtual Clock::time_point nextTick() const { return Clock::time_point::max(); }
+    // The connection broke, stopped answering or carried malformed data;
+    // the stream ends after this.
+    virtual void broken(bool timedOut) { (void)timedOut; }
+    // Queues a message for the device; any thread.
+    void send(std::string frame);
+    // Bytes queued but not yet written (flow control of uploads).
+    size_t pendingOutput();
+    // Wakes the stream's thread (after state shared with callers changed).
+    void wake();
+    // Ends the stream after this round without broken().
+    void finish() { m_finished = true; }
+    bool stopping() const { return m_stopping; }
+    const std::atomic<bool> &stoppingFlag() const { return m_stopping; }
+    const std::string &peer() const { return m_peer; }
+    const Options &options() const { return m_options; }
+
+private:
+    void run();
+    bool serve();
+    bool onStreamThread() const;
+
+    std::shared_ptr<Connection> m_login;
+    const uint32_t m_kind;
+    const Options m_options;
+    const std::string m_peer;
+    int m_wakeFd = -1;
+    Link m_link;
+    bool m_opened = false;
+    std::thread m_thread;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<std::thread::id> m_threadId{};
+    bool m_finished = false;
+    bool m_timedOut = false;
+
+    std::mutex m_outMutex;
+    std::vector<std::string> m_outQueue;
+    std::atomic<size_t> m_outBytes{0}; // queued and not yet written
+    // Stream thread only.
+    std::string m_outbuf;
+};
+
+} // namespace dodiv

@@ -1,0 +1,294 @@
+// Live streams of the device network library into the player: the picture
+// of each stream kind, the stream status codes, a broken stream beside a
+// login that stays, and the end of callbacks at stop.
+
+#include "support/dodiv/dodivfixture.h"
+#include "support/testhome.h"
+
+#include "rodede/rodede.h"
+#include "rodede/rodedetest.h"
+#include "rodede/rodedevideosurface.h"
+#include "testmedia/testmedia.h"
+
+#include <QtTest>
+
+namespace {
+
+// A preview feeding one live player instance, and what it reported.
+struct Preview
+{
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<int> codes;
+    std::atomic<int> frames{0};
+    std::atomic<bool> stopped{false};
+    std::atomic<int> late{0};
+    RODedePort port = 0;
+    std::atomic<DODivHandle> handle{0};
+    // Stops the stream from inside the frame callback after this many frames.
+    std::atomic<int> stopInsideAfter{0};
+
+    static int onFrame(const void *data, int length, void *user)
+    {
+        auto *p = static_cast<Preview *>(user);
+        if (p->stopped)
+            ++p->late;
+        const int n = ++p->frames;
+        const int r = p->port ? RODedeInputNetFrame(p->port, data, length) : 0;
+        if (p->stopInsideAfter && n == p->stopInsideAfter) {
+            // The first frames may come before the start call returned.
+            DODivHandle h;
+            while (!(h = p->handle.load()))
+                std::this_thread::yield();
+            DODivStopPreview(0, &h);
+            p->stopped = true;
+        }
+        return r;
+    }
+
+    static void onStatus(int code, void *user)
+    {
+        auto *p = static_cast<Preview *>(user);
+        if (p->stopped)
+            ++p->late;
+        std::lock_guard lock(p->mutex);
+        p->codes.push_back(code);
+        p->cv.notify_all();
+    }
+
+    DODivHandle start(DODivHandle login, int channel, int streamType)
+    {
+        DODivPreviewParam param;
+        std::memset(&param, 0, sizeof param);
+        param.channel = channel;
+        param.stream_type = streamType;
+        param.connect_mode = 1;
+        param.frame_callback = &Preview::onFrame;
+        param.user = this;
+        param.status_callback = &Preview::onStatus;
+        handle = DODivStartPreview(login, &param);
+        return handle;
+    }
+
+    ~Preview() { stop(); }
+
+    void stop()
+    {
+        DODivHandle h = handle.exchange(0);
+        DODivStopPreview(0, &h);
+        stopped = true;
+    }
+
+    bool waitCode(int code, int ms = 5000)
+    {
+        std::unique_lock lock(mutex);
+        return cv.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+            return std::count(codes.begin(), codes.end(), code) > 0;
+        });
+    }
+
+    int count(int code)
+    {
+        std::lock_guard lock(mutex);
+        return int(std::count(codes.begin(), codes.end(), code));
+    }
+};
+
+bool near(const QColor &c, const testmedia::Rgb &want)
+{
+    return std::abs(c.red() - want.r) < 24 && std::abs(c.green() - want.g) < 24 &&
+           std::abs(c.blue() - want.b) < 24;
+}
+
+// Most of the picture shows the colour (the moving bar and the text cover
+// the rest).
+bool showsColour(const QImage &shot, const testmedia::Rgb &want)
+{
+    int hits = 0, total = 0;
+    for (int y = shot.height() / 8; y < shot.height(); y += shot.height() / 4) {
+        for (int x = shot.width() / 8; x < shot.width(); x += shot.width() / 4) {
+            ++total;
+            hits += near(shot.pixelColor(x, y), want) ? 1 : 0;
+        }
+    }
+    return hits * 3 >= total * 2;
+}
+
+rodede::InstanceStats stats(RODedePort port)
+{
+    rodede::InstanceStats s;
+    rodede::instanceStats(port, &s);
+    return s;
+}
+
+} // namespace
+
+class TestDodivPreview : public DodivPlayerTest
+{
+    Q_OBJECT
+
+private slots:
+    void pictureOfEachStream_data()
+    {
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<int>("streamType");
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("main") << 2 << 0 << true;
+        QTest::newRow("sub") << 3 << 1 << true;
+        QTest::newRow("zero channel") << 0 << 4 << true;
+        QTest::newRow("main, plain") << 5 << 0 << false;
+    }
+
+    void pictureOfEachStream()
+    {
+        QFETCH(int, channel);
+        QFETCH(int, streamType);
+        QFETCH(bool, tls);
+        DODivSetEncription(tls ? 1 : 0);
+        Login login(port("nvr"), "admin", AdminPassword);
+        QVERIFY(login.online());
+
+        RODedeVideoSurface window;
+        window.resize(352, 288);
+        window.show();
+        Preview preview;
+        preview.port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
+        QVERIFY(preview.port);
+        QCOMPARE(RODedeSetPlayWnd(preview.port, &window), RODEDE_OK);
+        QCOMPARE(RODedeStartPlay(preview.port), RODEDE_OK);
+        QVERIFY(preview.start(login.handle, channel, streamType));
+        QVERIFY(preview.waitCode(DODIV_STREAM_SHOWING));
+        QTRY_VERIFY(stats(preview.port).framesPresented >= 5);
+
+        const QImage shot = window.grab().toImage();
+        QVERIFY2(showsColour(shot, testmedia::channelColour(channel)),
+                 qPrintable(shot.pixelColor(176, 144).name()));
+
+        // No callback once stop returned, while frames keep coming.
+        preview.stop();
+        const int frames = preview.frames;
+        QTest::qWait(150);
+        QCOMPARE(preview.late.load(), 0);
+        QCOMPARE(preview.frames.load(), frames);
+        QCOMPARE(preview.count(DODIV_STREAM_SHOWING), 1);
+        RODedeDestroyPlayInstance(preview.port);
+    }
+
+    void statusOfTheDeviceComesOnce_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::newRow("main streams ended") << int(DODIV_STREAM_ENDED);
+        QTest::newRow("refused") << int(DODIV_STREAM_REFUSED);
+        QTest::newRow("broken") << int(DODIV_STREAM_BROKEN);
+    }
+
+    void statusOfTheDeviceComesOnce()
+    {
+        QFETCH(int, code);
+        Login login(port("nvr"), "admin", AdminPassword);
+        QVERIFY(login.online());
+        Preview preview;
+        QVERIFY(preview.start(login.handle, 1, 0));
+        QVERIFY(preview.waitCode(DODIV_STREAM_SHOWING));
+        const QJsonObject push =
+            cmd("streamStatus", "nvr", {{"channel", 1}, {"stream", "main"}, {"code", code}});
+        QVERIFY(devsim.ok(push));
+        QVERIFY2(preview.waitCode(code), qPrintable(QString::number(preview.codes.back())));
+        QVERIFY(devsim.ok(push)); // the stream has ended: nothing more comes
+        const int frames = preview.frames;
+        QTest::qWait(200);
+        QCOMPARE(preview.count(code), 1);
+        QCOMPARE(preview.frames.load(), frames);
+        QCOMPARE(preview.codes.size(), size_t(2));
+        // The login was not touched.
+        QCOMPARE(login.events.codesNow(), std::vector<int>{DODIV_STATUS_ONLINE});
+        preview.stop();
+    }
+
+    void brokenStreamLeavesTheLogin()
+    {
+        Login login(port("nvr"), "admin", AdminPassword);
+        QVERIFY(login.online());
+        Preview cut, other;
+        QVERIFY(cut.start(login.handle, 6, 0));
+        QVERIFY(other.start(login.handle, 7, 1));
+        QVERIFY(cut.waitCode(DODIV_STREAM_SHOWING));
+        QVERIFY(other.waitCode(DODIV_STREAM_SHOWING));
+        QVERIFY(devsim.ok(cmd("mediaCut", "nvr", {{"kind", "live"}, {"channel", 6}})));
+        QVERIFY(cut.waitCode(DODIV_STREAM_BROKEN));
+        // The login and the other stream go on.
+        const int before = other.frames;
+        QTRY_VERIFY(other.frames > before + 5);
+        QCOMPARE(login.events.codesNow(), std::vector<int>{DODIV_STATUS_ONLINE});
+        DODivDeviceInfo info;
+        QCOMPARE(DODivGetDevInfo(login.handle, &info, sizeof info), 1);
+        QCOMPARE(cut.count(DODIV_STREAM_BROKEN), 1);
+        cut.stop();
+        other.stop();
+    }
+
+    void refusedStreams_data()
+    {
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<int>("streamType");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("no such channel") << 40 << 0 << true;
+        QTest::newRow("zero stream of another channel") << 1 << 4 << false;
+        QTest::newRow("unknown stream type") << 1 << 3 << false;
+    }
+
+    void refusedStreams()
+    {
+        QFETCH(int, channel);
+        QFETCH(int, streamType);
+        QFETCH(bool, started);
+        Login login(port("nvr"), "admin", AdminPassword);
+        QVERIFY(login.online());
+        Preview preview;
+        QCOMPARE(preview.start(login.handle, channel, streamType) != 0, started);
+        if (started) {
+            QVERIFY(preview.waitCode(DODIV_STREAM_REFUSED));
+            QCOMPARE(preview.frames.load(), 0);
+        }
+        preview.stop();
+    }
+
+    void crossDayComesOnce()
+    {
+        // A second before midnight on the device's clock.
+        const QDateTime late(QDate::currentDate(), QTime(23, 59, 59));
+        QVERIFY(devsim.ok(cmd("clock", "dvr", {{"time", late.toString(Qt::ISODate)}})));
+        Login login(port("dvr"), "admin", AdminPassword);
+        QVERIFY(login.online());
+        Preview preview;
+        preview.port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
+        std::atomic<int> crossings{0};
+        RODedeSetCrossDayCallbackMessageEx(
+            preview.port, [](int32_t, void *user) { ++*static_cast<std::atomic<int> *>(user); },
+            &crossings);
+        QVERIFY(preview.start(login.handle, 1, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(crossings > 0, 5000);
+        QTest::qWait(1500);
+        QCOMPARE(crossings.load(), 1);
+        preview.stop();
+        RODedeDestroyPlayInstance(preview.port);
+    }
+
+    void stopFromTheFrameCallback()
+    {
+        Login login(port("nvr"), "admin", AdminPassword);
+        QVERIFY(login.online());
+        for (int round = 0; round < 5; ++round) {
+            Preview preview;
+            preview.stopInsideAfter = 3 + round;
+            QVERIFY(preview.start(login.handle, round, 0));
+            QTRY_VERIFY(preview.stopped.load());
+            QTest::qWait(100);
+            QCOMPARE(preview.late.load(), 0);
+            QCOMPARE(preview.frames.load(), 3 + round);
+        }
+    }
+};
+
+OCELLUS_TEST_MAIN(TestDodivPreview)
+#include "tst_dodivpreview.moc"

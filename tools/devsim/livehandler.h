@@ -1,0 +1,32 @@
+#pragma once
+
+#include "mediasource.h"
+#include "streamhandler.h"
+
+class QTimer;
+
+// A live stream: the channel's frames as they come, from the latest key
+// frame on. A client that does not keep up loses frames up to the next key
+// frame rather than getting them late.
+class LiveHandler : public StreamHandler
+{
+    Q_OBJECT
+
+public:
+    LiveHandler(SimDevice *device, DeviceSession *session);
+
+    quint32 open(const dodiv::wire::Message &request, dodiv::wire::Writer *reply) override;
+    void start() override;
+    void message(const dodiv::wire::Message &message) override;
+
+private:
+    void pump();
+    void end(quint32 code);
+
+    std::unique_ptr<MediaStream> m_stream;
+    int m_channel = 0;
+    int m_streamType = 0;
+    QTimer *m_timer = nullptr;
+    bool m_waitKey = false;
+    bool m_ended = false;
+};

@@ -1,0 +1,48 @@
+#include "streamhandler.h"
+
+#include "devicesession.h"
+#include "livehandler.h"
+#include "recordhandler.h"
+
+using namespace dodiv;
+
+StreamHandler::StreamHandler(SimDevice *device, DeviceSession *session)
+    : QObject(session), m_device(device), m_session(session)
+{
+}
+
+StreamHandler *StreamHandler::create(quint32 kind, SimDevice *device, DeviceSession *session)
+{
+    switch (kind) {
+    case wire::PreviewStream:
+        return new LiveHandler(device, session);
+    case wire::PlaybackStream:
+        return new RecordHandler(device, session, RecordHandler::Playback);
+    case wire::DownloadStream:
+        return new RecordHandler(device, session, RecordHandler::Download);
+    default:
+        return nullptr;
+    }
+}
+
+qint64 StreamHandler::backlog() const
+{
+    return m_session->backlog();
+}
+
+void StreamHandler::send(const std::string &frame)
+{
+    m_session->send(frame);
+}
+
+void StreamHandler::notice(quint32 code)
+{
+    wire::Writer w(wire::StreamNotice);
+    w.u32(wire::TCode, code);
+    send(w.finish());
+}
+
+void StreamHandler::close()
+{
+    m_session->close();
+}
