@@ -1,6 +1,13 @@
 #include "devicefixture.h"
 
+#include "core/appglobals.h"
+#include "core/settings.h"
+#include "support/testhome.h"
+
+#include <QJsonArray>
 #include <QtTest>
+
+#include <cstring>
 
 int EventRecorder::count(int type) const
 {
@@ -74,4 +81,59 @@ bool EventRecorder::event(QEvent *event)
     }
     events.append(seen);
     return true;
+}
+
+QString startDeviceLibraries(quint16 searchPort)
+{
+    initClientValues();
+    setConfigValue(QStringLiteral("device/reconnectMs"), 100);
+    setConfigValue(QStringLiteral("device/loginRetries"), 2);
+    setConfigValue(QStringLiteral("device/connectTimeoutMs"), 3000);
+    setConfigValue(QStringLiteral("device/requestTimeoutMs"), 5000);
+    setConfigValue(QStringLiteral("device/searchMs"), 400);
+    setConfigValue(QStringLiteral("device/searchPort"), searchPort);
+    DevPrepare();
+    if (DevSetEncryption(0, 1) != 0)
+        return QStringLiteral("the device libraries did not start");
+    return {};
+}
+
+QString startFleet(DevsimFixture *devsim)
+{
+    const QJsonArray users{QJsonObject{{"name", "admin"}, {"password", FleetPassword}}};
+    const QJsonObject fleet{
+        {"devices",
+         QJsonArray{
+             DevsimFixture::device("dvr", "dvr", {}, {}, {{"users", users}, {"channels", 4}}),
+             DevsimFixture::device("cam", "camera", {}, {}, {{"users", users}})}}};
+    if (!devsim->start(fleet))
+        return devsim->error();
+    return startDeviceLibraries(devsim->searchPort());
+}
+
+FacadeLogin::FacadeLogin(quint16 port, const QString &user, const QString &password,
+                         qintptr userValue)
+    : m_user(user.toUtf8()), m_password(password.toUtf8())
+{
+    DevLoginBlockEx block;
+    std::memset(&block, 0, sizeof block);
+    block.basic.address = m_address.constData();
+    block.basic.port = port;
+    block.basic.user = m_user.constData();
+    block.basic.password = m_password.constData();
+    block.basic.reconnect = 1;
+    block.basic.userValue = userValue;
+    block.basic.receiver = &receiver;
+    session = DevLoginEx(0, &block);
+}
+
+FacadeLogin::~FacadeLogin()
+{
+    logout();
+}
+
+void FacadeLogin::logout()
+{
+    DevLogout(session);
+    session = nullptr;
 }

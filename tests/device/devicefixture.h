@@ -1,14 +1,18 @@
 #pragma once
 
 // What the device tests share: a receiver that keeps copies of the device
-// events it gets.
+// events it gets, the emulator's fleet, and logins through the facade.
 
 #include "device/devicecustomevents.h"
+#include "device/devicefacade.h"
+#include "support/devsim/devsimfixture.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QObject>
+
+inline const QString FleetPassword = QStringLiteral("adm1n");
 
 // One device event as its receiver saw it.
 struct SeenEvent
@@ -39,4 +43,32 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+};
+
+// Settings that point the library at the emulator with short time-outs,
+// then the libraries started with encryption; an error text, empty when
+// done.
+QString startDeviceLibraries(quint16 searchPort);
+
+// A fleet of two devices with the admin account.
+QString startFleet(DevsimFixture *devsim);
+
+// One login through the facade, logged out when it goes.
+class FacadeLogin
+{
+public:
+    FacadeLogin(quint16 port, const QString &user = QStringLiteral("admin"),
+                const QString &password = FleetPassword, qintptr userValue = 77);
+    ~FacadeLogin();
+
+    bool online(int ms = 8000) { return receiver.waitForCode(ConnectStatusEventType, 101, ms); }
+    void logout();
+
+    EventRecorder receiver;
+    QLUFactory *session = nullptr;
+
+private:
+    QByteArray m_address = "127.0.0.1";
+    QByteArray m_user;
+    QByteArray m_password;
 };
