@@ -386,11 +386,16 @@ Connection::Outcome Connection::serve()
         if (fds[0].revents || m_link.transport().hasBuffered()) {
             // A bounded number of reads per round keeps a chatty device
             // from starving time-outs and stop requests.
+            // What came before the device closed the session (such as a last
+            // notice) is still handled.
+            bool closed = false;
             for (int i = 0; i < 16; ++i) {
                 size_t got = 0;
                 const auto io = m_link.transport().read(buffer, sizeof buffer, &got);
-                if (io == Transport::Io::Closed)
-                    return Outcome::Lost;
+                if (io == Transport::Io::Closed) {
+                    closed = true;
+                    break;
+                }
                 if (io == Transport::Io::WouldBlock)
                     break;
                 m_link.reader().append(buffer, got);
@@ -409,6 +414,8 @@ Connection::Outcome Connection::serve()
                           m_link.reader().error());
                 return Outcome::Lost;
             }
+            if (closed)
+                return Outcome::Lost;
             liveness.update(now, completed, m_link.reader().buffered() > 0);
         }
         expireReplies(now);

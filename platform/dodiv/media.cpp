@@ -2,8 +2,6 @@
 // the login's connection, and the streams (preview, playback, download,
 // upgrade, talk), each on a connection of its own. Each function checks its
 // arguments within their stated sizes before anything goes to the device.
-// The functions still to come report failure and touch nothing, so no caller
-// mistakes one for a running stream.
 
 #include "dodiv.h"
 
@@ -13,16 +11,23 @@
 #include "log.h"
 #include "mediachecks.h"
 #include "playbackstream.h"
+#include "replies.h"
 #include "previewstream.h"
+#include "talkstream.h"
+#include "upgradestream.h"
 
+#include <cstdio>
 #include <cstring>
 
 using namespace dodiv;
 
 namespace {
 
-// Most pieces of one download by time.
+// Largest firmware file the library sends.
+constexpr long MaxFirmwareBytes = 64L << 20;
+// Most pieces of one download by time, and of one talk call's data.
 constexpr int32_t MaxPieces = 1024;
+constexpr int MaxTalkBytes = 64 * 1024;
 
 std::shared_ptr<Connection> onlineLogin(DODivHandle login)
 {
@@ -77,7 +82,78 @@ bool pieceOf(const DODivRecordItem &item, const DODivDownloadFile &file,
     return true;
 }
 
+std::optional<std::string> readFirmware(const char *path)
+{
+    FILE *f = std::fopen(path, "rb");
+    if (!f)
+        return std::nullopt;
+    std::string data;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+        data.append(buffer, n);
+        if (long(data.size()) > MaxFirmwareBytes)
+            break;
+    }
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed || data.empty() || long(data.size()) > MaxFirmwareBytes)
+        return std::nullopt;
+    return data;
+}
+
+std::string baseName(const char *path)
+{
+    const char *slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
 } // namespace
+
+namespace dodiv {
+
+void replayMediaStreams(const uint8_t *data, size_t size)
+{
+    ConnectParams params;
+    params.host = "fuzz";
+    auto login = std::make_shared<Connection>(params, Options(), false);
+    // The frame callbacks take some frames and refuse others, so that the
+    // flow control of playbacks runs too.
+    const auto frame = [](const void *, int length, void *) { return length % 3 == 0 ? 0 : 1; };
+    const auto status = [](int, void *) {};
+    DODivPreviewParam preview{};
+    preview.frame_callback = frame;
+    preview.status_callback = status;
+    DODivRecordPlayParam playback{};
+    playback.frame_callback = frame;
+    DODivTalkParam talk{};
+    talk.callback = [](const void *, int, void *) {};
+    const auto progress = [](int, const void *, void *) {};
+    // A target that cannot be written: the fuzzer never leaves files.
+    DownloadStream::Piece piece{0, 1000000, "/nonexistent/fuzz/piece.rf", 1};
+    const std::shared_ptr<Stream> streams[] = {
+        std::make_shared<PreviewStream>(login, preview),
+        std::make_shared<PlaybackStream>(login, playback, 0, 1000000),
+        std::make_shared<DownloadStream>(login, 0, false,
+                                         std::vector<DownloadStream::Piece>{piece, piece}, progress,
+                                         nullptr, nullptr),
+        std::make_shared<UpgradeStream>(login, std::string(100000, 'f'), "fw", 1, progress,
+                                        nullptr),
+        std::make_shared<TalkStream>(login, talk)};
+    for (const auto &s : streams)
+        s->replay(data, size);
+    wire::Message message;
+    wire::FrameReader reader;
+    reader.append(data, size);
+    while (reader.next(&message) == wire::FrameReader::Ok) {
+        recordReplyEntries(message, DODIV_SEARCH_DAY);
+        recordReplyEntries(message, DODIV_SEARCH_MONTH);
+        isLogReply(message.bytes(wire::TData));
+        splitNetFrames(message.bytes(wire::TData));
+    }
+}
+
+} // namespace dodiv
 
 extern "C" {
 
@@ -215,32 +291,75 @@ void DODivStopDownloadRecord(DODivHandle *download)
     stopStream(download);
 }
 
-DODivHandle DODivStartRemoteUpgrade(DODivHandle, const DODivUpgradeParam *)
+DODivHandle DODivStartRemoteUpgrade(DODivHandle login, const DODivUpgradeParam *param)
 {
-    return 0;
+    auto connection = onlineLogin(login);
+    if (!connection || !param || !param->file_name ||
+        !(param->type == 0 || param->type == 1 || (param->type >= 3 && param->type <= 5)))
+        return 0;
+    auto file = readFirmware(param->file_name);
+    if (!file) {
+        debugLine("firmware file cannot be read");
+        return 0;
+    }
+    return startOpened(std::make_shared<UpgradeStream>(connection, std::move(*file),
+                                                       baseName(param->file_name), param->type,
+                                                       param->callback, param->user));
 }
 
-void DODivStopRemoteUpgrade(DODivHandle) {}
-
-DODivHandle DODivStartDualtalk(DODivHandle, const DODivTalkParam *)
+void DODivStopRemoteUpgrade(DODivHandle upgrade)
 {
-    return 0;
+    stopStream(&upgrade);
+}
+
+DODivHandle DODivStartDualtalk(DODivHandle login, const DODivTalkParam *param)
+{
+    auto connection = onlineLogin(login);
+    if (!connection || !param)
+        return 0;
+    return startOpened(std::make_shared<TalkStream>(connection, *param));
 }
 
 void DODivStopDualtalk(DODivHandle *talk)
 {
-    if (talk)
-        *talk = 0;
+    stopStream(talk);
 }
 
-int DODivSendDualtalkData(DODivHandle, int, const void *)
+int DODivSendDualtalkData(DODivHandle talk, int length, const void *data)
 {
-    return 0;
+    auto stream = Library::instance().findStream<TalkStream>(talk);
+    if (!stream || !data || length <= 0 || length > MaxTalkBytes)
+        return 0;
+    return stream->sendAudio(std::string_view(static_cast<const char *>(data), size_t(length)))
+               ? 1
+               : 0;
 }
 
-int DODivQueryLog(DODivHandle, const DODivLogQuery *)
+int DODivQueryLog(DODivHandle login, const DODivLogQuery *query)
 {
-    return 0;
+    auto connection = onlineLogin(login);
+    if (!connection || !query || !query->conditions || !query->callback)
+        return 0;
+    const DODivLogCallback callback = query->callback;
+    void *const user = query->user;
+    return connection->requestAsync(
+               wire::LogQuery,
+               [&](wire::Writer &w) {
+                   w.bytes(wire::TCondition, query->conditions, sizeof(DODivLogCondition));
+               },
+               0,
+               [callback, user](const wire::Message *reply) {
+                   const std::string_view block =
+                       reply && Connection::statusOf(*reply) == wire::Ok
+                           ? reply->bytes(wire::TData)
+                           : std::string_view();
+                   if (!block.empty() && isLogReply(block))
+                       callback(block.data(), int(block.size()), user);
+                   else
+                       callback(nullptr, 0, user);
+               })
+               ? 1
+               : 0;
 }
 
 } // extern "C"

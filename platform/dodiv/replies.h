@@ -39,5 +39,8 @@ bool parseSearchReply(const wire::Message &reply, std::string_view nonce, DODivS
 // Runs a device's byte stream through the frame handling of an online
 // login whose callbacks do nothing; for the fuzz target.
 void replayDeviceStream(const uint8_t *data, size_t size);
+// The same through each kind of media stream, as if opened (the media
+// checks included); for the fuzz target.
+void replayMediaStreams(const uint8_t *data, size_t size);
 
 } // namespace dodiv

@@ -276,4 +276,21 @@ bool Stream::serve()
     }
 }
 
+void Stream::replay(const uint8_t *data, size_t size)
+{
+    m_opened = true;
+    wire::FrameReader &reader = m_link.reader();
+    reader.append(data, size);
+    wire::Message message;
+    while (!m_finished && reader.next(&message) == wire::FrameReader::Ok) {
+        if (message.kind == wire::Ping || message.kind == wire::Pong)
+            continue;
+        if (!handle(message)) {
+            broken(false);
+            return;
+        }
+        tick(Clock::now());
+    }
+}
+
 } // namespace dodiv

@@ -45,6 +45,10 @@ public:
     void start();
     void stop();
 
+    // Handles a device's byte stream of an opened stream without a socket
+    // or a thread (fuzzing).
+    void replay(const uint8_t *data, size_t size);
+
     // Bytes a stream connection reads at most in one round, so that a
     // device that sends without pause cannot starve stop and time-outs.
     static constexpr size_t ReadPerRound = 256 * 1024;

@@ -261,6 +261,23 @@ private slots:
                                    DODIV_STATUS_ONLINE}));
     }
 
+    void lastWordsBeforeCloseAreHandled()
+    {
+        FakeDevice device;
+        DODivSetEncription(0);
+        Login login(device.port(), "admin", "any");
+        QVERIFY(device.acceptLogin());
+        QVERIFY(login.online());
+        // A notice, then the device closes the session at once.
+        using namespace dodiv::wire;
+        device.send(Writer(PushNotice).u32(TCode, DODIV_NOTICE_MAIN_STREAM_STOPPED).finish());
+        device.close();
+        QVERIFY(login.events.waitCode(DODIV_STATUS_LOST));
+        QCOMPARE(login.events.codesNow(),
+                 (std::vector<int>{DODIV_STATUS_ONLINE, DODIV_NOTICE_MAIN_STREAM_STOPPED,
+                                   DODIV_STATUS_LOST}));
+    }
+
     void stalledOutputDoesNotSpin()
     {
         FakeDevice device;

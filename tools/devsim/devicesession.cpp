@@ -230,6 +230,7 @@ void DeviceSession::handleLogin(const wire::Message &message)
     }
     m_user = user;
     m_state = State::Ready;
+    m_device->logLogin(user);
     qDebug("devsim: %s: user \"%s\" logged in%s", qPrintable(m_device->name()), qPrintable(user),
            m_encrypted ? " over TLS" : "");
 }
@@ -351,6 +352,15 @@ void DeviceSession::handleRequest(const wire::Message &m)
         send(w.finish());
         return;
     }
+    case wire::LogQuery: {
+        const QByteArray block = m_device->logReply(toBytes(m.bytes(wire::TCondition)));
+        wire::Writer w(wire::LogReply, m.seq);
+        w.u32(wire::TStatus, block.isEmpty() ? quint32(wire::BadRequest) : quint32(wire::Ok));
+        if (!block.isEmpty())
+            w.bytes(wire::TData, block.constData(), size_t(block.size()));
+        send(w.finish());
+        return;
+    }
     default:
         qDebug("devsim: %s: unsupported message %u", qPrintable(m_device->name()), m.kind);
         if (m.seq) {
@@ -414,7 +424,7 @@ void DeviceSession::onWritten()
 
 qint64 DeviceSession::backlog() const
 {
-    return m_socket ? m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() : 0;
+    return m_socket ? m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() : m_sinkBytes;
 }
 
 void DeviceSession::reply(quint32 seq, quint32 status)
@@ -456,6 +466,7 @@ void DeviceSession::send(const std::string &frame)
     if (frame.empty() || m_state == State::Closed)
         return;
     if (m_sink) {
+        m_sinkBytes += qint64(frame.size());
         m_sink(frame);
         return;
     }

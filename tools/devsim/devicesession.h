@@ -75,6 +75,7 @@ private:
     QSslSocket *m_socket = nullptr;
     QTimer *m_idleTimer = nullptr;
     std::function<void(const std::string &)> m_sink;
+    qint64 m_sinkBytes = 0; // a sink never drains: streams stop at their window
     dodiv::wire::FrameReader m_reader;
     State m_state = State::Peeking;
     QByteArray m_nonce;

@@ -56,6 +56,8 @@ quint32 RecordHandler::open(const wire::Message &request, wire::Writer *reply)
     }
     reply->i64(wire::TTotal, total);
     connect(&source->faults(), &MediaFaults::changed, this, &RecordHandler::pump);
+    if (m_mode == Download)
+        m_device->logDownload(m_channel, total);
     return wire::Ok;
 }
 

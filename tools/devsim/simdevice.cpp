@@ -54,8 +54,10 @@ QByteArray replyBlock(const SimDevice::ReplyScript &script)
     return block;
 }
 
-// How long a stream ticket stays valid.
+// How long a stream ticket stays valid, and how many log entries a device
+// keeps.
 constexpr qint64 TicketLifeMs = 10000;
+constexpr int MaxLogEntries = 4000;
 
 bool knownRemoteCommand(quint32 command)
 {
@@ -140,6 +142,7 @@ bool SimDevice::start(QString *error)
     if (firstStart) // the records report the ports actually bound
         m_params.reset(facts());
     m_running = true;
+    appendLog(0, 0, QByteArray("Power on").leftJustified(28, '\0'));
     if (m_config.alarmPeriodMs > 0)
         m_alarmTimer->start(m_config.alarmPeriodMs);
     return true;
@@ -957,4 +960,93 @@ quint32 SimDevice::searchRecords(quint32 kind, const QByteArray &condition, quin
         entries->append(bytesOf(r));
     }
     return wire::Ok;
+}
+
+void SimDevice::appendLog(quint8 mainType, quint16 code, const QByteArray &detail)
+{
+    if (m_log.size() >= MaxLogEntries)
+        m_log.removeFirst();
+    m_log.append(LogEntry{clock(), mainType, code, detail.left(int(sizeof(DODivLogRecord) - 16))});
+}
+
+// A log time as the query compares it: later is larger.
+static quint64 logTimeValue(const DODivLogTime &t)
+{
+    return quint64(t.second) << 8 | quint64(t.minute) << 16 | quint64(t.hour) << 24 |
+           quint64(t.day) << 32 | quint64(t.month) << 40 | quint64(t.year) << 48;
+}
+
+static DODivLogTime logTimeOf(const QDateTime &time)
+{
+    DODivLogTime t;
+    std::memset(&t, 0, sizeof t);
+    t.second = quint8(time.time().second());
+    t.minute = quint8(time.time().minute());
+    t.hour = quint8(time.time().hour());
+    t.day = quint8(time.date().day());
+    t.month = quint8(time.date().month());
+    t.year = quint16(time.date().year());
+    return t;
+}
+
+QByteArray SimDevice::logReply(const QByteArray &condition) const
+{
+    if (condition.size() != int(sizeof(DODivLogCondition)))
+        return {};
+    DODivLogCondition c;
+    std::memcpy(&c, condition.constData(), sizeof c);
+    QByteArray records;
+    int count = 0;
+    for (const LogEntry &e : m_log) {
+        DODivLogRecord r;
+        std::memset(&r, 0, sizeof r);
+        r.time = logTimeOf(e.time);
+        const quint64 t = logTimeValue(r.time);
+        if (t < logTimeValue(c.begin) || t > logTimeValue(c.end))
+            continue;
+        if ((c.main_type != 255 && c.main_type != e.mainType) ||
+            (c.minor_type != 255 && c.minor_type != e.code))
+            continue;
+        r.main_type = e.mainType;
+        r.type_code = e.code;
+        std::memcpy(r.detail, e.detail.constData(), size_t(e.detail.size()));
+        records += bytesOf(r);
+        ++count;
+    }
+    DODivLogReply head{count, int32_t(sizeof(DODivLogRecord))};
+    return bytesOf(head) + records;
+}
+
+void SimDevice::logLogin(const QString &user)
+{
+    QByteArray detail(112, '\0');
+    std::memcpy(detail.data(), "Login", 5);
+    const QByteArray name = user.toUtf8().left(11);
+    std::memcpy(detail.data() + 12, name.constData(), size_t(name.size()));
+    appendLog(3, 30, detail);
+}
+
+void SimDevice::logDownload(int channel, qint64 bytes)
+{
+    QByteArray detail(112, '\0');
+    std::memcpy(detail.data(), "Backup", 6);
+    wire::writeU32(detail.data() + 12, quint32(channel));
+    const quint16 mb = quint16(qMin<qint64>(bytes >> 20, 0xffff));
+    std::memcpy(detail.data() + 30, &mb, 2);
+    appendLog(4, 50, detail);
+}
+
+void SimDevice::logUpgrade(bool done)
+{
+    QByteArray detail(112, '\0');
+    std::memcpy(detail.data(), done ? "Upgrade" : "Upgrade fail", done ? 7 : 12);
+    appendLog(0, 5, detail);
+}
+
+bool SimDevice::setUpgrading(bool on)
+{
+    if (on && m_upgrading)
+        return false;
+    m_upgrading = on;
+    return true;
 }

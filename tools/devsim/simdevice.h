@@ -101,11 +101,16 @@ public:
     // The user of a valid ticket of that kind, which is then used up.
     std::optional<QString> redeemTicket(const QByteArray &ticket, quint32 streamKind);
 
-    // Record search (101 a day's records, 102 a month's days), answered from
-    // the media source.
+    // Record search (101 a day's records, 102 a month's days) and the device
+    // log, answered from the media source and the device's own events.
     quint32 searchRecords(quint32 kind, const QByteArray &condition, quint32 streamType,
                           QList<QByteArray> *entries) const;
-
+    QByteArray logReply(const QByteArray &condition) const;
+    void logLogin(const QString &user);
+    void logDownload(int channel, qint64 bytes);
+    void logUpgrade(bool done);
+    // One firmware upgrade at a time; false when one runs already.
+    bool setUpgrading(bool on);
     QList<DeviceSession *> sessions() const;
 
     // Control interface.
@@ -151,6 +156,15 @@ private:
         quint32 kind = 0;
         qint64 expiresMs = 0;
     };
+    struct LogEntry
+    {
+        QDateTime time;
+        quint8 mainType = 0;
+        quint16 code = 0;
+        QByteArray detail; // from byte 16 of the record
+    };
+    void appendLog(quint8 mainType, quint16 code, const QByteArray &detail);
+
     TestMediaConfig mediaConfig() const;
     std::optional<DODivUserRecord> findUser(const QString &name) const;
     QString passwordOf(const DODivUserRecord &record) const;
@@ -194,4 +208,6 @@ private:
     QList<Neighbour> m_neighbours;
     std::unique_ptr<MediaSource> m_media;
     QHash<QByteArray, Ticket> m_tickets;
+    QList<LogEntry> m_log;
+    bool m_upgrading = false;
 };

@@ -3,6 +3,8 @@
 #include "devicesession.h"
 #include "livehandler.h"
 #include "recordhandler.h"
+#include "talkhandler.h"
+#include "upgradehandler.h"
 
 using namespace dodiv;
 
@@ -20,6 +22,10 @@ StreamHandler *StreamHandler::create(quint32 kind, SimDevice *device, DeviceSess
         return new RecordHandler(device, session, RecordHandler::Playback);
     case wire::DownloadStream:
         return new RecordHandler(device, session, RecordHandler::Download);
+    case wire::TalkStream:
+        return new TalkHandler(device, session);
+    case wire::UpgradeStream:
+        return new UpgradeHandler(device, session);
     default:
         return nullptr;
     }

@@ -1,5 +1,6 @@
 // What a device sends to the library: frames of a session (greeting, login
-// reply, replies, pushes) and LAN search datagrams.
+// reply, replies, pushes), of each kind of media stream, and LAN search
+// datagrams.
 
 #include "dodiv/log.h"
 #include "dodiv/replies.h"
@@ -16,6 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     dodiv::replayDeviceStream(data, size);
+    dodiv::replayMediaStreams(data, size);
     dodiv::wire::Message datagram;
     if (dodiv::wire::decodeDatagram(data, size, &datagram)) {
         DODivSearchRecord record;

@@ -16,11 +16,16 @@ MAGIC = 0x5644434F
 K = dict(Hello=1, Login=2, LoginReply=3, Ping=4, Pong=5, ParamQuery=0x10, ParamSet=0x11,
          ParamReply=0x12, SimpleCmd=0x20, RemoteTest=0x21, Ptz=0x22, AlarmSubscribe=0x23,
          Capture=0x24, Result=0x2F, PushData=0x30, PushNotice=0x31, PushRemoteReply=0x32,
-         SearchProbe=0x40, SearchReply=0x41, NetChallenge=0x42, NetChange=0x44, Error=0x7F)
+         SearchProbe=0x40, SearchReply=0x41, NetChallenge=0x42, NetChange=0x44,
+         StreamTicket=0x50, StreamOpen=0x51, StreamReply=0x52, RecordQuery=0x53, RecordReply=0x54,
+         MediaData=0x55, StreamNotice=0x56, StreamControl=0x57, LogQuery=0x5E, LogReply=0x5F,
+         Error=0x7F)
 T = dict(Status=1, Text=2, VersionMin=3, VersionMax=4, Nonce=5, User=6, Proof=7, ClientNonce=8,
          LoginMode=9, Info=10, ParamTable=11, ParamId=20, Form=21, Condition=22, HeadSize=23,
          ElementSize=24, ElementCount=25, Input=26, Head=27, Elements=28, Words=30, Command=31,
-         Data=32, Timeout=33, Code=34, On=35, Channel=36, Type=38, Record=40, Mac=41)
+         Data=32, Timeout=33, Code=34, On=35, Channel=36, Type=38, Record=40, Mac=41,
+         Ticket=50, StreamKind=51, StreamType=52, Time=53, Epoch=54, Piece=55, Total=56, Value=57,
+         Span=58, Name=59, RecordType=60, SearchKind=61, Day=62)
 
 
 def u32(v):
@@ -30,6 +35,20 @@ def u32(v):
 def frame(kind, fields, seq=0):
     payload = b"".join(struct.pack("<HI", T[t], len(v)) + v for t, v in fields)
     return struct.pack("<IBBHII", MAGIC, 1, 0, K[kind], seq, len(payload)) + payload
+
+
+def i64(v):
+    return struct.pack("<q", v)
+
+
+def net_frame(kind, payload=b"", seq=0, time_us=1710000000000000, key=False, width=0, height=0):
+    """A frame of the player library's network form (docs/formats.md)."""
+    return struct.pack("<IHBBIIqHHI", 0x464E4452, 32, kind, 1 if key else 0, len(payload), seq,
+                       time_us, width, height, 0) + payload
+
+
+def date_time(y, mo, d, h=0, mi=0, s=0):
+    return struct.pack("<HBBBBBB", y, mo, d, h, mi, s, 0)
 
 
 def sized(size, fill=0):
@@ -86,6 +105,34 @@ def client_seeds():
         "truncated": frame("Result", [("Status", u32(0))], seq=9)[:-2],
         "bad_field_length": frame("Result", [("Status", u32(0))])[:16] + struct.pack("<HI", 1, 1 << 30),
     }
+    idr = b"\0\0\0\1\x67" + bytes(8) + b"\0\0\0\1\x68" + bytes(4) + b"\0\0\0\1\x65" + bytes(20)
+    item = u32(28) + date_time(2024, 3, 1, 10) + date_time(2024, 3, 1, 11) + u32(1) + u32(123456)
+    day = u32(0) + struct.pack("<HBB", 2024, 3, 5) + u32(0)
+    progress = u32(0) + u32(4) + bytes([1, 100, 0, 0])
+    log = u32(1) + u32(128) + bytes(128)
+    media = {
+        "media_key": frame("MediaData", [("Data", net_frame(1, idr, key=True, width=704, height=576)),
+                                         ("Epoch", u32(0)), ("Piece", u32(0))]),
+        "media_audio": frame("MediaData", [("Data", net_frame(2, b"\xff" * 320, seq=1)), ("Epoch", u32(0))]),
+        "media_end": frame("MediaData", [("Data", net_frame(4, seq=2)), ("Epoch", u32(0))]),
+        "media_bad_size": frame("MediaData", [("Data", net_frame(1, idr)[:-3]), ("Epoch", u32(0))]),
+        "media_old_epoch": frame("MediaData", [("Data", net_frame(1, idr, key=True)), ("Epoch", u32(9))]),
+        "notice_ended": frame("StreamNotice", [("Code", u32(306))]),
+        "notice_piece": frame("StreamNotice", [("Code", u32(402)), ("Piece", u32(0))]),
+        "notice_done": frame("StreamNotice", [("Code", u32(290))]),
+        "notice_progress": frame("StreamNotice", [("Code", u32(394)), ("Value", u32(40))]),
+        "notice_camera": frame("StreamNotice", [("Code", u32(402)), ("Data", progress)]),
+        "notice_talk_end": frame("StreamNotice", [("Code", u32(350))]),
+        "stream_reply": frame("StreamReply", [("Status", u32(0)), ("Total", i64(1 << 20))], seq=1),
+        "record_items": frame("RecordReply", [("Status", u32(0)), ("Record", item), ("Record", item)], seq=3),
+        "record_days": frame("RecordReply", [("Status", u32(0)), ("Day", day)], seq=3),
+        "record_bad_item": frame("RecordReply", [("Status", u32(0)), ("Record", item[:20])], seq=3),
+        "log_reply": frame("LogReply", [("Status", u32(0)), ("Data", log)], seq=4),
+        "log_overlong_count": frame("LogReply", [("Status", u32(0)), ("Data", u32(9999) + u32(128))], seq=4),
+    }
+    seeds.update(media)
+    seeds["playback"] = media["media_key"] + media["media_audio"] + media["media_old_epoch"] + media["media_end"]
+    seeds["download"] = media["media_key"] + media["notice_piece"] + media["media_key"] + media["notice_done"]
     seeds["session"] = seeds["push_motion"] + seeds["param_head"] + seeds["remote_reply"] + seeds["push_notice"]
     for name, data in seeds.items():
         write(CLIENT, name, data)
@@ -119,6 +166,39 @@ def devsim_seeds():
         "capture": frame("Capture", [("Channel", u32(2)), ("Words", bytes(8))], seq=15),
         "unknown_kind": frame("SearchProbe", [], seq=16),
     }
+    requests.update({
+        "ticket": frame("StreamTicket", [("StreamKind", u32(1))], seq=17),
+        "search_day": frame("RecordQuery", [("SearchKind", u32(101)),
+                                            ("Condition", u32(1) + date_time(2024, 3, 1) +
+                                             date_time(2024, 3, 1, 23, 59, 59) + u32(0xFFFFFFFF) + bytes(40)),
+                                            ("StreamType", u32(0))], seq=18),
+        "search_month": frame("RecordQuery", [("SearchKind", u32(102)),
+                                              ("Condition", u32(3) + date_time(2024, 3, 1) +
+                                               date_time(2024, 3, 31, 23, 59, 59) + u32(0xFFFFFFFF) +
+                                               u32(1) + bytes(36)),
+                                              ("StreamType", u32(0))], seq=19),
+        "log": frame("LogQuery", [("Condition", bytes(8) + b"\0\0\0\0\1\1\xff\x0f" + u32(255) + u32(255))], seq=20),
+    })
+    # Stream connections (first byte 0xf8 + kind): the fields of StreamOpen,
+    # then what the client sends on the stream.
+    span = i64(1709280000000000) + i64(1709280060000000)
+    control = lambda command, *extra: frame("StreamControl", [("Command", u32(command))] + list(extra))
+    talk_frame = frame("MediaData", [("Data", net_frame(2, b"\xff" * 320))])
+    streams = {
+        "preview": (1, frame("StreamOpen", [("Channel", u32(1)), ("StreamType", u32(0))])),
+        "zero": (1, frame("StreamOpen", [("Channel", u32(0)), ("StreamType", u32(4))])),
+        "playback": (2, frame("StreamOpen", [("Channel", u32(1)), ("RecordType", u32(0xFFFFFFFF)),
+                                             ("Span", span), ("StreamType", u32(0))])
+                     + control(1) + control(3, ("Time", i64(1709280030000000)), ("Epoch", u32(1)))
+                     + control(4, ("Value", u32(1))) + control(2)),
+        "download": (3, frame("StreamOpen", [("Channel", u32(1)), ("Value", u32(0)), ("Span", span),
+                                             ("Span", span)])),
+        "upgrade": (4, frame("StreamOpen", [("Type", u32(1)), ("Total", i64(8)), ("Name", b"fw.sw")])
+                    + frame("MediaData", [("Data", b"OCFWxxxx")]) + control(5)),
+        "talk": (5, frame("StreamOpen", []) + talk_frame + talk_frame),
+    }
+    for name, (kind, data) in streams.items():
+        write(DEVSIM, "stream_" + name, bytes([0xF8 + kind]) + data)
     write(DEVSIM, "fresh_login", b"\x00" + frame("Ping", []) + login)
     for name, data in requests.items():
         write(DEVSIM, "session_" + name, b"\x01" + data)

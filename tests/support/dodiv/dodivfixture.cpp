@@ -185,3 +185,10 @@ void FakeDevice::send(const std::string &bytes)
     m_socket->write(bytes.data(), qint64(bytes.size()));
     m_socket->waitForBytesWritten(5000);
 }
+
+void FakeDevice::close()
+{
+    m_socket->disconnectFromHost();
+    if (m_socket->state() != QAbstractSocket::UnconnectedState)
+        m_socket->waitForDisconnected(1000);
+}

@@ -270,6 +270,8 @@ public:
     // Bytes to the library without letting the socket read anything.
     void sendRaw(const std::string &bytes);
     void send(const std::string &bytes);
+    // Ends the session from the device's side.
+    void close();
 
 private:
     QTcpServer m_server;
