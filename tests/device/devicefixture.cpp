@@ -4,7 +4,6 @@
 #include "core/settings.h"
 #include "support/testhome.h"
 
-#include <QJsonArray>
 #include <QtTest>
 
 #include <cstring>
@@ -98,15 +97,22 @@ QString startDeviceLibraries(quint16 searchPort)
     return {};
 }
 
-QString startFleet(DevsimFixture *devsim)
+QJsonObject recorderWithRecordings(const QString &name)
+{
+    return DevsimFixture::device(name, QStringLiteral("nvr"), QStringLiteral("admin"),
+                                 FleetPassword,
+                                 {{"channels", 8}, {"mediaSeed", 7}, {"recordEnd", "2024-03-20"}});
+}
+
+QString startFleet(DevsimFixture *devsim, const QJsonArray &more)
 {
     const QJsonArray users{QJsonObject{{"name", "admin"}, {"password", FleetPassword}}};
-    const QJsonObject fleet{
-        {"devices",
-         QJsonArray{
-             DevsimFixture::device("dvr", "dvr", {}, {}, {{"users", users}, {"channels", 4}}),
-             DevsimFixture::device("cam", "camera", {}, {}, {{"users", users}})}}};
-    if (!devsim->start(fleet))
+    QJsonArray devices{
+        DevsimFixture::device("dvr", "dvr", {}, {}, {{"users", users}, {"channels", 4}}),
+        DevsimFixture::device("cam", "camera", {}, {}, {{"users", users}})};
+    for (const QJsonValue &d : more)
+        devices.append(d);
+    if (!devsim->start(QJsonObject{{"devices", devices}}))
         return devsim->error();
     return startDeviceLibraries(devsim->searchPort());
 }

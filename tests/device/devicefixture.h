@@ -9,6 +9,8 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 
@@ -50,8 +52,11 @@ protected:
 // done.
 QString startDeviceLibraries(quint16 searchPort);
 
-// A fleet of two devices with the admin account.
-QString startFleet(DevsimFixture *devsim);
+// A fleet of two devices ("dvr", "cam") and any more, with the admin
+// account, and the libraries started against it.
+QString startFleet(DevsimFixture *devsim, const QJsonArray &more = {});
+// A recorder with seeded recordings up to 2024-03-20.
+QJsonObject recorderWithRecordings(const QString &name);
 
 // One login through the facade, logged out when it goes.
 class FacadeLogin
