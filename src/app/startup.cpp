@@ -9,6 +9,7 @@
 #include "csingleapp.h"
 #include "data/dataservices.h"
 #include "data/dbcheck.h"
+#include "device/devicefacade.h"
 #include "luproxystyle.h"
 #include "lusplashscreen.h"
 #include "migration.h"
@@ -332,11 +333,8 @@ Window_Main *showMainWindow(CSingleApp &app, LuSplashScreen *splash)
 // queued log entry stored, the texts freed, a pending installer opened.
 void shutDown(int result)
 {
-    if (result == 0) {
+    if (result == 0)
         logLogout();
-        // Stand-in: the device libraries are shut down here once the device
-        // facade exists.
-    }
     LULogWriter::stopThread();
     freeLanguageTable();
     if (!Service::getSettings()->pendingInstallerUrl.isEmpty())
@@ -365,8 +363,12 @@ int runClient(int argc, char **argv)
     QTranslator translator;
     if (const QString failure = loadLanguage(translator); !failure.isEmpty())
         return startupFailure(failure);
-    // Stand-in: the device libraries are initialised here once the device
-    // facade exists.
+    // The device libraries run from here on, with transport encryption. They
+    // are released on every way out, and only after the service locator has
+    // gone with the devices and their sessions.
+    DevPrepare();
+    DevSetEncryption(0, 1);
+    const QScopeGuard releaseDevices([] { DevCleanup(); });
 
     WidgetUserPrompt prompt;
     UserPrompt::install(&prompt);

@@ -37,7 +37,7 @@ void TestQuietStart::standardError_data()
         << true << allDebug
         << QStringList{QStringLiteral("database file:"), QStringLiteral("devices: 0")};
     QTest::newRow("debug of another area only")
-        << true << QStringLiteral("ocellus.device.debug=true") << QStringList();
+        << true << QStringLiteral("ocellus.alarm.debug=true") << QStringList();
 }
 
 void TestQuietStart::standardError()

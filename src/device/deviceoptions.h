@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+class EventTarget;
+
+// What the client hands the maker's network library besides its calls:
+// time-outs, the LAN search target and the file of pinned device
+// certificates, and the rule that keeps the pins trustworthy.
+//
+// Settings (user's settings file, group "device"); an absent key keeps the
+// library's own default:
+//   reconnectMs, reconnectTries, loginRetries, connectTimeoutMs, keepaliveMs,
+//   requestTimeoutMs, replyTimeoutMs, frameTimeoutMs, searchMs: numbers
+//   searchAddress (default 127.0.0.1), searchPort (default 23456)
+namespace DeviceOptions {
+
+// Hands every option to the library; called after each successful start.
+void applyMakerOptions();
+
+// The pinned fingerprints: "<settings file's base>.pins" beside the
+// settings file, owner-only.
+QString pinFilePath();
+
+// The transport encryption the facade last set.
+void setEncryption(bool on);
+bool encryption();
+
+} // namespace DeviceOptions
+
+// Whether a login of the maker's family may start. With encryption on, a
+// pin file that exists but cannot be read would make every device look new
+// (and be overwritten with those new pins): the login is refused as the
+// library refuses a changed certificate, 109 then 106 posted to the
+// connection target, and the library is given no file to write.
+bool makerPinsAllowLogin(EventTarget &connection);

@@ -1,0 +1,79 @@
+#pragma once
+
+// What the device tests share: a receiver that keeps copies of the device
+// events it gets, the emulator's fleet, and logins through the facade.
+
+#include "device/devicecustomevents.h"
+#include "device/devicefacade.h"
+#include "support/devsim/devsimfixture.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+
+inline const QString FleetPassword = QStringLiteral("adm1n");
+
+// One device event as its receiver saw it.
+struct SeenEvent
+{
+    int type = 0;
+    int code = 0; // code, status, or 0
+    qintptr user = 0;
+    QByteArray data;
+    int value = 0, total = 0, extra = 0;
+    QImage image;
+    unsigned frameValue = 0;
+    const void *handle = nullptr;
+    QObject *namedReceiver = nullptr; // the receiver an event names (1009, 1017)
+};
+
+class EventRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<SeenEvent> events;
+
+    int count(int type) const;
+    QList<SeenEvent> ofType(int type) const;
+    // Waits until at least n events of the type came.
+    bool waitFor(int type, int n = 1, int ms = 5000);
+    // Waits for an event of the type with this code.
+    bool waitForCode(int type, int code, int ms = 5000);
+
+protected:
+    bool event(QEvent *event) override;
+};
+
+// Settings that point the library at the emulator with short time-outs,
+// then the libraries started with encryption; an error text, empty when
+// done.
+QString startDeviceLibraries(quint16 searchPort);
+
+// A fleet of two devices ("dvr", "cam") and any more, with the admin
+// account, and the libraries started against it.
+QString startFleet(DevsimFixture *devsim, const QJsonArray &more = {});
+// A recorder with seeded recordings up to 2024-03-20.
+QJsonObject recorderWithRecordings(const QString &name);
+
+// One login through the facade, logged out when it goes.
+class FacadeLogin
+{
+public:
+    FacadeLogin(quint16 port, const QString &user = QStringLiteral("admin"),
+                const QString &password = FleetPassword, qintptr userValue = 77);
+    ~FacadeLogin();
+
+    bool online(int ms = 8000) { return receiver.waitForCode(ConnectStatusEventType, 101, ms); }
+    void logout();
+
+    EventRecorder receiver;
+    QLUFactory *session = nullptr;
+
+private:
+    QByteArray m_address = "127.0.0.1";
+    QByteArray m_user;
+    QByteArray m_password;
+};

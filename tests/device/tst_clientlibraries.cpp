@@ -1,0 +1,88 @@
+// The client executable starts the device libraries before the models and
+// releases them on its way out, whether a user got in or not, with devices
+// on the network or none.
+#include "devicefixture.h"
+
+#include "support/testhome.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+class TestClientLibraries : public QObject
+{
+    Q_OBJECT
+private slots:
+    void librariesLiveAsLongAsTheClient_data();
+    void librariesLiveAsLongAsTheClient();
+};
+
+void TestClientLibraries::librariesLiveAsLongAsTheClient_data()
+{
+    QTest::addColumn<bool>("userGetsIn");
+    QTest::addColumn<bool>("devicesRunning");
+    QTest::newRow("main window, no devices") << true << false;
+    QTest::newRow("main window, emulated devices") << true << true;
+    QTest::newRow("login refused") << false << false;
+}
+
+void TestClientLibraries::librariesLiveAsLongAsTheClient()
+{
+    QFETCH(bool, userGetsIn);
+    QFETCH(bool, devicesRunning);
+    QTemporaryDir home;
+    DevsimFixture devsim;
+    if (devicesRunning)
+        QVERIFY2(startFleet(&devsim).isEmpty(), qPrintable(devsim.error()));
+
+    // The user's settings as a first start writes them, so that a super user
+    // is made without a dialog (or, refused, the first-user dialog waits).
+    const QString folder = home.path() + QStringLiteral("/.config/veltrano/ocellus");
+    QVERIFY(QDir().mkpath(folder));
+    const QString ini = folder + QStringLiteral("/ocellus.ini");
+    QVERIFY(QFile::copy(TestHome::binDir() + QStringLiteral("/default.ini"), ini));
+    QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        QSettings settings(ini, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("function-customize/auto_create_super"), userGetsIn);
+        settings.setValue(QStringLiteral("security/password_hash_iterations"), 1000);
+        if (devicesRunning)
+            settings.setValue(QStringLiteral("device/searchPort"), devsim.searchPort());
+    }
+
+    QProcess client;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ocellus.device.debug=true"));
+    client.setProcessEnvironment(env);
+    client.start(TestHome::binDir() + QStringLiteral("/ocellus"), {});
+    QVERIFY(client.waitForStarted());
+    QByteArray err;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            err += client.readAllStandardError();
+            return err.contains("device libraries ready");
+        },
+        20000));
+    // Past the login (or into its dialog) before the request to end.
+    QTest::qWait(1500);
+    QCOMPARE(client.state(), QProcess::Running);
+    ::kill(pid_t(client.processId()), SIGTERM);
+    QVERIFY(client.waitForFinished(20000));
+    err += client.readAllStandardError();
+    QCOMPARE(client.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(client.exitCode(), 0);
+    QVERIFY2(err.indexOf("device libraries released") > err.indexOf("device libraries ready"),
+             err.constData());
+    QCOMPARE(err.count("device libraries released"), 1);
+}
+
+OCELLUS_TEST_MAIN(TestClientLibraries)
+#include "tst_clientlibraries.moc"
