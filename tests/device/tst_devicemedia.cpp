@@ -20,25 +20,10 @@
 
 namespace {
 
-bool near(const QColor &c, const testmedia::Rgb &want)
-{
-    return std::abs(c.red() - want.r) < 24 && std::abs(c.green() - want.g) < 24 &&
-           std::abs(c.blue() - want.b) < 24;
-}
-
-// Most of the window shows the colour (the moving bar and the text cover
-// the rest).
+// Most of the window shows the channel's colour.
 bool showsColour(QWidget &window, const testmedia::Rgb &want)
 {
-    const QImage shot = window.grab().toImage();
-    int hits = 0, total = 0;
-    for (int y = shot.height() / 8; y < shot.height(); y += shot.height() / 4) {
-        for (int x = shot.width() / 8; x < shot.width(); x += shot.width() / 4) {
-            ++total;
-            hits += near(shot.pixelColor(x, y), want) ? 1 : 0;
-        }
-    }
-    return hits * 3 >= total * 2;
+    return showsColour(window.grab().toImage(), want);
 }
 
 void copyPath(char (&field)[260], const QString &path)
@@ -296,16 +281,6 @@ void TestDeviceMedia::deviceLog()
     QVERIFY(login.online());
     EventRecorder page;
     const QDateTime now = QDateTime::currentDateTime();
-    const auto logTime = [](const QDateTime &t) {
-        DODivLogTime l{};
-        l.second = quint8(t.time().second());
-        l.minute = quint8(t.time().minute());
-        l.hour = quint8(t.time().hour());
-        l.day = quint8(t.date().day());
-        l.month = quint8(t.date().month());
-        l.year = quint16(t.date().year());
-        return l;
-    };
     const DODivLogCondition all{logTime(now.addDays(-1)), logTime(now.addDays(1)), 255, 255, 0};
     const LogQueryRequest request{&all, 0, &page};
     QVERIFY(DevQueryLog(login.session, &request));

@@ -3,6 +3,7 @@
 // login that stays, and the end of callbacks at stop.
 
 #include "support/dodiv/dodivfixture.h"
+#include "support/dodiv/mediafixture.h"
 #include "support/testhome.h"
 
 #include "rodede/rodede.h"
@@ -93,26 +94,6 @@ struct Preview
         return int(std::count(codes.begin(), codes.end(), code));
     }
 };
-
-bool near(const QColor &c, const testmedia::Rgb &want)
-{
-    return std::abs(c.red() - want.r) < 24 && std::abs(c.green() - want.g) < 24 &&
-           std::abs(c.blue() - want.b) < 24;
-}
-
-// Most of the picture shows the colour (the moving bar and the text cover
-// the rest).
-bool showsColour(const QImage &shot, const testmedia::Rgb &want)
-{
-    int hits = 0, total = 0;
-    for (int y = shot.height() / 8; y < shot.height(); y += shot.height() / 4) {
-        for (int x = shot.width() / 8; x < shot.width(); x += shot.width() / 4) {
-            ++total;
-            hits += near(shot.pixelColor(x, y), want) ? 1 : 0;
-        }
-    }
-    return hits * 3 >= total * 2;
-}
 
 rodede::InstanceStats stats(RODedePort port)
 {

@@ -147,18 +147,6 @@ QString firmwareFile(const QTemporaryDir &dir, const QByteArray &start, int size
     return path;
 }
 
-DODivLogTime logTime(const QDateTime &t)
-{
-    DODivLogTime l{};
-    l.second = quint8(t.time().second());
-    l.minute = quint8(t.time().minute());
-    l.hour = quint8(t.time().hour());
-    l.day = quint8(t.date().day());
-    l.month = quint8(t.date().month());
-    l.year = quint16(t.date().year());
-    return l;
-}
-
 } // namespace
 
 class TestDodivTalk : public DodivFleetTest

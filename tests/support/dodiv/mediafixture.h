@@ -8,10 +8,14 @@
 
 #include "dodiv/dodiv.h"
 #include "rodede/rodedeframe.h"
+#include "testmedia/testmedia.h"
 
+#include <QColor>
 #include <QDateTime>
+#include <QImage>
 #include <QJsonArray>
 
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -25,6 +29,39 @@ inline DODivDateTime deviceTime(const QDateTime &t)
     d.minute = quint8(t.time().minute());
     d.second = quint8(t.time().second());
     return d;
+}
+
+// The device log's time record, filled in its own field order.
+inline DODivLogTime logTime(const QDateTime &t)
+{
+    DODivLogTime l{};
+    l.second = quint8(t.time().second());
+    l.minute = quint8(t.time().minute());
+    l.hour = quint8(t.time().hour());
+    l.day = quint8(t.date().day());
+    l.month = quint8(t.date().month());
+    l.year = quint16(t.date().year());
+    return l;
+}
+
+inline bool nearColour(const QColor &c, const testmedia::Rgb &want)
+{
+    return std::abs(c.red() - want.r) < 24 && std::abs(c.green() - want.g) < 24 &&
+           std::abs(c.blue() - want.b) < 24;
+}
+
+// Most of the picture shows the colour (the moving bar and the text cover
+// the rest).
+inline bool showsColour(const QImage &shot, const testmedia::Rgb &want)
+{
+    int hits = 0, total = 0;
+    for (int y = shot.height() / 8; y < shot.height(); y += shot.height() / 4) {
+        for (int x = shot.width() / 8; x < shot.width(); x += shot.width() / 4) {
+            ++total;
+            hits += nearColour(shot.pixelColor(x, y), want) ? 1 : 0;
+        }
+    }
+    return hits * 3 >= total * 2;
 }
 
 inline QDateTime dateTimeOf(const DODivDateTime &d)
