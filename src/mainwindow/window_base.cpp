@@ -124,6 +124,7 @@ void Window_Base::initWidgets()
     m_titleBar = new Widget_TitleBar;
     m_tabWidget = new Widget_TabWidget;
     m_tabBar = m_tabWidget->tabBar();
+    m_tabBar->installEventFilter(this);
 }
 
 void Window_Base::initLayout()

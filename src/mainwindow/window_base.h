@@ -2,21 +2,29 @@
 
 #include <QFrame>
 #include <QList>
+#include <QPointer>
 #include <QRect>
 
 class LuScrollArea;
 class QAction;
 class QActionGroup;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QMenu;
+class QMouseEvent;
 class QVBoxLayout;
 class TabBar;
 class Widget_TabWidget;
 class Widget_TitleBar;
+struct TabDragData;
 
 // The frameless window in which the client shows its pages: a title bar
 // over a tab widget. The main window is one; every further window is a
 // secondary window (initSubWindow), made when a tab is dragged out of a
-// window or when the saved window status names more windows.
+// window or when the saved window status names more windows. Tabs can be
+// dragged between the windows of the process; the page moves with its
+// state and its host window follows it.
 class Window_Base : public QFrame
 {
     Q_OBJECT
@@ -78,6 +86,10 @@ public slots:
     void showMaxResponse();
     void tabClosed(QWidget *page);
 
+protected:
+    // Dragging tabs out of and into this window's tab row.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void initWidgets();
     void initLayout();
@@ -88,6 +100,17 @@ private:
     void closeSubWindow();
     void removeFromPageList(QObject *page);
 
+    void armTabDrag(const QMouseEvent *event);
+    bool tabDragMouseMove(const QMouseEvent *event);
+    bool mayGiveAwayTab() const;
+    void runTabDrag();
+    void openInNewWindow(const TabDragData &data);
+    bool acceptsTabDrag(const QDropEvent *event) const;
+    bool tabDragEnter(QDragEnterEvent *event);
+    bool tabDragMove(QDragMoveEvent *event);
+    bool tabDrop(QDropEvent *event);
+    QList<QRect> tabRects() const;
+
     QList<QWidget *> m_pageList;
     bool m_maximised = false;
     QVBoxLayout *m_mainLayout = nullptr;
@@ -96,6 +119,8 @@ private:
     TabBar *m_tabBar = nullptr;
     QFrame *m_centralFrame = nullptr;
     LuScrollArea *m_scrollArea = nullptr;
+    bool m_tabDrag = false;
+    QPointer<QWidget> m_draggedPage;
     QActionGroup *m_sizeGroup = nullptr;
     QAction *m_fullScreenAction = nullptr;
     QAction *m_size1024Action = nullptr;

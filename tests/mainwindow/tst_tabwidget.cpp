@@ -6,6 +6,7 @@
 #include "testpage.h"
 
 #include "mainwindow/tabbar.h"
+#include "mainwindow/tabdropposition.h"
 #include "mainwindow/widget_tabbar.h"
 #include "mainwindow/widget_tabwidget.h"
 
@@ -118,6 +119,8 @@ private slots:
     void fittingToLimitKeepsCurrentTab();
     void closingBusyPageAsks_data();
     void closingBusyPageAsks();
+    void dropPositions_data();
+    void dropPositions();
 };
 
 void TestTabWidget::addingIntoFullRowHidesFromTheLeft()
@@ -259,6 +262,36 @@ void TestTabWidget::closingBusyPageAsks()
     QCOMPARE(removed.count(), closed ? 1 : 0);
     // Stopped exactly when it was busy and the user let it go.
     QCOMPARE(page->stops, busy && closed ? 1 : 0);
+}
+
+// Three tabs of 100 px from x = 0, and where a tab dropped at x goes.
+void TestTabWidget::dropPositions_data()
+{
+    QTest::addColumn<QList<QRect>>("tabs");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("insertIndex");
+    QTest::addColumn<int>("indicator");
+
+    const QList<QRect> three{QRect(0, 0, 100, 30), QRect(100, 0, 100, 30), QRect(200, 0, 100, 30)};
+    QTest::newRow("beyond the last tab: appended") << three << 300 << -1 << 2;
+    QTest::newRow("last pixel of the last tab") << three << 299 << 3 << 2;
+    QTest::newRow("middle of a tab counts as its right half") << three << 150 << 2 << 1;
+    QTest::newRow("just left of a tab's middle") << three << 149 << 1 << 0;
+    QTest::newRow("left half of the first tab") << three << 10 << 0 << -1;
+    QTest::newRow("the first tab's left edge") << three << 0 << 0 << -1;
+    const QList<QRect> gap{QRect(0, 0, 100, 30), QRect(110, 0, 100, 30)};
+    QTest::newRow("between two tabs: appended, no indicator") << gap << 105 << -1 << -2;
+    QTest::newRow("no tabs") << QList<QRect>{} << 40 << -1 << -1;
+}
+
+void TestTabWidget::dropPositions()
+{
+    QFETCH(QList<QRect>, tabs);
+    QFETCH(int, x);
+    QFETCH(int, insertIndex);
+    QFETCH(int, indicator);
+    QCOMPARE(TabDropPosition::insertIndex(tabs, x), insertIndex);
+    QCOMPARE(TabDropPosition::indicator(tabs, x), indicator);
 }
 
 OCELLUS_TEST_MAIN(TestTabWidget)
