@@ -136,7 +136,8 @@ void TestRunScript::noDisplayStopsBeforeTheBuild()
 {
     QProcess *script = startScript(QString(), QString());
     QVERIFY(script);
-    QVERIFY(script->waitForFinished(30000));
+    // A quick script may have ended already; waitForFinished() then says false.
+    QVERIFY(script->state() == QProcess::NotRunning || script->waitForFinished(30000));
     QCOMPARE(script->exitStatus(), QProcess::NormalExit);
     QVERIFY(script->exitCode() != 0);
     const QByteArray err = script->readAllStandardError();
@@ -185,7 +186,8 @@ void TestRunScript::fleetEndsWithTheScript()
         QTest::qWait(100);
         ::kill(pid_t(script->processId()), signal);
     }
-    QVERIFY(script->waitForFinished(30000));
+    // A quick script may have ended already; waitForFinished() then says false.
+    QVERIFY(script->state() == QProcess::NotRunning || script->waitForFinished(30000));
     QCOMPARE(script->exitStatus(), QProcess::NormalExit);
     QCOMPARE(script->exitCode(), expectedStatus);
     QVERIFY(QFileInfo::exists(m_stubs->path() + QStringLiteral("/build.log")));

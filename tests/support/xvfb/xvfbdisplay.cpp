@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +60,7 @@ bool XvfbDisplay::start(const QSize &screen)
         QByteArray::number(screen.width()) + 'x' + QByteArray::number(screen.height()) + "x24";
     const char *argv[] = {"Xvfb",         "-displayfd", fdText.constData(), "-screen", "0",
                           screenText.constData(), "-nolisten", "tcp", nullptr};
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         close(fds[0]);
@@ -67,6 +69,10 @@ bool XvfbDisplay::start(const QSize &screen)
         return false;
     }
     if (pid == 0) {
+        // A test program that crashes takes its server along.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(127);
         fcntl(fds[1], F_SETFD, 0);
         // The server's notices about its socket folder are no test output.
         const int null = open("/dev/null", O_WRONLY);
