@@ -2,7 +2,7 @@
 
 #include "core/languagetable.h"
 
-#include "config/freediskspace.h"
+#include "core/freediskspace.h"
 #include "core/settings.h"
 #include "localplayback/lutreemodel.h"
 #include "widgets/lufilecombobox.h"

@@ -3,7 +3,7 @@
 
 #include "app/model_servicelocator.h"
 #include "config/alarmsoundplayer.h"
-#include "config/freediskspace.h"
+#include "core/freediskspace.h"
 #include "config/widget_config.h"
 #include "config/widget_config_alarmsound.h"
 #include "config/widget_config_file.h"
