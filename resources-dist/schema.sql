@@ -173,3 +173,38 @@ CREATE TABLE TChannelAlarmStrategy (
     ChannelID INTEGER REFERENCES TGroupChannel(ID) ON DELETE CASCADE,
     StrategyID INTEGER
 );
+
+-- Local-record strategies: the live stream their channels record (0 main,
+-- 1 sub) and after how many minutes a record continues in a new file.
+CREATE TABLE TLocalRecordStrategy (
+    ID INTEGER PRIMARY KEY,
+    Name TEXT,
+    LocalRecordStreamType INTEGER,
+    SwitchFileTime INTEGER
+);
+
+-- The half hours a strategy records on a weekday (0 every day, 1 Monday to
+-- 7 Sunday). A mask is the unsigned decimal text of the sum of 2^i over the
+-- recorded half hours i (0 is 00:00 to 00:29).
+CREATE TABLE TLocalRecordStrategyTime (
+    ID INTEGER PRIMARY KEY,
+    weekDay INTEGER,
+    NomalRecord TEXT,
+    MotionRecord TEXT,
+    AlarmRecord TEXT,
+    StrategyID INTEGER REFERENCES TLocalRecordStrategy(ID) ON DELETE CASCADE
+);
+
+-- Every scheduled record file: whose channel, where, when it was started
+-- and the span of stream time it holds. Times are "yyyyMMdd hh:mm:ss", so
+-- their text order is their time order; an open file has empty spans.
+CREATE TABLE TLocalRecordFileInfo (
+    ID INTEGER PRIMARY KEY,
+    GroupDevId INTEGER,
+    ChannelId INTEGER,
+    filePath TEXT,
+    SaveTime TEXT,
+    StartTime TEXT,
+    EndTime TEXT
+);
+CREATE INDEX IdxLocalRecordFileSaveTime ON TLocalRecordFileInfo(SaveTime);

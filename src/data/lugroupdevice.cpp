@@ -189,7 +189,7 @@ QList<int> LUGroupDevice::removeAllChannels()
 {
     QList<int> ids;
     {
-        QMutexLocker locker(&LURecordScheModelManager::instance()->channelMutex);
+        QMutexLocker locker(&LURecordScheModelManager::instance()->mutex);
         for (int i = m_channels.size() - 1; i >= 0; --i) {
             LUGroupChannel *channel = m_channels[i];
             LUGroupsModel::releaseChannel(channel);

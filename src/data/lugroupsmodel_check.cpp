@@ -103,7 +103,7 @@ bool LUGroupsModel::writeRecordRows(const QList<LUGroupChannel *> &channels,
         const LUGroupChannel *channel = channels[i];
         ok = table.removeChannel(channel->ID);
         if (ok && strategies[i])
-            ok = table.insert(channel->ID, strategies[i]->StrategyID, channel->IsChecked,
+            ok = table.insert(channel->ID, strategies[i]->ID, channel->IsChecked,
                               channel->IsStart);
     }
     return ok && write.commit();
@@ -366,7 +366,7 @@ void LUGroupsModel::removeRecordStrategy(LULocalRecordStrategy *strategy)
 {
     if (!strategy)
         return;
-    LocalRecordScheduleTable().removeStrategy(strategy->StrategyID);
+    LocalRecordScheduleTable().removeStrategy(strategy->ID);
     for (LUGroup *group : std::as_const(m_groups)) {
         for (LUGroupDevice *node : group->groupDevices()) {
             for (LUGroupChannel *channel : node->channels()) {
@@ -441,7 +441,7 @@ bool LUGroupsModel::saveRecordSchedule()
         for (LUGroupDevice *node : group->groupDevices()) {
             for (LUGroupChannel *channel : node->channels()) {
                 if (ok && channel->recordStrategy)
-                    ok = table.insert(channel->ID, channel->recordStrategy->StrategyID,
+                    ok = table.insert(channel->ID, channel->recordStrategy->ID,
                                       channel->IsChecked, channel->IsStart);
             }
         }
@@ -477,7 +477,7 @@ bool LUGroupsModel::saveStrategyMembership()
         for (LUGroupDevice *node : group->groupDevices()) {
             for (LUGroupChannel *channel : node->channels()) {
                 if (ok && m_recordScheduleLoaded && channel->recordStrategy)
-                    ok = records.insert(channel->ID, channel->recordStrategy->StrategyID,
+                    ok = records.insert(channel->ID, channel->recordStrategy->ID,
                                         channel->IsChecked, channel->IsStart);
                 if (ok && m_alarmStrategiesLoaded && channel->alarmStrategyID != -1)
                     ok = alarms.insert(channel->ID, channel->alarmStrategyID);

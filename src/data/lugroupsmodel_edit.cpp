@@ -335,7 +335,7 @@ bool LUGroupsModel::removeChannelNode(LUGroupDevice *node, int row)
     if (!channel || !GroupChannelTable().deleteChannel(channel))
         return false;
     {
-        QMutexLocker locker(&LURecordScheModelManager::instance()->channelMutex);
+        QMutexLocker locker(&LURecordScheModelManager::instance()->mutex);
         releaseChannel(channel);
     }
     beginRemoveRows(groupDeviceIndex(node), row, row);

@@ -16,8 +16,7 @@ LULocalRecordOperator *LULocalRecordOperator::instance()
     return s_instance;
 }
 
-LULocalRecordOperator::LULocalRecordOperator()
-    : mutex(LURecordScheModelManager::instance()->channelMutex)
+LULocalRecordOperator::LULocalRecordOperator() : mutex(LURecordScheModelManager::instance()->mutex)
 {}
 
 void LULocalRecordOperator::stopRecording(LUGroupChannel *channel)

@@ -3,12 +3,14 @@
 #include <QHash>
 #include <QMutex>
 #include <QObject>
+#include <QRecursiveMutex>
 
 class LUDevice;
 class LUGroupChannel;
 
-// Runs the scheduled local records. Its mutex guards the operator's lists
-// of channels; the group tree holds it while it takes channel nodes out.
+// Runs the scheduled local records. Its mutex is the schedule lock, which
+// guards the operator's lists of channels; the group tree holds it while it
+// takes channel nodes out.
 class LULocalRecordOperator : public QObject
 {
     Q_OBJECT
@@ -30,9 +32,9 @@ public:
     // The last status reported for the channel, -1 when none.
     int status(LUGroupChannel *channel) const;
 
-    // The strategy store's channel lock (see LURecordScheModelManager), which
-    // the group tree takes without knowing the operator.
-    QMutex &mutex;
+    // The schedule lock (LURecordScheModelManager::mutex), which the group
+    // tree takes without knowing the operator.
+    QRecursiveMutex &mutex;
 
 signals:
     void recordStatusChanged(LUGroupChannel *channel, int code);

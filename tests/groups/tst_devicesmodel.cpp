@@ -284,7 +284,7 @@ void TestDevicesModel::deleteAsksBeforeItLocks()
     bool lockFree = false;
     prompt().answer = [&](int textId) {
         asked << textId;
-        QMutex &lock = LURecordScheModelManager::instance()->mutex;
+        QRecursiveMutex &lock = LURecordScheModelManager::instance()->mutex;
         lockFree = lock.tryLock();
         if (lockFree)
             lock.unlock();

@@ -63,7 +63,7 @@ qint64 seedCam(int channels, bool zeroNode = false)
 LULocalRecordStrategy *strategy(qint64 id)
 {
     auto *made = new LULocalRecordStrategy;
-    made->StrategyID = id;
+    made->ID = id;
     LURecordScheModelManager::instance()->addStrategy(made);
     return made;
 }
