@@ -215,9 +215,15 @@ void LUSavePathList::build()
 
     // Nothing usable is stored: the default roots, all usable at first
     // whatever their space, as the person has not chosen yet.
-    for (const QString &folder :
-         defaultRoots(Service::getSettings()->dataFolder(), FreeDiskSpace::instance()->volumes())) {
-        if (!makeRoot(folder, true))
+    const QStringList roots =
+        defaultRoots(Service::getSettings()->dataFolder(), FreeDiskSpace::instance()->volumes());
+    for (const QString &folder : roots) {
+        // Folders on other volumes are made by the first record there, so
+        // that merely starting leaves nothing on a disk never recorded to.
+        const QFileInfo volumeRoot(folder.left(folder.size() - FolderName.size()));
+        const bool usable = folder == roots.first() ? makeRoot(folder, true)
+                                                    : volumeRoot.isDir() && volumeRoot.isWritable();
+        if (!usable)
             continue;
         SavePathInfo info;
         info.path = folder;

@@ -154,6 +154,7 @@ private slots:
             QCOMPARE(infos.at(1).path, volume("usb") + Folder);
         QCOMPARE(flagsOf(infos), QList<int>(infos.size(), SavePathInfo::Usable));
         QVERIFY(QFileInfo(dataRoot()).isDir());
+        QVERIFY(!QFileInfo::exists(volume("usb") + Folder));
         QCOMPARE(list.currentSavePathIndex(), 0);
         QCOMPARE(list.currentSavePath(), dataRoot());
         QVERIFY(m_prompt.takeTold().isEmpty());
