@@ -14,7 +14,9 @@
 #include "data/modelevents.h"
 #include "device/deviceevents.h"
 #include "distributor/devmsgdistributor.h"
+#include "localrecord/lulocalrecordfileinfosmng.h"
 #include "localrecord/lulocalrecordoperator.h"
+#include "localrecord/lusavepathlist.h"
 #include "widgets/model_msghelper.h"
 
 namespace {
@@ -119,13 +121,16 @@ void Model_ServiceLocator::createModels()
 {
     // Order: device message hub, alarm model, event model, devices model,
     // online devices model, groups model, e-map model, record file index.
-    // The alarm and event models, the e-maps and the record file index are
-    // made by their subsystems, which are not built yet.
+    // The alarm and event models and the e-maps are made by their
+    // subsystems, which are not built yet.
     OpenViews::install(createOnce<DevMsgDistributor>(this));
     connectModelEvents(this);
     createOnce<LUDevicesModel>(this);
     createOnce<LUOnlineDevicesModel>(this);
     createOnce<LUGroupsModel>(this);
+    // The save roots first: the index keeps the rows of roots not mounted.
+    LUSavePathList::instance();
+    createOnce<LULocalRecordFileInfosMng>(this);
 }
 
 Model_MsgHelper *Model_ServiceLocator::msgHelper()

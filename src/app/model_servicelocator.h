@@ -7,7 +7,6 @@
 class Model_MsgHelper;
 class Model_Events;
 class LUEMapsModel;
-class LULocalRecordFileInfosMng;
 class QWidget;
 
 // Creates the one instance of each global model and service for the whole
@@ -31,8 +30,8 @@ public:
     static Model_MsgHelper *msgHelper();
 };
 
-// Stand-ins: the event model, the electronic maps and the record-file index
-// are built with their subsystems; their getters move to those folders then.
+// Stand-ins: the event model and the electronic maps are built with their
+// subsystems; their getters move to those folders then.
 namespace Service {
 inline Model_Events *getEventsModel()
 {
@@ -41,10 +40,6 @@ inline Model_Events *getEventsModel()
 inline LUEMapsModel *getEMapsModel()
 {
     return ServiceSlot<LUEMapsModel>::instance;
-}
-inline LULocalRecordFileInfosMng *getLocalRecordFileInfosMng()
-{
-    return ServiceSlot<LULocalRecordFileInfosMng>::instance;
 }
 void setMainWindow(QWidget *window);
 } // namespace Service

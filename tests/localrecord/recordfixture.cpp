@@ -4,7 +4,10 @@
 #include "rodede/rodedetest.h"
 #include "testmedia/testmedia.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 
 #include <chrono>
 #include <thread>
@@ -45,6 +48,13 @@ bool writeRecord(const QString &path, qint64 startUs, int seconds)
     ok = RODedeStoplocalrecord(port, &first, &last) == RODEDE_OK && ok;
     RODedeDestroyPlayInstance(port);
     return ok;
+}
+
+bool touch(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly);
 }
 
 } // namespace RecordFixture

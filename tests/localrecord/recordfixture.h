@@ -38,4 +38,6 @@ namespace RecordFixture {
 // startUs through the player library; the container follows the
 // extension. False when the player refused.
 bool writeRecord(const QString &path, qint64 startUs, int seconds);
+// An empty file, with its folders; false when it cannot be made.
+bool touch(const QString &path);
 } // namespace RecordFixture

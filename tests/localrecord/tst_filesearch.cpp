@@ -22,13 +22,6 @@
 namespace {
 const QDate Day(2024, 3, 10);
 
-void touch(const QString &path)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-}
-
 QStringList fileNames(const QStringList &paths)
 {
     QStringList names;
@@ -268,7 +261,7 @@ private slots:
         const QString pictures = settings->pictureFolder.value();
         settings->pictureFolder.setValue(QString());
         QVERIFY(FileSearch::capturePath(QDateTime(Day, QTime(15, 0)), m_channel, 2).isEmpty());
-        touch(root() + QStringLiteral("blocked"));
+        QVERIFY(RecordFixture::touch(root() + QStringLiteral("blocked")));
         settings->pictureFolder.setValue(root() + QStringLiteral("blocked"));
         QVERIFY(FileSearch::capturePath(QDateTime(Day, QTime(15, 1)), m_channel, 2).isEmpty());
         settings->pictureFolder.setValue(pictures);
@@ -381,8 +374,9 @@ private slots:
                                  "20240310/CH1-131073_5_12_20240310100000.avi", // scheduled
                                  "20240310/Cam_CH1_2_5_12_2024031009000a.png", "20240310/notes.txt",
                                  "20240311/Cam_CH1_2_5_12_20240311010000.png"})
-            touch(first + QLatin1String(name));
-        touch(second + QStringLiteral("/20240310/Cam_CH1_2_5_12_20240310083000.png"));
+            QVERIFY(RecordFixture::touch(first + QLatin1String(name)));
+        QVERIFY(RecordFixture::touch(
+            second + QStringLiteral("/20240310/Cam_CH1_2_5_12_20240310083000.png")));
 
         LUGroupDevice node(QStringLiteral("Cam"), int(groupDeviceId), &m_group);
         LUGroupChannel channel(QStringLiteral("c"), int(channelId), &node);
@@ -416,7 +410,7 @@ private slots:
         const QString tooLate =
             QStringLiteral("D_CH2_2_%1_%2_20240310120000.png").arg(node).arg(channel + 100);
         for (const QString &name : {kept, channelGone, deviceGone, scheduledGone, tooLate})
-            touch(folder + name);
+            QVERIFY(RecordFixture::touch(folder + name));
 
         QStringList found;
         FileSearch::searchFiles(found, {root() + QStringLiteral("removed")},
@@ -449,7 +443,7 @@ private slots:
         QVERIFY(QImage(png).width() > 0);
         // A JPEG beside it comes first in the picture list.
         const QString jpg = png.left(png.size() - 3) + QStringLiteral("jpg");
-        touch(jpg);
+        QVERIFY(RecordFixture::touch(jpg));
         QCOMPARE(FileSearch::findSnapshotOfRecord(record, true), jpg);
         QVERIFY(FileSearch::createSnapshotOfRecord(record + QStringLiteral(".gone")).isEmpty());
     }

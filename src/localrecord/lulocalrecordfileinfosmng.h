@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/serviceslot.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+
+#include <map>
+#include <set>
+#include <utility>
+
+class LUGroupChannel;
+class LULocalRecordFileInfo;
+
+// The index of scheduled record files, in the database and in memory in
+// creation order. The record operator creates and closes entries on its
+// thread, the save-path rotation removes them on its own, the file tree
+// reads them on the GUI thread: one lock guards the list. Close, remove and
+// the oldest entry are found through side indexes, as the list of a long
+// loop recording holds tens of thousands of files.
+//
+// Entries are deleted only by removeFileInfo and the destructor.
+class LULocalRecordFileInfosMng : public QObject
+{
+    Q_OBJECT
+public:
+    // Loads the index: vanished files leave it, files left open by an
+    // earlier run are closed with the span read from the file.
+    explicit LULocalRecordFileInfosMng(QObject *parent = nullptr);
+    ~LULocalRecordFileInfosMng() override;
+
+    // The entries in creation order.
+    QList<LULocalRecordFileInfo *> fileInfos() const;
+    int count() const;
+
+    // A new open entry for the file just started; kept in memory (ID -1)
+    // even when its row was refused, so saveAll can store it later.
+    LULocalRecordFileInfo *createFileInfo(LUGroupChannel *channel, const QString &path);
+    // False when the row was refused; the entry is kept all the same.
+    bool addFileInfo(LULocalRecordFileInfo *entry);
+    // Closes the channel's newest open entry with the stream span of its
+    // file (microseconds of the device's wall clock).
+    void closeFileInfo(LUGroupChannel *channel, quint64 startUs, quint64 endUs);
+    // Deletes the row and the entry; false (nothing changed) when the row
+    // stays.
+    bool removeFileInfo(LULocalRecordFileInfo *entry);
+    // The entry started first; null when there is none.
+    LULocalRecordFileInfo *oldestFileInfo() const;
+    // Rewrites the table from memory in one transaction: every entry whose
+    // file is not known to be gone gets a new row. On failure the old rows
+    // and IDs stay.
+    bool saveAll();
+
+public slots:
+    void saveFileInfs() { saveAll(); }
+
+private:
+    void load();
+    void append(LULocalRecordFileInfo *entry);
+    void forget(LULocalRecordFileInfo *entry);
+    bool closeFromFile(LULocalRecordFileInfo *entry);
+    bool isGone(const LULocalRecordFileInfo *entry) const;
+
+    mutable QMutex m_lock;
+    quint64 m_nextOrder = 0;
+    std::map<quint64, LULocalRecordFileInfo *> m_byOrder;
+    QHash<const LULocalRecordFileInfo *, quint64> m_orderOf;
+    // Open entries per channel ID, oldest first.
+    QHash<qint64, QList<LULocalRecordFileInfo *>> m_open;
+    // (SaveTime, order) of the entries with a valid SaveTime.
+    std::set<std::pair<QDateTime, quint64>> m_bySaveTime;
+};
+
+namespace Service {
+inline LULocalRecordFileInfosMng *getLocalRecordFileInfosMng()
+{
+    return ServiceSlot<LULocalRecordFileInfosMng>::instance;
+}
+} // namespace Service
