@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "core/userprompt.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -319,4 +320,17 @@ QList<SavePathInfo> LUSavePathList::savePathInfos() const
 {
     QMutexLocker locker(&m_lock);
     return m_infos;
+}
+
+void LUSavePathList::removeEmptyDayFolders() const
+{
+    for (const SavePathInfo &info : savePathInfos()) {
+        QDir root(info.path);
+        const QStringList days = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &day : days) {
+            if (day.size() == 8 && QDate::fromString(day, QStringLiteral("yyyyMMdd")).isValid() &&
+                QDir(root.filePath(day)).isEmpty())
+                root.rmdir(day);
+        }
+    }
 }

@@ -50,6 +50,9 @@ public:
     void setSavePathChecked(int index, int checkState);
 
     QList<SavePathInfo> savePathInfos() const;
+    // Removes the empty day folders ("yyyyMMdd") under every root; other
+    // folders are not the list's to touch.
+    void removeEmptyDayFolders() const;
 
     // Megabytes every volume keeps free ("localRecord/reserveMB").
     static qint64 reserveMegabytes();

@@ -242,6 +242,17 @@ private slots:
         QCOMPARE(changes.size(), 2);
     }
 
+    void emptyDayFoldersLeave()
+    {
+        LUSavePathList list;
+        for (const char *folder : {"20240310", "20240311", "20241399", "mine"})
+            QVERIFY(QDir().mkpath(dataRoot() + QLatin1String(folder)));
+        QVERIFY(RecordFixture::touch(dataRoot() + QStringLiteral("20240311/CH1-1_2_3_x.rf")));
+        list.removeEmptyDayFolders();
+        QStringList left = QDir(dataRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(left, QStringList({"20240311", "20241399", "mine"}));
+    }
+
     void storedRootThatCannotBeMadeIsReported()
     {
         const QString locked = volume("locked") + QStringLiteral("records/");
