@@ -97,6 +97,30 @@ private slots:
         if (!destroy)
             QCOMPARE(RODedeDestroyPlayInstance(ender.port), RODEDE_OK);
     }
+
+    void switchReportsAnOldFileItCouldNotFinish()
+    {
+        QTemporaryDir dir;
+        const QByteArray next = dir.filePath("next.264").toUtf8();
+        const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
+        testmedia::StreamReplayer stream(testmedia::VideoLoop::get(testmedia::Resolution::CIF, 1),
+                                         baseTimeUs());
+        // Every write to this device fails, so the old file cannot be
+        // finished.
+        QCOMPARE(RODedeStartlocalrecord(port, "/dev/full", RODEDE_CONTAINER_264, 0), RODEDE_OK);
+        QVERIFY(feed(port, stream, 30));
+        QVERIFY(drained(port));
+        QVERIFY(RODedeSwitchRecordFile(port, next.constData(), RODEDE_CONTAINER_264, 0)
+                != RODEDE_OK);
+        // ... while the new file records.
+        QVERIFY(feed(port, stream, 30));
+        QVERIFY(drained(port));
+        int64_t first = 0, last = 0;
+        QCOMPARE(RODedeStoplocalrecord(port, &first, &last), RODEDE_OK);
+        QVERIFY(first > 0 && last > first);
+        QVERIFY(QFile(QString::fromUtf8(next)).size() > 0);
+        RODedeDestroyPlayInstance(port);
+    }
 };
 
 int main(int argc, char **argv)
