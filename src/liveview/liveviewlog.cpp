@@ -1,3 +1,3 @@
 #include "liveview/liveviewlog.h"
 
-Q_LOGGING_CATEGORY(lcLiveView, "ocellus.liveview")
+Q_LOGGING_CATEGORY(lcLiveView, "ocellus.liveview", QtInfoMsg)
