@@ -5,6 +5,7 @@
 
 #include "paneharness.h"
 
+#include "liveview/liveframesview.h"
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideo.h"
 #include "liveview/previewvideoframe.h"
@@ -161,6 +162,7 @@ private slots:
     void marksOnlyInTheirSlots();
     void dropsOnlyFromFramesOfThisProcess();
     void rebindingForgetsThePreviousDevice();
+    void deviceReportsReachTheFrames();
 
 private:
     DevsimFixture devsim;
@@ -393,13 +395,19 @@ void TestPreviewPane::recordStopWithoutAFrameDeletesTheFile()
     ShownFrame window;
     window.frame.setChannel(dvr->channel(0));
     QTRY_VERIFY_WITH_TIMEOUT(window.shows(0), 8000);
-    // No key frame reaches a file started and stopped at once: both of its
-    // times are zero.
+    // The stream nearly stalls: no key frame reaches the file between start
+    // and stop, so both of its times stay zero.
+    QVERIFY(devsim.ok({{"cmd", "mediaFault"}, {"device", "dvr"}, {"kind", "live"},
+                       {"ratePercent", 1}}));
+    const auto clear = qScopeGuard([&] { devsim.ok({{"cmd", "mediaClear"}, {"device", "dvr"}}); });
+    QTest::qWait(300);
     window.frame.record();
+    QVERIFY(window.pane()->isRecording());
     const QString path = window.pane()->recordPath();
+    QTest::qWait(200);
     window.frame.record();
-    if (!toasted(421))
-        QSKIP("a key frame arrived between start and stop");
+    QVERIFY(!window.pane()->isRecording());
+    QVERIFY(toasted(421));
     QVERIFY(!QFile::exists(path));
 }
 
@@ -583,6 +591,42 @@ void TestPreviewPane::rebindingForgetsThePreviousDevice()
     emit DeviceEvents::instance()->loginStateChanged(&big->device);
     QVERIFY(!window.pane()->surface()->videoShown());
     big->device.setLoginState(LUDevice::Online);
+}
+
+void TestPreviewPane::deviceReportsReachTheFrames()
+{
+    ShownFrame mainStream, subStream, elsewhere;
+    LiveFramesView view;
+    view.setFrames({&mainStream.frame, &subStream.frame});
+    QVERIFY(DeviceViews::ofKind(DeviceView::Kind::LiveView).contains(&view));
+    dvr->channel(0)->StreamType = 0;
+    mainStream.frame.setChannel(dvr->channel(0));
+    subStream.frame.setChannel(dvr->channel(1));
+    elsewhere.frame.setChannel(big->channel(1));
+    QTRY_VERIFY_WITH_TIMEOUT(subStream.pane()->surface()->videoShown(), 8000);
+
+    // Marks by channel number; a channel beyond the list keeps its marks.
+    StatusMarks motion{};
+    motion[MarkM] = {true, 1};
+    view.setStatusMarks(&dvr->device, {StatusMarks{}, motion});
+    QVERIFY(subStream.frame.markShown(191));
+    QVERIFY(!mainStream.frame.markShown(191));
+    view.setStatusMarks(&big->device, {});
+    QVERIFY(subStream.frame.markShown(191));
+
+    QVERIFY(view.setVideoLoss(1, 1, true));
+    QVERIFY(subStream.pane()->isLost());
+    QVERIFY(!view.setVideoLoss(2, 1, true)); // not one of its frames
+    QVERIFY(!elsewhere.pane()->isLost());
+    QVERIFY(view.setVideoLoss(1, 1, false));
+    QVERIFY(subStream.pane()->isPlaying());
+
+    view.stopMainStream(&dvr->device);
+    QCOMPARE(mainStream.frame.channel(), nullptr);
+    QCOMPARE(subStream.frame.channel(), dvr->channel(1));
+    view.closeChannel(dvr->channel(1));
+    QCOMPARE(subStream.frame.channel(), nullptr);
+    QCOMPARE(elsewhere.frame.channel(), big->channel(1));
 }
 
 int main(int argc, char **argv)
