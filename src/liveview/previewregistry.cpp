@@ -63,7 +63,10 @@ void removePreviewVideo(const LUGroupChannel *channel, const PreviewVideo *pane)
 {
     if (!channel)
         return;
-    byChannel().erase(channel);
+    // Only the pane's own entries go: a popup or a stale pane must not
+    // unregister the pane that shows the node now.
+    if (const auto it = byChannel().find(channel); it != byChannel().end() && it->second == pane)
+        byChannel().erase(it);
     // The same device channel may be shown through a second node (the
     // device placed in two groups): that pane keeps its key.
     const DeviceChannel key{deviceIdOf(channel), channel->NO};

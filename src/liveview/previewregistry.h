@@ -14,5 +14,5 @@ PreviewVideo *getPreviewVideoByDevChannel(qint64 deviceId, quint16 channelNo);
 // Called by a pane as it binds the node; a node registered already keeps
 // its first pane.
 void insertPreviewVideo(LUGroupChannel *channel, PreviewVideo *pane);
-// Called by a pane as it gives the node up.
+// Called by a pane as it gives the node up; entries of other panes stay.
 void removePreviewVideo(const LUGroupChannel *channel, const PreviewVideo *pane);

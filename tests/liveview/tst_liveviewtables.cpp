@@ -114,6 +114,8 @@ private slots:
             << QStringList{"+1 1", "+2 2", "-1 1"} << QList<int>{0, 2, 0, 0} << 2;
         QTest::newRow("the key goes with its own pane")
             << QStringList{"+1 1", "+2 2", "-2 2"} << QList<int>{1, 0, 0, 0} << 0;
+        QTest::newRow("another pane's removal leaves both")
+            << QStringList{"+1 1", "-1 2"} << QList<int>{1, 0, 0, 0} << 1;
         QTest::newRow("no device or ID -1: found by node only")
             << QStringList{"+3 3", "+4 4"} << QList<int>{0, 0, 3, 4} << 0;
     }
