@@ -144,6 +144,8 @@ private slots:
 
     void bindingPlaysTheChannel();
     void streamSwitch();
+    void zoomRectanglesToCuts_data();
+    void zoomRectanglesToCuts();
     void aChannelShowsInOneWindowOnly();
     void videoLossAndBack_data();
     void videoLossAndBack();
@@ -250,6 +252,58 @@ void TestPreviewPane::streamSwitch()
     QTRY_VERIFY_WITH_TIMEOUT(pictureSize(window.pane()) == QSize(704, 576), 8000);
     QTRY_VERIFY_WITH_TIMEOUT(window.shows(1), 8000);
     QCOMPARE(dvr->channel(1)->StreamType, quint16(0));
+}
+
+using Drags = QList<QPair<QPoint, QPoint>>;
+
+void TestPreviewPane::zoomRectanglesToCuts_data()
+{
+    // A surface of 352 x 288 showing a sub stream of the same size.
+    QTest::addColumn<Drags>("drags");
+    QTest::addColumn<QRect>("view");
+    QTest::addColumn<QList<int>>("cuts"); // left, right, top, bottom
+    const QRect whole(QPoint(0, 0), QPoint(-1, -1));
+    const QRect centre(QPoint(88, 72), QPoint(264, 216));
+    QTest::newRow("first rectangle")
+        << Drags{{{88, 72}, {264, 216}}} << centre << QList<int>{88, 88, 72, 72};
+    QTest::newRow("first rectangle drawn backwards")
+        << Drags{{{264, 216}, {88, 72}}} << centre << QList<int>{88, 88, 72, 72};
+    QTest::newRow("then one under 10 pixels")
+        << Drags{{{88, 72}, {264, 216}}, {{10, 10}, {21, 21}}} << centre
+        << QList<int>{88, 88, 72, 72};
+    QTest::newRow("click without drag") << Drags{{{100, 100}, {100, 100}}} << whole
+                                        << QList<int>{0, 0, 0, 0};
+    QTest::newRow("moved under 4 pixels") << Drags{{{100, 100}, {103, 102}}} << whole
+                                          << QList<int>{0, 0, 0, 0};
+}
+
+void TestPreviewPane::zoomRectanglesToCuts()
+{
+    QFETCH(Drags, drags);
+    QFETCH(QRect, view);
+    QFETCH(QList<int>, cuts);
+    ShownFrame window;
+    window.frame.setChannel(dvr->channel(2));
+    QTRY_VERIFY_WITH_TIMEOUT(pictureSize(window.pane()) == QSize(352, 288), 8000);
+    QWidget *surface = window.pane()->surface();
+    QCOMPARE(surface->size(), QSize(352, 288));
+    window.pane()->zoom();
+    QVERIFY(window.pane()->isZooming());
+    for (const auto &[from, to] : drags) {
+        QTest::mousePress(surface, Qt::LeftButton, {}, from);
+        QTest::mouseMove(surface, (from + to) / 2);
+        QTest::mouseMove(surface, to);
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, to);
+    }
+    QCOMPARE(window.pane()->viewArea(), view);
+    const auto target = window.pane()->surface()->boundState()->target();
+    QCOMPARE(QList<int>({target.cutLeft, target.cutRight, target.cutTop, target.cutBottom}), cuts);
+    // Ending the zoom shows the whole picture again.
+    window.pane()->zoom();
+    QVERIFY(!window.pane()->isZooming());
+    const auto after = window.pane()->surface()->boundState()->target();
+    QCOMPARE(QList<int>({after.cutLeft, after.cutRight, after.cutTop, after.cutBottom}),
+             QList<int>({0, 0, 0, 0}));
 }
 
 void TestPreviewPane::aChannelShowsInOneWindowOnly()
