@@ -51,6 +51,10 @@ PreviewVideo::PreviewVideo(PreviewVideoFrame *frame, QWidget *parent)
 PreviewVideo::~PreviewVideo()
 {
     // The player must not call back into a pane that is going away.
+    if (!m_frame) {
+        stopPopup();
+        return;
+    }
     if (m_playHandle)
         stopInternal(false);
     if (m_channel)
@@ -168,6 +172,66 @@ void PreviewVideo::play()
     m_surface->showVideo(m_playHandle);
     m_playing = true;
     m_keepChannel = false;
+}
+
+void PreviewVideo::setPopupChannel(LUGroupChannel *channel)
+{
+    m_keepChannel = false;
+    m_overlay = false;
+    m_device = nullptr;
+    m_channel = channel;
+    if (!channel)
+        return;
+    m_channelNo = channel->NO;
+    m_streamType = channel->StreamType <= 1 ? channel->StreamType : 0;
+    m_groupDevice = channel->groupDevice();
+    LUDevice *device = channel->isVirtual ? channel->realDevice.data()
+                                          : (m_groupDevice ? m_groupDevice->device() : nullptr);
+    m_session = PaneSessions::of(device);
+    m_family = channel->realDevice ? channel->realDevice->FactoryType : -1;
+}
+
+void PreviewVideo::playPopup()
+{
+    if (!m_channel || !m_groupDevice || m_groupDevice->loginState() != LUDevice::Online
+        || m_playHandle)
+        return;
+    const PreviewRequest request{m_channelNo, m_streamType, 0, 1, qintptr(this), this, 3};
+    const PreviewWindow window{m_surface, 0, 0, 0};
+    m_playHandle = DevStartPreview(m_session, &request, &window);
+    m_surface->session = m_session;
+    m_surface->playHandle = m_playHandle;
+    m_surface->showVideo(m_playHandle);
+    m_playing = true;
+    m_keepChannel = false;
+}
+
+void PreviewVideo::stopPopup()
+{
+    const int state = m_groupDevice ? m_groupDevice->loginState() : LUDevice::Offline;
+    m_surface->hideVideo();
+    if (state == LUDevice::Offline) {
+        m_channel = nullptr;
+        m_family = -1;
+        m_playHandle = nullptr;
+        m_playing = false;
+        return;
+    }
+    if (m_recording)
+        record();
+    if (m_zooming)
+        zoom();
+    if (!m_playHandle)
+        return;
+    closeSound();
+    DevStopPreview(m_session, m_playHandle);
+    m_playing = false;
+    m_playHandle = nullptr;
+    if (!m_keepChannel) {
+        m_channel = nullptr;
+        m_family = -1;
+    }
+    update();
 }
 
 void PreviewVideo::stop()

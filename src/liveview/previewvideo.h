@@ -50,6 +50,11 @@ public:
     void setScreen(LUVideoScreen *screen) { m_screen = screen; }
     void setChannel(LUGroupChannel *channel);
     void setVideoLossState(bool loss);
+    // A pane of its own (the map's popup video): no frame, no registry
+    // entry, no device notices, no live-view state.
+    void setPopupChannel(LUGroupChannel *channel);
+    void playPopup();
+    void stopPopup();
     int setZeroChannelMode(bool mode);
     // Reads parameter 508; false (values 0) when the read failed.
     bool videoColor(quint8 &colour, quint8 &brightness, quint8 &contrast, quint8 &saturation,

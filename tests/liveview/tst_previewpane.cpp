@@ -165,6 +165,7 @@ private slots:
     void dropsOnlyFromFramesOfThisProcess();
     void rebindingForgetsThePreviousDevice();
     void deviceReportsReachTheFrames();
+    void popupPaneStandsApart();
 
 private:
     DevsimFixture devsim;
@@ -681,6 +682,32 @@ void TestPreviewPane::deviceReportsReachTheFrames()
     view.closeChannel(dvr->channel(1));
     QCOMPARE(subStream.frame.channel(), nullptr);
     QCOMPARE(elsewhere.frame.channel(), big->channel(1));
+}
+
+void TestPreviewPane::popupPaneStandsApart()
+{
+    ShownFrame window;
+    window.frame.setChannel(dvr->channel(3));
+    PreviewVideo popup(nullptr);
+    popup.resize(352, 288);
+    popup.show();
+    popup.setPopupChannel(dvr->channel(3));
+    popup.playPopup();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        showsColour(popup.surface()->grab().toImage(), testmedia::channelColour(3)), 8000);
+    QCOMPARE(getPreviewVideo(dvr->channel(3)), window.pane());
+    QCOMPARE(dvr->channel(3)->previewState(), int(LUGroupChannel::Open));
+    // The device ends the popup's stream: its text, its surface hidden, and
+    // no frame involved.
+    QPreviewStatus ended(PreviewStatusEventType, 306);
+    QCoreApplication::sendEvent(&popup, &ended);
+    QVERIFY(toasted(2183));
+    QVERIFY(!popup.surface()->videoShown());
+    QCOMPARE(window.frame.channel(), dvr->channel(3));
+    popup.stopPopup();
+    QCOMPARE(popup.channel(), nullptr);
+    QCOMPARE(getPreviewVideo(dvr->channel(3)), window.pane());
+    QVERIFY(window.pane()->isPlaying());
 }
 
 int main(int argc, char **argv)
