@@ -7,6 +7,7 @@
 
 #include "liveview/liveframesview.h"
 #include "liveview/previewregistry.h"
+#include "liveview/previewrgbpanel.h"
 #include "liveview/previewvideo.h"
 #include "liveview/previewvideoframe.h"
 #include "liveview/videoscreen.h"
@@ -31,6 +32,8 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSlider>
+#include <QSpinBox>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -158,6 +161,7 @@ private slots:
     void soundOnePaneAtATime();
     void colourReachesTheDevice();
     void colourFailureShows424();
+    void colourPanelValuesReachTheDevice();
     void zeroChannelSelectsTheWindowUnderTheCursor();
     void zeroChannelBadRepliesChangeNothing_data();
     void zeroChannelBadRepliesChangeNothing();
@@ -530,6 +534,40 @@ void TestPreviewPane::colourFailureShows424()
     closeToasts();
     QVERIFY(!other.pane()->setVideoColor(1, 2, 3, 4, 5, 0));
     QVERIFY(toasted(424));
+}
+
+void TestPreviewPane::colourPanelValuesReachTheDevice()
+{
+    ShownFrame window;
+    window.frame.setChannel(big->channel(33));
+    PreviewRgbPanel panel;
+    panel.frame = &window.frame;
+    QSignalSpy refresh(&panel, &PreviewRgbPanel::refreshRgbRequest);
+    // As the control bar does: the panel's requests write the channel's
+    // colour.
+    connect(&panel, &PreviewRgbPanel::refreshRgbRequest, &panel, [&] {
+        quint8 c, b, ct, s, sh;
+        panel.values(c, b, ct, s, sh);
+        window.pane()->setVideoColor(c, b, ct, s, sh, 0);
+    });
+    // A recorder of kind 6 in range mode 2 offers 0 to 100; setting the
+    // values asks nothing of the device.
+    big->device.deviceType = 6;
+    const auto kind = qScopeGuard([&] { big->device.deviceType = 0; });
+    panel.setValues(11, 22, 33, 44, 55, 2);
+    QCOMPARE(refresh.count(), 0);
+    for (int r = 0; r < PreviewRgbPanel::RowCount; ++r) {
+        QCOMPARE(panel.slider(PreviewRgbPanel::Row(r))->maximum(), 100);
+        QCOMPARE(panel.spinBox(PreviewRgbPanel::Row(r))->maximum(), 100);
+        QCOMPARE(panel.spinBox(PreviewRgbPanel::Row(r))->value(),
+                 panel.slider(PreviewRgbPanel::Row(r))->value());
+    }
+    panel.spinBox(PreviewRgbPanel::Brightness)->setValue(77);
+    QCOMPARE(panel.slider(PreviewRgbPanel::Brightness)->value(), 77);
+    QCOMPARE(refresh.count(), 1);
+    const QByteArray element = colourElement(devsim, 33);
+    QCOMPARE(element.mid(8, 4), QByteArray("\x0b\x4d\x21\x2c"));
+    QCOMPARE(quint8(element.at(13)), quint8(55));
 }
 
 void TestPreviewPane::zeroChannelSelectsTheWindowUnderTheCursor()
