@@ -60,8 +60,9 @@ int RecordSink::switchTo(const char *path, int containerKind)
         old = std::move(m_recorder);
         m_recorder = std::move(next);
     }
-    old->close();
-    return RODEDE_OK;
+    // The new file records either way; the caller must still learn that
+    // the old one may be unusable.
+    return old->close() ? RODEDE_OK : RODEDE_FAIL;
 }
 
 void RecordSink::write(const MediaPacket &packet)

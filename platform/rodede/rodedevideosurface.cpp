@@ -140,7 +140,9 @@ void RODedeVideoSurface::paintEvent(QPaintEvent *)
     }
     if (fun) {
         p.save();
+        s.m_drawingThread = std::this_thread::get_id();
         fun(&p, width(), height(), user, frameWidth, frameHeight);
+        s.m_drawingThread = std::thread::id();
         p.restore();
     }
 }
@@ -247,6 +249,10 @@ RenderState::Target RenderState::target()
 
 void RenderState::detach()
 {
+    if (m_drawingThread.load() == std::this_thread::get_id()) {
+        detachFromDrawCallback();
+        return;
+    }
     std::lock_guard gate(m_drawGate);
     RODedeVideoSurface *surface = nullptr;
     bool direct = false;
@@ -270,6 +276,26 @@ void RenderState::detach()
     }
     if (direct && surface->boundState().get() == this)
         surface->bind(nullptr);
+}
+
+void RenderState::detachFromDrawCallback()
+{
+    // The gate is ours already, and the paint that called us still uses
+    // this state through the surface: unbinding now could free it under
+    // that paint, so the surface lets go once the paint has returned.
+    std::lock_guard lock(m_mutex);
+    m_detached = true;
+    m_drawFun = nullptr;
+    m_drawUser = nullptr;
+    if (RODedeVideoSurface *surface = m_surface) {
+        QMetaObject::invokeMethod(
+            surface,
+            [surface, self = this] {
+                if (surface->boundState().get() == self)
+                    surface->bind(nullptr);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 } // namespace rodede

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace rodede {
 
@@ -65,7 +66,10 @@ public:
     void setCuts(int left, int right, int top, int bottom);
     void setKeepAspect(bool keep);
     void clear();
-    // Ends the binding; waits for a draw callback that is running.
+    // Ends the binding; waits for a draw callback that is running. Called
+    // from inside that callback (the player stopped or destroyed from a
+    // draw callback, or a slot its paint reaches) it cannot wait for
+    // itself: the callback ends at once and the surface lets go afterwards.
     void detach();
 
     // Where and how large the next picture should be: the target size, the
@@ -83,6 +87,7 @@ public:
 
 private:
     friend class ::RODedeVideoSurface;
+    void detachFromDrawCallback();
     std::mutex m_mutex;
     RODedeVideoSurface *m_surface = nullptr;
     bool m_detached = false;
@@ -95,6 +100,7 @@ private:
     std::map<int, RODedeOsdMark> m_osd;
     Target m_target;
     std::mutex m_drawGate; // held while the draw callback runs
+    std::atomic<std::thread::id> m_drawingThread{}; // the thread inside it
 };
 
 } // namespace rodede

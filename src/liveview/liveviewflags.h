@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// Edition flags and fixed values that several live-view classes read.
+namespace liveview {
+
+// Editions that show a picture in idle and lost windows.
+inline constexpr int IdlePictureFlags[] = {20, 24, 46, 55};
+inline constexpr int VideoLossToastFlag = 55;
+// Editions whose frames keep no status marks of their own on resize.
+inline constexpr int NoMarkFlagA = 18;
+inline constexpr int NoMarkFlagB = 48;
+inline const QString IdlePicture = QStringLiteral(":/icons/res/gray1/NUPA.png");
+inline const QString WhiteBackground = QStringLiteral("QWidget{background-color: #ffffff;}");
+
+bool idlePictureEdition();
+
+} // namespace liveview
+
+namespace liveview {
+
+// Toasts of the live view, 3000 ms each: a language text, a literal text,
+// or a file link (kind 1 picture, 2 record).
+void toast(int textId);
+void toastText(const QString &text);
+void toastFile(const QString &path, int kind);
+
+} // namespace liveview

@@ -1,0 +1,383 @@
+#include "liveview/previewvideo.h"
+
+#include "liveview/liveviewflags.h"
+#include "liveview/liveviewlog.h"
+#include "liveview/panesessions.h"
+#include "liveview/previewregistry.h"
+#include "liveview/previewvideoframe.h"
+#include "liveview/videoscreen.h"
+
+#include "data/lugroupchannel.h"
+#include "data/lugroupdevice.h"
+#include "device/devicecustomevents.h"
+#include "device/deviceevents.h"
+#include "device/devicefacade.h"
+#include "device/ludevice.h"
+#include "localrecord/filesearch.h"
+#include "core/settings.h"
+
+#include "rodede/rodede.h"
+
+#include <QVBoxLayout>
+
+#include <cstring>
+
+namespace {
+
+// Bytes of a channel's connection record (LUDevice::channelRecords).
+constexpr int VideoLossByte = 33;
+constexpr int StreamsPresentAt = 44; // bit 0 main, 1 sub, 2 third
+
+// Live stream status codes (event 1019).
+constexpr int StreamShowing = 202;
+constexpr int StreamRefused = 208;
+constexpr int StreamEnded = 306;
+constexpr int StreamBroken = 308;
+constexpr int OverloadMessage = 21;
+constexpr int CaptureFrameBit = 0x20;
+
+} // namespace
+
+PreviewVideo::PreviewVideo(PreviewVideoFrame *frame, QWidget *parent)
+    : QWidget(parent), m_frame(frame), m_surface(new VideoScreen(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_surface);
+    m_surface->installEventFilter(this);
+}
+
+PreviewVideo::~PreviewVideo()
+{
+    // The player must not call back into a pane that is going away.
+    if (!m_frame) {
+        stopPopup();
+        return;
+    }
+    if (m_playHandle)
+        stopInternal(false);
+    if (m_channel)
+        removePreviewVideo(m_channel, this);
+}
+
+qint32 PreviewVideo::playerInstance() const
+{
+    return m_playHandle ? m_playHandle->playerInstance : 0;
+}
+
+bool PreviewVideo::hasPlayer() const
+{
+    return m_playHandle && m_playHandle->playerInstance != 0;
+}
+
+void PreviewVideo::setChannel(LUGroupChannel *channel)
+{
+    m_overlay = false;
+    m_channel = channel;
+    m_lost = false;
+    if (!channel)
+        return;
+    m_channelNo = channel->NO;
+    m_streamType = channel->StreamType;
+    m_family = channel->realDevice ? channel->realDevice->FactoryType : -1;
+    insertPreviewVideo(channel, this);
+    m_groupDevice = channel->groupDevice();
+    LUDevice *device = nullptr;
+    if (channel->isVirtual)
+        device = channel->realDevice.data();
+    else if (m_groupDevice)
+        device = m_groupDevice->device();
+    m_device = device;
+    m_session = PaneSessions::of(device);
+    if (m_overlayRules) {
+        m_overlay = true;
+        std::lock_guard lock(m_drawMutex);
+        m_overlayKey[0] = -1;
+        m_overlayCache = {};
+    }
+    watchDevice(device);
+}
+
+// Only the device of the bound channel reaches the pane: the previous
+// device's connection goes before the next is made.
+void PreviewVideo::watchDevice(LUDevice *device)
+{
+    disconnect(m_loginConnection);
+    if (!device)
+        return;
+    m_loginConnection = connect(DeviceEvents::instance(), &DeviceEvents::loginStateChanged, this,
+                                [this, device](LUDevice *changed) {
+                                    if (changed == device && changed == m_device)
+                                        deviceLoginState(changed->getLoginState()
+                                                         == LUDevice::Online);
+                                });
+}
+
+void PreviewVideo::play()
+{
+    if (!m_channel || !m_groupDevice || m_groupDevice->loginState() != LUDevice::Online
+        || m_playHandle)
+        return;
+    LUDevice *device = m_device;
+    if (device && device->hasChannelRecords() && quint32(m_channelNo) < device->ChannelNum) {
+        const qsizetype at = qsizetype(m_channelNo) * LUDevice::ChannelRecordSize;
+        if (at + VideoLossByte < device->channelRecords.size()
+            && device->channelRecords.at(at + VideoLossByte)) {
+            m_lost = true;
+            setStyleSheet(liveview::idlePictureEdition()
+                              ? liveview::WhiteBackground.chopped(1) + QStringLiteral("image: url(")
+                                    + liveview::IdlePicture + QStringLiteral(");}")
+                              : liveview::WhiteBackground);
+            return;
+        }
+    }
+    m_lost = false;
+    m_channel->setPreviewState(LUGroupChannel::Open, true);
+
+    PreviewRequest request{};
+    request.channel = m_channelNo;
+    request.streamType = m_streamType == 0 ? 0 : m_streamType == 1 ? 1 : 2;
+    request.connectMode = 1;
+    request.userValue = qintptr(this);
+    request.receiver = this;
+    if (m_channel->NO == LUGroupChannel::ZeroChannelNo && device && device->zeroChannel) {
+        request.streamType = 4;
+        request.channel = 0;
+    }
+    request.buffering = 3;
+    if (device && device->deviceType == 3) {
+        const qsizetype at = qsizetype(m_channelNo) * LUDevice::ChannelRecordSize + StreamsPresentAt;
+        if (device->hasChannelRecords() && quint32(m_channelNo) < device->ChannelNum
+            && at + 4 <= device->channelRecords.size()) {
+            quint32 present = 0;
+            std::memcpy(&present, device->channelRecords.constData() + at, sizeof present);
+            if (m_streamType == 0 && !(present & 1))
+                request.streamType = 1;
+            else if (m_streamType == 1 && !(present & 2))
+                request.streamType = 0;
+            else if (m_streamType == 2 && !(present & 4))
+                request.streamType = 1;
+        }
+        request.buffering = request.streamType != 0 ? 8 : 7;
+    }
+    m_channel->StreamType = quint16(request.streamType);
+
+    const PreviewWindow window{m_surface, 0, 0, 0};
+    m_playHandle = DevStartPreview(m_session, &request, &window);
+    if (m_playHandle && m_overlay)
+        registerOverlay();
+    m_surface->session = m_session;
+    m_surface->playHandle = m_playHandle;
+    m_surface->showVideo(m_playHandle);
+    m_playing = true;
+    m_keepChannel = false;
+}
+
+void PreviewVideo::setPopupChannel(LUGroupChannel *channel)
+{
+    m_keepChannel = false;
+    m_overlay = false;
+    m_device = nullptr;
+    m_channel = channel;
+    if (!channel)
+        return;
+    m_channelNo = channel->NO;
+    m_streamType = channel->StreamType <= 1 ? channel->StreamType : 0;
+    m_groupDevice = channel->groupDevice();
+    LUDevice *device = channel->isVirtual ? channel->realDevice.data()
+                                          : (m_groupDevice ? m_groupDevice->device() : nullptr);
+    m_session = PaneSessions::of(device);
+    m_family = channel->realDevice ? channel->realDevice->FactoryType : -1;
+}
+
+void PreviewVideo::playPopup()
+{
+    if (!m_channel || !m_groupDevice || m_groupDevice->loginState() != LUDevice::Online
+        || m_playHandle)
+        return;
+    const PreviewRequest request{m_channelNo, m_streamType, 0, 1, qintptr(this), this, 3};
+    const PreviewWindow window{m_surface, 0, 0, 0};
+    m_playHandle = DevStartPreview(m_session, &request, &window);
+    m_surface->session = m_session;
+    m_surface->playHandle = m_playHandle;
+    m_surface->showVideo(m_playHandle);
+    m_playing = true;
+    m_keepChannel = false;
+}
+
+void PreviewVideo::stopPopup()
+{
+    const int state = m_groupDevice ? m_groupDevice->loginState() : LUDevice::Offline;
+    m_surface->hideVideo();
+    if (state == LUDevice::Offline) {
+        m_channel = nullptr;
+        m_family = -1;
+        m_playHandle = nullptr;
+        m_playing = false;
+        return;
+    }
+    if (m_recording)
+        record();
+    if (m_zooming)
+        zoom();
+    if (!m_playHandle)
+        return;
+    closeSound();
+    DevStopPreview(m_session, m_playHandle);
+    m_playing = false;
+    m_playHandle = nullptr;
+    if (!m_keepChannel) {
+        m_channel = nullptr;
+        m_family = -1;
+    }
+    update();
+}
+
+void PreviewVideo::stop()
+{
+    stopInternal(false);
+}
+
+void PreviewVideo::stopInternal(bool keepChannel)
+{
+    const int state = m_groupDevice ? m_groupDevice->loginState() : LUDevice::Offline;
+    m_surface->hideVideo();
+    if (state == LUDevice::Offline) {
+        // The device's session is gone with its login: nothing to call.
+        if (m_channel && !keepChannel)
+            removePreviewVideo(m_channel, this);
+        if (!keepChannel)
+            m_channel = nullptr;
+        m_family = -1;
+        m_playHandle = nullptr;
+        m_playing = false;
+        m_recording = false;
+        m_soundOpen = m_soundActive = false;
+        m_zooming = false;
+        return;
+    }
+    if (m_recording)
+        record();
+    if (m_zooming)
+        zoom();
+    if (m_playHandle) {
+        closeSound();
+        DevStopPreview(m_session, m_playHandle);
+        m_playing = false;
+        m_playHandle = nullptr;
+    }
+    if (!keepChannel && m_channel) {
+        removePreviewVideo(m_channel, this);
+        m_channel->setPreviewState(state == LUDevice::Connecting ? LUGroupChannel::Offline
+                                                                 : LUGroupChannel::Idle,
+                                   true);
+        m_channel = nullptr;
+        m_family = -1;
+        m_lost = false;
+        setStyleSheet(liveview::WhiteBackground);
+    }
+    update();
+}
+
+void PreviewVideo::setMainStream(int type)
+{
+    if (type == m_streamType || !m_playing)
+        return;
+    const bool soundWasOpen = m_soundOpen;
+    m_keepChannel = true;
+    stopInternal(true);
+    m_streamType = type;
+    play();
+    if (soundWasOpen)
+        openSound();
+}
+
+void PreviewVideo::setVideoLossState(bool loss)
+{
+    if (loss) {
+        m_keepChannel = true;
+        stopInternal(true);
+        m_lost = true;
+        if (Settings::instance()->editionFlag(liveview::VideoLossToastFlag))
+            liveview::toast(2186);
+    } else {
+        m_lost = false;
+        play();
+    }
+}
+
+void PreviewVideo::notifyvideolossState(int channelNo, bool loss)
+{
+    if (channelNo == m_channelNo && m_channel)
+        setVideoLossState(loss);
+}
+
+void PreviewVideo::deviceLoginState(bool loggedIn)
+{
+    if (!loggedIn)
+        m_surface->hideVideo();
+}
+
+void PreviewVideo::stopFrame()
+{
+    if (m_frame)
+        m_frame->stopPreview();
+}
+
+void PreviewVideo::customEvent(QEvent *event)
+{
+    switch (int(event->type())) {
+    case RGBImageEventType: {
+        auto *e = static_cast<QRGBImageEvent *>(event);
+        if (!(e->frameValue() & CaptureFrameBit) || !m_channel)
+            return;
+        const QString path = FileSearch::capturePathNow(m_channel, FileSearch::LiveCapture);
+        if (path.isEmpty())
+            return;
+        if (e->image().save(path, "PNG", 100))
+            liveview::toastFile(path, 1);
+        else
+            liveview::toast(417);
+        return;
+    }
+    case RemoteReplyEventType:
+        zeroChannelReply(static_cast<QAlaramEvent *>(event)->data());
+        return;
+    case PlayEventType:
+        if (static_cast<QPlayEvent *>(event)->code() == 306) {
+            liveview::toast(2156);
+            stopFrame();
+        }
+        return;
+    case PreviewStatusEventType: {
+        const int status = static_cast<QPreviewStatus *>(event)->status();
+        if (status == StreamShowing) {
+            if (m_playHandle)
+                m_surface->showVideo(m_playHandle);
+            return;
+        }
+        const int text = status == StreamEnded     ? 2183
+                         : status == StreamRefused ? 2184
+                         : status == StreamBroken  ? 2185
+                                                          : 0;
+        if (!text)
+            return;
+        liveview::toast(text);
+        stopFrame();
+        m_surface->hideVideo();
+        return;
+    }
+    case PreviewMessageEventType:
+        liveview::toastText(QStringLiteral("Computer resources shortage"));
+        if (static_cast<QPreviewStatus *>(event)->status() == OverloadMessage) {
+            // Without a grid that remembers its last opening, the pane that
+            // heard of the overload gives its window back.
+            stopFrame();
+            RODedeClearFlag(1);
+        }
+        return;
+    default:
+        return;
+    }
+}
