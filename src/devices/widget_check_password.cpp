@@ -38,7 +38,6 @@ Widget_Check_Password::Widget_Check_Password(const QString &expectedPassword, QW
     m_pBtnLogin->setObjectName(QStringLiteral("pushbutton"));
     m_pBtnCancel->setObjectName(QStringLiteral("pushbutton"));
     m_pEdtPassword->setObjectName(QStringLiteral("lineedit"));
-    setAutoFillBackground(true);
     label->setText(languageText(308));
     m_pBtnLogin->setText(languageText(1495));
     m_pBtnCancel->setText(languageText(1496));
