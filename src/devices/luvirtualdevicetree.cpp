@@ -87,6 +87,7 @@ void LUVirtualDeviceTree::loadVirtualDevices(const QList<LUDevice *> &all)
         auto *copy = new LUDevice;
         *copy = *stored;
         copy->ID = stored->ID;
+        copy->clearSession();
         auto *item = new QTreeWidgetItem(QStringList(copy->Name));
         item->setData(0, Qt::UserRole, QVariant::fromValue<QObject *>(stored));
         const bool online = stored->getLoginState() == LUDevice::Online;

@@ -74,8 +74,10 @@ Widget_Device_Add::Widget_Device_Add(LUDevice *stored, QWidget *parent, int batc
     if (stored) {
         *m_device = *stored;
         // The copy keeps the stored ID so the duplicate checks skip it and
-        // the opener knows which device it changes.
+        // the opener knows which device it changes; the connection stays
+        // the stored device's alone, so freeing the copy never touches it.
         m_device->ID = stored->ID;
+        m_device->clearSession();
         showStored(stored);
     }
     deviceboxtip(cmbFactory->currentIndex());
@@ -324,7 +326,10 @@ bool Widget_Device_Add::checkInput()
     // LUDevice has no field for the host yet; its login derives the same
     // host from the same address and settings.
     m_p2pServer = kind.p2pServer;
-    m_device->FactoryType = cmbFactory->currentIndex();
+    // A family the combo box does not know (a stored value from elsewhere)
+    // stays as it was.
+    if (cmbFactory->currentIndex() >= 0)
+        m_device->FactoryType = cmbFactory->currentIndex();
     return true;
 }
 

@@ -370,8 +370,13 @@ void TestDeviceAdd::modifyShowsAndKeeps()
     stored->IDType = IdType::Address;
     stored->Address = QStringLiteral("127.0.0.1");
     stored->Port = 8000;
+    stored->FactoryType = 7;
     Form second(stored);
     QCOMPARE(field(second.content, QStringLiteral("PortLabel"))->text(), QStringLiteral("8000"));
+    // A family the form does not know is kept as stored.
+    edited = second.submit();
+    QVERIFY(edited);
+    QCOMPARE(edited->FactoryType, 7);
 }
 
 void TestDeviceAdd::editionSwitches()
