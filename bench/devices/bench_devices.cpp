@@ -35,7 +35,8 @@ void fillDatabase(int devices)
     const auto device = [&q](int id, const QString &name, int channels, bool isVirtual) {
         q.addBindValue(id);
         q.addBindValue(name);
-        q.addBindValue(isVirtual ? QString() : QStringLiteral("127.0.%1.%2").arg(id / 250).arg(id % 250 + 1));
+        q.addBindValue(isVirtual ? QString()
+                                 : QStringLiteral("127.0.%1.%2").arg(id / 250).arg(id % 250 + 1));
         q.addBindValue(isVirtual ? 0 : 5000 + id % 100);
         q.addBindValue(channels);
         q.addBindValue(int(isVirtual));

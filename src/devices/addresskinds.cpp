@@ -129,6 +129,7 @@ AddressKind classifyAddress(const QString &text, const AddressRules &rules, bool
 
 int addressType(const QString &text)
 {
-    return classifyAddress(text, AddressRules::current(), Service::getSettings()->editionFlag(EditionP2PHostsFlag))
+    return classifyAddress(text, AddressRules::current(),
+                           Service::getSettings()->editionFlag(EditionP2PHostsFlag))
         .idType;
 }

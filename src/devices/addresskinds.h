@@ -5,16 +5,16 @@
 // The connection methods an address text can stand for, stored as a
 // device's IDType and handed to the device library with its login.
 namespace IdType {
-constexpr int Address = 0;      // has a dot: IP address or domain name
-constexpr int CloudSn = 1;      // "sn…" or the customer prefix: P2P with a host
-constexpr int Plain = 2;        // anything else: treated like an address
-constexpr int CloudAi = 3;      // "ai…"
-constexpr int Unused = 4;       // never derived from a text
-constexpr int CloudKind5 = 5;   // three-letter vendor prefix, at most 19 characters
-constexpr int CloudKind6 = 6;   // either of two four-letter vendor prefixes
-constexpr int CloudLuv = 7;     // "LUV…", at most 19 characters
-constexpr int CloudLuhs = 8;    // "LUHS…"
-constexpr int CloudKind9 = 9;   // four-letter vendor prefix
+constexpr int Address = 0;    // has a dot: IP address or domain name
+constexpr int CloudSn = 1;    // "sn…" or the customer prefix: P2P with a host
+constexpr int Plain = 2;      // anything else: treated like an address
+constexpr int CloudAi = 3;    // "ai…"
+constexpr int Unused = 4;     // never derived from a text
+constexpr int CloudKind5 = 5; // three-letter vendor prefix, at most 19 characters
+constexpr int CloudKind6 = 6; // either of two four-letter vendor prefixes
+constexpr int CloudLuv = 7;   // "LUV…", at most 19 characters
+constexpr int CloudLuhs = 8;  // "LUHS…"
+constexpr int CloudKind9 = 9; // four-letter vendor prefix
 } // namespace IdType
 
 // Edition flag that selects the edition's own P2P hosts.

@@ -44,8 +44,10 @@ void LURealDeviceTree::load(const QList<LUDevice *> &devices)
         const int count = int(device->ChannelNum);
         for (int n = 0; n < count; ++n) {
             const bool zero = device->zeroChannel && n == count - 1;
-            auto *child = new QTreeWidgetItem(item, QStringList(channelText + QString::number(zero ? 0 : n + 1)));
-            child->setIcon(0, cachedIcon(channelIconName(ChannelIconRule::RealTree, device, n, false)));
+            auto *child = new QTreeWidgetItem(
+                item, QStringList(channelText + QString::number(zero ? 0 : n + 1)));
+            child->setIcon(
+                0, cachedIcon(channelIconName(ChannelIconRule::RealTree, device, n, false)));
         }
         items << item;
     }
@@ -56,5 +58,6 @@ LUDevice *LURealDeviceTree::deviceOf(const QTreeWidgetItem *item)
 {
     if (item && item->parent())
         item = item->parent();
-    return item ? qobject_cast<LUDevice *>(item->data(0, Qt::UserRole).value<QObject *>()) : nullptr;
+    return item ? qobject_cast<LUDevice *>(item->data(0, Qt::UserRole).value<QObject *>())
+                : nullptr;
 }

@@ -148,9 +148,9 @@ int LUVirtualDeviceTree::importChannels(LUDevice *real, int channel, bool report
         // the whole device comes along.
         const bool zero = channel < 0 && real->zeroChannel && real->ChannelNum > 0 &&
                           entry->ChannelNo == int(real->ChannelNum) - 1;
-        appendChannelItem(target, real, zero ? 0 : entry->ChannelNo + 1,
-                          channelIconName(ChannelIconRule::VirtualImport, real, entry->ChannelNo,
-                                          false));
+        appendChannelItem(
+            target, real, zero ? 0 : entry->ChannelNo + 1,
+            channelIconName(ChannelIconRule::VirtualImport, real, entry->ChannelNo, false));
     }
     if (report)
         UserPrompt::tell(importReport(added.code, channel));
@@ -201,9 +201,9 @@ void LUVirtualDeviceTree::OnModify()
     item->setText(0, name);
 }
 
-LUDevice *LUVirtualDeviceTree::storedDeviceOf(const QTreeWidgetItem *item) const
+LUDevice *LUVirtualDeviceTree::storedDeviceOf(QTreeWidgetItem *item) const
 {
-    const LUDevice *entry = m_devices.value(indexOfTopLevelItem(const_cast<QTreeWidgetItem *>(item)));
+    const LUDevice *entry = m_devices.value(indexOfTopLevelItem(item));
     if (!entry || entry->ID == -1)
         return nullptr;
     return qobject_cast<LUDevice *>(item->data(0, Qt::UserRole).value<QObject *>());

@@ -48,7 +48,7 @@ private:
     void appendChannelItem(QTreeWidgetItem *parent, const LUDevice *real, int number,
                            const QString &icon);
     bool nameTaken(const QString &name) const;
-    LUDevice *storedDeviceOf(const QTreeWidgetItem *item) const;
+    LUDevice *storedDeviceOf(QTreeWidgetItem *item) const;
     void removeDevice(QTreeWidgetItem *item);
     void deleteChannel(QTreeWidgetItem *deviceItem, int index);
     void deleteDevice(QTreeWidgetItem *deviceItem);

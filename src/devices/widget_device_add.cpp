@@ -105,8 +105,8 @@ void Widget_Device_Add::buildForm()
     formLayout->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     verticalLayout->addLayout(formLayout);
 
-    const auto row = [this, formLayout](QLabel *&labelOut, const char *labelName,
-                                        const char *text, QWidget *field, const char *fieldName) {
+    const auto row = [this, formLayout](QLabel *&labelOut, const char *labelName, const char *text,
+                                        QWidget *field, const char *fieldName) {
         labelOut = new QLabel(QString::fromLatin1(text), this);
         labelOut->setObjectName(QString::fromLatin1(labelName));
         field->setObjectName(QString::fromLatin1(fieldName));
@@ -176,7 +176,8 @@ void Widget_Device_Add::applyEditionPrefills()
         UserNamelineEdit->setText(QStringLiteral("admin"));
     if (flag(FlagPrefillA))
         PassWordlineEdit->setText(
-            Settings::distValue(QStringLiteral("function-customize/device_prefill_password_edition37"))
+            Settings::distValue(
+                QStringLiteral("function-customize/device_prefill_password_edition37"))
                 .toString());
     if (flag(FlagPasswordCap16))
         PassWordlineEdit->setMaxLength(CappedPasswordLength);
@@ -290,8 +291,8 @@ bool Widget_Device_Add::checkInput()
     const QString user = UserNamelineEdit->text();
     const QString password = PassWordlineEdit->text();
     const int channels = ChanelsEdit->text().toInt();
-    const AddressKind kind = classifyAddress(address, AddressRules::current(),
-                                             flag(EditionP2PHostsFlag));
+    const AddressKind kind =
+        classifyAddress(address, AddressRules::current(), flag(EditionP2PHostsFlag));
     const quint16 port = kind.portZero ? 0 : quint16(PortlineEdit->text().toUInt());
     const qint64 ownId = m_modify ? m_device->ID : -1;
     const bool single = batchMode == 0;

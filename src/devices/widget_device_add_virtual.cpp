@@ -34,7 +34,8 @@ Widget_Device_Add_Virtual::Widget_Device_Add_Virtual(QWidget *parent) : Widget_D
     connect(m_pBtnOk, &QPushButton::clicked, this, &Widget_Device_Add_Virtual::OnYes);
     connect(m_pBtnCancel, &QPushButton::clicked, this, &Widget_Device_Add_Virtual::OnCancel);
 
-    for (QPushButton *button : {m_pBtnImport, m_pBtnImportAll, m_pBtnAdd, m_pBtnModify, m_pBtnDelete})
+    for (QPushButton *button :
+         {m_pBtnImport, m_pBtnImportAll, m_pBtnAdd, m_pBtnModify, m_pBtnDelete})
         button->setObjectName(QStringLiteral("pushbutton"));
     m_pBtnAdd->setIcon(cachedIcon(QStringLiteral("add")));
     m_pBtnModify->setIcon(cachedIcon(QStringLiteral("modify")));
@@ -70,7 +71,6 @@ void Widget_Device_Add_Virtual::buildForm()
     m_pTreeRealDev = new LURealDeviceTree(this);
     verticalLayout_3->addWidget(label);
     verticalLayout_3->addWidget(m_pTreeRealDev);
-    m_pTreeRealDev->setObjectName(QStringLiteral("m_pTreeRealDev"));
 
     auto *verticalLayout = new QVBoxLayout;
     verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
@@ -99,7 +99,6 @@ void Widget_Device_Add_Virtual::buildForm()
     verticalLayout_2->addWidget(label_2);
     verticalLayout_2->addLayout(horizontalLayout);
     verticalLayout_2->addWidget(m_pTreeVirtualDev);
-    m_pTreeVirtualDev->setObjectName(QStringLiteral("m_pTreeVirtualDev"));
 
     horizontalLayout_3->addLayout(verticalLayout_3, 1);
     horizontalLayout_3->addLayout(verticalLayout);

@@ -22,10 +22,12 @@ Widget_Device_Group_Input::Widget_Device_Group_Input(const QString &name, QWidge
 
     auto *verticalLayout = new QVBoxLayout(this);
     verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    verticalLayout->addSpacerItem(new QSpacerItem(20, 13, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    verticalLayout->addSpacerItem(
+        new QSpacerItem(20, 13, QSizePolicy::Minimum, QSizePolicy::Expanding));
     auto *horizontalLayout_2 = new QHBoxLayout;
     horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
-    horizontalLayout_2->addSpacerItem(new QSpacerItem(30, 20, QSizePolicy::Preferred, QSizePolicy::Minimum));
+    horizontalLayout_2->addSpacerItem(
+        new QSpacerItem(30, 20, QSizePolicy::Preferred, QSizePolicy::Minimum));
     auto *formLayout = new QFormLayout;
     formLayout->setObjectName(QStringLiteral("formLayout"));
     Namelabel = new QLabel(QStringLiteral("Name:"), this);
@@ -37,13 +39,16 @@ Widget_Device_Group_Input::Widget_Device_Group_Input(const QString &name, QWidge
     InputLineEdit->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     formLayout->addRow(Namelabel, InputLineEdit);
     horizontalLayout_2->addLayout(formLayout);
-    horizontalLayout_2->addSpacerItem(new QSpacerItem(30, 20, QSizePolicy::Preferred, QSizePolicy::Minimum));
+    horizontalLayout_2->addSpacerItem(
+        new QSpacerItem(30, 20, QSizePolicy::Preferred, QSizePolicy::Minimum));
     verticalLayout->addLayout(horizontalLayout_2);
-    verticalLayout->addSpacerItem(new QSpacerItem(20, 14, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    verticalLayout->addSpacerItem(
+        new QSpacerItem(20, 14, QSizePolicy::Minimum, QSizePolicy::Expanding));
 
     auto *horizontalLayout = new QHBoxLayout;
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    horizontalLayout->addSpacerItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    horizontalLayout->addSpacerItem(
+        new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     auto *formLayout_2 = new QFormLayout;
     formLayout_2->setObjectName(QStringLiteral("formLayout_2"));
     YesBtn = new QPushButton(QStringLiteral("Yes"), this);

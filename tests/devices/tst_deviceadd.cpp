@@ -72,8 +72,8 @@ struct Form
     {
         dialog.show();
     }
-    void fill(const QString &name, const QString &address, const QString &port,
-              const QString &user, const QString &password = QString())
+    void fill(const QString &name, const QString &address, const QString &port, const QString &user,
+              const QString &password = QString())
     {
         field(content, QStringLiteral("label"))->setText(name);
         field(content, QStringLiteral("IPAddressLabel"))->setText(address);
@@ -135,8 +135,8 @@ void TestDeviceAdd::init()
 {
     reset();
     login(LUUser::SuperUser);
-    const qint64 stored = addDevice(QStringLiteral("Stored DVR"), QStringLiteral("127.0.0.1"),
-                                    8000, 8);
+    const qint64 stored =
+        addDevice(QStringLiteral("Stored DVR"), QStringLiteral("127.0.0.1"), 8000, 8);
     QVERIFY(stored > 0);
     startModels();
     AddressRules::setCurrent(testRules());
@@ -172,7 +172,8 @@ void TestDeviceAdd::classification_data()
     QTest::newRow("ai drops the port") << "ai00112233" << false << 3 << 0 << dflt << 3;
     QTest::newRow("AI in any case") << "AI00112233" << false << 3 << 0 << dflt << 3;
     QTest::newRow("kind 5 at 19 characters") << "TQA" + pad16 << false << 5 << 8000 << dflt << 5;
-    QTest::newRow("kind 5 at 20 characters") << "tqa" + pad16 + "x" << false << 2 << 8000 << dflt << 2;
+    QTest::newRow("kind 5 at 20 characters")
+        << "tqa" + pad16 + "x" << false << 2 << 8000 << dflt << 2;
     QTest::newRow("luv at 19 characters") << "luv" + pad16 << false << 7 << 8000 << dflt << 7;
     QTest::newRow("LUV at 20 characters") << "LUV" + pad16 + "x" << false << 2 << 8000 << dflt << 2;
     QTest::newRow("first kind 6 prefix") << "TQBB0001" << false << 6 << 8000 << dflt << 6;
@@ -229,7 +230,8 @@ void TestDeviceAdd::prefixSettings()
     QCOMPARE(shipped.kind5Prefix.size(), 3);
     QCOMPARE(shipped.kind9Prefix.size(), 4);
     QCOMPARE(shipped.customerPrefix, shipped.customerPrefix.toLower());
-    for (const QString &host : {shipped.defaultHost, shipped.editionHost, shipped.editionSecondHost})
+    for (const QString &host :
+         {shipped.defaultHost, shipped.editionHost, shipped.editionSecondHost})
         QVERIFY2(host.startsWith(QStringLiteral("127.")), qPrintable(host));
     // An unset prefix never matches, not even the empty text.
     AddressRules none;
@@ -270,8 +272,8 @@ void TestDeviceAdd::refusals_data()
     row("sn without port", {"Hall", "sn77", "", "admin"}, {}, 0, QString(), "");
     row("empty user", with(3, ""), {}, 0, languageText(964), "label_5");
     row("empty password", with(4, ""), {}, 0, QString(), "");
-    row("flag 13: empty password", with(4, ""), {13}, 0,
-        QStringLiteral("Password Can't be Empty!"), "label_8");
+    row("flag 13: empty password", with(4, ""), {13}, 0, QStringLiteral("Password Can't be Empty!"),
+        "label_8");
     row("batch: no name, address or port", {"", "", "", "admin"}, {}, 1, QString(), "");
     row("batch: user still asked", {"", "", "", ""}, {}, 1, languageText(964), "label_5");
     row("batch, flag 13: password still asked", {"", "", "", "admin", ""}, {13}, 1,

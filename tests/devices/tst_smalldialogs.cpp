@@ -133,12 +133,18 @@ void TestSmallDialogs::passwordComparison_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("accepted");
     const QString full = QStringLiteral("0123456789abcdefghijklmnopqrstuv");
-    QTest::newRow("same") << "demo1234" << "demo1234" << true;
-    QTest::newRow("other case") << "demo1234" << "DEMO1234" << false;
-    QTest::newRow("leading space") << "demo1234" << " demo1234" << false;
-    QTest::newRow("trailing space") << "demo1234" << "demo1234 " << false;
-    QTest::newRow("expected with a space") << "demo 1234" << "demo 1234" << true;
-    QTest::newRow("empty typed") << "demo1234" << "" << false;
+    QTest::newRow("same") << "demo1234"
+                          << "demo1234" << true;
+    QTest::newRow("other case") << "demo1234"
+                                << "DEMO1234" << false;
+    QTest::newRow("leading space") << "demo1234"
+                                   << " demo1234" << false;
+    QTest::newRow("trailing space") << "demo1234"
+                                    << "demo1234 " << false;
+    QTest::newRow("expected with a space") << "demo 1234"
+                                           << "demo 1234" << true;
+    QTest::newRow("empty typed") << "demo1234"
+                                 << "" << false;
     QTest::newRow("a whole 32-character device password") << full << full << true;
     QTest::newRow("33 characters are cut to 32") << full << full + "w" << true;
     QTest::newRow("the first 8 characters are not enough") << full << full.left(8) << false;
@@ -186,10 +192,11 @@ void TestSmallDialogs::passwordRetryAndCancel()
 
     auto *cancelled = new Widget_Check_Password(QStringLiteral("Secret"));
     Dialog_Base second(cancelled, QString());
-    QCOMPARE(runDialog(second, [&](Dialog_Base *) {
-                 cancelled->passwordEdit()->setText(QStringLiteral("Secret"));
-                 cancelled->cancelButton()->click();
-             }),
+    QCOMPARE(runDialog(second,
+                       [&](Dialog_Base *) {
+                           cancelled->passwordEdit()->setText(QStringLiteral("Secret"));
+                           cancelled->cancelButton()->click();
+                       }),
              int(RESULT_CANCEL));
 }
 

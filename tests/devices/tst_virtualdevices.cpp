@@ -187,8 +187,8 @@ static void bringFleetUp()
 void TestVirtualDevices::iconRules_data()
 {
     QTest::addColumn<int>("rule");
-    QTest::addColumn<int>("kind");      // deviceType of the real device, -1: no device
-    QTest::addColumn<bool>("records");  // it reports its channels
+    QTest::addColumn<int>("kind");     // deviceType of the real device, -1: no device
+    QTest::addColumn<bool>("records"); // it reports its channels
     QTest::addColumn<bool>("connected");
     QTest::addColumn<bool>("realOnline");
     QTest::addColumn<bool>("virtualOnline");
@@ -199,21 +199,30 @@ void TestVirtualDevices::iconRules_data()
     const QString on = QStringLiteral("channel"), off = QStringLiteral("channel-disconnect");
     // Records decide wherever they exist.
     QTest::newRow("real: records, connected") << real << 3 << true << true << false << false << on;
-    QTest::newRow("real: records, not connected") << real << 3 << true << false << true << true << off;
-    QTest::newRow("load: records, connected, virtual offline") << load << 3 << true << true << false << false << on;
-    QTest::newRow("import: records, not connected") << import << 3 << true << false << true << true << off;
+    QTest::newRow("real: records, not connected")
+        << real << 3 << true << false << true << true << off;
+    QTest::newRow("load: records, connected, virtual offline")
+        << load << 3 << true << true << false << false << on;
+    QTest::newRow("import: records, not connected")
+        << import << 3 << true << false << true << true << off;
     // A reporting kind that has not reported yet.
-    QTest::newRow("real: kind 3 without records") << real << 3 << false << false << false << false << on;
-    QTest::newRow("load: kind 3 without records") << load << 3 << false << false << true << false << off;
-    QTest::newRow("import: kind 3 without records") << import << 3 << false << false << true << true << off;
+    QTest::newRow("real: kind 3 without records")
+        << real << 3 << false << false << false << false << on;
+    QTest::newRow("load: kind 3 without records")
+        << load << 3 << false << false << true << false << off;
+    QTest::newRow("import: kind 3 without records")
+        << import << 3 << false << false << true << true << off;
     // Everyone else follows a device's state: the real one, or the virtual one when loading.
     QTest::newRow("real: other kind online") << real << 0 << false << false << true << false << on;
-    QTest::newRow("real: other kind offline") << real << 0 << false << false << false << true << off;
-    QTest::newRow("load: real online, virtual offline") << load << 0 << false << false << true << false << off;
+    QTest::newRow("real: other kind offline")
+        << real << 0 << false << false << false << true << off;
+    QTest::newRow("load: real online, virtual offline")
+        << load << 0 << false << false << true << false << off;
     QTest::newRow("load: virtual online") << load << 0 << false << false << false << true << on;
     QTest::newRow("import: real online") << import << 0 << false << false << true << false << on;
     QTest::newRow("import: real offline") << import << 0 << false << false << false << true << off;
-    QTest::newRow("load: real device gone, virtual online") << load << -1 << false << false << false << true << on;
+    QTest::newRow("load: real device gone, virtual online")
+        << load << -1 << false << false << false << true << on;
 }
 
 void TestVirtualDevices::iconRules()
@@ -317,7 +326,8 @@ void TestVirtualDevices::fullVirtualDevice()
     QCOMPARE(takeToasts(), QStringList(QStringLiteral("4") + languageText(597)));
     QCOMPARE(dialog.childTexts(languageText(584)).mid(60), numbered(QStringLiteral("DVR"), 1, 4));
     dialog.importFrom(QStringLiteral("NVR"));
-    QCOMPARE(takeToasts(), QStringList(languageText(592) + QStringLiteral("64") + languageText(593)));
+    QCOMPARE(takeToasts(),
+             QStringList(languageText(592) + QStringLiteral("64") + languageText(593)));
     QCOMPARE(dialog.virt()->topLevelItem(0)->childCount(), 64);
 }
 
@@ -332,8 +342,7 @@ void TestVirtualDevices::extraChannelNumbering()
         QCOMPARE(left->child(4)->text(0), languageText(1489) + QStringLiteral("0"));
         dialog.importFrom(QStringLiteral("Zero"));
         QCOMPARE(dialog.childTexts(languageText(584)),
-                 numbered(QStringLiteral("Zero"), 1, 4) +
-                     numbered(QStringLiteral("Zero"), 0, 0));
+                 numbered(QStringLiteral("Zero"), 1, 4) + numbered(QStringLiteral("Zero"), 0, 0));
         // Applied as the device list does for a new virtual device.
         dialog.content->OnYes();
         std::unique_ptr<QObject> result(dialog.frame.resultObject());
@@ -353,9 +362,8 @@ void TestVirtualDevices::channelsBeyond64()
     Dialog dialog;
     dialog.importFrom(QStringLiteral("NVR128"), 100);
     dialog.importFrom(QStringLiteral("NVR128"), 64);
-    QCOMPARE(dialog.childTexts(languageText(584)),
-             numbered(QStringLiteral("NVR128"), 101, 101) +
-                 numbered(QStringLiteral("NVR128"), 65, 65));
+    QCOMPARE(dialog.childTexts(languageText(584)), numbered(QStringLiteral("NVR128"), 101, 101) +
+                                                       numbered(QStringLiteral("NVR128"), 65, 65));
     // The rest of the room goes to the lowest free numbers; 64 and 100 are
     // not taken twice.
     dialog.importFrom(QStringLiteral("NVR128"));
@@ -414,7 +422,8 @@ void TestVirtualDevices::uniqueNames()
 void TestVirtualDevices::lastChannelTakesTheDevice()
 {
     const qint64 v = addDevice(QStringLiteral("V1"), QString(), 0, 1, true);
-    addVirtualChannel(v, value(QStringLiteral("SELECT ID FROM TDevice WHERE Name='DVR'")).toLongLong(), 0, 0);
+    addVirtualChannel(
+        v, value(QStringLiteral("SELECT ID FROM TDevice WHERE Name='DVR'")).toLongLong(), 0, 0);
     startModels();
     Dialog dialog;
     answerName(QStringLiteral("Fresh"));
@@ -438,7 +447,8 @@ void TestVirtualDevices::lastChannelTakesTheDevice()
 void TestVirtualDevices::realDeviceGone()
 {
     const qint64 v = addDevice(QStringLiteral("Orphans"), QString(), 0, 2, true);
-    const qint64 dvr = value(QStringLiteral("SELECT ID FROM TDevice WHERE Name='DVR'")).toLongLong();
+    const qint64 dvr =
+        value(QStringLiteral("SELECT ID FROM TDevice WHERE Name='DVR'")).toLongLong();
     addVirtualChannel(v, 999999, 6, 0);
     addVirtualChannel(v, dvr, 1, 1);
     startModels();
@@ -458,7 +468,8 @@ void TestVirtualDevices::realDeviceGone()
 
 void TestVirtualDevices::channelInUseAsks()
 {
-    const qint64 dvr = value(QStringLiteral("SELECT ID FROM TDevice WHERE Name='DVR'")).toLongLong();
+    const qint64 dvr =
+        value(QStringLiteral("SELECT ID FROM TDevice WHERE Name='DVR'")).toLongLong();
     const qint64 v = addDevice(QStringLiteral("V1"), QString(), 0, 2, true);
     const qint64 shown = addVirtualChannel(v, dvr, 0, 0);
     addVirtualChannel(v, dvr, 1, 1);
@@ -466,8 +477,8 @@ void TestVirtualDevices::channelInUseAsks()
     const qint64 node = addGroupDevice(group, v, QStringLiteral("V1"), 0);
     addChannel(node, QStringLiteral("first"), 0, 0, shown);
     startModels();
-    LUGroupChannel *pane = Service::getGroupsModel()->groups().first()->groupDevices().first()
-                               ->channels().first();
+    LUGroupChannel *pane =
+        Service::getGroupsModel()->groups().first()->groupDevices().first()->channels().first();
     QCOMPARE(pane->VirtualChID, shown);
     pane->setPreviewState(LUGroupChannel::Open, false);
 
@@ -510,7 +521,8 @@ void TestVirtualDevices::cancelLeavesEverything_data()
 void TestVirtualDevices::cancelLeavesEverything()
 {
     QFETCH(int, how);
-    const qint64 dvr = value(QStringLiteral("SELECT ID FROM TDevice WHERE Name='DVR'")).toLongLong();
+    const qint64 dvr =
+        value(QStringLiteral("SELECT ID FROM TDevice WHERE Name='DVR'")).toLongLong();
     const qint64 v1 = addDevice(QStringLiteral("V1"), QString(), 0, 2, true);
     addVirtualChannel(v1, dvr, 0, 0);
     addVirtualChannel(v1, dvr, 1, 1);
@@ -546,8 +558,7 @@ void TestVirtualDevices::cancelLeavesEverything()
     QCOMPARE(named(QStringLiteral("V1"))->virtualChannels().size(), 2);
     QCOMPARE(everything(), before);
     Dialog reopened;
-    QCOMPARE(reopened.childTexts(QStringLiteral("V1")),
-             numbered(QStringLiteral("DVR"), 1, 2));
+    QCOMPARE(reopened.childTexts(QStringLiteral("V1")), numbered(QStringLiteral("DVR"), 1, 2));
     QCOMPARE(reopened.childTexts(QStringLiteral("V2")), numbered(QStringLiteral("DVR"), 6, 6));
 }
 
@@ -579,9 +590,10 @@ void TestVirtualDevices::importAllStopsWhenFull()
     const QList<LUVirtualChannel *> channels = target->virtualChannels();
     QCOMPARE(channels.size(), 64);
     const qint64 big = named(QStringLiteral("Big"))->ID;
-    QCOMPARE(int(std::count_if(channels.begin(), channels.end(),
-                               [big](const LUVirtualChannel *c) { return c->RealDeviceID == big; })),
-             fromBig);
+    QCOMPARE(
+        int(std::count_if(channels.begin(), channels.end(),
+                          [big](const LUVirtualChannel *c) { return c->RealDeviceID == big; })),
+        fromBig);
     if (held == 60) {
         // The DVR, first in line, filled the last four places.
         QCOMPARE(channels.at(60)->RealDeviceID, named(QStringLiteral("DVR"))->ID);
@@ -590,7 +602,8 @@ void TestVirtualDevices::importAllStopsWhenFull()
 
 void TestVirtualDevices::resultContract()
 {
-    const qint64 dvr = value(QStringLiteral("SELECT ID FROM TDevice WHERE Name='DVR'")).toLongLong();
+    const qint64 dvr =
+        value(QStringLiteral("SELECT ID FROM TDevice WHERE Name='DVR'")).toLongLong();
     const qint64 v1 = addDevice(QStringLiteral("V1"), QString(), 0, 2, true);
     const qint64 kept = addVirtualChannel(v1, dvr, 0, 0);
     const qint64 dropped = addVirtualChannel(v1, dvr, 1, 1);

@@ -90,7 +90,8 @@ void bringFleetUp()
         if (device->ID == 2) {
             device->deviceType = 3;
             for (int n = 0; n < 16; ++n)
-                device->setChannelConnectState(n, n == 3 || n == 9 ? 0 : LUDevice::ChannelConnected);
+                device->setChannelConnectState(n,
+                                               n == 3 || n == 9 ? 0 : LUDevice::ChannelConnected);
         }
     }
 }
@@ -137,9 +138,8 @@ int main(int argc, char **argv)
 
     const QString scene = parser.value(sceneOption);
     if (scene.startsWith(QLatin1String("add")) || scene == QLatin1String("modify")) {
-        LUDevice *stored = scene == QLatin1String("modify")
-                               ? Service::getDevicesModel()->deviceById(2)
-                               : nullptr;
+        LUDevice *stored =
+            scene == QLatin1String("modify") ? Service::getDevicesModel()->deviceById(2) : nullptr;
         auto *form = new Widget_Device_Add(stored);
         host(form, languageText(stored ? 1628 : 957));
         form->focusFirstField();
