@@ -14,6 +14,8 @@
 #   configdemo    config-page0, config-page1, config-page2 (--page 0|1|2), on 900x660
 #   accountsdemo  accounts-login, accounts-login-refused, accounts-addsuper,
 #                 accounts-addsuper-refused, accounts-lock (--scene login|...)
+#   devicesdemo   devices-add, devices-add-refused, devices-modify, devices-virtual,
+#                 devices-name, devices-password, devices-password-refused (--scene add|...)
 #
 # The screen is 1280x800 unless the demo's line says otherwise or --screen is given.
 # Example: scripts/screenshot.sh widgetdemo persian2="--scene 2 --persian"
@@ -54,6 +56,11 @@ configdemo)
 accountsdemo)
     for scene in login login-refused addsuper addsuper-refused lock; do
         usual+=("accounts-$scene=--scene $scene")
+    done
+    ;;
+devicesdemo)
+    for scene in add add-refused modify virtual name password password-refused; do
+        usual+=("devices-$scene=--scene $scene")
     done
     ;;
 esac
