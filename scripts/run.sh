@@ -19,7 +19,7 @@ BUILD_DIR=${BUILD_DIR:-build}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$BUILD_DIR" -j "$(nproc)" --target ocellus devsim
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target ocellus devsim demoseed
 
 DEVSIM_PID=
 CLIENT_PID=
@@ -39,22 +39,23 @@ trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+PORTS_FILE=$BUILD_DIR/devsim-demo-ports.json
+
 # Starts the demo fleet; its search port is the library's default so the
 # client's LAN search finds it, unless that port is taken.
 start_devsim() {
-    local ports_file=$BUILD_DIR/devsim-demo-ports.json
     for search_port in 23456 0; do
-        : > "$ports_file"
+        : > "$PORTS_FILE"
         "$BUILD_DIR/bin/devsim" --fleet tools/devsim/demo-fleet.json --quiet \
-            --search-port "$search_port" > "$ports_file" &
+            --search-port "$search_port" > "$PORTS_FILE" &
         DEVSIM_PID=$!
         for _ in $(seq 100); do
-            [ -s "$ports_file" ] && break
+            [ -s "$PORTS_FILE" ] && break
             kill -0 "$DEVSIM_PID" 2>/dev/null || break
             sleep 0.1
         done
-        if [ -s "$ports_file" ]; then
-            python3 - "$ports_file" <<'PY'
+        if [ -s "$PORTS_FILE" ]; then
+            python3 - "$PORTS_FILE" <<'PY'
 import json, sys
 bound = json.load(open(sys.argv[1]))
 print("Demo devices on %s (user admin, password demo1234; LAN search port %d):"
@@ -73,6 +74,12 @@ PY
 
 if [ "${DEVSIM:-1}" != 0 ]; then
     start_devsim
+    # The fleet goes into the user's database on the first run (a group
+    # "Demo"); later runs only move those rows to the ports bound this time.
+    if [ -n "$DEVSIM_PID" ]; then
+        QT_QPA_PLATFORM=offscreen "$BUILD_DIR/bin/demoseed" "$PORTS_FILE" demo1234 ||
+            echo "run.sh: the demo devices were not put into the database" >&2
+    fi
 fi
 
 # The client runs in the background so that a signal to this script is

@@ -95,13 +95,16 @@ void connectModelEvents(QObject *context)
         },
         direct);
 
+    DeviceEvents *deviceEvents = DeviceEvents::instance();
+    if (DevMsgDistributor *hub = Service::getDevMsgDistributor())
+        hub->listenTo(deviceEvents);
+    QObject::connect(deviceEvents, &DeviceEvents::loginFailed, context, stopDeviceAlarms, direct);
     QObject::connect(
-        DeviceEvents::instance(), &DeviceEvents::loginStateChanged, context,
-        [](LUDevice *device) {
-            if (DevMsgDistributor *hub = Service::getDevMsgDistributor())
-                hub->deviceStateChanged(device);
-        },
-        direct);
+        deviceEvents, &DeviceEvents::loginFailed, context,
+        [recorder](LUDevice *d) { recorder->dropDeviceStreams(d); }, direct);
+    QObject::connect(
+        deviceEvents, &DeviceEvents::deviceOffline, context,
+        [recorder](LUDevice *d) { recorder->stopDeviceRecords(d); }, direct);
 }
 } // namespace
 

@@ -343,6 +343,15 @@ void shutDown(int result)
 
 } // namespace
 
+QString installClientFiles()
+{
+    for (QString (*step)() : {readShippedSettings, installSettingsFile, installDatabase, checkDatabase}) {
+        if (const QString failure = step(); !failure.isEmpty())
+            return failure;
+    }
+    return QString();
+}
+
 int runClient(int argc, char **argv)
 {
     MiniDumper dumper(true);
@@ -352,11 +361,8 @@ int runClient(int argc, char **argv)
     dropOffscreenPlatformNotices();
 
     setUpApplication();
-    for (QString (*step)() :
-         {readShippedSettings, installSettingsFile, installDatabase, checkDatabase,
-          installUpdateSettings}) {
-        const QString failure = step();
-        if (!failure.isEmpty())
+    for (QString (*step)() : {installClientFiles, installUpdateSettings}) {
+        if (const QString failure = step(); !failure.isEmpty())
             return startupFailure(failure);
     }
     applyEditionLimits();

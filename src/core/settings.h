@@ -42,7 +42,7 @@ private:
 class Settings
 {
 public:
-    static constexpr int EditionFlagCount = 51;
+    static constexpr int EditionFlagCount = 60;
 
     static Settings *instance();
 

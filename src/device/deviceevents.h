@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 
 class LUDevice;
 
 // What a device connection object announces to the parts above the data
-// layer (the device-message distributor): they are connected by start-up,
-// so the device layer never names them.
+// layer (the device-message distributor, the alarm model, the local record
+// operator): start-up connects them with direct connections, so the device
+// layer never names them and the receivers act before the device goes on.
 class DeviceEvents : public QObject
 {
     Q_OBJECT
@@ -14,8 +16,47 @@ public:
     static DeviceEvents *instance();
 
 signals:
-    // The device's login state changed.
-    void loginStateChanged(LUDevice *device);
+    // The device's login state or channel states changed; its row in the
+    // device list is refreshed unless rowKept.
+    void loginStateChanged(LUDevice *device, bool rowKept = false);
+    // Bring the device's group-tree nodes up to date.
+    void viewsRefreshNeeded(LUDevice *device);
+    // Close every live view and playback of the device's channels.
+    void loggingOut(LUDevice *device);
+    // A second after a login: views waiting for the device reopen its channels.
+    void loginAnnounced(LUDevice *device);
+    // online: eight words, bit k % 32 of word k / 32 for channel k.
+    void channelsOnline(LUDevice *device, const quint32 *online);
+    void channelStateReported(LUDevice *device, int channel, int state);
+    // kind: 566 perimeter rules, 568 object detection.
+    void analysisReported(LUDevice *device, int kind);
+    // Alarm types 189, 191, 192 with their payload as received.
+    void alarmReported(LUDevice *device, int type, const QByteArray &payload);
+    // Device event 213 as received.
+    void deviceEventReported(LUDevice *device, const QByteArray &payload);
+    // A status block (610, 614) to show as marks on live video.
+    void statusMarksReported(LUDevice *device, const QByteArray &block);
+    // A status block (610, 614) for the status report files.
+    void statusReportBlock(LUDevice *device, const QByteArray &block);
+    // The per-channel status records (616) were stored.
+    void statusRecordsReported(LUDevice *device);
+    // Play notices: 306 main streams stopped, 307 remote playback stopped.
+    void playNotice(LUDevice *device, int code);
+    // The views of one virtual channel of a virtual device close.
+    void virtualChannelClosing(qint64 deviceId, qint64 virtualChannelId);
+
+    // The device reported a new channel count: the TDevice row is written;
+    // *stored becomes true when that worked.
+    void channelCountChanged(LUDevice *device, bool *stored);
+    // A new name for the device: the TDevice row and the group tree take it;
+    // *stored becomes true when the row was written.
+    void nameCommitted(LUDevice *device, const QString &name, bool *stored);
+
+    // For the local record operator and the alarm model.
+    void deviceOnline(LUDevice *device);
+    void deviceOffline(LUDevice *device);
+    // A login failed: alarm linkage ends and record streams are dropped.
+    void loginFailed(LUDevice *device);
 
 private:
     DeviceEvents() = default;

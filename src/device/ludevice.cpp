@@ -1,22 +1,62 @@
 #include "ludevice.h"
 
+#include "core/languagetable.h"
 #include "core/logcategories.h"
+#include "core/settings.h"
+#include "core/userprompt.h"
+#include "deviceblocks.h"
 #include "deviceevents.h"
+#include "devicefacade.h"
+#include "luinanalysis.h"
 #include "luvirtualchannel.h"
+
+#include <QTimer>
 
 #include <cstring>
 
-LUDevice::LUDevice(QObject *parent) : LUModel_Base(KindDevice, parent) {}
+namespace {
+// Editions that ask for a new password after a login with the factory one.
+constexpr int FlagFactoryPasswordA = 10;
+constexpr int FlagFactoryPasswordB = 11;
+constexpr int FlagP2PEdition = 9;
+constexpr int FlagLoginModeStrict = 44;
+constexpr int FlagLoginModeThree = 41;
+
+const QString FactoryPasswordKey = QStringLiteral("function-customize/device_factory_password");
+const QString P2PServerKey = QStringLiteral("function-customize/p2p_host_default");
+const QString P2PServerEditionKey = QStringLiteral("function-customize/p2p_host_edition");
+const QString P2PServerPrefixKey = QStringLiteral("function-customize/p2p_host_edition_second");
+const QString P2PPrefixKey = QStringLiteral("function-customize/cloud_prefix_customer");
+
+bool editionFlag(int n)
+{
+    return Settings::instance()->editionFlag(n);
+}
+} // namespace
+
+LUDevice::LUDevice(QObject *parent)
+    : LUModel_Base(KindDevice, parent), m_loginTimer(new QTimer(this))
+{
+    connect(m_loginTimer, &QTimer::timeout, this, &LUDevice::LoginTimeOut);
+}
+
+LUDevice::LUDevice(const LUDevice &other) : LUDevice(nullptr)
+{
+    *this = other;
+}
 
 LUDevice::~LUDevice()
 {
     clearVirtualChannels();
+    clearAnalysis();
 }
 
 LUDevice &LUDevice::operator=(const LUDevice &other)
 {
     if (this == &other)
         return *this;
+    if (other.deviceType == 3 || deviceType == 0 || deviceType == 6)
+        channelRecords = other.channelRecords;
     Name = other.Name;
     Address = other.Address;
     DeviceID = other.DeviceID;
@@ -30,7 +70,19 @@ LUDevice &LUDevice::operator=(const LUDevice &other)
     IsVirtualDevice = other.IsVirtualDevice;
     m_loginState = other.m_loginState;
     m_session = other.m_session;
-    channelRecords = other.channelRecords;
+    m_talkHandle = other.m_talkHandle;
+    zeroChannel = other.zeroChannel;
+    talkSupport = other.talkSupport;
+    deviceType = other.deviceType;
+    analogChannelNum = other.analogChannelNum;
+    infoFlagA = other.infoFlagA;
+    infoFlagB = other.infoFlagB;
+    extraStatus = other.extraStatus;
+    ftpUpgrade = other.ftpUpgrade;
+    maxVirtualChannels = other.maxVirtualChannels;
+    editedName = other.editedName;
+    p2pServer = other.p2pServer;
+    lastUpgradeProgress = -1;
     std::memcpy(m_ability, other.m_ability, sizeof m_ability);
     clearVirtualChannels();
     for (const LUVirtualChannel *source : other.m_virtualChannels) {
@@ -41,6 +93,8 @@ LUDevice &LUDevice::operator=(const LUDevice &other)
     }
     return *this;
 }
+
+// --- Channel records -------------------------------------------------------
 
 int LUDevice::channelConnectState(int channelNo) const
 {
@@ -59,6 +113,14 @@ void LUDevice::setChannelConnectState(int channelNo, quint8 state)
         channelRecords.append(needed - channelRecords.size(), '\0');
     channelRecords[qsizetype(channelNo) * ChannelRecordSize + ChannelRecordStateOffset] =
         char(state);
+}
+
+void LUDevice::setChannelVideoLoss(int channelNo, bool lost)
+{
+    const qsizetype at = qsizetype(channelNo) * ChannelRecordSize + ChannelRecordVideoLossOffset;
+    if (channelNo < 0 || quint32(channelNo) >= ChannelNum || at >= channelRecords.size())
+        return;
+    channelRecords[at] = char(lost ? 1 : 0);
 }
 
 bool LUDevice::hasExtendedRight(int kind, int channelNo) const
@@ -82,26 +144,87 @@ void LUDevice::setAlarmBits(int channelNo, int bits)
     m_alarmBits[channelNo] = bits;
 }
 
+// --- Login and logout ------------------------------------------------------
+
 void LUDevice::login()
 {
     if (m_loginState == Online || IsVirtualDevice)
         return;
-    // The device library is not part of the client yet, so no connection
-    // can be made: the device stays offline rather than pretend to connect.
-    qCDebug(lcDevice) << "device" << Name << "stays offline: no device library to log in with";
+    // A login already under way has its own session in the library; left
+    // alone it would keep connecting and reporting to this object.
+    if (m_session) {
+        closeSession(m_session);
+        m_session = nullptr;
+    }
+    m_session = createLoginSession();
+    m_loginState = Connecting;
+    m_reportFailure = true;
+    emit DeviceEvents::instance()->loginStateChanged(this);
 }
 
-void LUDevice::logout(int reason)
+QLUFactory *LUDevice::createLoginSession()
 {
-    Q_UNUSED(reason)
+    const QByteArray address = Address.toLocal8Bit();
+    const QByteArray user = User.toLocal8Bit();
+    const QByteArray password = Password.toLocal8Bit();
+    QByteArray server;
+    if (IDType == 1) {
+        if (p2pServer.isEmpty()) {
+            p2pServer = Settings::distValue(P2PServerKey).toString();
+            if (editionFlag(FlagP2PEdition)) {
+                const QString prefix = Settings::distValue(P2PPrefixKey).toString();
+                const QString key = !prefix.isEmpty() && Address == prefix ? P2PServerPrefixKey
+                                                                           : P2PServerEditionKey;
+                const QString edition = Settings::distValue(key).toString();
+                if (!edition.isEmpty())
+                    p2pServer = edition;
+            }
+        }
+        server = p2pServer.toLatin1();
+    }
+    DevLoginBlockEx block{};
+    block.basic.address = address.constData();
+    block.basic.port = Port;
+    block.basic.user = user.constData();
+    block.basic.password = password.constData();
+    block.basic.reconnect = 1;
+    block.basic.reserved = 0;
+    block.basic.userValue = qintptr(this);
+    block.basic.receiver = this;
+    block.addressKind = IDType;
+    block.p2pServer = IDType == 1 ? server.constData() : nullptr;
+    block.strictLogin = editionFlag(FlagLoginModeStrict) ? 1 : 0;
+    block.loginMode = editionFlag(FlagLoginModeThree) ? 3 : editionFlag(FlagLoginModeStrict) ? 2 : 0;
+    return DevLoginEx(FactoryType, &block);
+}
+
+void LUDevice::closeSession(QLUFactory *session)
+{
+    DevLogout(session);
+    deviceType = 0;
+    infoFlagA = false;
+    infoFlagB = false;
+    channelRecords.clear();
+}
+
+void LUDevice::logout(bool rowKept)
+{
     if (m_loginState == Offline)
         return;
-    // Talk and the connection handle belong to the device library; without
-    // it there is nothing open to close.
-    m_talkHandle = nullptr;
-    m_session = nullptr;
+    emit DeviceEvents::instance()->loggingOut(this);
+    if (!IsVirtualDevice && m_session) {
+        if (m_talkHandle) {
+            DevStopDualTalk(m_session, m_talkHandle);
+            m_talkHandle = nullptr;
+        }
+        closeSession(m_session);
+        m_session = nullptr;
+    }
     m_loginState = Offline;
-    emit DeviceEvents::instance()->loginStateChanged(this);
+    m_loginTimer->stop();
+    emit DeviceEvents::instance()->viewsRefreshNeeded(this);
+    emit DeviceEvents::instance()->loginStateChanged(this, rowKept);
+    clearAnalysis();
 }
 
 void LUDevice::requestDestroy()
@@ -109,13 +232,47 @@ void LUDevice::requestDestroy()
     emit destroyedRequest(this);
 }
 
+QString LUDevice::stateText(int state)
+{
+    switch (state) {
+    case Online:
+        return languageText(435);
+    case Offline:
+        return languageText(436);
+    case Connecting:
+        return languageText(437);
+    default:
+        return QString();
+    }
+}
+
 void LUDevice::setLoginState(int state)
 {
     if (m_loginState == state)
         return;
     m_loginState = state;
-    // Asking for a new password after a login with the factory password
-    // needs the device information, which only the device library reads.
+    if (state != Online || !(editionFlag(FlagFactoryPasswordA) || editionFlag(FlagFactoryPasswordB)))
+        return;
+    const QString factory = Settings::distValue(FactoryPasswordKey).toString();
+    if (factory.isEmpty() || Password != factory)
+        return;
+    QByteArray info;
+    if (queryDevInfo(m_session, info) == 0 && DeviceBlocks::u8(info, DevInfo::NewPassword) != 0)
+        askNewPassword = true;
+}
+
+void LUDevice::setConnecting()
+{
+    if (deviceType == 3 && hasChannelRecords()) {
+        for (qsizetype at = ChannelRecordStateOffset; at < channelRecords.size();
+             at += ChannelRecordSize)
+            channelRecords[at] = 0;
+    }
+    const int before = m_loginState;
+    m_loginState = Connecting;
+    emit loginSuccessful(false);
+    if (before != Connecting)
+        emit DeviceEvents::instance()->loginStateChanged(this);
 }
 
 void LUDevice::clearSession()
@@ -124,13 +281,81 @@ void LUDevice::clearSession()
     m_session = nullptr;
 }
 
-int LUDevice::queryDevInfo(void *session)
+void LUDevice::commitName()
 {
+    if (editedName == Name)
+        return;
+    bool stored = false;
+    emit DeviceEvents::instance()->nameCommitted(this, editedName, &stored);
+    if (stored)
+        Name = editedName;
+}
+
+void LUDevice::LoginTimeOut()
+{
+    emit DeviceEvents::instance()->loginAnnounced(this);
+    m_loginTimer->stop();
+}
+
+// --- Device information ----------------------------------------------------
+
+int LUDevice::queryDevInfo(QLUFactory *session, QByteArray &buffer)
+{
+    buffer = QByteArray(DevInfo::Size, '\0');
     if (!session)
         return 1;
-    // A handle can only come from the device library, which is not there.
-    return 1;
+    const int result = DevGetDevInfo(session, buffer.data(), int(buffer.size()));
+    if (result == 0) {
+        talkSupport = DeviceBlocks::u8(buffer, DevInfo::Talk) != 0;
+        std::memcpy(m_ability, buffer.constData() + DevInfo::Ability, AbilitySize);
+    }
+    return result;
 }
+
+int LUDevice::queryDevInfo(QLUFactory *session)
+{
+    QByteArray buffer;
+    return queryDevInfo(session, buffer);
+}
+
+QByteArray LUDevice::idText() const
+{
+    return DeviceBlocks::text(devInfo, DevInfo::IdText, DevInfo::IdTextWidth);
+}
+
+void LUDevice::applyDeviceInfo()
+{
+    using namespace DeviceBlocks;
+    deviceType = quint8(DevInfo::deviceKind(devInfo));
+    infoFlagA = u8(devInfo, DevInfo::Flags229) & 0x10;
+    infoFlagB = u8(devInfo, DevInfo::Flags230) & 0x20;
+    extraStatus = u8(devInfo, DevInfo::Flags230) & 0x40;
+    ftpUpgrade = (u8(devInfo, DevInfo::Flags231) & 0x40) && u8(devInfo, DevInfo::NewPassword);
+    analogChannelNum = u8(devInfo, DevInfo::AnalogChannels);
+    zeroChannel = (u8(devInfo, DevInfo::Flags247) & 0x02) ? 1 : 0;
+    if (zeroChannel)
+        devInfo[DevInfo::ChannelCount] = char(u8(devInfo, DevInfo::ChannelCount) + 1);
+
+    const quint32 reported = u8(devInfo, DevInfo::ChannelCount);
+    if (reported != 0 && reported != ChannelNum) {
+        const bool down = reported < ChannelNum;
+        ChannelNum = reported;
+        bool stored = false;
+        emit DeviceEvents::instance()->channelCountChanged(this, &stored);
+        if (stored)
+            emit updataChannelNum(down ? int(reported) : -2);
+    }
+    if ((deviceType == 0 || deviceType == 3 || deviceType == 6) && !hasChannelRecords())
+        channelRecords = QByteArray(qsizetype(ChannelNum) * ChannelRecordSize, '\0');
+    statusRecords = QByteArray(qsizetype(ChannelNum) * StatusRecordSize, '\0');
+    subscribeStatusReport(true);
+    if (extraStatus && m_session) {
+        DevSimpleCmd(m_session, 612, 890, 0, 0);
+        DevSimpleCmd(m_session, 613, 890, 0, 0);
+    }
+}
+
+// --- Virtual channels ------------------------------------------------------
 
 LUVirtualChannel *LUDevice::findVirtualChannel(qint64 virtualChannelId) const
 {
@@ -143,10 +368,10 @@ LUVirtualChannel *LUDevice::findVirtualChannel(qint64 virtualChannelId) const
 
 void LUDevice::closeVirtualChannelViews(qint64 virtualChannelId, int reason)
 {
-    Q_UNUSED(virtualChannelId)
     Q_UNUSED(reason)
-    // Live views exist only with a logged-in device; an offline device shows
-    // none, and without the device library no device is logged in.
+    if (m_loginState == Offline)
+        return;
+    emit DeviceEvents::instance()->virtualChannelClosing(ID, virtualChannelId);
 }
 
 void LUDevice::renumberVirtualChannels()

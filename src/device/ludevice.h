@@ -3,14 +3,27 @@
 #include "device/lumodel_base.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QString>
+#include <QVector>
 
+class LUInAnalysis;
 class LUVirtualChannel;
+class QLUFactory;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+struct PeaArea;
+struct PeaLine;
+struct OscArea;
 
 // The connection object of one configured device (one TDevice row), or of a
-// device found on the LAN. Holds the row's columns, the login state and what
-// the device reported about itself.
+// device found on the LAN. Holds the row's columns, logs the device in and
+// out through the facade, and turns what the device library reports for
+// that login (connection codes, alarms, status, play notices) into its own
+// state and into the notices of DeviceEvents.
 class LUDevice : public LUModel_Base
 {
     Q_OBJECT
@@ -22,16 +35,23 @@ public:
     // Per-channel connection records of recorders that report them.
     static constexpr int ChannelRecordSize = 48;
     static constexpr int ChannelRecordStateOffset = 28;
+    static constexpr int ChannelRecordVideoLossOffset = 33;
     static constexpr quint8 ChannelConnected = 2;
+    static constexpr int StatusRecordSize = 32;
     // Alarm bits are kept for channels 0 to 63 only.
     static constexpr int AlarmChannelCount = 64;
+    static constexpr int DefaultMaxVirtualChannels = 64;
+    static constexpr int MediaPortTimeoutMs = 5000;
 
     explicit LUDevice(QObject *parent = nullptr);
+    LUDevice(const LUDevice &other);
     ~LUDevice() override;
 
-    // Copies the connection parameters, the login state, the connection
-    // handle, the channel records, the capability block and (as separate
-    // objects) the virtual channels. Neither the ID nor the password mark.
+    // Copies the connection parameters, the login state, the session, the
+    // channel records, the capability block and (as separate objects) the
+    // virtual channels. A copy shares the session: deleting it logs nothing
+    // out. The information block, status records, alarm masks and what the
+    // last login reported are not copied.
     LUDevice &operator=(const LUDevice &other);
 
     // TDevice columns.
@@ -39,7 +59,7 @@ public:
     QString Name;
     QString Address;
     QString DeviceID; // cloud or P2P ID; empty when reached by address and port
-    int IDType = 0;
+    int IDType = 0;   // 1: a P2P ID logged in through a P2P server
     quint16 Port = 0;
     QString User;
     QString Password;
@@ -48,11 +68,28 @@ public:
     int FactoryType = 0;
 
     QString secondAddress; // from a LAN search record
+    QString p2pServer;     // chosen at the first P2P login, then kept
+    bool talkSupport = false;
+    // The device must get a new password: its channels open nowhere.
     bool askNewPassword = false;
     quint8 deviceType = 0; // 3 and 6: recorders reporting each channel's connection
     quint8 analogChannelNum = 0;
     quint8 zeroChannel = 0;    // non-zero: the last channel is the zero channel
     QByteArray channelRecords; // ChannelRecordSize bytes per channel number, or empty
+    QByteArray statusRecords;  // StatusRecordSize bytes per channel number, or empty
+    QByteArray devInfo;        // the information block of the last login, or empty
+    bool infoFlagA = false;
+    bool infoFlagB = false;
+    bool extraStatus = false; // commands 612 and 613 go out after login
+    bool ftpUpgrade = false;
+    bool relayMode = false;
+    QString lastError;
+    int sdCardPage = -1;
+    bool chineseUi = false;
+    int maxVirtualChannels = DefaultMaxVirtualChannels;
+    int mediaPortTimeoutMs = MediaPortTimeoutMs;
+    int lastUpgradeProgress = -1;
+    QString editedName;
     // Channels from 32 up: per right kind 256 bits (word k / 32, bit k % 32).
     quint32 extendedRights[4][8] = {};
 
@@ -62,31 +99,56 @@ public:
     void setChannelConnectState(int channelNo, quint8 state);
     // Whether channel channelNo (32 and up) is set in the extended mask of kind.
     bool hasExtendedRight(int kind, int channelNo) const;
+    // Video-loss flag of a channel's record; nothing without records.
+    void setChannelVideoLoss(int channelNo, bool lost);
 
-    // Cached alarm bits of one channel (1, 2, 4 by alarm kind); channels
-    // outside 0..63 have none and are never written.
+    // Cached alarm sound bits of one channel (bit 0 motion, 1 video loss,
+    // 2 alarm input); channels outside 0..63 have none and are never written.
     int alarmBits(int channelNo) const;
     void setAlarmBits(int channelNo, int bits);
 
     void login();
-    // reason: 0 the device is changed, 1 it is deleted.
-    void logout(int reason);
+    // rowKept: the device list keeps its row as it is (the caller refreshes it).
+    void logout(bool rowKept = false);
     // Announces the deletion so that tree nodes let go of the device first.
     void requestDestroy();
 
     int getLoginState() const { return m_loginState; }
+    // Language text of a login state; empty for an unknown state.
+    static QString stateText(int state);
     void setLoginState(int state);
     void clearSession();
-    void *getSession() const { return m_session; }
+    // Applies editedName: the TDevice row and the group tree take it; Name
+    // stays as it was when the row cannot be written.
+    void commitName();
+    QLUFactory *getSession() const { return m_session; }
+    void *talkHandle() const { return m_talkHandle; }
+    void setTalkHandle(void *handle) { m_talkHandle = handle; }
 
     // The 40-byte capability block, never null.
     const unsigned char *getAbility() const { return m_ability; }
     unsigned char *ability() { return m_ability; }
-    // Reads the device information; 0 on success.
-    int queryDevInfo(void *session);
+    // Reads the device information into buffer (DevInfo::Size bytes) and
+    // takes talk support and the capability block from it; 0 on success.
+    int queryDevInfo(QLUFactory *session, QByteArray &buffer);
+    int queryDevInfo(QLUFactory *session);
+    // The identification text of the information block (never beyond its field).
+    QByteArray idText() const;
+
+    // Asks the device for status reports; first: right after the login.
+    void subscribeStatusReport(bool first);
+    // Reads the web port and asks it for the media-port page.
+    void probeMediaPort();
+    // The media-port page's answer; false when it is not well formed.
+    bool applyMediaPortReply(const QByteArray &body);
+
+    // Copies of the analytics overlay of a channel; false when the channel
+    // has none. Safe from the players' drawing threads.
+    bool getPeaRules(int channel, QVector<PeaLine> &lines, QVector<PeaArea> &areas) const;
+    bool getOscRules(int channel, QVector<OscArea> &areas) const;
 
     LUVirtualChannel *findVirtualChannel(qint64 virtualChannelId) const;
-    void closeVirtualChannelViews(qint64 virtualChannelId, int reason);
+    void closeVirtualChannelViews(qint64 virtualChannelId, int reason = 0);
     void renumberVirtualChannels();
     // Takes ownership of the channels read for this virtual device; its
     // channel count becomes theirs.
@@ -96,16 +158,56 @@ public:
     void appendVirtualChannel(LUVirtualChannel *channel);
 
 signals:
-    // A new channel count was stored (-2 for one device kind).
+    // A new channel count was stored (-2 when it went up).
     void updataChannelNum(int count);
+    // true on a successful login, false whenever the device goes to connecting.
+    void loginSuccessful(bool online);
+    void devVideolossState(int channel, bool lost);
+    // The media-port probe ended; answered: a well-formed page came.
+    void mediaPortProbed(bool answered);
+
+public slots:
+    void LoginTimeOut();
+    void replyFinished(QNetworkReply *reply);
+
+protected:
+    void customEvent(QEvent *event) override;
 
 private:
+    friend class LUDeviceTestAccess;
+
+    QLUFactory *createLoginSession();
+    void closeSession(QLUFactory *session);
+    void applyDeviceInfo();
+    void setConnecting();
+    void toastFailure(const QString &text);
+
+    void handleConnectCode(int code);
+    void handleLoginSucceeded();
+    void handleLoginFailed(int textId, bool always);
+    void handleLoginGivenUp();
+    void handleData(int type, const QByteArray &payload);
+    void handleChannelState(const QByteArray &payload);
+    void handleUpgradeProgress(const QByteArray &payload);
+    void handleStatusBlock(const QByteArray &payload);
+    void handleChannelRecords(const QByteArray &payload);
+    void handleStatusRecords(const QByteArray &payload);
+    void applyAnalysis(int channel, bool found, const QVector<PeaLine> *lines,
+                       const QVector<PeaArea> *areas, const QVector<OscArea> *oscAreas);
+    void parsePeaRules(const QByteArray &payload);
+    void parseOscRules(const QByteArray &payload);
+    void clearAnalysis();
     void clearVirtualChannels();
 
     int m_loginState = Offline;
-    void *m_session = nullptr;
+    QLUFactory *m_session = nullptr;
     void *m_talkHandle = nullptr;
+    bool m_reportFailure = false;
     unsigned char m_ability[AbilitySize] = {};
     int m_alarmBits[AlarmChannelCount] = {};
     QList<LUVirtualChannel *> m_virtualChannels;
+    QHash<int, LUInAnalysis *> m_analysis;
+    mutable QMutex m_analysisMutex;
+    QTimer *m_loginTimer = nullptr;
+    QNetworkAccessManager *m_network = nullptr;
 };

@@ -1,27 +1,42 @@
 #include "devmsgdistributor.h"
 
+#include "core/languagetable.h"
+#include "core/logcategories.h"
+#include "core/settings.h"
+#include "core/userprompt.h"
+#include "data/channelalarmstrategytable.h"
+#include "data/luchannelalarmstrategy.h"
 #include "data/dataservices.h"
+#include "data/devicetable.h"
 #include "data/ludevicesmodel.h"
 #include "data/lugroup.h"
 #include "data/lugroupchannel.h"
 #include "data/lugroupdevice.h"
 #include "data/lugroupsmodel.h"
+#include "device/devicefacade.h"
+#include "device/deviceevents.h"
 #include "device/ludevice.h"
 
 #include <QTimer>
 
 namespace {
-bool channelInUse(const LUGroupChannel *channel)
+bool busy(int state)
 {
-    const auto busy = [](int state) { return state == 2 || state == 3; };
-    return busy(channel->previewState()) || busy(channel->playbackState());
+    return state == LUGroupChannel::Open || state == LUGroupChannel::OfflineWaiting;
+}
+
+void toast(const QString &text)
+{
+    UserPrompt::tell(text);
 }
 } // namespace
 
 DevMsgDistributor::DevMsgDistributor(QObject *parent)
-    : QObject(parent), m_switchTimer(new QTimer(this)), m_alarmTimer(new QTimer(this))
+    : QObject(parent), mAlarmCacheTimer(new QTimer(this)), mSwitchTimer(new QTimer(this))
 {
-    m_alarmTimer->setInterval(500);
+    connect(mSwitchTimer, &QTimer::timeout, this, &DevMsgDistributor::processScreenSwitch);
+    connect(mAlarmCacheTimer, &QTimer::timeout, this, &DevMsgDistributor::processAlarmCache);
+    mAlarmCacheTimer->start(AlarmCacheIntervalMs);
 }
 
 DevMsgDistributor::~DevMsgDistributor()
@@ -30,36 +45,271 @@ DevMsgDistributor::~DevMsgDistributor()
         OpenViews::install(nullptr);
 }
 
+void DevMsgDistributor::listenTo(DeviceEvents *events)
+{
+    const auto direct = Qt::DirectConnection;
+    connect(events, &DeviceEvents::loginStateChanged, this,
+            &DevMsgDistributor::deviceStatusChanged, direct);
+    connect(events, &DeviceEvents::viewsRefreshNeeded, this,
+            &DevMsgDistributor::refreshDeviceViews, direct);
+    connect(events, &DeviceEvents::loggingOut, this, &DevMsgDistributor::deviceLoggingOut, direct);
+    connect(events, &DeviceEvents::loginAnnounced, this, &DevMsgDistributor::notifyLoginSuccess,
+            direct);
+    connect(events, &DeviceEvents::channelsOnline, this, &DevMsgDistributor::applyChannelOnline,
+            direct);
+    connect(events, &DeviceEvents::channelStateReported, this,
+            &DevMsgDistributor::applyChannelState, direct);
+    connect(events, &DeviceEvents::analysisReported, this, &DevMsgDistributor::setAnalysisKind,
+            direct);
+    connect(events, &DeviceEvents::alarmReported, this, &DevMsgDistributor::alarmReport, direct);
+    connect(events, &DeviceEvents::deviceEventReported, this,
+            &DevMsgDistributor::cacheDeviceEvent, direct);
+    connect(
+        events, &DeviceEvents::statusMarksReported, this,
+        [this](LUDevice *device, const QByteArray &block) { showStatusMarks(block, device); },
+        direct);
+    connect(
+        events, &DeviceEvents::statusReportBlock, this,
+        [this](LUDevice *device, const QByteArray &block) { collectStatusReport(block, device); },
+        direct);
+    connect(
+        events, &DeviceEvents::statusRecordsReported, this, [this] { countStatusReply(); },
+        direct);
+    connect(
+        events, &DeviceEvents::playNotice, this,
+        [this](LUDevice *device, int code) {
+            if (code == 306)
+                stopMainStreamViews(device);
+            else if (code == 307)
+                stopRemotePlayback();
+        },
+        direct);
+    connect(events, &DeviceEvents::virtualChannelClosing, this,
+            &DevMsgDistributor::closeVirtualChannel, direct);
+    connect(
+        events, &DeviceEvents::channelCountChanged, this,
+        [this](LUDevice *device, bool *stored) { *stored = storeChannelCount(device); }, direct);
+    connect(
+        events, &DeviceEvents::nameCommitted, this,
+        [this](LUDevice *device, const QString &name, bool *stored) {
+            *stored = storeName(device, name);
+        },
+        direct);
+}
+
+// --- Walks -----------------------------------------------------------------
+
+QList<LUGroupDevice *> DevMsgDistributor::groupDevicesOf(const LUDevice *device, bool withVirtual)
+{
+    QList<LUGroupDevice *> nodes;
+    LUGroupsModel *groups = Service::getGroupsModel();
+    if (!device || !groups)
+        return nodes;
+    for (LUGroup *group : groups->groups()) {
+        for (LUGroupDevice *node : group->groupDevices()) {
+            if (node->device() == device && !node->isVirtual)
+                nodes.append(node);
+            else if (withVirtual && node->isVirtual && node->containsChannel(device))
+                nodes.append(node);
+        }
+    }
+    return nodes;
+}
+
+void DevMsgDistributor::deviceStatusChanged(LUDevice *device, bool skipRow)
+{
+    if (!device)
+        return;
+    if (LUDevicesModel *devices = Service::getDevicesModel(); devices && !skipRow)
+        devices->updateDeviceRow(device);
+    if (Service::getGroupsModel())
+        loadAlarmMasks(device);
+}
+
+void DevMsgDistributor::loadAlarmMasks(LUDevice *device)
+{
+    // The alarm configuration rows that say which kinds sound belong to the
+    // alarm subsystem, which is not built yet; the channel strategies are
+    // taken already so that the nodes know theirs.
+    const QList<LUChannelAlarmStrategy> strategies = ChannelAlarmStrategyTable().loadAll();
+    if (strategies.isEmpty())
+        return;
+    for (LUGroupDevice *node : groupDevicesOf(device, true)) {
+        for (LUGroupChannel *channel : node->channels()) {
+            for (const LUChannelAlarmStrategy &row : strategies) {
+                if (row.ChannelID == channel->ID) {
+                    channel->alarmStrategyID = row.StrategyID;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void DevMsgDistributor::refreshDeviceViews(LUDevice *device)
+{
+    for (LUGroupDevice *node : groupDevicesOf(device, true)) {
+        if (node->isVirtual)
+            node->updateFromDevice(device);
+        else
+            node->updateChannelStates();
+    }
+    processAlarmCache();
+}
+
+void DevMsgDistributor::deviceLoggingOut(LUDevice *device)
+{
+    closeDeviceViews(device);
+}
+
+void DevMsgDistributor::closeDeviceViews(LUDevice *device)
+{
+    for (LUGroupDevice *node : groupDevicesOf(device, false))
+        closeGroupDevice(node);
+}
+
+void DevMsgDistributor::notifyLoginSuccess(LUDevice *device)
+{
+    for (LUGroupDevice *node : groupDevicesOf(device, true)) {
+        for (LUGroupChannel *channel : node->channels())
+            channel->emitLoginSuccess();
+    }
+}
+
+void DevMsgDistributor::applyChannelOnline(LUDevice *device, const quint32 *online)
+{
+    for (LUGroupDevice *node : groupDevicesOf(device, true)) {
+        if (node->isVirtual)
+            node->updateFromDevice(device);
+        else
+            node->updateChannelOnline(online, 8);
+    }
+}
+
+void DevMsgDistributor::applyChannelState(LUDevice *device, int channel, int state)
+{
+    for (LUGroupDevice *node : groupDevicesOf(device, true)) {
+        if (node->isVirtual)
+            node->updateChannelsOfDevice(device, channel, state);
+        else
+            node->updateChannelState(channel, state);
+    }
+}
+
+void DevMsgDistributor::setAnalysisKind(LUDevice *device, int kind)
+{
+    for (LUGroupDevice *node : groupDevicesOf(device, true)) {
+        if (node->isVirtual)
+            node->setChannelAnalysis(device, quint16(kind));
+        else
+            node->setAnalysisSupport(quint16(kind));
+    }
+}
+
+void DevMsgDistributor::closeVirtualChannel(qint64 deviceId, qint64 virtualChannelId)
+{
+    if (deviceId == -1 || virtualChannelId == -1)
+        return;
+    LUGroupsModel *groups = Service::getGroupsModel();
+    if (!groups)
+        return;
+    QList<LUGroupChannel *> found;
+    for (LUGroup *group : groups->groups()) {
+        for (LUGroupDevice *node : group->groupDevices()) {
+            if (!node->isVirtual || node->DeviceID != deviceId)
+                continue;
+            for (LUGroupChannel *channel : node->channels()) {
+                if (channel->isVirtual && channel->VirtualChID == virtualChannelId)
+                    found.append(channel);
+            }
+        }
+    }
+    for (LUGroupChannel *channel : std::as_const(found))
+        closeChannel(channel);
+}
+
+void DevMsgDistributor::stopMainStreamViews(LUDevice *device)
+{
+    toast(languageText(1766));
+    for (DeviceView *view : DeviceViews::all()) {
+        if (view->viewKind() == DeviceView::Kind::LiveView ||
+            view->viewKind() == DeviceView::Kind::RemotePlayback)
+            view->stopMainStream(device);
+    }
+}
+
+void DevMsgDistributor::stopRemotePlayback()
+{
+    toast(languageText(1767));
+    for (DeviceView *view : DeviceViews::ofKind(DeviceView::Kind::RemotePlayback))
+        view->stopRemotePlayback();
+}
+
+// --- Views in use ----------------------------------------------------------
+
+bool DevMsgDistributor::isChannelInUse(const LUGroupChannel *channel) const
+{
+    return channel && (busy(channel->previewState()) || busy(channel->playbackState()));
+}
+
+bool DevMsgDistributor::isGroupDeviceInUse(const LUGroupDevice *node) const
+{
+    if (!node)
+        return false;
+    for (const LUGroupChannel *channel : node->channels()) {
+        if (isChannelInUse(channel))
+            return true;
+    }
+    return false;
+}
+
+bool DevMsgDistributor::isDeviceInUse(LUDevice *device) const
+{
+    for (const LUGroupDevice *node : groupDevicesOf(device, false)) {
+        if (isGroupDeviceInUse(node))
+            return true;
+    }
+    return false;
+}
+
 bool DevMsgDistributor::isGroupInUse(LUGroup *group) const
 {
     if (!group)
         return false;
     for (const LUGroupDevice *node : group->groupDevices()) {
-        for (const LUGroupChannel *channel : node->channels()) {
-            if (channelInUse(channel))
+        if (isGroupDeviceInUse(node))
+            return true;
+    }
+    return false;
+}
+
+bool DevMsgDistributor::isVirtualDeviceInUse(qint64 deviceId) const
+{
+    LUGroupsModel *groups = Service::getGroupsModel();
+    if (!groups)
+        return false;
+    for (LUGroup *group : groups->groups()) {
+        for (const LUGroupDevice *node : group->groupDevices()) {
+            if (node->device() && node->device()->ID == deviceId && isGroupDeviceInUse(node))
                 return true;
         }
     }
     return false;
 }
 
-void DevMsgDistributor::closeGroup(LUGroup *group)
-{
-    Q_UNUSED(group)
-    // Views and playbacks register here once the live view and the playback
-    // pages exist; until then no channel is open, so there is none to close.
-}
-
-bool DevMsgDistributor::isDeviceInUse(LUDevice *device) const
+bool DevMsgDistributor::isVirtualChannelInUse(qint64 virtualDeviceId, qint64 realDeviceId,
+                                              int channelNo) const
 {
     LUGroupsModel *groups = Service::getGroupsModel();
-    if (!device || !groups)
+    if (!groups)
         return false;
-    for (const LUGroup *group : groups->groups()) {
+    for (LUGroup *group : groups->groups()) {
         for (const LUGroupDevice *node : group->groupDevices()) {
+            if (!node->device() || node->device()->ID != virtualDeviceId)
+                continue;
             for (const LUGroupChannel *channel : node->channels()) {
-                if ((channel->realDevice == device || channel->virtualDevice == device) &&
-                    channelInUse(channel))
+                if (channel->realDevice && channel->realDevice->ID == realDeviceId &&
+                    channel->NO == channelNo && isChannelInUse(channel))
                     return true;
             }
         }
@@ -67,28 +317,60 @@ bool DevMsgDistributor::isDeviceInUse(LUDevice *device) const
     return false;
 }
 
-void DevMsgDistributor::removeAlarmCache(LUDevice *device)
+void DevMsgDistributor::closeChannel(LUGroupChannel *channel)
 {
-    m_alarmCache.remove(device);
+    if (!channel)
+        return;
+    for (DeviceView *view : DeviceViews::all())
+        view->closeChannel(channel);
 }
 
-void DevMsgDistributor::deviceStateChanged(LUDevice *device)
+void DevMsgDistributor::closeGroupDevice(LUGroupDevice *node)
 {
-    if (!device)
+    if (!node)
         return;
-    if (LUDevicesModel *devices = Service::getDevicesModel())
-        devices->updateDeviceRow(device);
-    LUGroupsModel *groups = Service::getGroupsModel();
-    if (!groups)
+    // A closed view may change the node's list; walk a copy.
+    const QList<LUGroupChannel *> channels = node->channels();
+    for (LUGroupChannel *channel : channels)
+        closeChannel(channel);
+}
+
+void DevMsgDistributor::closeGroup(LUGroup *group)
+{
+    if (!group)
         return;
-    for (LUGroup *group : groups->groups()) {
-        for (LUGroupDevice *node : group->groupDevices()) {
-            if (node->isVirtual) {
-                if (node->containsChannel(device))
-                    node->updateFromDevice(device);
-            } else if (node->device() == device) {
-                node->updateChannelStates();
-            }
-        }
-    }
+    const QList<LUGroupDevice *> nodes = group->groupDevices();
+    for (LUGroupDevice *node : nodes)
+        closeGroupDevice(node);
+}
+
+void DevMsgDistributor::closeSound()
+{
+    emit closeSoundRequest();
+    for (DeviceView *view : DeviceViews::ofKind(DeviceView::Kind::LiveView))
+        view->refreshSoundButton();
+}
+
+void DevMsgDistributor::openSound(QLUFactory *session, const qint32 *playerInstance, int value)
+{
+    if (playerInstance)
+        DevOpenSound(session, *playerInstance, value, 0);
+    if (!Settings::instance()->multipleSounds.value())
+        closeSound();
+}
+
+// --- Rows the device connection objects cannot write themselves -------------
+
+bool DevMsgDistributor::storeChannelCount(LUDevice *device)
+{
+    return device && DeviceTable().modifyDevice(device) == DeviceTable::Done;
+}
+
+bool DevMsgDistributor::storeName(LUDevice *device, const QString &name)
+{
+    if (!device || DeviceTable().renameDevice(device, name) != DeviceTable::Done)
+        return false;
+    if (LUGroupsModel *groups = Service::getGroupsModel(); groups && device->IsVirtualDevice)
+        groups->renameDevice(device, name);
+    return true;
 }

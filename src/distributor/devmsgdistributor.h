@@ -1,45 +1,149 @@
 #pragma once
 
+#include "config/alarmsoundplayer.h"
 #include "core/serviceslot.h"
 #include "data/openviews.h"
+#include "device/deviceviews.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QPair>
 
+#include <map>
+#include <memory>
+
+
+class DeviceEvents;
 class LUDevice;
 class LUGroup;
+class LUGroupChannel;
+class LUGroupDevice;
+class QLUFactory;
 class QTimer;
 
-// Hands device reports (connection states, alarms) to the parts that show
-// them: the device list and the group tree.
+// The hub between the device connection objects and everything that shows
+// devices: it walks the group tree for every node that stands for a
+// device, updates the nodes and the device list, reaches the pages through
+// DeviceViews, caches alarms and applies them to the tree twice a second,
+// plays alarm sounds, counts down the global screen switching and collects
+// the status report. GUI thread only; it owns no device, node or page.
 class DevMsgDistributor : public QObject, public OpenViews
 {
     Q_OBJECT
 public:
+    // Alarm kinds: motion, alarm input, video loss, and a cached device event.
+    enum AlarmKind { KindMotion = 0, KindAlarmInput = 1, KindVideoLoss = 2, KindDeviceEvent = 3 };
+    static constexpr int AlarmCacheIntervalMs = 500;
+    static constexpr int ExtendedAlarmSize = 104;
+
+    struct AlarmCacheEntry
+    {
+        int kind = 0;
+        int channel = 0;
+        int status = 0;
+        QByteArray data;
+    };
+
     explicit DevMsgDistributor(QObject *parent = nullptr);
     ~DevMsgDistributor() override;
 
-    // True when a channel of the group is open live or in playback.
-    bool isGroupInUse(LUGroup *group) const override;
-    // Closes the live views and playbacks of every channel of the group.
-    void closeGroup(LUGroup *group) override;
-    // True when a channel that this device carries is open live or in
-    // playback, in any group (for a virtual device: a channel of its nodes).
+    // Connects every notice of the device connection objects to this hub.
+    void listenTo(DeviceEvents *events);
+
+    // --- State notices of the device connection objects ---
+    void deviceStatusChanged(LUDevice *device, bool skipRow = false);
+    void refreshDeviceViews(LUDevice *device);
+    void deviceLoggingOut(LUDevice *device);
+    void closeDeviceViews(LUDevice *device);
+    void notifyLoginSuccess(LUDevice *device);
+    void applyChannelOnline(LUDevice *device, const quint32 *online);
+    void applyChannelState(LUDevice *device, int channel, int state);
+    void setAnalysisKind(LUDevice *device, int kind);
+    void closeVirtualChannel(qint64 deviceId, qint64 virtualChannelId);
+    void stopMainStreamViews(LUDevice *device);
+    void stopRemotePlayback();
+
+    // --- Views in use, and closing them ---
+    bool isChannelInUse(const LUGroupChannel *channel) const;
+    bool isGroupDeviceInUse(const LUGroupDevice *node) const;
     bool isDeviceInUse(LUDevice *device) const override;
+    bool isGroupInUse(LUGroup *group) const override;
+    bool isVirtualDeviceInUse(qint64 deviceId) const;
+    bool isVirtualChannelInUse(qint64 virtualDeviceId, qint64 realDeviceId, int channelNo) const;
+    void closeChannel(LUGroupChannel *channel);
+    void closeGroupDevice(LUGroupDevice *node);
+    void closeGroup(LUGroup *group) override;
+    void closeSound();
+    void openSound(QLUFactory *session, const qint32 *playerInstance, int value);
+
+    // --- Alarms ---
+    void alarmReport(LUDevice *device, int type, const QByteArray &payload);
+    void cacheAlarm(LUDevice *device, AlarmCacheEntry entry);
+    void cacheDeviceEvent(LUDevice *device, const QByteArray &payload);
     // Forgets the cached alarms of a device that is being deleted.
     void removeAlarmCache(LUDevice *device);
+    int cachedAlarmCount() const;
+    void playAlarmSound(int kind);
+    void setAlarmSoundEnabled(bool on);
+    void notifyVideoLoss(LUDevice *device, int channel, int status);
+    void showStatusMarks(const QByteArray &block, LUDevice *device);
 
-    // The device's login state changed: repaint its row in the device list
-    // and bring the channel states of its group-tree nodes up to date.
-    void deviceStateChanged(LUDevice *device);
+    // --- Screen switching ---
+    void startScreenSwitch(int periodMs);
+    void stopScreenSwitch();
+    int switchRemain() const { return mSwitchRemain; }
+
+    // --- Status report files ---
+    void setReportDeviceCount(int count);
+    void collectStatusReport(const QByteArray &block, LUDevice *device);
+    void countStatusReply();
+    bool reportBlocksReady() const { return mReportBlocksReady; }
+    bool reportRecordsReady() const { return mReportRecordsReady; }
+    // The path written, empty when nothing was.
+    QString writeStatusReport();
+
+    // The group devices that stand for the device: direct ones, and with
+    // withVirtual the virtual ones that hold one of its channels, once each,
+    // in the order of the groups model.
+    static QList<LUGroupDevice *> groupDevicesOf(const LUDevice *device, bool withVirtual);
+
+signals:
+    void multiScreenSwitchRequest();
+    void screenSwitchRemainTick(int remain);
+    void syncAllScreenSwitchRequest();
+    void closeSoundRequest();
+    void StatusReportAllGet();
+    void LastReportAllGet();
+    void VlossAlarmRequest(bool lost);
+
+public slots:
+    void processAlarmCache();
+    void processScreenSwitch();
 
 private:
-    QTimer *m_switchTimer = nullptr;
-    QTimer *m_alarmTimer = nullptr;
-    // Alarm records per device, applied to the group tree every 500 ms.
-    QHash<LUDevice *, QList<QPair<int, int>>> m_alarmCache;
+    void loadAlarmMasks(LUDevice *device);
+    bool storeChannelCount(LUDevice *device);
+    bool storeName(LUDevice *device, const QString &name);
+
+    bool mReportBlocksReady = false;
+    bool mReportRecordsReady = false;
+    QTimer *mAlarmCacheTimer = nullptr;
+    QList<LUDevice *> mAlarmDevices;
+    // Per device, newest first.
+    QHash<LUDevice *, QList<AlarmCacheEntry>> mAlarmCache;
+    int mReportDeviceCount = 0;
+    int mReportReplies = 0;
+    int mReportEntries = 0;
+    QList<LUDevice *> mReportDevices;
+    // Only the newest block of a device is ever written, so only it is kept;
+    // mReportEntries counts every block for the ready test.
+    QHash<LUDevice *, QByteArray> mReportBlocks;
+    QTimer *mSwitchTimer = nullptr;
+    int mSwitchPeriod = 0;
+    int mSwitchRemain = 0;
+    std::map<int, std::unique_ptr<AlarmSoundPlayer>> mAlarmSounds;
+    bool mAlarmSoundOn = false;
 };
 
 namespace Service {

@@ -154,7 +154,8 @@ void TestDevicesModel::addRefusesDuplicates()
     std::unique_ptr<LUDevice> device(newDevice(name, address, port, cloud, isVirtual));
     QCOMPARE(devices()->addDevice(device.get()), result);
     QCOMPARE(devices()->rowCount(), result == 0 ? 3 : 2);
-    QCOMPARE(refreshed.count(), result == 0 ? 1 : 0);
+    // Added, then (a real device) its row refreshed again as its login starts.
+    QCOMPARE(refreshed.count(), result == 0 ? (isVirtual ? 1 : 2) : 0);
     QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM TDevice")).toInt(), result == 0 ? 3 : 2);
     if (result == 0) {
         QVERIFY(device->ID > 0);
@@ -231,8 +232,8 @@ void TestDevicesModel::connectionChangeLogsOutAndIn()
     QCOMPARE(door->Password, QStringLiteral("new pass"));
     // The count stays until the device reports a new one.
     QCOMPARE(door->ChannelNum, quint32(2));
-    // Logged out; the new login cannot succeed without the device library.
-    QCOMPARE(door->getLoginState(), int(LUDevice::Offline));
+    // Logged out, and logging in again at the new port.
+    QCOMPARE(door->getLoginState(), int(LUDevice::Connecting));
     QCOMPARE(value(QStringLiteral("SELECT Port FROM TDevice WHERE ID = ?"), {door->ID}).toInt(),
              6001);
 }

@@ -162,6 +162,8 @@ void TestGroupsModel::rowsShowRolesIconsAndTooltips()
 {
     seed();
     startModels();
+    // Stored devices start logging in; the rows below begin with an offline one.
+    device("Door")->logout();
     const QModelIndex lobby = indexOf({"Lobby"});
     const QModelIndex door = indexOf({"Lobby", "Door"});
     const QModelIndex first = indexOf({"Lobby", "Door", ch(1)});

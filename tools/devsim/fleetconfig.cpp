@@ -120,6 +120,7 @@ static bool parseDevice(const QJsonObject &o, DeviceConfig *d, QString *error)
     if (d->sdCardPage.isEmpty())
         d->sdCardPage = QStringLiteral("1");
     d->languages = o.value(QStringLiteral("languages")).toString(d->languages);
+    d->webFault = o.value(QStringLiteral("webFault")).toString();
     d->mediaSeed = quint64(o.value(QStringLiteral("mediaSeed")).toInteger(0));
     if (o.contains(QStringLiteral("recordEnd"))) {
         d->recordEnd =

@@ -46,6 +46,9 @@ struct DeviceConfig
     int rebootMs = 2000;
     QString sdCardPage = QStringLiteral("1");
     QString languages = QStringLiteral("ENU");
+    // The web port's media-port page: "" answers, "malformed" sends a torn
+    // page, "silent" takes connections and never answers.
+    QString webFault;
     // Recordings: the same seed gives the same records (0: from the name);
     // they end on recordEnd (invalid: the day before the device started).
     quint64 mediaSeed = 0;

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
@@ -148,8 +149,27 @@ bool SimDevice::start(QString *error)
     return true;
 }
 
+bool SimDevice::startSilentWeb()
+{
+    auto *silent = new QTcpServer(this);
+    if (!silent->listen(m_bind, m_webPort)) {
+        delete silent;
+        return false;
+    }
+    // Connections are kept open with nothing said: a web server that hangs.
+    connect(silent, &QTcpServer::newConnection, silent, [silent] {
+        while (QTcpSocket *socket = silent->nextPendingConnection())
+            socket->setParent(silent);
+    });
+    m_webPort = silent->serverPort();
+    m_silentWeb = silent;
+    return true;
+}
+
 bool SimDevice::startWeb()
 {
+    if (m_config.webFault == QLatin1String("silent"))
+        return startSilentWeb();
     auto *web = new QHttpServer(this);
     web->route(QStringLiteral("/cgi-bin/mediaport.cgi"), [this] {
         const QString xml =
@@ -159,7 +179,10 @@ bool SimDevice::startWeb()
                            "<langstrs>%3</langstrs></config>\n")
                 .arg(m_port)
                 .arg(m_config.sdCardPage.toHtmlEscaped(), m_config.languages.toHtmlEscaped());
-        return QHttpServerResponse(QByteArrayLiteral("text/xml"), xml.toUtf8());
+        QByteArray body = xml.toUtf8();
+        if (m_config.webFault == QLatin1String("malformed"))
+            body.truncate(body.indexOf("</sdcardpageshow>") + 4);
+        return QHttpServerResponse(QByteArrayLiteral("text/xml"), body);
     });
     web->route(QStringLiteral("/action/getDeviceInfo"), [this] {
         QJsonObject o;
@@ -211,6 +234,8 @@ void SimDevice::stop()
     m_server = nullptr;
     delete m_web;
     m_web = nullptr;
+    delete m_silentWeb;
+    m_silentWeb = nullptr;
 }
 
 void SimDevice::rekey()

@@ -177,6 +177,7 @@ private:
     QByteArray foundCameras() const;
     void refreshLiveParams();
     bool startWeb();
+    bool startSilentWeb();
     void alarmTick();
     void reboot();
     void runUpgrade();
@@ -193,6 +194,7 @@ private:
     bool m_frozen = false;
     QTcpServer *m_server = nullptr;
     QHttpServer *m_web = nullptr;
+    QTcpServer *m_silentWeb = nullptr;
     QList<QPointer<DeviceSession>> m_sessions;
     std::shared_ptr<DeviceClock> m_clock = std::make_shared<DeviceClock>();
     QHash<quint32, QList<ReplyScript>> m_scripts;

@@ -1,0 +1,451 @@
+// What the device library reports for a login: connection codes (1000),
+// alarm and status data (1006) and play notices (1016).
+
+#include "ludevice.h"
+
+#include "analysisrules.h"
+#include "core/languagetable.h"
+#include "core/logcategories.h"
+#include "core/settings.h"
+#include "core/userprompt.h"
+#include "deviceblocks.h"
+#include "devicecustomevents.h"
+#include "deviceevents.h"
+#include "devicefacade.h"
+#include "luinanalysis.h"
+
+#include <QMutexLocker>
+#include <QTimer>
+
+using namespace DeviceBlocks;
+
+namespace {
+constexpr int FlagAlwaysSubscribeA = 10;
+constexpr int FlagAlwaysSubscribeB = 11;
+constexpr int FlagNoRepeatSubscribe = 13;
+constexpr int FlagAlwaysSubscribeC = 14;
+constexpr int FlagCode108Filtered = 17;
+constexpr int FlagUpgradeChecker = 18;
+constexpr int FlagReportPrefixQx = 26;
+constexpr int FlagReportPrefixOmri = 31;
+constexpr int FlagStrictLogin = 44;
+constexpr int FlagAlwaysSubscribeD = 45;
+constexpr int FlagAlwaysSubscribeE = 52;
+constexpr int FlagDeviceAnalytics = 60;
+
+constexpr int ChannelStateExtendedSize = 104;
+constexpr int ChannelStateSimpleSize = 32;
+constexpr int UpgradeRecordSize = 4;
+constexpr int DeviceEventSize = 44;
+
+bool editionFlag(int n)
+{
+    return Settings::instance()->editionFlag(n);
+}
+} // namespace
+
+void LUDevice::customEvent(QEvent *event)
+{
+    switch (int(event->type())) {
+    case ConnectStatusEventType:
+        handleConnectCode(static_cast<QConnectEvent *>(event)->code());
+        return;
+    case AlarmEventType: {
+        auto *data = static_cast<QAlaramEvent *>(event);
+        if (data->userValue() == 0)
+            return;
+        handleData(data->code(), data->data());
+        return;
+    }
+    case PlayEventType: {
+        const int code = static_cast<QPlayEvent *>(event)->code();
+        if (code == 306 || code == 307)
+            emit DeviceEvents::instance()->playNotice(this, code);
+        return;
+    }
+    default:
+        LUModel_Base::customEvent(event);
+    }
+}
+
+void LUDevice::toastFailure(const QString &text)
+{
+    UserPrompt::tell(Name + text);
+}
+
+// --- Connection codes ------------------------------------------------------
+
+void LUDevice::handleConnectCode(int code)
+{
+    DeviceEvents *events = DeviceEvents::instance();
+    switch (code) {
+    case 101:
+        handleLoginSucceeded();
+        return;
+    case 2:
+    case 105:
+        setConnecting();
+        emit events->deviceOffline(this);
+        break;
+    case 103:
+        handleLoginFailed(439, false);
+        break;
+    case 104:
+        if (askNewPassword)
+            askNewPassword = false;
+        else
+            handleLoginFailed(440, false);
+        break;
+    case 106:
+        handleLoginGivenUp();
+        break;
+    case 108: {
+        lastError = languageText(442);
+        const bool shown = !editionFlag(FlagCode108Filtered) ||
+                           ((u8(devInfo, DevInfo::Flags230) & 0x1E) &&
+                            (u8(devInfo, DevInfo::Flags229) & 0x80)) ||
+                           (u8(devInfo, DevInfo::Flags228) & 0x20);
+        if (!shown)
+            return;
+        toastFailure(lastError);
+        break;
+    }
+    case 109:
+        lastError = languageText(443);
+        toastFailure(lastError);
+        break;
+    case 110:
+        toastFailure(QStringLiteral("User Does Not Exist!"));
+        break;
+    case 122:
+        relayMode = true;
+        UserPrompt::tell(QStringLiteral("P2P Relay Model Login Success !"));
+        break;
+    default:
+        break;
+    }
+    emit events->viewsRefreshNeeded(this);
+}
+
+void LUDevice::handleLoginSucceeded()
+{
+    DeviceEvents *events = DeviceEvents::instance();
+    QByteArray info;
+    if (queryDevInfo(m_session, info) != 0) {
+        qCDebug(lcDevice) << "device" << ID << "information not readable; logged out";
+        logout(false);
+        return;
+    }
+    devInfo = info;
+    if (editionFlag(FlagStrictLogin) && u8(devInfo, DevInfo::StrictLogin) == 0) {
+        logout(false);
+        return;
+    }
+    // The flag is process-wide on purpose: one device that has the feature
+    // turns its pages on for the whole client.
+    if (u32(devInfo, DevInfo::Flags416) & (1u << 11))
+        Settings::instance()->setEditionFlag(FlagDeviceAnalytics, true);
+    DevAlarmSubscribe(m_session, 1);
+    setLoginState(Online);
+    m_reportFailure = true;
+    applyDeviceInfo();
+    emit loginSuccessful(true);
+    emit events->loginStateChanged(this);
+    emit events->deviceOnline(this);
+    m_loginTimer->start(1000);
+    if (deviceType == 4)
+        probeMediaPort();
+    lastError.clear();
+    emit events->viewsRefreshNeeded(this);
+}
+
+void LUDevice::handleLoginFailed(int textId, bool always)
+{
+    DeviceEvents *events = DeviceEvents::instance();
+    emit events->loginFailed(this);
+    m_loginState = Offline;
+    setConnecting();
+    if (m_reportFailure || always) {
+        lastError = languageText(textId);
+        toastFailure(lastError);
+        m_reportFailure = false;
+    }
+}
+
+void LUDevice::handleLoginGivenUp()
+{
+    emit DeviceEvents::instance()->loginFailed(this);
+    logout(false);
+    m_loginState = Offline;
+    m_session = nullptr;
+    setConnecting();
+    lastError = languageText(441);
+    toastFailure(lastError);
+}
+
+// --- Alarm and status data -------------------------------------------------
+
+void LUDevice::handleData(int type, const QByteArray &payload)
+{
+    DeviceEvents *events = DeviceEvents::instance();
+    switch (type) {
+    case 189:
+        subscribeStatusReport(false);
+        emit events->alarmReported(this, type, payload);
+        return;
+    case 191:
+    case 192:
+        emit events->alarmReported(this, type, payload);
+        return;
+    case 190:
+        handleChannelState(payload);
+        return;
+    case 203:
+        handleUpgradeProgress(payload);
+        return;
+    case 205:
+        parsePeaRules(payload);
+        emit events->analysisReported(this, 566);
+        return;
+    case 206:
+        parseOscRules(payload);
+        emit events->analysisReported(this, 568);
+        return;
+    case 213:
+        emit events->deviceEventReported(this, fixedCopy(payload, DeviceEventSize));
+        return;
+    case 610:
+    case 614:
+        handleStatusBlock(payload);
+        return;
+    case 611:
+        handleChannelRecords(payload);
+        return;
+    case 616:
+        handleStatusRecords(payload);
+        return;
+    default:
+        return;
+    }
+}
+
+void LUDevice::handleChannelState(const QByteArray &payload)
+{
+    const bool extended = DevInfo::extendedReports(devInfo);
+    const QByteArray record =
+        fixedCopy(payload, extended ? ChannelStateExtendedSize : ChannelStateSimpleSize);
+    const qint32 channel = qint32(u32(record, 0));
+    const quint32 state = u32(record, 4);
+    if (channel < 0 || quint32(channel) >= ChannelNum || !hasChannelRecords() ||
+        qsizetype(channel + 1) * ChannelRecordSize > channelRecords.size()) {
+        qCDebug(lcDevice) << "channel state for channel" << channel << "dropped";
+        return;
+    }
+    const qsizetype base = qsizetype(channel) * ChannelRecordSize;
+    channelRecords[base + ChannelRecordStateOffset] = char(state & 0xFF);
+    putU32(channelRecords, base + 44, u32(record, extended ? 24 : 20));
+    putU32(channelRecords, base + 40, u32(record, extended ? 20 : 16));
+    channelRecords[base + 38] = char(u8(record, extended ? 92 : 28));
+    qCDebug(lcDevice) << "ch:" << channel << " state:" << state;
+    emit DeviceEvents::instance()->channelStateReported(this, channel, int(state));
+    emit DeviceEvents::instance()->loginStateChanged(this);
+}
+
+void LUDevice::handleUpgradeProgress(const QByteArray &payload)
+{
+    // The upgrade dialog belongs to the remote configuration, which is not
+    // built yet; the progress is only remembered so that repeats stay quiet.
+    if (!ftpUpgrade)
+        return;
+    const QByteArray record = fixedCopy(payload, UpgradeRecordSize);
+    const int progress = u8(record, 0);
+    const int state = u8(record, 1);
+    if (state == 1 && progress != lastUpgradeProgress)
+        lastUpgradeProgress = progress;
+}
+
+void LUDevice::handleStatusBlock(const QByteArray &payload)
+{
+    const QByteArray block = fixedCopy(payload, StatusBlock::Size);
+    if (ftpUpgrade && !editionFlag(FlagUpgradeChecker)) {
+        const quint8 upgrade = u8(block, StatusBlock::UpgradeState);
+        if (upgrade == 1 || upgrade == 5)
+            lastUpgradeProgress = -1;
+    }
+    DeviceEvents *events = DeviceEvents::instance();
+    if (!editionFlag(FlagUpgradeChecker) && !editionFlag(FlagNoRepeatSubscribe))
+        emit events->statusMarksReported(this, payload.left(StatusBlock::Size));
+    if (editionFlag(FlagReportPrefixOmri) || editionFlag(FlagReportPrefixQx))
+        emit events->statusReportBlock(this, payload.left(StatusBlock::Size));
+}
+
+void LUDevice::handleChannelRecords(const QByteArray &payload)
+{
+    if (!hasChannelRecords())
+        return;
+    const qint32 first = qint32(u32(payload, 0));
+    if (first <= 0)
+        return;
+    const qsizetype count = qMin<qsizetype>(payload.size() / first, ChannelNum);
+    const qsizetype records = channelRecords.size() / ChannelRecordSize;
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < qMin(count, records); ++i) {
+        const qint32 size = qint32(u32(payload, at));
+        // A record that does not fit ends the chain: what follows it cannot
+        // be told apart from garbage.
+        if (size < 8 || at + size > payload.size())
+            break;
+        const qsizetype base = i * ChannelRecordSize;
+        const bool online = u8(payload, at + 36) == 2;
+        const quint8 loss = u8(payload, at + 41);
+        const bool changed = online && loss != quint8(channelRecords.at(base + 33));
+        const qsizetype copy = qMin<qsizetype>(size - 8, ChannelRecordSize);
+        if (copy > 0)
+            std::memcpy(channelRecords.data() + base, payload.constData() + at + 8, size_t(copy));
+        if (changed)
+            emit devVideolossState(int(i), loss != 0);
+        at += size;
+    }
+    quint32 mask[8] = {};
+    for (quint32 i = 0; i < qMin<quint32>(ChannelNum, 256); ++i) {
+        if (channelConnectState(int(i)) == ChannelConnected)
+            mask[i / 32] |= 1u << (i % 32);
+    }
+    emit DeviceEvents::instance()->channelsOnline(this, mask);
+    emit DeviceEvents::instance()->loginStateChanged(this);
+}
+
+void LUDevice::handleStatusRecords(const QByteArray &payload)
+{
+    if (statusRecords.isEmpty())
+        return;
+    const qsizetype size = qMin<qsizetype>(
+        qMin<qsizetype>(payload.size(), qsizetype(ChannelNum) * StatusRecordSize),
+        statusRecords.size());
+    std::memcpy(statusRecords.data(), payload.constData(), size_t(size));
+    emit DeviceEvents::instance()->statusRecordsReported(this);
+}
+
+// --- Subscriptions ---------------------------------------------------------
+
+void LUDevice::subscribeStatusReport(bool first)
+{
+    const int kind = DevInfo::deviceKind(devInfo);
+    const quint8 b240 = u8(devInfo, DevInfo::ReportChoice);
+    const int low = u8(devInfo, DevInfo::StateSubscription) & 0x0F;
+    int command = 610;
+    bool send = false;
+    if (kind == 4) {
+        send = true;
+    } else if (low == 1 || kind == 3) {
+        send = true;
+        if (first) {
+            if (m_session)
+                DevSimpleCmd(m_session, 611, 890, 0, 0);
+        } else if (low == 1 &&
+                   (editionFlag(FlagNoRepeatSubscribe) || editionFlag(FlagUpgradeChecker))) {
+            return;
+        }
+    }
+    if (kind != 3) {
+        if (b240 & 0x02)
+            command = 614;
+        if (((b240 & 0x01) && (editionFlag(FlagAlwaysSubscribeB) ||
+                               editionFlag(FlagAlwaysSubscribeA) ||
+                               editionFlag(FlagAlwaysSubscribeC))) ||
+            editionFlag(FlagAlwaysSubscribeE) || editionFlag(FlagAlwaysSubscribeD))
+            send = true;
+    }
+    if (first && (u32(devInfo, DevInfo::Flags416) & (1u << 20))) {
+        command = 611;
+        send = true;
+    }
+    if (!send)
+        return;
+    if (m_session)
+        DevSimpleCmd(m_session, command, 890, 0, 0);
+}
+
+// --- Analytics -------------------------------------------------------------
+
+void LUDevice::parsePeaRules(const QByteArray &payload)
+{
+    for (quint32 c = 0; c < ChannelNum; ++c) {
+        const qsizetype at = qsizetype(c) * AnalysisRules::PeaRecordSize;
+        if (at + AnalysisRules::PeaRecordSize > payload.size())
+            break;
+        const AnalysisRules::Pea pea = AnalysisRules::parsePea(payload.mid(at, AnalysisRules::PeaRecordSize));
+        applyAnalysis(int(c), pea.found, &pea.lines, &pea.areas, nullptr);
+    }
+}
+
+void LUDevice::parseOscRules(const QByteArray &payload)
+{
+    for (quint32 c = 0; c < ChannelNum; ++c) {
+        const qsizetype at = qsizetype(c) * AnalysisRules::OscRecordSize;
+        if (at + AnalysisRules::OscRecordSize > payload.size())
+            break;
+        const AnalysisRules::Osc osc = AnalysisRules::parseOsc(payload.mid(at, AnalysisRules::OscRecordSize));
+        applyAnalysis(int(c), osc.found, nullptr, nullptr, &osc.areas);
+    }
+}
+
+void LUDevice::applyAnalysis(int channel, bool found, const QVector<PeaLine> *lines,
+                             const QVector<PeaArea> *areas, const QVector<OscArea> *oscAreas)
+{
+    QMutexLocker lock(&m_analysisMutex);
+    LUInAnalysis *holder = m_analysis.value(channel);
+    const auto give = [&](LUInAnalysis *target) {
+        if (oscAreas)
+            target->setOscData(*oscAreas);
+        else
+            target->setPeaData(*lines, *areas);
+    };
+    if (holder) {
+        const bool otherKind = oscAreas ? holder->hasPeaData() : holder->hasOscData();
+        if (found || otherKind) {
+            give(holder);
+        } else {
+            m_analysis.remove(channel);
+            delete holder;
+        }
+    } else if (found) {
+        holder = new LUInAnalysis;
+        give(holder);
+        m_analysis.insert(channel, holder);
+    }
+}
+
+void LUDevice::clearAnalysis()
+{
+    QMutexLocker lock(&m_analysisMutex);
+    qDeleteAll(m_analysis);
+    m_analysis.clear();
+}
+
+bool LUDevice::getPeaRules(int channel, QVector<PeaLine> &lines, QVector<PeaArea> &areas) const
+{
+    if (channel < 0 || quint32(channel) >= ChannelNum)
+        return false;
+    lines.clear();
+    areas.clear();
+    QMutexLocker lock(&m_analysisMutex);
+    const LUInAnalysis *holder = m_analysis.value(channel);
+    if (!holder)
+        return false;
+    holder->getPeaData(lines, areas);
+    return true;
+}
+
+bool LUDevice::getOscRules(int channel, QVector<OscArea> &areas) const
+{
+    if (channel < 0 || quint32(channel) >= ChannelNum)
+        return false;
+    areas.clear();
+    QMutexLocker lock(&m_analysisMutex);
+    const LUInAnalysis *holder = m_analysis.value(channel);
+    if (!holder)
+        return false;
+    holder->getOscData(areas);
+    return true;
+}

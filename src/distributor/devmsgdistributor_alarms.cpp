@@ -1,0 +1,331 @@
+// The alarm side of the distributor: the alarm cache and its sounds, video
+// loss, status marks, the global screen switching and the status report.
+
+#include "devmsgdistributor.h"
+#include "statusmarks.h"
+#include "statusreport.h"
+
+#include "config/alarmsoundplayer.h"
+#include "core/languagetable.h"
+#include "core/logcategories.h"
+#include "core/settings.h"
+#include "data/luclock.h"
+#include "data/lugroupdevice.h"
+#include "device/deviceblocks.h"
+#include "device/ludevice.h"
+#include "widgets/model_msghelper.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <QTimer>
+
+using namespace DeviceBlocks;
+
+namespace {
+constexpr int FlagSoundAlways = 11;
+constexpr int FlagSoundAlwaysB = 18;
+constexpr int FlagVideoLossToast = 55;
+constexpr int VideoLossToastMs = 10000;
+constexpr int ReportToastKind = 3;
+constexpr int ReportToastMs = 3000;
+constexpr int DeviceEventSize = 44;
+
+int kindOfType(int type)
+{
+    switch (type) {
+    case 189:
+        return DevMsgDistributor::KindVideoLoss;
+    case 191:
+        return DevMsgDistributor::KindMotion;
+    case 192:
+        return DevMsgDistributor::KindAlarmInput;
+    default:
+        return -1;
+    }
+}
+
+// The bit of an alarm kind in a channel's alarm sound mask.
+int soundBitOf(int kind)
+{
+    switch (kind) {
+    case DevMsgDistributor::KindMotion:
+        return 1;
+    case DevMsgDistributor::KindAlarmInput:
+        return 4;
+    case DevMsgDistributor::KindVideoLoss:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+QString soundFileOf(int kind)
+{
+    const Settings *settings = Settings::instance();
+    switch (kind) {
+    case DevMsgDistributor::KindMotion:
+        return settings->motionSound.value();
+    case DevMsgDistributor::KindAlarmInput:
+        return settings->alarmInputSound.value();
+    case DevMsgDistributor::KindVideoLoss:
+        return settings->videoExceptionSound.value();
+    default:
+        return QString();
+    }
+}
+} // namespace
+
+// --- Alarm cache -----------------------------------------------------------
+
+void DevMsgDistributor::alarmReport(LUDevice *device, int type, const QByteArray &payload)
+{
+    const int kind = kindOfType(type);
+    if (!device || kind < 0)
+        return;
+    if (DevInfo::extendedReports(device->devInfo)) {
+        const QByteArray report = fixedCopy(payload, ExtendedAlarmSize);
+        const int channels = u8(device->devInfo, DevInfo::ChannelCount);
+        for (int c = 0; c < channels && c < 256; ++c) {
+            const int k = c / 32;
+            const quint32 concerned = u32(report, k == 0 ? 0 : 24 + 4 * k);
+            const quint32 states = u32(report, k == 0 ? 4 : 56 + 4 * k);
+            const quint32 bit = 1u << (c % 32);
+            if (!(concerned & bit))
+                continue;
+            const int status = (states & bit) ? 1 : 0;
+            QByteArray copy = report;
+            putU32(copy, 0, quint32(c));
+            putU32(copy, 4, quint32(status));
+            qCDebug(lcDevice) << "alarm type:" << kind << "channel:" << c << "status:" << status;
+            cacheAlarm(device, {kind, c, status, copy});
+            if (kind == KindVideoLoss)
+                notifyVideoLoss(device, c, status);
+        }
+        return;
+    }
+    const int channel = int(u32(payload, 0));
+    const int status = int(u32(payload, 4));
+    qCDebug(lcDevice) << "alarm type:" << kind << "channel:" << channel << "status:" << status;
+    cacheAlarm(device, {kind, channel, status, payload});
+    if (kind == KindVideoLoss)
+        notifyVideoLoss(device, channel, status);
+}
+
+void DevMsgDistributor::cacheAlarm(LUDevice *device, AlarmCacheEntry entry)
+{
+    if (!device)
+        return;
+    const int kind = entry.kind;
+    const int channel = entry.channel;
+    mAlarmCache[device].prepend(std::move(entry));
+    if (!mAlarmDevices.contains(device))
+        mAlarmDevices.append(device);
+    bool enabled = false;
+    for (const LUGroupDevice *node : groupDevicesOf(device, true))
+        enabled = enabled || node->alarmEnabled;
+    if (!enabled)
+        return;
+    const Settings *settings = Settings::instance();
+    if (settings->editionFlag(FlagSoundAlways) || settings->editionFlag(FlagSoundAlwaysB) ||
+        (device->alarmBits(channel) & soundBitOf(kind)))
+        playAlarmSound(kind);
+}
+
+void DevMsgDistributor::cacheDeviceEvent(LUDevice *device, const QByteArray &payload)
+{
+    if (!device)
+        return;
+    mAlarmCache[device].prepend({KindDeviceEvent, 0, 0, fixedCopy(payload, DeviceEventSize)});
+    if (!mAlarmDevices.contains(device))
+        mAlarmDevices.append(device);
+}
+
+void DevMsgDistributor::removeAlarmCache(LUDevice *device)
+{
+    if (mAlarmCache.remove(device))
+        qCDebug(lcDevice) << "mAlarmCache.remove(realDev);";
+    mAlarmDevices.removeAll(device);
+    // A deleted device must not be written into a later report either.
+    mReportBlocks.remove(device);
+    mReportDevices.removeAll(device);
+}
+
+int DevMsgDistributor::cachedAlarmCount() const
+{
+    int count = 0;
+    for (const QList<AlarmCacheEntry> &entries : mAlarmCache)
+        count += int(entries.size());
+    return count;
+}
+
+void DevMsgDistributor::processAlarmCache()
+{
+    if (mAlarmDevices.isEmpty())
+        return;
+    // Handing an alarm on may reach code that caches again; that goes into
+    // the next round.
+    const QList<LUDevice *> devices = std::exchange(mAlarmDevices, {});
+    QHash<LUDevice *, QList<AlarmCacheEntry>> cache = std::exchange(mAlarmCache, {});
+    for (LUDevice *device : devices) {
+        const QList<LUGroupDevice *> nodes = groupDevicesOf(device, true);
+        for (const AlarmCacheEntry &entry : std::as_const(cache[device])) {
+            for (LUGroupDevice *node : nodes)
+                node->reportAlarm(entry.channel, entry.kind);
+        }
+    }
+}
+
+// --- Sounds ----------------------------------------------------------------
+
+void DevMsgDistributor::playAlarmSound(int kind)
+{
+    const QString file = soundFileOf(kind);
+    if (!mAlarmSoundOn || file.isEmpty())
+        return;
+    std::unique_ptr<AlarmSoundPlayer> player = AlarmSoundPlayer::create();
+    if (!player || !player->isAvailable())
+        return;
+    if (auto old = mAlarmSounds.find(kind); old != mAlarmSounds.end()) {
+        old->second->stop();
+        mAlarmSounds.erase(old);
+    }
+    player->play(file);
+    qCDebug(lcDevice) << "alarm sound" << kind << file;
+    mAlarmSounds[kind] = std::move(player);
+}
+
+void DevMsgDistributor::setAlarmSoundEnabled(bool on)
+{
+    mAlarmSoundOn = on;
+    if (on)
+        return;
+    for (auto &[kind, player] : mAlarmSounds)
+        player->stop();
+    mAlarmSounds.clear();
+}
+
+// --- Video loss and status marks -------------------------------------------
+
+void DevMsgDistributor::notifyVideoLoss(LUDevice *device, int channel, int status)
+{
+    if (!device)
+        return;
+    device->setChannelVideoLoss(channel, status != 0);
+    bool shown = false;
+    for (DeviceView *view : DeviceViews::ofKind(DeviceView::Kind::LiveView))
+        shown = view->setVideoLoss(device->ID, channel, status != 0) || shown;
+    if (shown && status == 1 && Settings::instance()->editionFlag(FlagVideoLossToast)) {
+        if (Model_MsgHelper *helper = Service::getMsgHelper())
+            helper->showMessage(languageText(2186).replace(QLatin1String("%1"),
+                                                           QString::number(channel)),
+                                VideoLossToastMs);
+    }
+}
+
+void DevMsgDistributor::showStatusMarks(const QByteArray &block, LUDevice *device)
+{
+    if (!device)
+        return;
+    const QList<DeviceView *> views = DeviceViews::ofKind(DeviceView::Kind::LiveView);
+    if (views.isEmpty())
+        return;
+    const QList<StatusMarks> marks =
+        StatusMarkRules::marksFor(block, device->deviceType, int(qMin<quint32>(device->ChannelNum, 256)));
+    for (DeviceView *view : views)
+        view->setStatusMarks(device, marks);
+}
+
+// --- Screen switching ------------------------------------------------------
+
+void DevMsgDistributor::startScreenSwitch(int periodMs)
+{
+    mSwitchPeriod = mSwitchRemain = periodMs / 1000;
+    if (mSwitchPeriod <= 0)
+        return;
+    mSwitchTimer->start(LUClock::instance()->timerInterval(1000));
+    emit syncAllScreenSwitchRequest();
+}
+
+void DevMsgDistributor::stopScreenSwitch()
+{
+    mSwitchTimer->stop();
+    emit screenSwitchRemainTick(-1);
+}
+
+void DevMsgDistributor::processScreenSwitch()
+{
+    --mSwitchRemain;
+    emit screenSwitchRemainTick(mSwitchRemain);
+    if (mSwitchRemain < 1) {
+        mSwitchRemain = mSwitchPeriod;
+        emit multiScreenSwitchRequest();
+    }
+}
+
+// --- Status report ---------------------------------------------------------
+
+void DevMsgDistributor::setReportDeviceCount(int count)
+{
+    mReportDeviceCount = count;
+}
+
+void DevMsgDistributor::collectStatusReport(const QByteArray &block, LUDevice *device)
+{
+    if (!device)
+        return;
+    mReportBlocks.insert(device, fixedCopy(block, StatusBlock::Size));
+    if (!mReportDevices.contains(device))
+        mReportDevices.append(device);
+    ++mReportEntries;
+    if (mReportEntries == mReportDeviceCount) {
+        mReportBlocksReady = true;
+        emit StatusReportAllGet();
+    }
+}
+
+void DevMsgDistributor::countStatusReply()
+{
+    if (++mReportReplies == mReportDeviceCount) {
+        mReportRecordsReady = true;
+        mReportReplies = 0;
+        emit LastReportAllGet();
+    }
+}
+
+QString DevMsgDistributor::writeStatusReport()
+{
+    if (mReportDevices.isEmpty())
+        return QString();
+    mReportBlocksReady = false;
+    mReportRecordsReady = false;
+    const QString prefix = StatusReport::filePrefix();
+    if (prefix.isEmpty())
+        return QString();
+    const QString dir = Settings::instance()->reportFolder.value();
+    QDir().mkpath(dir);
+    const QDateTime now = LUClock::instance()->now();
+    const QString path = dir + QLatin1Char('/') + prefix +
+                         now.toString(QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral(".txt");
+    // Written under a temporary name and renamed at the end, so a report
+    // that fails half-way never replaces a good one.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCDebug(lcDevice) << "status report not written:" << file.errorString();
+        return QString();
+    }
+    for (LUDevice *device : std::as_const(mReportDevices)) {
+        StatusReport::DeviceReport report{device->idText(), int(device->ChannelNum),
+                                          mReportBlocks.value(device), device->statusRecords};
+        file.write(StatusReport::deviceLines(report, now));
+    }
+    if (!file.commit()) {
+        qCDebug(lcDevice) << "status report not written:" << file.errorString();
+        return QString();
+    }
+    mReportDevices.clear();
+    mReportBlocks.clear();
+    mReportEntries = 0;
+    if (Model_MsgHelper *helper = Service::getMsgHelper())
+        helper->showMessage(path, ReportToastKind, ReportToastMs);
+    return path;
+}

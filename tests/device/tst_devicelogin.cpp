@@ -1,0 +1,201 @@
+// Device connection objects logged in to the emulator: the state machine
+// follows the device through stops and starts, failures show once, each
+// object holds one session, and a camera answers the media-port probe.
+#include "devicefixture.h"
+
+#include "core/languagetable.h"
+#include "core/settings.h"
+#include "device/ludevice.h"
+#include "support/scriptedprompt.h"
+#include "support/testhome.h"
+
+#include <QApplication>
+#include <QtTest>
+
+namespace {
+const QString FactoryPassword = QStringLiteral("888888");
+
+QJsonArray accounts(const QString &password)
+{
+    return QJsonArray{QJsonObject{{"name", "admin"}, {"password", password}}};
+}
+} // namespace
+
+class TestDeviceLogin : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void followsTheDeviceThroughStopAndStart();
+    void wrongPasswordShowsOnce();
+    void secondLoginReplacesTheFirstSession();
+    void factoryPasswordAsksForANewOne();
+    void cameraAnswersTheMediaPortProbe();
+    void faultyWebPortLeavesNoPage_data();
+    void faultyWebPortLeavesNoPage();
+
+private:
+    int sessions(const QString &device);
+    void fill(LUDevice &device, const QString &name, const QString &password = FleetPassword);
+
+    DevsimFixture m_devsim;
+    ScriptedPrompt m_prompt;
+};
+
+void TestDeviceLogin::initTestCase()
+{
+    initClientValues();
+    loadLanguageTable(TestHome::binDir() + QStringLiteral("/Language/ENU.xml"));
+    const QJsonArray more{
+        DevsimFixture::device("factory", "dvr", {}, {},
+                              {{"users", accounts(FactoryPassword)},
+                               {"channels", 2},
+                               {"infoBytes", QJsonObject{{"173", 1}}}}),
+        DevsimFixture::device("ipc", "camera", {}, {},
+                              {{"users", accounts(FleetPassword)}, {"sdCardPage", "1"},
+                               {"languages", "ENU,chs"}}),
+        DevsimFixture::device("ipc-torn", "camera", {}, {},
+                              {{"users", accounts(FleetPassword)}, {"webFault", "malformed"}}),
+        DevsimFixture::device("ipc-silent", "camera", {}, {},
+                              {{"users", accounts(FleetPassword)}, {"webFault", "silent"}})};
+    const QString error = startFleet(&m_devsim, more);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+void TestDeviceLogin::cleanup()
+{
+    Settings::instance()->clearEditionFlags();
+    m_prompt.takeTold();
+}
+
+int TestDeviceLogin::sessions(const QString &device)
+{
+    const QJsonObject reply = m_devsim.command({{"cmd", "sessions"}, {"device", device}});
+    return reply.value("sessions").toArray().size();
+}
+
+void TestDeviceLogin::fill(LUDevice &device, const QString &name, const QString &password)
+{
+    device.ID = 1;
+    device.Name = name;
+    device.Address = QStringLiteral("127.0.0.1");
+    device.Port = m_devsim.port(name);
+    device.User = QStringLiteral("admin");
+    device.Password = password;
+}
+
+void TestDeviceLogin::followsTheDeviceThroughStopAndStart()
+{
+    LUDevice dvr;
+    fill(dvr, QStringLiteral("dvr"));
+    QSignalSpy online(&dvr, &LUDevice::loginSuccessful);
+    dvr.login();
+    QCOMPARE(dvr.getLoginState(), int(LUDevice::Connecting));
+    QTRY_COMPARE_WITH_TIMEOUT(dvr.getLoginState(), int(LUDevice::Online), 8000);
+    QCOMPARE(dvr.ChannelNum, 4u);
+    QCOMPARE(dvr.statusRecords.size(), 4 * LUDevice::StatusRecordSize);
+    QVERIFY(!dvr.idText().isEmpty());
+    QCOMPARE(sessions("dvr"), 1);
+
+    QVERIFY(m_devsim.ok({{"cmd", "stop"}, {"device", "dvr"}}));
+    QTRY_COMPARE_WITH_TIMEOUT(dvr.getLoginState(), int(LUDevice::Connecting), 8000);
+    QVERIFY(m_devsim.ok({{"cmd", "start"}, {"device", "dvr"}}));
+    QTRY_COMPARE_WITH_TIMEOUT(dvr.getLoginState(), int(LUDevice::Online), 15000);
+    QCOMPARE(online.first().at(0).toBool(), true);
+
+    dvr.logout();
+    QCOMPARE(dvr.getLoginState(), int(LUDevice::Offline));
+    QVERIFY(!dvr.getSession());
+    QTRY_COMPARE_WITH_TIMEOUT(sessions("dvr"), 0, 5000);
+    QVERIFY(m_prompt.takeTold().isEmpty());
+}
+
+void TestDeviceLogin::wrongPasswordShowsOnce()
+{
+    LUDevice dvr;
+    fill(dvr, QStringLiteral("dvr"), QStringLiteral("wrong"));
+    dvr.login();
+    // The library retries a refused login, then gives it up (106): the
+    // refusal is told once, the giving up every time.
+    QTRY_VERIFY_WITH_TIMEOUT(!dvr.getSession(), 15000);
+    QCOMPARE(m_prompt.takeTold(), QStringList({QStringLiteral("dvr") + languageText(439),
+                                               QStringLiteral("dvr") + languageText(441)}));
+    QCOMPARE(dvr.getLoginState(), int(LUDevice::Connecting));
+    QCOMPARE(dvr.lastError, languageText(441));
+
+    // Given up, the device waits without a session until a new login.
+    dvr.Password = FleetPassword;
+    dvr.login();
+    QTRY_COMPARE_WITH_TIMEOUT(dvr.getLoginState(), int(LUDevice::Online), 8000);
+    QVERIFY(dvr.lastError.isEmpty());
+    dvr.logout();
+}
+
+void TestDeviceLogin::secondLoginReplacesTheFirstSession()
+{
+    {
+        LUDevice dvr;
+        fill(dvr, QStringLiteral("dvr"));
+        dvr.login();
+        dvr.login(); // still connecting: the first session goes
+        QTRY_COMPARE_WITH_TIMEOUT(dvr.getLoginState(), int(LUDevice::Online), 8000);
+        QTest::qWait(300);
+        QCOMPARE(sessions("dvr"), 1);
+        dvr.logout();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(sessions("dvr"), 0, 5000);
+}
+
+void TestDeviceLogin::factoryPasswordAsksForANewOne()
+{
+    for (const bool flagged : {false, true}) {
+        Settings::instance()->setEditionFlag(10, flagged);
+        LUDevice device;
+        fill(device, QStringLiteral("factory"), FactoryPassword);
+        device.login();
+        QTRY_COMPARE_WITH_TIMEOUT(device.getLoginState(), int(LUDevice::Online), 8000);
+        QCOMPARE(device.askNewPassword, flagged);
+        device.logout();
+    }
+}
+
+void TestDeviceLogin::cameraAnswersTheMediaPortProbe()
+{
+    LUDevice camera;
+    fill(camera, QStringLiteral("ipc"));
+    camera.login();
+    QTRY_COMPARE_WITH_TIMEOUT(camera.getLoginState(), int(LUDevice::Online), 8000);
+    if (camera.deviceType != 4)
+        QSKIP("the emulator's camera is not of the kind that is probed");
+    QTRY_COMPARE_WITH_TIMEOUT(camera.sdCardPage, 1, 8000);
+    QVERIFY(camera.chineseUi);
+    camera.logout();
+}
+
+void TestDeviceLogin::faultyWebPortLeavesNoPage_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::newRow("torn page") << "ipc-torn";
+    QTest::newRow("silent web port") << "ipc-silent";
+}
+
+void TestDeviceLogin::faultyWebPortLeavesNoPage()
+{
+    QFETCH(QString, device);
+    LUDevice camera;
+    fill(camera, device);
+    camera.mediaPortTimeoutMs = 500;
+    QSignalSpy probed(&camera, &LUDevice::mediaPortProbed);
+    camera.login();
+    QTRY_COMPARE_WITH_TIMEOUT(camera.getLoginState(), int(LUDevice::Online), 8000);
+    if (camera.deviceType != 4)
+        QSKIP("the emulator's camera is not of the kind that is probed");
+    QTRY_COMPARE_WITH_TIMEOUT(probed.size(), 1, 8000);
+    QCOMPARE(probed.first().at(0).toBool(), false);
+    QCOMPARE(camera.sdCardPage, -1);
+    camera.logout();
+}
+
+OCELLUS_TEST_MAIN(TestDeviceLogin)
+#include "tst_devicelogin.moc"

@@ -1,0 +1,452 @@
+// The distributor between device reports and what shows devices: walks of
+// the group tree (two groups and a virtual device), the alarm cache and its
+// sounds, the pages reached through DeviceViews, and the switching countdown.
+#include "config/alarmsoundplayer.h"
+#include "core/settings.h"
+#include "data/dataservices.h"
+#include "data/ludevicesmodel.h"
+#include "data/lugroup.h"
+#include "data/lugroupchannel.h"
+#include "data/lugroupdevice.h"
+#include "data/lugroupsmodel.h"
+#include "data/luuser.h"
+#include "data/modelevents.h"
+#include "device/deviceblocks.h"
+#include "device/deviceviews.h"
+#include "device/ludevice.h"
+#include "distributor/devmsgdistributor.h"
+#include "support/groupsfixture.h"
+#include "support/logtestdb.h"
+#include "support/scriptedprompt.h"
+#include "support/testhome.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace GroupsFixture;
+
+namespace {
+
+// A page of one kind that notes what the device side asked of it.
+class FakeView : public DeviceView
+{
+public:
+    explicit FakeView(Kind kind) : m_kind(kind) { DeviceViews::add(this); }
+    ~FakeView() override { DeviceViews::remove(this); }
+    Kind viewKind() const override { return m_kind; }
+
+    void closeChannel(LUModel_Base *channel) override
+    {
+        closed << static_cast<LUGroupChannel *>(channel)->ID;
+    }
+    void stopMainStream(const LUDevice *device) override { mainStopped << device->ID; }
+    void stopRemotePlayback() override { ++playbackStopped; }
+    bool setVideoLoss(qint64 deviceId, int channelNo, bool loss) override
+    {
+        videoLoss << QString("%1/%2/%3").arg(deviceId).arg(channelNo).arg(loss);
+        return showsIdlePicture;
+    }
+    void setStatusMarks(const LUDevice *, const QList<StatusMarks> &marks) override
+    {
+        lastMarks = marks;
+    }
+    void refreshSoundButton() override { ++soundRefreshed; }
+
+    QList<qint64> closed;
+    QList<qint64> mainStopped;
+    QStringList videoLoss;
+    QList<StatusMarks> lastMarks;
+    int playbackStopped = 0;
+    int soundRefreshed = 0;
+    bool showsIdlePicture = false;
+
+private:
+    Kind m_kind;
+};
+
+struct PlayLog
+{
+    QStringList played;
+    int stopped = 0;
+};
+
+class FakePlayer : public AlarmSoundPlayer
+{
+public:
+    explicit FakePlayer(PlayLog *log) : m_log(log) {}
+    bool isAvailable() const override { return true; }
+    void play(const QString &file) override { m_log->played << file; }
+    void stop() override { ++m_log->stopped; }
+
+private:
+    PlayLog *m_log;
+};
+
+// Toasts with their own duration are windows of their own.
+int popups()
+{
+    int count = 0;
+    for (const QWidget *widget : QApplication::topLevelWidgets())
+        count += QByteArray(widget->metaObject()->className()) == "Widget_Popup";
+    return count;
+}
+
+QByteArray simpleAlarm(int channel, int status)
+{
+    QByteArray record(32, '\0');
+    DeviceBlocks::putU32(record, 0, quint32(channel));
+    DeviceBlocks::putU32(record, 4, quint32(status));
+    return record;
+}
+
+} // namespace
+
+class TestDistributor : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void alarmsReachEveryGroupDeviceNewestFirst();
+    void extendedReportsCacheEachConcernedChannel_data();
+    void extendedReportsCacheEachConcernedChannel();
+    void alarmSoundsByKind();
+    void deviceClosesOnlyItsDirectNodes();
+    void virtualChannelClosesItsNodes();
+    void inUseQuestions();
+    void playNoticesReachTheirPages();
+    void videoLossReachesThePaneAndToasts();
+    void soundsCloseOnEveryLivePage();
+    void pagesWithoutImplementerAreSkipped();
+    void switchingCountdown();
+    void switchingRunsOnTheClock();
+
+private:
+    DevMsgDistributor *hub() const { return Service::getDevMsgDistributor(); }
+    LUDevice *device(qint64 id) const { return Service::getDevicesModel()->deviceById(id); }
+    QList<LUGroupDevice *> allNodes() const;
+
+    qint64 m_dvr = -1, m_cam = -1, m_virtual = -1, m_virtualChannel = -1;
+    qint64 m_dvrInA = -1, m_dvrInB = -1, m_virtualInC = -1;
+    QList<qint64> m_channelsA, m_channelsB, m_channelsC;
+};
+
+void TestDistributor::initTestCase()
+{
+    setUp();
+}
+
+void TestDistributor::init()
+{
+    reset();
+    login(LUUser::SuperUser);
+    m_dvr = addDevice(QStringLiteral("dvr"), QStringLiteral("127.0.0.1"), 1, 4);
+    m_cam = addDevice(QStringLiteral("cam"), QStringLiteral("127.0.0.1"), 2, 1);
+    m_virtual = addDevice(QStringLiteral("virtual"), QString(), 0, 2, true);
+    m_virtualChannel = addVirtualChannel(m_virtual, m_dvr, 2, 0);
+    addVirtualChannel(m_virtual, m_cam, 0, 1);
+    const qint64 a = addGroup(QStringLiteral("A"), 0);
+    const qint64 b = addGroup(QStringLiteral("B"), 1);
+    const qint64 c = addGroup(QStringLiteral("C"), 2);
+    m_dvrInA = addGroupDevice(a, m_dvr, QStringLiteral("dvr"), 0);
+    m_dvrInB = addGroupDevice(b, m_dvr, QStringLiteral("dvr"), 0);
+    const qint64 camInB = addGroupDevice(b, m_cam, QStringLiteral("cam"), 1);
+    m_virtualInC = addGroupDevice(c, m_virtual, QStringLiteral("virtual"), 0);
+    m_channelsA.clear();
+    m_channelsB.clear();
+    for (int n = 0; n < 4; ++n) {
+        m_channelsA << addChannel(m_dvrInA, QStringLiteral("a%1").arg(n), n, n);
+        m_channelsB << addChannel(m_dvrInB, QStringLiteral("b%1").arg(n), n, n);
+    }
+    addChannel(camInB, QStringLiteral("c0"), 0, 0);
+    m_channelsC = {addChannel(m_virtualInC, QStringLiteral("v0"), 2, 0, m_virtualChannel)};
+    startModels();
+    for (LUGroupDevice *node : allNodes())
+        node->alarmEnabled = true;
+}
+
+void TestDistributor::cleanup()
+{
+    AlarmSoundPlayer::setFactory({});
+    LUClock::setInstance(nullptr);
+    Settings::instance()->clearEditionFlags();
+    reset();
+}
+
+QList<LUGroupDevice *> TestDistributor::allNodes() const
+{
+    QList<LUGroupDevice *> nodes;
+    for (LUGroup *group : Service::getGroupsModel()->groups())
+        nodes += group->groupDevices();
+    return nodes;
+}
+
+void TestDistributor::alarmsReachEveryGroupDeviceNewestFirst()
+{
+    QStringList seen;
+    QObject context;
+    connect(ModelEvents::instance(), &ModelEvents::alarmRaised, &context,
+            [&](LUGroupDevice *node, int channel, int kind) {
+                seen << QString("%1:%2/%3").arg(node->Name).arg(channel).arg(kind);
+            });
+    LUDevice *dvr = device(m_dvr);
+    hub()->alarmReport(dvr, 191, simpleAlarm(1, 1));
+    hub()->alarmReport(dvr, 192, simpleAlarm(2, 1));
+    hub()->alarmReport(dvr, 300, simpleAlarm(3, 1)); // not an alarm type
+    QVERIFY(seen.isEmpty());
+    // The cache is applied by its own timer; the virtual device holds
+    // channel 2 of the recorder and hears of its alarms too.
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 6, 2000);
+    QCOMPARE(seen, QStringList({"dvr:2/1", "dvr:2/1", "virtual:2/1", "dvr:1/0", "dvr:1/0",
+                                "virtual:1/0"}));
+    QCOMPARE(hub()->cachedAlarmCount(), 0);
+}
+
+void TestDistributor::extendedReportsCacheEachConcernedChannel_data()
+{
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<QList<int>>("words"); // offset, value pairs
+    QTest::addColumn<int>("payloadSize");
+    QTest::addColumn<QStringList>("cached"); // channel/status, newest first
+
+    QTest::newRow("bits 0 and 2 concerned, channel 0 on")
+        << 8 << QList<int>{0, 0b101, 4, 0b001} << 104 << QStringList{"2/0", "0/1"};
+    QTest::newRow("channel 35 of a 40-channel recorder")
+        << 40 << QList<int>{28, 1 << 3, 60, 1 << 3} << 104 << QStringList{"35/1"};
+    QTest::newRow("a channel beyond the device is not cached")
+        << 4 << QList<int>{0, 1 << 6, 4, 1 << 6} << 104 << QStringList{};
+    QTest::newRow("a short report reads as zero-filled")
+        << 8 << QList<int>{0, 0b10, 4, 0b10} << 6 << QStringList{"1/0"};
+    QTest::newRow("nothing concerned caches nothing")
+        << 8 << QList<int>{4, 0xFF} << 104 << QStringList{};
+}
+
+void TestDistributor::extendedReportsCacheEachConcernedChannel()
+{
+    QFETCH(int, channels);
+    QFETCH(QList<int>, words);
+    QFETCH(int, payloadSize);
+    QFETCH(QStringList, cached);
+    LUDevice *dvr = device(m_dvr);
+    dvr->devInfo = QByteArray(1232, '\0');
+    dvr->devInfo[166] = char(channels);
+    dvr->devInfo[247] = 0x04;
+    QByteArray report(104, '\0');
+    for (int i = 0; i + 1 < words.size(); i += 2)
+        DeviceBlocks::putU32(report, words[i], quint32(words[i + 1]));
+
+    QStringList seen;
+    QObject context;
+    connect(ModelEvents::instance(), &ModelEvents::alarmRaised, &context,
+            [&](LUGroupDevice *node, int channel, int) {
+                if (node->ID == m_dvrInA)
+                    seen << QString::number(channel);
+            });
+    hub()->alarmReport(dvr, 191, report.left(payloadSize));
+    QStringList statuses;
+    for (const QString &entry : cached)
+        statuses << entry.section('/', 0, 0);
+    QCOMPARE(hub()->cachedAlarmCount(), cached.size());
+    hub()->processAlarmCache();
+    QCOMPARE(seen, statuses);
+}
+
+void TestDistributor::alarmSoundsByKind()
+{
+    PlayLog log;
+    AlarmSoundPlayer::setFactory([&log] { return std::make_unique<FakePlayer>(&log); });
+    Settings *settings = Settings::instance();
+    settings->motionSound.setValue(QStringLiteral("/sounds/motion.wav"));
+    settings->alarmInputSound.setValue(QStringLiteral("/sounds/input.wav"));
+    settings->videoExceptionSound.setValue(QString());
+    LUDevice *dvr = device(m_dvr);
+    dvr->setAlarmBits(1, 1); // motion sounds on channel 1
+
+    hub()->alarmReport(dvr, 191, simpleAlarm(1, 1));
+    QVERIFY2(log.played.isEmpty(), "sounds stay off until the main window enables them");
+
+    hub()->setAlarmSoundEnabled(true);
+    hub()->alarmReport(dvr, 191, simpleAlarm(1, 1));
+    hub()->alarmReport(dvr, 191, simpleAlarm(1, 0)); // the end sounds too
+    hub()->alarmReport(dvr, 192, simpleAlarm(1, 1)); // input has no bit set
+    hub()->alarmReport(dvr, 191, simpleAlarm(70, 1)); // no bits beyond 64
+    QCOMPARE(log.played, QStringList({"/sounds/motion.wav", "/sounds/motion.wav"}));
+    QCOMPARE(log.stopped, 1); // one sound per kind: the second restarted it
+
+    settings->setEditionFlag(11, true);
+    hub()->alarmReport(dvr, 192, simpleAlarm(3, 1));
+    hub()->alarmReport(dvr, 189, simpleAlarm(3, 1)); // no file for video loss
+    QCOMPARE(log.played.size(), 3);
+    QCOMPARE(log.played.last(), QStringLiteral("/sounds/input.wav"));
+
+    for (LUGroupDevice *node : allNodes())
+        node->alarmEnabled = false;
+    hub()->alarmReport(dvr, 191, simpleAlarm(1, 1));
+    QCOMPARE(log.played.size(), 3);
+
+    hub()->setAlarmSoundEnabled(false);
+    QCOMPARE(log.stopped, 3); // both sounds playing stopped
+}
+
+void TestDistributor::deviceClosesOnlyItsDirectNodes()
+{
+    FakeView live(DeviceView::Kind::LiveView);
+    FakeView playback(DeviceView::Kind::RemotePlayback);
+    hub()->closeDeviceViews(device(m_dvr));
+    QCOMPARE(live.closed, m_channelsA + m_channelsB);
+    QCOMPARE(playback.closed, live.closed);
+
+    live.closed.clear();
+    LUGroup *b = Service::getGroupsModel()->groups().at(1);
+    hub()->closeGroup(b);
+    QCOMPARE(live.closed.size(), 5); // the recorder's four and the camera's one
+}
+
+void TestDistributor::virtualChannelClosesItsNodes()
+{
+    FakeView live(DeviceView::Kind::LiveView);
+    hub()->closeVirtualChannel(m_virtual, -1);
+    hub()->closeVirtualChannel(-1, m_virtualChannel);
+    QVERIFY(live.closed.isEmpty());
+    hub()->closeVirtualChannel(m_virtual, m_virtualChannel);
+    QCOMPARE(live.closed, m_channelsC);
+}
+
+void TestDistributor::inUseQuestions()
+{
+    LUGroupChannel *virtualChannel = nullptr;
+    for (LUGroupDevice *node : allNodes()) {
+        if (node->ID == m_virtualInC)
+            virtualChannel = node->channels().value(0);
+    }
+    QVERIFY(virtualChannel);
+    QVERIFY(!hub()->isVirtualChannelInUse(m_virtual, m_dvr, 2));
+    virtualChannel->setPreviewState(LUGroupChannel::Open, false);
+    QVERIFY(hub()->isVirtualChannelInUse(m_virtual, m_dvr, 2));
+    QVERIFY(!hub()->isVirtualChannelInUse(m_virtual, m_dvr, 1));
+    QVERIFY(!hub()->isVirtualChannelInUse(m_dvr, m_dvr, 2));
+    QVERIFY(hub()->isVirtualDeviceInUse(m_virtual));
+    // Shown only through the virtual device: the recorder itself is free.
+    QVERIFY(!hub()->isDeviceInUse(device(m_dvr)));
+    virtualChannel->setPreviewState(LUGroupChannel::Idle, false);
+
+    LUGroupDevice *b = Service::getGroupsModel()->groups().at(1)->groupDevices().at(0);
+    b->channels().at(3)->setPlaybackState(LUGroupChannel::OfflineWaiting, false);
+    QVERIFY(hub()->isDeviceInUse(device(m_dvr)));
+    QVERIFY(hub()->isGroupInUse(Service::getGroupsModel()->groups().at(1)));
+    QVERIFY(!hub()->isGroupInUse(Service::getGroupsModel()->groups().at(0)));
+}
+
+void TestDistributor::playNoticesReachTheirPages()
+{
+    FakeView live(DeviceView::Kind::LiveView);
+    FakeView playback(DeviceView::Kind::RemotePlayback);
+    FakeView local(DeviceView::Kind::LocalPlayback);
+    takeToasts();
+    hub()->stopMainStreamViews(device(m_dvr));
+    QCOMPARE(live.mainStopped, QList<qint64>{m_dvr});
+    QCOMPARE(playback.mainStopped, QList<qint64>{m_dvr});
+    QVERIFY(local.mainStopped.isEmpty());
+    hub()->stopRemotePlayback();
+    QCOMPARE(playback.playbackStopped, 1);
+    QCOMPARE(live.playbackStopped, 0);
+    QCOMPARE(takeToasts().size(), 2);
+}
+
+void TestDistributor::videoLossReachesThePaneAndToasts()
+{
+    FakeView live(DeviceView::Kind::LiveView);
+    LUDevice *dvr = device(m_dvr);
+    dvr->channelRecords = QByteArray(4 * LUDevice::ChannelRecordSize, '\0');
+    Settings::instance()->setEditionFlag(55, true);
+    takeToasts();
+
+    hub()->alarmReport(dvr, 189, simpleAlarm(3, 1));
+    QCOMPARE(live.videoLoss, QStringList{QString("%1/3/1").arg(m_dvr)});
+    QCOMPARE(quint8(dvr->channelRecords.at(3 * 48 + 33)), quint8(1));
+    QVERIFY2(takeToasts().isEmpty(), "no pane with an idle picture: no toast");
+
+    live.showsIdlePicture = true;
+    const int before = popups();
+    hub()->alarmReport(dvr, 189, simpleAlarm(3, 1));
+    QCOMPARE(popups(), before + 1);
+    hub()->alarmReport(dvr, 189, simpleAlarm(3, 0));
+    QCOMPARE(popups(), before + 1); // the end of a loss resumes without a toast
+    QCOMPARE(live.videoLoss.last(), QString("%1/3/0").arg(m_dvr));
+    QCOMPARE(quint8(dvr->channelRecords.at(3 * 48 + 33)), quint8(0));
+}
+
+void TestDistributor::soundsCloseOnEveryLivePage()
+{
+    FakeView first(DeviceView::Kind::LiveView);
+    FakeView second(DeviceView::Kind::LiveView);
+    FakeView playback(DeviceView::Kind::RemotePlayback);
+    QSignalSpy closed(hub(), &DevMsgDistributor::closeSoundRequest);
+    hub()->closeSound();
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(first.soundRefreshed + second.soundRefreshed, 2);
+    QCOMPARE(playback.soundRefreshed, 0);
+}
+
+void TestDistributor::pagesWithoutImplementerAreSkipped()
+{
+    LUDevice *dvr = device(m_dvr);
+    hub()->closeDeviceViews(dvr);
+    hub()->stopMainStreamViews(dvr);
+    hub()->stopRemotePlayback();
+    hub()->notifyVideoLoss(dvr, 1, 1);
+    hub()->showStatusMarks(QByteArray(896, '\0'), dvr);
+    {
+        FakeView live(DeviceView::Kind::LiveView);
+        hub()->showStatusMarks(QByteArray(10, '\0'), dvr);
+        QCOMPARE(live.lastMarks.size(), 4);
+    }
+    QVERIFY(DeviceViews::all().isEmpty());
+}
+
+void TestDistributor::switchingCountdown()
+{
+    QSignalSpy ticks(hub(), &DevMsgDistributor::screenSwitchRemainTick);
+    QSignalSpy switches(hub(), &DevMsgDistributor::multiScreenSwitchRequest);
+    QSignalSpy syncs(hub(), &DevMsgDistributor::syncAllScreenSwitchRequest);
+
+    hub()->startScreenSwitch(999);
+    QCOMPARE(syncs.size(), 0);
+    QTest::qWait(50);
+    QCOMPARE(ticks.size(), 0);
+
+    hub()->startScreenSwitch(20000);
+    QCOMPARE(syncs.size(), 1);
+    hub()->stopScreenSwitch(); // the steps below drive it by hand
+    ticks.clear();
+    QList<int> seen;
+    for (int i = 0; i < 20; ++i) {
+        hub()->processScreenSwitch();
+        seen << ticks.takeFirst().at(0).toInt();
+        QCOMPARE(switches.size(), i == 19 ? 1 : 0);
+    }
+    QList<int> expected;
+    for (int n = 19; n >= 0; --n)
+        expected << n;
+    QCOMPARE(seen, expected);
+    QCOMPARE(hub()->switchRemain(), 20);
+}
+
+void TestDistributor::switchingRunsOnTheClock()
+{
+    FastClock clock(QDateTime::currentDateTime(), 100);
+    LUClock::setInstance(&clock);
+    QSignalSpy ticks(hub(), &DevMsgDistributor::screenSwitchRemainTick);
+    QSignalSpy switches(hub(), &DevMsgDistributor::multiScreenSwitchRequest);
+    hub()->startScreenSwitch(3000);
+    QVERIFY(switches.wait(5000));
+    QCOMPARE(ticks.size(), 3);
+    hub()->stopScreenSwitch();
+    QCOMPARE(ticks.last().at(0).toInt(), -1);
+}
+
+OCELLUS_TEST_MAIN(TestDistributor)
+#include "tst_distributor.moc"
