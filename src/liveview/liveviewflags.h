@@ -7,7 +7,6 @@ namespace liveview {
 
 // Editions that show a picture in idle and lost windows.
 inline constexpr int IdlePictureFlags[] = {20, 24, 46, 55};
-inline constexpr int VideoLossToastFlag = 55;
 // Editions whose frames keep no status marks of their own on resize.
 inline constexpr int NoMarkFlagA = 18;
 inline constexpr int NoMarkFlagB = 48;

@@ -299,8 +299,6 @@ void PreviewVideo::setVideoLossState(bool loss)
         m_keepChannel = true;
         stopInternal(true);
         m_lost = true;
-        if (Settings::instance()->editionFlag(liveview::VideoLossToastFlag))
-            liveview::toast(2186);
     } else {
         m_lost = false;
         play();

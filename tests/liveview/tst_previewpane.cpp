@@ -331,8 +331,10 @@ void TestPreviewPane::videoLossAndBack_data()
 {
     QTest::addColumn<bool>("toastEdition");
     QTest::newRow("default edition") << false;
-    // Edition flag 55 (the loss toast) is beyond the flags the settings
-    // record keeps today; its row comes when the record grows.
+    // Under edition flag 55 the distributor shows the loss toast, with the
+    // channel number, before it hands the loss to the pane; the pane itself
+    // never toasts, so a second toast cannot appear.
+    QTest::newRow("loss-toast edition") << true;
 }
 
 void TestPreviewPane::videoLossAndBack()
@@ -353,7 +355,7 @@ void TestPreviewPane::videoLossAndBack()
     QCOMPARE(window.frame.channel(), dvr->channel(3));
     QCOMPARE(getPreviewVideo(dvr->channel(3)), window.pane());
     QCOMPARE(dvr->channel(3)->previewState(), int(LUGroupChannel::Open));
-    QCOMPARE(toasted(2186), toastEdition);
+    QVERIFY(!toasted(2186));
     // Another channel's notice does not reach it.
     closeToasts();
     window.pane()->notifyvideolossState(2, false);
