@@ -274,6 +274,8 @@ int32_t startStream(const std::string &key, const Json::Value &param, uint32_t *
             RODedeSetPlayWnd(port, w);
         RODedeStartPlay(port);
     }
+    if (!live && !state->ports.empty())
+        RODedeSetCallbackMessageEx(state->ports.front(), &Stream::onPlayerMessage, state.get());
     Play play;
     play.session = session;
     play.state = state;
@@ -385,7 +387,8 @@ int32_t startDownload(const Json::Value &param, uint32_t *handle)
         session->removeStream(play.stream);
         return NAPI_FAIL;
     }
-    const Json::Value &total = answer["RESPONSE"]["TOTALSIZE"];
+    const Json::Value &total =
+        napi::objectMember(napi::objectMember(answer, "RESPONSE"), "TOTALSIZE");
     play.state->total = total.isUInt64() ? total.asUInt64() : 0;
     std::lock_guard lock(g_mutex);
     const uint32_t h = newHandle();
@@ -440,10 +443,14 @@ int32_t onPlayer(const std::string &key, const Json::Value &param, uint32_t *han
     if (key == "RECORDSTOP")
         return RODedeStoplocalrecord(port, nullptr, nullptr) == RODEDE_OK ? NAPI_OK : NAPI_FAIL;
     if (key == "REMOTEPLAYSEEK") {
+        play->session->setSeeking(play->stream, true);
         Json::Value sent(Json::objectValue);
         sent["STREAM"] = play->stream;
         sent["STARTTIME"] = param["STARTTIME"];
-        return play->session->request(key, sent, nullptr) ? NAPI_OK : NAPI_FAIL;
+        if (play->session->request(key, sent, nullptr))
+            return NAPI_OK;
+        play->session->setSeeking(play->stream, false);
+        return NAPI_FAIL;
     }
     return NAPI_FAIL;
 }

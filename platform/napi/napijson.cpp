@@ -15,11 +15,23 @@ bool parseObject(std::string_view text, Json::Value *out)
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value value;
     std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors) ||
-        !value.isObject())
+    // The reader throws on nesting beyond its limit; such a text is as
+    // malformed as any other.
+    try {
+        if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors) ||
+            !value.isObject())
+            return false;
+    } catch (const Json::Exception &) {
         return false;
+    }
     *out = std::move(value);
     return true;
+}
+
+const Json::Value &objectMember(const Json::Value &object, const char *name)
+{
+    static const Json::Value null;
+    return object.isObject() ? object[name] : null;
 }
 
 std::string compact(const Json::Value &value)

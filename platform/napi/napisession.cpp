@@ -1,5 +1,6 @@
 #include "napisession.h"
 
+#include "napiclock.h"
 #include "napijson.h"
 #include "napilog.h"
 #include "napipins.h"
@@ -10,6 +11,8 @@
 #include "rodede/rodede.h"
 
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -24,6 +27,20 @@ constexpr size_t NetFrameHeaderSize = 32;
 // Frames a full player may leave waiting per window before the oldest go.
 constexpr size_t MaxPendingFrames = 4096;
 constexpr int DownloadFinishMs = 10000;
+// Frames waiting for a full player before the device is asked to hold.
+constexpr size_t HoldThreshold = 32;
+constexpr int64_t ReportIntervalMs = 250;
+
+std::string timeText(int64_t us)
+{
+    const time_t seconds = time_t(us / 1000000);
+    struct tm t;
+    gmtime_r(&seconds, &t);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1,
+                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    return text;
+}
 
 int64_t nowMs()
 {
@@ -40,6 +57,14 @@ SSL_CTX *clientContext()
 } // namespace
 
 Stream::Stream() = default;
+
+void Stream::onPlayerMessage(int32_t code, void *user)
+{
+    auto *s = static_cast<Stream *>(user);
+    // The first window's player speaks for a group.
+    if (code == RODEDE_MSG_END && s->callback)
+        s->callback(NAPI_CB_END, s->user, nullptr, 0, 0);
+}
 Stream::~Stream() = default;
 
 int32_t Stream::portOfChannel(uint32_t channel) const
@@ -283,7 +308,7 @@ void Session::serve()
         }
         pollfd fds[2] = {{m_transport->fd(), m_transport->pollEvents(!sending.empty()), 0},
                          {m_wake[0], POLLIN, 0}};
-        const int timeout = m_transport->hasBuffered() ? 0 : waiting ? 20 : 1000;
+        const int timeout = m_transport->hasBuffered() ? 0 : waiting ? 20 : int(ReportIntervalMs);
         if (::poll(fds, 2, timeout) < 0 && errno != EINTR)
             break;
         if (fds[1].revents) {
@@ -322,6 +347,7 @@ void Session::serve()
                 break;
         }
         feedPending();
+        reportPositions();
         if (closed)
             break;
     }
@@ -411,6 +437,17 @@ void Session::onNotice(const std::string &payload)
     if (it == m_streams.end())
         return;
     Stream &s = *it->second;
+    if (notice["KEY"].isString() && notice["KEY"].asString() == "SEEKED") {
+        // What the players hold is from before the seek.
+        for (size_t w = 0; w < s.ports.size(); ++w) {
+            RODedeSetPlayMode(s.ports[w], RODEDE_MODE_STOP, 0);
+            s.pending[w].clear();
+        }
+        s.seeking = false;
+        s.held = false;
+        s.reportedSecond = -1;
+        return;
+    }
     if (s.kind == Stream::Kind::Download) {
         if (type == NAPI_CB_END)
             finishDownload(s, true);
@@ -418,6 +455,9 @@ void Session::onNotice(const std::string &payload)
             finishDownload(s, false);
         return;
     }
+    // A playback's end is told by its player, once it showed the last frame.
+    if (s.kind == Stream::Kind::Playback && type != NAPI_CB_NOTICE)
+        return;
     if ((type == NAPI_CB_NOTICE || type == NAPI_CB_END || type == 15) && s.callback)
         s.callback(type, s.user, text.c_str(), int32_t(text.size()), 0);
 }
@@ -467,6 +507,8 @@ void Session::onMedia(const std::string &payload)
     case Stream::Kind::Playback:
         break;
     }
+    if (s.seeking)
+        return;
     if (s.callback)
         s.callback(NAPI_CB_DATA, s.user, frame.data(), int32_t(frame.size()), int32_t(channel));
     size_t window = s.ports.size();
@@ -491,12 +533,59 @@ void Session::onMedia(const std::string &payload)
         queue.pop_front();
     }
     queue.emplace_back(frame);
+    if (s.kind == Stream::Kind::Playback && queue.size() >= HoldThreshold && !s.held)
+        hold(id, s, true);
+}
+
+void Session::hold(uint32_t id, Stream &s, bool on)
+{
+    s.held = on;
+    Json::Value control(Json::objectValue);
+    control["STREAM"] = id;
+    control["HOLD"] = on;
+    std::lock_guard lock(m_outMutex);
+    m_out += wire::encode(wire::Control, 0, compact(control));
+}
+
+void Session::reportPositions()
+{
+    const int64_t now = nowMs();
+    if (now - m_lastReportMs < ReportIntervalMs)
+        return;
+    m_lastReportMs = now;
+    std::lock_guard lock(m_streamMutex);
+    for (auto &[id, s] : m_streams) {
+        if (s->kind != Stream::Kind::Playback || s->ports.empty() || !s->callback || s->seeking)
+            continue;
+        // The position shown, not the position the device has sent.
+        const int64_t us = RODedeGetCurPlayedTime(s->ports.front());
+        if (us <= 0 || us / 1000000 == s->reportedSecond)
+            continue;
+        s->reportedSecond = us / 1000000;
+        Json::Value notice(Json::objectValue);
+        notice["KEY"] = "FRAMEINFO";
+        notice["PARAM"]["TIME"] = timeText(us - FrameTimeShiftSeconds * 1000000);
+        const std::string text = compact(notice);
+        s->callback(NAPI_CB_NOTICE, s->user, text.c_str(), int32_t(text.size()), 0);
+    }
+}
+
+void Session::setSeeking(uint32_t id, bool on)
+{
+    std::lock_guard lock(m_streamMutex);
+    auto it = m_streams.find(id);
+    if (it == m_streams.end())
+        return;
+    it->second->seeking = on;
+    for (auto &queue : it->second->pending)
+        queue.clear();
 }
 
 void Session::feedPending()
 {
     std::lock_guard lock(m_streamMutex);
     for (auto &[id, s] : m_streams) {
+        bool drained = true;
         for (size_t w = 0; w < s->pending.size() && w < s->ports.size(); ++w) {
             auto &queue = s->pending[w];
             while (!queue.empty()) {
@@ -506,7 +595,10 @@ void Session::feedPending()
                     break;
                 queue.pop_front();
             }
+            drained = drained && queue.size() < HoldThreshold / 2;
         }
+        if (s->held && drained)
+            hold(id, *s, false);
     }
 }
 

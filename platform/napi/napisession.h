@@ -54,9 +54,16 @@ struct Stream
     std::atomic<int> state{1}; // 1 running, 2 failed, 3 done
     std::atomic<uint64_t> total{0};
     std::atomic<uint64_t> got{0};
+    // Playbacks (under the session's stream lock): the device holds its
+    // data while a player is full, and data from before a seek is dropped.
+    bool held = false;
+    bool seeking = false;
+    int64_t reportedSecond = -1;
 
     Stream();
     ~Stream();
+    // The player library's messages of a playback's first window.
+    static void onPlayerMessage(int32_t code, void *user);
     int32_t portOfChannel(uint32_t channel) const;
 };
 
@@ -86,6 +93,9 @@ public:
     std::shared_ptr<Stream> removeStream(uint32_t id);
     // Sends a media frame on a stream (talk audio).
     void sendMedia(uint32_t stream, const std::string &frame);
+    // From a seek until the device confirms it, the stream's data is from
+    // before the seek and dropped; a refused seek ends it with false.
+    void setSeeking(uint32_t stream, bool on);
 
 private:
     enum class Outcome { LoggedIn, Unreachable, Refused };
@@ -99,6 +109,8 @@ private:
     void onNotice(const std::string &payload);
     void onMedia(const std::string &payload);
     void feedPending();
+    void hold(uint32_t id, Stream &stream, bool on);
+    void reportPositions();
     void failPending();
     void wake();
     void callLogin(int type);
@@ -136,6 +148,7 @@ private:
     // Held while a stream callback runs, so a removal waits for it.
     std::mutex m_streamMutex;
     std::map<uint32_t, std::shared_ptr<Stream>> m_streams;
+    int64_t m_lastReportMs = 0;
 
     std::mutex m_outcomeMutex;
     std::condition_variable m_outcomeCv;

@@ -29,7 +29,8 @@ enum Kind : uint8_t {
     Notice = 6,     // device -> library: {"STREAM", "TYPE", "KEY", "PARAM"}
     Media = 7,      // either way: stream id, channel, one "RDNF" frame
     Ping = 8,
-    Pong = 9
+    Pong = 9,
+    Control = 10 // library -> device, no reply: {"STREAM", "HOLD": true or false}
 };
 
 struct Frame

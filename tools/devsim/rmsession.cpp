@@ -4,7 +4,6 @@
 #include "rmdevice.h"
 
 #include "dodiv/auth.h"
-#include "napi/napiclock.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -165,6 +164,9 @@ void RmSession::handle(const wire::Frame &frame)
     case wire::Media:
         handleMedia(frame.payload);
         return;
+    case wire::Control:
+        handleControl(QByteArray::fromStdString(frame.payload));
+        return;
     case wire::Ping:
         send(wire::encode(wire::Pong, frame.seq, {}));
         return;
@@ -220,6 +222,8 @@ QJsonObject RmSession::streamCommand(const QString &key, const QJsonObject &para
     if (id == 0)
         return status(1);
     const bool known = m_streams.count(id) != 0;
+    if (key == QLatin1String("REMOTEPLAYSEEK"))
+        return seek(id, rmUsOfText(param.value(QStringLiteral("STARTTIME")).toString()));
     if (key.endsWith(QLatin1String("STOP")) || key == QLatin1String("STOPCOMMAND")) {
         m_streams.erase(id);
         return status(known ? 0 : 1);
@@ -247,8 +251,9 @@ QJsonObject RmSession::streamCommand(const QString &key, const QJsonObject &para
         for (int channel = 0; channel < m_device->channels(); ++channel) {
             if (!(mask & (1u << channel)))
                 continue;
+            // The client's player keeps the pace; it holds the data when full.
             auto stream = media->openRange(channel, start, start + PlaybackSpanUs,
-                                           RecordPace::Playback);
+                                           RecordPace::Download);
             if (stream) {
                 open.channels.push_back(channel);
                 open.streams.push_back(std::move(stream));
@@ -256,8 +261,6 @@ QJsonObject RmSession::streamCommand(const QString &key, const QJsonObject &para
         }
         if (open.streams.empty())
             return status(1);
-    } else if (key == QLatin1String("REMOTEPLAYSEEK")) {
-        return status(1); // for an unknown stream
     } else if (key == QLatin1String("DOWNLOADVIDEO")) {
         const auto record =
             media->findRecord(param.value(QStringLiteral("DEVFILENAME")).toString());
@@ -268,6 +271,7 @@ QJsonObject RmSession::streamCommand(const QString &key, const QJsonObject &para
         open.kind = Kind::Download;
         open.channels.push_back(record->channel);
         open.streams.push_back(std::move(stream));
+        open.next.resize(1);
         m_streams[id] = std::move(open);
         m_pump->start(PumpMs);
         return QJsonObject{{QStringLiteral("STATUS"), 0},
@@ -279,6 +283,7 @@ QJsonObject RmSession::streamCommand(const QString &key, const QJsonObject &para
         qDebug("devsim: %s: unknown command refused", qPrintable(m_device->name()));
         return status(1);
     }
+    open.next.resize(open.streams.size());
     m_streams[id] = std::move(open);
     m_pump->start(PumpMs);
     return status(0);
@@ -298,6 +303,38 @@ void RmSession::handleMedia(const std::string &payload)
     m_device->countTalkEcho();
 }
 
+void RmSession::handleControl(const QByteArray &payload)
+{
+    bool parsed = false;
+    const QJsonObject control = objectOf(payload, &parsed);
+    auto it = m_streams.find(uintOf(control.value(QStringLiteral("STREAM"))));
+    if (!parsed || it == m_streams.end())
+        return;
+    it->second.held = control.value(QStringLiteral("HOLD")).toBool();
+    if (!it->second.held)
+        m_pump->start(PumpMs);
+}
+
+QJsonObject RmSession::seek(quint32 id, qint64 timeUs)
+{
+    auto it = m_streams.find(id);
+    if (it == m_streams.end() || it->second.kind != Kind::Playback || timeUs < 0)
+        return status(1);
+    bool moved = false;
+    for (auto &stream : it->second.streams) {
+        if (auto *record = dynamic_cast<RecordStream *>(stream.get()))
+            moved = record->seek(timeUs) || moved;
+    }
+    if (!moved)
+        return status(1);
+    it->second.held = false;
+    // Everything after this notice is from the new position.
+    pushNotice(QJsonObject{{QStringLiteral("STREAM"), double(id)},
+                           {QStringLiteral("TYPE"), 2},
+                           {QStringLiteral("KEY"), QStringLiteral("SEEKED")}});
+    return status(0);
+}
+
 void RmSession::pushNotice(const QJsonObject &notice)
 {
     send(wire::encode(wire::Notice, 0, compactText(notice)));
@@ -314,6 +351,8 @@ void RmSession::pump()
     for (auto &[id, open] : m_streams) {
         if (backlog() > MaxBacklog)
             break;
+        if (open.held)
+            continue;
         bool allEnded = !open.streams.empty();
         bool cut = false;
         for (size_t i = 0; i < open.streams.size(); ++i) {
@@ -322,20 +361,19 @@ void RmSession::pump()
             stream.read(&frames, FramesPerPump);
             for (const MediaFrame &f : frames) {
                 send(wire::encodeMedia(id, quint32(open.channels[i]), netFrame(f).toStdString()));
-                const qint64 second = f.timeUs / 1000000;
-                if (open.kind == Kind::Playback && i == 0 && second != open.lastInfoSecond) {
-                    open.lastInfoSecond = second;
-                    const QString shifted =
-                        rmTextOfUs(f.timeUs - FrameTimeShiftSeconds * 1000000);
-                    pushNotice(QJsonObject{
-                        {QStringLiteral("STREAM"), double(id)},
-                        {QStringLiteral("TYPE"), 2},
-                        {QStringLiteral("KEY"), QStringLiteral("FRAMEINFO")},
-                        {QStringLiteral("PARAM"), QJsonObject{{QStringLiteral("TIME"), shifted}}}});
-                }
+                open.next[i] = {f.sequence + 1, f.timeUs};
             }
             allEnded = allEnded && stream.state() == MediaStream::State::Ended;
             cut = cut || stream.state() == MediaStream::State::Cut;
+        }
+        if (allEnded && open.kind == Kind::Playback) {
+            // The players end on the stream's end frame, once they showed
+            // what came before it.
+            for (size_t i = 0; i < open.channels.size(); ++i) {
+                send(wire::encodeMedia(id, quint32(open.channels[i]),
+                                       endOfStreamFrame(open.next[i].first, open.next[i].second)
+                                           .toStdString()));
+            }
         }
         if ((allEnded || cut) && open.kind != Kind::Live && open.kind != Kind::Talk) {
             pushNotice(QJsonObject{{QStringLiteral("STREAM"), double(id)},

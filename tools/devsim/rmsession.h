@@ -46,7 +46,8 @@ private:
         Kind kind = Kind::Live;
         std::vector<int> channels;
         std::vector<std::unique_ptr<MediaStream>> streams; // by channel position
-        qint64 lastInfoSecond = -1;
+        bool held = false; // the client's player is full
+        std::vector<std::pair<quint32, qint64>> next; // sequence and time after the last frame
     };
 
     void sendHello();
@@ -56,6 +57,8 @@ private:
     void handleCommand(quint32 seq, const QByteArray &payload);
     QJsonObject streamCommand(const QString &key, const QJsonObject &param);
     void handleMedia(const std::string &payload);
+    void handleControl(const QByteArray &payload);
+    QJsonObject seek(quint32 id, qint64 timeUs);
     void send(const std::string &bytes);
     void pump();
     qint64 backlog() const;
