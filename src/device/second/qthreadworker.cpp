@@ -121,34 +121,14 @@ void QThreadWorker::processDownloadProgress()
     progress.param()["HCOM"] = mDownloadHandle;
     if (!progress.send(nullptr, ProgressReplySize))
         return;
-    const Json::Value &r = progress.response();
-    int code = 0;
-    int value = 0;
-    int total = 0;
-    switch (rm::uintOf(r["STATE"])) {
-    case 1: {
-        const quint32 size = rm::uintOf(r["TOTALSIZE"]);
-        if (!size)
-            return;
-        code = 295;
-        total = int(qMin<quint32>(size, quint32(INT_MAX)));
-        // A device that reports more than it announced is shown as done.
-        value = qMin(100, int(double(rm::uintOf(r["GETSIZE"])) / size * 100));
-        break;
-    }
-    case 2:
-        code = 293;
-        break;
-    case 3:
-        code = 290; // repeated each tick until the download is stopped
-        break;
-    default:
+    // State 3 is posted again at each tick until the download is stopped.
+    const auto p = rm::progressOf(progress.response());
+    if (!p)
         return;
-    }
-    mTarget.post([code, value, total](QObject *, qintptr user) -> QEvent * {
-        return new (std::nothrow) QFileEvent(DownloadProgressEventType, code,
-                                             reinterpret_cast<void *>(qintptr(value)), user,
-                                             total);
+    mTarget.post([p](QObject *, qintptr user) -> QEvent * {
+        return new (std::nothrow) QFileEvent(DownloadProgressEventType, p->code,
+                                             reinterpret_cast<void *>(qintptr(p->value)), user,
+                                             p->total);
     });
 }
 

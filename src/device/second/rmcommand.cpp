@@ -52,6 +52,9 @@ bool RmCommand::send(uint32_t *handle, int replySize, int32_t *error)
         qCDebug(lcDevice, "a reply of the second family's library does not parse");
         return false;
     }
+    const Json::Value &response = napi::objectMember(m_reply, "RESPONSE");
+    if (response.isObject())
+        m_response = response;
     return true;
 }
 

@@ -26,14 +26,16 @@ public:
     // also its error word stayed 0). replySize > 0 asks for a reply, which
     // must parse as a JSON object.
     bool send(uint32_t *handle = nullptr, int replySize = 0, int32_t *error = nullptr);
-    // The reply's "RESPONSE" object (null when missing).
-    const Json::Value &response() const { return m_reply["RESPONSE"]; }
+    // The reply's "RESPONSE", always an object: a missing or malformed one
+    // reads as empty, so that its members read as 0.
+    const Json::Value &response() const { return m_response; }
     // The reply buffer as text (commands whose reply is not JSON).
     const QByteArray &replyText() const { return m_replyText; }
 
 private:
     Json::Value m_root;
     Json::Value m_reply;
+    Json::Value m_response{Json::objectValue};
     QByteArray m_replyText;
 };
 

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QtEndian>
 
+#include <climits>
 #include <cstring>
 
 namespace rm {
@@ -54,8 +55,7 @@ void putDateTime(DODivDateTime *out, const QDateTime &t)
 
 const Json::Value &member(const Json::Value &object, const char *name)
 {
-    static const Json::Value null;
-    return object.isObject() ? object[name] : null;
+    return napi::objectMember(object, name);
 }
 
 const Json::Value &element(const Json::Value &array, Json::ArrayIndex i)
@@ -197,6 +197,31 @@ QList<QByteArray> dayItemsOf(const Json::Value &response)
         out.append(QByteArray(reinterpret_cast<const char *>(&item), sizeof item));
     }
     return out;
+}
+
+std::optional<Progress> progressOf(const Json::Value &response)
+{
+    Progress p;
+    switch (uintOf(member(response, "STATE"))) {
+    case 1: {
+        const uint32_t total = uintOf(member(response, "TOTALSIZE"));
+        if (!total)
+            return std::nullopt;
+        p.code = 295;
+        p.total = int(qMin<uint32_t>(total, uint32_t(INT_MAX)));
+        // A device that reports more than it announced is shown as done.
+        p.value = int(qMin(100.0, double(uintOf(member(response, "GETSIZE"))) / total * 100));
+        return p;
+    }
+    case 2:
+        p.code = 293;
+        return p;
+    case 3:
+        p.code = 290;
+        return p;
+    default:
+        return std::nullopt;
+    }
 }
 
 QByteArray coveringFileOf(const Json::Value &response, const QByteArray &begin,

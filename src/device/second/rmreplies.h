@@ -47,6 +47,17 @@ QByteArray searchRecordOf(const QByteArray &datagram);
 QList<QByteArray> monthItemsOf(const Json::Value &response);
 QList<QByteArray> dayItemsOf(const Json::Value &response);
 
+// The download event (1008) a "GETPROGRESS" reply gives: 295 with the
+// percentage (at most 100) and the total while running, 293 failed, 290
+// done; nothing for another state or a running one of unknown size.
+struct Progress
+{
+    int code = 0;
+    int value = 0;
+    int total = 0;
+};
+std::optional<Progress> progressOf(const Json::Value &response);
+
 // The device file that covers [begin, end] ("yyyyMMddHHmmss" texts), or empty.
 QByteArray coveringFileOf(const Json::Value &response, const QByteArray &begin,
                           const QByteArray &end);
