@@ -289,6 +289,23 @@ void TestSecondSession::liveStreamShowsTheChannel()
     QCOMPARE(DevStopLocalRecord(login.session, handle->playerInstance, nullptr, nullptr, 0, 0), 0);
     QVERIFY(QFileInfo(QString::fromUtf8(path)).size() > 0);
 
+    // Zoom: off needs nothing; on needs an overlay and a rectangle inside
+    // the window.
+    const DevRect inside{10, 10, 100, 80}, beyond{10, 10, 400, 80};
+    QCOMPARE(DevAdjustViewArea(login.session, handle->playerInstance, &inside, 0, 0), 0);
+    QCOMPARE(DevAdjustViewArea(login.session, handle->playerInstance, &inside, 352, 288), 1);
+    EventRecorder overlay;
+    QCOMPARE(DevRegisterDrawFun(login.session, handle->playerInstance,
+                                [](QPainter *, int32_t, int32_t, void *, int32_t, int32_t) {},
+                                &overlay, &window),
+             0);
+    QCOMPARE(DevAdjustViewArea(login.session, handle->playerInstance, &beyond, 352, 288), 1);
+    QCOMPARE(DevAdjustViewArea(login.session, handle->playerInstance, &inside, 352, 288), 0);
+    // The overlay's redraw notices reach its receiver.
+    QTRY_VERIFY_WITH_TIMEOUT(overlay.count(RMDrawRectEventType) > 0, 5000);
+    QCOMPARE(DevRegisterDrawFun(login.session, handle->playerInstance, nullptr, nullptr, &window),
+             0);
+
     DevStopPreview(login.session, handle);
     // A live context posts no connection events.
     QCOMPARE(pane.count(ConnectStatusEventType), 0);
