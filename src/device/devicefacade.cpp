@@ -7,6 +7,8 @@
 #include "device/deviceoptions.h"
 #include "device/maker/makerlibrary.h"
 #include "device/qluosadapter.h"
+#include "device/second/qthreadworker.h"
+#include "device/second/rmcommand.h"
 
 #include <new>
 
@@ -17,6 +19,7 @@ namespace {
 int s_makerLibState = 1;
 int s_secondLibState = 1;
 SearchContext *s_makerSearch = nullptr;
+QThread *s_secondSearch = nullptr;
 
 bool startMakerLibraries()
 {
@@ -32,18 +35,24 @@ bool startMakerLibraries()
     return s_makerLibState == 0;
 }
 
-// The second family's library comes with that family's adapter; until then
-// it never starts.
-int startSecondLibrary()
+void startSecondLibrary()
 {
-    return 1;
+    if (s_secondLibState == 1)
+        s_secondLibState = RMInit();
 }
 
 void startFamilies(int family)
 {
     startMakerLibraries();
-    if (family == -1 && s_secondLibState == 1)
-        s_secondLibState = startSecondLibrary();
+    if (family == -1)
+        startSecondLibrary();
+}
+
+void stopSecondSearch()
+{
+    if (s_secondSearch)
+        RMStopSearch();
+    s_secondSearch = nullptr;
 }
 
 bool includesMaker(int family)
@@ -54,10 +63,16 @@ bool includesMaker(int family)
 QLUFactory *createSession(int family)
 {
     QLUFactory *session = nullptr;
-    if (family == 0)
+    if (family == 0) {
         session = new (std::nothrow) QLUwinFactory;
-    else if (family == 1)
+    } else if (family == 1) {
+        // Its library refuses every command before "INIT", whichever call
+        // came first.
+        startSecondLibrary();
+        if (s_secondLibState == 1)
+            return nullptr;
         session = new (std::nothrow) QRMwinFactory;
+    }
     if (!session)
         return nullptr;
     session->mAdapter = session->createAdapter();
@@ -110,6 +125,11 @@ int DevInit(int family)
 
 void DevCleanup()
 {
+    stopSecondSearch();
+    if (s_secondLibState == 0) {
+        RMUninit();
+        s_secondLibState = 1;
+    }
     if (s_makerLibState == 0) {
         // The search's receiver lets go first; the library's release then
         // waits for the search to end.
@@ -146,10 +166,15 @@ int DevStartSearchDevice(int family, const SearchReceiver *receiver)
         if (!s_makerSearch)
             return 1;
     }
-    // The second family's discovery comes with its library: a search of both
-    // families is the maker's alone until then.
-    if (family == 1)
-        return 1;
+    if (family == 1 || family == -1) {
+        if (s_secondSearch)
+            return 1;
+        s_secondSearch = RMStartSearch(*receiver);
+        if (!s_secondSearch) {
+            qCDebug(lcDevice, "the second family's discovery did not start");
+            return family == 1 ? 1 : 0;
+        }
+    }
     return 0;
 }
 
@@ -162,6 +187,8 @@ int DevStopSearchDevice(int family)
         maker::stopSearch(s_makerSearch);
         s_makerSearch = nullptr;
     }
+    if (family == 1 || family == -1)
+        stopSecondSearch();
     return 0;
 }
 

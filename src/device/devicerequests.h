@@ -175,7 +175,8 @@ using CaptureRequest = DODivCaptureRequest;
 struct LocalRecordRequest
 {
     qint32 kind; // 1, 2 or 4
-    qint32 reserved[2];
+    qint32 reserved;
+    qint32 streamKind; // second family: 0 live stream, 1 remote playback
     qint32 sourceKind;
     char recordPath[260];  // UTF-8, zero-terminated
     char picturePath[260]; // UTF-8, zero-terminated, or empty

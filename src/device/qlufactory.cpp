@@ -2,6 +2,7 @@
 
 #include "device/maker/qluwin.h"
 #include "device/qluosadapter.h"
+#include "device/second/qrmwin.h"
 
 #include <new>
 
@@ -25,5 +26,5 @@ QLUosAdapter *QLUwinFactory::createAdapter()
 
 QLUosAdapter *QRMwinFactory::createAdapter()
 {
-    return nullptr;
+    return new (std::nothrow) QRMWin;
 }

@@ -32,8 +32,7 @@ public:
     QLUosAdapter *createAdapter() override;
 };
 
-// The second family (FactoryType 1). Its adapter comes with the second
-// family's own libraries; until then no session of it can be made.
+// The second family (FactoryType 1).
 class QRMwinFactory : public QLUFactory
 {
 public:

@@ -4,6 +4,7 @@
 #include "devicefixture.h"
 
 #include "device/maker/makerlibrary.h"
+#include "core/settings.h"
 #include "device/qluosadapter.h"
 #include "support/testhome.h"
 #include "testmedia/testmedia.h"
@@ -393,14 +394,22 @@ void TestDeviceFacade::startIsTriedAgainAfterAFailure()
 
 void TestDeviceFacade::searchSlots()
 {
+    // The discovery probes a port where nothing answers.
+    for (const char *key : {"device/discoveryPort", "device/discoveryLocalPort"}) {
+        QUdpSocket free;
+        QVERIFY(free.bind(QHostAddress::LocalHost, 0));
+        setConfigValue(QLatin1String(key), free.localPort());
+    }
     EventRecorder receiver;
     const SearchReceiver target{&receiver, 31};
     QCOMPARE(DevStartSearchDevice(0, &target), 0);
     QCOMPARE(DevStartSearchDevice(0, &target), 1);
     QCOMPARE(DevStartSearchDevice(-1, &target), 1);
     QCOMPARE(DevStartSearchDevice(0, nullptr), 1);
-    // No second family to search yet.
+    // The second family's discovery has a slot of its own.
+    QCOMPARE(DevStartSearchDevice(1, &target), 0);
     QCOMPARE(DevStartSearchDevice(1, &target), 1);
+    QCOMPARE(DevStopSearchDevice(1), 0);
     QCOMPARE(DevStopSearchDevice(0), 0);
     QCOMPARE(DevStartSearchDevice(0, &target), 0);
     // The library's end of the search: one event without data.
@@ -410,7 +419,7 @@ void TestDeviceFacade::searchSlots()
     QCOMPARE(DevStartSearchDevice(0, &target), 1);
     QCOMPARE(DevStopSearchDevice(-1), 0);
     QCOMPARE(DevStartSearchDevice(-1, &target), 0);
-    QCOMPARE(DevStopSearchDevice(0), 0);
+    QCOMPARE(DevStopSearchDevice(-1), 0);
     QTest::qWait(600);
     QCOMPARE(receiver.count(SearchDeviceEventType), 1);
 }
@@ -421,7 +430,7 @@ void TestDeviceFacade::sessionsOfEachFamily_data()
     QTest::addColumn<bool>("withBlock");
     QTest::addColumn<bool>("session");
     QTest::newRow("maker's family") << 0 << true << true;
-    QTest::newRow("second family: no adapter yet") << 1 << true << false;
+    QTest::newRow("second family") << 1 << true << true;
     QTest::newRow("no such family") << 2 << true << false;
     QTest::newRow("both families") << -1 << true << false;
     QTest::newRow("no block") << 0 << false << false;
@@ -437,7 +446,8 @@ void TestDeviceFacade::sessionsOfEachFamily()
     QLUFactory *s = DevLoginEx(family, withBlock ? &block : nullptr);
     QCOMPARE(s != nullptr, session);
     if (s) {
-        QVERIFY(dynamic_cast<QLUwinFactory *>(s));
+        QVERIFY(family == 0 ? bool(dynamic_cast<QLUwinFactory *>(s))
+                            : bool(dynamic_cast<QRMwinFactory *>(s)));
         // A login that did not start still gives a session; nothing that
         // needs the login works on it.
         const PreviewRequest preview{};

@@ -121,6 +121,8 @@ static bool parseDevice(const QJsonObject &o, DeviceConfig *d, QString *error)
         d->sdCardPage = QStringLiteral("1");
     d->languages = o.value(QStringLiteral("languages")).toString(d->languages);
     d->webFault = o.value(QStringLiteral("webFault")).toString();
+    d->secondFamily = o.value(QStringLiteral("family")).toString() == QLatin1String("second");
+    d->lanAddress = o.value(QStringLiteral("lanAddress")).toString();
     d->mediaSeed = quint64(o.value(QStringLiteral("mediaSeed")).toInteger(0));
     if (o.contains(QStringLiteral("recordEnd"))) {
         d->recordEnd =
@@ -151,7 +153,8 @@ bool parseFleet(const QByteArray &json, FleetConfig *out, QString *error)
         return false;
     }
     if (!readPort(root, "controlPort", &fleet.controlPort, error) ||
-        !readPort(root, "searchPort", &fleet.searchPort, error))
+        !readPort(root, "searchPort", &fleet.searchPort, error) ||
+        !readPort(root, "discoveryPort", &fleet.discoveryPort, error))
         return false;
     QSet<QString> names;
     for (const QJsonValue &v : root.value(QStringLiteral("devices")).toArray()) {

@@ -53,6 +53,10 @@ struct DeviceConfig
     // they end on recordEnd (invalid: the day before the device started).
     quint64 mediaSeed = 0;
     QDate recordEnd;
+    // The second device family (its own JSON protocol and discovery).
+    bool secondFamily = false;
+    // The address text its discovery answers give (default: the bind).
+    QString lanAddress;
 };
 
 struct FleetConfig
@@ -60,6 +64,7 @@ struct FleetConfig
     QString bind = QStringLiteral("127.0.0.1");
     quint16 controlPort = 0;
     quint16 searchPort = 0;
+    quint16 discoveryPort = 0; // the second family's discovery responder
     QList<DeviceConfig> devices;
 };
 

@@ -9,7 +9,6 @@
 #include "testmediasource.h"
 
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QtEndian>
 #include <QDebug>
 #include <QHttpServer>
@@ -91,18 +90,7 @@ SimDevice::SimDevice(const DeviceConfig &config, const QHostAddress &bind, QObje
 
 TestMediaConfig SimDevice::mediaConfig() const
 {
-    TestMediaConfig media;
-    media.channels = m_profile.channels;
-    media.seed = m_config.mediaSeed;
-    if (media.seed == 0) {
-        const QByteArray h =
-            QCryptographicHash::hash(m_config.name.toUtf8(), QCryptographicHash::Sha256);
-        media.seed = qFromLittleEndian<quint64>(h.constData());
-    }
-    media.lastRecordDay =
-        m_config.recordEnd.isValid() ? m_config.recordEnd : m_clock->now().date().addDays(-1);
-    media.clock = m_clock;
-    return media;
+    return mediaConfigOf(m_config, m_profile.channels, m_clock);
 }
 
 SimDevice::~SimDevice() = default;

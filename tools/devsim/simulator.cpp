@@ -4,6 +4,9 @@
 #include "controlserver.h"
 #include "devicesession.h"
 #include "mediacommands.h"
+#include "rmcommands.h"
+#include "rmdevice.h"
+#include "rmdiscovery.h"
 #include "searchresponder.h"
 #include "simdevice.h"
 
@@ -24,9 +27,14 @@ QJsonArray intList(const QList<int> &values)
 Simulator::Simulator(const FleetConfig &fleet, QObject *parent)
     : QObject(parent), m_fleet(fleet), m_bind(fleet.bind)
 {
-    for (const DeviceConfig &d : m_fleet.devices)
-        m_devices.append(new SimDevice(d, m_bind, this));
+    for (const DeviceConfig &d : m_fleet.devices) {
+        if (d.secondFamily)
+            m_second.append(new RmDevice(d, m_bind, this));
+        else
+            m_devices.append(new SimDevice(d, m_bind, this));
+    }
     m_search = new SearchResponder(m_devices, this);
+    m_discovery = new RmDiscovery(m_second, this);
     m_control = new ControlServer(this, this);
 }
 
@@ -45,6 +53,14 @@ bool Simulator::start(QString *error)
     }
     for (SimDevice *d : m_devices)
         d->setNeighbours(cameras);
+    for (RmDevice *d : m_second) {
+        if (!d->start(error))
+            return false;
+    }
+    if (!m_discovery->listen(m_bind, m_fleet.discoveryPort)) {
+        *error = QStringLiteral("cannot listen on discovery port %1").arg(m_fleet.discoveryPort);
+        return false;
+    }
     if (!m_search->listen(m_bind, m_fleet.searchPort)) {
         *error = QStringLiteral("cannot listen on search port %1").arg(m_fleet.searchPort);
         return false;
@@ -67,10 +83,27 @@ QJsonObject Simulator::boundPorts() const
                                    {QStringLiteral("channels"), d->profile().channels},
                                    {QStringLiteral("mac"), d->config().mac}});
     }
+    for (RmDevice *d : m_second) {
+        devices.append(QJsonObject{{QStringLiteral("name"), d->name()},
+                                   {QStringLiteral("family"), QStringLiteral("second")},
+                                   {QStringLiteral("port"), d->port()},
+                                   {QStringLiteral("channels"), d->channels()},
+                                   {QStringLiteral("mac"), d->config().mac}});
+    }
     return QJsonObject{{QStringLiteral("bind"), m_bind.toString()},
                        {QStringLiteral("control"), m_control->serverPort()},
                        {QStringLiteral("search"), m_search->port()},
+                       {QStringLiteral("discovery"), m_discovery->port()},
                        {QStringLiteral("devices"), devices}};
+}
+
+RmDevice *Simulator::secondDevice(const QString &name) const
+{
+    for (RmDevice *d : m_second) {
+        if (d->name() == name)
+            return d;
+    }
+    return nullptr;
 }
 
 SimDevice *Simulator::device(const QString &name) const
@@ -91,6 +124,8 @@ QJsonObject Simulator::command(const QJsonObject &request)
         emit quitRequested();
         return controlSuccess();
     }
+    if (RmDevice *second = secondDevice(request.value(QStringLiteral("device")).toString()))
+        return secondFamilyCommand(second, cmd, request);
     SimDevice *d = device(request.value(QStringLiteral("device")).toString());
     if (!d)
         return controlFailure(QStringLiteral("no such device"));

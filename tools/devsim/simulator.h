@@ -11,6 +11,8 @@
 #include <QObject>
 
 class ControlServer;
+class RmDevice;
+class RmDiscovery;
 class SearchResponder;
 class SimDevice;
 
@@ -28,6 +30,7 @@ public:
     // One command of the control interface (see README.md).
     QJsonObject command(const QJsonObject &request);
     SimDevice *device(const QString &name) const;
+    RmDevice *secondDevice(const QString &name) const;
     QList<SimDevice *> devices() const { return m_devices; }
 
 signals:
@@ -37,6 +40,8 @@ private:
     FleetConfig m_fleet;
     QHostAddress m_bind;
     QList<SimDevice *> m_devices;
+    QList<RmDevice *> m_second; // devices of the second family
     SearchResponder *m_search = nullptr;
+    RmDiscovery *m_discovery = nullptr;
     ControlServer *m_control = nullptr;
 };

@@ -1,9 +1,12 @@
 #include "testmediasource.h"
 
+#include "fleetconfig.h"
 #include "loopstreams.h"
 #include "recordindex.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
+#include <QtEndian>
 
 #include <chrono>
 
@@ -195,4 +198,21 @@ private:
 std::unique_ptr<MediaSource> makeTestMediaSource(const TestMediaConfig &config)
 {
     return std::make_unique<TestMediaSource>(config);
+}
+
+TestMediaConfig mediaConfigOf(const DeviceConfig &device, int channels,
+                              std::shared_ptr<DeviceClock> clock)
+{
+    TestMediaConfig media;
+    media.channels = channels;
+    media.seed = device.mediaSeed;
+    if (media.seed == 0) {
+        const QByteArray h =
+            QCryptographicHash::hash(device.name.toUtf8(), QCryptographicHash::Sha256);
+        media.seed = qFromLittleEndian<quint64>(h.constData());
+    }
+    media.lastRecordDay =
+        device.recordEnd.isValid() ? device.recordEnd : clock->now().date().addDays(-1);
+    media.clock = std::move(clock);
+    return media;
 }

@@ -24,3 +24,9 @@ struct TestMediaConfig
 };
 
 std::unique_ptr<MediaSource> makeTestMediaSource(const TestMediaConfig &config);
+
+struct DeviceConfig;
+// The media of a fleet device: its seed (from its name when the fleet gives
+// none) and its recordings up to recordEnd (else the day before now).
+TestMediaConfig mediaConfigOf(const DeviceConfig &device, int channels,
+                              std::shared_ptr<DeviceClock> clock);
