@@ -107,7 +107,8 @@ QList<LUGroupDevice *> DevMsgDistributor::groupDevicesOf(const LUDevice *device,
         return nodes;
     for (LUGroup *group : groups->groups()) {
         for (LUGroupDevice *node : group->groupDevices()) {
-            if (node->device() == device && !node->isVirtual)
+            // A virtual device's own nodes are its direct ones too.
+            if (node->device() == device)
                 nodes.append(node);
             else if (withVirtual && node->isVirtual && node->containsChannel(device))
                 nodes.append(node);
