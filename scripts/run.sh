@@ -61,8 +61,9 @@ bound = json.load(open(sys.argv[1]))
 print("Demo devices on %s (user admin, password demo1234; LAN search port %d):"
       % (bound["bind"], bound["search"]))
 for d in bound["devices"]:
-    print("  %-14s %-7s port %5d  web %5d  %d channels"
-          % (d["name"], d["profile"], d["port"], d["webPort"], d["channels"]))
+    web = "web %5d" % d["webPort"] if "webPort" in d else "         "
+    print("  %-18s %-7s port %5d  %s  %d channels"
+          % (d["name"], d.get("profile", d.get("family", "")), d["port"], web, d["channels"]))
 PY
             return 0
         fi

@@ -93,6 +93,10 @@ int main(int argc, char **argv)
         device->User = QStringLiteral("admin");
         device->Password = password;
         device->ChannelNum = quint32(bound.value("channels").toInt());
+        // The second family speaks its own protocol: its login goes through
+        // that family's library.
+        if (bound.value("family").toString() == QLatin1String("second"))
+            device->FactoryType = 1;
         if (devices->addDevice(device, false) != 0) {
             delete device;
             return fail(QStringLiteral("%1 could not be stored").arg(bound.value("name").toString()));
