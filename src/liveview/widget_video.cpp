@@ -1,0 +1,38 @@
+#include "liveview/widget_video.h"
+
+#include "liveview/liveviewflags.h"
+
+#include "core/settings.h"
+#include "device/devicefacade.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+Widget_Video::Widget_Video(QWidget *parent) : QWidget(parent)
+{
+    const Settings *settings = Settings::instance();
+    // Flag 46 gives the live surface its picture, not this one.
+    idlePicture = settings->editionFlag(20) || settings->editionFlag(24)
+                  || settings->editionFlag(55);
+}
+
+QPaintEngine *Widget_Video::paintEngine() const
+{
+    // Without a player there is nothing to protect, and the idle picture
+    // needs the engine.
+    return videoShown && playerInstance ? nullptr : QWidget::paintEngine();
+}
+
+void Widget_Video::paintEvent(QPaintEvent *event)
+{
+    event->accept();
+    if (videoShown && playerInstance && DevNSynchroRePaint(session, playerInstance)) {
+        setAttribute(Qt::WA_PaintOnScreen);
+        setAttribute(Qt::WA_NoSystemBackground);
+        return;
+    }
+    if (!idlePicture)
+        return;
+    QPainter painter(this);
+    painter.drawPixmap(rect(), QPixmap(liveview::IdlePicture));
+}
