@@ -94,8 +94,15 @@ LUVideoScreen::~LUVideoScreen()
     // Frames go with the QObject children after this body; the device side
     // must not reach them through the view meanwhile.
     m_view.reset();
-    for (PreviewVideoFrame *frame : std::as_const(m_frames))
+    // The frames die after this body, with the QObject children: nothing
+    // they say on their way may reach the half-destroyed grid or its
+    // manager.
+    for (PreviewVideoFrame *frame : std::as_const(m_frames)) {
         frame->removeEventFilter(this);
+        frame->removeEventFilter(m_manager);
+        frame->disconnect(this);
+        frame->pane()->disconnect(this);
+    }
 }
 
 bool LUVideoScreen::isEnlarged() const

@@ -82,6 +82,7 @@ private slots:
     void deviceReportsReachTheGrid();
     void dropsWithoutOurTreeRefused_data();
     void dropsWithoutOurTreeRefused();
+    void gridDiesWithPlayingFrames();
 
 private:
     DevsimFixture devsim;
@@ -598,6 +599,20 @@ void TestScreenGrid::dropsWithoutOurTreeRefused()
     QCoreApplication::sendEvent(&g.screen, &drop);
     QVERIFY(!drop.isAccepted());
     QCOMPARE(g.screen.getOpenedVideoCount(), 0);
+}
+
+// A page closed while its video plays: the frames stop on their way out
+// without reaching the grid that is going.
+void TestScreenGrid::gridDiesWithPlayingFrames()
+{
+    auto *screen = new LUVideoScreen;
+    screen->setLayout(*LUVideoScreenLayoutManager::instance()->layoutAt(FourWindows));
+    screen->resize(640, 480);
+    screen->show();
+    screen->openChannel(dvr->channel(2));
+    QTRY_VERIFY(getPreviewVideo(dvr->channel(2)) && getPreviewVideo(dvr->channel(2))->isPlaying());
+    delete screen;
+    QCOMPARE(getPreviewVideo(dvr->channel(2)), nullptr);
 }
 
 int main(int argc, char **argv)
