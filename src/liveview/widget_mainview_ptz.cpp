@@ -275,7 +275,8 @@ QWidget *Widget_MainView_PTZ::buildPresetPage()
     m_presetTable = new QTableWidget(PresetCount, 2, page);
     m_presetTable->setObjectName(QStringLiteral("presettable"));
     setupTable(m_presetTable);
-    m_presetTable->setHorizontalHeaderLabels({languageText(1055), languageText(0)});
+    // The status column has no heading of its own.
+    m_presetTable->setHorizontalHeaderLabels({languageText(1055), QString()});
     m_presetTable->horizontalHeader()->setFont(QFont(QStringLiteral("Helvetica")));
     m_presetTable->setColumnWidth(0, 53);
     m_presetTable->setColumnWidth(1, 126);
