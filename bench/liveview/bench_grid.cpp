@@ -1,0 +1,222 @@
+// The client side of a full live-view grid against bare decoding: N channels
+// of the emulator (main streams D1 or sub streams CIF, 25 fps) opened in a
+// grid of a 1920 x 1080 window through the facade, the panes and the player
+// (network receive, decode, conversion, paint), and bare libavcodec decoding
+// of the same test pictures at the same pace, one thread per stream, in
+// interleaved pairs. The emulator runs in its own process, so its cost is
+// not counted. Prints each pair's CPU seconds, the ratio, frames dropped by
+// the players and pictures painted, then the median ratio with min and max.
+//
+// Usage: bench_grid [seconds, default 10] [pairs, default 5] [channels,
+// default 64] [layout index, default 16 (64 windows)] [sub: 0 main D1, 1 CIF]
+
+#include "liveview/paneharness.h"
+#include "liveview/luvideoscreen.h"
+#include "liveview/luvideoscreenlayout.h"
+#include "liveview/previewvideo.h"
+#include "liveview/previewvideoframe.h"
+#include "liveview/videoscreen.h"
+
+#include "core/serviceslot.h"
+#include "core/settings.h"
+#include "data/dataservices.h"
+#include "data/luuser.h"
+#include "support/dbfixture.h"
+#include "support/testhome.h"
+#include "widgets/model_msghelper.h"
+
+#include "rodede/rodedetest.h"
+#include "testmedia/testmedia.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <QStackedWidget>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <sys/resource.h>
+#include <thread>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+namespace {
+
+constexpr int ChannelsPerDevice = 16;
+
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The GUI thread waits in its event loop as an application does; a loop
+// of processEvents would spin and count its own polling as the client's.
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double bareDecode(int n, double seconds, testmedia::Resolution resolution)
+{
+    std::vector<std::shared_ptr<const testmedia::VideoLoop>> loops;
+    for (int i = 0; i < n; ++i)
+        loops.push_back(testmedia::VideoLoop::get(resolution, i % 8));
+    const double cpu0 = cpuSeconds();
+    std::vector<std::thread> threads;
+    for (int s = 0; s < n; ++s) {
+        threads.emplace_back([&, s] {
+            const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+            AVCodecContext *ctx = avcodec_alloc_context3(codec);
+            ctx->thread_count = 1;
+            ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
+            avcodec_open2(ctx, codec, nullptr);
+            AVPacket *pkt = av_packet_alloc();
+            AVFrame *frame = av_frame_alloc();
+            const auto &frames = loops[size_t(s)]->frames();
+            const auto start = std::chrono::steady_clock::now();
+            const int total = int(seconds * 25);
+            for (int i = 0; i < total; ++i) {
+                std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(i) * 40000));
+                const auto &f = frames[size_t(i) % frames.size()];
+                av_new_packet(pkt, int(f.data.size()));
+                std::memcpy(pkt->data, f.data.data(), f.data.size());
+                avcodec_send_packet(ctx, pkt);
+                av_packet_unref(pkt);
+                while (avcodec_receive_frame(ctx, frame) == 0) {
+                }
+            }
+            av_frame_free(&frame);
+            av_packet_free(&pkt);
+            avcodec_free_context(&ctx);
+        });
+    }
+    for (auto &t : threads)
+        t.join();
+    return cpuSeconds() - cpu0;
+}
+
+struct GridRun
+{
+    double cpu = 0;
+    quint64 dropped = 0, painted = 0, playing = 0;
+};
+
+GridRun gridRun(const std::vector<std::unique_ptr<TreeDevice>> &devices, int channels,
+                int layoutIndex, int streamType, double seconds)
+{
+    QList<LUGroupChannel *> list;
+    for (const auto &d : devices)
+        for (LUGroupChannel *c : d->groupDevice.channels())
+            if (list.size() < channels) {
+                c->StreamType = quint16(streamType);
+                list << c;
+            }
+    QStackedWidget window;
+    auto *screen = new LUVideoScreen;
+    window.addWidget(screen);
+    screen->setLayout(*LUVideoScreenLayoutManager::instance()->layoutAt(layoutIndex));
+    window.resize(1920, 1080);
+    window.show();
+    // Channels beyond one page would play in hidden windows; the layouts a
+    // user sees hold them all.
+    screen->openChannels(list, layoutIndex);
+    // Every stream past its first key frame before the measure starts.
+    runFor(3000);
+    GridRun r;
+    std::vector<quint64> paintedBefore;
+    for (PreviewVideoFrame *f : screen->frames())
+        paintedBefore.push_back(f->pane()->surface()->paintedFrames());
+    const double cpu0 = cpuSeconds();
+    runFor(int(seconds * 1000));
+    r.cpu = cpuSeconds() - cpu0;
+    for (size_t i = 0; i < size_t(screen->frames().size()); ++i) {
+        PreviewVideo *pane = screen->frames()[qsizetype(i)]->pane();
+        r.painted += pane->surface()->paintedFrames() - paintedBefore[i];
+        rodede::InstanceStats st;
+        if (pane->isPlaying() && rodede::instanceStats(pane->playerInstance(), &st)) {
+            r.dropped += st.framesDropped;
+            ++r.playing;
+        }
+    }
+    screen->stopAllPreview();
+    runFor(300);
+    window.removeWidget(screen);
+    delete screen;
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TestHome home;
+    QApplication app(argc, argv);
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+    const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const int channels = argc > 3 ? std::clamp(std::atoi(argv[3]), 1, 128) : 64;
+    const int layoutIndex = argc > 4 ? std::atoi(argv[4]) : 16;
+    const int sub = argc > 5 ? std::atoi(argv[5]) : 0;
+    // Beyond 64 windows only with the edition that allows them.
+    Settings::instance()->setEditionFlag(8, channels > 64);
+    ClientDb::setUp();
+    ServiceSlot<Model_MsgHelper>::instance = new Model_MsgHelper(&app);
+    auto *user = new LUUser;
+    user->Type = LUUser::SuperUser;
+    Service::setCurUser(user);
+
+    const int deviceCount = (channels + ChannelsPerDevice - 1) / ChannelsPerDevice;
+    QJsonArray more;
+    const QJsonArray users{QJsonObject{{"name", "admin"}, {"password", FleetPassword}}};
+    for (int d = 0; d < deviceCount; ++d)
+        more.append(DevsimFixture::device(QStringLiteral("nvr%1").arg(d), QStringLiteral("nvr"), {},
+                                          {}, {{"users", users}, {"channels", ChannelsPerDevice}}));
+    DevsimFixture devsim;
+    const QString error = startFleet(&devsim, more);
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    TestSessions sessions;
+    PaneSessions::install(&sessions);
+    std::vector<double> ratios;
+    {
+        std::vector<std::unique_ptr<TreeDevice>> devices;
+        for (int d = 0; d < deviceCount; ++d) {
+            devices.push_back(std::make_unique<TreeDevice>(
+                &sessions, devsim.port(QStringLiteral("nvr%1").arg(d)), 10 + d, ChannelsPerDevice));
+            if (!devices.back()->online()) {
+                std::fprintf(stderr, "device %d did not log in\n", d);
+                return 1;
+            }
+        }
+        const auto resolution = sub ? testmedia::Resolution::CIF : testmedia::Resolution::D1;
+        testmedia::VideoLoop::get(resolution, 0); // encoded before anything is measured
+        std::printf("%4s %9s %9s %6s %8s %8s %8s\n", "pair", "bare cpu", "client", "ratio",
+                    "playing", "dropped", "painted");
+        for (int p = 0; p < pairs; ++p) {
+            const GridRun g = gridRun(devices, channels, layoutIndex, sub ? 1 : 0, seconds);
+            const double b = bareDecode(channels, seconds, resolution);
+            ratios.push_back(b > 0 ? g.cpu / b : 0);
+            std::printf("%4d %8.2fs %8.2fs %6.2f %8llu %8llu %8llu\n", p + 1, b, g.cpu,
+                        ratios.back(), (unsigned long long)g.playing,
+                        (unsigned long long)g.dropped, (unsigned long long)g.painted);
+            std::fflush(stdout);
+        }
+    }
+    PaneSessions::install(nullptr);
+    DevCleanup();
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("channels %d layout %d %s: ratio median %.2f min %.2f max %.2f over %d pairs\n",
+                channels, layoutIndex, sub ? "CIF sub" : "D1 main", ratios[ratios.size() / 2],
+                ratios.front(), ratios.back(), int(ratios.size()));
+    return 0;
+}
