@@ -94,7 +94,7 @@ Widget_ChangePwd::~Widget_ChangePwd()
 
 QString Widget_ChangePwd::factoryPassword()
 {
-    return Settings::distValue(QStringLiteral("device/factory_password")).toString();
+    return Settings::distValue(QStringLiteral("function-customize/device_factory_password")).toString();
 }
 
 void Widget_ChangePwd::setNewPasswordFocus()
