@@ -6,18 +6,17 @@
 #include "device/devicefacade.h"
 #include "device/ludevice.h"
 
-#include <QVariant>
 
 namespace griddevice {
 
 bool relayMode(const LUDevice *device)
 {
-    return device && device->property(RelayProperty).toBool();
+    return device && device->relayMode;
 }
 
 bool needsPasswordChange(const LUDevice *device)
 {
-    return device && device->property(PasswordChangeProperty).toInt() == 1;
+    return device && device->askNewPassword;
 }
 
 bool readInfoBlock(const LUDevice *device, QByteArray &block)

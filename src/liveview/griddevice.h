@@ -6,15 +6,10 @@ class LUDevice;
 class LUGroupChannel;
 
 // What the grid, its control bar and its PTZ commands read of a device
-// beyond the connection object's columns. The connection object does not
-// keep the relay mode or the password-change mark yet: until it does they
-// are dynamic properties of the device object (set by whoever logs it in,
-// and by tests), read only here so that moving them is one change.
+// beyond the connection object's columns.
 namespace griddevice {
 
 inline constexpr int InfoBlockSize = 1232;
-inline constexpr char RelayProperty[] = "relayMode";
-inline constexpr char PasswordChangeProperty[] = "passwordChange";
 
 // The device logged in through the P2P relay.
 bool relayMode(const LUDevice *device);

@@ -130,8 +130,8 @@ void TestScreenGrid::cleanup()
     Dialog_Base::setExecHook({});
     LUClock::setInstance(nullptr);
     for (GridDevice *d : {dvr.get(), wide.get()}) {
-        d->device.setProperty(griddevice::RelayProperty, QVariant());
-        d->device.setProperty(griddevice::PasswordChangeProperty, QVariant());
+        d->device.relayMode = false;
+        d->device.askNewPassword = false;
         d->device.setLoginState(LUDevice::Online);
         for (LUGroupChannel *c : d->groupDevice->channels()) {
             c->setPreviewState(d == dvr.get() ? LUGroupChannel::Idle : LUGroupChannel::Open,
@@ -462,7 +462,7 @@ void TestScreenGrid::passwordGate()
     QFETCH(bool, changed);
     QFETCH(int, toast);
     ShownGrid g(FourWindows);
-    wide->device.setProperty(griddevice::PasswordChangeProperty, 1);
+    wide->device.askNewPassword = true;
     int asked = 0;
     Dialog_Base::setExecHook([&](Dialog_Base *dialog) {
         ++asked;
@@ -504,7 +504,7 @@ void TestScreenGrid::relayLimitOnASteppedClock()
 {
     SteppedClock clock;
     LUClock::setInstance(&clock);
-    wide->device.setProperty(griddevice::RelayProperty, true);
+    wide->device.relayMode = true;
     ShownGrid g(FourWindows);
     g.screen.setSelectedVideo(nullptr);
     g.screen.openChannel(wide->channel(0));
