@@ -9,33 +9,14 @@
 #include "device/ludevice.h"
 #include "device/luvirtualchannel.h"
 
-#include <QSet>
-#include <QVariant>
 
 namespace VirtualDeviceEdits {
 
 namespace {
 
-// LUDevice has no members for the dialog's marks yet; they ride on the
-// object itself so they live and die with it.
-const char *const kDeleteMark = "ocellusDeleteMark";
-const char *const kPendingName = "ocellusPendingName";
-
 bool isOpen(int state)
 {
     return state == LUGroupChannel::Open || state == LUGroupChannel::OfflineWaiting;
-}
-
-LUVirtualChannel *newChannel(LUDevice *virtualDevice, LUDevice *real, int number)
-{
-    auto *channel = new LUVirtualChannel;
-    channel->ChannelNo = number;
-    channel->VirtualDeviceID = virtualDevice->ID;
-    channel->RealDeviceID = real->ID;
-    channel->realDevice = real;
-    virtualDevice->appendVirtualChannel(channel);
-    ++virtualDevice->ChannelNum;
-    return channel;
 }
 
 } // namespace
@@ -43,91 +24,44 @@ LUVirtualChannel *newChannel(LUDevice *virtualDevice, LUDevice *real, int number
 Added addChannels(LUDevice *virtualDevice, LUDevice *real, int channel)
 {
     Added result;
-    if (!virtualDevice || !real)
-        return result;
-    const QList<LUVirtualChannel *> held = virtualDevice->virtualChannels();
-    if (held.size() >= MaxChannels) {
-        result.code = Full;
-        return result;
-    }
-    QSet<int> present;
-    for (const LUVirtualChannel *entry : held) {
-        if (entry->RealDeviceID == real->ID)
-            present.insert(entry->ChannelNo);
-    }
-    const int count = int(real->ChannelNum);
-    if (channel >= 0) {
-        // The asked channel's own answer is the more useful one, even when
-        // every other channel is in as well.
-        if (channel >= count)
-            return result;
-        if (present.contains(channel)) {
-            result.code = ChannelPresent;
-            return result;
-        }
-        result.channels << newChannel(virtualDevice, real, channel);
-        result.code = 1;
-        return result;
-    }
-    for (int n = 0; n < count && held.size() + result.channels.size() < MaxChannels; ++n) {
-        if (!present.contains(n))
-            result.channels << newChannel(virtualDevice, real, n);
-    }
-    if (result.channels.isEmpty()) {
-        result.code = AllPresent;
-        return result;
-    }
-    result.code = int(result.channels.size());
+    if (virtualDevice)
+        result.code = virtualDevice->addVirtualChannels(real, channel, &result.channels);
     return result;
 }
 
 void removeChannelAt(LUDevice *virtualDevice, int index)
 {
-    if (!virtualDevice)
-        return;
-    QList<LUVirtualChannel *> kept = virtualDevice->virtualChannels();
-    if (index < 0 || index >= kept.size())
-        return;
-    LUVirtualChannel *gone = kept.takeAt(index);
-    // setVirtualChannels deletes the list it replaces except the channels
-    // marked handed over: mark them for the swap, then restore the marks.
-    QList<bool> marks;
-    for (LUVirtualChannel *entry : kept) {
-        marks << entry->handedOver;
-        entry->handedOver = true;
-    }
-    gone->handedOver = true;
-    virtualDevice->setVirtualChannels(kept);
-    for (int i = 0; i < kept.size(); ++i)
-        kept[i]->handedOver = marks[i];
-    delete gone;
+    if (virtualDevice)
+        virtualDevice->removeVirtualChannel(index);
 }
 
 void setDeleteMark(LUDevice *device, bool on)
 {
     if (device)
-        device->setProperty(kDeleteMark, on ? QVariant(true) : QVariant());
+        device->deleteMark = on;
 }
 
 bool deleteMark(const LUDevice *device)
 {
-    return device && device->property(kDeleteMark).toBool();
+    return device && device->deleteMark;
 }
 
 void setPendingName(LUDevice *device, const QString &name)
 {
-    if (device)
-        device->setProperty(kPendingName, name.isEmpty() ? QVariant() : QVariant(name));
+    if (!device)
+        return;
+    device->renameMark = !name.isEmpty();
+    device->pendingName = name;
 }
 
 bool renameMark(const LUDevice *device)
 {
-    return device && device->property(kPendingName).isValid();
+    return device && device->renameMark;
 }
 
 QString pendingName(const LUDevice *device)
 {
-    return device ? device->property(kPendingName).toString() : QString();
+    return device ? device->pendingName : QString();
 }
 
 bool isVirtualDeviceInUse(LUDevice *storedDevice)
