@@ -5,7 +5,6 @@
 #include "data/lugroupchannel.h"
 #include "data/lugroupdevice.h"
 #include "data/lugroupsmodel.h"
-#include "data/openviews.h"
 #include "device/ludevice.h"
 #include "device/luvirtualchannel.h"
 
@@ -17,6 +16,28 @@ namespace {
 bool isOpen(int state)
 {
     return state == LUGroupChannel::Open || state == LUGroupChannel::OfflineWaiting;
+}
+
+// Whether a channel node of the virtual device that matches is open live
+// or in playback.
+template<typename Match>
+bool anyShownChannel(const LUDevice *storedDevice, Match match)
+{
+    const LUGroupsModel *groups = Service::getGroupsModel();
+    if (!groups)
+        return false;
+    for (const LUGroup *group : groups->groups()) {
+        for (const LUGroupDevice *node : group->groupDevices()) {
+            if (!node->isVirtual || node->DeviceID != storedDevice->ID)
+                continue;
+            for (const LUGroupChannel *shown : node->channels()) {
+                if (match(shown) &&
+                    (isOpen(shown->previewState()) || isOpen(shown->playbackState())))
+                    return true;
+            }
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -64,29 +85,22 @@ QString pendingName(const LUDevice *device)
     return device ? device->pendingName : QString();
 }
 
+// The distributor's device question walks real devices' nodes only; a
+// virtual device's own nodes are virtual, so the walk is done here.
 bool isVirtualDeviceInUse(LUDevice *storedDevice)
 {
-    const OpenViews *views = OpenViews::installed();
-    return storedDevice && views && views->isDeviceInUse(storedDevice);
+    return storedDevice && anyShownChannel(storedDevice, [](const LUGroupChannel *) {
+               return true;
+           });
 }
 
 bool isVirtualChannelInUse(const LUDevice *storedDevice, const LUVirtualChannel *channel)
 {
-    const LUGroupsModel *groups = Service::getGroupsModel();
-    if (!storedDevice || !channel || channel->ID == -1 || !groups)
+    if (!storedDevice || !channel || channel->ID == -1)
         return false;
-    for (const LUGroup *group : groups->groups()) {
-        for (const LUGroupDevice *node : group->groupDevices()) {
-            if (!node->isVirtual || node->DeviceID != storedDevice->ID)
-                continue;
-            for (const LUGroupChannel *shown : node->channels()) {
-                if (shown->VirtualChID == channel->ID &&
-                    (isOpen(shown->previewState()) || isOpen(shown->playbackState())))
-                    return true;
-            }
-        }
-    }
-    return false;
+    return anyShownChannel(storedDevice, [channel](const LUGroupChannel *shown) {
+        return shown->VirtualChID == channel->ID;
+    });
 }
 
 } // namespace VirtualDeviceEdits
