@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 
 class LUDevice;
+class LUVirtualChannel;
 
 // What a device connection object announces to the parts above the data
 // layer (the device-message distributor, the alarm model, the local record
@@ -51,6 +53,15 @@ signals:
     // A new name for the device: the TDevice row and the group tree take it;
     // *stored becomes true when the row was written.
     void nameCommitted(LUDevice *device, const QString &name, bool *stored);
+    // The stored TVirtualChannel rows of a virtual device, in RowNo order,
+    // appended to *channels as new objects the device takes over.
+    void virtualChannelsLoading(LUDevice *device, QList<LUVirtualChannel *> *channels);
+    // A virtual channel's row: inserted when its ID is -1 (the ID is set),
+    // else its RowNo updated; *stored becomes true when that worked.
+    void virtualChannelStoring(LUVirtualChannel *channel, bool *stored);
+    // A virtual channel leaves the database, the group tree and the views;
+    // *removed becomes true when its row was deleted.
+    void virtualChannelRemoving(LUDevice *device, LUVirtualChannel *channel, bool *removed);
 
     // For the local record operator and the alarm model.
     void deviceOnline(LUDevice *device);

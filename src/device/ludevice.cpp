@@ -291,6 +291,14 @@ void LUDevice::commitName()
         Name = editedName;
 }
 
+void LUDevice::saveChannelNum()
+{
+    bool stored = false;
+    emit DeviceEvents::instance()->channelCountChanged(this, &stored);
+    if (stored)
+        emit updataChannelNum(zeroChannel ? -2 : int(ChannelNum));
+}
+
 void LUDevice::LoginTimeOut()
 {
     emit DeviceEvents::instance()->loginAnnounced(this);
@@ -353,53 +361,4 @@ void LUDevice::applyDeviceInfo()
         DevSimpleCmd(m_session, 612, 890, 0, 0);
         DevSimpleCmd(m_session, 613, 890, 0, 0);
     }
-}
-
-// --- Virtual channels ------------------------------------------------------
-
-LUVirtualChannel *LUDevice::findVirtualChannel(qint64 virtualChannelId) const
-{
-    for (LUVirtualChannel *channel : m_virtualChannels) {
-        if (channel->ID == virtualChannelId)
-            return channel;
-    }
-    return nullptr;
-}
-
-void LUDevice::closeVirtualChannelViews(qint64 virtualChannelId, int reason)
-{
-    Q_UNUSED(reason)
-    if (m_loginState == Offline)
-        return;
-    emit DeviceEvents::instance()->virtualChannelClosing(ID, virtualChannelId);
-}
-
-void LUDevice::renumberVirtualChannels()
-{
-    for (int i = 0; i < m_virtualChannels.size(); ++i) {
-        m_virtualChannels[i]->RowNo = i;
-        m_virtualChannels[i]->VirtualDeviceID = ID;
-    }
-}
-
-void LUDevice::setVirtualChannels(const QList<LUVirtualChannel *> &channels)
-{
-    clearVirtualChannels();
-    m_virtualChannels = channels;
-    ChannelNum = quint32(m_virtualChannels.size());
-}
-
-void LUDevice::appendVirtualChannel(LUVirtualChannel *channel)
-{
-    if (channel)
-        m_virtualChannels.append(channel);
-}
-
-void LUDevice::clearVirtualChannels()
-{
-    for (LUVirtualChannel *channel : std::as_const(m_virtualChannels)) {
-        if (!channel->handedOver)
-            delete channel;
-    }
-    m_virtualChannels.clear();
 }

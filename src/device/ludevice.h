@@ -90,6 +90,12 @@ public:
     int mediaPortTimeoutMs = MediaPortTimeoutMs;
     int lastUpgradeProgress = -1;
     QString editedName;
+    // What the virtual-device dialog decided for a stored virtual device,
+    // left for the step that applies the dialog: delete it, or rename it to
+    // pendingName.
+    bool deleteMark = false;
+    bool renameMark = false;
+    QString pendingName;
     // Channels from 32 up: per right kind 256 bits (word k / 32, bit k % 32).
     quint32 extendedRights[4][8] = {};
 
@@ -121,6 +127,8 @@ public:
     // Applies editedName: the TDevice row and the group tree take it; Name
     // stays as it was when the row cannot be written.
     void commitName();
+    // Writes the whole TDevice row; only a stored row announces the count.
+    void saveChannelNum();
     QLUFactory *getSession() const { return m_session; }
     void *talkHandle() const { return m_talkHandle; }
     void setTalkHandle(void *handle) { m_talkHandle = handle; }
@@ -147,7 +155,16 @@ public:
     bool getPeaRules(int channel, QVector<PeaLine> &lines, QVector<PeaArea> &areas) const;
     bool getOscRules(int channel, QVector<OscArea> &areas) const;
 
+    // Refusals of addVirtualChannels; any other result is the number added.
+    enum AddVirtualRefusal {
+        NoRealDevice = -1, // or a channel number the real device does not have
+        VirtualListFull = -2,
+        AllChannelsPresent = -3,
+        ChannelPresent = -4,
+    };
+
     LUVirtualChannel *findVirtualChannel(qint64 virtualChannelId) const;
+    LUVirtualChannel *virtualChannelAt(int index) const;
     void closeVirtualChannelViews(qint64 virtualChannelId, int reason = 0);
     void renumberVirtualChannels();
     // Takes ownership of the channels read for this virtual device; its
@@ -156,6 +173,23 @@ public:
     QList<LUVirtualChannel *> virtualChannels() const { return m_virtualChannels; }
     // Takes ownership of the channel.
     void appendVirtualChannel(LUVirtualChannel *channel);
+    // Replaces the list with the stored rows of this virtual device.
+    void loadVirtualChannels();
+    // Appends channel of real (-1: every channel of real not held yet, in
+    // increasing number, until the list is full). Returns the number added
+    // or an AddVirtualRefusal; the new entries are appended to *added.
+    int addVirtualChannels(LUDevice *real, int channel,
+                           QList<LUVirtualChannel *> *added = nullptr);
+    // Both do nothing for an index out of range.
+    void removeVirtualChannel(int index);
+    void markVirtualChannel(int index, bool on);
+    // Deletes the marked channels from the database, the group tree and
+    // this list; a channel whose row stays keeps its entry, unmarked.
+    void removeMarkedVirtualChannels();
+    // Takes over the channel list of an edited copy of this device: new
+    // entries are stored and move here at their positions (the copy lets
+    // go of them), kept ones get their new position stored.
+    void saveVirtualChannels(LUDevice *edited);
 
 signals:
     // A new channel count was stored (-2 when it went up).

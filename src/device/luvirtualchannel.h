@@ -25,5 +25,7 @@ public:
     int ChannelNo = -1;
     int RowNo = -1;
     bool removeMark = false;
+    // Set only while LUDevice::saveVirtualChannels moves a newly stored
+    // entry from an edited copy to the device that owns it from then on.
     bool handedOver = false;
 };

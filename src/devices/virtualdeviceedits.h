@@ -1,23 +1,25 @@
 #pragma once
 
+#include "device/ludevice.h"
+
 #include <QList>
 #include <QString>
 
-class LUDevice;
 class LUVirtualChannel;
 
 // What the virtual-device dialog needs of a virtual device and of the open
-// views, kept in one place until the device connection object and the
-// message distributor offer it themselves (then these forward to them).
+// views, in one place: the channel list and marks are the device connection
+// object's own; the in-use questions stay here until the message
+// distributor offers them.
 namespace VirtualDeviceEdits {
 
-constexpr int MaxChannels = 64;
+constexpr int MaxChannels = LUDevice::DefaultMaxVirtualChannels;
 
 // Codes of addChannels besides the number of channels added.
-constexpr int NoRealDevice = -1;
-constexpr int Full = -2;
-constexpr int AllPresent = -3;
-constexpr int ChannelPresent = -4;
+constexpr int NoRealDevice = LUDevice::NoRealDevice;
+constexpr int Full = LUDevice::VirtualListFull;
+constexpr int AllPresent = LUDevice::AllChannelsPresent;
+constexpr int ChannelPresent = LUDevice::ChannelPresent;
 
 struct Added
 {
@@ -28,7 +30,6 @@ struct Added
 
 // Appends one channel of real (channel >= 0) or every channel it does not
 // yet hold, in increasing number, until the device holds MaxChannels.
-// Channel numbers of any size are handled: no 64-bit masks.
 Added addChannels(LUDevice *virtualDevice, LUDevice *real, int channel);
 // Removes and deletes the channel at the index; nothing out of range.
 void removeChannelAt(LUDevice *virtualDevice, int index);

@@ -13,9 +13,11 @@
 #include "data/lugroupchannel.h"
 #include "data/lugroupdevice.h"
 #include "data/lugroupsmodel.h"
+#include "data/virtualchanneltable.h"
 #include "device/devicefacade.h"
 #include "device/deviceevents.h"
 #include "device/ludevice.h"
+#include "device/luvirtualchannel.h"
 
 #include <QTimer>
 
@@ -93,6 +95,18 @@ void DevMsgDistributor::listenTo(DeviceEvents *events)
         events, &DeviceEvents::nameCommitted, this,
         [this](LUDevice *device, const QString &name, bool *stored) {
             *stored = storeName(device, name);
+        },
+        direct);
+    connect(events, &DeviceEvents::virtualChannelsLoading, this,
+            &DevMsgDistributor::loadVirtualChannels, direct);
+    connect(
+        events, &DeviceEvents::virtualChannelStoring, this,
+        [](LUVirtualChannel *channel, bool *stored) { *stored = storeVirtualChannel(channel); },
+        direct);
+    connect(
+        events, &DeviceEvents::virtualChannelRemoving, this,
+        [](LUDevice *device, LUVirtualChannel *channel, bool *removed) {
+            *removed = removeVirtualChannel(device, channel);
         },
         direct);
 }
@@ -374,4 +388,32 @@ bool DevMsgDistributor::storeName(LUDevice *device, const QString &name)
     if (LUGroupsModel *groups = Service::getGroupsModel(); groups && device->IsVirtualDevice)
         groups->renameDevice(device, name);
     return true;
+}
+
+void DevMsgDistributor::loadVirtualChannels(LUDevice *device, QList<LUVirtualChannel *> *channels)
+{
+    if (!device || !channels)
+        return;
+    const LUDevicesModel *devices = Service::getDevicesModel();
+    for (LUVirtualChannel *channel : VirtualChannelTable().load(device)) {
+        if (devices)
+            channel->realDevice = devices->deviceById(channel->RealDeviceID);
+        channels->append(channel);
+    }
+}
+
+bool DevMsgDistributor::storeVirtualChannel(LUVirtualChannel *channel)
+{
+    if (!channel)
+        return false;
+    VirtualChannelTable table;
+    return channel->ID == -1 ? table.insert(channel) : table.updateRowNo(channel);
+}
+
+bool DevMsgDistributor::removeVirtualChannel(LUDevice *device, LUVirtualChannel *channel)
+{
+    // The devices model also takes the channel out of the group tree and
+    // closes its views; it refuses without the device right.
+    LUDevicesModel *devices = Service::getDevicesModel();
+    return devices && devices->removeVirtualChannel(device, channel);
 }

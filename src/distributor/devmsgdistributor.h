@@ -19,6 +19,7 @@ class LUDevice;
 class LUGroup;
 class LUGroupChannel;
 class LUGroupDevice;
+class LUVirtualChannel;
 class QLUFactory;
 class QTimer;
 
@@ -125,6 +126,9 @@ private:
     void loadAlarmMasks(LUDevice *device);
     bool storeChannelCount(LUDevice *device);
     bool storeName(LUDevice *device, const QString &name);
+    static void loadVirtualChannels(LUDevice *device, QList<LUVirtualChannel *> *channels);
+    static bool storeVirtualChannel(LUVirtualChannel *channel);
+    static bool removeVirtualChannel(LUDevice *device, LUVirtualChannel *channel);
 
     bool mReportBlocksReady = false;
     bool mReportRecordsReady = false;
