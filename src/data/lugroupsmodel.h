@@ -8,7 +8,7 @@
 
 #include <functional>
 
-class LUChannelAlarmStrategy;
+struct LUChannelAlarmStrategy;
 class LUDevice;
 class LUGroup;
 class LUGroupChannel;

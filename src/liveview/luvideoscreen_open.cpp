@@ -36,7 +36,6 @@ constexpr int WideGridFlag = 8;
 constexpr int KeepStreamFlag = 18;
 constexpr int OtherPrevPageTextFlag = 15;
 constexpr int RightLiveView = 0;
-constexpr int RightPtz = 2;
 
 bool editionFlag(int n)
 {

@@ -3,8 +3,8 @@
 #include "core/serviceslot.h"
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
-class QWidget;
 
 // The one entry point for toasts. Every call shows its own window at the
 // bottom right of the primary screen's available area; toasts that overlap

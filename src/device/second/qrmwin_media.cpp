@@ -12,6 +12,7 @@
 #include "napi/napiclock.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QWidget>
 
 #include <cstring>
