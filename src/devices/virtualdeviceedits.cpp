@@ -5,9 +5,9 @@
 #include "data/lugroupchannel.h"
 #include "data/lugroupdevice.h"
 #include "data/lugroupsmodel.h"
+#include "data/openviews.h"
 #include "device/ludevice.h"
 #include "device/luvirtualchannel.h"
-
 
 namespace VirtualDeviceEdits {
 
@@ -89,9 +89,10 @@ QString pendingName(const LUDevice *device)
 // virtual device's own nodes are virtual, so the walk is done here.
 bool isVirtualDeviceInUse(LUDevice *storedDevice)
 {
-    return storedDevice && anyShownChannel(storedDevice, [](const LUGroupChannel *) {
-               return true;
-           });
+    // The distributor's own question: a virtual device's nodes are its
+    // direct ones.
+    const OpenViews *views = OpenViews::installed();
+    return storedDevice && views && views->isDeviceInUse(storedDevice);
 }
 
 bool isVirtualChannelInUse(const LUDevice *storedDevice, const LUVirtualChannel *channel)
