@@ -132,10 +132,24 @@ QList<DODivRecordItem> TestSecondMedia::someRecords(QLUFactory *session, quint32
     EventRecorder receiver;
     const RecordQueryRequest month = searchRequest(DODIV_SEARCH_MONTH, channel, QDate(2024, 3, 1),
                                                    QDate(2024, 3, 1), -1, &receiver);
-    if (DevQueryRecord(session, &month, 0) != 0 || !receiver.count(RecordSearchDayEventType))
+    // Which step came back empty is said, so that a rare failure can be read
+    // from the log alone.
+    if (DevQueryRecord(session, &month, 0) != 0) {
+        qWarning("the month search of channel %u failed\n%s", channel,
+                 qPrintable(devsim.logText().right(2000)));
         return {};
+    }
+    if (!receiver.count(RecordSearchDayEventType)) {
+        qWarning("the month search of channel %u found no day", channel);
+        return {};
+    }
     const QByteArray last = receiver.ofType(RecordSearchDayEventType).last().data;
-    return dayRecords(session, channel, QDate(2024, 3, int(last[7])));
+    const QDate day(2024, 3, int(last[7]));
+    const QList<DODivRecordItem> records = dayRecords(session, channel, day);
+    if (records.isEmpty())
+        qWarning("the day search of channel %u on %s found nothing\n%s", channel,
+                 qPrintable(day.toString(Qt::ISODate)), qPrintable(devsim.logText().right(2000)));
+    return records;
 }
 
 void TestSecondMedia::searchByMonthAndDay()
