@@ -145,6 +145,12 @@ void Session::run()
     while (!m_stop) {
         const Outcome outcome = connectAndLogin();
         if (outcome == Outcome::LoggedIn) {
+            // Commands are taken from the moment anyone can hear of the login:
+            // a caller woken by the outcome or the callback sends at once.
+            {
+                std::lock_guard lock(m_pendingMutex);
+                m_connected = true;
+            }
             settle(0);
             callLogin(NAPI_CB_CONNECTED);
             serve();
@@ -286,10 +292,6 @@ Session::Outcome Session::connectAndLogin()
 
 void Session::serve()
 {
-    {
-        std::lock_guard lock(m_pendingMutex);
-        m_connected = true;
-    }
     std::string sending;
     char buffer[65536];
     while (!m_stop) {

@@ -8,6 +8,7 @@
 #include "support/testhome.h"
 
 #include "dodiv/dodivparams.h"
+#include "napi/napi.h"
 #include "testmedia/testmedia.h"
 
 #include <QTemporaryDir>
@@ -15,7 +16,9 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -44,6 +47,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void loginAndLogout();
+    void commandsRightAfterTheLogin();
     void refusedLoginLeavesNoSession_data();
     void refusedLoginLeavesNoSession();
     void channelInformation();
@@ -67,6 +71,47 @@ void TestSecondSession::initTestCase()
 {
     const QString error = startFleet(&devsim, {secondFamilyDevice(QStringLiteral("nvd"))});
     QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+// The library reports the login while a slow receiver still holds its
+// thread; a command sent in that moment is taken, not refused.
+void TestSecondSession::commandsRightAfterTheLogin()
+{
+    struct Notice
+    {
+        std::atomic<bool> connected{false};
+        static int32_t onEvent(int32_t type, void *user, const void *, int32_t, int32_t)
+        {
+            if (type == NAPI_CB_CONNECTED) {
+                static_cast<Notice *>(user)->connected = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
+            return 0;
+        }
+    } notice;
+    QCOMPARE(NAPI_JsonCommand(R"({"KEY":"INIT","PARAM":{}})", nullptr, nullptr, 0, nullptr),
+             NAPI_OK);
+    const QString login =
+        QStringLiteral(R"({"KEY":"LOGIN","PARAM":{"DEVIP":"127.0.0.1","DEVPORT":%1,)"
+                       R"("USERNAME":"admin","PASSWORD":"%2","CALLBACK":%3,"USERDATA":%4}})")
+            .arg(port())
+            .arg(FleetPassword)
+            .arg(quintptr(&Notice::onEvent))
+            .arg(quintptr(&notice));
+    uint32_t handle = 0;
+    int32_t error = 0;
+    QCOMPARE(NAPI_JsonCommand(login.toUtf8().constData(), &handle, nullptr, 0, &error), NAPI_OK);
+    QCOMPARE(error, 0);
+    QVERIFY(handle);
+    QTRY_VERIFY_WITH_TIMEOUT(notice.connected, 5000);
+    const QByteArray clock =
+        QStringLiteral(R"({"KEY":"GETDEVTIME","PARAM":{"HDEV":%1}})").arg(handle).toUtf8();
+    char reply[256] = {};
+    QCOMPARE(NAPI_JsonCommand(clock.constData(), nullptr, reply, sizeof reply, &error), NAPI_OK);
+    QVERIFY(reply[0]);
+    const QByteArray logout =
+        QStringLiteral(R"({"KEY":"LOGOUT","PARAM":{"HDEV":%1}})").arg(handle).toUtf8();
+    QCOMPARE(NAPI_JsonCommand(logout.constData(), nullptr, nullptr, 0, nullptr), NAPI_OK);
 }
 
 void TestSecondSession::cleanupTestCase()
