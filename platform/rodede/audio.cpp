@@ -1,5 +1,7 @@
 #include "rodede/audio.h"
 
+#include "rodede/callbackguard.h"
+
 #include "rodede/playclock.h"
 #include "rodede/rodedeframe.h"
 
@@ -50,6 +52,33 @@ QAudioFormat format8k()
 
 } // namespace
 
+AudioContext::AudioContext() : m_object(new QObject)
+{
+    m_object->moveToThread(audioThread());
+}
+
+AudioContext::~AudioContext()
+{
+    // Deleted by the last task; a loop that ended never runs it, and its
+    // objects then go with the process.
+    QObject *object = m_object;
+    post([object] { delete object; });
+}
+
+bool AudioContext::loopEnded()
+{
+    return audioThread()->isFinished();
+}
+
+void AudioContext::post(std::function<void()> task)
+{
+    if (loopEnded()) {
+        task();
+        return;
+    }
+    QMetaObject::invokeMethod(m_object, std::move(task), Qt::QueuedConnection);
+}
+
 bool hasAudioOutput()
 {
     return !QMediaDevices::defaultAudioOutput().isNull();
@@ -60,43 +89,39 @@ bool hasAudioInput()
     return !QMediaDevices::defaultAudioInput().isNull();
 }
 
+// Touched on the audio thread only, in the order the tasks were posted.
 struct SoundOutput::Sink
 {
-    QAudioSink *sink = nullptr; // lives in the audio thread
+    AudioContext context;
+    QAudioSink *sink = nullptr;
     QIODevice *io = nullptr;
 };
 
 SoundOutput::SoundOutput()
 {
-    if (!hasAudioOutput())
+    if (AudioContext::loopEnded() || !hasAudioOutput())
         return;
     m_sink = std::make_shared<Sink>();
-    auto sink = m_sink;
-    QObject *context = new QObject;
-    context->moveToThread(audioThread());
-    QMetaObject::invokeMethod(
-        context,
-        [sink, context] {
-            sink->sink = new QAudioSink(QMediaDevices::defaultAudioOutput(), format8k());
-            sink->io = sink->sink->start();
-            context->deleteLater();
-        },
-        Qt::BlockingQueuedConnection);
+    m_sink->context.post([sink = m_sink.get()] {
+        sink->sink = new QAudioSink(QMediaDevices::defaultAudioOutput(), format8k());
+        sink->io = sink->sink->start();
+    });
 }
 
+// Never waits: the sink hands nothing back to the caller, so it may go
+// after this returns, and the caller may be the audio thread itself or the
+// last step of the exit, when that thread's loop has ended.
 SoundOutput::~SoundOutput()
 {
-    if (!m_sink || !m_sink->sink)
+    if (!m_sink)
         return;
-    auto sink = m_sink;
-    QMetaObject::invokeMethod(
-        sink->sink,
-        [sink] {
+    m_sink->context.post([sink = m_sink] {
+        if (sink->sink)
             sink->sink->stop();
-            delete sink->sink;
-            sink->sink = nullptr;
-        },
-        Qt::BlockingQueuedConnection);
+        delete sink->sink;
+        sink->sink = nullptr;
+        sink->io = nullptr;
+    });
 }
 
 void SoundOutput::play(const MediaPacket &packet)
@@ -104,27 +129,23 @@ void SoundOutput::play(const MediaPacket &packet)
     const QByteArray pcm =
         g711Decode(packet.data.data(), packet.data.size(), packet.type == PacketType::AudioPcma);
     samplesPlayed += quint64(pcm.size() / 2);
-    if (!m_sink || !m_sink->sink || m_mute)
+    if (!m_sink || m_mute)
         return;
-    auto sink = m_sink;
-    QMetaObject::invokeMethod(
-        sink->sink,
-        [sink, pcm] {
-            if (sink->io)
-                sink->io->write(pcm);
-        },
-        Qt::QueuedConnection);
+    m_sink->context.post([sink = m_sink.get(), pcm] {
+        if (sink->io)
+            sink->io->write(pcm);
+    });
 }
 
 void SoundOutput::setVolume(int volume)
 {
     m_volume = volume;
-    if (!m_sink || !m_sink->sink)
+    if (!m_sink)
         return;
-    auto sink = m_sink;
-    QMetaObject::invokeMethod(
-        sink->sink, [sink, volume] { sink->sink->setVolume(volume / 100.0); },
-        Qt::QueuedConnection);
+    m_sink->context.post([sink = m_sink.get(), volume] {
+        if (sink->sink)
+            sink->sink->setVolume(volume / 100.0);
+    });
 }
 
 void SoundOutput::setMute(bool mute)
@@ -134,8 +155,11 @@ void SoundOutput::setMute(bool mute)
 
 struct TalkCapture::Source
 {
-    QAudioSource *source = nullptr; // lives in the audio thread
-    std::mutex mutex;
+    AudioContext context;
+    QAudioSource *source = nullptr; // touched on the audio thread only
+    // Every call of the sink goes through the gate; the sink itself stays
+    // until the source is gone, so closing never destroys a running call.
+    CallbackGate gate;
     Sink sink;
 };
 
@@ -157,7 +181,7 @@ TalkCapture::TalkCapture(bool alaw, Sink sink)
         std::memcpy(out.data() + sizeof h, g.data(), g.size());
         return out;
     };
-    if (!hasAudioInput()) {
+    if (AudioContext::loopEnded() || !hasAudioInput()) {
         // No microphone: 40 ms of silence every 40 ms, so the device side
         // sees a steady talk stream.
         m_silence = std::thread([stop = m_stop, sink, frameOf] {
@@ -179,30 +203,30 @@ TalkCapture::TalkCapture(bool alaw, Sink sink)
     }
     m_source = std::make_shared<Source>();
     m_source->sink = std::move(sink);
-    auto src = m_source;
-    QObject *context = new QObject;
-    context->moveToThread(audioThread());
-    QMetaObject::invokeMethod(
-        context,
-        [src, context, frameOf] {
-            src->source = new QAudioSource(QMediaDevices::defaultAudioInput(), format8k());
-            QIODevice *io = src->source->start();
-            auto seq = std::make_shared<uint32_t>(0);
-            if (io)
-                QObject::connect(io, &QIODevice::readyRead, src->source, [src, io, seq, frameOf] {
-                    QByteArray pcm = io->readAll();
-                    if (g_micMute)
-                        pcm.fill(0);
-                    std::lock_guard lock(src->mutex);
-                    if (src->sink && pcm.size() >= 2)
-                        src->sink(frameOf(reinterpret_cast<const int16_t *>(pcm.constData()),
-                                          size_t(pcm.size() / 2), (*seq)++));
-                });
-            context->deleteLater();
-        },
-        Qt::BlockingQueuedConnection);
+    m_source->context.post([src = m_source, frameOf] {
+        src->source = new QAudioSource(QMediaDevices::defaultAudioInput(), format8k());
+        QIODevice *io = src->source->start();
+        auto seq = std::make_shared<uint32_t>(0);
+        if (io)
+            QObject::connect(io, &QIODevice::readyRead, src->source, [src = src.get(), io, seq,
+                                                                       frameOf] {
+                QByteArray pcm = io->readAll();
+                if (g_micMute)
+                    pcm.fill(0);
+                if (pcm.size() < 2)
+                    return;
+                const std::vector<uint8_t> frame = frameOf(
+                    reinterpret_cast<const int16_t *>(pcm.constData()), size_t(pcm.size() / 2),
+                    (*seq)++);
+                src->gate.call([&] { src->sink(frame); });
+            });
+    });
 }
 
+// Never waits on the thread it runs on: ended from the silence thread's
+// own callback that thread is left to stop by itself, and ended from the
+// microphone's callback (on the audio thread) the gate lets that call run
+// to its end; the source itself goes by a task on the audio thread.
 TalkCapture::~TalkCapture()
 {
     *m_stop = true;
@@ -212,22 +236,15 @@ TalkCapture::~TalkCapture()
         else
             m_silence.join();
     }
-    if (m_source) {
-        {
-            std::lock_guard lock(m_source->mutex);
-            m_source->sink = nullptr;
-        }
-        auto src = m_source;
+    if (!m_source)
+        return;
+    m_source->gate.close();
+    m_source->context.post([src = m_source] {
         if (src->source)
-            QMetaObject::invokeMethod(
-                src->source,
-                [src] {
-                    src->source->stop();
-                    delete src->source;
-                    src->source = nullptr;
-                },
-                Qt::BlockingQueuedConnection);
-    }
+            src->source->stop();
+        delete src->source;
+        src->source = nullptr;
+    });
 }
 
 } // namespace rodede

@@ -10,12 +10,34 @@
 
 #include <QByteArray>
 
+class QObject;
+
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
 
 namespace rodede {
+
+// The audio thread, which owns every sink and source, as the place where
+// their tasks run, in the order posted. Posting never waits, so no caller
+// (the audio thread itself included) blocks on that thread; once its loop
+// has ended at exit, a task runs at once in the caller.
+class AudioContext
+{
+public:
+    AudioContext();
+    ~AudioContext();
+    AudioContext(const AudioContext &) = delete;
+    AudioContext &operator=(const AudioContext &) = delete;
+
+    void post(std::function<void()> task);
+    // The audio thread's loop has ended (the application is quitting).
+    static bool loopEnded();
+
+private:
+    QObject *m_object;
+};
 
 bool hasAudioOutput();
 bool hasAudioInput();

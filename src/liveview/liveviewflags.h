@@ -10,6 +10,11 @@ inline constexpr int IdlePictureFlags[] = {20, 24, 46, 55};
 // Editions whose frames keep no status marks of their own on resize.
 inline constexpr int NoMarkFlagA = 18;
 inline constexpr int NoMarkFlagB = 48;
+// The edition with the compact page: an embedded PTZ panel, all-window
+// buttons, no stream entries in the tree's menus.
+inline constexpr int CompactEditionFlag = 18;
+// Editions whose group menu sets the time of every device of a group.
+inline constexpr int GroupTimeEditionFlag = 9;
 inline const QString IdlePicture = QStringLiteral(":/icons/res/gray1/NUPA.png");
 inline const QString WhiteBackground = QStringLiteral("QWidget{background-color: #ffffff;}");
 

@@ -4,6 +4,7 @@
 #include "liveview/grouptreedrag.h"
 #include "liveview/liveviewflags.h"
 #include "liveview/luvideoscreenlayout.h"
+#include "liveview/passwordgate.h"
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideo.h"
 #include "liveview/previewvideoframe.h"
@@ -247,22 +248,7 @@ void LUVideoScreen::openAllGroups()
 
 void LUVideoScreen::askNewPassword(LUDevice *device)
 {
-    auto *content = new Widget_ChangePwd(device);
-    Dialog_Base dialog(content, languageText(573));
-    dialog.raise();
-    dialog.activateWindow();
-    content->setNewPasswordFocus();
-    const int result = dialog.exec();
-    auto *changed = qobject_cast<LUDevice *>(dialog.resultObject());
-    if (result == RESULT_ACCEPTED && changed) {
-        liveview::toast(574);
-        if (LUDevicesModel *devices = Service::getDevicesModel())
-            devices->modifyDevice(changed);
-        delete changed;
-    } else {
-        delete changed;
-        liveview::toast(575);
-    }
+    askNewDevicePassword(device, {573, 574, 575});
 }
 
 // --- stopping and reopening ---

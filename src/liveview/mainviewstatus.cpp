@@ -7,6 +7,10 @@
 
 namespace {
 
+const QString LayoutKey = QStringLiteral("screenIndex");
+const QString IntervalKey = QStringLiteral("autoSwitchInterval");
+const QString IndependentKey = QStringLiteral("autoSwitchIndependent");
+const QString SwitchOnKey = QStringLiteral("autoSwitchIsOn");
 const QString BeginKey = QStringLiteral("screenBeginIndex");
 const QString EnlargeKey = QStringLiteral("isScreenEnlarge");
 const QString StreamsKey = QStringLiteral("streams");
@@ -15,14 +19,19 @@ const QString IndexKey = QStringLiteral("videoIndex");
 const QString SelectedKey = QStringLiteral("isCurSelected");
 const QString SoundKey = QStringLiteral("isSoundOn");
 
-bool readIndex(const QVariant &value, int &index)
+bool readInRange(const QVariant &value, int low, int high, int &result)
 {
     bool ok = false;
     const qlonglong v = value.toLongLong(&ok);
-    if (!ok || v < 0 || v >= LUVideoScreen::MaxFrames)
+    if (!ok || v < low || v > high)
         return false;
-    index = int(v);
+    result = int(v);
     return true;
+}
+
+bool readIndex(const QVariant &value, int &index)
+{
+    return readInRange(value, 0, LUVideoScreen::MaxFrames - 1, index);
 }
 
 // A flag written by this program is "true" or "false"; anything else is
@@ -57,12 +66,33 @@ QVariantMap MainviewStatus::toVariant() const
                                 {IndexKey, s.videoIndex},
                                 {SelectedKey, s.isCurSelected},
                                 {SoundKey, s.isSoundOn}});
-    return {{BeginKey, screenBeginIndex}, {EnlargeKey, isScreenEnlarge}, {StreamsKey, list}};
+    return {{LayoutKey, screenIndex},
+            {IntervalKey, autoSwitchInterval},
+            {IndependentKey, autoSwitchIndependent},
+            {SwitchOnKey, autoSwitchIsOn},
+            {BeginKey, screenBeginIndex},
+            {EnlargeKey, isScreenEnlarge},
+            {StreamsKey, list}};
 }
 
 MainviewStatus MainviewStatus::fromVariant(const QVariantMap &map)
 {
     MainviewStatus status;
+    if (map.contains(LayoutKey)
+        && !readInRange(map.value(LayoutKey), 0, LayoutCount - 1, status.screenIndex)) {
+        qCDebug(lcLiveView) << "status: layout out of range" << map.value(LayoutKey);
+        status.screenIndex = 1;
+    }
+    if (map.contains(IntervalKey)
+        && !readInRange(map.value(IntervalKey), 1, SwitchIntervals, status.autoSwitchInterval)) {
+        qCDebug(lcLiveView) << "status: switching interval out of range" << map.value(IntervalKey);
+        status.autoSwitchInterval = 1;
+    }
+    if (map.contains(IndependentKey)
+        && !readFlag(map.value(IndependentKey), status.autoSwitchIndependent))
+        status.autoSwitchIndependent = true;
+    if (!readFlag(map.value(SwitchOnKey), status.autoSwitchIsOn))
+        status.autoSwitchIsOn = false;
     if (map.contains(BeginKey) && !readIndex(map.value(BeginKey), status.screenBeginIndex)) {
         qCDebug(lcLiveView) << "status: first window out of range" << map.value(BeginKey);
         status.screenBeginIndex = 0;

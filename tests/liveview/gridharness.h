@@ -169,6 +169,16 @@ inline void loginSuper()
     Service::setCurUser(user);
 }
 
+// A new operator without any right logged in.
+inline void loginOperator()
+{
+    auto *user = new LUUser;
+    user->ID = 99;
+    user->Name = QStringLiteral("op");
+    user->Type = LUUser::Operator;
+    Service::setCurUser(user);
+}
+
 // The process-wide models and a super user, as start-up leaves them.
 inline LUGroupsModel *startModels(QObject *owner)
 {

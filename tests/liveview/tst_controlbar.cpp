@@ -6,6 +6,7 @@
 #include "gridharness.h"
 
 #include "liveview/grouptreedrag.h"
+#include "liveview/mainviewtree.h"
 #include "liveview/previewrgbpanel.h"
 #include "liveview/videocontrolbarmanager.h"
 #include "liveview/widget_video_controlbar.h"
@@ -19,13 +20,6 @@
 #include <QToolButton>
 
 using namespace grid;
-
-// The live-view group tree as the grid knows it: a widget of this class
-// name is the only source whose drags it takes.
-class MainViewTree : public QLabel
-{
-    Q_OBJECT
-};
 
 namespace {
 
