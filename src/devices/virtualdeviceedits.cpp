@@ -1,46 +1,10 @@
 #include "virtualdeviceedits.h"
 
-#include "data/dataservices.h"
-#include "data/lugroup.h"
-#include "data/lugroupchannel.h"
-#include "data/lugroupdevice.h"
-#include "data/lugroupsmodel.h"
 #include "data/openviews.h"
 #include "device/ludevice.h"
 #include "device/luvirtualchannel.h"
 
 namespace VirtualDeviceEdits {
-
-namespace {
-
-bool isOpen(int state)
-{
-    return state == LUGroupChannel::Open || state == LUGroupChannel::OfflineWaiting;
-}
-
-// Whether a channel node of the virtual device that matches is open live
-// or in playback.
-template<typename Match>
-bool anyShownChannel(const LUDevice *storedDevice, Match match)
-{
-    const LUGroupsModel *groups = Service::getGroupsModel();
-    if (!groups)
-        return false;
-    for (const LUGroup *group : groups->groups()) {
-        for (const LUGroupDevice *node : group->groupDevices()) {
-            if (!node->isVirtual || node->DeviceID != storedDevice->ID)
-                continue;
-            for (const LUGroupChannel *shown : node->channels()) {
-                if (match(shown) &&
-                    (isOpen(shown->previewState()) || isOpen(shown->playbackState())))
-                    return true;
-            }
-        }
-    }
-    return false;
-}
-
-} // namespace
 
 Added addChannels(LUDevice *virtualDevice, LUDevice *real, int channel)
 {
@@ -85,23 +49,21 @@ QString pendingName(const LUDevice *device)
     return device ? device->pendingName : QString();
 }
 
-// The distributor's device question walks real devices' nodes only; a
-// virtual device's own nodes are virtual, so the walk is done here.
+// A virtual device's group devices are its direct ones, so the device
+// question answers for it.
 bool isVirtualDeviceInUse(LUDevice *storedDevice)
 {
-    // The distributor's own question: a virtual device's nodes are its
-    // direct ones.
     const OpenViews *views = OpenViews::installed();
     return storedDevice && views && views->isDeviceInUse(storedDevice);
 }
 
 bool isVirtualChannelInUse(const LUDevice *storedDevice, const LUVirtualChannel *channel)
 {
-    if (!storedDevice || !channel || channel->ID == -1)
+    const OpenViews *views = OpenViews::installed();
+    if (!storedDevice || !channel || channel->ID == -1 || !views)
         return false;
-    return anyShownChannel(storedDevice, [channel](const LUGroupChannel *shown) {
-        return shown->VirtualChID == channel->ID;
-    });
+    return views->isVirtualChannelInUse(storedDevice->ID, channel->RealDeviceID,
+                                        channel->ChannelNo);
 }
 
 } // namespace VirtualDeviceEdits

@@ -9,8 +9,8 @@ class LUVirtualChannel;
 
 // What the virtual-device dialog needs of a virtual device and of the open
 // views, in one place: the channel list and marks are the device connection
-// object's own; the in-use questions stay here until the message
-// distributor offers them.
+// object's own; the in-use questions go to the open views (the message
+// distributor).
 namespace VirtualDeviceEdits {
 
 constexpr int MaxChannels = LUDevice::DefaultMaxVirtualChannels;

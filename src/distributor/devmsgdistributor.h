@@ -66,14 +66,15 @@ public:
     void stopRemotePlayback();
 
     // --- Views in use, and closing them ---
-    bool isChannelInUse(const LUGroupChannel *channel) const;
-    bool isGroupDeviceInUse(const LUGroupDevice *node) const;
+    bool isChannelInUse(const LUGroupChannel *channel) const override;
+    bool isGroupDeviceInUse(const LUGroupDevice *node) const override;
     bool isDeviceInUse(LUDevice *device) const override;
     bool isGroupInUse(LUGroup *group) const override;
     bool isVirtualDeviceInUse(qint64 deviceId) const;
-    bool isVirtualChannelInUse(qint64 virtualDeviceId, qint64 realDeviceId, int channelNo) const;
-    void closeChannel(LUGroupChannel *channel);
-    void closeGroupDevice(LUGroupDevice *node);
+    bool isVirtualChannelInUse(qint64 virtualDeviceId, qint64 realDeviceId,
+                               int channelNo) const override;
+    void closeChannel(LUGroupChannel *channel) override;
+    void closeGroupDevice(LUGroupDevice *node) override;
     void closeGroup(LUGroup *group) override;
     void closeSound();
     void openSound(QLUFactory *session, const qint32 *playerInstance, int value);
