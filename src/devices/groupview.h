@@ -4,6 +4,7 @@
 #include <QTreeView>
 
 class LUDevice;
+Q_MOC_INCLUDE("device/ludevice.h")
 class LUGroupsModel;
 class QMenu;
 
