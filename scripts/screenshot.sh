@@ -16,6 +16,7 @@
 #                 accounts-addsuper-refused, accounts-lock (--scene login|...)
 #   devicesdemo   devices-add, devices-add-refused, devices-modify, devices-virtual,
 #                 devices-name, devices-password, devices-password-refused (--scene add|...)
+#   lansearchdemo lansearch-search, lansearch-network (--scene search|network)
 #
 # The screen is 1280x800 unless the demo's line says otherwise or --screen is given.
 # Example: scripts/screenshot.sh widgetdemo persian2="--scene 2 --persian"
@@ -62,6 +63,9 @@ devicesdemo)
     for scene in add add-refused modify virtual name password password-refused; do
         usual+=("devices-$scene=--scene $scene")
     done
+    ;;
+lansearchdemo)
+    usual=("lansearch-search=--scene search" "lansearch-network=--scene network")
     ;;
 esac
 screen=${screen:-$size}

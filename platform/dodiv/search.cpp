@@ -46,6 +46,10 @@ public:
         // Needed only when the configured target is a broadcast address.
         const int one = 1;
         ::setsockopt(m_fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+        // Every device answers the one probe at once; the default buffer
+        // holds about a hundred answers and drops the rest of a larger LAN.
+        const int buffer = 1 << 20;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
         return true;
     }
 

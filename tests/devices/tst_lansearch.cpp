@@ -1,0 +1,351 @@
+// The LAN search dialog against the emulated fleet: what it lists once the
+// search ended, the details of a clicked row, what it hands its opener, and
+// what it refuses to read (short, long or foreign events, records without
+// channels, the second family unless the edition takes it, records after
+// the end), including a search that cannot start and a dialog that goes
+// while its search still runs.
+#include "lansearchfixture.h"
+
+#include "core/languagetable.h"
+#include "data/ludevicesmodel.h"
+#include "device/devicecustomevents.h"
+#include "support/scriptedprompt.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+using namespace LanSearch;
+
+namespace {
+
+constexpr int SecondFamilyFlag = 43;
+
+// The search dialog inside its host, as the device pages open it.
+struct SearchDialog
+{
+    SearchDialog() : content(new Widget_Device_Online(-1)), host(content, QStringLiteral("t")) {}
+    Widget_Device_Online *content;
+    Dialog_Base host;
+};
+
+void post(QObject *to, int type, const QByteArray &data)
+{
+    QCoreApplication::postEvent(
+        to, new QDevDataEvent(type, data.isEmpty() ? nullptr : data.constData(),
+                              int(data.size()), reinterpret_cast<qintptr>(to)));
+}
+
+} // namespace
+
+class TestLanSearch : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void rowsAfterTheEnd_data();
+    void rowsAfterTheEnd();
+    void detailsOfAClickedRow_data();
+    void detailsOfAClickedRow();
+    void choosing_data();
+    void choosing();
+    void loginTypeByEdition_data();
+    void loginTypeByEdition();
+    void eventsThatAreNoResult_data();
+    void eventsThatAreNoResult();
+    void refreshStartsAnew();
+    void aSearchThatCannotStart();
+    void aDialogGoneMidSearch();
+
+private:
+    // Exactly these devices of the fleet are configured.
+    void configure(const QStringList &names);
+
+    DevsimFixture devsim;
+};
+
+void TestLanSearch::configure(const QStringList &names)
+{
+    LUDevicesModel *devices = Service::getDevicesModel();
+    devices->removeDevices(devices->devices(), false);
+    for (const QString &name : names) {
+        auto *device = new LUDevice;
+        device->Name = name;
+        device->Address = QStringLiteral("127.0.0.1");
+        device->Port = devsim.port(name);
+        device->User = QStringLiteral("admin");
+        device->Password = FleetPassword;
+        QCOMPARE(devices->addDevice(device, false), 0);
+    }
+}
+
+void TestLanSearch::initTestCase()
+{
+    qRegisterMetaType<ResultType>("ResultType");
+    const QString error = startFleetAndModels(&devsim);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+void TestLanSearch::cleanupTestCase()
+{
+    GroupsFixture::stopModels();
+    DevCleanup();
+}
+
+void TestLanSearch::init()
+{
+    setFlags({});
+    GroupsFixture::takeToasts();
+}
+
+void TestLanSearch::rowsAfterTheEnd_data()
+{
+    QTest::addColumn<bool>("secondFamily");
+    QTest::newRow("the maker's devices") << false;
+    QTest::newRow("the second family too, with its edition flag") << true;
+}
+
+void TestLanSearch::rowsAfterTheEnd()
+{
+    QFETCH(bool, secondFamily);
+    setFlags(secondFamily ? QList<int>{SecondFamilyFlag} : QList<int>{});
+    SearchDialog search;
+    // Nothing is shown while the search runs, and nothing can be chosen.
+    QVERIFY(search.content->isSearching());
+    QVERIFY(!table(search.content)->model());
+    QVERIFY(!button(search.content, 995)->isEnabled());
+    QVERIFY(!button(search.content, 993)->isEnabled());
+    QVERIFY(waitIdle(search.content));
+
+    QCOMPARE(table(search.content)->model(), Service::getOnlineDevicesModel());
+    QVERIFY(button(search.content, 995)->isEnabled());
+    QVERIFY(button(search.content, 993)->isEnabled());
+    for (const char *name : {"dvr", "cam", "nvr"})
+        QVERIFY2(rowOfPort(devsim.port(QLatin1String(name))) >= 0, name);
+    const int second = rowOfPort(devsim.port(QStringLiteral("nvd")));
+    QCOMPARE(second >= 0, secondFamily);
+    QCOMPARE(search.content->resultCount(), secondFamily ? 4 : 3);
+    if (secondFamily)
+        QCOMPARE(Service::getOnlineDevicesModel()->deviceFromIndex(rowIndex(second))->FactoryType,
+                 1);
+    QCOMPARE(table(search.content)->columnWidth(0), 40);
+    QCOMPARE(table(search.content)->columnWidth(1), 40);
+}
+
+void TestLanSearch::detailsOfAClickedRow_data()
+{
+    QTest::addColumn<bool>("secondName");
+    QTest::newRow("device type in the name field") << false;
+    QTest::newRow("the second name instead (edition)") << true;
+}
+
+void TestLanSearch::detailsOfAClickedRow()
+{
+    QFETCH(bool, secondName);
+    setFlags(secondName ? QList<int>{11} : QList<int>{});
+    SearchDialog search;
+    QVERIFY(waitIdle(search.content));
+    const QJsonObject nvr = devsim.deviceEntry(QStringLiteral("nvr"));
+    const int row = rowOfPort(devsim.port(QStringLiteral("nvr")));
+    QVERIFY(row >= 0);
+    clickRow(search.content, row);
+
+    QCOMPARE(detail(search.content, "label_2")->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(detail(search.content, "label_3")->text(), QString::number(nvr.value("port").toInt()));
+    QCOMPARE(detail(search.content, "label_7")->text(),
+             QString::number(nvr.value("webPort").toInt()));
+    QCOMPARE(detail(search.content, "label_8")->text(), nvr.value("mac").toString());
+    QCOMPARE(detail(search.content, "label_6")->text(), QStringLiteral("255.0.0.0"));
+    QCOMPARE(detail(search.content, "label_12")->text(), QStringLiteral("8"));
+    QVERIFY(!detail(search.content, "label_11")->text().isEmpty());
+    const QString name = detail(search.content, "label_devName")->text();
+    if (secondName)
+        QCOMPARE(name, QStringLiteral("nvr"));
+    else
+        QVERIFY(!name.isEmpty() && name != QLatin1String("nvr"));
+    // The label keeps its own text whichever name the field shows.
+    QCOMPARE(search.content->findChild<QLabel *>(QStringLiteral("label_devName"))->text(),
+             languageText(1002));
+    QVERIFY(!detail(search.content, "label_2")->isEnabled());
+}
+
+void TestLanSearch::choosing_data()
+{
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QStringList>("configured");
+    QTest::addColumn<int>("toast");
+    QTest::newRow("nothing selected") << QStringList{} << QStringList{} << 1007;
+    QTest::newRow("only configured devices") << QStringList{"dvr", "cam"}
+                                             << QStringList{"dvr", "cam"} << 1006;
+    QTest::newRow("a configured one with a new one") << QStringList{"cam", "dvr"}
+                                                     << QStringList{"dvr"} << 0;
+    QTest::newRow("new ones, in selection order") << QStringList{"nvr", "dvr"} << QStringList{}
+                                                  << 0;
+}
+
+void TestLanSearch::choosing()
+{
+    QFETCH(QStringList, selected);
+    QFETCH(QStringList, configured);
+    QFETCH(int, toast);
+    configure(configured);
+
+    SearchDialog search;
+    QSignalSpy done(search.content, &Widget_DialogBase::doneRequest);
+    QVERIFY(waitIdle(search.content));
+    for (const QString &name : selected)
+        clickRow(search.content, rowOfPort(devsim.port(name)), QItemSelectionModel::Select);
+    button(search.content, 995)->click();
+
+    if (toast) {
+        QCOMPARE(GroupsFixture::takeToasts(), QStringList{languageText(toast)});
+        QVERIFY(done.isEmpty());
+        QVERIFY(search.content->chosenDevices().isEmpty());
+        return;
+    }
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(done.first().at(0).value<ResultType>(), RESULT_ACCEPTED);
+    QStringList chosenPorts, expectedPorts;
+    for (const LUDevice *d : search.content->chosenDevices())
+        chosenPorts << QString::number(d->Port);
+    for (const QString &name : selected)
+        expectedPorts << QString::number(devsim.port(name));
+    QCOMPARE(chosenPorts, expectedPorts);
+}
+
+void TestLanSearch::loginTypeByEdition_data()
+{
+    QTest::addColumn<QList<int>>("flags");
+    QTest::addColumn<bool>("boxShown");
+    QTest::addColumn<int>("startsAt");
+    QTest::addColumn<int>("picked");
+    QTest::addColumn<int>("handedOver");
+    QTest::newRow("no flags: IP whatever the box") << QList<int>{} << false << 0 << 0 << 1;
+    QTest::newRow("flag 18: the box decides") << QList<int>{18} << true << 0 << 0 << 0;
+    QTest::newRow("flag 15: the box decides") << QList<int>{15} << true << 0 << 1 << 1;
+    QTest::newRow("flag 39 starts at IP") << QList<int>{15, 39} << true << 1 << -1 << 1;
+    QTest::newRow("flag 48 starts at IP, P2P picked") << QList<int>{18, 48} << true << 1 << 0 << 0;
+}
+
+void TestLanSearch::loginTypeByEdition()
+{
+    QFETCH(QList<int>, flags);
+    QFETCH(bool, boxShown);
+    QFETCH(int, startsAt);
+    QFETCH(int, picked);
+    QFETCH(int, handedOver);
+    setFlags(flags);
+    configure({});
+    SearchDialog search;
+    search.host.show();
+    auto *box = search.content->findChild<QComboBox *>(QStringLiteral("m_pComType"));
+    QCOMPARE(box->isVisible(), boxShown);
+    QCOMPARE(box->currentIndex(), startsAt);
+    QCOMPARE(search.content->chosenLoginType(), 0);
+    if (picked >= 0)
+        box->setCurrentIndex(picked);
+    QVERIFY(waitIdle(search.content));
+    clickRow(search.content, rowOfPort(devsim.port(QStringLiteral("cam"))));
+    button(search.content, 995)->click();
+    QCOMPARE(search.content->chosenDevices().size(), 1);
+    QCOMPARE(search.content->chosenLoginType(), handedOver);
+}
+
+void TestLanSearch::eventsThatAreNoResult_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<bool>("listed");
+    const QByteArray good = searchRecord("127.0.0.9", 7001, 4);
+    QTest::newRow("a whole record is listed") << int(SearchDeviceEventType) << good << true;
+    QTest::newRow("one byte short") << int(SearchDeviceEventType) << good.left(447) << false;
+    QTest::newRow("one byte long") << int(SearchDeviceEventType) << good + '\0' << false;
+    QTest::newRow("another device event type") << int(RecordSearchItemEventType) << good << false;
+    QTest::newRow("no channels") << int(SearchDeviceEventType)
+                                 << searchRecord("127.0.0.9", 7001, 0) << false;
+    QTest::newRow("a negative channel count") << int(SearchDeviceEventType)
+                                              << searchRecord("127.0.0.9", 7001, -2) << false;
+    QTest::newRow("second family without its flag")
+        << int(SearchDeviceEventType) << searchRecord("127.0.0.9", 7001, 4, "NAPIDV") << false;
+}
+
+void TestLanSearch::eventsThatAreNoResult()
+{
+    QFETCH(int, type);
+    QFETCH(QByteArray, record);
+    QFETCH(bool, listed);
+    SearchDialog search;
+    post(search.content, type, record);
+    QCoreApplication::sendPostedEvents(search.content);
+    QVERIFY(waitIdle(search.content));
+    QCOMPARE(rowOfPort(7001) >= 0, listed);
+}
+
+void TestLanSearch::refreshStartsAnew()
+{
+    SearchDialog search;
+    QVERIFY(waitIdle(search.content));
+    const int rows = Service::getOnlineDevicesModel()->rowCount();
+    QVERIFY(rows >= 3);
+    clickRow(search.content, 0);
+    QVERIFY(!detail(search.content, "label_2")->text().isEmpty());
+
+    button(search.content, 993)->click();
+    QVERIFY(search.content->isSearching());
+    QCOMPARE(Service::getOnlineDevicesModel()->rowCount(), 0);
+    QVERIFY(detail(search.content, "label_2")->text().isEmpty());
+    QVERIFY(waitIdle(search.content));
+    QCOMPARE(Service::getOnlineDevicesModel()->rowCount(), rows);
+
+    // A record that arrives after the end (the discovery may answer late)
+    // neither lists a row nor marks a search as running that never ends.
+    post(search.content, SearchDeviceEventType, searchRecord("127.0.0.9", 7001, 4));
+    QCoreApplication::sendPostedEvents(search.content);
+    QVERIFY(!search.content->isSearching());
+    QCOMPARE(rowOfPort(7001), -1);
+}
+
+void TestLanSearch::aSearchThatCannotStart()
+{
+    // Another receiver holds the search: this dialog's start is refused.
+    EventRecorder other;
+    const SearchReceiver holder{&other, 5};
+    QCOMPARE(DevStartSearchDevice(0, &holder), 0);
+    {
+        SearchDialog search;
+        QVERIFY(!search.content->isSearching());
+        QVERIFY(button(search.content, 993)->isEnabled());
+        QVERIFY(button(search.content, 995)->isEnabled());
+        QVERIFY(table(search.content)->model());
+        QCOMPARE(GroupsFixture::takeToasts(), QStringList{languageText(2310)});
+    }
+    // Going away, the dialog left the other search alone.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const QList<SeenEvent> seen = other.ofType(SearchDeviceEventType);
+            return seen.size() > 1 && seen.last().data.isEmpty();
+        },
+        8000));
+    QCOMPARE(DevStopSearchDevice(-1), 0);
+}
+
+void TestLanSearch::aDialogGoneMidSearch()
+{
+    for (int i = 0; i < 3; ++i) {
+        auto *search = new SearchDialog;
+        QVERIFY(search->content->isSearching());
+        QTest::qWait(20 * i);
+        delete search;
+    }
+    // Every answer still on its way is dropped; the search slot is free.
+    QTest::qWait(600);
+    SearchDialog next;
+    QVERIFY(next.content->isSearching());
+    QVERIFY(waitIdle(next.content));
+    QVERIFY(Service::getOnlineDevicesModel()->rowCount() >= 3);
+}
+
+OCELLUS_TEST_MAIN(TestLanSearch)
+#include "tst_lansearch.moc"
