@@ -15,8 +15,8 @@ extern "C" {
 
 namespace rodede {
 
-QImage toImage(AVFrame *f, SwsContext **sws, int cutLeft, int cutRight, int cutTop, int cutBottom,
-               int width, int height, bool keepAspect, RenderState *reuse)
+QImage toImage(const AVFrame *f, SwsContext **sws, int cutLeft, int cutRight, int cutTop,
+               int cutBottom, int width, int height, bool keepAspect, RenderState *reuse)
 {
     const bool planar420 = f->format == AV_PIX_FMT_YUV420P || f->format == AV_PIX_FMT_YUVJ420P;
     cutLeft = std::max(0, cutLeft) & ~1;
