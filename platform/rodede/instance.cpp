@@ -712,10 +712,6 @@ void Instance::freeDecoder()
 {
     if (m_decoder)
         avcodec_free_context(&m_decoder);
-    if (m_sws) {
-        sws_freeContext(m_sws);
-        m_sws = nullptr;
-    }
 }
 
 void Instance::decode(const MediaPacket &packet, bool show)
@@ -803,15 +799,8 @@ void Instance::present(AVFrame *frame, int64_t timeUs, bool snapshot, bool show)
         deliverSnapshot(frame, image);
     const std::shared_ptr<RenderState> render = showing ? m_window.current() : nullptr;
     if (render) {
-        const RenderState::Target t = render->target();
-        if (t.width > 0 && t.height > 0) {
-            QImage img = toImage(frame, &m_sws, t.cutLeft, t.cutRight, t.cutTop, t.cutBottom,
-                                 t.width, t.height, t.keepAspect, render.get());
-            if (!img.isNull()) {
-                render->setPicture(std::move(img), frame->width, frame->height);
-                ++m_framesPresented;
-            }
-        }
+        render->offer(frame);
+        ++m_framesPresented;
     }
 }
 

@@ -23,7 +23,6 @@
 
 struct AVFrame;
 struct AVCodecContext;
-struct SwsContext;
 
 namespace rodede {
 
@@ -180,7 +179,6 @@ private:
 
     // decoder state (the instance's thread only)
     AVCodecContext *m_decoder = nullptr;
-    SwsContext *m_sws = nullptr;
     bool m_needKey = true;
     std::set<int64_t> m_snapshotTimes;
     int64_t m_lastDay = INT64_MIN;

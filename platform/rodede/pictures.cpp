@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
+
+#include <libyuv/convert_argb.h>
+#include <libyuv/scale.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -15,8 +19,44 @@ extern "C" {
 
 namespace rodede {
 
-QImage toImage(AVFrame *f, SwsContext **sws, int cutLeft, int cutRight, int cutTop, int cutBottom,
-               int width, int height, bool keepAspect, RenderState *reuse)
+namespace {
+
+// 4:2:0 pictures, the decoder's usual output: scaled plane by plane, then
+// converted at the target size, so the conversion touches only the pixels
+// shown. Both passes are vectorised, and a window's picture costs a
+// fraction of what a general scaler spends filtering every input line.
+void convert420(const uint8_t *const src[3], const int stride[3], bool fullRange, int srcW,
+                int srcH, QImage *image)
+{
+    const int dstW = image->width();
+    const int dstH = image->height();
+    uint8_t *argb = image->bits();
+    const int argbStride = int(image->bytesPerLine());
+    auto toArgb = fullRange ? libyuv::J420ToARGB : libyuv::I420ToARGB;
+    if (dstW == srcW && dstH == srcH) {
+        toArgb(src[0], stride[0], src[1], stride[1], src[2], stride[2], argb, argbStride, dstW,
+               dstH);
+        return;
+    }
+    // Per converting thread: the decode threads and the conversion pool.
+    thread_local std::vector<uint8_t> scaled;
+    const int chromaW = (dstW + 1) / 2;
+    const int chromaH = (dstH + 1) / 2;
+    const size_t lumaSize = size_t(dstW) * size_t(dstH);
+    const size_t chromaSize = size_t(chromaW) * size_t(chromaH);
+    scaled.resize(lumaSize + 2 * chromaSize);
+    uint8_t *y = scaled.data();
+    uint8_t *u = y + lumaSize;
+    uint8_t *v = u + chromaSize;
+    libyuv::I420Scale(src[0], stride[0], src[1], stride[1], src[2], stride[2], srcW, srcH, y, dstW,
+                      u, chromaW, v, chromaW, dstW, dstH, libyuv::kFilterBilinear);
+    toArgb(y, dstW, u, chromaW, v, chromaW, argb, argbStride, dstW, dstH);
+}
+
+} // namespace
+
+QImage toImage(const AVFrame *f, SwsContext **sws, int cutLeft, int cutRight, int cutTop,
+               int cutBottom, int width, int height, bool keepAspect, RenderState *reuse)
 {
     const bool planar420 = f->format == AV_PIX_FMT_YUV420P || f->format == AV_PIX_FMT_YUVJ420P;
     cutLeft = std::max(0, cutLeft) & ~1;
@@ -27,6 +67,8 @@ QImage toImage(AVFrame *f, SwsContext **sws, int cutLeft, int cutRight, int cutT
         cutLeft = cutRight = cutTop = cutBottom = 0;
     const int srcW = f->width - cutLeft - cutRight;
     const int srcH = f->height - cutTop - cutBottom;
+    if (srcW <= 0 || srcH <= 0)
+        return {};
     int dstW = width > 0 ? width : srcW;
     int dstH = height > 0 ? height : srcH;
     if (keepAspect && width > 0 && height > 0) {
@@ -35,20 +77,26 @@ QImage toImage(AVFrame *f, SwsContext **sws, int cutLeft, int cutRight, int cutT
         else
             dstH = std::max(1, int(int64_t(dstW) * srcH / srcW));
     }
-    // Pictures for windows are scaled the cheap way; full-size ones are not scaled.
-    const int flags = (dstW == srcW && dstH == srcH) ? SWS_POINT : SWS_FAST_BILINEAR;
-    *sws = sws_getCachedContext(*sws, srcW, srcH, AVPixelFormat(f->format), dstW, dstH,
-                                AV_PIX_FMT_BGRA, flags, nullptr, nullptr, nullptr);
-    if (!*sws)
-        return {};
-    QImage image = reuse ? reuse->spare(dstW, dstH) : QImage(dstW, dstH, QImage::Format_RGB32);
-    if (image.isNull())
-        return {};
     const uint8_t *src[4] = {f->data[0], f->data[1], f->data[2], nullptr};
     if (cutLeft || cutTop) {
         src[0] += cutTop * f->linesize[0] + cutLeft;
         src[1] += (cutTop / 2) * f->linesize[1] + cutLeft / 2;
         src[2] += (cutTop / 2) * f->linesize[2] + cutLeft / 2;
+    }
+    if (!planar420) {
+        // Pictures for windows are scaled the cheap way; full-size ones are not scaled.
+        const int flags = (dstW == srcW && dstH == srcH) ? SWS_POINT : SWS_FAST_BILINEAR;
+        *sws = sws_getCachedContext(*sws, srcW, srcH, AVPixelFormat(f->format), dstW, dstH,
+                                    AV_PIX_FMT_BGRA, flags, nullptr, nullptr, nullptr);
+        if (!*sws)
+            return {};
+    }
+    QImage image = reuse ? reuse->spare(dstW, dstH) : QImage(dstW, dstH, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    if (planar420) {
+        convert420(src, f->linesize, f->format == AV_PIX_FMT_YUVJ420P, srcW, srcH, &image);
+        return image;
     }
     uint8_t *dst[4] = {image.bits(), nullptr, nullptr, nullptr};
     const int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};

@@ -17,7 +17,7 @@ class RenderState;
 
 // RGB32 picture of a frame, cut and scaled as asked (0 size: the cut size).
 // `reuse` hands out a buffer of a window's earlier pictures.
-QImage toImage(AVFrame *frame, SwsContext **sws, int cutLeft, int cutRight, int cutTop,
+QImage toImage(const AVFrame *frame, SwsContext **sws, int cutLeft, int cutRight, int cutTop,
                int cutBottom, int width, int height, bool keepAspect, RenderState *reuse = nullptr);
 // PNG, or JPEG for ".jpg" and ".jpeg".
 bool saveImage(AVFrame *frame, const std::string &path);

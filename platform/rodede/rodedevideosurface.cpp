@@ -1,10 +1,18 @@
 #include "rodede/rodedevideosurface.h"
 
+#include "rodede/pictures.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QThread>
+#include <QThreadPool>
 
 #include <cstring>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
 
 RODedeVideoSurface::RODedeVideoSurface(QWidget *parent) : QWidget(parent)
 {
@@ -95,6 +103,8 @@ void RODedeVideoSurface::paintEvent(QPaintEvent *)
         std::lock_guard lock(s.m_mutex);
         s.m_updatePending = false;
         image = s.m_image;
+        if (!image.isNull())
+            s.painted();
         frameWidth = s.m_frameWidth;
         frameHeight = s.m_frameHeight;
         osd = s.m_osd;
@@ -149,17 +159,91 @@ void RODedeVideoSurface::paintEvent(QPaintEvent *)
 
 namespace rodede {
 
-void RenderState::setPicture(QImage image, int frameWidth, int frameHeight)
+namespace {
+
+// Pictures that waited for a paint are converted here, not in the GUI
+// thread that asked for them.
+QThreadPool &conversionPool()
+{
+    static QThreadPool pool;
+    return pool;
+}
+
+} // namespace
+
+RenderState::~RenderState()
+{
+    av_frame_free(&m_waiting);
+    sws_freeContext(m_sws);
+}
+
+bool RenderState::offer(const AVFrame *frame)
 {
     {
         std::lock_guard lock(m_mutex);
+        if (m_detached)
+            return false;
+        if (m_unpainted || m_converting) {
+            // Converting it now would be wasted if another picture comes
+            // before the window paints.
+            if (!m_waiting)
+                m_waiting = av_frame_alloc();
+            else
+                av_frame_unref(m_waiting);
+            if (m_waiting && av_frame_ref(m_waiting, frame) < 0)
+                av_frame_free(&m_waiting);
+            return false;
+        }
+        m_converting = true;
+    }
+    convert(frame);
+    return true;
+}
+
+void RenderState::convert(const AVFrame *frame)
+{
+    const Target t = target();
+    QImage image;
+    if (t.width > 0 && t.height > 0)
+        image = toImage(frame, &m_sws, t.cutLeft, t.cutRight, t.cutTop, t.cutBottom, t.width,
+                        t.height, t.keepAspect, this);
+    {
+        std::lock_guard lock(m_mutex);
+        m_converting = false;
+        if (image.isNull() || m_detached)
+            return;
         m_spare = std::move(m_image);
         m_image = std::move(image);
-        m_frameWidth = frameWidth;
-        m_frameHeight = frameHeight;
+        m_frameWidth = frame->width;
+        m_frameHeight = frame->height;
+        m_unpainted = true;
     }
     ++presented;
     requestUpdate();
+}
+
+void RenderState::convertWaiting()
+{
+    AVFrame *frame = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        std::swap(frame, m_waiting);
+        if (!frame) {
+            m_converting = false;
+            return;
+        }
+    }
+    convert(frame);
+    av_frame_free(&frame);
+}
+
+void RenderState::painted()
+{
+    m_unpainted = false;
+    if (!m_waiting || m_converting || m_detached)
+        return;
+    m_converting = true;
+    conversionPool().start([self = shared_from_this()] { self->convertWaiting(); });
 }
 
 QImage RenderState::spare(int width, int height)
@@ -237,6 +321,8 @@ void RenderState::clear()
     {
         std::lock_guard lock(m_mutex);
         m_image = QImage();
+        m_unpainted = false;
+        av_frame_free(&m_waiting);
     }
     requestUpdate();
 }
@@ -261,6 +347,7 @@ void RenderState::detach()
         m_detached = true;
         m_drawFun = nullptr;
         m_drawUser = nullptr;
+        av_frame_free(&m_waiting);
         surface = m_surface;
         direct = surface && surface->thread() == QThread::currentThread();
         if (surface && !direct) {
@@ -287,6 +374,7 @@ void RenderState::detachFromDrawCallback()
     m_detached = true;
     m_drawFun = nullptr;
     m_drawUser = nullptr;
+    av_frame_free(&m_waiting);
     if (RODedeVideoSurface *surface = m_surface) {
         QMetaObject::invokeMethod(
             surface,

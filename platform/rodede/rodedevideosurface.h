@@ -11,6 +11,9 @@
 #include <mutex>
 #include <thread>
 
+struct AVFrame;
+struct SwsContext;
+
 namespace rodede {
 
 class RenderState;
@@ -51,11 +54,19 @@ private:
 namespace rodede {
 
 // What the player shares with the surface that shows it.
-class RenderState
+// A decoded picture is converted to the window's size once, off the GUI
+// thread, and only if it will be painted: while the window has not painted
+// the last picture, a newer one waits unconverted and replaces the one that
+// waited before it; the paint that takes the last picture has the waiting
+// one converted on the conversion pool. At most one conversion of a window
+// runs at a time, so the pictures reach it in their order.
+class RenderState : public std::enable_shared_from_this<RenderState>
 {
 public:
-    // Player side (any thread).
-    void setPicture(QImage image, int frameWidth, int frameHeight);
+    ~RenderState();
+    // Player side (any thread): hands a decoded picture over (a reference of
+    // its own is taken). True when it was converted at once.
+    bool offer(const AVFrame *frame);
     // A picture buffer of the size to draw into again: the one replaced last
     // time when the window no longer uses it, so no frame allocates anew.
     QImage spare(int width, int height);
@@ -83,23 +94,32 @@ public:
     };
     Target target();
 
-    std::atomic<quint64> presented{0};
+    std::atomic<quint64> presented{0}; // pictures converted for the window
 
 private:
     friend class ::RODedeVideoSurface;
     void detachFromDrawCallback();
+    // Called by the one conversion in progress (m_converting is set).
+    void convert(const AVFrame *frame);
+    void convertWaiting();
+    // The surface took the picture (GUI thread, under m_mutex).
+    void painted();
     std::mutex m_mutex;
     RODedeVideoSurface *m_surface = nullptr;
     bool m_detached = false;
     QImage m_image;
     QImage m_spare;
+    bool m_unpainted = false;     // m_image has not been painted yet
+    bool m_converting = false;    // a thread converts; only it uses m_sws
+    AVFrame *m_waiting = nullptr; // newest picture not converted yet
+    SwsContext *m_sws = nullptr;
     int m_frameWidth = 0, m_frameHeight = 0;
     bool m_updatePending = false;
     RODedeDrawFun m_drawFun = nullptr;
     void *m_drawUser = nullptr;
     std::map<int, RODedeOsdMark> m_osd;
     Target m_target;
-    std::mutex m_drawGate; // held while the draw callback runs
+    std::mutex m_drawGate;                          // held while the draw callback runs
     std::atomic<std::thread::id> m_drawingThread{}; // the thread inside it
 };
 

@@ -313,6 +313,43 @@ private slots:
         QCOMPARE(RODedeDestroyPlayInstance(port), RODEDE_OK);
     }
 
+    // Pictures that replace each other while the window paints nothing are
+    // not converted; the paint that shows the last one has the newest one
+    // converted (else the window would keep a stale picture).
+    void onlyPicturesAPaintTakesAreConverted()
+    {
+        RODedeVideoSurface window;
+        window.resize(176, 144);
+        window.show();
+        const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
+        RODedeSetPlayWnd(port, &window);
+        RODedeStartPlay(port);
+        testmedia::StreamReplayer stream(testmedia::VideoLoop::get(testmedia::Resolution::CIF, 6),
+                                         baseTimeUs());
+        QVERIFY(feed(port, stream, 1));
+        QTRY_VERIFY(stats(port).framesPresented >= 1);
+        window.grab();
+        const std::shared_ptr<rodede::RenderState> state = window.boundState();
+        QVERIFY(state);
+        const quint64 converted = state->presented;
+        QCOMPARE(converted, quint64(1));
+
+        // No event is processed meanwhile, so nothing is painted.
+        QVERIFY(feed(port, stream, 20));
+        QElapsedTimer t;
+        t.start();
+        while (stats(port).framesPresented < 21 && t.elapsed() < 10000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        QCOMPARE(stats(port).framesPresented, quint64(21));
+        QCOMPARE(state->presented.load(), converted + 1);
+
+        window.grab();
+        QTRY_COMPARE(state->presented.load(), converted + 2);
+        QVERIFY(feed(port, stream, 3));
+        QTRY_COMPARE(stats(port).framesPresented, quint64(24));
+        QCOMPARE(RODedeDestroyPlayInstance(port), RODEDE_OK);
+    }
+
     void destroyWhileAnotherThreadFeeds()
     {
         for (int round = 0; round < 4; ++round) {
