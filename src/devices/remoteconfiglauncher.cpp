@@ -1,0 +1,54 @@
+#include "remoteconfiglauncher.h"
+
+#include "deviceprompts.h"
+
+#include "accounts/widget_changepwd.h"
+#include "core/languagetable.h"
+#include "data/dataservices.h"
+#include "data/ludevicesmodel.h"
+#include "device/ludevice.h"
+#include "widgets/dialog_base.h"
+
+namespace RemoteConfigLauncher {
+
+namespace {
+Opener &installed()
+{
+    static Opener opener;
+    return opener;
+}
+} // namespace
+
+void askNewPassword(LUDevice *device)
+{
+    auto *content = new Widget_ChangePwd(device);
+    Dialog_Base dialog(content, languageText(985));
+    dialog.raise();
+    dialog.activateWindow();
+    content->setNewPasswordFocus();
+    const int result = dialog.exec();
+    auto *changed = qobject_cast<LUDevice *>(dialog.resultObject());
+    if (result == RESULT_ACCEPTED && changed) {
+        DevicePrompts::tell(986);
+        if (LUDevicesModel *devices = Service::getDevicesModel())
+            devices->modifyDevice(changed);
+    } else {
+        DevicePrompts::tell(987);
+    }
+    delete changed;
+}
+
+void open(LUDevice *device)
+{
+    if (installed())
+        installed()(device);
+    else
+        DevicePrompts::tell(981);
+}
+
+void installOpener(Opener opener)
+{
+    installed() = std::move(opener);
+}
+
+} // namespace RemoteConfigLauncher
