@@ -10,6 +10,7 @@
 #include "data/dbconnection.h"
 #include "data/dataservices.h"
 #include "data/ludevicesmodel.h"
+#include "device/ludevice.h"
 #include "devices/widget_device_add_virtual.h"
 #include "devices/widget_device_items.h"
 
@@ -78,6 +79,10 @@ void useInstallation(int devices)
     fillDatabase(devices);
     s_locator = std::make_unique<Model_ServiceLocator>();
     s_locator->createModels();
+    // Nothing answers at these addresses: the login threads would only
+    // compete with what is measured.
+    for (LUDevice *device : Service::getDevicesModel()->devices())
+        device->logout();
     s_devices = devices;
 }
 
