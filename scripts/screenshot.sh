@@ -15,7 +15,8 @@
 #   accountsdemo  accounts-login, accounts-login-refused, accounts-addsuper,
 #                 accounts-addsuper-refused, accounts-lock (--scene login|...)
 #   devicesdemo   devices-add, devices-add-refused, devices-modify, devices-virtual,
-#                 devices-name, devices-password, devices-password-refused (--scene add|...)
+#                 devices-name, devices-password, devices-password-refused, devices-items,
+#                 devices-tree-drag (--scene add|...)
 #   lansearchdemo lansearch-search, lansearch-network (--scene search|network)
 #
 # The screen is 1280x800 unless the demo's line says otherwise or --screen is given.
@@ -60,7 +61,7 @@ accountsdemo)
     done
     ;;
 devicesdemo)
-    for scene in add add-refused modify virtual name password password-refused; do
+    for scene in add add-refused modify virtual name password password-refused items tree-drag; do
         usual+=("devices-$scene=--scene $scene")
     done
     ;;

@@ -1,15 +1,21 @@
-// Opening the virtual-device dialog over a large installation: n real
-// devices of 16 channels each and four virtual devices of 64 channels.
-// Target: the dialog over 1,000 devices takes at most twice ten times its
-// time over 100, so it grows no worse than the number of channel items.
+// The device pages over a large installation: n real devices of 16
+// channels each and four virtual devices of 64 channels. Targets: the
+// virtual-device dialog opened, and the device list filled, over 1,000
+// devices take at most twice ten times their time over 100, so they grow
+// no worse than the number of channel items.
 #include "support/dbfixture.h"
 #include "support/testhome.h"
 
 #include "app/model_servicelocator.h"
 #include "data/dbconnection.h"
+#include "data/dataservices.h"
+#include "data/ludevicesmodel.h"
+#include "device/ludevice.h"
 #include "devices/widget_device_add_virtual.h"
+#include "devices/widget_device_items.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QSqlQuery>
 
 #include <benchmark/benchmark.h>
@@ -73,6 +79,10 @@ void useInstallation(int devices)
     fillDatabase(devices);
     s_locator = std::make_unique<Model_ServiceLocator>();
     s_locator->createModels();
+    // Nothing answers at these addresses: the login threads would only
+    // compete with what is measured.
+    for (LUDevice *device : Service::getDevicesModel()->devices())
+        device->logout();
     s_devices = devices;
 }
 
@@ -88,6 +98,22 @@ void BM_OpenVirtualDeviceDialog(benchmark::State &state)
     state.counters["realChannels"] = double(state.range(0) * Channels);
 }
 BENCHMARK(BM_OpenVirtualDeviceDialog)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_FillDeviceList(benchmark::State &state)
+{
+    useInstallation(int(state.range(0)));
+    const QList<LUDevice *> devices = Service::getDevicesModel()->devices();
+    for (auto _ : state) {
+        auto *list = new Widget_Device_Items;
+        list->addDeviceItems(devices);
+        list->layout()->activate();
+        state.PauseTiming();
+        delete list;
+        state.ResumeTiming();
+    }
+    state.counters["items"] = double(devices.size());
+}
+BENCHMARK(BM_FillDeviceList)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

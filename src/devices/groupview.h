@@ -1,10 +1,10 @@
 #pragma once
 
+#include "device/ludevice.h"
+
 #include <QList>
 #include <QTreeView>
 
-class LUDevice;
-Q_MOC_INCLUDE("device/ludevice.h")
 class LUGroupsModel;
 class QMenu;
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "device/ludevice.h"
+
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 
-class LUDevice;
 class LUGroupChannel;
 class QListWidget;
 class QPushButton;

@@ -38,7 +38,9 @@ void Widget_Device_Items::addDeviceItem(LUDevice *device)
 {
     if (!device)
         return;
-    auto *item = new Widget_Device_Item(device, this);
+    // Made as a child of the list: moving a built item under the list
+    // walks the list's whole focus chain, which made filling quadratic.
+    auto *item = new Widget_Device_Item(device, this, this);
     connect(item, &Widget_Device_Item::deleteVirtualDeviceRequest, this,
             &Widget_Device_Items::deleteVirtualDeviceResponse, Qt::QueuedConnection);
     connect(item, &Widget_Device_Item::modifyVirtualDeviceRequest, this,

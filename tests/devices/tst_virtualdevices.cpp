@@ -1,6 +1,7 @@
 // The virtual-device dialog on a real database: what the trees show, how
 // channels are copied in and reported, names, deletes with the question for
 // open channels, and that nothing but a confirmed result leaves a trace.
+#include "../device/devicefixture.h"
 #include "support/groupsfixture.h"
 
 #include "core/languagetable.h"
@@ -143,6 +144,7 @@ private slots:
     void resultContract();
 
 private:
+    DevsimFixture m_devsim;
     qint64 m_v1 = -1;
     qint64 m_v1Channel0 = -1;
 };
@@ -151,6 +153,22 @@ void TestVirtualDevices::initTestCase()
 {
     qRegisterMetaType<ResultType>("ResultType");
     setUp();
+    const QJsonArray users{QJsonObject{{"name", "admin"}, {"password", FleetPassword}}};
+    const auto device = [&](const char *name, const char *profile, QJsonObject extra) {
+        extra.insert(QStringLiteral("users"), users);
+        return DevsimFixture::device(QString::fromLatin1(name), QString::fromLatin1(profile), {},
+                                     {}, extra);
+    };
+    QVERIFY2(m_devsim.start(QJsonObject{
+                 {"devices",
+                  QJsonArray{device("DVR", "dvr", {{"channels", 8}}),
+                             device("NVR", "nvr",
+                                    {{"channels", 16}, {"offlineChannels", QJsonArray{2, 5}}}),
+                             device("Stopped", "dvr", {{"channels", 4}})}}}),
+             qPrintable(m_devsim.error()));
+    QVERIFY(m_devsim.ok({{"cmd", "stop"}, {"device", "Stopped"}}));
+    const QString error = startDeviceLibraries(m_devsim.searchPort());
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void TestVirtualDevices::init()
@@ -159,9 +177,13 @@ void TestVirtualDevices::init()
     prompt().answer = {};
     prompt().asked.clear();
     login(LUUser::SuperUser);
-    addDevice(QStringLiteral("DVR"), QStringLiteral("127.0.0.1"), 8001, 8);
-    addDevice(QStringLiteral("NVR"), QStringLiteral("127.0.0.1"), 8002, 16);
-    addDevice(QStringLiteral("Stopped"), QStringLiteral("127.0.0.1"), 8003, 4);
+    for (const auto &[name, channels] :
+         {std::pair{"DVR", 8}, std::pair{"NVR", 16}, std::pair{"Stopped", 4}}) {
+        const QString device = QString::fromLatin1(name);
+        const qint64 id = addDevice(device, QStringLiteral("127.0.0.1"), m_devsim.port(device),
+                                    channels);
+        exec(QStringLiteral("UPDATE TDevice SET Password = ? WHERE ID = ?"), {FleetPassword, id});
+    }
     addDevice(QStringLiteral("Empty"), QStringLiteral("127.0.0.1"), 8004, 0);
 }
 
@@ -171,17 +193,17 @@ void TestVirtualDevices::cleanup()
     reset();
 }
 
-// The fleet as the device list knows it after the logins: the DVR online,
-// the NVR a recorder that reports its channels with two of them offline,
-// the third device stopped.
+// The fleet once logged in: the DVR online, the NVR a recorder that
+// reports its channels with two of them offline, the third device stopped.
 static void bringFleetUp()
 {
-    named(QStringLiteral("DVR"))->setLoginState(LUDevice::Online);
+    for (const char *name : {"DVR", "NVR"})
+        QTRY_COMPARE_WITH_TIMEOUT(named(QString::fromLatin1(name))->getLoginState(),
+                                  int(LUDevice::Online), 10000);
     LUDevice *nvr = named(QStringLiteral("NVR"));
-    nvr->setLoginState(LUDevice::Online);
-    nvr->deviceType = 3;
-    for (int n = 0; n < 16; ++n)
-        nvr->setChannelConnectState(n, n == 2 || n == 5 ? 0 : LUDevice::ChannelConnected);
+    QTRY_COMPARE_WITH_TIMEOUT(nvr->channelConnectState(0), int(LUDevice::ChannelConnected), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(nvr->channelConnectState(2), 0, 5000);
+    QCOMPARE(int(nvr->deviceType), 3);
 }
 
 void TestVirtualDevices::iconRules_data()

@@ -1,7 +1,8 @@
 // Puts the device entry dialogs on screen the way the device pages show
 // them, so that they can be looked at (and captured by scripts/screenshot.sh).
 //
-//   devicesdemo --scene add|add-refused|modify|virtual|name|password|password-refused
+//   devicesdemo --scene add|add-refused|modify|virtual|name|password|password-refused|
+//                       items|tree-drag
 //               [--quit-after ms]
 //
 // It runs on a database of its own in the current HOME: start it with a
@@ -22,6 +23,7 @@
 #include "devices/widget_device_add.h"
 #include "devices/widget_device_add_virtual.h"
 #include "devices/widget_device_group_input.h"
+#include "listscenes.h"
 #include "widgets/dialog_base.h"
 
 #include <QApplication>
@@ -137,7 +139,9 @@ int main(int argc, char **argv)
     bringFleetUp();
 
     const QString scene = parser.value(sceneOption);
-    if (scene.startsWith(QLatin1String("add")) || scene == QLatin1String("modify")) {
+    if (showListScene(scene)) {
+        // The list and tree scenes are built there.
+    } else if (scene.startsWith(QLatin1String("add")) || scene == QLatin1String("modify")) {
         LUDevice *stored =
             scene == QLatin1String("modify") ? Service::getDevicesModel()->deviceById(2) : nullptr;
         auto *form = new Widget_Device_Add(stored);
