@@ -55,11 +55,27 @@ QString remainingText(int seconds)
     return languageText(TextRemaining).arg(seconds);
 }
 
+// The texts are white on the sliders' dark ground, so the whole panel is
+// dark: on the application's light grey they could not be read.
 const char *const StyleSheet =
+    "QFrame#screenSwitchCtrlMenu{background-color:#3a4048;}"
+    "QLabel{color:white;}"
+    "QTabWidget::pane{border:none;}"
+    "QTabBar::tab{background:#4a515a;color:#d8dce0;padding:4px 10px;}"
+    "QTabBar::tab:selected{background:#5d6874;color:white;}"
     "QSlider::groove:horizontal{background:#5a5a5a;height:4px;}"
     "QSlider::handle:horizontal{background:#9a9a9a;width:10px;margin:-5px 0;}"
     "QSlider{background:#2b2b2b;}"
-    "QRadioButton,QCheckBox{color:white;}";
+    "QRadioButton,QCheckBox{color:white;}"
+    "QRadioButton:disabled,QCheckBox:disabled,QSlider:disabled{color:#8a9099;}"
+    // The style's own marks take the white text colour and vanish in their
+    // white boxes: the marks are drawn here.
+    "QRadioButton::indicator,QCheckBox::indicator{width:12px;height:12px;"
+    "border:1px solid #c8ccd0;background:#2b2f34;}"
+    "QRadioButton::indicator{border-radius:7px;}"
+    "QRadioButton::indicator:checked{background:qradialgradient(cx:0.5,cy:0.5,radius:0.5,"
+    "fx:0.5,fy:0.5,stop:0 white,stop:0.5 white,stop:0.6 #2b2f34);}"
+    "QCheckBox::indicator:checked{background:#d8dce0;border-color:white;}";
 
 QSlider *makeSlider(QWidget *parent, const char *name)
 {
