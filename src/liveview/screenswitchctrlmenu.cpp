@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 constexpr int TickMs = 1000;
@@ -53,11 +55,27 @@ QString remainingText(int seconds)
     return languageText(TextRemaining).arg(seconds);
 }
 
+// The texts are white on the sliders' dark ground, so the whole panel is
+// dark: on the application's light grey they could not be read.
 const char *const StyleSheet =
+    "QFrame#screenSwitchCtrlMenu{background-color:#3a4048;}"
+    "QLabel{color:white;}"
+    "QTabWidget::pane{border:none;}"
+    "QTabBar::tab{background:#4a515a;color:#d8dce0;padding:4px 10px;}"
+    "QTabBar::tab:selected{background:#5d6874;color:white;}"
     "QSlider::groove:horizontal{background:#5a5a5a;height:4px;}"
     "QSlider::handle:horizontal{background:#9a9a9a;width:10px;margin:-5px 0;}"
     "QSlider{background:#2b2b2b;}"
-    "QRadioButton,QCheckBox{color:white;}";
+    "QRadioButton,QCheckBox{color:white;}"
+    "QRadioButton:disabled,QCheckBox:disabled,QSlider:disabled{color:#8a9099;}"
+    // The style's own marks take the white text colour and vanish in their
+    // white boxes: the marks are drawn here.
+    "QRadioButton::indicator,QCheckBox::indicator{width:12px;height:12px;"
+    "border:1px solid #c8ccd0;background:#2b2f34;}"
+    "QRadioButton::indicator{border-radius:7px;}"
+    "QRadioButton::indicator:checked{background:qradialgradient(cx:0.5,cy:0.5,radius:0.5,"
+    "fx:0.5,fy:0.5,stop:0 white,stop:0.5 white,stop:0.6 #2b2f34);}"
+    "QCheckBox::indicator:checked{background:#d8dce0;border-color:white;}";
 
 QSlider *makeSlider(QWidget *parent, const char *name)
 {
@@ -71,11 +89,17 @@ QSlider *makeSlider(QWidget *parent, const char *name)
     return slider;
 }
 
-QPushButton *makeButton(QWidget *parent, const char *name)
+// The start and stop buttons at the foot of a tab.
+void addButtons(QVBoxLayout *column, QWidget *page, const char *applyName, QPushButton **apply,
+                const char *stopName, QPushButton **stop)
 {
-    auto *button = new QPushButton(parent);
-    button->setObjectName(QLatin1String(name));
-    return button;
+    auto *row = new QHBoxLayout;
+    for (auto [name, button] : {std::pair{applyName, apply}, std::pair{stopName, stop}}) {
+        *button = new QPushButton(page);
+        (*button)->setObjectName(QLatin1String(name));
+        row->addWidget(*button);
+    }
+    column->addLayout(row);
 }
 
 // "Switch Interval :", the five interval names over the slider, the slider.
@@ -160,12 +184,7 @@ void ScreenSwitchCtrlMenu::buildForm()
     soleColumn->addLayout(modes);
     m_soleSlider = makeSlider(sole, "mSoleSlider");
     addIntervalRows(soleColumn, sole, m_soleSlider);
-    auto *soleButtons = new QHBoxLayout;
-    m_soleApply = makeButton(sole, "mSoleApply");
-    m_soleStop = makeButton(sole, "mSoleStop");
-    soleButtons->addWidget(m_soleApply);
-    soleButtons->addWidget(m_soleStop);
-    soleColumn->addLayout(soleButtons);
+    addButtons(soleColumn, sole, "mSoleApply", &m_soleApply, "mSoleStop", &m_soleStop);
     m_tabs->addTab(sole, QString());
 
     auto *global = new QWidget;
@@ -176,18 +195,12 @@ void ScreenSwitchCtrlMenu::buildForm()
     m_globalForceSync = new QCheckBox(global);
     m_globalForceSync->setObjectName(QStringLiteral("mGlobalForceSync"));
     globalColumn->addWidget(m_globalForceSync);
-    auto *globalButtons = new QHBoxLayout;
-    m_globalApply = makeButton(global, "mGlobalApply");
-    m_globalStop = makeButton(global, "mGlobalStop");
-    globalButtons->addWidget(m_globalApply);
-    globalButtons->addWidget(m_globalStop);
-    globalColumn->addLayout(globalButtons);
+    addButtons(globalColumn, global, "mGlobalApply", &m_globalApply, "mGlobalStop", &m_globalStop);
     m_tabs->addTab(global, QString());
     m_tabs->setCurrentIndex(0);
 
     // Following the global switching leaves nothing of the page's own to set.
-    for (QWidget *own : {static_cast<QWidget *>(m_soleSlider), static_cast<QWidget *>(m_soleApply),
-                         static_cast<QWidget *>(m_soleStop)})
+    for (QWidget *own : std::initializer_list<QWidget *>{m_soleSlider, m_soleApply, m_soleStop})
         connect(m_soleSyncGlobal, &QRadioButton::toggled, own, &QWidget::setDisabled);
 
     // Named for the application style sheet.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
 
 class DevMsgDistributor;
 class QCheckBox;
@@ -75,6 +76,8 @@ public:
     bool isIndependent() const { return m_independent; }
     bool isRunning() const { return m_running; }
     int remaining() const { return m_remaining; }
+    // The page's own countdown; its interval is LUClock's for one second.
+    const QTimer *ownTimer() const { return m_timer; }
 
     // The controls, for the page's tests and the style sheet's checks.
     QTabWidget *tabs() const { return m_tabs; }
@@ -118,7 +121,8 @@ private:
     static void writeGlobalSettings();
     static void loadGlobalSettings();
 
-    DevMsgDistributor *m_distributor = nullptr;
+    // The distributor of the session the page was made in; it may end first.
+    QPointer<DevMsgDistributor> m_distributor;
     QTimer *m_timer = nullptr;
     int m_interval = MinInterval;
     bool m_independent = true;
