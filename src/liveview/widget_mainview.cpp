@@ -10,7 +10,10 @@
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideo.h"
 #include "liveview/previewvideoframe.h"
+#include "liveview/screenswitchctrlmenu.h"
 #include "liveview/videocontrolbarmanager.h"
+#include "liveview/widget_mainview_date.h"
+#include "liveview/widget_mainview_layoutmenu.h"
 #include "liveview/widget_mainview_ptz.h"
 
 #include "core/iconpath.h"
@@ -66,7 +69,8 @@ QToolButton *toolButton(QWidget *parent, const char *name, QSize minimum, QSize 
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
-    b->setMinimumSize(minimum);
+    if (minimum.isValid())
+        b->setMinimumSize(minimum);
     b->setIconSize(icon);
     b->setText(QStringLiteral("..."));
     return b;
@@ -75,9 +79,11 @@ QToolButton *toolButton(QWidget *parent, const char *name, QSize minimum, QSize 
 } // namespace
 
 Widget_MainView::Widget_MainView(QWidget *hostWindow)
-    : QFrame(hostWindow), TabPage(hostWindow)
+    : QFrame(hostWindow), TabPage(hostWindow),
+      m_layoutMenu(std::make_unique<Widget_MainView_LayoutMenu>())
 {
     setObjectName(PageName::of(ViewType::MainView));
+    m_switchMenu = new ScreenSwitchCtrlMenu(this);
     buildForm();
     m_tree->setItemDelegate(new LuItemDelegate(m_tree));
     m_tree->setModel(Service::getGroupsModel());
@@ -180,8 +186,8 @@ void Widget_MainView::buildControlBar()
     bar->addItem(new QSpacerItem(20, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
     bar->addWidget(m_infoLabel);
     bar->addItem(new QSpacerItem(100, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    // Layout menu, date label and sequence switching menu: created here
-    // once their classes join this branch (date label at position 0).
+    m_date = new Widget_MainView_Date(m_controlBar);
+    bar->insertWidget(0, m_date);
 }
 
 void Widget_MainView::setIcon(QWidget *button, const QString &name)
@@ -190,12 +196,12 @@ void Widget_MainView::setIcon(QWidget *button, const QString &name)
         tool->setIcon(QIcon(iconPath(name)));
     else if (auto *push = qobject_cast<QPushButton *>(button))
         push->setIcon(QIcon(iconPath(name)));
-    button->setProperty("icon", name);
+    button->setProperty("iconName", name);
 }
 
 QString Widget_MainView::iconOf(const QWidget *button)
 {
-    return button ? button->property("icon").toString() : QString();
+    return button ? button->property("iconName").toString() : QString();
 }
 
 QToolButton *Widget_MainView::button(const QString &objectName) const
@@ -296,9 +302,12 @@ void Widget_MainView::connectAll()
             &VideoControlBarManager::ptzPresetCtrl);
     connect(m_ptz, &Widget_MainView_PTZ::ptzCruiseCtrlReq, manager,
             &VideoControlBarManager::ptzCruiseCtrl);
-    // Layout menu (currentIndexChanged to switchScreenLayout) and sequence
-    // switching menu (a step to the grid's nextScreenPage, its remaining
-    // time to mRemainTicksLabel): connected once their classes join.
+    connect(m_layoutMenu.get(), &Widget_MainView_LayoutMenu::currentIndexChanged, this,
+            &W::switchScreenLayout);
+    connect(m_switchMenu, &ScreenSwitchCtrlMenu::autoSwitchScreenRequest, m_screen,
+            &S::nextScreenPage);
+    connect(m_switchMenu, &ScreenSwitchCtrlMenu::updateRemainTicksRequest, m_remainTicksLabel,
+            &QLabel::setText);
 }
 
 void Widget_MainView::applyEditionTexts()
@@ -345,16 +354,18 @@ void Widget_MainView::getStatus(MainviewStatus &status) const
 {
     status.screenIndex = m_layoutIndex;
     m_screen->getStatus(status);
-    // The sequence switching menu adds its interval, mode and state here
-    // once it joins the page.
+    const ScreenSwitchCtrlMenu::Status switching = m_switchMenu->status();
+    status.autoSwitchInterval = switching.interval;
+    status.autoSwitchIndependent = switching.independent;
+    status.autoSwitchIsOn = switching.running;
 }
 
 void Widget_MainView::restoreStatus(const MainviewStatus &status)
 {
     switchScreenLayout(qBound(0, status.screenIndex, MainviewStatus::LayoutCount - 1));
     m_screen->restoreStatus(status);
-    // The sequence switching menu restores its interval, mode and state
-    // here once it joins the page.
+    m_switchMenu->restoreStatus(status.autoSwitchInterval, status.autoSwitchIndependent,
+                                status.autoSwitchIsOn);
 }
 
 // --- layouts and popups ---
@@ -371,8 +382,6 @@ int Widget_MainView::layoutForWindows(int n)
 
 void Widget_MainView::showLayoutMenu()
 {
-    if (!m_layoutMenu)
-        return;
     const QPoint p = m_controlBar->mapToGlobal(m_btnLayout->pos());
     m_layoutMenu->setGeometry(QRect(QPoint(p.x(), p.y() - 140), QPoint(p.x() + 254, p.y() - 1)));
     m_layoutMenu->show();
@@ -380,8 +389,6 @@ void Widget_MainView::showLayoutMenu()
 
 void Widget_MainView::showScreenAutoSwitchMenu()
 {
-    if (!m_switchMenu)
-        return;
     const QPoint p = m_controlBar->mapToGlobal(m_btnAutoSwitch->pos());
     m_switchMenu->setGeometry(QRect(QPoint(p.x(), p.y() - 250), QPoint(p.x() + 324, p.y() - 1)));
     m_switchMenu->show();

@@ -20,6 +20,9 @@ class LUDevice;
 class LUVideoScreen;
 class MainViewTree;
 class PreviewVideoFrame;
+class ScreenSwitchCtrlMenu;
+class Widget_MainView_Date;
+class Widget_MainView_LayoutMenu;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -77,13 +80,16 @@ public:
     QPushButton *showHideButton() const { return m_btnShow; }
     QLabel *infoLabel() const { return m_infoLabel; }
     QLabel *remainTicksLabel() const { return m_remainTicksLabel; }
+    Widget_MainView_LayoutMenu *layoutMenu() const { return m_layoutMenu.get(); }
+    ScreenSwitchCtrlMenu *switchMenu() const { return m_switchMenu; }
+    Widget_MainView_Date *dateLabel() const { return m_date; }
     int currentLayout() const { return m_layoutIndex; }
     int streamMode() const { return m_streamMode; }
     bool soundAllState() const { return m_soundAll; }
     bool recordAllState() const { return m_recordAll; }
     bool playingAllState() const { return m_playingAll; }
     int lastLoad() const { return m_load.lastLoad(); }
-    // The icon name a button shows (its "icon" property).
+    // The name of the icon a button shows (its "iconName" property).
     static QString iconOf(const QWidget *button);
 
 public slots:
@@ -182,10 +188,11 @@ private:
     QToolButton *m_btnAutoSwitch = nullptr;
     QToolButton *m_btnVolume = nullptr;
     QToolButton *m_btnOriginal = nullptr;
-    // Layout menu, date label and sequence switching menu: they join the
-    // page with the popups' own branch (see the marked hooks in the source).
-    QWidget *m_layoutMenu = nullptr;
-    QWidget *m_switchMenu = nullptr;
+    // A top-level popup, so no child of the page: the page deletes it.
+    std::unique_ptr<Widget_MainView_LayoutMenu> m_layoutMenu;
+    // A child of the page (a popup window) that goes with it.
+    ScreenSwitchCtrlMenu *m_switchMenu = nullptr;
+    Widget_MainView_Date *m_date = nullptr;
     bool m_soundAll = false;
     bool m_recordAll = false;
     bool m_playingAll = false;

@@ -9,6 +9,7 @@
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideo.h"
 #include "liveview/previewvideoframe.h"
+#include "liveview/screenswitchctrlmenu.h"
 
 #include "core/settings.h"
 #include "data/dataservices.h"
@@ -382,8 +383,7 @@ void Widget_MainView::doStopAllClicked()
 {
     if (!compactEdition()) {
         m_screen->stopAllPreview();
-        // The sequence switching menu's stopAll (own and global switching)
-        // runs here once the menu joins the page.
+        m_switchMenu->stopAll();
         return;
     }
     togglePlayAll();
@@ -406,5 +406,5 @@ void Widget_MainView::togglePlayAll()
     m_screen->openAllGroups();
     setIcon(m_btnStopAll, QStringLiteral("mainview-stop"));
     m_playingAll = true;
-    // The sequence switching menu's stopAll runs here once it joins.
+    m_switchMenu->stopAll();
 }

@@ -9,11 +9,13 @@
 #include "liveview/devicetime.h"
 #include "liveview/griddevice.h"
 #include "liveview/mainviewtree.h"
+#include "liveview/screenswitchctrlmenu.h"
 #include "liveview/widget_mainview.h"
 
 #include "accounts/widget_changepwd.h"
 #include "data/luclock.h"
 #include "data/luuser.h"
+#include "distributor/devmsgdistributor.h"
 #include "device/maker/makerhandles.h"
 #include "os/cpusampler.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
@@ -22,6 +24,8 @@
 #include "support/testhome.h"
 #include "widgets/dialog_base.h"
 
+#include <QPushButton>
+#include <QSlider>
 #include <QToolButton>
 #include <QtEndian>
 
@@ -99,6 +103,7 @@ private slots:
     void remoteConfigGuards();
     void buttonsFollowTheSelectedWindow();
     void treeShowsAndHides();
+    void stopAllStopsBothSwitchings();
     void statusSavedAndRestored();
     void damagedStatusRestoresWhatIsValid_data();
     void damagedStatusRestoresWhatIsValid();
@@ -112,6 +117,7 @@ private:
 
     DevsimFixture devsim;
     TestSessions sessions;
+    std::unique_ptr<DevMsgDistributor> hub;
     FakeSampler sampler;
     LUGroupsModel *groups = nullptr;
     LUGroup *group = nullptr;
@@ -135,6 +141,8 @@ void TestMainView::initTestCase()
     PaneSessions::install(&sessions);
     CpuSampler::setInstance(&sampler);
     groups = startModels(this);
+    hub = std::make_unique<DevMsgDistributor>();
+    ServiceSlot<DevMsgDistributor>::instance = hub.get();
     group = groups->addGroup(QStringLiteral("g1"));
     deadGroup = groups->addGroup(QStringLiteral("dead"));
     QVERIFY(group && deadGroup);
@@ -155,6 +163,8 @@ void TestMainView::cleanupTestCase()
     twenty.reset();
     dead.reset();
     CpuSampler::setInstance(nullptr);
+    ServiceSlot<DevMsgDistributor>::instance = nullptr;
+    hub.reset();
     PaneSessions::install(nullptr);
     Service::setCurUser(nullptr);
     DevCleanup();
@@ -578,11 +588,35 @@ void TestMainView::treeShowsAndHides()
     QCOMPARE(Widget_MainView::iconOf(narrow), QStringLiteral("hide"));
 }
 
+void TestMainView::stopAllStopsBothSwitchings()
+{
+    Widget_MainView page;
+    ScreenSwitchCtrlMenu *menu = page.switchMenu();
+    QCOMPARE(menu->parent(), &page);
+    menu->soleSlider()->setValue(2);
+    menu->soleApplyButton()->click();
+    menu->globalSlider()->setValue(4);
+    menu->globalApplyButton()->click();
+    QVERIFY(menu->isRunning());
+    QVERIFY(ScreenSwitchCtrlMenu::globalOn());
+    QVERIFY(Settings::instance()->switchOn.value());
+    page.screen()->frames().at(0)->setChannel(five->channel(0));
+    page.doStopAllClicked();
+    QVERIFY(page.screen()->isAllFree());
+    QVERIFY(!menu->isRunning());
+    QVERIFY(!ScreenSwitchCtrlMenu::globalOn());
+    QVERIFY(!Settings::instance()->switchOn.value());
+    QCOMPARE(Settings::instance()->switchInterval.value(), 4);
+}
+
 void TestMainView::statusSavedAndRestored()
 {
     MainviewStatus saved;
     {
         Widget_MainView page;
+        ScreenSwitchCtrlMenu *menu = page.switchMenu();
+        menu->soleSlider()->setValue(3);
+        menu->soleApplyButton()->click();
         page.switchScreenLayout(SixteenWindows);
         page.screen()->frames().at(3)->setChannel(dvr->channel(0));
         page.screen()->frames().at(9)->setChannel(dvr->channel(3));
@@ -593,9 +627,14 @@ void TestMainView::statusSavedAndRestored()
     }
     const MainviewStatus read = MainviewStatus::fromVariant(saved.toVariant());
     QCOMPARE(read.screenIndex, SixteenWindows);
+    QCOMPARE(read.autoSwitchInterval, 3);
+    QVERIFY(read.autoSwitchIndependent && read.autoSwitchIsOn);
     Widget_MainView page;
+    page.show();
     page.restoreStatus(read);
     QCOMPARE(page.currentLayout(), SixteenWindows);
+    QVERIFY(page.switchMenu()->isRunning());
+    QCOMPARE(page.switchMenu()->status().interval, 3);
     QTRY_COMPARE(boundFrames(*page.screen()), (QList<int>{3, 9}));
     QVERIFY(page.screen()->isEnlarged());
     QCOMPARE(page.screen()->selectedVideo(), page.screen()->frames().at(9));

@@ -5,6 +5,7 @@
 
 #include "gridharness.h"
 
+#include "liveview/liveviewflags.h"
 #include "liveview/mainviewtree.h"
 #include "liveview/widget_mainview.h"
 
@@ -170,11 +171,10 @@ void TestMainViewTree::menus()
         Settings::instance()->setEditionFlag(liveview::CompactEditionFlag, true);
     if (opts.contains("f9"))
         Settings::instance()->setEditionFlag(liveview::GroupTimeEditionFlag, true);
-    if (opts.contains("op"))
-        loginOperator();
-
     LUGroup *group = groups->addGroup(QStringLiteral("g%1").arg(QTest::currentDataTag()).left(30));
     QVERIFY(group);
+    if (opts.contains("op"))
+        loginOperator();
     LUDevice device;
     device.ID = 5;
     device.deviceType = quint8(deviceKind);
@@ -212,7 +212,8 @@ void TestMainViewTree::menus()
     QVERIFY(index.isValid());
     QCOMPARE(describe(tree, tree.menuFor(index)), menu);
     device.setTalkHandle(nullptr);
-    QVERIFY(groups->removeItem(groups->indexOfItem(group)) == 0);
+    loginSuper();
+    QCOMPARE(groups->removeItem(groups->indexOfItem(group)), 0);
 }
 
 void TestMainViewTree::menuOfAnInvalidRowIsNone()
@@ -244,6 +245,8 @@ void TestMainViewTree::dragOpensInTheGrid()
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     MainViewTree *tree = page.tree();
     const QModelIndex groupIndex = groups->indexOfItem(group);
+    // Rows that slide open would move under the press.
+    tree->setAnimated(false);
     tree->expandAll();
     QModelIndex index = groupIndex;
     if (row >= 1)
