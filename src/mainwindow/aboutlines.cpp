@@ -7,10 +7,15 @@
 
 namespace AboutLines {
 
+QString baseNameOf(const QString &programPath)
+{
+    return programPath.mid(programPath.lastIndexOf(QLatin1Char('/')) + 1)
+        .remove(QStringLiteral(".exe"), Qt::CaseSensitive);
+}
+
 QString executableBaseName()
 {
-    QString path = QCoreApplication::applicationFilePath();
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1).remove(QStringLiteral(".exe"));
+    return baseNameOf(QCoreApplication::applicationFilePath());
 }
 
 QString program()

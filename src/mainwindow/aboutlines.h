@@ -8,6 +8,9 @@ namespace AboutLines {
 QString program();
 // "<text 1><the client's version>".
 QString version();
-// The executable's file name with ".exe" taken out.
+// The file name of a program path without its folder and with every ".exe"
+// taken out, so a name that still carries that suffix reads the same.
+QString baseNameOf(const QString &programPath);
+// baseNameOf the running executable.
 QString executableBaseName();
 } // namespace AboutLines
