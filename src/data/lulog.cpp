@@ -47,7 +47,7 @@ template <class Record> void stampAndEmit(Record *log, const LogNodeIds &node)
     if (log->level == LogLevelGroupChannel)
         log->groupChannelId = node.groupChannelId;
     log->happenTime = nowText();
-    emit LULog::instance()->writeLog(log);
+    LULogWriter::submit(log);
 }
 } // namespace
 
@@ -114,7 +114,7 @@ void logSystem(int type)
     auto *log = new LUSystemLog(type);
     log->userId = currentUserId();
     log->happenTime = nowText();
-    emit LULog::instance()->writeLog(log);
+    LULogWriter::submit(log);
 }
 
 void logVideoLossAlarm(const LogNodeIds &groupChannel)

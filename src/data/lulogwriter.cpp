@@ -1,10 +1,12 @@
 #include "lulogwriter.h"
 
+#include "data/lulog.h"
 #include "data/lulogstruct.h"
 
 #include <QAtomicInt>
 #include <QAtomicPointer>
 #include <QCoreApplication>
+#include <QRecursiveMutex>
 #include <QThread>
 #include <QTimerEvent>
 
@@ -12,6 +14,15 @@ namespace {
 QAtomicPointer<LULogWriter> s_writer;
 QThread *s_thread = nullptr;
 QAtomicInt s_flushInterval(1000);
+
+// Decides between handing an entry to the writer and storing it directly.
+// Held while an entry is handed over and for the whole stop, so an entry
+// is either in the writer's queue before the stop drains it or stored by
+// its own thread after the stop: never posted to a thread whose event loop
+// may already have ended. Recursive, because a receiver of wrLogComplete on
+// the handing thread may log in turn.
+QRecursiveMutex s_routeMutex;
+bool s_storeDirectly = false;
 } // namespace
 
 LULogWriter::LULogWriter() = default;
@@ -48,6 +59,10 @@ void LULogWriter::startThread()
     connect(thread, &QThread::finished, writer, &LULogWriter::threadFinishing,
             Qt::DirectConnection);
     writer->m_writeOnArrival = false;
+    {
+        QMutexLocker route(&s_routeMutex);
+        s_storeDirectly = false;
+    }
     writer->moveToThread(thread);
     s_thread = thread;
     thread->start(QThread::InheritPriority);
@@ -56,6 +71,9 @@ void LULogWriter::startThread()
 void LULogWriter::stopThread()
 {
     LULogWriter *writer = instance();
+    // Threads that log meanwhile wait here and then store their entries
+    // themselves, after everything queued before them.
+    QMutexLocker route(&s_routeMutex);
     if (s_thread) {
         QThread *thread = s_thread;
         // Whatever was queued before this call is in the writer thread's event
@@ -71,6 +89,24 @@ void LULogWriter::stopThread()
     }
     writer->flush();
     writer->m_writeOnArrival = true;
+    s_storeDirectly = true;
+}
+
+void LULogWriter::submit(LULogStruct *log)
+{
+    {
+        QMutexLocker route(&s_routeMutex);
+        if (!s_storeDirectly) {
+            emit LULog::instance()->writeLog(log);
+            return;
+        }
+    }
+    // The calling thread's own connection stores it.
+    log->write();
+    const bool atOnce = log->writeAtOnce;
+    delete log;
+    if (atOnce)
+        emit instance()->wrLogComplete();
 }
 
 bool LULogWriter::isThreadRunning()

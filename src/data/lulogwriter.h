@@ -20,10 +20,16 @@ public:
     // flush comes one interval after the start. Does nothing when running.
     static void startThread();
     // Shutdown: writes everything queued, stops the writer thread and waits
-    // for it. Later records are written at once on the calling thread, so
-    // nothing logged after the main window closed is lost.
+    // for it. Later records are stored at once on the thread that logs them,
+    // so nothing logged after the main window closed is lost, whichever
+    // thread logs it.
     static void stopThread();
     static bool isThreadRunning();
+
+    // The road of every entry from the thread that logs it: to the writer
+    // while its thread runs, else stored on the calling thread. Takes the
+    // record.
+    static void submit(LULogStruct *log);
 
     // Flush interval in milliseconds (1000); tests shorten it. Takes effect
     // at the next doWork().

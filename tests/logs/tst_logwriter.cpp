@@ -13,6 +13,9 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
+
 namespace {
 // What the fake records' write() saw, in order, and on which thread.
 QMutex s_writtenMutex;
@@ -71,6 +74,7 @@ private slots:
     void systemEntriesWithoutALoggedInUser();
     void logQueryIsSearchableOnCompletion();
     void entryQueuedJustBeforeShutdownIsStored();
+    void workerEntriesAroundTheStopAreStored();
     void entriesCarryTheLoggedInUser();
     void catalogue();
 };
@@ -223,6 +227,43 @@ void TestLogWriter::entryQueuedJustBeforeShutdownIsStored()
     // With the thread gone, later entries are written at once.
     logLogin();
     QCOMPARE(rowCount("TSystemLog"), 2);
+}
+
+// A worker logs before, during and after the stop; once the stop has
+// returned the GUI thread runs no event loop any more, as after the main
+// window closed, so an entry handed to it would never be stored.
+void TestLogWriter::workerEntriesAroundTheStopAreStored()
+{
+    LULogWriter::startThread();
+    std::atomic<bool> started{false};
+    std::atomic<bool> stopped{false};
+    int logged = 0;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        for (int i = 0; i < 20; ++i, ++logged)
+            logAddDevice();
+        started = true;
+        // Keeps logging while the writer stops, then waits for the stop.
+        while (!stopped) {
+            if (logged < 2000) {
+                logAddDevice();
+                ++logged;
+            } else {
+                QThread::yieldCurrentThread();
+            }
+        }
+        for (int i = 0; i < 5; ++i, ++logged)
+            logAddDevice();
+        logLogout();
+    }));
+    worker->start();
+    while (!started)
+        QThread::yieldCurrentThread();
+    LULogWriter::stopThread();
+    stopped = true;
+    QVERIFY(worker->wait(30000));
+
+    QCOMPARE(rowCount("TOperationLog"), logged);
+    QCOMPARE(rowCount("TSystemLog"), 1);
 }
 
 void TestLogWriter::entriesCarryTheLoggedInUser()
