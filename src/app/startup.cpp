@@ -417,6 +417,11 @@ int runClient(int argc, char **argv)
                          mainWindow->setConfirmClose(false);
                          mainWindow->close();
                      });
+    // One that came while the window was being built closes it the same way.
+    if (endRequested) {
+        mainWindow->setConfirmClose(false);
+        mainWindow->close();
+    }
     const int result = endRequested ? 0 : app.exec();
     delete mainWindow;
     shutDown(result);

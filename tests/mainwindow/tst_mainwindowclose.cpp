@@ -62,6 +62,8 @@ void TestMainWindowClose::initTestCase()
         settings.setValue(QStringLiteral("function-customize/auto_create_super"), true);
         settings.setValue(QStringLiteral("security/password_hash_iterations"), 1000);
         settings.setValue(QStringLiteral("device/searchPort"), m_devsim.searchPort());
+        // The second start logs the first one's user in without a dialog.
+        settings.setValue(QStringLiteral("autoLogin/username"), QStringLiteral("admin"));
     }
     const QString dbPath = m_folder + QStringLiteral("/ocellus.db");
     QVERIFY(QFile::copy(TestHome::binDir() + QStringLiteral("/default.db"), dbPath));
