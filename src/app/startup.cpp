@@ -402,9 +402,26 @@ int runClient(int argc, char **argv)
     auto *splash = new LuSplashScreen;
     serviceLocator.createModels();
     Window_Main *mainWindow = showMainWindow(app, splash);
-    // Stand-ins: the first-run wizard (on the super user's first login), the
-    // firmware-upgrade notice and the client update start here once built.
+    if (const LUUser *user = Service::getCurUser();
+        user && user->Type == LUUser::SuperUser && user->LoginTimes == 1)
+        mainWindow->startWizard();
+    // Stand-ins: the firmware-upgrade notice and the client update start
+    // here once built.
 
+    // From here a request to end closes the main window without a question,
+    // so the windows are remembered and the devices logged out as at any
+    // close.
+    QObject::disconnect(&termination, nullptr, &app, nullptr);
+    QObject::connect(&termination, &TerminationWatcher::terminationRequested, mainWindow,
+                     [mainWindow] {
+                         mainWindow->setConfirmClose(false);
+                         mainWindow->close();
+                     });
+    // One that came while the window was being built closes it the same way.
+    if (endRequested) {
+        mainWindow->setConfirmClose(false);
+        mainWindow->close();
+    }
     const int result = endRequested ? 0 : app.exec();
     delete mainWindow;
     shutDown(result);

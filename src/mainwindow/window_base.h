@@ -89,12 +89,13 @@ public slots:
 protected:
     // Dragging tabs out of and into this window's tab row.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Checks the size entry of the current size; it cannot be chosen again.
+    void checkSizeAction(QAction *action);
 
 private:
     void initWidgets();
     void initLayout();
     void initConnections();
-    void checkSizeAction(QAction *action);
     void showFixedSize(const QSize &size, int widthLimit, QAction *action);
     void applyWidthLimit(int limit, QAction *action);
     void closeSubWindow();

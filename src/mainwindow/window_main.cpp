@@ -1,34 +1,338 @@
 #include "window_main.h"
 
-#include "config/widget_config.h"
+#include "pagefactory.h"
+#include "tabbar.h"
+#include "widget_controlpanel.h"
+#include "widget_tabwidget.h"
+
 #include "core/languagetable.h"
-#include "core/settings.h"
+#include "core/userprompt.h"
+#include "data/dataservices.h"
+#include "data/ludevicesmodel.h"
 #include "data/lulogwriter.h"
+#include "device/ludevice.h"
+#include "localplayback/widget_menu_openpicture.h"
+#include "localplayback/widget_menu_openvideo.h"
+#include "localrecord/lulocaldiskinfo.h"
+#include "localrecord/lulocalrecordoperator.h"
 #include "widgets/dialog_base.h"
 
-#include <QHBoxLayout>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QMetaMethod>
+#include <QThread>
 
-Window_Main::Window_Main(QWidget *parent) : QWidget(parent)
+namespace {
+
+QPointer<Dialog_Base> &localPlayerSlot()
 {
-    resize(Service::getSettings()->windowSize.value());
-
-    auto *configButton = new QPushButton(languageText(1330), this);
-    configButton->setObjectName(QStringLiteral("localConfigButton"));
-    connect(configButton, &QPushButton::clicked, this, &Window_Main::openLocalConfig);
-    auto *bar = new QHBoxLayout;
-    bar->addStretch();
-    bar->addWidget(configButton);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(bar);
-    layout->addStretch();
-
-    LULogWriter::startThread();
+    static QPointer<Dialog_Base> dialog;
+    return dialog;
 }
 
-void Window_Main::openLocalConfig()
+bool hasSlot(const QObject *object, const char *signature)
 {
-    Dialog_Base dialog(new Widget_Config, languageText(1330), this);
-    dialog.exec();
+    return object->metaObject()->indexOfMethod(signature) >= 0;
+}
+
+// The close question: the first rule that matches.
+int closeQuestion(bool liveView, bool playback, bool localPlayback)
+{
+    if (liveView && playback)
+        return 1300;
+    if (liveView)
+        return 1298;
+    if (playback)
+        return 1301;
+    if (localPlayback)
+        return 1302;
+    return 1304;
+}
+
+} // namespace
+
+Window_Main::Window_Main(QWidget *parent) : Window_Base(parent)
+{
+    startWorkers();
+    initMainWidgets();
+    restoreStatus();
+    connectSignals();
+    if (!Window_Base::mainWindow())
+        Window_Base::setMainWindow(this);
+}
+
+Window_Main::~Window_Main()
+{
+    qDebug() << "~Window_Main";
+    // Secondary windows have no parent; they and their pages end with the
+    // main window that lists the pages.
+    QList<QWidget *> secondary;
+    for (QWidget *page : pageList()) {
+        QWidget *window = page->window();
+        if (window != this && !secondary.contains(window))
+            secondary << window;
+    }
+    qDeleteAll(secondary);
+    // A window destroyed without a close (tests, a failed start) leaves no
+    // thread behind either.
+    stopWorkers();
+}
+
+Dialog_Base *Window_Main::localPlayerDialog()
+{
+    return localPlayerSlot();
+}
+
+// --- Workers ----------------------------------------------------------------
+
+void Window_Main::startWorkers()
+{
+    m_picture = new Widget_Menu_OpenPicture;
+    m_pictureDialog = new Dialog_Base(m_picture, languageText(1317));
+    m_pictureDialog->setFixedSize(800, 600);
+    m_pictureDialog->hide();
+    // One player for the whole run, whichever main window asks for it.
+    if (!localPlayerSlot()) {
+        auto *player = new Widget_Menu_OpenVideo;
+        localPlayerSlot() = new Dialog_Base(player, languageText(1318));
+        connect(localPlayerSlot(), &Dialog_Base::sendCloseReq, player,
+                &Widget_Menu_OpenVideo::closeRsp);
+    }
+
+    // The log writer manages its own thread; the window waits for its last
+    // write at close like for the other workers.
+    LULogWriter::startThread();
+    LULogWriter *writer = LULogWriter::instance();
+    connect(this, &Window_Main::quitSig, writer, &LULogWriter::wmQuit,
+            Qt::BlockingQueuedConnection);
+
+    LULocalDiskInfo *disks = LULocalDiskInfo::instance();
+    connect(disks, &LULocalDiskInfo::showMessageRequest, this, &Window_Main::ShowMessage);
+    startWorker(disks, QStringLiteral("disk watcher"), "wmQuit()");
+
+    LULocalRecordOperator *records = LULocalRecordOperator::instance();
+    if (hasSlot(records, "addLocalRecordSavepath()"))
+        connect(records, SIGNAL(addLocalRecordSavepath()), this, SLOT(addLocalRecordSavepathRes()));
+    startWorker(records, QStringLiteral("record operator"), "quitWork()");
+}
+
+// The worker runs its doWork() when its thread starts and its quit slot
+// when quitSig() is emitted, waited for by the GUI thread. When its thread
+// has ended the worker comes back to the GUI thread, so the next start (or
+// a call after the close) finds it where it can be moved again.
+void Window_Main::startWorker(QObject *worker, const QString &name, const char *quitSlot)
+{
+    auto *thread = new QThread;
+    thread->setObjectName(name);
+    if (hasSlot(worker, "doWork()"))
+        connect(thread, &QThread::started, worker, [worker] {
+            QMetaObject::invokeMethod(worker, "doWork", Qt::DirectConnection);
+        });
+    connect(thread, &QThread::finished, worker,
+            [worker] { worker->moveToThread(QCoreApplication::instance()->thread()); },
+            Qt::DirectConnection);
+    const QByteArray quit = QByteArray(quitSlot).left(QByteArray(quitSlot).indexOf('('));
+    if (hasSlot(worker, quitSlot))
+        connect(this, &Window_Main::quitSig, worker,
+                [worker, quit] { QMetaObject::invokeMethod(worker, quit.constData(),
+                                                           Qt::DirectConnection); },
+                Qt::BlockingQueuedConnection);
+    worker->moveToThread(thread);
+    thread->start(QThread::InheritPriority);
+    m_workers.append({worker, thread});
+}
+
+void Window_Main::stopWorkers()
+{
+    if (m_workers.isEmpty() && !LULogWriter::isThreadRunning())
+        return;
+    emit quitSig();
+    disconnect(this, &Window_Main::quitSig, nullptr, nullptr);
+    for (const Worker &worker : std::as_const(m_workers)) {
+        worker.thread->quit();
+        worker.thread->wait();
+        delete worker.thread;
+    }
+    m_workers.clear();
+    LULogWriter::stopThread();
+}
+
+QList<QThread *> Window_Main::workerThreads() const
+{
+    QList<QThread *> threads;
+    for (const Worker &worker : m_workers)
+        threads << worker.thread;
+    return threads;
+}
+
+// --- Widgets ----------------------------------------------------------------
+
+void Window_Main::initMainWidgets()
+{
+    createMenuBar();
+    auto *panel = new Widget_ControlPanel(this);
+    panel->setObjectName(PageName::ControlPanel);
+    for (int t = 0; t < Widget_ControlPanel::TileCount; ++t) {
+        const auto tile = Widget_ControlPanel::Tile(t);
+        if (const std::optional<ViewType> kind = Widget_ControlPanel::pageKind(tile))
+            panel->setTileEnabled(tile, PageFactory::isBuilt(*kind));
+    }
+    m_controlPanel = panel;
+    // The status bar with the alarm and event lists goes below the pages
+    // here; the window keeps room for it.
+}
+
+// --- Pages ------------------------------------------------------------------
+
+bool Window_Main::inPageList(const QWidget *page) const
+{
+    return page && pageList().contains(const_cast<QWidget *>(page));
+}
+
+Window_Base *Window_Main::hostOf(QWidget *page) const
+{
+    TabPage *tabPage = tabPageOf(page);
+    return tabPage ? qobject_cast<Window_Base *>(tabPage->hostWindow()) : nullptr;
+}
+
+QWidget *Window_Main::createPage(ViewType kind)
+{
+    QWidget *page = PageFactory::create(kind, this);
+    if (page)
+        addToPageList(page);
+    return page;
+}
+
+void Window_Main::showControlPanel()
+{
+    addPage(m_controlPanel, PageFactory::icon(ViewType::ControlPanel),
+            PageFactory::title(ViewType::ControlPanel));
+}
+
+// An open page is found wherever it is and shown by its own window; the
+// kind's pointer is trusted only while the page is in the page list.
+void Window_Main::openSinglePage(ViewType kind)
+{
+    QWidget *page = m_kindPages.value(int(kind));
+    if (!inPageList(page)) {
+        page = createPage(kind);
+        if (!page)
+            return;
+        m_kindPages.insert(int(kind), page);
+    }
+    if (Window_Base *host = hostOf(page))
+        host->addPage(page, PageFactory::icon(kind), PageFactory::title(kind));
+}
+
+void Window_Main::mainviewResponse()
+{
+    QList<QWidget *> liveViews;
+    bool inMain = false;
+    for (QWidget *page : pageList()) {
+        TabPage *tabPage = tabPageOf(page);
+        if (!tabPage || tabPage->viewType() != ViewType::MainView)
+            continue;
+        liveViews << page;
+        if (tabPage->hostWindow() == this) {
+            addPage(page, PageFactory::icon(ViewType::MainView),
+                    PageFactory::title(ViewType::MainView));
+            inMain = true;
+        }
+    }
+    if (inMain)
+        return;
+    if (liveViews.size() < 4) {
+        if (QWidget *page = createPage(ViewType::MainView))
+            addPage(page, PageFactory::icon(ViewType::MainView),
+                    PageFactory::title(ViewType::MainView));
+        return;
+    }
+    if (Window_Base *host = hostOf(liveViews.first()))
+        host->addPage(liveViews.first(), PageFactory::icon(ViewType::MainView),
+                      PageFactory::title(ViewType::MainView));
+}
+
+// Each window may hold its own map page; the main window's is found or made.
+void Window_Main::eMapResponse()
+{
+    for (QWidget *page : pageList()) {
+        TabPage *tabPage = tabPageOf(page);
+        if (tabPage && tabPage->viewType() == ViewType::EMap && tabPage->hostWindow() == this) {
+            addPage(page, PageFactory::icon(ViewType::EMap), PageFactory::title(ViewType::EMap));
+            return;
+        }
+    }
+    if (QWidget *page = createPage(ViewType::EMap))
+        addPage(page, PageFactory::icon(ViewType::EMap), PageFactory::title(ViewType::EMap));
+}
+
+void Window_Main::playbackResponse() { openSinglePage(ViewType::Playback); }
+void Window_Main::importResponse() { openSinglePage(ViewType::Import); }
+void Window_Main::logResponse() { openSinglePage(ViewType::Log); }
+void Window_Main::accountResponse() { openSinglePage(ViewType::Account); }
+void Window_Main::deviceResponse() { openSinglePage(ViewType::Device); }
+void Window_Main::fileResponse() { openSinglePage(ViewType::File); }
+void Window_Main::localplayBackResponse() { openSinglePage(ViewType::LocalPlayback); }
+void Window_Main::localRecordSchedule() { openSinglePage(ViewType::LocalRecordSchedule); }
+void Window_Main::AlarmConfigResponse() { openSinglePage(ViewType::AlarmConfig); }
+void Window_Main::DevInfoResponse() { openSinglePage(ViewType::DeviceInfo); }
+
+// --- Close ------------------------------------------------------------------
+
+void Window_Main::closeResponse()
+{
+    close();
+}
+
+void Window_Main::closeEvent(QCloseEvent *event)
+{
+    QList<TabPage *> busyLiveViews;
+    TabPage *playback = nullptr;
+    TabPage *localPlayback = nullptr;
+    for (QWidget *page : pageList()) {
+        TabPage *tabPage = tabPageOf(page);
+        if (!tabPage)
+            continue;
+        switch (tabPage->viewType()) {
+        case ViewType::MainView:
+            if (tabPage->isBusy())
+                busyLiveViews << tabPage;
+            break;
+        case ViewType::Playback:
+            playback = tabPage;
+            break;
+        case ViewType::LocalPlayback:
+            localPlayback = tabPage;
+            break;
+        default:
+            break;
+        }
+    }
+    const bool playbackPlays = playback && playback->isBusy();
+    const bool localPlays = localPlayback && localPlayback->isBusy();
+    if (m_confirmClose &&
+        !UserPrompt::ask(closeQuestion(!busyLiveViews.isEmpty(), playbackPlays, localPlays))) {
+        event->ignore();
+        return;
+    }
+
+    saveStatus();
+    for (TabPage *liveView : std::as_const(busyLiveViews))
+        liveView->stop();
+    if (playback && playback->isBusy())
+        playback->stop();
+    if (localPlayback && localPlayback->isBusy())
+        localPlayback->stop();
+
+    emit recordStop();
+    if (LUDevicesModel *devices = Service::getDevicesModel()) {
+        const QList<LUDevice *> all = devices->devices();
+        for (LUDevice *device : all)
+            LULocalRecordOperator::instance()->stopDeviceRecords(device);
+        for (LUDevice *device : all)
+            device->logout(false);
+    }
+    stopWorkers();
+    Window_Base::closeEvent(event);
 }

@@ -1,0 +1,142 @@
+#include "pagefactory.h"
+
+#include "core/iconpath.h"
+#include "core/languagetable.h"
+#include "core/settings.h"
+
+#include <QHash>
+
+namespace {
+
+constexpr int FirstPageKind = int(ViewType::MainView);
+constexpr int LastPageKind = int(ViewType::DeviceInfo);
+
+// The pages that are built. Each kind's page is wired here when its
+// class exists; until then it has none.
+PageKind builtInKind(ViewType kind)
+{
+    switch (kind) {
+    case ViewType::ControlPanel:
+    case ViewType::MainView:
+    case ViewType::Playback:
+    case ViewType::Import:
+    case ViewType::Log:
+    case ViewType::Account:
+    case ViewType::Device:
+    case ViewType::File:
+    case ViewType::EMap:
+    case ViewType::LocalPlayback:
+    case ViewType::LocalRecordSchedule:
+    case ViewType::AlarmConfig:
+    case ViewType::DeviceInfo:
+        break;
+    }
+    return {};
+}
+
+QHash<int, PageKind> &kinds()
+{
+    static QHash<int, PageKind> table = [] {
+        QHash<int, PageKind> built;
+        for (int k = FirstPageKind; k <= LastPageKind; ++k)
+            built.insert(k, builtInKind(ViewType(k)));
+        return built;
+    }();
+    return table;
+}
+
+} // namespace
+
+bool PageFactory::isPageKind(int viewType)
+{
+    return viewType >= FirstPageKind && viewType <= LastPageKind;
+}
+
+bool PageFactory::isBuilt(ViewType kind)
+{
+    return isPageKind(int(kind)) && bool(kinds().value(int(kind)).create);
+}
+
+const PageKind &PageFactory::kind(ViewType kind)
+{
+    static const PageKind none;
+    const auto found = kinds().constFind(int(kind));
+    return found == kinds().constEnd() ? none : *found;
+}
+
+QWidget *PageFactory::create(ViewType kind, QWidget *mainWindow)
+{
+    if (!isBuilt(kind))
+        return nullptr;
+    QWidget *page = PageFactory::kind(kind).create(mainWindow);
+    if (!page)
+        return nullptr;
+    page->setObjectName(PageName::of(kind));
+    if (TabPage *tabPage = tabPageOf(page))
+        tabPage->setHostWindow(mainWindow);
+    return page;
+}
+
+QIcon PageFactory::icon(ViewType kind)
+{
+    switch (kind) {
+    case ViewType::ControlPanel:
+        return QIcon(iconPath(QStringLiteral("controlpanel")));
+    case ViewType::MainView:
+        return QIcon(iconPath(QStringLiteral("mainview")));
+    case ViewType::Playback:
+        return QIcon(iconPath(QStringLiteral("playback")));
+    case ViewType::Import:
+        return QIcon(iconPath(QStringLiteral("importgroup")));
+    case ViewType::Log:
+        return QIcon(iconPath(QStringLiteral("log")));
+    case ViewType::Account:
+        return QIcon(iconPath(QStringLiteral("account")));
+    case ViewType::Device:
+        return QIcon(iconPath(QStringLiteral("device")));
+    case ViewType::File:
+        return QIcon(iconPath(QStringLiteral("filemanagement")));
+    case ViewType::EMap:
+        return QIcon(iconPath(QStringLiteral("emap-manager")));
+    case ViewType::LocalPlayback:
+        return QIcon(iconPath(QStringLiteral("local_playback")));
+    case ViewType::LocalRecordSchedule:
+        return QIcon(iconPath(QStringLiteral("local_record_schedule")));
+    case ViewType::AlarmConfig:
+        return QIcon(iconPath(QStringLiteral("alarm-config")));
+    case ViewType::DeviceInfo:
+        return QIcon(iconPath(QStringLiteral("DevInfo")));
+    }
+    return QIcon();
+}
+
+QString PageFactory::title(ViewType kind, bool restored)
+{
+    switch (kind) {
+    case ViewType::ControlPanel:
+        return languageText(1319);
+    case ViewType::MainView:
+        return languageText(1305);
+    case ViewType::Playback:
+        return languageText(Service::getSettings()->editionFlag(15) ? 1307 : 1306);
+    case ViewType::AlarmConfig:
+        return languageText(restored ? 1316 : 1333);
+    case ViewType::DeviceInfo:
+        return QStringLiteral("deviceinfo");
+    default:
+        // Kinds 3 to 10 are titled 1308 to 1315 in kind order.
+        return languageText(1308 + int(kind) - int(ViewType::Import));
+    }
+}
+
+void PageFactory::setKind(ViewType kind, const PageKind &pageKind)
+{
+    if (isPageKind(int(kind)))
+        kinds().insert(int(kind), pageKind);
+}
+
+void PageFactory::resetKinds()
+{
+    for (int k = FirstPageKind; k <= LastPageKind; ++k)
+        kinds().insert(k, builtInKind(ViewType(k)));
+}

@@ -1,0 +1,119 @@
+// Where the main window and the restored windows stand, on a real X
+// server: the first start, the saved size modes and a saved screen that is
+// gone.
+
+#include "support/groupsfixture.h"
+#include "support/xvfb/xvfbdisplay.h"
+#include "testpage.h"
+
+#include "core/settings.h"
+#include "mainwindow/pagefactory.h"
+#include "mainwindow/window_main.h"
+#include "mainwindow/windowstatus.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QScreen>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+WindowStatus mainWindowAt(const QRect &geometry, bool secondaryToo = false)
+{
+    WindowStatus w;
+    w.isMainWindow = !secondaryToo;
+    w.windowGeometry = geometry;
+    ViewStatus panel;
+    panel.viewType = 0;
+    panel.order = 0;
+    w.views = {panel};
+    w.maxTabIndex = 0;
+    return w;
+}
+
+} // namespace
+
+class TestMainWindowGeometry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        GroupsFixture::setUp();
+        GroupsFixture::login(0);
+        PageKind log;
+        log.create = [](QWidget *main) {
+            return new TestPage(ViewType::Log, QStringLiteral("log"), main);
+        };
+        PageFactory::setKind(ViewType::Log, log);
+    }
+    void init() { QFile::remove(windowStatusFilePath()); }
+    void firstStartIsCentred();
+    void savedGeometry_data();
+    void savedGeometry();
+};
+
+void TestMainWindowGeometry::firstStartIsCentred()
+{
+    const auto main = std::make_unique<Window_Main>();
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QCOMPARE(main->geometry(),
+             QRect((screen.width() - 1024) / 2, (screen.height() - 768) / 2, 1024, 768));
+}
+
+void TestMainWindowGeometry::savedGeometry_data()
+{
+    QTest::addColumn<QRect>("saved");
+    QTest::addColumn<bool>("secondary");
+    QTest::addColumn<QRect>("restored");
+    const QRect screen(QPoint(0, 0), XvfbTestScreen);
+    QTest::newRow("1024x768") << QRect(50, 60, 1024, 768) << false << QRect(50, 60, 1024, 768);
+    QTest::newRow("1280x1024 kept") << QRect(30, 20, 1280, 1024) << false
+                                    << QRect(30, 20, 1280, 1024);
+    QTest::newRow("maximised comes back as 1024x768")
+        << screen << false << QRect(0, 0, 1024, 768);
+    QTest::newRow("odd size") << QRect(70, 80, 900, 600) << false << QRect(70, 80, 1024, 768);
+    QTest::newRow("screen gone to the right")
+        << QRect(2200, 100, 1024, 768) << false
+        << QRect((screen.width() - 1024) / 2, (screen.height() - 768) / 2, 1024, 768);
+    QTest::newRow("screen gone above, secondary")
+        << QRect(100, -1500, 1280, 1024) << true
+        << QRect((screen.width() - 1280) / 2, (screen.height() - 1024) / 2, 1280, 1024);
+    QTest::newRow("null geometry at the origin") << QRect() << false << QRect(0, 0, 1024, 768);
+}
+
+void TestMainWindowGeometry::savedGeometry()
+{
+    QFETCH(QRect, saved);
+    QFETCH(bool, secondary);
+    QFETCH(QRect, restored);
+    QList<WindowStatus> windows{mainWindowAt(QRect(10, 10, 1024, 768))};
+    if (secondary) {
+        WindowStatus other = mainWindowAt(saved, true);
+        other.views.first().viewType = 4;
+        windows << other;
+    } else {
+        windows = {mainWindowAt(saved)};
+    }
+    saveWindowStatus(windows);
+    const auto main = std::make_unique<Window_Main>();
+    QWidget *window = main.get();
+    if (secondary) {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *base = qobject_cast<Window_Base *>(top);
+            if (base && base->isSubWindow() && base->isVisible())
+                window = base;
+        }
+        QVERIFY(window != main.get());
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->geometry(), restored);
+}
+
+OCELLUS_XVFB_TEST_MAIN(TestMainWindowGeometry)
+#include "tst_mainwindowgeometry.moc"
