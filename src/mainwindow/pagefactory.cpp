@@ -3,6 +3,9 @@
 #include "core/iconpath.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
+#include "liveview/mainviewstatus.h"
+#include "liveview/luvideoscreen.h"
+#include "liveview/widget_mainview.h"
 
 #include <QHash>
 
@@ -13,11 +16,32 @@ constexpr int LastPageKind = int(ViewType::DeviceInfo);
 
 // The pages that are built. Each kind's page is wired here when its
 // class exists; until then it has none.
+PageKind liveViewKind()
+{
+    PageKind k;
+    k.create = [](QWidget *mainWindow) -> QWidget * { return new Widget_MainView(mainWindow); };
+    k.saveStatus = [](QWidget *page) {
+        MainviewStatus status;
+        static_cast<Widget_MainView *>(page)->getStatus(status);
+        return QVariantList{status.toVariant()};
+    };
+    k.restoreStatus = [](QWidget *page, const QVariantList &status) {
+        for (const QVariant &entry : status)
+            static_cast<Widget_MainView *>(page)->restoreStatus(
+                MainviewStatus::fromVariant(entry.toMap()));
+    };
+    k.openAllGroups = [](QWidget *page) {
+        static_cast<Widget_MainView *>(page)->screen()->openAllGroups();
+    };
+    return k;
+}
+
 PageKind builtInKind(ViewType kind)
 {
     switch (kind) {
-    case ViewType::ControlPanel:
     case ViewType::MainView:
+        return liveViewKind();
+    case ViewType::ControlPanel:
     case ViewType::Playback:
     case ViewType::Import:
     case ViewType::Log:
