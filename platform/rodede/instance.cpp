@@ -322,6 +322,12 @@ int Instance::switchRecord(const char *path, int containerKind)
     return m_record.switchTo(path, containerKind);
 }
 
+int Instance::switchRecordAtKey(const char *path, const char *picturePath, int containerKind,
+                                int64_t *firstUs, int64_t *lastUs)
+{
+    return m_record.switchAtKey(path, picturePath, containerKind, firstUs, lastUs);
+}
+
 int Instance::capture(const char *path)
 {
     if (!path || !*path)

@@ -77,6 +77,8 @@ public:
     int startRecord(const char *path, const char *picturePath, int containerKind);
     int stopRecord(int64_t *firstUs, int64_t *lastUs);
     int switchRecord(const char *path, int containerKind);
+    int switchRecordAtKey(const char *path, const char *picturePath, int containerKind,
+                          int64_t *firstUs, int64_t *lastUs);
     int capture(const char *path);
 
     int openFiles(const std::vector<std::string> &paths, bool list);

@@ -6,6 +6,28 @@
 
 namespace rodede {
 
+namespace {
+// A stream whose key frames are further apart than this is written as it
+// comes; its switches then start the next file at the next key frame.
+constexpr size_t kMaxHeldBytes = 32u << 20;
+constexpr size_t kMaxHeldPackets = 1500;
+
+bool isKeyFrame(const MediaPacket &packet)
+{
+    return packet.isVideo() && packet.key;
+}
+} // namespace
+
+void RecordSink::flushHeld()
+{
+    if (m_recorder) {
+        for (const MediaPacket &packet : m_held)
+            m_recorder->write(packet);
+    }
+    m_held.clear();
+    m_heldBytes = 0;
+}
+
 int RecordSink::start(const char *path, const char *picturePath, int containerKind)
 {
     if (!path || !*path)
@@ -25,6 +47,7 @@ int RecordSink::stop(int64_t *firstUs, int64_t *lastUs)
     std::unique_ptr<Recorder> r;
     {
         std::lock_guard lock(m_mutex);
+        flushHeld();
         r = std::move(m_recorder);
         m_picturePath.clear();
     }
@@ -57,6 +80,7 @@ int RecordSink::switchTo(const char *path, int containerKind)
         std::lock_guard lock(m_mutex);
         if (!m_recorder)
             return RODEDE_FAIL;
+        flushHeld();
         old = std::move(m_recorder);
         m_recorder = std::move(next);
     }
@@ -65,11 +89,62 @@ int RecordSink::switchTo(const char *path, int containerKind)
     return old->close() ? RODEDE_OK : RODEDE_FAIL;
 }
 
+int RecordSink::switchAtKey(const char *path, const char *picturePath, int containerKind,
+                            int64_t *firstUs, int64_t *lastUs)
+{
+    if (!path || !*path)
+        return RODEDE_FAIL;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_recorder)
+            return RODEDE_FAIL;
+    }
+    auto next = Recorder::create(path, containerKind);
+    if (!next)
+        return RODEDE_FAIL;
+    std::unique_ptr<Recorder> old;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_recorder)
+            return RODEDE_FAIL;
+        if (!m_held.empty() && isKeyFrame(m_held.front())) {
+            for (const MediaPacket &packet : m_held)
+                next->write(packet);
+            m_held.clear();
+            m_heldBytes = 0;
+        } else {
+            flushHeld();
+        }
+        old = std::move(m_recorder);
+        m_recorder = std::move(next);
+        m_picturePath = picturePath ? picturePath : "";
+    }
+    // The old file's span is what it holds, even when finishing it failed:
+    // its frames are on disk and the reader of the index needs the span.
+    old->close();
+    if (firstUs)
+        *firstUs = old->firstUs();
+    if (lastUs)
+        *lastUs = old->lastUs();
+    return RODEDE_OK;
+}
+
 void RecordSink::write(const MediaPacket &packet)
 {
     std::lock_guard lock(m_mutex);
-    if (m_recorder)
+    if (!m_recorder)
+        return;
+    if (isKeyFrame(packet))
+        flushHeld();
+    else if (m_held.empty()) {
+        // Nothing since a key frame to keep together with.
         m_recorder->write(packet);
+        return;
+    }
+    m_held.push_back(packet);
+    m_heldBytes += packet.data.size();
+    if (m_heldBytes > kMaxHeldBytes || m_held.size() > kMaxHeldPackets)
+        flushHeld();
 }
 
 bool RecordSink::wantsPicture()
@@ -87,6 +162,7 @@ std::string RecordSink::takePicturePath()
 void RecordSink::close()
 {
     std::lock_guard lock(m_mutex);
+    flushHeld();
     if (m_recorder)
         m_recorder->close();
     m_recorder.reset();

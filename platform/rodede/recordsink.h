@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace rodede {
 
@@ -14,12 +15,26 @@ namespace rodede {
 // Thread-safe: the instance's thread writes while any thread starts, stops
 // or switches. One lock guards the file and is held while a frame is
 // written, so a stop returns with every frame before it in the file.
+//
+// The frames since the last key frame are held back until the next key
+// frame comes, so that switchAtKey can hand them to the next file at once:
+// the old file ends just before a key frame and the next one begins with
+// it, without waiting for the stream. A crash therefore costs at most the
+// held group of pictures; stop and switchTo write it out first.
 class RecordSink
 {
 public:
     int start(const char *path, const char *picturePath, int containerKind);
     int stop(int64_t *firstUs, int64_t *lastUs);
+    // The live view's switch: the old file takes every frame so far and the
+    // next one starts at the next key frame.
     int switchTo(const char *path, int containerKind);
+    // The record's switch: the held frames from the last key frame on open
+    // the next file, and the finished file's first and last times come back.
+    // On failure (no record, or the next file cannot be made) the old file
+    // goes on recording and the times are left alone.
+    int switchAtKey(const char *path, const char *picturePath, int containerKind,
+                    int64_t *firstUs, int64_t *lastUs);
     void write(const MediaPacket &packet);
 
     // The picture path while the first key frame's picture is still due.
@@ -30,7 +45,12 @@ public:
     void close();
 
 private:
+    // Writes the held frames to the current file; caller holds the lock.
+    void flushHeld();
+
     std::mutex m_mutex;
+    std::vector<MediaPacket> m_held;
+    size_t m_heldBytes = 0;
     std::unique_ptr<Recorder> m_recorder;
     std::string m_picturePath;
 };

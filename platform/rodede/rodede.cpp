@@ -329,6 +329,19 @@ int32_t RODedeSwitchRecordFile(RODedePort port, const char *path, int32_t kind, 
     return i ? i->switchRecord(pathOf(path).c_str(), kind) : RODEDE_E_NOINSTANCE;
 }
 
+int32_t RODedeSwitchlocalrecordFile(RODedePort port, const RODedeLocalRecordBlock *block,
+                                    int64_t *firstUs, int64_t *lastUs)
+{
+    auto i = find(port);
+    if (!i)
+        return RODEDE_E_NOINSTANCE;
+    if (!block)
+        return RODEDE_FAIL;
+    const std::string picture = pathOf(block->picturePath);
+    return i->switchRecordAtKey(pathOf(block->recordPath).c_str(), picture.c_str(),
+                                block->containerKind, firstUs, lastUs);
+}
+
 int32_t RODedeCapturePicture(RODedePort port, const char *path)
 {
     auto i = find(port);

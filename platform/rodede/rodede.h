@@ -236,6 +236,12 @@ int32_t RODedeStartlocalrecord(RODedePort port, const char *path, int32_t kind, 
 int32_t RODedeStartlocalrecordFile(RODedePort port, const RODedeLocalRecordBlock *block);
 int32_t RODedeStoplocalrecord(RODedePort port, int64_t *firstUs, int64_t *lastUs);
 int32_t RODedeSwitchRecordFile(RODedePort port, const char *path, int32_t kind, int32_t reserved);
+/* Continues a record in the file of the block without losing a frame: the
+ * old file ends just before a key frame and the new one begins with it. The
+ * finished file's first and last frame times come back; on failure the old
+ * file goes on and the times are not written. */
+int32_t RODedeSwitchlocalrecordFile(RODedePort port, const RODedeLocalRecordBlock *block,
+                                    int64_t *firstUs, int64_t *lastUs);
 int32_t RODedeCapturePicture(RODedePort port, const char *path);
 int32_t RODedeCreatePicbylocalFile(RODedePort port, const RODedePictureRequest *request);
 

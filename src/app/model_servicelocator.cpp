@@ -104,7 +104,10 @@ void connectModelEvents(QObject *context)
         [recorder](LUDevice *d) { recorder->dropDeviceStreams(d); }, direct);
     QObject::connect(
         deviceEvents, &DeviceEvents::deviceOffline, context,
-        [recorder](LUDevice *d) { recorder->stopDeviceRecords(d); }, direct);
+        [recorder](LUDevice *d) { recorder->deviceOffline(d); }, direct);
+    QObject::connect(
+        deviceEvents, &DeviceEvents::deviceOnline, context,
+        [recorder](LUDevice *d) { recorder->deviceOnline(d); }, direct);
 }
 } // namespace
 

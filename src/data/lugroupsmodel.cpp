@@ -1,4 +1,5 @@
 #include "lugroupsmodel.h"
+#include "localplaybackmarks.h"
 
 #include "core/iconpath.h"
 #include "core/languagetable.h"
@@ -309,10 +310,10 @@ QVariant LUGroupsModel::data(const QModelIndex &index, int role) const
             return (m_selectedRecordStrategy && channel->recordStrategy == m_selectedRecordStrategy)
                        ? 2
                        : 0;
-        case LocalPlaybackCheckRole:
-            // The local playback tree answers this once it exists; until
-            // then no channel has indexed record files.
-            return 0;
+        case LocalPlaybackCheckRole: {
+            const LocalPlaybackMarks *marks = LocalPlaybackMarks::installed();
+            return marks ? marks->localPlaybackMark(channel->ID) : 0;
+        }
         case AlarmStrategyCheckRole:
             return (channel->alarmStrategyID != -1 &&
                     channel->alarmStrategyID == m_selectedAlarmStrategyId)

@@ -113,6 +113,12 @@ int DevStopLocalRecord(QLUFactory *session, PlayerInstance instance, qint64 *fir
                        qint64 *lastUs, int value1, int value2);
 int DevSwitchRecordFile(QLUFactory *session, PlayerInstance instance,
                         const RecordFileRequest *request);
+// Continues a local record in the request's file without losing a frame
+// (the old file ends before a key frame, the new one starts with it) and
+// returns the finished file's first and last stream times; 1 when the
+// family cannot, and the old file then goes on.
+int DevSwitchLocalRecordFile(QLUFactory *session, PlayerInstance instance,
+                             const LocalRecordRequest *request, qint64 *firstUs, qint64 *lastUs);
 
 // Record search (login): items arrive as events 1003 and 1004 before it
 // returns. The third argument must be 0.

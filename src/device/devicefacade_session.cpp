@@ -210,6 +210,13 @@ int DevSwitchRecordFile(QLUFactory *session, PlayerInstance instance,
     return a && request ? a->switchRecordFile(instance, request) : 1;
 }
 
+int DevSwitchLocalRecordFile(QLUFactory *session, PlayerInstance instance,
+                             const LocalRecordRequest *request, qint64 *firstUs, qint64 *lastUs)
+{
+    QLUosAdapter *a = player(session, instance);
+    return a && request ? a->switchLocalRecordFile(instance, request, firstUs, lastUs) : 1;
+}
+
 int DevQueryRecord(QLUFactory *session, const RecordQueryRequest *request, int reserved)
 {
     QLUosAdapter *a = loggedIn(session);

@@ -68,6 +68,14 @@ public:
     virtual int stopLocalRecord(PlayerInstance instance, qint64 *firstUs, qint64 *lastUs,
                                 int value1, int value2) = 0;
     virtual int switchRecordFile(PlayerInstance instance, const RecordFileRequest *request) = 0;
+    // Continues the record in the request's file from the next key frame on,
+    // handing back the finished file's span; a family that cannot returns 1
+    // and its caller stops and starts instead.
+    virtual int switchLocalRecordFile(PlayerInstance, const LocalRecordRequest *, qint64 *,
+                                      qint64 *)
+    {
+        return 1;
+    }
 
     // Non-zero is success.
     virtual int queryRecord(DevLibHandle login, const RecordQueryRequest *request) = 0;

@@ -2,13 +2,9 @@
 
 #include "core/freediskspace.h"
 #include "core/settings.h"
+#include "data/luclock.h"
 
-#include <QAtomicInt>
 #include <QTimerEvent>
-
-namespace {
-QAtomicInt s_checkInterval(20000);
-}
 
 LULocalDiskInfo *LULocalDiskInfo::instance()
 {
@@ -16,52 +12,49 @@ LULocalDiskInfo *LULocalDiskInfo::instance()
     return s_instance;
 }
 
-void LULocalDiskInfo::setCheckInterval(int ms)
+LULocalDiskInfo::LULocalDiskInfo(QObject *parent) : QObject(parent) {}
+
+qint64 LULocalDiskInfo::freeSpaceMB(const QString &path)
 {
-    s_checkInterval.storeRelaxed(ms > 0 ? ms : 20000);
+    return FreeDiskSpace::instance()->freeMegabytes(path);
+}
+
+qint64 LULocalDiskInfo::driveSpaceMB(const QString &path)
+{
+    qint64 total = 0;
+    qint64 free = 0;
+    return FreeDiskSpace::instance()->spaceMegabytes(path, &total, &free) ? total : 0;
+}
+
+bool LULocalDiskInfo::checkFreeSpace(const QString &path)
+{
+    const qint64 free = freeSpaceMB(path);
+    if (free == 0 || free >= Service::getSettings()->diskFree.value())
+        return false;
+    emit showMessageRequest(path);
+    if (free < StopRecordBelowMB)
+        emit stopRecordRequest(path);
+    return true;
 }
 
 void LULocalDiskInfo::doWork()
 {
-    if (m_timerId)
-        killTimer(m_timerId);
-    m_timerId = startTimer(s_checkInterval.loadRelaxed());
+    if (!m_timerId)
+        m_timerId = startTimer(LUClock::instance()->timerInterval(PeriodMs));
 }
 
 void LULocalDiskInfo::wmQuit()
 {
-    if (m_timerId) {
+    if (m_timerId)
         killTimer(m_timerId);
-        m_timerId = 0;
-    }
+    m_timerId = 0;
 }
 
 void LULocalDiskInfo::timerEvent(QTimerEvent *event)
 {
-    Q_UNUSED(event);
-    checkOnce();
-}
-
-void LULocalDiskInfo::checkOnce()
-{
-    const Settings *settings = Service::getSettings();
-    if (!settings->diskFreeCheck.value())
+    if (event->timerId() != m_timerId)
         return;
-    const qint64 limit = settings->diskFree.value();
-    for (const QString &path : {settings->videoFolder.value(), settings->pictureFolder.value()}) {
-        qint64 total = 0;
-        qint64 free = 0;
-        // A drive that cannot be read says nothing about its space.
-        if (path.isEmpty() ||
-            !FreeDiskSpace::instance()->spaceMegabytes(path, &total, &free))
-            continue;
-        if (free >= limit) {
-            m_reported.remove(path);
-            continue;
-        }
-        if (!m_reported.contains(path)) {
-            m_reported.insert(path);
-            emit showMessageRequest(path);
-        }
-    }
+    Settings *settings = Service::getSettings();
+    if (settings->diskFreeCheck.value())
+        checkFreeSpace(settings->videoFolder.value());
 }

@@ -1,31 +1,36 @@
 #pragma once
 
 #include <QObject>
-#include <QSet>
 #include <QString>
 
-// Watches the free space of the drives that hold the record folders, in a
-// thread of its own: every 20 s while it works, and a drive that drops
-// below the configured limit is reported once until it has room again.
+// Watches the volume of the client's video folder from a thread of its own:
+// every 20 s, below the free-space reserve ("file/DiskFree") it asks for a
+// toast, and below 300 MB it asks the live view to stop its manual records.
 class LULocalDiskInfo : public QObject
 {
     Q_OBJECT
 public:
-    // The one watcher; made on first use, kept until the process ends.
+    // The watcher the main window moves to its thread.
     static LULocalDiskInfo *instance();
+    explicit LULocalDiskInfo(QObject *parent = nullptr);
 
-    // Check interval in milliseconds (20000); tests shorten it. Takes
-    // effect at the next doWork().
-    static void setCheckInterval(int ms);
+    // Free and total megabytes of the volume holding path; 0 when unknown.
+    static qint64 freeSpaceMB(const QString &path);
+    static qint64 driveSpaceMB(const QString &path);
+
+    // Emits the requests for path's volume; true when below the reserve.
+    // An unknown free space (0) warns of nothing.
+    bool checkFreeSpace(const QString &path);
 
     bool isWorking() const { return m_timerId != 0; }
 
-    // One round of checks, as the timer runs it.
-    void checkOnce();
+    static constexpr qint64 StopRecordBelowMB = 300;
+    static constexpr int PeriodMs = 20000;
 
 signals:
-    // A record folder whose drive fell below the free-space limit.
-    void showMessageRequest(QString path);
+    // Both carry the folder whose volume runs full; receivers ignore it.
+    void showMessageRequest(const QString &drive);
+    void stopRecordRequest(const QString &drive);
 
 public slots:
     void doWork();
@@ -35,8 +40,5 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    LULocalDiskInfo() = default;
-
     int m_timerId = 0;
-    QSet<QString> m_reported;
 };

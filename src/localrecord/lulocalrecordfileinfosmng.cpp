@@ -2,6 +2,7 @@
 
 #include "core/logcategories.h"
 #include "data/dbatomicwrite.h"
+#include "data/luclock.h"
 #include "data/lugroupchannel.h"
 #include "data/lugroupdevice.h"
 #include "device/devicefacade.h"
@@ -17,11 +18,7 @@
 
 #include <cstring>
 
-namespace {
-
-// The stream span of a record file, read by the player; false when the
-// file holds no frame it can read.
-bool spanOfFile(const QString &path, qint64 *startUs, qint64 *endUs)
+bool LULocalRecordFileInfosMng::spanOfFile(const QString &path, qint64 *startUs, qint64 *endUs)
 {
     PlayFileRequest request;
     std::memset(&request, 0, sizeof request);
@@ -40,8 +37,6 @@ bool spanOfFile(const QString &path, qint64 *startUs, qint64 *endUs)
     DevLogout(session);
     return read;
 }
-
-} // namespace
 
 LULocalRecordFileInfosMng::LULocalRecordFileInfosMng(QObject *parent) : QObject(parent)
 {
@@ -170,7 +165,7 @@ LULocalRecordFileInfo *LULocalRecordFileInfosMng::createFileInfo(LUGroupChannel 
     const LUGroupDevice *node = channel->groupDevice();
     entry->GroupDevId = node ? node->ID : channel->GroupDeviceID;
     entry->filePath = path;
-    entry->SaveTime = QDateTime::currentDateTime();
+    entry->SaveTime = LUClock::instance()->now();
     addFileInfo(entry);
     return entry;
 }
@@ -189,18 +184,18 @@ bool LULocalRecordFileInfosMng::addFileInfo(LULocalRecordFileInfo *entry)
     return stored;
 }
 
-void LULocalRecordFileInfosMng::closeFileInfo(LUGroupChannel *channel, quint64 startUs,
-                                              quint64 endUs)
+LocalRecordFileEntry LULocalRecordFileInfosMng::closeFileInfo(LUGroupChannel *channel,
+                                                             quint64 startUs, quint64 endUs)
 {
     if (!channel)
-        return;
+        return {};
     qCDebug(lcRecord) << "start time or end time " << startUs << endUs;
     LULocalRecordFileInfo *entry = nullptr;
     {
         QMutexLocker locker(&m_lock);
         auto open = m_open.find(channel->ID);
         if (open == m_open.end())
-            return;
+            return {};
         entry = open->takeLast();
         if (open->isEmpty())
             m_open.erase(open);
@@ -212,6 +207,15 @@ void LULocalRecordFileInfosMng::closeFileInfo(LUGroupChannel *channel, quint64 s
     if (entry->ID != -1 && !LocalRecordFileInfoTable().updateTimes(entry))
         qCDebug(lcRecord).noquote()
             << "record index: the span of" << entry->filePath << "is not stored yet";
+    QMutexLocker locker(&m_lock);
+    return entry->entry();
+}
+
+LULocalRecordFileInfo *LULocalRecordFileInfosMng::openFileInfo(const LUGroupChannel *channel) const
+{
+    QMutexLocker locker(&m_lock);
+    const auto open = m_open.constFind(channel->ID);
+    return open == m_open.cend() || open->isEmpty() ? nullptr : open->last();
 }
 
 bool LULocalRecordFileInfosMng::removeFileInfo(LULocalRecordFileInfo *entry)

@@ -12,8 +12,9 @@
 #include <set>
 #include <utility>
 
+#include "lulocalrecordfileinfo.h"
+
 class LUGroupChannel;
-class LULocalRecordFileInfo;
 
 // The index of scheduled record files, in the database and in memory in
 // creation order. The record operator creates and closes entries on its
@@ -42,8 +43,11 @@ public:
     // False when the row was refused; the entry is kept all the same.
     bool addFileInfo(LULocalRecordFileInfo *entry);
     // Closes the channel's newest open entry with the stream span of its
-    // file (microseconds of the device's wall clock).
-    void closeFileInfo(LUGroupChannel *channel, quint64 startUs, quint64 endUs);
+    // file (microseconds of the device's wall clock); a copy of the closed
+    // entry, with an empty path when the channel had none open.
+    LocalRecordFileEntry closeFileInfo(LUGroupChannel *channel, quint64 startUs, quint64 endUs);
+    // The channel's newest open entry, null when none.
+    LULocalRecordFileInfo *openFileInfo(const LUGroupChannel *channel) const;
     // Deletes the row and the entry; false (nothing changed) when the row
     // stays.
     bool removeFileInfo(LULocalRecordFileInfo *entry);
@@ -53,6 +57,10 @@ public:
     // file is not known to be gone gets a new row. On failure the old rows
     // and IDs stay.
     bool saveAll();
+
+    // The stream span of a record file, read by the player; false when the
+    // file holds no frame it can read. A growing file gives what it holds.
+    static bool spanOfFile(const QString &path, qint64 *startUs, qint64 *endUs);
 
 public slots:
     void saveFileInfs() { saveAll(); }

@@ -1,85 +1,677 @@
 #include "lulocalrecordoperator.h"
 
+#include "core/logcategories.h"
+#include "data/luclock.h"
 #include "data/lugroupchannel.h"
+#include "data/lulocalrecordstrategy.h"
+#include "data/lulocalrecordstrategytime.h"
 #include "data/lurecordschemodelmanager.h"
+#include "device/devicecustomevents.h"
+#include "device/devicefacade.h"
+#include "device/ludevice.h"
+#include "filesearch.h"
+#include "lulocalrecordfileinfosmng.h"
+#include "lulocalrecordfilemng.h"
+#include "lusavepathlist.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QMutexLocker>
+#include <QThread>
+#include <QTimerEvent>
 
-// No record runs before the record files and their schedule tick exist, so
-// stopping one has nothing to stop; what the callers rely on besides (the
-// channel flags and the status table) is kept here.
+#include <cstring>
+
+namespace {
+
+LocalRecordRequest recordRequest(const QString &path, const QString &picture)
+{
+    LocalRecordRequest request;
+    std::memset(&request, 0, sizeof request);
+    // Kind 0: the player picks the container by the file's extension.
+    copyStringToBuffer(request.recordPath, path, int(sizeof request.recordPath));
+    copyStringToBuffer(request.picturePath, picture, int(sizeof request.picturePath));
+    return request;
+}
+
+QLUFactory *sessionOf(const LUGroupChannel *channel)
+{
+    const LUDevice *device = channel->realDevice;
+    return device ? device->getSession() : nullptr;
+}
+
+} // namespace
 
 LULocalRecordOperator *LULocalRecordOperator::instance()
 {
-    // Made on first use from any thread; kept until the process ends.
+    // Made on first use; kept until the process ends.
     static auto *const s_instance = new LULocalRecordOperator;
     return s_instance;
 }
 
-LULocalRecordOperator::LULocalRecordOperator() : mutex(LURecordScheModelManager::instance()->mutex)
-{}
+LULocalRecordOperator::LULocalRecordOperator()
+    : mutex(LURecordScheModelManager::instance()->mutex)
+{
+    qRegisterMetaType<LocalRecordStatus>();
+    qRegisterMetaType<LocalRecordFileEntry>();
+    m_lastDate = LUClock::instance()->now().date();
+    LULocalRecordFileMng *files = LULocalRecordFileMng::instance();
+    connect(files, &LULocalRecordFileMng::switchLocalRecordFilepath, this,
+            &LULocalRecordOperator::switchLocalRecordFilepathRes);
+    connect(files, &LULocalRecordFileMng::DirFullSignal, this,
+            &LULocalRecordOperator::DirFullShowMsg);
+    connect(files, &LULocalRecordFileMng::doWorkReq, this, &LULocalRecordOperator::startWork);
+    connect(LUSavePathList::instance(), &LUSavePathList::curSavePathChangeReq, this,
+            &LULocalRecordOperator::switchLocalRecordFilepathRes);
+}
+
+// --- thread ---------------------------------------------------------------
+
+QThread *LULocalRecordOperator::startWorker()
+{
+    if (m_thread)
+        return m_thread;
+    {
+        QMutexLocker locker(&mutex);
+        m_closing = false;
+    }
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("localrecord"));
+    moveToThread(m_thread);
+    connect(m_thread, &QThread::started, this, &LULocalRecordOperator::doWork);
+    m_thread->start(QThread::InheritPriority);
+    return m_thread;
+}
+
+void LULocalRecordOperator::stopWorker()
+{
+    stopAllRecords();
+    if (!m_thread)
+        return;
+    if (m_thread->isRunning())
+        QMetaObject::invokeMethod(this, &LULocalRecordOperator::quitWork,
+                                  Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+}
+
+void LULocalRecordOperator::doWork()
+{
+    if (!m_timerId)
+        m_timerId = startTimer(LUClock::instance()->timerInterval(TickMs));
+}
+
+void LULocalRecordOperator::quitWork()
+{
+    {
+        QMutexLocker locker(&mutex);
+        if (m_timerId)
+            killTimer(m_timerId);
+        m_timerId = 0;
+    }
+    // Back to the GUI thread, so that the entry points still work once the
+    // worker thread has ended.
+    if (QCoreApplication::instance() && thread() != QCoreApplication::instance()->thread())
+        moveToThread(QCoreApplication::instance()->thread());
+}
+
+void LULocalRecordOperator::startWork()
+{
+    QMutexLocker locker(&m_mutex);
+    m_stopped = false;
+}
+
+void LULocalRecordOperator::switchLocalRecordFilepathRes()
+{
+    changeVideoPathToStopAll();
+}
+
+void LULocalRecordOperator::changeVideoPathToStopAll()
+{
+    bulkStop(false);
+}
+
+void LULocalRecordOperator::DirFullShowMsg(bool resume)
+{
+    if (resume) {
+        startWork();
+        return;
+    }
+    QMutexLocker locker(&mutex);
+    bulkStop(true);
+    QMutexLocker inner(&m_mutex);
+    m_stopped = true;
+}
+
+// --- readers ----------------------------------------------------------------
+
+int LULocalRecordOperator::status(LUGroupChannel *channel) const
+{
+    QMutexLocker locker(&m_mutex);
+    return channel ? m_status.value(channel->ID, -1) : -1;
+}
+
+bool LULocalRecordOperator::isRecording(LUGroupChannel *channel) const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_streams.value(channel).recording;
+}
+
+bool LULocalRecordOperator::hasStream(LUGroupChannel *channel) const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_streams.contains(channel);
+}
+
+QSet<qint64> LULocalRecordOperator::busyChannelIds() const
+{
+    QMutexLocker locker(&m_mutex);
+    QSet<qint64> ids;
+    for (auto it = m_streams.cbegin(); it != m_streams.cend(); ++it)
+        ids.insert(it.key()->ID);
+    return ids;
+}
+
+bool LULocalRecordOperator::isSuspended() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_stopped;
+}
+
+// --- the tick ---------------------------------------------------------------
+
+void LULocalRecordOperator::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_timerId)
+        tick();
+}
+
+void LULocalRecordOperator::tick()
+{
+    QMutexLocker schedule(&mutex);
+    if (m_closing)
+        return;
+    LULocalRecordFileMng::instance()->checkSavePaths(isSuspended(), busyChannelIds());
+    QMutexLocker locker(&m_mutex);
+    if (m_stopped || m_closing)
+        return;
+    if (LUSavePathList::instance()->allSavePathsFull()) {
+        // Running records go on; the save-root check stops them once the
+        // current root runs out.
+        m_stopped = true;
+        return;
+    }
+    refreshStrategyTimes();
+    for (LULocalRecordStrategy *strategy : LURecordScheModelManager::instance()->strategies()) {
+        m_scheduleState = isInRecordSchedule(strategy);
+        for (LUGroupChannel *channel : std::as_const(strategy->channels))
+            evaluateChannel(channel);
+    }
+    const QDate today = LUClock::instance()->now().date();
+    const bool dateChanged = today != m_lastDate;
+    m_lastDate = today;
+    // A file holds one day of stream time: every recording channel is
+    // looked at, as the device's clock crosses midnight on its own time.
+    const QList<LUGroupChannel *> streaming = m_streams.keys();
+    for (LUGroupChannel *channel : streaming) {
+        if (dateChanged)
+            qCDebug(lcRecord).noquote() << "midnight: checking" << channel->Name;
+        splitIfDayChanged(channel);
+    }
+}
+
+void LULocalRecordOperator::refreshStrategyTimes()
+{
+    LURecordScheModelManager *manager = LURecordScheModelManager::instance();
+    m_strategyTimes.clear();
+    for (const LULocalRecordStrategy *strategy : manager->strategies()) {
+        QList<LULocalRecordStrategyTime> times;
+        for (const LULocalRecordStrategyTime *time : manager->timesOfStrategy(strategy->ID))
+            times.append(*time);
+        m_strategyTimes.insert(strategy->ID, times);
+    }
+}
+
+int LULocalRecordOperator::isInRecordSchedule(const LULocalRecordStrategy *strategy) const
+{
+    if (!strategy)
+        return -2;
+    const QDateTime now = LUClock::instance()->now();
+    const int weekDay = now.date().dayOfWeek();
+    const int slot = halfHourSlot(now.time().hour(), now.time().minute());
+    for (const LULocalRecordStrategyTime &time : m_strategyTimes.value(strategy->ID)) {
+        if ((time.weekDay == 0 || time.weekDay == weekDay) && slot < time.NomalRecord.size() &&
+            time.NomalRecord.testBit(slot))
+            return 0;
+    }
+    return -1;
+}
+
+void LULocalRecordOperator::evaluateChannel(LUGroupChannel *channel)
+{
+    const LUDevice *device = channel->realDevice;
+    // A device that is offline or connecting keeps its channels as they are;
+    // its connection events end their streams.
+    if (device && device->getLoginState() != LUDevice::Online)
+        return;
+    if (m_scheduleState == 0 && channel->IsStart)
+        startChannelRecord(channel);
+    else
+        stopChannelRecord(channel, false);
+    switchFileIfDue(channel);
+}
+
+void LULocalRecordOperator::startChannelRecord(LUGroupChannel *channel)
+{
+    const LUDevice *device = channel->realDevice;
+    const auto found = m_streams.constFind(channel);
+    if (found != m_streams.cend() && found->handle) {
+        if (found->recording || !device || device->getLoginState() != LUDevice::Online ||
+            !device->getSession())
+            return;
+        qCDebug(lcRecord).noquote() << "startRecord:" << channel->Name;
+        startRecordFile(device->getSession(), channel);
+        return;
+    }
+    if (!device || device->getLoginState() != LUDevice::Online)
+        return;
+    if (LUSavePathList::instance()->allSavePathsFull()) {
+        report(channel, m_scheduleState, 5);
+        return;
+    }
+    if (!device->getSession())
+        report(channel, m_scheduleState, 4);
+    else
+        openStreamAndRecord(device->getSession(), channel);
+}
+
+void LULocalRecordOperator::openStreamAndRecord(QLUFactory *session, LUGroupChannel *channel)
+{
+    const LULocalRecordStrategy *strategy = channel->recordStrategy;
+    const PreviewRequest request{channel->NO,
+                                 strategy ? (strategy->LocalRecordStreamType & 0xFF) : 0,
+                                 0,
+                                 1,
+                                 qintptr(this),
+                                 this,
+                                 3};
+    const PreviewWindow noWindow{nullptr, 0, 0, 0};
+    PlayHandle *handle = DevStartPreview(session, &request, &noWindow);
+    if (!handle)
+        return; // tried again at the next tick
+    m_streams.insert(channel, Stream{handle, {}, false});
+    if (DevGetCurPlayedTime(session, handle->playerInstance, 0, 0) == 0)
+        report(channel, m_scheduleState, 4);
+    else
+        startRecordFile(session, channel);
+}
+
+QString LULocalRecordOperator::nextFilePath(LUGroupChannel *channel, qint64 streamUs,
+                                            QDateTime *start)
+{
+    *start = dateTimeFromMicroseconds(quint64(streamUs));
+    const QString path =
+        FileSearch::localRecordFilePath(*start, channel, FileSearch::ScheduledRecord);
+    qCDebug(lcRecord).noquote() << "mRecordFileName" << path;
+    return QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+void LULocalRecordOperator::startRecordFile(QLUFactory *session, LUGroupChannel *channel)
+{
+    auto found = m_streams.find(channel);
+    if (found == m_streams.end())
+        return;
+    const qint64 streamUs = DevGetCurPlayedTime(session, found->handle->playerInstance, 0, 0);
+    if (streamUs == 0) {
+        report(channel, m_scheduleState, 4);
+        return;
+    }
+    QDateTime start;
+    const QString path = nextFilePath(channel, streamUs, &start);
+    if (path.isEmpty()) {
+        report(channel, m_scheduleState, 6);
+        return;
+    }
+    const LocalRecordRequest request = recordRequest(path, FileSearch::snapshotPathOfRecord(path));
+    if (DevStartLocalRecordFile(session, found->handle->playerInstance, &request) != 0) {
+        // Not counted as recording, so the next tick tries again.
+        report(channel, m_scheduleState, 1);
+        return;
+    }
+    found->recording = true;
+    found->fileStart = start;
+    if (channel->recordStrategy)
+        channel->recordStrategy->lastSwitchTime = LUClock::instance()->now().time();
+    report(channel, m_scheduleState, 0);
+    if (LULocalRecordFileInfosMng *index = Service::getLocalRecordFileInfosMng()) {
+        if (LULocalRecordFileInfo *entry = index->createFileInfo(channel, path))
+            emit addRecordFileReq(entry->entry());
+    }
+}
+
+bool LULocalRecordOperator::finishFile(LUGroupChannel *channel, QLUFactory *session,
+                                       Stream &stream)
+{
+    if (!stream.recording)
+        return false;
+    stream.recording = false;
+    qint64 firstUs = 0;
+    qint64 lastUs = 0;
+    LULocalRecordFileInfosMng *index = Service::getLocalRecordFileInfosMng();
+    const bool stopped =
+        DevStopLocalRecord(session, stream.handle->playerInstance, &firstUs, &lastUs, 0, 0) == 0;
+    if (!stopped || firstUs <= 0) {
+        qCDebug(lcRecord).noquote() << "the record of" << channel->Name << "ended without a span";
+        if (index)
+            settleUnfinishedFile(channel, index);
+        return stopped;
+    }
+    if (index) {
+        const LocalRecordFileEntry closed =
+            index->closeFileInfo(channel, quint64(firstUs), quint64(lastUs));
+        if (!closed.filePath.isEmpty())
+            emit recordFileClosed(closed);
+    }
+    return true;
+}
+
+void LULocalRecordOperator::settleUnfinishedFile(LUGroupChannel *channel,
+                                                 LULocalRecordFileInfosMng *index)
+{
+    LULocalRecordFileInfo *open = index->openFileInfo(channel);
+    if (!open)
+        return;
+    qint64 firstUs = 0;
+    qint64 lastUs = 0;
+    if (LULocalRecordFileInfosMng::spanOfFile(open->filePath, &firstUs, &lastUs)) {
+        // Finishing failed, but the frames written stay playable.
+        const LocalRecordFileEntry closed =
+            index->closeFileInfo(channel, quint64(firstUs), quint64(lastUs));
+        emit recordFileClosed(closed);
+        return;
+    }
+    // Not a frame reached the file (stopped before the first key frame):
+    // neither the file nor its row is worth keeping.
+    const LocalRecordFileEntry dropped = open->entry();
+    QFile::remove(dropped.filePath);
+    QFile::remove(FileSearch::snapshotPathOfRecord(dropped.filePath));
+    if (index->removeFileInfo(open))
+        emit recordFileDropped(dropped);
+}
+
+void LULocalRecordOperator::closeStream(LUGroupChannel *channel)
+{
+    auto found = m_streams.find(channel);
+    if (found == m_streams.end())
+        return;
+    if (QLUFactory *session = sessionOf(channel)) {
+        finishFile(channel, session, *found);
+        DevStopPreview(session, found->handle);
+    }
+    m_streams.erase(found);
+}
+
+void LULocalRecordOperator::stopChannelRecord(LUGroupChannel *channel, bool clearFlags)
+{
+    if (!channel)
+        return;
+    if (clearFlags) {
+        channel->IsStart = false;
+        channel->IsChecked = false;
+    }
+    const auto found = m_streams.constFind(channel);
+    if (found == m_streams.cend() || !found->handle)
+        return;
+    closeStream(channel);
+    report(channel, m_scheduleState, 2);
+    qCDebug(lcRecord).noquote() << "stopRecord:" << channel->Name;
+}
+
+void LULocalRecordOperator::switchFileIfDue(LUGroupChannel *channel)
+{
+    const LULocalRecordStrategy *strategy = channel->recordStrategy;
+    if (!strategy)
+        return;
+    const QDateTime now = LUClock::instance()->now();
+    const auto reference = m_switchRef.constFind(channel);
+    if (reference == m_switchRef.cend() || !reference->isValid()) {
+        m_switchRef.insert(channel, now);
+        return;
+    }
+    if (reference->secsTo(now) < qint64(quint16(strategy->SwitchFileTime)) * 60 ||
+        !m_streams.contains(channel))
+        return;
+    m_switchRef.insert(channel, now);
+    continueInNextFile(channel);
+}
+
+void LULocalRecordOperator::splitIfDayChanged(LUGroupChannel *channel)
+{
+    const auto found = m_streams.constFind(channel);
+    QLUFactory *session = sessionOf(channel);
+    if (found == m_streams.cend() || !found->recording || !session)
+        return;
+    const qint64 streamUs = DevGetCurPlayedTime(session, found->handle->playerInstance, 0, 0);
+    if (streamUs == 0 || dateTimeFromMicroseconds(quint64(streamUs)).date() ==
+                             found->fileStart.date())
+        return;
+    qCDebug(lcRecord).noquote() << "the record of" << channel->Name << "crosses midnight";
+    continueInNextFile(channel);
+}
+
+void LULocalRecordOperator::continueInNextFile(LUGroupChannel *channel)
+{
+    auto found = m_streams.find(channel);
+    QLUFactory *session = sessionOf(channel);
+    if (found == m_streams.end() || !found->recording || !session)
+        return;
+    const PlayerInstance instance = found->handle->playerInstance;
+    const qint64 streamUs = DevGetCurPlayedTime(session, instance, 0, 0);
+    QDateTime start;
+    const QString path = streamUs ? nextFilePath(channel, streamUs, &start) : QString();
+    qint64 firstUs = 0;
+    qint64 lastUs = 0;
+    const LocalRecordRequest request = recordRequest(path, FileSearch::snapshotPathOfRecord(path));
+    if (path.isEmpty() ||
+        DevSwitchLocalRecordFile(session, instance, &request, &firstUs, &lastUs) != 0) {
+        // The family cannot switch, or the next file cannot be made: this
+        // file ends here and the next tick starts the next one.
+        finishFile(channel, session, *found);
+        return;
+    }
+    LULocalRecordFileInfosMng *index = Service::getLocalRecordFileInfosMng();
+    if (index && firstUs <= 0) {
+        settleUnfinishedFile(channel, index);
+    } else if (index) {
+        const LocalRecordFileEntry closed =
+            index->closeFileInfo(channel, quint64(firstUs), quint64(lastUs));
+        if (!closed.filePath.isEmpty())
+            emit recordFileClosed(closed);
+    }
+    found->fileStart = start;
+    if (channel->recordStrategy)
+        channel->recordStrategy->lastSwitchTime = LUClock::instance()->now().time();
+    report(channel, m_scheduleState, 0);
+    if (index) {
+        if (LULocalRecordFileInfo *entry = index->createFileInfo(channel, path))
+            emit addRecordFileReq(entry->entry());
+    }
+}
+
+void LULocalRecordOperator::customEvent(QEvent *event)
+{
+    if (event->type() != QEvent::Type(CrossDayEventType))
+        return;
+    const auto *crossing = static_cast<QCrossDayEvent *>(event);
+    QMutexLocker schedule(&mutex);
+    QMutexLocker locker(&m_mutex);
+    for (auto it = m_streams.begin(); it != m_streams.end(); ++it) {
+        if (it->handle && it->handle == crossing->handle()) {
+            splitIfDayChanged(it.key());
+            m_switchRef.remove(it.key());
+            return;
+        }
+    }
+}
+
+// --- bulk stops and entry points ---------------------------------------------
+
+void LULocalRecordOperator::bulkStop(bool reportFull)
+{
+    QMutexLocker schedule(&mutex);
+    QMutexLocker locker(&m_mutex);
+    const QList<LUGroupChannel *> channels = m_streams.keys();
+    for (LUGroupChannel *channel : channels) {
+        closeStream(channel);
+        if (reportFull)
+            report(channel, -1, 5);
+    }
+    m_streams.clear();
+}
+
+void LULocalRecordOperator::stopAllRecords()
+{
+    QMutexLocker schedule(&mutex);
+    {
+        QMutexLocker locker(&m_mutex);
+        m_closing = true;
+    }
+    LURecordScheModelManager::instance()->saveAllTimes();
+    bulkStop(false);
+}
+
+void LULocalRecordOperator::forget(LUGroupChannel *channel)
+{
+    closeStream(channel);
+    m_switchRef.remove(channel);
+    m_status.remove(channel->ID);
+    emit channelRemoved(channel->ID);
+}
 
 void LULocalRecordOperator::stopRecording(LUGroupChannel *channel)
 {
-    Q_UNUSED(channel)
+    QMutexLocker schedule(&mutex);
+    QMutexLocker locker(&m_mutex);
+    stopChannelRecord(channel, false);
 }
 
 void LULocalRecordOperator::removeChannel(LUGroupChannel *channel)
 {
     if (!channel)
         return;
-    channel->IsChecked = false;
-    channel->IsStart = false;
-    QMutexLocker locker(&m_statusLock);
-    m_status.remove(channel);
+    QMutexLocker schedule(&mutex);
+    QMutexLocker locker(&m_mutex);
+    stopChannelRecord(channel, true);
+    forget(channel);
 }
 
-void LULocalRecordOperator::reportStatus(LUGroupChannel *channel, int code)
+void LULocalRecordOperator::reportStatus(LUGroupChannel *channel, int result)
 {
-    {
-        QMutexLocker locker(&m_statusLock);
-        m_status.insert(channel, code);
+    if (!channel)
+        return;
+    QMutexLocker schedule(&mutex);
+    QMutexLocker locker(&m_mutex);
+    report(channel, m_scheduleState, result);
+}
+
+void LULocalRecordOperator::removeStreamingChannels(
+    const std::function<bool(const LUGroupChannel *)> &leaving)
+{
+    QMutexLocker schedule(&mutex);
+    QMutexLocker locker(&m_mutex);
+    const QList<LUGroupChannel *> channels = m_streams.keys();
+    for (LUGroupChannel *channel : channels) {
+        if (!leaving(channel))
+            continue;
+        forget(channel);
+        if (LULocalRecordStrategy *strategy = channel->recordStrategy)
+            strategy->removeChannel(channel);
+        channel->IsStart = false;
+        channel->IsChecked = false;
     }
-    emit recordStatusChanged(channel, code);
-}
-
-int LULocalRecordOperator::status(LUGroupChannel *channel) const
-{
-    QMutexLocker locker(&m_statusLock);
-    return m_status.value(channel, -1);
-}
-
-void LULocalRecordOperator::dropDeviceStreams(LUDevice *device)
-{
-    Q_UNUSED(device)
 }
 
 void LULocalRecordOperator::stopDeviceRecords(LUDevice *device)
 {
-    if (!device)
-        return;
-    QMutexLocker locker(&m_statusLock);
-    for (auto it = m_status.begin(); it != m_status.end();) {
-        const LUGroupChannel *channel = it.key();
-        if (channel->realDevice == device || channel->virtualDevice == device)
-            it = m_status.erase(it);
-        else
-            ++it;
-    }
+    if (device)
+        removeStreamingChannels(
+            [device](const LUGroupChannel *channel) { return channel->ownerDevice() == device; });
 }
 
 void LULocalRecordOperator::stopVirtualChannelRecords(qint64 virtualChannelId)
 {
-    if (virtualChannelId == -1)
+    if (virtualChannelId != -1)
+        removeStreamingChannels([virtualChannelId](const LUGroupChannel *channel) {
+            return channel->isVirtual && channel->VirtualChID == virtualChannelId;
+        });
+}
+
+void LULocalRecordOperator::dropDeviceStreams(LUDevice *device)
+{
+    if (!device)
         return;
-    QMutexLocker locker(&m_statusLock);
-    for (auto it = m_status.begin(); it != m_status.end();) {
-        const LUGroupChannel *channel = it.key();
-        if (channel->isVirtual && channel->VirtualChID == virtualChannelId)
-            it = m_status.erase(it);
-        else
-            ++it;
+    QMutexLocker schedule(&mutex);
+    QMutexLocker locker(&m_mutex);
+    const QList<LUGroupChannel *> channels = m_streams.keys();
+    for (LUGroupChannel *channel : channels) {
+        if (channel->realDevice == device)
+            closeStream(channel);
     }
 }
 
-void LULocalRecordOperator::StopRecordForMOdifyDev() {}
+void LULocalRecordOperator::deviceOnline(LUDevice *device)
+{
+    if (!device)
+        return;
+    QMutexLocker schedule(&mutex);
+    QMutexLocker locker(&m_mutex);
+    for (LULocalRecordStrategy *strategy : LURecordScheModelManager::instance()->strategies()) {
+        for (LUGroupChannel *channel : std::as_const(strategy->channels)) {
+            if (channel->realDevice == device)
+                report(channel, 0, 2);
+        }
+    }
+}
+
+void LULocalRecordOperator::deviceOffline(LUDevice *device)
+{
+    if (!device)
+        return;
+    QMutexLocker schedule(&mutex);
+    QMutexLocker locker(&m_mutex);
+    for (LULocalRecordStrategy *strategy : LURecordScheModelManager::instance()->strategies()) {
+        for (LUGroupChannel *channel : std::as_const(strategy->channels)) {
+            if (channel->realDevice != device)
+                continue;
+            stopChannelRecord(channel, false);
+            report(channel, 0, 3);
+        }
+    }
+}
+
+void LULocalRecordOperator::stopStrategyRecords(LULocalRecordStrategy *strategy)
+{
+    if (!strategy)
+        return;
+    QMutexLocker schedule(&mutex);
+    QMutexLocker locker(&m_mutex);
+    for (LUGroupChannel *channel : std::as_const(strategy->channels))
+        stopChannelRecord(channel, false);
+}
+
+void LULocalRecordOperator::setStrategyStreamType(LULocalRecordStrategy *strategy, int type)
+{
+    if (!strategy)
+        return;
+    QMutexLocker schedule(&mutex);
+    stopStrategyRecords(strategy);
+    strategy->LocalRecordStreamType = qint16(type);
+}
+
+void LULocalRecordOperator::report(LUGroupChannel *channel, int state, int result)
+{
+    m_status.insert(channel->ID, result);
+    emit localRecordStatusChanegeReq(LocalRecordStatus{channel->ID, state, result});
+}

@@ -1,50 +1,170 @@
 #pragma once
 
+#include "data/lulocalrecordstrategytime.h"
+#include "lulocalrecordfileinfo.h"
+
+#include <QDate>
+#include <QDateTime>
 #include <QHash>
-#include <QMutex>
+#include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QRecursiveMutex>
+#include <QSet>
+
+#include <functional>
 
 class LUDevice;
 class LUGroupChannel;
+class LULocalRecordFileInfosMng;
+class LULocalRecordStrategy;
+class QLUFactory;
+class QThread;
+struct PlayHandle;
 
-// Runs the scheduled local records. Its mutex is the schedule lock, which
-// guards the operator's lists of channels; the group tree holds it while it
-// takes channel nodes out.
+// One status report of a scheduled channel. State: 0 in schedule, -1 out of
+// schedule (or "keep the state shown"), -2 no strategy. Result: 0 file
+// started, 1 the file could not be started, 2 stopped or waiting, 3 device
+// offline, 4 no session or no stream time yet, 5 no usable save root, 6 no
+// file name.
+struct LocalRecordStatus
+{
+    qint64 channelId = -1;
+    int state = -1;
+    int result = -1;
+};
+Q_DECLARE_METATYPE(LocalRecordStatus)
+
+// Records the channels of the weekly local-record strategies into files
+// under the current save root, from a thread of its own that wakes every
+// 400 ms (the tick).
+//
+// Locks: every entry point, the tick and the bulk stops take the schedule
+// lock (`mutex`, the schedule manager's) first, so the GUI thread's changes
+// to channels, strategies and devices never meet a tick half-way; the
+// operator's own lock guards its tables inside it and is what readers from
+// any thread take. Signals carry values only, never a node or an index
+// entry that another thread may delete.
+//
+// Start and stop: startWorker() moves the operator to a new thread and
+// starts its tick; stopWorker() closes every file and index entry
+// (stopAllRecords), ends the tick, brings the operator back to the GUI
+// thread and waits for the thread. Both are called from the GUI thread.
 class LULocalRecordOperator : public QObject
 {
     Q_OBJECT
 public:
     static LULocalRecordOperator *instance();
 
+    QThread *startWorker();
+    void stopWorker();
+
+    // Entry points (GUI thread; each takes the schedule lock).
     // Stops the channel's record; keeps its IsChecked and IsStart.
     void stopRecording(LUGroupChannel *channel);
     // Stops the channel's record, clears IsChecked and IsStart and forgets
-    // its status. The caller holds the operator's mutex.
+    // the channel: its node may be deleted once this returns.
     void removeChannel(LUGroupChannel *channel);
-    // Emits the status of a channel (the group model passes 2 when it
-    // assigns a channel to a strategy).
-    void reportStatus(LUGroupChannel *channel, int code);
-    void dropDeviceStreams(LUDevice *device);
+    // A report for the channel with the current schedule state (the group
+    // model passes 2 when it assigns a channel to a strategy).
+    void reportStatus(LUGroupChannel *channel, int result);
+    // Closes every file and index entry and keeps the tick from starting
+    // new ones; the strategy times are written first.
+    void stopAllRecords();
     void stopDeviceRecords(LUDevice *device);
     void stopVirtualChannelRecords(qint64 virtualChannelId);
+    // The device's connection is lost or changes: its streams end, their
+    // files and entries are closed, nothing is reported.
+    void dropDeviceStreams(LUDevice *device);
+    void deviceOnline(LUDevice *device);
+    void deviceOffline(LUDevice *device);
+    void stopStrategyRecords(LULocalRecordStrategy *strategy);
+    void setStrategyStreamType(LULocalRecordStrategy *strategy, int type);
 
-    // The last status reported for the channel, -1 when none.
+    // Readers for any thread.
+    // The last result reported for the channel, -1 when none.
     int status(LUGroupChannel *channel) const;
+    bool isRecording(LUGroupChannel *channel) const;
+    bool hasStream(LUGroupChannel *channel) const;
+    // IDs of the channels that hold a stream (their files are in use).
+    QSet<qint64> busyChannelIds() const;
+    bool isSuspended() const;
 
-    // The schedule lock (LURecordScheModelManager::mutex), which the group
-    // tree takes without knowing the operator.
+    // The schedule lock (LURecordScheModelManager::mutex).
     QRecursiveMutex &mutex;
 
+    static constexpr int TickMs = 400;
+
 signals:
-    void recordStatusChanged(LUGroupChannel *channel, int code);
+    void localRecordStatusChanegeReq(const LocalRecordStatus &status);
+    // A record file started and has its index entry.
+    void addRecordFileReq(const LocalRecordFileEntry &entry);
+    // A record file was finished and its entry closed with its span.
+    void recordFileClosed(const LocalRecordFileEntry &entry);
+    // A started file held no frame when it stopped: file and entry are gone.
+    void recordFileDropped(const LocalRecordFileEntry &entry);
+    // The channel left the operator (removed, or its device deleted).
+    void channelRemoved(qint64 channelId);
 
 public slots:
-    void StopRecordForMOdifyDev();
+    void doWork();
+    void quitWork();
+    void startWork();
+    void switchLocalRecordFilepathRes();
+    void changeVideoPathToStopAll();
+    void DirFullShowMsg(bool resume);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+    void customEvent(QEvent *event) override;
 
 private:
     LULocalRecordOperator();
 
-    mutable QMutex m_statusLock;
-    QHash<LUGroupChannel *, int> m_status;
+    struct Stream
+    {
+        PlayHandle *handle = nullptr;
+        // The record's file began at this stream time; invalid while no
+        // file records.
+        QDateTime fileStart;
+        bool recording = false;
+    };
+
+    void tick();
+    void refreshStrategyTimes();
+    int isInRecordSchedule(const LULocalRecordStrategy *strategy) const;
+    void evaluateChannel(LUGroupChannel *channel);
+    void startChannelRecord(LUGroupChannel *channel);
+    void openStreamAndRecord(QLUFactory *session, LUGroupChannel *channel);
+    void startRecordFile(QLUFactory *session, LUGroupChannel *channel);
+    void stopChannelRecord(LUGroupChannel *channel, bool clearFlags);
+    void switchFileIfDue(LUGroupChannel *channel);
+    void splitIfDayChanged(LUGroupChannel *channel);
+    void continueInNextFile(LUGroupChannel *channel);
+    // Stops the file of the stream; its entry is closed only when the stop
+    // succeeded. The stream stays.
+    bool finishFile(LUGroupChannel *channel, QLUFactory *session, Stream &stream);
+    // After a failed stop: the open entry is closed with what its file
+    // holds, or goes with the file when that holds no frame.
+    void settleUnfinishedFile(LUGroupChannel *channel, LULocalRecordFileInfosMng *index);
+    // Finishes the file and closes the stream; the channel leaves the table.
+    void closeStream(LUGroupChannel *channel);
+    void bulkStop(bool reportFull);
+    void forget(LUGroupChannel *channel);
+    // The device-removal stop of the streaming channels the test selects.
+    void removeStreamingChannels(const std::function<bool(const LUGroupChannel *)> &leaving);
+    void report(LUGroupChannel *channel, int state, int result);
+    QString nextFilePath(LUGroupChannel *channel, qint64 streamUs, QDateTime *start);
+
+    mutable QRecursiveMutex m_mutex;
+    int m_timerId = 0;
+    bool m_stopped = false;
+    bool m_closing = false;
+    int m_scheduleState = -1;
+    QDate m_lastDate;
+    QThread *m_thread = nullptr;
+    QHash<qint64, QList<LULocalRecordStrategyTime>> m_strategyTimes;
+    QHash<LUGroupChannel *, Stream> m_streams;
+    QHash<LUGroupChannel *, QDateTime> m_switchRef;
+    QHash<qint64, int> m_status;
 };

@@ -316,6 +316,22 @@ void LUSavePathList::setSavePathChecked(int index, int checkState)
         emit curSavePathChangeReq();
 }
 
+void LUSavePathList::setFlag(int index, int flag)
+{
+    QMutexLocker locker(&m_lock);
+    if (index < 0 || index >= m_infos.size())
+        return;
+    SavePathInfo &info = m_infos[index];
+    if (info.flag != SavePathInfo::Excluded || flag == SavePathInfo::Excluded)
+        info.flag = flag;
+}
+
+void LUSavePathList::setCurrentIndex(int index)
+{
+    QMutexLocker locker(&m_lock);
+    m_current = index >= 0 && index < m_infos.size() ? index : -1;
+}
+
 QList<SavePathInfo> LUSavePathList::savePathInfos() const
 {
     QMutexLocker locker(&m_lock);

@@ -50,6 +50,11 @@ public:
     void setSavePathChecked(int index, int checkState);
 
     QList<SavePathInfo> savePathInfos() const;
+    // The rotation's changes: a root's flag (an excluded root keeps its
+    // exclusion unless flag is Excluded) and the current root.
+    void setFlag(int index, int flag);
+    void setCurrentIndex(int index);
+    bool anyUsable() const { return !allSavePathsFull(); }
     // Removes the empty day folders ("yyyyMMdd") under every root; other
     // folders are not the list's to touch.
     void removeEmptyDayFolders() const;

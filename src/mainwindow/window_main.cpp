@@ -130,7 +130,11 @@ void Window_Main::startWorker(QObject *worker, const QString &name, const char *
             QMetaObject::invokeMethod(worker, "doWork", Qt::DirectConnection);
         });
     connect(thread, &QThread::finished, worker,
-            [worker] { worker->moveToThread(QCoreApplication::instance()->thread()); },
+            [worker] {
+                // A worker whose quit slot brought it back already is left alone.
+                if (worker->thread() == QThread::currentThread())
+                    worker->moveToThread(QCoreApplication::instance()->thread());
+            },
             Qt::DirectConnection);
     const QByteArray quit = QByteArray(quitSlot).left(QByteArray(quitSlot).indexOf('('));
     if (hasSlot(worker, quitSlot))
@@ -147,6 +151,8 @@ void Window_Main::stopWorkers()
 {
     if (m_workers.isEmpty() && !LULogWriter::isThreadRunning())
         return;
+    // Every record file and index entry is closed before its thread goes.
+    LULocalRecordOperator::instance()->stopAllRecords();
     emit quitSig();
     disconnect(this, &Window_Main::quitSig, nullptr, nullptr);
     for (const Worker &worker : std::as_const(m_workers)) {

@@ -698,7 +698,6 @@ void TestMainWindow::closeQuestions()
 void TestMainWindow::closeWaitsForEveryWorker()
 {
     m_prompt->answer = [](int) { return true; };
-    LULocalDiskInfo::setCheckInterval(20);
     LULogWriter::setFlushInterval(60000);
     const auto main = makeMain();
     const QList<QThread *> threads = main->workerThreads();
@@ -719,7 +718,6 @@ void TestMainWindow::closeWaitsForEveryWorker()
                             static_cast<QObject *>(LULogWriter::instance())})
         QCOMPARE(worker->thread(), QThread::currentThread());
     QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM TSystemLog WHERE LogType = 7")).toInt(), 1);
-    LULocalDiskInfo::setCheckInterval(20000);
     LULogWriter::setFlushInterval(50);
 }
 

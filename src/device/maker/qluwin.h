@@ -59,6 +59,8 @@ public:
     int stopLocalRecord(PlayerInstance instance, qint64 *firstUs, qint64 *lastUs, int value1,
                         int value2) override;
     int switchRecordFile(PlayerInstance instance, const RecordFileRequest *request) override;
+    int switchLocalRecordFile(PlayerInstance instance, const LocalRecordRequest *request,
+                              qint64 *firstUs, qint64 *lastUs) override;
     int queryRecord(DevLibHandle login, const RecordQueryRequest *request) override;
     PlayHandle *startRecordPlay(DevLibHandle login, const RecordPlayRequest *request,
                                 const PreviewWindow *window) override;

@@ -243,17 +243,27 @@ int QLUWin::startLocalRecord(PlayerInstance instance, const RecordFileRequest *r
     return RODedeStartlocalrecord(instance, request->path, request->kind, 0);
 }
 
+namespace {
+// The player's block of a record request; false when a path is unusable.
+bool recordBlockOf(const LocalRecordRequest *request, RODedeLocalRecordBlock *block)
+{
+    if (!request || !pathTerminated(request->recordPath) || !pathTerminated(request->picturePath))
+        return false;
+    std::memset(block, 0, sizeof *block);
+    block->recordPath = request->recordPath;
+    block->picturePath = request->picturePath;
+    block->containerKind = request->kind;
+    block->sourceKind = request->sourceKind;
+    return true;
+}
+} // namespace
+
 int QLUWin::startLocalRecordFile(PlayerInstance instance, const LocalRecordRequest *request,
                                  DevLibHandle)
 {
-    if (!request || !pathTerminated(request->recordPath) || !pathTerminated(request->picturePath))
-        return RODEDE_FAIL;
     RODedeLocalRecordBlock block;
-    std::memset(&block, 0, sizeof block);
-    block.recordPath = request->recordPath;
-    block.picturePath = request->picturePath;
-    block.containerKind = request->kind;
-    block.sourceKind = request->sourceKind;
+    if (!recordBlockOf(request, &block))
+        return RODEDE_FAIL;
     return RODedeStartlocalrecordFile(instance, &block);
 }
 
@@ -268,6 +278,16 @@ int QLUWin::switchRecordFile(PlayerInstance instance, const RecordFileRequest *r
     if (!request || !pathTerminated(request->path))
         return RODEDE_FAIL;
     return RODedeSwitchRecordFile(instance, request->path, request->kind, 0);
+}
+
+int QLUWin::switchLocalRecordFile(PlayerInstance instance, const LocalRecordRequest *request,
+                                  qint64 *firstUs, qint64 *lastUs)
+{
+    RODedeLocalRecordBlock block;
+    if (!recordBlockOf(request, &block))
+        return RODEDE_FAIL;
+    return RODedeSwitchlocalrecordFile(instance, &block, reinterpret_cast<int64_t *>(firstUs),
+                                       reinterpret_cast<int64_t *>(lastUs));
 }
 
 qint64 QLUWin::getCurPlayedTime(DevLibHandle, PlayerInstance instance, int, int)

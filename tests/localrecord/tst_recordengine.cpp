@@ -1,0 +1,420 @@
+// The scheduled record engine end to end: the operator in its own thread
+// records live streams of the emulator into temporary save roots, switches
+// and splits files without losing a frame, keeps the index and the local
+// playback tree in step, and follows schedules, device connections and full
+// roots. The PC clock is a test clock; free space comes from a fake.
+
+#include "core/settings.h"
+#include "data/luclock.h"
+#include "data/lugroup.h"
+#include "data/lugroupchannel.h"
+#include "data/lugroupdevice.h"
+#include "data/lulocalrecordstrategy.h"
+#include "data/lulocalrecordstrategytime.h"
+#include "data/lurecordschemodelmanager.h"
+#include "device/ludevice.h"
+#include "localplayback/lutreemodel.h"
+#include "localrecord/filesearch.h"
+#include "localrecord/lulocalrecordfileinfosmng.h"
+#include "localrecord/lulocalrecordoperator.h"
+#include "localrecord/lusavepathlist.h"
+#include "localrecord/recordfixture.h"
+#include "support/dbfixture.h"
+
+#include "../device/devicefixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace ClientDb;
+
+// The session of a device logged in by the test itself.
+class LUDeviceTestAccess
+{
+public:
+    static void setSession(LUDevice &device, QLUFactory *session) { device.m_session = session; }
+};
+
+namespace {
+
+// A PC clock that the test sets and that runs on from there; read by the
+// operator's thread.
+class TestClock : public LUClock
+{
+public:
+    QDateTime now() const override
+    {
+        QMutexLocker locker(&m_lock);
+        return m_running ? m_base.addMSecs(m_since.elapsed()) : m_base;
+    }
+    void set(const QDateTime &time, bool running)
+    {
+        QMutexLocker locker(&m_lock);
+        m_base = time;
+        m_running = running;
+        m_since.start();
+    }
+    void step(int seconds)
+    {
+        QMutexLocker locker(&m_lock);
+        m_base = m_base.addSecs(seconds);
+    }
+
+private:
+    mutable QMutex m_lock;
+    QDateTime m_base = QDateTime::currentDateTime();
+    QElapsedTimer m_since;
+    bool m_running = false;
+};
+
+const qint64 GroupDeviceId = 5;
+const qint64 ChannelId = 12;
+
+struct Span
+{
+    qint64 firstUs = 0;
+    qint64 lastUs = 0;
+};
+
+Span spanOf(const QString &path)
+{
+    Span span;
+    LULocalRecordFileInfosMng::spanOfFile(path, &span.firstUs, &span.lastUs);
+    return span;
+}
+
+QList<LULocalRecordFileInfo *> entriesOf(qint64 channelId)
+{
+    QList<LULocalRecordFileInfo *> found;
+    for (LULocalRecordFileInfo *entry : Service::getLocalRecordFileInfosMng()->fileInfos()) {
+        if (entry->ChannelId == channelId)
+            found.append(entry);
+    }
+    return found;
+}
+
+} // namespace
+
+class TstRecordEngine : public QObject
+{
+    Q_OBJECT
+
+private:
+    DevsimFixture m_devsim;
+    FakeDiskSpace m_disk;
+    TestClock m_clock;
+    QTemporaryDir m_dir;
+    std::unique_ptr<FacadeLogin> m_login;
+    LUDevice m_device;
+    LUGroup m_group;
+    LUGroupDevice *m_node = nullptr;
+    LUGroupChannel *m_channel = nullptr;
+    LULocalRecordStrategy *m_strategy = nullptr;
+    LULocalRecordFileInfosMng *m_index = nullptr;
+    QList<LocalRecordStatus> m_reports;
+
+    QString root(int n) const { return m_dir.path() + QStringLiteral("/root%1/").arg(n); }
+    LULocalRecordOperator *recorder() const { return LULocalRecordOperator::instance(); }
+
+    // The strategy's day rows: halfHours of the weekday (0 every day).
+    void setTimes(int weekDay, const QList<int> &halfHours)
+    {
+        LURecordScheModelManager *manager = LURecordScheModelManager::instance();
+        QList<LULocalRecordStrategyTime *> times;
+        if (weekDay >= 0) {
+            auto *time = new LULocalRecordStrategyTime;
+            time->weekDay = weekDay;
+            time->StrategyID = m_strategy->ID;
+            for (int slot : halfHours)
+                time->NomalRecord.setBit(slot);
+            times.append(time);
+        }
+        QVERIFY(manager->replaceTimesOfStrategy(m_strategy->ID, times));
+    }
+    void setDeviceClock(const QDateTime &time)
+    {
+        QVERIFY(m_devsim.ok({{"cmd", "clock"},
+                             {"device", "dvr"},
+                             {"time", time.toString(Qt::ISODate)}}));
+    }
+    QList<int> resultsSince(int from) const
+    {
+        QList<int> results;
+        for (qsizetype i = from; i < m_reports.size(); ++i)
+            results.append(m_reports[i].result);
+        return results;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        setUp();
+        LUClock::setInstance(&m_clock);
+        QSettings *settings = appSettings();
+        for (int n = 1; n <= 2; ++n) {
+            settings->setValue(QStringLiteral("LocalRecordSaveMng/%1/Filepath").arg(n), root(n));
+            settings->setValue(QStringLiteral("LocalRecordSaveMng/%1/flag").arg(n), 1);
+        }
+        settings->setValue(QStringLiteral("LocalRecordSaveMng/size"), 2);
+        QCOMPARE(LUSavePathList::instance()->currentSavePath(), root(1));
+        exec(QStringLiteral("DELETE FROM TLocalRecordFileInfo"));
+        m_index = new LULocalRecordFileInfosMng;
+        ServiceSlot<LULocalRecordFileInfosMng>::instance = m_index;
+
+        const QString error = startFleet(&m_devsim);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        m_login = std::make_unique<FacadeLogin>(m_devsim.port(QStringLiteral("dvr")));
+        QVERIFY(m_login->online());
+        m_device.ID = 1;
+        LUDeviceTestAccess::setSession(m_device, m_login->session);
+        m_device.setLoginState(LUDevice::Online);
+
+        m_node = new LUGroupDevice(QStringLiteral("Gate"), int(GroupDeviceId), &m_group);
+        m_node->setDevice(&m_device);
+        m_channel = new LUGroupChannel(QStringLiteral("Door"), 1, GroupDeviceId, 1, m_node);
+        m_channel->ID = ChannelId;
+        m_channel->realDevice = &m_device;
+        m_node->channels().append(m_channel);
+
+        m_strategy = LURecordScheModelManager::instance()->newStrategy(QStringLiteral("always"));
+        QVERIFY(m_strategy);
+        m_strategy->channels.append(m_channel);
+        m_channel->recordStrategy = m_strategy;
+
+        connect(recorder(), &LULocalRecordOperator::localRecordStatusChanegeReq, this,
+                [this](const LocalRecordStatus &status) {
+                    if (status.channelId == ChannelId)
+                        m_reports.append(status);
+                });
+        LUTreeModel::instance()->reload();
+    }
+
+    void cleanupTestCase()
+    {
+        recorder()->stopWorker();
+        LUDeviceTestAccess::setSession(m_device, nullptr);
+        m_login.reset();
+        LUClock::setInstance(nullptr);
+        DevCleanup();
+    }
+
+    void init()
+    {
+        m_channel->IsStart = true;
+        m_strategy->SwitchFileTime = 30;
+        m_device.setLoginState(LUDevice::Online);
+        m_disk.freeByRoot.clear();
+        LUSavePathList::instance()->setFlag(0, SavePathInfo::Usable);
+        LUSavePathList::instance()->setFlag(1, SavePathInfo::Usable);
+        LUSavePathList::instance()->setCurrentIndex(0);
+        ConfigItem<bool>(QStringLiteral("localRecord/saveIsCover"), true).setValue(true);
+        m_clock.set(QDateTime(QDate(2024, 3, 13), QTime(10, 0)), true);
+        setTimes(0, {20, 21});
+        // Reports of the test before still queued arrive before the clear.
+        QTest::qWait(100);
+        m_reports.clear();
+    }
+
+    void cleanup() { recorder()->stopWorker(); }
+
+    void recordsSwitchesAndSplitsAtMidnight()
+    {
+        // The device's day ends half a minute on.
+        setDeviceClock(QDateTime(QDate(2024, 3, 10), QTime(23, 59, 30)));
+        m_strategy->SwitchFileTime = 1;
+        recorder()->startWorker();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_channel), 15000);
+        QCOMPARE(entriesOf(ChannelId).size(), 1);
+        QTest::qWait(2000);
+        m_clock.step(61); // the switch period is over at the next tick
+        QTRY_COMPARE_WITH_TIMEOUT(entriesOf(ChannelId).size(), 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(entriesOf(ChannelId).size() >= 3, 30000);
+        QTest::qWait(1500);
+        recorder()->stopWorker();
+
+        const QList<LULocalRecordFileInfo *> entries = entriesOf(ChannelId);
+        QCOMPARE(entries.size(), 3);
+        Span previous;
+        const QDate days[] = {QDate(2024, 3, 10), QDate(2024, 3, 10), QDate(2024, 3, 11)};
+        for (int i = 0; i < entries.size(); ++i) {
+            const LULocalRecordFileInfo *entry = entries[i];
+            QVERIFY2(entry->closed, qPrintable(entry->filePath));
+            const QFileInfo file(entry->filePath);
+            FileSearch::NameFields fields;
+            QVERIFY2(FileSearch::parseName(file.fileName(), &fields), qPrintable(file.fileName()));
+            QVERIFY(fields.scheduled);
+            QCOMPARE(fields.kind, int(FileSearch::ScheduledRecord));
+            QCOMPARE(fields.groupDeviceId, GroupDeviceId);
+            QCOMPARE(fields.channelId, ChannelId);
+            QCOMPARE(file.absolutePath() + '/',
+                     root(1) + days[i].toString(QStringLiteral("yyyyMMdd")) + '/');
+            // The row holds what the file holds, to the second.
+            const Span span = spanOf(entry->filePath);
+            QVERIFY(span.firstUs > 0);
+            QCOMPARE(entry->StartTime, dateTimeFromMicroseconds(quint64(span.firstUs)));
+            QCOMPARE(entry->EndTime, dateTimeFromMicroseconds(quint64(span.lastUs)));
+            // The last frame of a file lies in its day; the next day's file
+            // may begin with the group of pictures just before midnight.
+            QCOMPARE(entry->EndTime.date(), days[i]);
+            // Frames follow on across files: no frame lost, none twice.
+            if (i > 0)
+                QCOMPARE(span.firstUs - previous.lastUs, qint64(40000));
+            previous = span;
+        }
+        QTRY_VERIFY(LUTreeModel::instance()->hasRecordFiles(ChannelId));
+        const QList<LocalRecordFileEntry> inTree = LUTreeModel::instance()->filesOfChannel(ChannelId);
+        QCOMPARE(inTree.size(), 3);
+        QTRY_VERIFY(std::all_of(inTree.cbegin(), inTree.cend(),
+                                [](const LocalRecordFileEntry &e) { return e.closed; }) ||
+                    [] {
+                        const auto now = LUTreeModel::instance()->filesOfChannel(ChannelId);
+                        return std::all_of(now.cbegin(), now.cend(),
+                                           [](const LocalRecordFileEntry &e) { return e.closed; });
+                    }());
+    }
+
+    void schedule_data()
+    {
+        QTest::addColumn<QDateTime>("pcTime");
+        QTest::addColumn<int>("weekDay");
+        QTest::addColumn<QList<int>>("halfHours");
+        QTest::addColumn<bool>("isStart");
+        QTest::addColumn<bool>("records");
+
+        const QDate wednesday(2024, 3, 13);
+        QTest::newRow("13:29:59 is slot 26")
+            << QDateTime(wednesday, QTime(13, 29, 59)) << 3 << QList<int>{26} << true << true;
+        QTest::newRow("13:30:00 is slot 27, not 26")
+            << QDateTime(wednesday, QTime(13, 30)) << 3 << QList<int>{26} << true << false;
+        QTest::newRow("23:45 is slot 47")
+            << QDateTime(wednesday, QTime(23, 45)) << 3 << QList<int>{47} << true << true;
+        QTest::newRow("weekday 0 is every day")
+            << QDateTime(wednesday, QTime(13, 0)) << 0 << QList<int>{26} << true << true;
+        QTest::newRow("another weekday")
+            << QDateTime(wednesday, QTime(13, 0)) << 4 << QList<int>{26} << true << false;
+        QTest::newRow("no times") << QDateTime(wednesday, QTime(13, 0)) << -1 << QList<int>{}
+                                  << true << false;
+        QTest::newRow("IsStart cleared")
+            << QDateTime(wednesday, QTime(13, 0)) << 0 << QList<int>{26} << false << false;
+    }
+
+    void schedule()
+    {
+        QFETCH(QDateTime, pcTime);
+        QFETCH(int, weekDay);
+        QFETCH(QList<int>, halfHours);
+        QFETCH(bool, isStart);
+        QFETCH(bool, records);
+        m_clock.set(pcTime, false);
+        setTimes(weekDay, halfHours);
+        m_channel->IsStart = isStart;
+        recorder()->startWorker();
+        if (records) {
+            QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_channel), 15000);
+            QTRY_COMPARE(m_reports.last().result, 0);
+            QCOMPARE(m_reports.last().state, 0);
+        } else {
+            QTest::qWait(5 * LULocalRecordOperator::TickMs);
+            QVERIFY(!recorder()->hasStream(m_channel));
+            QVERIFY(m_reports.isEmpty());
+        }
+        // Out of schedule later: the record stops with 2 at the next tick.
+        if (records) {
+            m_clock.set(pcTime.addDays(1).addSecs(3600), false);
+            setTimes(-1, {});
+            QTRY_VERIFY_WITH_TIMEOUT(!recorder()->hasStream(m_channel), 5000);
+            QTRY_COMPARE(m_reports.last().result, 2);
+            QCOMPARE(m_reports.last().state, -1);
+            QVERIFY(entriesOf(ChannelId).last()->closed);
+        }
+    }
+
+    void connectionLoss_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QList<int>>("reports");
+        QTest::newRow("2: offline") << 2 << QList<int>{2, 3};
+        QTest::newRow("105: offline") << 105 << QList<int>{2, 3};
+        QTest::newRow("103: dropped") << 103 << QList<int>{};
+        QTest::newRow("104: dropped") << 104 << QList<int>{};
+        QTest::newRow("106: dropped") << 106 << QList<int>{};
+    }
+
+    void connectionLoss()
+    {
+        QFETCH(int, code);
+        QFETCH(QList<int>, reports);
+        recorder()->startWorker();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_channel), 15000);
+        QTest::qWait(1500);
+        const int seen = int(m_reports.size());
+        // What the device's connection events call.
+        if (code == 2 || code == 105) {
+            recorder()->deviceOffline(&m_device);
+            m_device.setLoginState(LUDevice::Connecting);
+        } else {
+            recorder()->dropDeviceStreams(&m_device);
+            m_device.setLoginState(LUDevice::Offline);
+        }
+        QVERIFY(!recorder()->hasStream(m_channel));
+        QCOMPARE(resultsSince(seen), reports);
+        // Either way the finished file's entry holds its span.
+        const LULocalRecordFileInfo *last = entriesOf(ChannelId).last();
+        QVERIFY(last->closed);
+        QCOMPARE(last->EndTime, dateTimeFromMicroseconds(quint64(spanOf(last->filePath).lastUs)));
+        QTest::qWait(3 * LULocalRecordOperator::TickMs);
+        QVERIFY(!recorder()->hasStream(m_channel));
+    }
+
+    void saveRoots_data()
+    {
+        QTest::addColumn<qint64>("freeFirst");
+        QTest::addColumn<qint64>("freeSecond");
+        QTest::addColumn<bool>("overwrite");
+        QTest::addColumn<int>("lastResult");
+        QTest::addColumn<QString>("recordsUnder");
+
+        QTest::newRow("first root full: the second one") << 100LL << 50000LL << false << 0 << "root2";
+        QTest::newRow("all full without overwrite: 5") << 100LL << 100LL << false << 5 << "";
+    }
+
+    void saveRoots()
+    {
+        QFETCH(qint64, freeFirst);
+        QFETCH(qint64, freeSecond);
+        QFETCH(bool, overwrite);
+        QFETCH(int, lastResult);
+        QFETCH(QString, recordsUnder);
+        recorder()->startWorker();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_channel), 15000);
+        QTest::qWait(1000);
+        ConfigItem<bool>(QStringLiteral("localRecord/saveIsCover"), true).setValue(overwrite);
+        m_disk.freeByRoot.insert(root(1), freeFirst);
+        m_disk.freeByRoot.insert(root(2), freeSecond);
+        if (freeSecond < LUSavePathList::reserveMegabytes())
+            LUSavePathList::instance()->setFlag(1, SavePathInfo::Full);
+        QTRY_COMPARE_WITH_TIMEOUT(m_reports.last().result, lastResult, 5000);
+        if (recordsUnder.isEmpty()) {
+            QVERIFY(recorder()->isSuspended());
+            QVERIFY(!recorder()->hasStream(m_channel));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(entriesOf(ChannelId).last()->filePath.startsWith(
+                                         m_dir.path() + '/' + recordsUnder + '/'),
+                                     5000);
+        }
+        // Whatever happened, the files written before are whole and indexed.
+        recorder()->stopWorker();
+        for (const LULocalRecordFileInfo *entry : entriesOf(ChannelId)) {
+            QVERIFY2(entry->closed, qPrintable(entry->filePath));
+            QVERIFY2(spanOf(entry->filePath).firstUs > 0, qPrintable(entry->filePath));
+        }
+    }
+};
+
+QTEST_MAIN(TstRecordEngine)
+#include "tst_recordengine.moc"
