@@ -79,6 +79,10 @@ QThread *LULocalRecordOperator::startWorker()
     m_thread->setObjectName(QStringLiteral("localrecord"));
     moveToThread(m_thread);
     connect(m_thread, &QThread::started, this, &LULocalRecordOperator::doWork);
+    // The tick ends in the operator's own thread as that thread finishes,
+    // so the stop never waits on a call the thread has to take.
+    connect(m_thread, &QThread::finished, this, &LULocalRecordOperator::quitWork,
+            Qt::DirectConnection);
     m_thread->start(QThread::InheritPriority);
     return m_thread;
 }
@@ -88,9 +92,8 @@ void LULocalRecordOperator::stopWorker()
     stopAllRecords();
     if (!m_thread)
         return;
-    if (m_thread->isRunning())
-        QMetaObject::invokeMethod(this, &LULocalRecordOperator::quitWork,
-                                  Qt::BlockingQueuedConnection);
+    if (thread() == QThread::currentThread())
+        quitWork();
     m_thread->quit();
     m_thread->wait();
     delete m_thread;

@@ -64,7 +64,6 @@ Window_Main::Window_Main(QWidget *parent) : Window_Base(parent)
 
 Window_Main::~Window_Main()
 {
-    qDebug() << "~Window_Main";
     // Secondary windows have no parent; they and their pages end with the
     // main window that lists the pages.
     QList<QWidget *> secondary;
@@ -111,10 +110,12 @@ void Window_Main::startWorkers()
     connect(disks, &LULocalDiskInfo::showMessageRequest, this, &Window_Main::ShowMessage);
     startWorker(disks, QStringLiteral("disk watcher"), "wmQuit()");
 
+    // The record operator runs and ends its own thread: its stop closes
+    // every record file and index entry first.
     LULocalRecordOperator *records = LULocalRecordOperator::instance();
     if (hasSlot(records, "addLocalRecordSavepath()"))
         connect(records, SIGNAL(addLocalRecordSavepath()), this, SLOT(addLocalRecordSavepathRes()));
-    startWorker(records, QStringLiteral("record operator"), "quitWork()");
+    m_recordThread = records->startWorker();
 }
 
 // The worker runs its doWork() when its thread starts and its quit slot
@@ -149,10 +150,12 @@ void Window_Main::startWorker(QObject *worker, const QString &name, const char *
 
 void Window_Main::stopWorkers()
 {
-    if (m_workers.isEmpty() && !LULogWriter::isThreadRunning())
+    if (m_workers.isEmpty() && !m_recordThread && !LULogWriter::isThreadRunning())
         return;
-    // Every record file and index entry is closed before its thread goes.
-    LULocalRecordOperator::instance()->stopAllRecords();
+    if (m_recordThread) {
+        LULocalRecordOperator::instance()->stopWorker();
+        m_recordThread = nullptr;
+    }
     emit quitSig();
     disconnect(this, &Window_Main::quitSig, nullptr, nullptr);
     for (const Worker &worker : std::as_const(m_workers)) {
@@ -169,6 +172,8 @@ QList<QThread *> Window_Main::workerThreads() const
     QList<QThread *> threads;
     for (const Worker &worker : m_workers)
         threads << worker.thread;
+    if (m_recordThread)
+        threads << m_recordThread;
     return threads;
 }
 

@@ -134,6 +134,7 @@ private:
     Widget_Menu_OpenPicture *m_picture = nullptr;
     Dialog_Base *m_pictureDialog = nullptr;
     QList<Worker> m_workers;
+    QThread *m_recordThread = nullptr; // the record operator's own
     bool m_confirmClose = true;
     bool m_liveViewRestored = false;
 };

@@ -213,18 +213,20 @@ private slots:
         ::kill(pid_t(child.processId()), SIGKILL);
         QVERIFY(child.waitForFinished());
 
-        // Every whole second that was fed is there, with its times.
+        // Every group of pictures that was closed by the next key frame is
+        // there, with its times: the writer holds back the open group so
+        // that a file switch can hand it to the next file.
         int64_t first = 0, last = 0;
         const int frames = countFrames(file, &first, &last);
-        QVERIFY2(frames >= 75, qPrintable(QString::number(frames)));
+        QVERIFY2(frames >= 50, qPrintable(QString::number(frames)));
         QCOMPARE(first, baseTimeUs());
-        QVERIFY(last >= baseTimeUs() + 74 * 40000);
+        QVERIFY(last >= baseTimeUs() + 49 * 40000);
         auto reader = rodede::MediaReader::open(file.toStdString());
         QVERIFY(reader);
         int64_t s = 0, e = 0;
         QVERIFY(reader->timeRange(&s, &e));
         QCOMPARE(s, baseTimeUs());
-        QVERIFY(e >= baseTimeUs() + 74 * 40000);
+        QVERIFY(e >= baseTimeUs() + 49 * 40000);
     }
 
     void switchingFilesSplitsAtAKeyFrame()
