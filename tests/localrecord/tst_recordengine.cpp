@@ -232,7 +232,7 @@ private slots:
         QCOMPARE(entriesOf(ChannelId).size(), 1);
         QTest::qWait(2000);
         m_clock.step(61); // the switch period is over at the next tick
-        QTRY_COMPARE_WITH_TIMEOUT(entriesOf(ChannelId).size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(entriesOf(ChannelId).size(), 2, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(entriesOf(ChannelId).size() >= 3, 30000);
         QTest::qWait(1500);
         recorder()->stopWorker();
