@@ -1,13 +1,11 @@
 // Runs the real client executable on a fresh home and reads its standard
 // error: a clean start says nothing there, and the debug lines show only
 // when the logging rules switch them on.
+#include "support/clienthome.h"
 #include "support/testhome.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -46,30 +44,19 @@ void TestQuietStart::standardError()
     QFETCH(QString, rules);
     QFETCH(QStringList, expectedLines);
 
-    QTemporaryDir home;
-    const QString folder = home.path() + QStringLiteral("/.config/veltrano/ocellus");
-    if (autoSuperUser) {
-        // The user's settings file as shipped, with the edition's automatic "admin".
-        QVERIFY(QDir().mkpath(folder));
-        const QString ini = folder + QStringLiteral("/ocellus.ini");
-        QVERIFY(QFile::copy(TestHome::binDir() + QStringLiteral("/default.ini"), ini));
-        QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner);
-        QSettings settings(ini, QSettings::IniFormat);
-        settings.setValue(QStringLiteral("function-customize/auto_create_super"), true);
-        settings.setValue(QStringLiteral("security/password_hash_iterations"), 1000);
-    }
+    ClientHome home;
+    // The user's settings file as shipped, with the edition's automatic "admin".
+    if (autoSuperUser)
+        QVERIFY(home.writeSettings());
 
     QProcess client;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcessEnvironment env = home.environment();
     env.remove(QStringLiteral("QT_LOGGING_RULES"));
     env.remove(QStringLiteral("QT_LOGGING_CONF"));
     if (!rules.isEmpty())
         env.insert(QStringLiteral("QT_LOGGING_RULES"), rules);
     client.setProcessEnvironment(env);
-    client.start(TestHome::binDir() + QStringLiteral("/ocellus"), QStringList());
+    client.start(ClientHome::program(), QStringList());
     QVERIFY(client.waitForStarted());
 
     // Up to the dialog or the window: the database exists and, where the
@@ -77,7 +64,7 @@ void TestQuietStart::standardError()
     QByteArray err;
     const auto reachedAll = [&] {
         err += client.readAllStandardError();
-        if (!QFileInfo::exists(folder + QStringLiteral("/ocellus.db")))
+        if (!QFileInfo::exists(home.databaseFile()))
             return false;
         for (const QString &line : expectedLines)
             if (!err.contains(line.toUtf8()))

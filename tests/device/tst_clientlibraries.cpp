@@ -3,13 +3,11 @@
 // on the network or none.
 #include "devicefixture.h"
 
+#include "support/clienthome.h"
 #include "support/testhome.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QProcess>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -35,34 +33,23 @@ void TestClientLibraries::librariesLiveAsLongAsTheClient()
 {
     QFETCH(bool, userGetsIn);
     QFETCH(bool, devicesRunning);
-    QTemporaryDir home;
+    ClientHome home;
     DevsimFixture devsim;
     if (devicesRunning)
         QVERIFY2(startFleet(&devsim).isEmpty(), qPrintable(devsim.error()));
 
     // The user's settings as a first start writes them, so that a super user
     // is made without a dialog (or, refused, the first-user dialog waits).
-    const QString folder = home.path() + QStringLiteral("/.config/veltrano/ocellus");
-    QVERIFY(QDir().mkpath(folder));
-    const QString ini = folder + QStringLiteral("/ocellus.ini");
-    QVERIFY(QFile::copy(TestHome::binDir() + QStringLiteral("/default.ini"), ini));
-    QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner);
-    {
-        QSettings settings(ini, QSettings::IniFormat);
-        settings.setValue(QStringLiteral("function-customize/auto_create_super"), userGetsIn);
-        settings.setValue(QStringLiteral("security/password_hash_iterations"), 1000);
-        if (devicesRunning)
-            settings.setValue(QStringLiteral("device/searchPort"), devsim.searchPort());
-    }
+    QVariantMap values{{QStringLiteral("function-customize/auto_create_super"), userGetsIn}};
+    if (devicesRunning)
+        values.insert(QStringLiteral("device/searchPort"), devsim.searchPort());
+    QVERIFY(home.writeSettings(values));
 
     QProcess client;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcessEnvironment env = home.environment();
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ocellus.device.debug=true"));
     client.setProcessEnvironment(env);
-    client.start(TestHome::binDir() + QStringLiteral("/ocellus"), {});
+    client.start(ClientHome::program(), {});
     QVERIFY(client.waitForStarted());
     QByteArray err;
     QVERIFY(QTest::qWaitFor(

@@ -3,14 +3,10 @@
 // when it is told to stop.
 #include "devicefixture.h"
 
+#include "support/clienthome.h"
 #include "support/testhome.h"
 
-#include <QDir>
 #include <QProcess>
-#include <QSettings>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -35,50 +31,16 @@ int TestClientSessions::sessions(const QString &device)
 void TestClientSessions::oneSessionPerStoredDevice()
 {
     QVERIFY2(startFleet(&m_devsim).isEmpty(), qPrintable(m_devsim.error()));
-    QTemporaryDir home;
-    const QString folder = home.path() + QStringLiteral("/.config/veltrano/ocellus");
-    QVERIFY(QDir().mkpath(folder));
-    const QString ini = folder + QStringLiteral("/ocellus.ini");
-    QVERIFY(QFile::copy(TestHome::binDir() + QStringLiteral("/default.ini"), ini));
-    QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner);
-    {
-        QSettings settings(ini, QSettings::IniFormat);
-        settings.setValue(QStringLiteral("function-customize/auto_create_super"), true);
-        settings.setValue(QStringLiteral("security/password_hash_iterations"), 1000);
-        settings.setValue(QStringLiteral("device/searchPort"), m_devsim.searchPort());
-    }
-    // The database as an older client left it: clear device passwords,
-    // which the client takes as they are.
-    const QString dbPath = folder + QStringLiteral("/ocellus.db");
-    QVERIFY(QFile::copy(TestHome::binDir() + QStringLiteral("/default.db"), dbPath));
-    QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "seed");
-        db.setDatabaseName(dbPath);
-        QVERIFY(db.open());
-        for (const QString name : {"dvr", "cam"}) {
-            QSqlQuery insert(db);
-            QVERIFY(insert.prepare(QStringLiteral(
-                "INSERT INTO TDevice(Name, Address, DeviceID, IDType, Port, User, Password, "
-                "ChannelNum, IsVirtualDevice, FactoryType) VALUES(?, '127.0.0.1', '', 0, ?, "
-                "'admin', ?, 1, 0, 0)")));
-            insert.addBindValue(name);
-            insert.addBindValue(m_devsim.port(name));
-            insert.addBindValue(FleetPassword);
-            QVERIFY(insert.exec());
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("seed");
+    ClientHome home;
+    QVERIFY(home.writeSettings({{QStringLiteral("device/searchPort"), m_devsim.searchPort()}}));
+    QVERIFY(home.copyDatabase());
+    for (const QString name : {"dvr", "cam"})
+        QVERIFY(home.addDevice(name, m_devsim.port(name), FleetPassword));
 
     QProcess client;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    client.setProcessEnvironment(env);
+    client.setProcessEnvironment(home.environment());
     client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    client.start(TestHome::binDir() + QStringLiteral("/ocellus"), {});
+    client.start(ClientHome::program(), {});
     QVERIFY(client.waitForStarted());
 
     QTRY_VERIFY_WITH_TIMEOUT(sessions("dvr") == 1 && sessions("cam") == 1, 30000);

@@ -4,15 +4,12 @@
 // start comes up from what was remembered.
 
 #include "support/devsim/devsimfixture.h"
+#include "support/clienthome.h"
 #include "support/testhome.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QProcess>
 #include <QSettings>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -33,11 +30,9 @@ private:
     // Runs the client until the device is logged in, then asks it to end;
     // its exit code.
     int runOnce();
-    int count(const QString &sql);
 
     DevsimFixture m_devsim;
-    QTemporaryDir m_home;
-    QString m_folder;
+    ClientHome m_home;
 };
 
 int TestMainWindowClose::sessions()
@@ -52,66 +47,19 @@ void TestMainWindowClose::initTestCase()
     QVERIFY2(m_devsim.start(QJsonObject{{"devices", QJsonArray{DevsimFixture::device(
                                              "dvr", "dvr", {}, {}, {{"users", users}})}}}),
              qPrintable(m_devsim.error()));
-    m_folder = m_home.path() + QStringLiteral("/.config/veltrano/ocellus");
-    QVERIFY(QDir().mkpath(m_folder));
-    const QString ini = m_folder + QStringLiteral("/ocellus.ini");
-    QVERIFY(QFile::copy(TestHome::binDir() + QStringLiteral("/default.ini"), ini));
-    QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner);
-    {
-        QSettings settings(ini, QSettings::IniFormat);
-        settings.setValue(QStringLiteral("function-customize/auto_create_super"), true);
-        settings.setValue(QStringLiteral("security/password_hash_iterations"), 1000);
-        settings.setValue(QStringLiteral("device/searchPort"), m_devsim.searchPort());
-        // The second start logs the first one's user in without a dialog.
-        settings.setValue(QStringLiteral("autoLogin/username"), QStringLiteral("admin"));
-    }
-    const QString dbPath = m_folder + QStringLiteral("/ocellus.db");
-    QVERIFY(QFile::copy(TestHome::binDir() + QStringLiteral("/default.db"), dbPath));
-    QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "seed");
-        db.setDatabaseName(dbPath);
-        QVERIFY(db.open());
-        QSqlQuery insert(db);
-        QVERIFY(insert.prepare(QStringLiteral(
-            "INSERT INTO TDevice(Name, Address, DeviceID, IDType, Port, User, Password, "
-            "ChannelNum, IsVirtualDevice, FactoryType) VALUES('dvr', '127.0.0.1', '', 0, ?, "
-            "'admin', ?, 1, 0, 0)")));
-        insert.addBindValue(m_devsim.port(QStringLiteral("dvr")));
-        insert.addBindValue(Password);
-        QVERIFY(insert.exec());
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("seed");
-}
-
-int TestMainWindowClose::count(const QString &sql)
-{
-    int n = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "check");
-        db.setDatabaseName(m_folder + QStringLiteral("/ocellus.db"));
-        if (db.open()) {
-            QSqlQuery query(sql, db);
-            if (query.next())
-                n = query.value(0).toInt();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("check");
-    return n;
+    // The second start logs the first one's user in without a dialog.
+    QVERIFY(m_home.writeSettings({{QStringLiteral("device/searchPort"), m_devsim.searchPort()},
+                                  {QStringLiteral("autoLogin/username"), QStringLiteral("admin")}}));
+    QVERIFY(m_home.copyDatabase());
+    QVERIFY(m_home.addDevice(QStringLiteral("dvr"), m_devsim.port(QStringLiteral("dvr")), Password));
 }
 
 int TestMainWindowClose::runOnce()
 {
     QProcess client;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), m_home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path() + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    client.setProcessEnvironment(env);
+    client.setProcessEnvironment(m_home.environment());
     client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    client.start(TestHome::binDir() + QStringLiteral("/ocellus"), {});
+    client.start(ClientHome::program(), {});
     if (!client.waitForStarted())
         return -100;
     if (!QTest::qWaitFor([this] { return sessions() == 1; }, 30000)) {
@@ -130,8 +78,8 @@ void TestMainWindowClose::endingLogsOutAndRemembers()
     QCOMPARE(runOnce(), 0);
     QCOMPARE(sessions(), 0);
     // Log-out entries are type 2 of the system log.
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TSystemLog WHERE LogType = 2")), 1);
-    const QString status = m_folder + QStringLiteral("/statusConfig.ini");
+    QCOMPARE(m_home.count(QStringLiteral("SELECT COUNT(*) FROM TSystemLog WHERE LogType = 2")), 1);
+    const QString status = m_home.folder() + QStringLiteral("/statusConfig.ini");
     QVERIFY(QFile::exists(status));
     {
         QSettings file(status, QSettings::IniFormat);
@@ -141,7 +89,7 @@ void TestMainWindowClose::endingLogsOutAndRemembers()
     }
     QCOMPARE(runOnce(), 0);
     QCOMPARE(sessions(), 0);
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TSystemLog WHERE LogType = 2")), 2);
+    QCOMPARE(m_home.count(QStringLiteral("SELECT COUNT(*) FROM TSystemLog WHERE LogType = 2")), 2);
 }
 
 OCELLUS_TEST_MAIN(TestMainWindowClose)
