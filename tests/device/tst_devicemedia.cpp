@@ -94,6 +94,8 @@ void TestDeviceMedia::previewPaintsTheChannel_data()
     QTest::addColumn<int>("streamType");
     QTest::newRow("main stream") << 2 << 0;
     QTest::newRow("sub stream") << 3 << 1;
+    // What the live view asks of recorders with IP cameras.
+    QTest::newRow("third stream") << 1 << 2;
 }
 
 void TestDeviceMedia::previewPaintsTheChannel()

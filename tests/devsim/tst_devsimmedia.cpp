@@ -586,7 +586,7 @@ private slots:
         QVERIFY(ok({{"cmd", "streamStatus"}, {"channel", 1}, {"stream", "sub"}, {"code", 208}}));
         QVERIFY(ok({{"cmd", "streamStatus"}, {"code", 306}}));
         QVERIFY(!ok({{"cmd", "streamStatus"}, {"code", 99}}));
-        QVERIFY(!ok({{"cmd", "streamStatus"}, {"stream", "third"}, {"code", 308}}));
+        QVERIFY(!ok({{"cmd", "streamStatus"}, {"stream", "fourth"}, {"code", 308}}));
         QCOMPARE(status.size(), 2);
         QCOMPARE(status[0], (QVariantList{1, 1, 208u}));
         QCOMPARE(status[1], (QVariantList{-1, -1, 306u}));

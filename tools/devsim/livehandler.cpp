@@ -21,12 +21,14 @@ quint32 LiveHandler::open(const wire::Message &request, wire::Writer *)
     if (!channel || !type)
         return wire::BadRequest;
     if (*type != quint32(StreamKind::Main) && *type != quint32(StreamKind::Sub) &&
-        *type != quint32(StreamKind::Zero))
+        *type != quint32(StreamKind::Third) && *type != quint32(StreamKind::Zero))
         return wire::Unsupported;
     m_channel = int(*channel);
     m_streamType = int(*type);
     MediaSource *source = m_device->mediaSource();
-    m_stream = source->openLive(m_channel, StreamKind(m_streamType));
+    const StreamKind pictures =
+        StreamKind(m_streamType) == StreamKind::Third ? StreamKind::Sub : StreamKind(m_streamType);
+    m_stream = source->openLive(m_channel, pictures);
     if (!m_stream)
         return wire::UnknownId;
     connect(&source->faults(), &MediaFaults::statusRequested, this,

@@ -34,6 +34,7 @@ std::optional<int> streamOf(const QJsonObject &request)
         return -1;
     static const QHash<QString, int> names = {{QStringLiteral("main"), int(StreamKind::Main)},
                                               {QStringLiteral("sub"), int(StreamKind::Sub)},
+                                              {QStringLiteral("third"), int(StreamKind::Third)},
                                               {QStringLiteral("zero"), int(StreamKind::Zero)}};
     const auto it = names.constFind(v.toString());
     if (it == names.constEnd())

@@ -22,8 +22,10 @@
 #include <memory>
 #include <optional>
 
-// Stream types as the preview request names them.
-enum class StreamKind { Main = 0, Sub = 1, Zero = 4 };
+// Stream types as the preview request names them. The third stream (the
+// one recorders of IP cameras offer for small windows and phones) shows
+// the sub stream's pictures.
+enum class StreamKind { Main = 0, Sub = 1, Third = 2, Zero = 4 };
 
 // One H.264 access unit of a stream.
 struct MediaFrame
