@@ -1,6 +1,6 @@
 // The two small widgets of the live-view page's control bar: the layout
 // popup (each button's place, text, picture and the index it emits, the
-// popup staying open on a choice) and the date label (texts of a date, the
+// popup staying open on a choice and closing on a click outside) and the date label (texts of a date, the
 // change of day within a second).
 
 #include "liveview/luvideoscreenlayout.h"
@@ -45,7 +45,7 @@ private slots:
 
     void entries_data();
     void entries();
-    void choiceKeepsThePopupOpen();
+    void choiceKeepsThePopupOpenClickOutsideCloses();
     void date_data();
     void date();
     void dayChangesWithinASecond();
@@ -134,7 +134,7 @@ void TestLayoutMenu::entries()
     QCOMPARE(chosen.at(0).at(0).toInt(), index);
 }
 
-void TestLayoutMenu::choiceKeepsThePopupOpen()
+void TestLayoutMenu::choiceKeepsThePopupOpenClickOutsideCloses()
 {
     QWidget page;
     auto *menu = new Widget_MainView_LayoutMenu(&page);
@@ -148,6 +148,11 @@ void TestLayoutMenu::choiceKeepsThePopupOpen()
     QVERIFY(menu->isVisible());
     QVERIFY(!menu->button(-1));
     QVERIFY(!menu->button(Widget_MainView_LayoutMenu::LayoutCount));
+    // While the popup is open every press reaches it; one outside closes it
+    // without a choice.
+    QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(-20, menu->height() / 2));
+    QTRY_VERIFY(!menu->isVisible());
+    QCOMPARE(chosen.size(), 1);
 }
 
 void TestLayoutMenu::date_data()
