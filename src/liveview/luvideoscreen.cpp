@@ -21,6 +21,7 @@
 #include "data/lugroupsmodel.h"
 #include "device/devicefacade.h"
 #include "device/ludevice.h"
+#include "localrecord/lulocaldiskinfo.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -86,6 +87,9 @@ LUVideoScreen::LUVideoScreen(QWidget *parent)
     connect(&m_relayTimer, &QTimer::timeout, this, &LUVideoScreen::doStopRelayPreview);
     connect(m_manager, &VideoControlBarManager::setVideoSelRequest, this,
             &LUVideoScreen::setSelectedVideo);
+    // The watcher runs in its own thread: the stop reaches the GUI thread queued.
+    connect(LULocalDiskInfo::instance(), &LULocalDiskInfo::stopRecordRequest, this,
+            &LUVideoScreen::onStopRecord);
     buildMenu();
 }
 

@@ -9,6 +9,7 @@
 #include "liveview/grouptreedrag.h"
 #include "liveview/mainviewstatus.h"
 #include "liveview/previewregistry.h"
+#include "localrecord/lulocaldiskinfo.h"
 
 #include "accounts/widget_changepwd.h"
 #include "data/luclock.h"
@@ -19,6 +20,7 @@
 
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QThread>
 
 using namespace grid;
 
@@ -79,6 +81,7 @@ private slots:
     void relayLimitOnASteppedClock();
     void swapOnOneScreenKeepsStreams();
     void swapAcrossScreensRestartsBoth();
+    void fullDiskStopsManualRecords();
     void deviceReportsReachTheGrid();
     void dropsWithoutOurTreeRefused_data();
     void dropsWithoutOurTreeRefused();
@@ -547,6 +550,33 @@ void TestScreenGrid::swapAcrossScreensRestartsBoth()
     QCOMPARE(one.frame(0)->channel(), dvr->channel(1));
     QCOMPARE(two.frame(0)->channel(), dvr->channel(0));
     QTRY_VERIFY(one.frame(0)->pane()->isPlaying() && two.frame(0)->pane()->isPlaying());
+}
+
+void TestScreenGrid::fullDiskStopsManualRecords()
+{
+    ShownGrid g(FourWindows);
+    g.frame(0)->setChannel(dvr->channel(0));
+    g.frame(1)->setChannel(dvr->channel(1));
+    QTRY_VERIFY(g.frame(0)->pane()->isPlaying() && g.frame(1)->pane()->isPlaying());
+    // A record starts once the stream has a time.
+    QTRY_VERIFY_WITH_TIMEOUT((g.frame(0)->record(), g.frame(0)->pane()->isRecording()), 8000);
+    const QString path = g.frame(0)->pane()->recordPath();
+    // The watcher runs in a thread of its own; its request arrives queued.
+    QThread watcher;
+    LULocalDiskInfo *disks = LULocalDiskInfo::instance();
+    disks->moveToThread(&watcher);
+    watcher.start();
+    const auto back = qScopeGuard([&] {
+        QMetaObject::invokeMethod(disks, [disks] { disks->moveToThread(qApp->thread()); },
+                                  Qt::BlockingQueuedConnection);
+        watcher.quit();
+        watcher.wait();
+        QFile::remove(path);
+    });
+    QMetaObject::invokeMethod(disks, [disks] { emit disks->stopRecordRequest(QStringLiteral("/")); });
+    QTRY_VERIFY(!g.frame(0)->pane()->isRecording());
+    QVERIFY(!g.frame(1)->pane()->isRecording()); // not toggled into recording
+    QVERIFY(g.frame(0)->pane()->isPlaying());
 }
 
 void TestScreenGrid::deviceReportsReachTheGrid()
