@@ -22,6 +22,8 @@
 #include <QSignalSpy>
 #include <QThread>
 
+#include <cstring>
+
 using namespace grid;
 
 namespace {
@@ -82,6 +84,7 @@ private slots:
     void swapOnOneScreenKeepsStreams();
     void swapAcrossScreensRestartsBoth();
     void fullDiskStopsManualRecords();
+    void shownChannelsReachDevicesThatAsk();
     void deviceReportsReachTheGrid();
     void dropsWithoutOurTreeRefused_data();
     void dropsWithoutOurTreeRefused();
@@ -94,12 +97,31 @@ private:
     LUGroup *group = nullptr;
     std::unique_ptr<GridDevice> dvr;
     std::unique_ptr<GridDevice> wide; // offline stand-in, 70 channels
+    std::unique_ptr<GridDevice> told; // asks for the shown channels (command 402)
+    // The data blocks of command 402 that a device of the emulator received.
+    QList<QByteArray> shownNotices(const QString &device);
 };
+
+QList<QByteArray> TestScreenGrid::shownNotices(const QString &device)
+{
+    QList<QByteArray> blocks;
+    const QJsonObject reply = devsim.command({{"cmd", "remoteLog"}, {"device", device}});
+    for (const QJsonValue &entry : reply.value("commands").toArray())
+        if (entry.toObject().value("command").toInt() == 402)
+            blocks.append(QByteArray::fromBase64(entry.toObject().value("data").toString().toLatin1()));
+    return blocks;
+}
 
 void TestScreenGrid::initTestCase()
 {
     ClientDb::setUp();
-    const QString error = startFleet(&devsim);
+    // A recorder that asks to be told which of its channels a page shows.
+    const QJsonArray users{QJsonObject{{"name", "admin"}, {"password", FleetPassword}}};
+    const QString error = startFleet(
+        &devsim, {DevsimFixture::device("told", "dvr", {}, {},
+                                        {{"users", users},
+                                         {"channels", 8},
+                                         {"infoBytes", QJsonObject{{"220", 1}}}})});
     QVERIFY2(error.isEmpty(), qPrintable(error));
     PaneSessions::install(&sessions);
     groups = startModels(this);
@@ -107,13 +129,16 @@ void TestScreenGrid::initTestCase()
     QVERIFY(group);
     dvr = std::make_unique<GridDevice>(&sessions, group, devsim.port("dvr"), 1, 4);
     wide = std::make_unique<GridDevice>(&sessions, group, 0, 3, 70);
-    QVERIFY(dvr->online());
+    told = std::make_unique<GridDevice>(&sessions, groups->addGroup(QStringLiteral("g2")),
+                                        devsim.port("told"), 4, 8);
+    QVERIFY(dvr->online() && told->online());
 }
 
 void TestScreenGrid::cleanupTestCase()
 {
     dvr.reset();
     wide.reset();
+    told.reset();
     PaneSessions::install(nullptr);
     Service::setCurUser(nullptr);
     DevCleanup();
@@ -577,6 +602,24 @@ void TestScreenGrid::fullDiskStopsManualRecords()
     QTRY_VERIFY(!g.frame(0)->pane()->isRecording());
     QVERIFY(!g.frame(1)->pane()->isRecording()); // not toggled into recording
     QVERIFY(g.frame(0)->pane()->isPlaying());
+}
+
+void TestScreenGrid::shownChannelsReachDevicesThatAsk()
+{
+    ShownGrid g(FourWindows);
+    g.frame(0)->setChannel(told->channel(2));
+    g.frame(1)->setChannel(dvr->channel(1));
+    g.frame(2)->setChannel(told->channel(5));
+    const qsizetype before = shownNotices(QStringLiteral("told")).size();
+    g.screen.restoreLayout();
+    // One block per device of the page: its size, the mask of its shown
+    // channels, zeros; a device that did not ask hears nothing.
+    QTRY_COMPARE(shownNotices(QStringLiteral("told")).size(), before + 1);
+    QByteArray expected(36, '\0');
+    const quint32 words[2] = {36, (1u << 2) | (1u << 5)};
+    std::memcpy(expected.data(), words, sizeof words);
+    QCOMPARE(shownNotices(QStringLiteral("told")).last(), expected);
+    QVERIFY(shownNotices(QStringLiteral("dvr")).isEmpty());
 }
 
 void TestScreenGrid::deviceReportsReachTheGrid()

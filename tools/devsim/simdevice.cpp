@@ -580,7 +580,9 @@ void SimDevice::runUpgrade()
 quint32 SimDevice::remoteTest(DeviceSession *session, quint32 seq, quint32 command,
                               const QByteArray &data)
 {
-    Q_UNUSED(data);
+    m_remoteLog.append({command, data});
+    if (m_remoteLog.size() > RemoteLogSize)
+        m_remoteLog.removeFirst();
     ReplyScript script;
     QList<ReplyScript> &queue = m_scripts[command];
     if (!queue.isEmpty())

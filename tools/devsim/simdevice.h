@@ -88,6 +88,9 @@ public:
     quint32 simpleCommand(const quint32 words[4], QList<QPair<quint32, QByteArray>> *pushes);
     quint32 remoteTest(DeviceSession *session, quint32 seq, quint32 command,
                        const QByteArray &data);
+    // The remote commands received (command, data), oldest first.
+    QList<QPair<quint32, QByteArray>> remoteLog() const { return m_remoteLog; }
+    static constexpr int RemoteLogSize = 64;
     quint32 ptz(quint32 code, const QByteArray &words);
     quint32 capture(int channel, QByteArray *png) const;
 
@@ -198,6 +201,7 @@ private:
     QList<QPointer<DeviceSession>> m_sessions;
     std::shared_ptr<DeviceClock> m_clock = std::make_shared<DeviceClock>();
     QHash<quint32, QList<ReplyScript>> m_scripts;
+    QList<QPair<quint32, QByteArray>> m_remoteLog; // newest last, at most RemoteLogSize
     QHash<int, PtzState> m_ptz;
     QList<bool> m_alarms[3]; // per kind and channel
     QList<bool> m_online;

@@ -227,6 +227,13 @@ QJsonObject Simulator::command(const QJsonObject &request)
         return controlSuccess(QJsonObject{{QStringLiteral("head"), QString::fromLatin1(v.head.toBase64())},
                                    {QStringLiteral("elements"), elements}});
     }
+    if (cmd == QLatin1String("remoteLog")) {
+        QJsonArray list;
+        for (const auto &[command, data] : d->remoteLog())
+            list.append(QJsonObject{{QStringLiteral("command"), int(command)},
+                                    {QStringLiteral("data"), QString::fromLatin1(data.toBase64())}});
+        return controlSuccess(QJsonObject{{QStringLiteral("commands"), list}});
+    }
     if (cmd == QLatin1String("sessions")) {
         QJsonArray list;
         for (DeviceSession *s : d->sessions()) {
