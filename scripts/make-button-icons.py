@@ -279,8 +279,9 @@ def quality(first):
 
 
 def auto_switch(g):
-    g.arc_arrow(12, 12, 9, 2, 100, 250, 4.5)
-    g.frame(7.5, 8.5, 16.5, 15.5, 1.6, 1)
+    g.arc_arrow(12, 12, 9.5, 2, 100, 150, 5)
+    g.arc_arrow(12, 12, 9.5, 2, 280, 150, 5)
+    g.frame(8, 9, 16, 15, 1.6, 1)
 
 
 def menu_more(g):
@@ -295,8 +296,9 @@ def ptz_pad(g):
 
 
 def stop_preview(g):
-    g.arc(12, 12, 9.5, 2)
-    g.rect(8, 8, 16, 16, 1)
+    # Filled, so that it does not pass for the record ring beside it.
+    g.disc(12, 12, 10)
+    g.rect(8, 8, 16, 16, 1, CLEAR)
 
 
 def sliders(g):
@@ -369,8 +371,10 @@ def rotation(g):
 
 
 def direction(degrees):
+    # A notched head: a plain triangle is near equilateral and, turned by
+    # 45 degrees, reads as pointing the wrong way.
     def draw(g):
-        g.polygon(rotated([(12, 4), (4.5, 16.5), (19.5, 16.5)], degrees))
+        g.polygon(rotated([(12, 3), (4, 18), (12, 14), (20, 18)], degrees))
     return draw
 
 
@@ -384,27 +388,27 @@ def minus(g):
 
 
 def lens_button(base, sign_plus):
-    """The compact panel's lens buttons: the function's glyph, smaller,
-    with its sign at the lower right."""
+    """The compact panel's lens buttons: the function's glyph, smaller, at
+    the left and its sign at the right."""
     def draw(g):
         shrunk = Glyph()
         base(shrunk)
         for box, inside, colour in shrunk.ops:
             g.ops.append((scaled_box(box), scaled_test(inside), colour))
-        g.disc(18, 18, 6, CLEAR)
-        lens_sign(sign_plus, 18, 18, 3.6, 2.2)(g)
+        lens_sign(sign_plus, 19.5, 12, 3.5, 2.2)(g)
     return draw
 
 
-SHRINK, SHIFT = 0.72, 0.6
+SHRINK, SHIFT_X, SHIFT_Y = 0.66, -0.4, 4.1
 
 
 def scaled_box(box):
-    return tuple(v * SHRINK + SHIFT for v in box)
+    return (box[0] * SHRINK + SHIFT_X, box[1] * SHRINK + SHIFT_Y,
+            box[2] * SHRINK + SHIFT_X, box[3] * SHRINK + SHIFT_Y)
 
 
 def scaled_test(inside):
-    return lambda x, y, grow: inside((x - SHIFT) / SHRINK, (y - SHIFT) / SHRINK,
+    return lambda x, y, grow: inside((x - SHIFT_X) / SHRINK, (y - SHIFT_Y) / SHRINK,
                                      lambda w: grow(w * SHRINK) / SHRINK)
 
 
