@@ -6,9 +6,10 @@ Every glyph is designed on a 24-unit square and rasterised at the size its
 button shows it, with 4 x 4 samples per pixel for the anti-aliasing. A picture
 is drawn at the largest size the code asks for: Qt scales an icon down
 smoothly but never up. Strokes keep a minimum width in pixels so that the 8
-and 15 pixel pictures do not fade. Run it again after changing a glyph:
+and 15 pixel pictures do not fade. Run it again after changing a glyph
+(names after the folder redraw only those pictures):
 
-    scripts/make-button-icons.py src/resources/res/gray1
+    scripts/make-button-icons.py src/resources/res/gray1 [NAME ...]
 """
 import math
 import sys
@@ -19,8 +20,8 @@ from pngfile import png
 GRID = 24.0
 SAMPLES = 4
 MIN_STROKE_PX = 1.3
-# The theme is light (#e9ecef pages, white panels): a dark slate glyph reads
-# on it and on the dark video behind the window bars alike.
+# The theme is light (#e9ecef pages, white panels and menus): light grey
+# glyphs would vanish there, dark slate ones read.
 INK = (0x46, 0x51, 0x5D, 0xFF)
 RED = (0xD9, 0x30, 0x25, 0xFF)
 # A pale rim one pixel wide: invisible on the light pages, it keeps the
