@@ -8,10 +8,10 @@ instead of drawing a wrong picture. Run it again after changing a layout:
 
     scripts/make-layout-icons.py src/resources/res/gray1
 """
-import struct
 import sys
-import zlib
 from pathlib import Path
+
+from pngfile import png
 
 SIZE = 48
 LINE = (0xD8, 0xD8, 0xD8, 0xFF)
@@ -69,18 +69,6 @@ def draw(size, merges):
                 border = y in (top, bottom) or x in (left, right)
                 pixels[y][x] = LINE if border else FILL
     return pixels
-
-
-def png(pixels):
-    raw = b"".join(b"\0" + b"".join(bytes(p) for p in row) for row in pixels)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
-            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def main():
