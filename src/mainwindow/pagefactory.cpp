@@ -6,6 +6,9 @@
 #include "liveview/mainviewstatus.h"
 #include "liveview/luvideoscreen.h"
 #include "liveview/widget_mainview.h"
+#include "localplayback/lutreemodel.h"
+#include "localrecord/widget_local_record_runninginfo.h"
+#include "localrecord/widhet_local_record_scheandmng.h"
 
 #include <QHash>
 
@@ -36,11 +39,25 @@ PageKind liveViewKind()
     return k;
 }
 
+PageKind localRecordKind()
+{
+    PageKind k;
+    k.create = [](QWidget *mainWindow) -> QWidget * {
+        // Save roots must not move under a local playback.
+        Widget_local_record_RunningInfo::setPlaybackRunningQuery(
+            [] { return LUTreeModel::instance()->localPlaybackOpen; });
+        return new Widhet_Local_record_ScheAndMng(mainWindow);
+    };
+    return k;
+}
+
 PageKind builtInKind(ViewType kind)
 {
     switch (kind) {
     case ViewType::MainView:
         return liveViewKind();
+    case ViewType::LocalRecordSchedule:
+        return localRecordKind();
     case ViewType::ControlPanel:
     case ViewType::Playback:
     case ViewType::Import:
@@ -50,7 +67,6 @@ PageKind builtInKind(ViewType kind)
     case ViewType::File:
     case ViewType::EMap:
     case ViewType::LocalPlayback:
-    case ViewType::LocalRecordSchedule:
     case ViewType::AlarmConfig:
     case ViewType::DeviceInfo:
         break;
