@@ -284,6 +284,35 @@ bool LUSavePathList::allSavePathsFull() const
                         [](const SavePathInfo &info) { return info.flag == SavePathInfo::Usable; });
 }
 
+bool LUSavePathList::replaceRoot(int index, const QString &folder)
+{
+    QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    {
+        QMutexLocker locker(&m_lock);
+        if (index < 0 || index >= m_infos.size() || index == m_current)
+            return false;
+    }
+    if (!makeRoot(path, false))
+        return false;
+    if (!QFileInfo(path).isWritable()) {
+        qCDebug(lcRecord).noquote() << "save path list: cannot write" << path;
+        tellFolderRefused(path);
+        return false;
+    }
+    {
+        QMutexLocker locker(&m_lock);
+        // The current root may have moved while the folder was made.
+        if (index >= m_infos.size() || index == m_current)
+            return false;
+        m_infos[index].path = path;
+        updateSizes(m_infos[index]);
+    }
+    saveSavePaths();
+    return true;
+}
+
 void LUSavePathList::setSavePathChecked(int index, int checkState)
 {
     int signals_ = 0;

@@ -50,6 +50,10 @@ public:
     void setSavePathChecked(int index, int checkState);
 
     QList<SavePathInfo> savePathInfos() const;
+    // Puts a new folder in place of a root that is not the current one. The
+    // folder is made when missing and must be writable, else the person is
+    // told and nothing changes. Stored as an absolute path.
+    bool replaceRoot(int index, const QString &folder);
     // The rotation's changes: a root's flag (an excluded root keeps its
     // exclusion unless flag is Excluded) and the current root.
     void setFlag(int index, int flag);

@@ -1,13 +1,21 @@
 #include "pagefactory.h"
 
+#include "window_main.h"
+
 #include "core/iconpath.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "liveview/mainviewstatus.h"
 #include "liveview/luvideoscreen.h"
 #include "liveview/widget_mainview.h"
+#include "localplayback/filesearchwidget.h"
+#include "localplayback/lutreemodel.h"
+#include "localplayback/widget_filemanagement.h"
+#include "localrecord/widget_local_record_runninginfo.h"
+#include "localrecord/widhet_local_record_scheandmng.h"
 
 #include <QHash>
+#include <QPointer>
 
 namespace {
 
@@ -36,21 +44,50 @@ PageKind liveViewKind()
     return k;
 }
 
+PageKind localRecordKind()
+{
+    PageKind k;
+    k.create = [](QWidget *mainWindow) -> QWidget * {
+        // Save roots must not move under a local playback.
+        Widget_local_record_RunningInfo::setPlaybackRunningQuery(
+            [] { return LUTreeModel::instance()->localPlaybackOpen; });
+        return new Widhet_Local_record_ScheAndMng(mainWindow);
+    };
+    return k;
+}
+
+PageKind fileKind()
+{
+    PageKind k;
+    k.create = [](QWidget *mainWindow) -> QWidget * {
+        // The video search plays through the main window's one file player.
+        QPointer<Window_Main> window = qobject_cast<Window_Main *>(mainWindow);
+        VideoSearchWidget::setVideoOpener([window](const QString &path, qint64 startUs) {
+            if (window)
+                window->openLocalVideoFile(path, startUs);
+        });
+        return new Widget_FileManagement(mainWindow);
+    };
+    return k;
+}
+
 PageKind builtInKind(ViewType kind)
 {
     switch (kind) {
     case ViewType::MainView:
         return liveViewKind();
+    case ViewType::LocalRecordSchedule:
+        return localRecordKind();
+    case ViewType::File:
+        return fileKind();
     case ViewType::ControlPanel:
     case ViewType::Playback:
     case ViewType::Import:
     case ViewType::Log:
     case ViewType::Account:
     case ViewType::Device:
-    case ViewType::File:
     case ViewType::EMap:
     case ViewType::LocalPlayback:
-    case ViewType::LocalRecordSchedule:
     case ViewType::AlarmConfig:
     case ViewType::DeviceInfo:
         break;

@@ -15,6 +15,7 @@
 #include "localplayback/widget_menu_openvideo.h"
 #include "localrecord/lulocaldiskinfo.h"
 #include "localrecord/lulocalrecordoperator.h"
+#include "localrecord/lulocalrecordrunninginfomodel.h"
 #include "widgets/dialog_base.h"
 
 #include <QCloseEvent>
@@ -115,6 +116,9 @@ void Window_Main::startWorkers()
     LULocalRecordOperator *records = LULocalRecordOperator::instance();
     if (hasSlot(records, "addLocalRecordSavepath()"))
         connect(records, SIGNAL(addLocalRecordSavepath()), this, SLOT(addLocalRecordSavepathRes()));
+    // The running info hears every report from the first tick on, not
+    // only once its page is opened.
+    LULocalRecordRunningInfoModel::instance();
     m_recordThread = records->startWorker();
 }
 

@@ -16,6 +16,7 @@
 #include "core/settings.h"
 #include "core/userprompt.h"
 #include "data/luusertable.h"
+#include "localplayback/widget_menu_openlog.h"
 #include "localplayback/widget_menu_openvideo.h"
 #include "localrecord/lulocalrecordoperator.h"
 #include "widgets/desktopopener.h"
@@ -184,6 +185,11 @@ void Window_Main::connectSignals()
     };
     for (const auto &[textId, slot] : entrySlots)
         connect(menuAction(textId), &QAction::triggered, this, slot);
+    // The log viewer is made for one modal run each time.
+    connect(menuAction(1326), &QAction::triggered, this, [this] {
+        Dialog_Base dialog(new Widget_Menu_OpenLog, languageText(1343), this);
+        dialog.exec();
+    });
     connect(menuAction(1327), &QAction::triggered, this, &Window_Base::CloseButtonClicked);
     connect(menuAction(1328), &QAction::triggered, this, &Window_Base::LockButtonClicked);
 

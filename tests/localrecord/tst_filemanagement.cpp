@@ -1,0 +1,238 @@
+// The file page over files named as the client's recorders name them:
+// search by channel, group and time, the search option and the tree, the
+// save-as target, and deletion with its question and its refusals.
+
+#include "core/languagetable.h"
+#include "core/settings.h"
+#include "data/dataservices.h"
+#include "data/lugroupchannel.h"
+#include "data/lugroupsmodel.h"
+#include "localplayback/filesearchwidget.h"
+#include "localplayback/lupictureview.h"
+#include "localplayback/widget_filemanagement.h"
+#include "localrecord/filesearch.h"
+#include "localrecord/lulocalrecordfileinfosmng.h"
+#include "recordfixture.h"
+#include "support/groupsfixture.h"
+#include "support/scriptedprompt.h"
+#include "support/testhome.h"
+#include "widgets/dialog_base.h"
+#include "widgets/lucombobox.h"
+#include "widgets/ludatetimeedit.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeView>
+#include <QtTest>
+
+using namespace GroupsFixture;
+
+namespace {
+LUGroupChannel *channel(const QStringList &path)
+{
+    return static_cast<LUGroupChannel *>(Service::getGroupsModel()->itemFromIndex(indexOf(path)));
+}
+
+QStringList names(const QStringList &paths)
+{
+    QStringList found;
+    for (const QString &path : paths)
+        found << QFileInfo(path).fileName();
+    return found;
+}
+} // namespace
+
+class TstFileManagement : public QObject
+{
+    Q_OBJECT
+
+private:
+    QDateTime m_morning;
+    // Captures and videos of c1 and c2 in the morning, one c1 video in the evening.
+    QStringList m_captures;
+    QStringList m_videos;
+    std::unique_ptr<Widget_FileManagement> m_page;
+
+    void clickTree(const QStringList &path)
+    {
+        QTreeView *tree = m_page->groupTree();
+        tree->expandAll();
+        const QRect rect = tree->visualRect(indexOf(path));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    }
+
+    void setDay(FileSearchWidget *search, const QTime &from, const QTime &to)
+    {
+        search->startEdit()->setDateTime(QDateTime(m_morning.date(), from));
+        search->endEdit()->setDateTime(QDateTime(m_morning.date(), to));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        setUp();
+        m_morning = QDateTime(QDate::currentDate().addDays(-1), QTime(8, 0, 0));
+    }
+
+    void init()
+    {
+        reset();
+        login(0);
+        const qint64 device = addDevice(QStringLiteral("D"), QStringLiteral("127.0.0.1"), 9000, 2);
+        const qint64 node =
+            addGroupDevice(addGroup(QStringLiteral("G"), 0), device, QStringLiteral("Cam"), 0);
+        addChannel(node, QStringLiteral("c1"), 0, 0);
+        addChannel(node, QStringLiteral("c2"), 1, 1);
+        startModels();
+        prompt().answer = nullptr;
+        takeToasts();
+        m_captures.clear();
+        m_videos.clear();
+        for (const char *name : {"c1", "c2"}) {
+            LUGroupChannel *ch = channel({"G", "Cam", QLatin1String(name)});
+            m_captures << FileSearch::capturePath(m_morning, ch, 2);
+            m_videos << FileSearch::recordFilePath(m_morning.addSecs(60), ch, 5);
+        }
+        m_videos << FileSearch::recordFilePath(m_morning.addSecs(12 * 3600),
+                                               channel({"G", "Cam", "c1"}), 5);
+        for (const QString &path : m_captures + m_videos)
+            QVERIFY2(RecordFixture::touch(path), qPrintable(path));
+        m_page = std::make_unique<Widget_FileManagement>();
+        m_page->resize(1100, 700);
+        m_page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    }
+
+    void cleanup()
+    {
+        m_page.reset();
+        for (const QString &path : m_captures + m_videos)
+            QFile::remove(path);
+        Dialog_Base::setExecHook({});
+        stopModels();
+    }
+
+    void searchByChannelKindAndTime()
+    {
+        FileSearchWidget *videos = m_page->videoSearch();
+        m_page->tabs()->setCurrentWidget(videos);
+        setDay(videos, QTime(0, 0), QTime(23, 59, 59));
+        // Nothing chosen in the tree: the search does nothing.
+        QTest::mouseClick(videos->searchButton(), Qt::LeftButton);
+        QVERIFY(videos->view()->files().isEmpty());
+
+        clickTree({"G", "Cam", "c1"});
+        QCOMPARE(videos->labelTexts(), (QStringList{"G", "Cam", "c1"}));
+        QTest::mouseClick(videos->searchButton(), Qt::LeftButton);
+        QCOMPARE(names(videos->view()->files()), names({m_videos.at(0), m_videos.at(2)}));
+
+        // The time range cuts off the evening file.
+        setDay(videos, QTime(7, 0), QTime(12, 0));
+        QTest::mouseClick(videos->searchButton(), Qt::LeftButton);
+        QCOMPARE(names(videos->view()->files()), names({m_videos.at(0)}));
+
+        // The whole group; the capture tab finds pictures only.
+        clickTree({"G"});
+        QTest::mouseClick(videos->searchButton(), Qt::LeftButton);
+        QCOMPARE(videos->view()->files().size(), 2);
+        FileSearchWidget *captures = m_page->captureSearch();
+        setDay(captures, QTime(0, 0), QTime(23, 59, 59));
+        QTest::mouseClick(captures->searchButton(), Qt::LeftButton);
+        QCOMPARE(names(captures->view()->files()), names(m_captures));
+    }
+
+    void optionOneDisablesTheTreeForItsTabOnly()
+    {
+        FileSearchWidget *captures = m_page->captureSearch();
+        clickTree({"G", "Cam", "c2"});
+        captures->optionBox()->setCurrentIndex(1);
+        QCOMPARE(captures->labelTexts(), QStringList(3, languageText(93)));
+        QVERIFY(!m_page->groupTree()->isEnabled());
+        m_page->tabs()->setCurrentWidget(m_page->videoSearch());
+        QVERIFY(m_page->groupTree()->isEnabled());
+        m_page->tabs()->setCurrentWidget(captures);
+        QVERIFY(!m_page->groupTree()->isEnabled());
+        captures->optionBox()->setCurrentIndex(0);
+        QCOMPARE(captures->labelTexts(), (QStringList{"G", "Cam", "c2"}));
+        QVERIFY(m_page->groupTree()->isEnabled());
+    }
+
+    void saveAsTargets_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("name without suffix") << "/t/clip" << "*.avi" << "/t/clip.avi";
+        QTest::newRow("name with the filter's suffix") << "/t/clip.avi" << "*.avi" << "/t/clip.avi";
+        QTest::newRow("suffix in other case") << "/t/CLIP.AVI" << "*.avi" << "/t/CLIP.AVI";
+        QTest::newRow("another suffix is kept before it") << "/t/clip.rf" << "*.mp4"
+                                                          << "/t/clip.rf.mp4";
+    }
+
+    void saveAsTargets()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, filter);
+        QFETCH(QString, target);
+        QCOMPARE(FileSearchWidget::targetWithSuffix(typed, filter), target);
+    }
+
+    void savingOntoItselfCopiesNothing()
+    {
+        bool dialogRan = false;
+        Dialog_Base::setExecHook([&](Dialog_Base *) {
+            dialogRan = true;
+            return -1;
+        });
+        QVERIFY(!m_page->videoSearch()->copyFiles({m_videos.at(0)}, m_videos.at(0)));
+        QVERIFY(!dialogRan);
+    }
+
+    void deleteAsksAndRefusesFilesInWriting()
+    {
+        FileSearchWidget *videos = m_page->videoSearch();
+        m_page->tabs()->setCurrentWidget(videos);
+        setDay(videos, QTime(0, 0), QTime(23, 59, 59));
+        clickTree({"G", "Cam"});
+        QTest::mouseClick(videos->searchButton(), Qt::LeftButton);
+        QCOMPARE(videos->view()->files().size(), 3);
+
+        // The first file is still being recorded.
+        LULocalRecordFileInfosMng *index = Service::getLocalRecordFileInfosMng();
+        QVERIFY(index);
+        const QString writing = videos->view()->files().at(0);
+        QVERIFY(index->createFileInfo(channel({"G", "Cam", "c1"}), writing));
+
+        QStringList questions;
+        int answer = -1;
+        Dialog_Base::setExecHook([&](Dialog_Base *dialog) {
+            for (const QLabel *label : dialog->findChildren<QLabel *>())
+                questions << label->text();
+            return answer;
+        });
+        const QRect first = videos->view()->cellRect(0);
+        const QRect second = videos->view()->cellRect(1);
+        QTest::mouseClick(videos->view(), Qt::LeftButton, Qt::NoModifier, first.center());
+        QTest::mouseClick(videos->view(), Qt::LeftButton, Qt::ControlModifier, second.center());
+        QTest::mouseClick(m_page->deleteButton(), Qt::LeftButton);
+        QVERIFY(questions.join('\n').contains(languageText(107).arg(2)));
+        QCOMPARE(videos->view()->files().size(), 3);
+
+        answer = 0;
+        const QString removable = videos->view()->files().at(1);
+        QTest::mouseClick(m_page->deleteButton(), Qt::LeftButton);
+        QCOMPARE(takeToasts(), QStringList{languageText(765)});
+        QVERIFY(QFile::exists(writing));
+        QVERIFY(!QFile::exists(removable));
+        QCOMPARE(videos->view()->files().size(), 2);
+        QVERIFY(videos->view()->files().contains(writing));
+    }
+};
+
+OCELLUS_TEST_MAIN(TstFileManagement)
+
+#include "tst_filemanagement.moc"
