@@ -190,8 +190,7 @@ void Window_Main::initMainWidgets()
             panel->setTileEnabled(tile, PageFactory::isBuilt(*kind));
     }
     m_controlPanel = panel;
-    // The status bar with the alarm and event lists goes below the pages
-    // here; the window keeps room for it.
+    createStatusBar();
 }
 
 // --- Pages ------------------------------------------------------------------

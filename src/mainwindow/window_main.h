@@ -10,12 +10,15 @@
 #include <QVariant>
 
 class Dialog_Base;
+class LuDockWidget;
 class QAction;
 class QMenu;
 class QMenuBar;
 class QThread;
 class Widget_Menu_OpenPicture;
 class Widget_Menu_OpenVideo;
+class Widget_StatusBar;
+class Widget_StatusWidget;
 struct WindowStatus;
 
 // The client's main window: the first window, alive for the whole run. It
@@ -55,6 +58,12 @@ public:
     Dialog_Base *pictureDialog() const { return m_pictureDialog; }
     // The dialog of the local-file player; one for the whole run.
     static Dialog_Base *localPlayerDialog();
+
+    // The alarm panel at the bottom: the dock with the status bar on top of
+    // the alarm and event lists.
+    LuDockWidget *alarmDock() const { return m_dock; }
+    Widget_StatusBar *statusBar() const { return m_statusBar; }
+    Widget_StatusWidget *statusWidget() const { return m_statusWidget; }
 
     // The workers' threads while they run (empty after the close).
     QList<QThread *> workerThreads() const;
@@ -96,8 +105,18 @@ public slots:
     void DirFullShowMsg();
     void DevInfoResponse();
 
+    void btnAlarmClicked();
+    void btnEventClicked();
+    void btnClearClicked();
+    void btnAutoHideClicked(bool autoHide);
+    void btnMaxClicked();
+    void btnHideClicked(bool collapsed);
+    void btnAlarmSoundClicked(bool on);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void placeAlarmList(QWidget *list) override;
 
 private:
     struct Worker
@@ -112,6 +131,7 @@ private:
     void stopWorkers();
     void initMainWidgets();
     void createMenuBar();
+    void createStatusBar();
     void connectSignals();
 
     void openSinglePage(ViewType kind);
@@ -137,4 +157,7 @@ private:
     QThread *m_recordThread = nullptr; // the record operator's own
     bool m_confirmClose = true;
     bool m_liveViewRestored = false;
+    LuDockWidget *m_dock = nullptr;
+    Widget_StatusBar *m_statusBar = nullptr;
+    Widget_StatusWidget *m_statusWidget = nullptr;
 };
