@@ -3,6 +3,7 @@
 #include "core/iconpath.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
+#include "devices/widget_devinfo.h"
 #include "liveview/mainviewstatus.h"
 #include "liveview/luvideoscreen.h"
 #include "liveview/widget_mainview.h"
@@ -52,8 +53,12 @@ PageKind builtInKind(ViewType kind)
     case ViewType::LocalPlayback:
     case ViewType::LocalRecordSchedule:
     case ViewType::AlarmConfig:
-    case ViewType::DeviceInfo:
         break;
+    case ViewType::DeviceInfo: {
+        PageKind k;
+        k.create = [](QWidget *mainWindow) -> QWidget * { return new Widget_DevInfo(mainWindow); };
+        return k;
+    }
     }
     return {};
 }
