@@ -76,6 +76,7 @@ Window_Main::~Window_Main()
     // A window destroyed without a close (tests, a failed start) leaves no
     // thread behind either.
     stopWorkers();
+    stopAppUpdate();
 }
 
 Dialog_Base *Window_Main::localPlayerDialog()

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QVariant>
 
+class CAppUpdate;
 class Dialog_Base;
 class LuDockWidget;
 class QAction;
@@ -65,6 +66,13 @@ public:
     Widget_StatusBar *statusBar() const { return m_statusBar; }
     Widget_StatusWidget *statusWidget() const { return m_statusWidget; }
 
+    // The client update's check, in a thread of its own, with the server
+    // and account of the settings; the second form takes a prepared update
+    // (it is moved to the thread and deleted with it).
+    void startAppUpdate();
+    void startAppUpdate(CAppUpdate *update);
+    Dialog_Base *updateProgressDialog() const;
+
     // The workers' threads while they run (empty after the close).
     QList<QThread *> workerThreads() const;
 
@@ -73,6 +81,7 @@ signals:
     // thread waits for all of them.
     void quitSig();
     void recordStop();
+    void updateOrNotRequest(bool agreed);
 
 public slots:
     void openPictureResponse();
@@ -113,6 +122,11 @@ public slots:
     void btnHideClicked(bool collapsed);
     void btnAlarmSoundClicked(bool on);
 
+    void updateCommandResponse(int command);
+    void downloadAppFinishResponse(const QString &installerPath);
+    void closeUpdateResponse();
+    void updateFailedResponse(const QString &message);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -129,6 +143,7 @@ private:
     void startWorker(QObject *worker, const QString &name, const char *quitSlot);
     // Tells every worker to stop, waits for each and ends their threads.
     void stopWorkers();
+    void stopAppUpdate();
     void initMainWidgets();
     void createMenuBar();
     void createStatusBar();
@@ -160,4 +175,7 @@ private:
     LuDockWidget *m_dock = nullptr;
     Widget_StatusBar *m_statusBar = nullptr;
     Widget_StatusWidget *m_statusWidget = nullptr;
+    QPointer<Dialog_Base> m_updateProgress;
+    CAppUpdate *m_update = nullptr;
+    QThread *m_updateThread = nullptr;
 };
