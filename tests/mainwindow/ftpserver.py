@@ -47,7 +47,7 @@ def main():
     handler.banner = "test server"
     if a.throttle > 0:
         dtp = ThrottledDTPHandler
-        dtp.read_limit = a.throttle
+        dtp.write_limit = a.throttle  # what the server sends
         handler.dtp_handler = dtp
     server = FTPServer(("127.0.0.1", 0), handler)
     print(server.address[1], flush=True)

@@ -341,8 +341,12 @@ void TestAppUpdate::newerVersionDownloadsAndOpens()
     // After the event loop: backed up, checked again, opened by the fake.
     QVERIFY(backUpForInstaller(m_key.publicKey));
     QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(path)});
-    QVERIFY(QFile::exists(QDir::homePath() + QStringLiteral("/ocellus/backup/") +
-                          QFileInfo(appSettingsFileName()).fileName()));
+    const QString backup = QDir::homePath() + QStringLiteral("/ocellus/backup/");
+    for (const QString &source : {appSettingsFileName(), appDatabaseFileName()}) {
+        if (QFileInfo::exists(source))
+            QVERIFY2(QFile::exists(backup + QFileInfo(source).fileName()), qPrintable(source));
+    }
+    QVERIFY(!QDir(backup).isEmpty());
     // A file changed since the download is not opened.
     writeFile(path, m_payload + "x");
     QVERIFY(!backUpForInstaller(m_key.publicKey));
