@@ -262,7 +262,8 @@ void TestStatusBar::clearEmptiesListAndCounters()
     QCOMPARE(counters->counterOf(2)->text(), QStringLiteral("1"));
     QCOMPARE(counters->counterOf(1)->text(), QString());
     QCOMPARE(alarms->table()->rowCount(), 2);
-    QCOMPARE(alarms->alarms().last()->sequence, quint64(2));
+    // The numbers of the invalid alarms went back to the counter.
+    QCOMPARE(alarms->alarms().last()->sequence, alarms->alarms().first()->sequence + 1);
     // A filter change shows the rows again but counts nothing new.
     main.statusWidget()->filterRow()->box(1)->setChecked(false);
     main.statusWidget()->filterRow()->box(1)->setChecked(true);
@@ -309,7 +310,11 @@ void TestStatusBar::alarmsBeyondLimitDropOldest()
         alarms->addAlarm(firstGroupDevice(), 1 + i % 2, i % 3, 1);
     QCOMPARE(alarms->alarms().size(), Model_Alarms::MaxAlarms);
     QCOMPARE(alarms->table()->rowCount(), Model_Alarms::MaxAlarms);
-    QCOMPARE(alarms->alarms().first()->sequence, quint64(6));
+    QCOMPARE(alarms->alarms().first()->sequence + Model_Alarms::MaxAlarms - 1,
+             alarms->alarms().last()->sequence);
+    // The newest row is the newest alarm.
+    QCOMPARE(alarms->table()->index(0, 0).data(Model_Alarms::AlarmRole).value<void *>(),
+             static_cast<void *>(alarms->alarms().last()));
 }
 
 OCELLUS_XVFB_TEST_MAIN(TestStatusBar)
