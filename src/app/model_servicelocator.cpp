@@ -1,6 +1,7 @@
 #include "model_servicelocator.h"
 
 #include "alarm/model_alarms.h"
+#include "alarm/model_events.h"
 #include "data/dataservices.h"
 #include "data/lucuruserright.h"
 #include "data/ludevicesmodel.h"
@@ -127,9 +128,10 @@ void Model_ServiceLocator::createModels()
 {
     // Order: device message hub, alarm model, event model, devices model,
     // online devices model, groups model, e-map model, record file index.
-    // The alarm and event models and the e-maps are made by their
-    // subsystems, which are not built yet.
+    // The e-maps are made by their subsystem, which is not built yet.
     OpenViews::install(createOnce<DevMsgDistributor>(this));
+    createOnce<Model_Alarms>(this);
+    createOnce<Model_Events>(this);
     connectModelEvents(this);
     createOnce<LUDevicesModel>(this);
     createOnce<LUOnlineDevicesModel>(this);

@@ -5,7 +5,6 @@
 #include <QObject>
 
 class Model_MsgHelper;
-class Model_Events;
 class LUEMapsModel;
 class QWidget;
 
@@ -30,13 +29,9 @@ public:
     static Model_MsgHelper *msgHelper();
 };
 
-// Stand-ins: the event model and the electronic maps are built with their
-// subsystems; their getters move to those folders then.
+// Stand-in: the electronic maps are built with their subsystem; the getter
+// moves to that folder then.
 namespace Service {
-inline Model_Events *getEventsModel()
-{
-    return ServiceSlot<Model_Events>::instance;
-}
 inline LUEMapsModel *getEMapsModel()
 {
     return ServiceSlot<LUEMapsModel>::instance;

@@ -27,6 +27,7 @@
 #include "data/lulogwriter.h"
 #include "data/luuser.h"
 #include "data/luusersmodel.h"
+#include "mainwindow/appupdatecheck.h"
 #include "mainwindow/window_main.h"
 #include "widgets/desktopopener.h"
 #include "widgets/dialog_base.h"
@@ -112,21 +113,40 @@ QString loadLanguage(QTranslator &translator)
         .arg(english);
 }
 
-void backUpForInstaller()
+} // namespace
+
+// The installer is opened only when it still verifies and every file it
+// might overwrite is safely copied; otherwise it stays where it is and the
+// user is told why.
+bool backUpForInstaller(const QByteArray &publicKey)
 {
-    QDir().mkpath(backupFolder());
+    const QString installer = QUrl(Service::getSettings()->pendingInstallerUrl).toLocalFile();
+    if (!AppUpdateCheck::verifySignature(installer, AppUpdateCheck::signaturePathOf(installer),
+                                         publicKey)) {
+        UserPrompt::tell(languageText(91003).arg(installer));
+        return false;
+    }
+    bool copied = QDir().mkpath(backupFolder());
     // The key file goes along: without it the device passwords in the
     // database copy cannot be read back.
     for (const QString &path :
          {appSettingsFileName(), appDatabaseFileName(), DevicePasswordCipher::keyFilePath()}) {
+        if (!copied)
+            break;
         if (!QFileInfo::exists(path))
             continue;
         const QString target = backupFolder() + QLatin1Char('/') + QFileInfo(path).fileName();
         QFile::remove(target);
-        QFile::copy(path, target);
+        copied = QFile::copy(path, target);
     }
-    DesktopOpener::openFile(QUrl(Service::getSettings()->pendingInstallerUrl).toLocalFile());
+    if (!copied) {
+        UserPrompt::tell(languageText(91005).arg(installer));
+        return false;
+    }
+    return DesktopOpener::openFile(installer);
 }
+
+namespace {
 
 // The edition's password for the "admin" that it creates by itself; empty
 // for editions that set none.
@@ -338,7 +358,7 @@ void shutDown(int result)
     LULogWriter::stopThread();
     freeLanguageTable();
     if (!Service::getSettings()->pendingInstallerUrl.isEmpty())
-        backUpForInstaller();
+        backUpForInstaller(AppUpdateCheck::updatePublicKey());
 }
 
 } // namespace
@@ -405,8 +425,9 @@ int runClient(int argc, char **argv)
     if (const LUUser *user = Service::getCurUser();
         user && user->Type == LUUser::SuperUser && user->LoginTimes == 1)
         mainWindow->startWizard();
-    // Stand-ins: the firmware-upgrade notice and the client update start
-    // here once built.
+    // Stand-in: the firmware-upgrade notice starts here once built.
+    if (Service::getSettings()->editionFlag(3) || Service::getSettings()->editionFlag(2))
+        mainWindow->startAppUpdate();
 
     // From here a request to end closes the main window without a question,
     // so the windows are remembered and the devices logged out as at any

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // The client's main routine: start-up, event loop, shutdown.
@@ -9,3 +10,9 @@ int runClient(int argc, char **argv);
 // from "default.ini", the user's settings file and database. The
 // application values must be set. An error text, empty when done.
 QString installClientFiles();
+
+// After the event loop, with a downloaded client update pending: backs the
+// settings, database and key file up and opens the installer, only when
+// its signature still verifies and every copy succeeded. False (and the
+// user told) when it was not opened.
+bool backUpForInstaller(const QByteArray &publicKey);

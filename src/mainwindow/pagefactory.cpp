@@ -5,6 +5,7 @@
 #include "core/iconpath.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
+#include "devices/widget_devinfo.h"
 #include "liveview/mainviewstatus.h"
 #include "liveview/luvideoscreen.h"
 #include "liveview/widget_mainview.h"
@@ -89,8 +90,12 @@ PageKind builtInKind(ViewType kind)
     case ViewType::EMap:
     case ViewType::LocalPlayback:
     case ViewType::AlarmConfig:
-    case ViewType::DeviceInfo:
         break;
+    case ViewType::DeviceInfo: {
+        PageKind k;
+        k.create = [](QWidget *mainWindow) -> QWidget * { return new Widget_DevInfo(mainWindow); };
+        return k;
+    }
     }
     return {};
 }

@@ -325,15 +325,25 @@ void Window_Base::closeSubWindow()
     close();
 }
 
+void Window_Base::placeAlarmList(QWidget *list)
+{
+    m_mainLayout->addWidget(list, 0);
+}
+
+void Window_Base::setStatusBarRoom(bool room)
+{
+    m_centralFrame->layout()->setContentsMargins(0, 0, 0, room ? kStatusBarRoom : 0);
+}
+
 void Window_Base::tabClosed(QWidget *page)
 {
     if (page->objectName() == PageName::AlarmList) {
         // The alarm list goes back below the pages. Its size and buttons
         // there belong to the status bar.
         page->setParent(this);
-        m_mainLayout->addWidget(page, 0);
+        placeAlarmList(page);
         page->show();
-        m_centralFrame->layout()->setContentsMargins(0, 0, 0, kStatusBarRoom);
+        setStatusBarRoom(true);
         return;
     }
     if (Window_Base *main = mainWindow(); main && main->m_pageList.contains(page)) {

@@ -87,6 +87,10 @@ public slots:
     void tabClosed(QWidget *page);
 
 protected:
+    // The alarm list's tab was closed: the list goes back below the pages.
+    virtual void placeAlarmList(QWidget *list);
+    // Keeps the bottom of the pages clear of the collapsed status strip.
+    void setStatusBarRoom(bool room);
     // Dragging tabs out of and into this window's tab row.
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Checks the size entry of the current size; it cannot be chosen again.

@@ -77,6 +77,7 @@ Window_Main::~Window_Main()
     // A window destroyed without a close (tests, a failed start) leaves no
     // thread behind either.
     stopWorkers();
+    stopAppUpdate();
 }
 
 Dialog_Base *Window_Main::localPlayerDialog()
@@ -194,8 +195,7 @@ void Window_Main::initMainWidgets()
             panel->setTileEnabled(tile, PageFactory::isBuilt(*kind));
     }
     m_controlPanel = panel;
-    // The status bar with the alarm and event lists goes below the pages
-    // here; the window keeps room for it.
+    createStatusBar();
 }
 
 // --- Pages ------------------------------------------------------------------

@@ -9,13 +9,17 @@
 #include <QPointer>
 #include <QVariant>
 
+class CAppUpdate;
 class Dialog_Base;
+class LuDockWidget;
 class QAction;
 class QMenu;
 class QMenuBar;
 class QThread;
 class Widget_Menu_OpenPicture;
 class Widget_Menu_OpenVideo;
+class Widget_StatusBar;
+class Widget_StatusWidget;
 struct WindowStatus;
 
 // The client's main window: the first window, alive for the whole run. It
@@ -56,6 +60,19 @@ public:
     // The dialog of the local-file player; one for the whole run.
     static Dialog_Base *localPlayerDialog();
 
+    // The alarm panel at the bottom: the dock with the status bar on top of
+    // the alarm and event lists.
+    LuDockWidget *alarmDock() const { return m_dock; }
+    Widget_StatusBar *statusBar() const { return m_statusBar; }
+    Widget_StatusWidget *statusWidget() const { return m_statusWidget; }
+
+    // The client update's check, in a thread of its own, with the server
+    // and account of the settings; the second form takes a prepared update
+    // (it is moved to the thread and deleted with it).
+    void startAppUpdate();
+    void startAppUpdate(CAppUpdate *update);
+    Dialog_Base *updateProgressDialog() const;
+
     // The workers' threads while they run (empty after the close).
     QList<QThread *> workerThreads() const;
 
@@ -64,6 +81,7 @@ signals:
     // thread waits for all of them.
     void quitSig();
     void recordStop();
+    void updateOrNotRequest(bool agreed);
 
 public slots:
     void openPictureResponse();
@@ -96,8 +114,23 @@ public slots:
     void DirFullShowMsg();
     void DevInfoResponse();
 
+    void btnAlarmClicked();
+    void btnEventClicked();
+    void btnClearClicked();
+    void btnAutoHideClicked(bool autoHide);
+    void btnMaxClicked();
+    void btnHideClicked(bool collapsed);
+    void btnAlarmSoundClicked(bool on);
+
+    void updateCommandResponse(int command);
+    void downloadAppFinishResponse(const QString &installerPath);
+    void closeUpdateResponse();
+    void updateFailedResponse(const QString &message);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void placeAlarmList(QWidget *list) override;
 
 private:
     struct Worker
@@ -110,8 +143,10 @@ private:
     void startWorker(QObject *worker, const QString &name, const char *quitSlot);
     // Tells every worker to stop, waits for each and ends their threads.
     void stopWorkers();
+    void stopAppUpdate();
     void initMainWidgets();
     void createMenuBar();
+    void createStatusBar();
     void connectSignals();
 
     void openSinglePage(ViewType kind);
@@ -137,4 +172,10 @@ private:
     QThread *m_recordThread = nullptr; // the record operator's own
     bool m_confirmClose = true;
     bool m_liveViewRestored = false;
+    LuDockWidget *m_dock = nullptr;
+    Widget_StatusBar *m_statusBar = nullptr;
+    Widget_StatusWidget *m_statusWidget = nullptr;
+    QPointer<Dialog_Base> m_updateProgress;
+    CAppUpdate *m_update = nullptr;
+    QThread *m_updateThread = nullptr;
 };

@@ -344,6 +344,10 @@ void SimDevice::refreshLiveParams()
     }
     ParamValue net = m_params.value(DODIV_PARAM_NETWORK);
     if (net.head.size() >= 24) {
+        // The device reports the address it is reached at.
+        const quint32 address = m_bind.toIPv4Address();
+        for (int i = 0; i < 4; ++i)
+            net.head[4 + i] = char((address >> (24 - 8 * i)) & 0xff);
         wire::writeU32(net.head.data() + 16, m_port);
         wire::writeU32(net.head.data() + 20, m_webPort);
         m_params.setValue(DODIV_PARAM_NETWORK, net);

@@ -65,7 +65,9 @@ bool DevsimFixture::start(const QJsonObject &fleet, int timeoutMs)
     }
     const QJsonDocument doc = QJsonDocument::fromJson(m_process.readLine());
     m_bound = doc.object();
-    m_control.connectToHost(QStringLiteral("127.0.0.1"), controlPort());
+    // The control port listens on the fleet's bind address.
+    m_control.connectToHost(m_bound.value(QStringLiteral("bind")).toString(QStringLiteral("127.0.0.1")),
+                            controlPort());
     if (!m_bound.contains(QStringLiteral("control")) || !m_control.waitForConnected(timeoutMs)) {
         m_error = QStringLiteral("no control connection");
         stop();

@@ -1,0 +1,226 @@
+#include "widget_statuswidget.h"
+
+#include "alarm/model_alarms.h"
+#include "alarm/model_events.h"
+#include "core/languagetable.h"
+#include "localplayback/widget_menu_openpicture.h"
+#include "localrecord/filesearch.h"
+#include "widgets/dialog_base.h"
+#include "widgets/lubuttonitemdelegate.h"
+#include "widgets/luitemdelegate.h"
+#include "widgets/model_msghelper.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+
+namespace {
+
+// The kinds the first three filter boxes stand for, in box order.
+constexpr int BoxKinds[3] = {Model_Alarm::Motion, Model_Alarm::AlarmInput, Model_Alarm::VideoLoss};
+
+void setUpView(QTableView *view, QAbstractItemModel *model)
+{
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setModel(model);
+    view->setItemDelegate(new LuItemDelegate(view));
+    view->setShowGrid(false);
+    view->setSortingEnabled(true);
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->horizontalHeader()->setSortIndicatorShown(true);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+}
+
+Model_Alarm *alarmOfRow(const QAbstractItemModel *model, int row)
+{
+    const QVariant value = model->index(row, 0).data(Model_Alarms::AlarmRole);
+    if (value.metaType().id() != QMetaType::VoidStar)
+        return nullptr;
+    return static_cast<Model_Alarm *>(value.value<void *>());
+}
+
+} // namespace
+
+void LUAlarmTableView::rowsInserted(const QModelIndex &parent, int start, int end)
+{
+    QTableView::rowsInserted(parent, start, end);
+    emit alarmInserted(model() ? alarmOfRow(model(), 0) : nullptr);
+}
+
+Widget_StatusBottom::Widget_StatusBottom(QWidget *parent) : QFrame(parent)
+{
+    auto *layout = new QHBoxLayout(this);
+    for (int i = 0; i < 4; ++i) {
+        m_boxes[i] = new QCheckBox(languageText(1182 + i), this);
+        m_boxes[i]->setChecked(true);
+        layout->addWidget(m_boxes[i]);
+    }
+    m_boxes[3]->hide();
+    layout->addStretch();
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(10);
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    setFixedHeight(40);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QVector<int> Widget_StatusBottom::checkedKinds() const
+{
+    QVector<int> kinds;
+    for (int i = 0; i < 3; ++i) {
+        if (m_boxes[i]->isChecked())
+            kinds << BoxKinds[i];
+    }
+    return kinds;
+}
+
+Widget_StatusWidget::Widget_StatusWidget(QWidget *parent) : QWidget(parent)
+{
+    m_layout = new QVBoxLayout(this);
+    m_stack = new QStackedWidget(this);
+    m_bottom = new Widget_StatusBottom(this);
+    m_alarmView = new LUAlarmTableView(this);
+    m_eventView = new LUAlarmTableView(this);
+
+    Model_Alarms *alarms = Service::getAlarmsModel();
+    setUpView(m_alarmView, alarms ? alarms->table() : nullptr);
+    m_alarmView->setItemDelegateForColumn(Model_Alarms::CaptureColumn,
+                                          new LuButtonItemDelegate(m_alarmView));
+    m_alarmView->setColumnWidth(0, 40);
+    for (int c = 1; c <= 5; ++c)
+        m_alarmView->setColumnWidth(c, 30);
+    m_alarmView->setColumnWidth(Model_Alarms::CaptureColumn, 130);
+    m_alarmView->setColumnWidth(Model_Alarms::RecordColumn, 130);
+    connect(m_alarmView, &QTableView::clicked, this, &Widget_StatusWidget::clicked);
+
+    Model_Events *events = Service::getEventsModel();
+    setUpView(m_eventView, events ? events->table() : nullptr);
+    m_eventView->setColumnWidth(0, 130);
+
+    m_stack->addWidget(m_alarmView);
+    m_stack->addWidget(m_eventView);
+    m_stack->setCurrentIndex(0);
+    m_layout->addWidget(m_stack);
+    m_layout->addWidget(m_bottom);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+
+    connect(m_alarmView, &LUAlarmTableView::alarmInserted, this,
+            &Widget_StatusWidget::alarmInserted);
+    for (int i = 0; i < 3; ++i)
+        connect(m_bottom->box(i), &QCheckBox::stateChanged, this,
+                &Widget_StatusWidget::stateChanged);
+}
+
+int Widget_StatusWidget::currentIndex() const
+{
+    return m_stack->currentIndex();
+}
+
+void Widget_StatusWidget::setCurrentIndex(int index)
+{
+    m_stack->setCurrentIndex(index);
+}
+
+void Widget_StatusWidget::setColumnWidth()
+{
+    for (int c = 0; c <= 5; ++c)
+        m_alarmView->setColumnWidth(c, 130);
+}
+
+void Widget_StatusWidget::stateChanged(int state)
+{
+    Q_UNUSED(state)
+    if (Model_Alarms *alarms = Service::getAlarmsModel())
+        alarms->setShownAlarmTypes(m_bottom->checkedKinds());
+    setColumnWidth();
+}
+
+void Widget_StatusWidget::clicked(const QModelIndex &index)
+{
+    if (!index.isValid() || !index.model())
+        return;
+    Model_Alarm *alarm = alarmOfRow(index.model(), index.row());
+    if (!alarm)
+        return;
+    if (index.column() == Model_Alarms::CaptureColumn && !alarm->capturePath.isEmpty())
+        showCapture(alarm);
+    else if (index.column() == Model_Alarms::RecordColumn && !alarm->recordPath.isEmpty())
+        emit openRecordRequest(alarm->recordPath, qint64(dateTimeToMicroseconds(alarm->time)));
+}
+
+void Widget_StatusWidget::showCapture(Model_Alarm *alarm)
+{
+    auto *viewer = new Widget_Menu_OpenPicture;
+    auto *dialog = new Dialog_Base(viewer, languageText(1186), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFixedSize(800, 600);
+    alarm->capturePath.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QFileInfo file(alarm->capturePath);
+    if (file.exists()) {
+        viewer->setPictureFile(file.absoluteFilePath());
+        dialog->show();
+        return;
+    }
+    if (Model_MsgHelper *toasts = Service::getMsgHelper()) {
+        toasts->showMessage(languageText(1187));
+        toasts->showMessage(alarm->capturePath);
+        toasts->showMessage(languageText(1188));
+    }
+    // A hidden viewer for a missing file would only pile up.
+    dialog->deleteLater();
+}
+
+LuDockWidget::LuDockWidget(QWidget *parent) : QFrame(parent)
+{
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+}
+
+void LuDockWidget::setTopWidget(QWidget *widget)
+{
+    if (m_top)
+        m_layout->removeWidget(m_top);
+    m_layout->insertWidget(0, widget);
+    m_top = widget;
+}
+
+void LuDockWidget::setContentWidget(Widget_StatusWidget *widget)
+{
+    if (m_content)
+        m_layout->removeWidget(m_content);
+    m_layout->addWidget(widget);
+    m_content = widget;
+}
+
+void LuDockWidget::enterEvent(QEnterEvent *event)
+{
+    QFrame::enterEvent(event);
+    emit hide(false);
+}
+
+void LuDockWidget::leaveEvent(QEvent *event)
+{
+    QFrame::leaveEvent(event);
+    emit hide(true);
+}
+
+// The status bar always stays above the lists, whatever was added since.
+void LuDockWidget::resizeEvent(QResizeEvent *event)
+{
+    if (m_top && m_content) {
+        m_layout->removeWidget(m_top);
+        m_layout->removeWidget(m_content);
+        m_layout->addWidget(m_top);
+        m_layout->addWidget(m_content);
+    }
+    QFrame::resizeEvent(event);
+}
