@@ -3,6 +3,8 @@
 #include "core/iconpath.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
+#include "devices/widget_devicemanagement.h"
+#include "devices/widget_wizard_importgroup.h"
 #include "liveview/mainviewstatus.h"
 #include "liveview/luvideoscreen.h"
 #include "liveview/widget_mainview.h"
@@ -36,17 +38,27 @@ PageKind liveViewKind()
     return k;
 }
 
+template<typename Page>
+PageKind plainKind()
+{
+    PageKind k;
+    k.create = [](QWidget *mainWindow) -> QWidget * { return new Page(mainWindow); };
+    return k;
+}
+
 PageKind builtInKind(ViewType kind)
 {
     switch (kind) {
     case ViewType::MainView:
         return liveViewKind();
+    case ViewType::Import:
+        return plainKind<Widget_Wizard_ImportGroup>();
+    case ViewType::Device:
+        return plainKind<Widget_DeviceManagement>();
     case ViewType::ControlPanel:
     case ViewType::Playback:
-    case ViewType::Import:
     case ViewType::Log:
     case ViewType::Account:
-    case ViewType::Device:
     case ViewType::File:
     case ViewType::EMap:
     case ViewType::LocalPlayback:
