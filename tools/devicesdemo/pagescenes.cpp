@@ -5,6 +5,7 @@
 #include "data/ludevicesmodel.h"
 #include "data/lugroup.h"
 #include "data/lugroupsmodel.h"
+#include "data/luuser.h"
 #include "device/ludevice.h"
 #include "devices/groupview.h"
 #include "devices/widget_devicemanagement.h"
@@ -46,6 +47,10 @@ Page *showPage()
 
 bool showPageScene(const QString &scene)
 {
+    // The pages enable their buttons by the rights of who is logged in.
+    auto *user = new LUUser;
+    user->Type = LUUser::SuperUser;
+    Service::setCurUser(user);
     if (scene == QLatin1String("import")) {
         fillGroups();
         auto *page = showPage<Widget_Wizard_ImportGroup>();
