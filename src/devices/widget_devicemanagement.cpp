@@ -1,7 +1,7 @@
 #include "widget_devicemanagement.h"
 
+#include "deviceadding.h"
 #include "deviceprompts.h"
-#include "landeviceadder.h"
 #include "remoteconfiglauncher.h"
 #include "widget_device_add.h"
 
@@ -227,23 +227,9 @@ void Widget_DeviceManagement::addDevice()
         DevicePrompts::tell(NoRightText);
         return;
     }
-    auto *form = new Widget_Device_Add(nullptr, nullptr, 0);
-    Dialog_Base dialog(form, languageText(AddTitle));
-    dialog.activateWindow();
-    dialog.raise();
-    form->focusFirstField();
-    const int result = dialog.exec();
-    auto *device = qobject_cast<LUDevice *>(dialog.resultObject());
-    if (result != RESULT_ACCEPTED || !device) {
-        delete device;
+    LUDevice *device = DeviceAdding::addByHand(AddTitle);
+    if (!device)
         return;
-    }
-    LUDevicesModel *devices = Service::getDevicesModel();
-    // A refused device is still ours and never logs in.
-    if (!devices || devices->addDevice(device, true) != 0) {
-        delete device;
-        return;
-    }
     m_pBtnRemote->setEnabled(false);
     if (mayConfigure(device))
         followLogin(device);
@@ -255,7 +241,7 @@ void Widget_DeviceManagement::showOnlineDevice()
         DevicePrompts::tell(NoRightText);
         return;
     }
-    LanDeviceAdder::run({SearchTitle, AddTitle, false});
+    DeviceAdding::addFound({SearchTitle, AddTitle, false});
 }
 
 void Widget_DeviceManagement::modifyDevice()

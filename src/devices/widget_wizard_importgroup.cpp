@@ -1,9 +1,9 @@
 #include "widget_wizard_importgroup.h"
 
+#include "deviceadding.h"
 #include "devicelistfile.h"
 #include "deviceprompts.h"
 #include "groupview.h"
-#include "landeviceadder.h"
 #include "statusreportrun.h"
 #include "widget_device_add.h"
 #include "widget_device_add_virtual.h"
@@ -474,22 +474,8 @@ void Widget_Wizard_ImportGroup::addDevice()
         DevicePrompts::tell(941);
         return;
     }
-    auto *form = new Widget_Device_Add(nullptr, nullptr, 0);
-    Dialog_Base dialog(form, languageText(AddDeviceTitle));
-    dialog.activateWindow();
-    dialog.raise();
-    form->focusFirstField();
-    const int result = dialog.exec();
-    auto *device = qobject_cast<LUDevice *>(dialog.resultObject());
-    if (result != RESULT_ACCEPTED || !device) {
-        delete device;
-        return;
-    }
-    // The model's refresh brings the stored device into the list; a
-    // refused one stays ours.
-    LUDevicesModel *devices = Service::getDevicesModel();
-    if (!devices || devices->addDevice(device, true) != 0)
-        delete device;
+    // The model's refresh brings the stored device into the list.
+    DeviceAdding::addByHand(AddDeviceTitle);
 }
 
 void Widget_Wizard_ImportGroup::showOnlineDev()
@@ -498,7 +484,7 @@ void Widget_Wizard_ImportGroup::showOnlineDev()
         DevicePrompts::tell(941);
         return;
     }
-    LanDeviceAdder::run({SearchTitle, AddDeviceTitle, true});
+    DeviceAdding::addFound({SearchTitle, AddDeviceTitle, true});
 }
 
 void Widget_Wizard_ImportGroup::addVirtualDevice()
@@ -544,26 +530,26 @@ void Widget_Wizard_ImportGroup::modifyVirtualDeviceRequest()
 
 // --- importing into groups ---------------------------------------------------
 
-bool Widget_Wizard_ImportGroup::channelIsCurrent() const
+LUGroupsModel *Widget_Wizard_ImportGroup::groupsForImport() const
 {
-    const QModelIndex current = m_groupTree->currentIndex();
+    if (!hasGroupRight()) {
+        DevicePrompts::tell(1482);
+        return nullptr;
+    }
     LUGroupsModel *groups = m_groupTree->groupsModel();
-    return current.isValid() && groups && groups->itemType(current) == LUGroupsModel::ItemChannel;
+    const QModelIndex current = m_groupTree->currentIndex();
+    if (groups && current.isValid() && groups->itemType(current) == LUGroupsModel::ItemChannel) {
+        DevicePrompts::tell(NoGroupText);
+        return nullptr;
+    }
+    return groups;
 }
 
 void Widget_Wizard_ImportGroup::import()
 {
-    if (!hasGroupRight()) {
-        DevicePrompts::tell(1482);
-        return;
-    }
-    LUGroupsModel *groups = m_groupTree->groupsModel();
+    LUGroupsModel *groups = groupsForImport();
     if (!groups)
         return;
-    if (channelIsCurrent()) {
-        DevicePrompts::tell(NoGroupText);
-        return;
-    }
     const QModelIndex target = m_groupTree->currentIndex();
     const QList<Widget_Device_Item *> items = m_pDeviceListItem->m_DeviceItems;
     for (Widget_Device_Item *item : items) {
@@ -589,17 +575,9 @@ void Widget_Wizard_ImportGroup::import()
 
 void Widget_Wizard_ImportGroup::importAll()
 {
-    if (!hasGroupRight()) {
-        DevicePrompts::tell(1482);
-        return;
-    }
-    LUGroupsModel *groups = m_groupTree->groupsModel();
+    LUGroupsModel *groups = groupsForImport();
     if (!groups)
         return;
-    if (channelIsCurrent()) {
-        DevicePrompts::tell(NoGroupText);
-        return;
-    }
     const QModelIndex target = m_groupTree->currentIndex();
     const QList<Widget_Device_Item *> items = m_pDeviceListItem->m_DeviceItems;
     for (Widget_Device_Item *item : items) {

@@ -8,6 +8,7 @@
 
 class GroupView;
 class LUDevice;
+class LUGroupsModel;
 class LuComboBox;
 class QGridLayout;
 class QHBoxLayout;
@@ -72,8 +73,9 @@ private:
     void applyEditionVisibility();
     void connectSignals();
     QList<LUDevice *> listedDevices() const;
-    // A channel is current in the tree: nothing can be imported into it.
-    bool channelIsCurrent() const;
+    // The groups model when the user may import and no channel is current
+    // in the tree (nothing can be imported into one); else null, told.
+    LUGroupsModel *groupsForImport() const;
 
     Widget_Device_Items *m_pDeviceListItem = nullptr;
     GroupView *m_groupTree = nullptr;

@@ -1,4 +1,4 @@
-#include "landeviceadder.h"
+#include "deviceadding.h"
 
 #include "addresskinds.h"
 #include "widget_device_add.h"
@@ -95,9 +95,25 @@ int addSeveral(Dialog_Base &dialog, Widget_Device_Add *form, const QList<LUDevic
 
 } // namespace
 
-namespace LanDeviceAdder {
+namespace DeviceAdding {
 
-int run(const Options &options, QWidget *parent)
+LUDevice *addByHand(int titleId, QWidget *parent)
+{
+    auto *form = new Widget_Device_Add(nullptr, nullptr, 0);
+    Dialog_Base dialog(form, languageText(titleId), parent);
+    dialog.activateWindow();
+    dialog.raise();
+    form->focusFirstField();
+    const int result = dialog.exec();
+    auto *device = qobject_cast<LUDevice *>(dialog.resultObject());
+    if (result != RESULT_ACCEPTED || !device) {
+        delete device;
+        return nullptr;
+    }
+    return store({device}) == 1 ? device : nullptr;
+}
+
+int addFound(const Options &options, QWidget *parent)
 {
     auto *search = new Widget_Device_Online(-1);
     // Destroyed last: closing it stops the search it started.
@@ -119,4 +135,4 @@ int run(const Options &options, QWidget *parent)
     return addSeveral(addDialog, form, found, byId);
 }
 
-} // namespace LanDeviceAdder
+} // namespace DeviceAdding
