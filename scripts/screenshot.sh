@@ -16,7 +16,8 @@
 #                 accounts-addsuper-refused, accounts-lock (--scene login|...)
 #   devicesdemo   devices-add, devices-add-refused, devices-modify, devices-virtual,
 #                 devices-name, devices-password, devices-password-refused, devices-items,
-#                 devices-tree-drag (--scene add|...)
+#                 devices-tree-drag, devices-import, devices-devicepage, devices-wizard0,
+#                 devices-wizard1, devices-wizard2 (--scene add|...)
 #   lansearchdemo lansearch-search, lansearch-network (--scene search|network)
 #
 # The screen is 1280x800 unless the demo's line says otherwise or --screen is given.
@@ -61,7 +62,8 @@ accountsdemo)
     done
     ;;
 devicesdemo)
-    for scene in add add-refused modify virtual name password password-refused items tree-drag; do
+    for scene in add add-refused modify virtual name password password-refused items tree-drag \
+        import devicepage wizard0 wizard1 wizard2; do
         usual+=("devices-$scene=--scene $scene")
     done
     ;;

@@ -97,11 +97,15 @@ public:
     int switchRemain() const { return mSwitchRemain; }
 
     // --- Status report files ---
+    // Starts a new collection: what an earlier, unfinished one gathered
+    // would otherwise count towards this one.
     void setReportDeviceCount(int count);
     void collectStatusReport(const QByteArray &block, LUDevice *device);
     void countStatusReply();
     bool reportBlocksReady() const { return mReportBlocksReady; }
     bool reportRecordsReady() const { return mReportRecordsReady; }
+    // The devices whose status block came since the collection started.
+    QList<LUDevice *> reportedDevices() const { return mReportDevices; }
     // The path written, empty when nothing was.
     QString writeStatusReport();
 

@@ -267,6 +267,12 @@ void DevMsgDistributor::processScreenSwitch()
 void DevMsgDistributor::setReportDeviceCount(int count)
 {
     mReportDeviceCount = count;
+    mReportReplies = 0;
+    mReportEntries = 0;
+    mReportDevices.clear();
+    mReportBlocks.clear();
+    mReportBlocksReady = false;
+    mReportRecordsReady = false;
 }
 
 void DevMsgDistributor::collectStatusReport(const QByteArray &block, LUDevice *device)

@@ -6,6 +6,8 @@
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "devices/widget_devinfo.h"
+#include "devices/widget_devicemanagement.h"
+#include "devices/widget_wizard_importgroup.h"
 #include "liveview/mainviewstatus.h"
 #include "liveview/luvideoscreen.h"
 #include "liveview/widget_mainview.h"
@@ -72,6 +74,14 @@ PageKind fileKind()
     return k;
 }
 
+template<typename Page>
+PageKind plainKind()
+{
+    PageKind k;
+    k.create = [](QWidget *mainWindow) -> QWidget * { return new Page(mainWindow); };
+    return k;
+}
+
 PageKind builtInKind(ViewType kind)
 {
     switch (kind) {
@@ -81,21 +91,20 @@ PageKind builtInKind(ViewType kind)
         return localRecordKind();
     case ViewType::File:
         return fileKind();
+    case ViewType::Import:
+        return plainKind<Widget_Wizard_ImportGroup>();
+    case ViewType::Device:
+        return plainKind<Widget_DeviceManagement>();
     case ViewType::ControlPanel:
     case ViewType::Playback:
-    case ViewType::Import:
     case ViewType::Log:
     case ViewType::Account:
-    case ViewType::Device:
     case ViewType::EMap:
     case ViewType::LocalPlayback:
     case ViewType::AlarmConfig:
         break;
-    case ViewType::DeviceInfo: {
-        PageKind k;
-        k.create = [](QWidget *mainWindow) -> QWidget * { return new Widget_DevInfo(mainWindow); };
-        return k;
-    }
+    case ViewType::DeviceInfo:
+        return plainKind<Widget_DevInfo>();
     }
     return {};
 }

@@ -17,6 +17,7 @@
 #include "core/userprompt.h"
 #include "data/luusertable.h"
 #include "localplayback/widget_menu_openlog.h"
+#include "devices/widget_wizard.h"
 #include "localplayback/widget_menu_openvideo.h"
 #include "localrecord/lulocalrecordoperator.h"
 #include "widgets/desktopopener.h"
@@ -112,9 +113,6 @@ void Window_Main::createMenuBar()
             action->setEnabled(PageFactory::isBuilt(kind));
         m_actions << action;
     }
-    // The first-run wizard is not built yet.
-    menuAction(1338)->setEnabled(false);
-
     const Settings *settings = Service::getSettings();
     QAction *checked = size1024x768Action();
     if (settings->fullScreen.value())
@@ -321,7 +319,16 @@ void Window_Main::ExportConfigurationResponse()
 
 void Window_Main::openwizardResponse()
 {
-    // The first-run wizard comes with the device import page.
+    auto *dialog = new Dialog_Base(new Widget_Wizard, languageText(1345));
+    // This edition keeps the wizard open beside the main window.
+    if (Service::getSettings()->editionFlag(18)) {
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+        dialog->show();
+        return;
+    }
+    dialog->exec();
+    delete dialog;
 }
 
 void Window_Main::openmanualResponse()

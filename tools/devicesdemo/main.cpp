@@ -2,7 +2,7 @@
 // them, so that they can be looked at (and captured by scripts/screenshot.sh).
 //
 //   devicesdemo --scene add|add-refused|modify|virtual|name|password|password-refused|
-//                       items|tree-drag
+//                       items|tree-drag|import|devicepage|wizard0|wizard1|wizard2
 //               [--quit-after ms]
 //
 // It runs on a database of its own in the current HOME: start it with a
@@ -24,6 +24,7 @@
 #include "devices/widget_device_add_virtual.h"
 #include "devices/widget_device_group_input.h"
 #include "listscenes.h"
+#include "pagescenes.h"
 #include "widgets/dialog_base.h"
 
 #include <QApplication>
@@ -139,8 +140,8 @@ int main(int argc, char **argv)
     bringFleetUp();
 
     const QString scene = parser.value(sceneOption);
-    if (showListScene(scene)) {
-        // The list and tree scenes are built there.
+    if (showListScene(scene) || showPageScene(scene)) {
+        // The list, tree, page and wizard scenes are built there.
     } else if (scene.startsWith(QLatin1String("add")) || scene == QLatin1String("modify")) {
         LUDevice *stored =
             scene == QLatin1String("modify") ? Service::getDevicesModel()->deviceById(2) : nullptr;

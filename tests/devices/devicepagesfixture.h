@@ -1,0 +1,179 @@
+#pragma once
+
+// What the tests of the import page, the device page and the wizard share:
+// users with chosen rights, the add form filled as a person fills it, and
+// the dialogs answered through the dialog hook with their titles kept.
+
+#include "lansearchfixture.h"
+
+#include "core/languagetable.h"
+#include "data/dataservices.h"
+#include "data/ludevicesmodel.h"
+#include "data/luuser.h"
+#include "data/luusersmodel.h"
+#include "device/ludevice.h"
+#include "devices/widget_device_add.h"
+#include "devices/widget_device_online.h"
+#include "support/groupsfixture.h"
+#include "support/scriptedprompt.h"
+#include "widgets/dialog_base.h"
+#include "widgets/dialog_titlebar.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <functional>
+
+namespace DevicePages {
+
+// A user of type Administrator with exactly these function rights;
+// configure: the right to configure every stored device.
+inline LUUser *loginWith(bool device, bool group, bool report = false, bool configure = false)
+{
+    auto *user = new LUUser;
+    user->Name = QStringLiteral("operator");
+    user->Type = LUUser::Administrator;
+    user->ID = GroupsFixture::insert(
+        QStringLiteral("INSERT INTO TUser(Name, Password, Type, DeviceOP, GroupOP, GetReportOP) "
+                       "VALUES(?, '', ?, ?, ?, ?)"),
+        {user->Name, int(user->Type), int(device), int(group), int(report)});
+    if (configure) {
+        GroupsFixture::exec(
+            QStringLiteral("INSERT INTO TDeviceRight(UserID, DeviceID, "
+                           "DeviceConfig, Dualtalk) SELECT ?, ID, 1, 0 FROM TDevice"),
+            {user->ID});
+    }
+    Service::setCurUser(user);
+    return user;
+}
+
+// Tells the pages that another user logged in.
+inline void announceUserChange()
+{
+    emit Service::getUsersModel()->curUserChangeSingal();
+}
+
+// A field of the add form by the object name of its label.
+inline QLineEdit *field(Widget_Device_Add *form, const char *labelName)
+{
+    auto *layout = form->findChild<QFormLayout *>(QStringLiteral("formLayout"));
+    auto *label = form->findChild<QLabel *>(QString::fromLatin1(labelName));
+    for (int row = 0; layout && label && row < layout->rowCount(); ++row) {
+        QLayoutItem *l = layout->itemAt(row, QFormLayout::LabelRole);
+        QLayoutItem *f = layout->itemAt(row, QFormLayout::FieldRole);
+        if (l && f && l->widget() == label)
+            return qobject_cast<QLineEdit *>(f->widget());
+    }
+    return nullptr;
+}
+
+// Types what a person types into the fields that are enabled, then presses
+// the form's add button; RESULT_ACCEPTED when the form handed a device over.
+inline int submit(Dialog_Base *dialog, const QString &name, const QString &address, int port,
+                  const QString &user, const QString &password)
+{
+    auto *form = qobject_cast<Widget_Device_Add *>(dialog->contentWidget());
+    if (!form)
+        return RESULT_CANCEL;
+    const QList<std::pair<const char *, QString>> values = {
+        {"label", name},
+        {"IPAddressLabel", address},
+        {"PortLabel", port < 0 ? QString() : QString::number(port)},
+        {"label_5", user},
+        {"label_8", password}};
+    for (const auto &[label, text] : values) {
+        QLineEdit *edit = field(form, label);
+        if (edit && edit->isEnabled() && !text.isNull())
+            edit->setText(text);
+    }
+    QObject *before = dialog->resultObject();
+    form->addDevice();
+    return dialog->resultObject() && dialog->resultObject() != before ? RESULT_ACCEPTED
+                                                                      : RESULT_CANCEL;
+}
+
+// Chooses the found devices with these media ports in the search dialog
+// once its search ended, as a person does.
+inline int chooseFound(Dialog_Base *dialog, const QList<quint16> &ports)
+{
+    auto *search = qobject_cast<Widget_Device_Online *>(dialog->contentWidget());
+    if (!search || !LanSearch::waitIdle(search))
+        return RESULT_CANCEL;
+    for (quint16 port : ports) {
+        const int row = LanSearch::rowOfPort(port);
+        if (row < 0)
+            return RESULT_CANCEL;
+        LanSearch::clickRow(search, row, QItemSelectionModel::Select);
+    }
+    LanSearch::button(search, 995)->click();
+    return search->chosenDevices().size() == ports.size() ? RESULT_ACCEPTED : RESULT_CANCEL;
+}
+
+// Answers each dialog with the handler of its turn (the last one answers
+// the rest) and keeps every title.
+struct Dialogs
+{
+    using Handler = std::function<int(Dialog_Base *)>;
+    explicit Dialogs(QList<Handler> handlers = {}) : m_handlers(std::move(handlers))
+    {
+        Dialog_Base::setExecHook([this](Dialog_Base *d) {
+            titles << d->titleBar()->title();
+            contents << d->contentWidget()->metaObject()->className();
+            if (m_handlers.isEmpty())
+                return int(RESULT_CANCEL);
+            const Handler handler =
+                m_handlers.size() > 1 ? m_handlers.takeFirst() : m_handlers.first();
+            return handler(d);
+        });
+    }
+    ~Dialogs() { Dialog_Base::setExecHook({}); }
+    Dialogs(const Dialogs &) = delete;
+    Dialogs &operator=(const Dialogs &) = delete;
+
+    QStringList titles;
+    QStringList contents;
+
+private:
+    QList<Handler> m_handlers;
+};
+
+// A page's button by its name in the form (the style sheet renames some).
+inline QPushButton *formButton(const QWidget &page, const char *name)
+{
+    for (QPushButton *b : page.findChildren<QPushButton *>()) {
+        if (b->property("formName").toString() == QLatin1String(name))
+            return b;
+    }
+    return nullptr;
+}
+
+inline LUDevice *deviceNamed(const QString &name)
+{
+    for (LUDevice *d : Service::getDevicesModel()->devices()) {
+        if (d->Name == name)
+            return d;
+    }
+    return nullptr;
+}
+
+inline QStringList deviceNames()
+{
+    QStringList names;
+    for (const LUDevice *d : Service::getDevicesModel()->devices())
+        names << d->Name;
+    return names;
+}
+
+inline QStringList texts(std::initializer_list<int> ids)
+{
+    QStringList list;
+    for (int id : ids)
+        list << languageText(id);
+    return list;
+}
+
+} // namespace DevicePages
