@@ -22,6 +22,7 @@
 #include "accounts/widget_account_addsupper.h"
 #include "accounts/widget_account_login.h"
 #include "data/devicepasswordcipher.h"
+#include "data/ludevicesmodel.h"
 #include "data/lulog.h"
 #include "data/lulogtimer.h"
 #include "data/lulogwriter.h"
@@ -35,7 +36,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QSettings>
 #include <QTranslator>
 #include <QUrl>
@@ -349,6 +352,41 @@ Window_Main *showMainWindow(CSingleApp &app, LuSplashScreen *splash)
     return mainWindow;
 }
 
+// The devices log in once the main window has painted: each login opens a
+// thread in the device library, and a large fleet logging in while the
+// models loaded kept the user looking at the splash for seconds. A window
+// that does not paint soon (started minimised) lets them go after a while.
+class LoginsAfterFirstPaint : public QObject
+{
+public:
+    static constexpr int LatestStartMs = 2000;
+
+    LoginsAfterFirstPaint(QWidget *window, LUDevicesModel *devices)
+        : QObject(window), m_devices(devices)
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(LatestStartMs, this, &LoginsAfterFirstPaint::start);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Queued: the paint itself finishes first.
+        if (event->type() == QEvent::Paint)
+            QTimer::singleShot(0, this, &LoginsAfterFirstPaint::start);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void start()
+    {
+        if (m_devices)
+            m_devices->startLogins();
+        deleteLater();
+    }
+
+    QPointer<LUDevicesModel> m_devices;
+};
+
 // After the event loop: the log-out entry (only after a normal end), every
 // queued log entry stored, the texts freed, a pending installer opened.
 void shutDown(int result)
@@ -420,8 +458,10 @@ int runClient(int argc, char **argv)
     }
 
     auto *splash = new LuSplashScreen;
+    LUDevicesModel::setLoginsDeferred(true);
     serviceLocator.createModels();
     Window_Main *mainWindow = showMainWindow(app, splash);
+    new LoginsAfterFirstPaint(mainWindow, Service::getDevicesModel());
     if (const LUUser *user = Service::getCurUser();
         user && user->Type == LUUser::SuperUser && user->LoginTimes == 1)
         mainWindow->startWizard();

@@ -24,8 +24,13 @@
 #include <QIODevice>
 #include <QMimeData>
 #include <QMutexLocker>
+#include <QTimer>
 
 const QString LUDevicesModel::DeviceMimeType = QStringLiteral("application/x-ocellus-devices");
+
+namespace {
+bool s_loginsDeferred = false;
+}
 
 LUDevicesModel::LUDevicesModel(QObject *parent) : LUDeviceListModel(parent)
 {
@@ -44,8 +49,15 @@ LUDevicesModel::LUDevicesModel(QObject *parent) : LUDeviceListModel(parent)
     }
     qCDebug(lcData) << "devices:" << m_devices.size();
     setHeaders();
-    for (LUDevice *device : std::as_const(m_devices))
-        device->login();
+    if (s_loginsDeferred) {
+        for (const LUDevice *device : std::as_const(m_devices)) {
+            if (!device->IsVirtualDevice)
+                m_pendingLogins.append(device->ID);
+        }
+    } else {
+        for (LUDevice *device : std::as_const(m_devices))
+            device->login();
+    }
     m_icons[0] = QIcon(iconPath(QStringLiteral("device")));
     m_icons[1] = QIcon(iconPath(QStringLiteral("device-logout")));
     m_icons[2] = QIcon(iconPath(QStringLiteral("device-offline")));
@@ -62,6 +74,44 @@ LUDevicesModel::~LUDevicesModel()
     }
     m_devices.clear();
     m_byId.clear();
+}
+
+void LUDevicesModel::setLoginsDeferred(bool deferred)
+{
+    s_loginsDeferred = deferred;
+}
+
+// Each login opens a thread in the device library; a thousand at once
+// starve the GUI thread for seconds. A few per turn keep the window
+// answering while the fleet comes up.
+void LUDevicesModel::startLogins()
+{
+    if (m_loginTimer || m_nextLogin >= m_pendingLogins.size())
+        return;
+    m_loginTimer = new QTimer(this);
+    m_loginTimer->setInterval(0);
+    connect(m_loginTimer, &QTimer::timeout, this, &LUDevicesModel::loginNextFew);
+    m_loginTimer->start();
+}
+
+void LUDevicesModel::loginNextFew()
+{
+    int started = 0;
+    while (started < LoginsPerTurn && m_nextLogin < m_pendingLogins.size()) {
+        LUDevice *device = deviceById(m_pendingLogins.at(m_nextLogin++));
+        // One modified or logged in by hand meanwhile has its own login.
+        if (!device || device->getLoginState() != LUDevice::Offline)
+            continue;
+        device->login();
+        ++started;
+    }
+    if (m_nextLogin < m_pendingLogins.size())
+        return;
+    m_pendingLogins.clear();
+    m_nextLogin = 0;
+    m_loginTimer->stop();
+    m_loginTimer->deleteLater();
+    m_loginTimer = nullptr;
 }
 
 void LUDevicesModel::setHeaders()

@@ -9,6 +9,7 @@
 class LUDevice;
 class LUVirtualChannel;
 class QMimeData;
+class QTimer;
 
 // The configured devices: one LUDevice per TDevice row, owned here for the
 // whole run. The only road to add, change or remove a device; keeps the
@@ -61,6 +62,17 @@ public:
     QList<LUDevice *> devices() const { return m_devices; }
     void setHeaders();
 
+    // Start-up sets this before it makes the model: the loaded devices then
+    // wait for startLogins() instead of logging in while the model loads.
+    static void setLoginsDeferred(bool deferred);
+    // Logs the waiting devices in from the event loop, a few per turn, in
+    // list order; a device removed or already connecting meanwhile is
+    // skipped. Calling it again changes nothing.
+    void startLogins();
+    int pendingLogins() const { return int(m_pendingLogins.size() - m_nextLogin); }
+    // Logins started per turn of the event loop.
+    static constexpr int LoginsPerTurn = 8;
+
 signals:
     void refresh(QList<LUDevice *> devices, int code);
     void modifyDev();
@@ -79,7 +91,12 @@ private:
     // mutex.
     void forgetDevice(LUDevice *device, bool groupLocked);
     void emitRowChanged(LUDevice *device);
+    void loginNextFew();
 
     QHash<qint64, LUDevice *> m_byId;
     QIcon m_icons[3];
+    // IDs, not pointers: a device may be removed before its turn.
+    QList<qint64> m_pendingLogins;
+    qsizetype m_nextLogin = 0;
+    QTimer *m_loginTimer = nullptr;
 };

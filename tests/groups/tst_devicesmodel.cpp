@@ -11,6 +11,7 @@
 #include "data/luonlinedevicesmodel.h"
 #include "data/lurecordschemodelmanager.h"
 #include "data/luuser.h"
+#include "device/deviceevents.h"
 #include "device/ludevice.h"
 #include "device/luvirtualchannel.h"
 #include "dodiv/dodiv.h"
@@ -98,6 +99,7 @@ private slots:
     void removeDevicesCleansUp();
     void withoutTheDeviceRightNothingChanges();
     void lanResultsMarkConfiguredDevices();
+    void deferredLoginsComeFromTheEventLoop();
 };
 
 void TestDevicesModel::initTestCase()
@@ -385,6 +387,52 @@ void TestDevicesModel::lanResultsMarkConfiguredDevices()
     found->clear();
     QCOMPARE(reset.count(), 2);
     QCOMPARE(found->rowCount(), 0);
+}
+
+// Start-up holds the loaded devices' logins back until its window is up;
+// then they go a few per turn of the event loop, each device once, and
+// none for a device removed or already logging in meanwhile.
+void TestDevicesModel::deferredLoginsComeFromTheEventLoop()
+{
+    constexpr int Devices = 20;
+    for (int i = 0; i < Devices; ++i)
+        addDevice(QStringLiteral("d%1").arg(i), QStringLiteral("127.0.0.%1").arg(i + 1), 5001, 1);
+    addDevice(QStringLiteral("virtual"), QString(), 0, 0, true);
+    LUDevicesModel::setLoginsDeferred(true);
+    const auto undefer = qScopeGuard([] { LUDevicesModel::setLoginsDeferred(false); });
+    startModels();
+    QList<LUDevice *> started;
+    QObject context;
+    connect(DeviceEvents::instance(), &DeviceEvents::loginStateChanged, &context,
+            [&started](LUDevice *device) {
+                if (device->getLoginState() == LUDevice::Connecting)
+                    started << device;
+            });
+    for (LUDevice *device : devices()->devices())
+        QCOMPARE(device->getLoginState(), int(LUDevice::Offline));
+    QCOMPARE(devices()->pendingLogins(), Devices);
+
+    devices()->removeDevices({named("d3")});
+    named("d5")->setLoginState(LUDevice::Online);
+    started.clear();
+    devices()->startLogins();
+    devices()->startLogins();
+    // Nothing before the event loop turns, a few per turn after.
+    QVERIFY(started.isEmpty());
+    QCoreApplication::processEvents();
+    QVERIFY(!started.isEmpty());
+    QVERIFY(started.size() <= LUDevicesModel::LoginsPerTurn);
+    QTRY_COMPARE(devices()->pendingLogins(), 0);
+    QStringList names;
+    for (const LUDevice *device : std::as_const(started))
+        names << device->Name;
+    QStringList expected;
+    for (int i = 0; i < Devices; ++i) {
+        if (i != 3 && i != 5)
+            expected << QStringLiteral("d%1").arg(i);
+    }
+    QCOMPARE(names, expected);
+    QCOMPARE(named("virtual")->getLoginState(), int(LUDevice::Offline));
 }
 
 OCELLUS_TEST_MAIN_GUI(TestDevicesModel)
