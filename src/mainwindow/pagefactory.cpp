@@ -6,6 +6,7 @@
 #include "liveview/mainviewstatus.h"
 #include "liveview/luvideoscreen.h"
 #include "liveview/widget_mainview.h"
+#include "localplayback/widget_local_playback.h"
 
 #include <QHash>
 
@@ -36,11 +37,22 @@ PageKind liveViewKind()
     return k;
 }
 
+PageKind localPlaybackKind()
+{
+    PageKind k;
+    k.create = [](QWidget *mainWindow) -> QWidget * {
+        return new widget_local_playback(mainWindow);
+    };
+    return k;
+}
+
 PageKind builtInKind(ViewType kind)
 {
     switch (kind) {
     case ViewType::MainView:
         return liveViewKind();
+    case ViewType::LocalPlayback:
+        return localPlaybackKind();
     case ViewType::ControlPanel:
     case ViewType::Playback:
     case ViewType::Import:
@@ -49,7 +61,6 @@ PageKind builtInKind(ViewType kind)
     case ViewType::Device:
     case ViewType::File:
     case ViewType::EMap:
-    case ViewType::LocalPlayback:
     case ViewType::LocalRecordSchedule:
     case ViewType::AlarmConfig:
     case ViewType::DeviceInfo:
