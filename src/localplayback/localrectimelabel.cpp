@@ -140,6 +140,10 @@ bool LocalRecTimeLabel::inside(const QPoint &p) const
 void LocalRecTimeLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    const bool lightRuler = Settings::instance()->editionFlag(48);
+    // The white pointer needs the dark ground the scale has.
+    if (!lightRuler)
+        painter.fillRect(rect(), Qt::black);
     QLinearGradient green(0, 1, 0, RowHeight - 2);
     green.setColorAt(0, QColor(0, 255, 0));
     green.setColorAt(1, Qt::black);
@@ -156,7 +160,7 @@ void LocalRecTimeLabel::paintEvent(QPaintEvent *)
             painter.drawLine(x + 3, 3, x, 0);
         }
     };
-    painter.setPen(Settings::instance()->editionFlag(48) ? Qt::black : Qt::white);
+    painter.setPen(lightRuler ? Qt::black : Qt::white);
     line(m_pointerX, -1, RowHeight);
     if (m_pressLine) {
         painter.setPen(Qt::red);

@@ -57,16 +57,18 @@ int xOfTime(int time, int margin, int start, int step, int pixels)
 
 int fitStep(const QTime &dayStart, const QTime &dayEnd)
 {
+    // Twelve divisions must cover the hours from the first recording to the
+    // last, or the day's later files fall off the right edge.
     const int h = dayEnd.hour() - dayStart.hour() + 1;
     if (h > 10)
         return 7200;
-    if (h > 8)
-        return 3600;
     if (h > 6)
+        return 3600;
+    if (h > 3)
         return 1800;
-    if (h > 4)
-        return 900;
     if (h > 2)
+        return 900;
+    if (h > 1)
         return 600;
     return 300;
 }

@@ -18,7 +18,8 @@ int stepOfLevel(int level);
 // no width yet.
 int timeAt(int x, int margin, int start, int step, int pixels);
 int xOfTime(int time, int margin, int start, int step, int pixels);
-// The step that shows the hours from the first to the last recording.
+// The step whose twelve divisions show the hours from the first to the
+// last recording.
 int fitStep(const QTime &dayStart, const QTime &dayEnd);
 // Seconds after the start of the first tick, which sits on a multiple of
 // the step; and how many ticks are drawn from there (one more when the

@@ -39,10 +39,12 @@ private slots:
         QTest::addColumn<int>("step");
         QTest::newRow("11 hours need two-hour divisions") << QTime(6, 0) << QTime(16, 30) << 7200;
         QTest::newRow("10 hours fit one-hour divisions") << QTime(6, 0) << QTime(15, 59) << 3600;
-        QTest::newRow("9 hours") << QTime(6, 0) << QTime(14, 0) << 3600;
-        QTest::newRow("7 hours") << QTime(6, 0) << QTime(12, 0) << 1800;
-        QTest::newRow("5 hours") << QTime(6, 0) << QTime(10, 0) << 900;
-        QTest::newRow("3 hours") << QTime(6, 0) << QTime(8, 0) << 600;
+        // Below ten hours the twelve divisions cover every hour touched.
+        QTest::newRow("7 hours fit one-hour divisions") << QTime(6, 0) << QTime(12, 0) << 3600;
+        QTest::newRow("6 hours") << QTime(6, 0) << QTime(11, 59) << 1800;
+        QTest::newRow("4 hours") << QTime(9, 1) << QTime(12, 6) << 1800;
+        QTest::newRow("3 hours") << QTime(6, 0) << QTime(8, 0) << 900;
+        QTest::newRow("2 hours") << QTime(6, 0) << QTime(7, 30) << 600;
         QTest::newRow("within one hour") << QTime(6, 0) << QTime(6, 59) << 300;
         QTest::newRow("empty day") << QTime(23, 59, 59) << QTime(0, 0) << 300;
     }
