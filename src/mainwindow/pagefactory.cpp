@@ -14,6 +14,7 @@
 #include "localplayback/filesearchwidget.h"
 #include "localplayback/lutreemodel.h"
 #include "localplayback/widget_filemanagement.h"
+#include "localplayback/widget_local_playback.h"
 #include "localrecord/widget_local_record_runninginfo.h"
 #include "localrecord/widhet_local_record_scheandmng.h"
 
@@ -95,12 +96,13 @@ PageKind builtInKind(ViewType kind)
         return plainKind<Widget_Wizard_ImportGroup>();
     case ViewType::Device:
         return plainKind<Widget_DeviceManagement>();
+    case ViewType::LocalPlayback:
+        return plainKind<widget_local_playback>();
     case ViewType::ControlPanel:
     case ViewType::Playback:
     case ViewType::Log:
     case ViewType::Account:
     case ViewType::EMap:
-    case ViewType::LocalPlayback:
     case ViewType::AlarmConfig:
         break;
     case ViewType::DeviceInfo:

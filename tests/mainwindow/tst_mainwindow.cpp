@@ -777,10 +777,14 @@ void TestMainWindow::videoEntryKeepsOnePlayer()
     for (QWidget *widget : QApplication::allWidgets())
         players += qobject_cast<Widget_Menu_OpenVideo *>(widget) != nullptr;
     QCOMPARE(players, 1);
-    main->openLocalVideoFile(QStringLiteral("/rec/a.rf"), 5);
-    main->openLocalVideoFile(QStringLiteral("/rec/a.rf"), 9);
+    // The player drops a file that does not exist; one it cannot play stays.
+    QTemporaryDir records;
+    const QString file = records.filePath(QStringLiteral("a.rf"));
+    QFile(file).open(QIODevice::WriteOnly);
+    main->openLocalVideoFile(file, 5);
+    main->openLocalVideoFile(file, 9);
     auto *player = qobject_cast<Widget_Menu_OpenVideo *>(first->contentWidget());
-    QCOMPARE(player->playlist(), QStringList{QStringLiteral("/rec/a.rf")});
+    QCOMPARE(player->playlist(), QStringList{file});
     first->hide();
 }
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <QStringList>
+
+class LUGroupChannel;
+
+namespace LocalPlayFixture {
+
+// The database, the record index and the tree model, as the client has
+// them after login, with a super user and the toast model.
+void setUp(QObject *owner);
+// A file of our recorder for the channel, indexed as a closed record of its
+// span; false when it could not be written.
+bool addRecord(qint64 groupDevice, qint64 channel, const QString &path, const QDateTime &start,
+               int seconds);
+// An index row only, with the span given (the file may be anything).
+void addIndexRow(qint64 groupDevice, qint64 channel, const QString &path, const QDateTime &start,
+                 const QDateTime &end, bool closed = true);
+// The tree's node of the channel, null when the tree has none.
+LUGroupChannel *channelNode(qint64 id);
+// Ticks the channels in the tree, in order.
+void choose(const QList<qint64> &channels);
+// Texts of the toasts shown since the last call; closes them.
+QStringList takeToasts();
+// An operator with a rights row for each channel listed: local playback
+// (with capture and clip as given) for the allowed, nothing for the denied.
+// Channels without a row keep the local playback they have by default.
+void loginOperator(const QList<qint64> &allowed, const QList<qint64> &denied,
+                   bool capture = false, bool record = false);
+void loginSuper();
+// Spins the event loop until the condition holds or the time is up.
+bool waitFor(const std::function<bool()> &condition, int ms);
+
+// Rows "presses" (f fast, s slow, p pause, 1 single frame) and "labels"
+// (the speed text after each press), shared by every player that steps
+// speeds: the page, its windows and the single-file player.
+void addSpeedRows();
+
+} // namespace LocalPlayFixture
