@@ -17,6 +17,9 @@
 
 #include <QJsonArray>
 #include <QPushButton>
+#include <QScreen>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -73,6 +76,8 @@ private slots:
     void withoutTheRightNothingIsSent();
     void ptzDialogRefusals_data();
     void ptzDialogRefusals();
+    void ptzDialogPlacement_data();
+    void ptzDialogPlacement();
     void patrolEditor_data();
     void patrolEditor();
 
@@ -360,6 +365,63 @@ void TestPtzPanel::ptzDialogRefusals()
         QVERIFY(toasted(toast));
     QCOMPARE(manager->ptzDialog()->isVisible(), toast == 0);
     manager->hidePtzPanel();
+}
+
+namespace {
+// Where the PTZ dialog goes along one axis.
+enum Place { ByWindow, AtZero, AtAreaEdge };
+} // namespace
+
+void TestPtzPanel::ptzDialogPlacement_data()
+{
+    QTest::addColumn<QPoint>("window"); // top left; the area's edges added where 1
+    QTest::addColumn<QPoint>("beyondArea");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::newRow("window on the screen") << QPoint(20, 30) << QPoint() << int(ByWindow)
+                                          << int(ByWindow);
+    QTest::newRow("window past the left edge") << QPoint(-300, 30) << QPoint() << int(AtZero)
+                                               << int(ByWindow);
+    QTest::newRow("window past the right edge") << QPoint(100, 30) << QPoint(1, 0)
+                                                << int(AtAreaEdge) << int(ByWindow);
+    QTest::newRow("window above the screen") << QPoint(20, -900) << QPoint() << int(ByWindow)
+                                             << int(AtZero);
+    QTest::newRow("window below the screen") << QPoint(20, 200) << QPoint(0, 1)
+                                             << int(ByWindow) << int(AtAreaEdge);
+    QTest::newRow("window off the bottom right corner")
+        << QPoint(50, 200) << QPoint(1, 1) << int(AtAreaEdge) << int(AtAreaEdge);
+}
+
+// The dialog sits on the window's bottom left corner, one pixel above its
+// bottom edge; a spot off the cursor's screen (less 3 px right and below)
+// is pulled back onto it.
+void TestPtzPanel::ptzDialogPlacement()
+{
+    QFETCH(QPoint, window);
+    QFETCH(QPoint, beyondArea);
+    QFETCH(int, x);
+    QFETCH(int, y);
+    const QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    QVERIFY(screen);
+    const QRect area = screen->availableGeometry().adjusted(0, 0, -3, -3);
+    QWidget *top = grid->stack.window();
+    const QPoint home = top->pos();
+    top->resize(area.width() / 2, area.height() - 40);
+    top->move(window + QPoint(beyondArea.x() * area.right(), beyondArea.y() * area.bottom()));
+    const QRect frame = top->frameGeometry();
+    VideoControlBarManager *manager = grid->screen.controlBarManager();
+    manager->openPtzPanel();
+    const QRect dialog = manager->ptzDialog()->geometry();
+    manager->hidePtzPanel();
+    top->move(home);
+    QVERIFY(manager->ptzDialog()->height() > 0);
+    const int byWindowY = frame.bottom() - manager->ptzDialog()->height();
+    QCOMPARE(dialog.x(), x == ByWindow ? frame.left() : x == AtZero ? 0 : area.right());
+    QCOMPARE(dialog.y(), y == ByWindow ? byWindowY : y == AtZero ? 0 : area.bottom());
+    if (y == ByWindow)
+        QCOMPARE(dialog.bottom(), frame.bottom() - 1);
 }
 
 void TestPtzPanel::patrolEditor_data()

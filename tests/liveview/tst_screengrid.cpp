@@ -9,6 +9,7 @@
 #include "liveview/grouptreedrag.h"
 #include "liveview/mainviewstatus.h"
 #include "liveview/previewregistry.h"
+#include "liveview/videocontrolbarmanager.h"
 #include "localrecord/lulocaldiskinfo.h"
 
 #include "accounts/widget_changepwd.h"
@@ -17,7 +18,10 @@
 #include "support/dbfixture.h"
 #include "support/testhome.h"
 #include "widgets/dialog_base.h"
+#include "widgets/tabpage.h"
 
+#include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QThread>
@@ -26,7 +30,51 @@
 
 using namespace grid;
 
+// The session of a device logged in by the test itself: the password
+// dialog works on a copy of the device and reaches it only through that.
+class LUDeviceTestAccess
+{
+public:
+    static void setSession(LUDevice &device, QLUFactory *session) { device.m_session = session; }
+};
+
 namespace {
+
+QStringList *capturedLog = nullptr;
+
+void captureLog(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    if (capturedLog)
+        capturedLog->append(text);
+}
+
+// A stand-in for the remote playback page: a page named as that kind that
+// plays until it is stopped.
+class FakePlaybackPage : public QWidget, public TabPage
+{
+public:
+    explicit FakePlaybackPage(QWidget *window) : QWidget(window)
+    {
+        setObjectName(PageName::of(ViewType::Playback));
+    }
+    ViewType viewType() const override { return ViewType::Playback; }
+    bool isBusy() const override { return playing; }
+    void stop() override
+    {
+        ++stops;
+        playing = false;
+    }
+    bool playing = true;
+    int stops = 0;
+};
+
+QAction *menuEntry(QMenu *menu, const QString &text)
+{
+    for (QAction *a : menu->actions())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
 
 // Seconds of the relay limit pass as milliseconds.
 class SteppedClock : public LUClock
@@ -89,6 +137,13 @@ private slots:
     void dropsWithoutOurTreeRefused_data();
     void dropsWithoutOurTreeRefused();
     void gridDiesWithPlayingFrames();
+    void newPasswordWrittenToTheDevice_data();
+    void newPasswordWrittenToTheDevice();
+    void contextMenuEntries_data();
+    void contextMenuEntries();
+    void contextMenuReachesItsSlots();
+    void playbackStoppedBeforeAnOpening_data();
+    void playbackStoppedBeforeAnOpening();
 
 private:
     DevsimFixture devsim;
@@ -98,6 +153,7 @@ private:
     std::unique_ptr<GridDevice> dvr;
     std::unique_ptr<GridDevice> wide; // offline stand-in, 70 channels
     std::unique_ptr<GridDevice> told; // asks for the shown channels (command 402)
+    std::unique_ptr<GridDevice> gate; // two accounts; the password gate writes them
     // The data blocks of command 402 that a device of the emulator received.
     QList<QByteArray> shownNotices(const QString &device);
 };
@@ -117,11 +173,15 @@ void TestScreenGrid::initTestCase()
     ClientDb::setUp();
     // A recorder that asks to be told which of its channels a page shows.
     const QJsonArray users{QJsonObject{{"name", "admin"}, {"password", FleetPassword}}};
+    const QJsonArray twoUsers{QJsonObject{{"name", "admin"}, {"password", FleetPassword}},
+                              QJsonObject{{"name", "guest"}, {"password", "gst77"}}};
     const QString error = startFleet(
         &devsim, {DevsimFixture::device("told", "dvr", {}, {},
                                         {{"users", users},
                                          {"channels", 8},
-                                         {"infoBytes", QJsonObject{{"220", 1}}}})});
+                                         {"infoBytes", QJsonObject{{"220", 1}}}}),
+                  DevsimFixture::device("gate", "dvr", {}, {},
+                                        {{"users", twoUsers}, {"channels", 1}})});
     QVERIFY2(error.isEmpty(), qPrintable(error));
     PaneSessions::install(&sessions);
     groups = startModels(this);
@@ -131,7 +191,10 @@ void TestScreenGrid::initTestCase()
     wide = std::make_unique<GridDevice>(&sessions, group, 0, 3, 70);
     told = std::make_unique<GridDevice>(&sessions, groups->addGroup(QStringLiteral("g2")),
                                         devsim.port("told"), 4, 8);
-    QVERIFY(dvr->online() && told->online());
+    gate = std::make_unique<GridDevice>(&sessions, groups->addGroup(QStringLiteral("g3")),
+                                        devsim.port("gate"), 5, 1);
+    QVERIFY(dvr->online() && told->online() && gate->online());
+    LUDeviceTestAccess::setSession(gate->device, gate->login->session);
 }
 
 void TestScreenGrid::cleanupTestCase()
@@ -139,6 +202,8 @@ void TestScreenGrid::cleanupTestCase()
     dvr.reset();
     wide.reset();
     told.reset();
+    LUDeviceTestAccess::setSession(gate->device, nullptr);
+    gate.reset();
     PaneSessions::install(nullptr);
     Service::setCurUser(nullptr);
     DevCleanup();
@@ -157,6 +222,7 @@ void TestScreenGrid::cleanup()
     closeToasts();
     Dialog_Base::setExecHook({});
     LUClock::setInstance(nullptr);
+    loginSuper();
     for (GridDevice *d : {dvr.get(), wide.get()}) {
         d->device.relayMode = false;
         d->device.askNewPassword = false;
@@ -694,6 +760,271 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     TestScreenGrid test;
     return QTest::qExec(&test, argc, argv);
+}
+
+void TestScreenGrid::newPasswordWrittenToTheDevice_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("confirm");
+    QTest::addColumn<bool>("session");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("toast");
+    QTest::newRow("written into the first account")
+        << "482913" << "482913" << true << int(Widget_ChangePwd::Changed) << 574;
+    QTest::newRow("confirmation differs")
+        << "482913" << "482914" << true << int(Widget_ChangePwd::MustChange) << 575;
+    QTest::newRow("empty password") << "" << "" << true << int(Widget_ChangePwd::MustChange)
+                                    << 575;
+    QTest::newRow("accounts unreadable without a session")
+        << "482913" << "482913" << false << int(Widget_ChangePwd::ChangeFailed) << 575;
+}
+
+// The gate's dialog reads the device's accounts (parameter 505), puts the
+// new password into the first one only, and writes them all back; the
+// password itself never reaches the log.
+void TestScreenGrid::newPasswordWrittenToTheDevice()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, confirm);
+    QFETCH(bool, session);
+    QFETCH(int, state);
+    QFETCH(int, toast);
+    const QJsonObject reset{
+        {"cmd", "password"}, {"device", "gate"}, {"user", "admin"}, {"password", FleetPassword}};
+    QVERIFY(devsim.ok(reset));
+    auto accounts = [this] {
+        QList<QByteArray> records;
+        const QJsonObject reply = devsim.command({{"cmd", "param"}, {"device", "gate"}, {"id", 505}});
+        for (const QJsonValue &e : reply.value(QStringLiteral("elements")).toArray())
+            records << QByteArray::fromBase64(e.toString().toLatin1());
+        return records;
+    };
+    const QList<QByteArray> before = accounts();
+    QCOMPARE(before.size(), 2);
+    if (!session)
+        LUDeviceTestAccess::setSession(gate->device, nullptr);
+    gate->device.askNewPassword = true;
+
+    ShownGrid g(FourWindows);
+    int endState = 0;
+    Dialog_Base::setExecHook([&](Dialog_Base *dialog) {
+        auto *content = qobject_cast<Widget_ChangePwd *>(dialog->contentWidget());
+        if (!content)
+            return int(RESULT_CANCEL);
+        bool finished = false;
+        connect(content, &Widget_DialogBase::doneRequest, dialog, [&] { finished = true; });
+        content->newPasswordEdit()->setText(password);
+        content->confirmPasswordEdit()->setText(confirm);
+        content->OnModifyPwd();
+        endState = content->passwordState();
+        if (finished)
+            return int(RESULT_ACCEPTED);
+        content->OnCancel(); // the user gives up after a refusal
+        return int(RESULT_CANCEL);
+    });
+    QStringList logged;
+    capturedLog = &logged;
+    const QtMessageHandler previous = qInstallMessageHandler(captureLog);
+    LUGroup only(QStringLiteral("gate"), 0, nullptr);
+    only.groupDevices().append(gate->groupDevice);
+    g.screen.openGroupRequest(&only, {});
+    only.groupDevices().clear();
+    qInstallMessageHandler(previous);
+    capturedLog = nullptr;
+    gate->device.askNewPassword = false;
+    LUDeviceTestAccess::setSession(gate->device, gate->login->session);
+
+    QCOMPARE(endState, state);
+    QVERIFY(toasted(toast));
+    QCOMPARE(g.screen.getOpenedVideoCount(), 0);
+    if (!password.isEmpty())
+        for (const QString &line : std::as_const(logged))
+            QVERIFY2(!line.contains(password), qPrintable(line));
+    const QList<QByteArray> after = accounts();
+    QCOMPARE(after.size(), 2);
+    if (state != Widget_ChangePwd::Changed) {
+        QCOMPARE(after, before);
+    } else {
+        QByteArray expected = before.at(0);
+        const QByteArray field = password.toLatin1() + QByteArray(7 - password.size(), '\0');
+        expected.replace(8, 7, field);
+        expected.replace(16, 7, field);
+        expected[34] = 1;
+        QCOMPARE(after.at(0).toHex(), expected.toHex());
+        QCOMPARE(after.at(1), before.at(1));
+    }
+    QVERIFY(devsim.ok(reset));
+}
+
+void TestScreenGrid::contextMenuEntries_data()
+{
+    QTest::addColumn<int>("window"); // pressed; -1: beside the windows, none selected
+    QTest::addColumn<bool>("channel");
+    QTest::addColumn<bool>("shown"); // the channel's state is "shown"
+    QTest::addColumn<bool>("rights"); // super user, else an operator without rights
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<bool>("tools"); // capture, record and PTZ
+    QTest::newRow("nothing selected") << -1 << false << false << true << false << false;
+    QTest::newRow("window without a channel") << 2 << false << false << true << false << false;
+    QTest::newRow("shown channel, every right") << 1 << true << true << true << true << true;
+    QTest::newRow("shown channel, no rights") << 1 << true << true << false << true << false;
+    QTest::newRow("channel not shown yet") << 1 << true << false << true << true << false;
+}
+
+void TestScreenGrid::contextMenuEntries()
+{
+    QFETCH(int, window);
+    QFETCH(bool, channel);
+    QFETCH(bool, shown);
+    QFETCH(bool, rights);
+    QFETCH(bool, stop);
+    QFETCH(bool, tools);
+    ShownGrid g(FourWindows);
+    g.frame(0)->setChannel(wide->channel(0));
+    if (channel)
+        g.frame(window)->setChannel(wide->channel(window));
+    if (!shown)
+        wide->channel(1)->setPreviewState(LUGroupChannel::Idle, false);
+    if (!rights)
+        loginOperator();
+    auto *menu = g.screen.findChild<QMenu *>();
+    QVERIFY(menu);
+    if (window >= 0) {
+        QTest::mousePress(g.frame(window), Qt::RightButton);
+        QCOMPARE(g.screen.selectedVideo(), g.frame(window));
+    } else {
+        g.screen.setSelectedVideo(nullptr);
+        QTest::mousePress(&g.screen, Qt::RightButton);
+    }
+    QTRY_VERIFY(menu->isVisible());
+    // The order the user sees; sound and proportion entries are not offered.
+    QStringList texts;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator() && a->isVisible())
+            texts << a->text();
+    QCOMPARE(texts, (QStringList{languageText(563), languageText(564), languageText(565),
+                                 languageText(567), languageText(569), languageText(570),
+                                 languageText(583)}));
+    QCOMPARE(menuEntry(menu, languageText(563))->isEnabled(), stop);
+    for (int text : {564, 565, 567})
+        QVERIFY2(menuEntry(menu, languageText(text))->isEnabled() == tools,
+                 qPrintable(languageText(text)));
+    for (int text : {569, 570, 583})
+        QVERIFY(menuEntry(menu, languageText(text))->isEnabled());
+    menu->hide();
+}
+
+void TestScreenGrid::contextMenuReachesItsSlots()
+{
+    Settings::instance()->setEditionFlag(18, true);
+    {
+        ShownGrid g(FourWindows);
+        QMenu *menu = g.screen.findChild<QMenu *>();
+        QVERIFY2(!menuEntry(menu, languageText(567))->isVisible(), "PTZ hidden under flag 18");
+    }
+    Settings::instance()->clearEditionFlags();
+    ShownGrid g(FourWindows);
+    QMenu *menu = g.screen.findChild<QMenu *>();
+    auto rightClick = [&](int window) {
+        QTest::mousePress(g.frame(window), Qt::RightButton);
+        QTRY_VERIFY(menu->isVisible());
+        menu->hide();
+    };
+    auto entry = [&](int text) { return menuEntry(menu, languageText(text)); };
+    g.frame(0)->setChannel(dvr->channel(0));
+    QTRY_VERIFY(getPreviewVideo(dvr->channel(0))->isPlaying());
+    g.screen.goToPage(1); // a second page, to page through
+    g.frame(4)->setChannel(wide->channel(4));
+    g.screen.goToPage(0);
+    rightClick(0);
+
+    // A record starts once the stream has a time.
+    PreviewVideo *pane = getPreviewVideo(dvr->channel(0));
+    QTRY_VERIFY_WITH_TIMEOUT((entry(565)->trigger(), pane->isRecording()), 8000);
+    const QString recorded = pane->recordPath();
+    const auto removeRecord = qScopeGuard([&] { QFile::remove(recorded); });
+    rightClick(0);
+    QVERIFY2(entry(581), "the record entry offers to end the recording");
+    entry(581)->trigger();
+    QVERIFY(!pane->isRecording());
+    closeToasts();
+
+    rightClick(0);
+    entry(564)->trigger();
+    QTRY_VERIFY2(!toasts().isEmpty(), "a capture tells where it went, or that it failed");
+    QVERIFY(!toasted(1482));
+
+    rightClick(0);
+    entry(567)->trigger();
+    QVERIFY(g.screen.controlBarManager()->ptzDialog()->isVisible());
+    g.screen.controlBarManager()->hidePtzPanel();
+
+    entry(570)->trigger();
+    QCOMPARE(g.screen.firstShownWindow(), 4);
+    entry(569)->trigger();
+    QCOMPARE(g.screen.firstShownWindow(), 0);
+
+    entry(583)->trigger();
+    QVERIFY(g.screen.isFullScreen());
+    QTest::mousePress(g.frame(0), Qt::RightButton);
+    QTRY_VERIFY(menu->isVisible());
+    menu->hide();
+    entry(582)->trigger();
+    QVERIFY(!g.screen.isFullScreen());
+
+    rightClick(0);
+    entry(563)->trigger(); // queued
+    QTRY_COMPARE(g.frame(0)->channel(), nullptr);
+}
+
+void TestScreenGrid::playbackStoppedBeforeAnOpening_data()
+{
+    QTest::addColumn<QString>("opening");
+    QTest::addColumn<bool>("flag");
+    QTest::addColumn<bool>("playing");
+    QTest::addColumn<int>("stops");
+    QTest::newRow("channel") << "channel" << true << true << 1;
+    QTest::newRow("device") << "device" << true << true << 1;
+    QTest::newRow("group") << "group" << true << true << 1;
+    QTest::newRow("reopening") << "reopen" << true << true << 1;
+    QTest::newRow("channel list leaves it") << "list" << true << true << 0;
+    QTest::newRow("without the flag") << "channel" << false << true << 0;
+    QTest::newRow("page not playing") << "channel" << true << false << 0;
+}
+
+void TestScreenGrid::playbackStoppedBeforeAnOpening()
+{
+    QFETCH(QString, opening);
+    QFETCH(bool, flag);
+    QFETCH(bool, playing);
+    QFETCH(int, stops);
+    QWidget window;
+    auto *page = new FakePlaybackPage(&window);
+    page->playing = playing;
+    ShownGrid g(FourWindows);
+    LUGroup only(QStringLiteral("one"), 0, nullptr);
+    if (opening == "reopen") {
+        g.frame(0)->setChannel(wide->channel(0));
+        g.screen.MutexStopAllPreview();
+    }
+    Settings::instance()->setEditionFlag(18, flag);
+    if (opening == "channel") {
+        g.screen.openChannel(wide->channel(0));
+    } else if (opening == "device") {
+        // Its 70 channels fill the windows; the opening is what counts.
+        g.screen.openDeviceRequest(wide->groupDevice, {});
+    } else if (opening == "group") {
+        only.groupDevices().append(wide->groupDevice);
+        g.screen.openGroupRequest(&only, {});
+        only.groupDevices().clear();
+    } else if (opening == "reopen") {
+        g.screen.restoreOpenChannels(-1);
+    } else {
+        g.screen.openChannels(QList<LUGroupChannel *>{wide->channel(0)});
+    }
+    QCOMPARE(page->stops, stops);
+    QVERIFY2(g.screen.getOpenedVideoCount() > 0, "the opening goes on");
+    QVERIFY(getPreviewVideo(wide->channel(0)));
 }
 
 #include "tst_screengrid.moc"
