@@ -202,7 +202,9 @@ void TestStartupLogin::autoCreatedSuperUserStartsStraightIn()
 {
     writeSettings({{QStringLiteral("function-customize/auto_create_super"), true}});
     const Run run = start(QStringLiteral("cancel"));
-    QCOMPARE(run.lines, (QStringList{"window=tst_startuplogin user=admin type=0", "exit=0"}));
+    // The super user's first login opens the first-run wizard.
+    QCOMPARE(run.lines, (QStringList{"dialog=Widget_Wizard",
+                                     "window=tst_startuplogin user=admin type=0", "exit=0"}));
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(column(QStringLiteral("SELECT LoginTimes FROM TUser WHERE Name = 'admin'")),
              QStringLiteral("1"));
@@ -215,7 +217,7 @@ void TestStartupLogin::autoCreatedSuperUserStartsStraightIn()
 void TestStartupLogin::firstStartAsksForTheSuperUser()
 {
     const Run run = start(QStringLiteral("register:boss:secret9:0"));
-    QCOMPARE(run.lines, (QStringList{"dialog=Widget_Account_AddSupper",
+    QCOMPARE(run.lines, (QStringList{"dialog=Widget_Account_AddSupper", "dialog=Widget_Wizard",
                                      "window=tst_startuplogin user=boss type=0", "exit=0"}));
     QCOMPARE(column(QStringLiteral("SELECT count(*) FROM TUser")), QStringLiteral("1"));
 }
@@ -231,9 +233,9 @@ void TestStartupLogin::refusingTheFirstSuperUserEnds()
 void TestStartupLogin::rememberedUserAndTheLoginDialog()
 {
     Run run = start(QStringLiteral("register:boss:secret9:1"));
-    QCOMPARE(run.lines.value(1), QStringLiteral("window=tst_startuplogin user=boss type=0"));
+    QCOMPARE(run.lines.value(2), QStringLiteral("window=tst_startuplogin user=boss type=0"));
 
-    // Remembered: straight in.
+    // Remembered: straight in, and no wizard after the first login.
     run = start(QStringLiteral("cancel"));
     QCOMPARE(run.lines, (QStringList{"window=tst_startuplogin user=boss type=0", "exit=0"}));
     QCOMPARE(column(QStringLiteral("SELECT LoginTimes FROM TUser WHERE Name = 'boss'")),
