@@ -363,7 +363,9 @@ void Widget_Playback::setVideoLayout(int code)
     for (Widget_Playback_Video *window : std::as_const(m_windows))
         window->hide();
     delete m_videos->layout();
-    auto *grid = new QGridLayout;
+    // Made on the container, so that the windows move there before they
+    // are shown: moving a shown window hides it again.
+    auto *grid = new QGridLayout(m_videos);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
     if (code == LayoutOne) {
@@ -385,7 +387,6 @@ void Widget_Playback::setVideoLayout(int code)
         grid->setColumnStretch(i, 1);
     }
     m_layoutCode = code;
-    m_videos->setLayout(grid);
     m_ruler->setCurrentRow(currentIndex());
 }
 

@@ -535,7 +535,9 @@ void Widget_Playback_Video::setSelected(bool on)
         return;
     if (Widget_Playback_Video *previous = m_holder->currentWindow; previous && previous != this) {
         previous->setBorder(false);
-        previous->closeSoundSwitchVideo();
+        // With several sounds allowed the windows keep theirs.
+        if (!Settings::instance()->multipleSounds.value())
+            previous->closeSoundSwitchVideo();
     }
     if (on) {
         m_holder->currentWindow = this;
