@@ -6,6 +6,7 @@
 #include "liveview/mainviewstatus.h"
 #include "liveview/luvideoscreen.h"
 #include "liveview/widget_mainview.h"
+#include "playback/widget_playback.h"
 
 #include <QHash>
 
@@ -36,13 +37,21 @@ PageKind liveViewKind()
     return k;
 }
 
+PageKind playbackKind()
+{
+    PageKind k;
+    k.create = [](QWidget *mainWindow) -> QWidget * { return new Widget_Playback(mainWindow); };
+    return k;
+}
+
 PageKind builtInKind(ViewType kind)
 {
     switch (kind) {
     case ViewType::MainView:
         return liveViewKind();
-    case ViewType::ControlPanel:
     case ViewType::Playback:
+        return playbackKind();
+    case ViewType::ControlPanel:
     case ViewType::Import:
     case ViewType::Log:
     case ViewType::Account:
