@@ -1,6 +1,7 @@
 #include "playback/widget_playback.h"
 
 #include "playback/lugroupsmodeldelege.h"
+#include "playback/playbackicons.h"
 #include "playback/lutreeview.h"
 #include "playback/widget_playback_timectrl.h"
 #include "playback/widget_playback_videos.h"
@@ -312,7 +313,7 @@ void Widget_Playback::initIcons()
     };
     for (const Spec &spec : specs) {
         QToolButton *button = control(spec.control);
-        button->setIcon(QIcon(iconPath(spec.icon)));
+        playback::setButtonIcon(button, spec.icon, languageText(spec.tip));
         if (!flag(18))
             button->setToolTip(languageText(spec.tip));
     }

@@ -1,11 +1,14 @@
 #include "playback/widget_playback_timectrl.h"
 
+#include "playback/playbackicons.h"
+
 #include "core/appglobals.h"
 #include "core/iconpath.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 
 #include <QFont>
+#include <QHash>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -68,11 +71,16 @@ Widget_Playback_TimeCtrl::Widget_Playback_TimeCtrl(QWidget *parent) : QWidget(pa
 QToolButton *Widget_Playback_TimeCtrl::makeButton(const QString &icon, int tip)
 {
     auto *button = new QToolButton(this);
-    button->setIcon(QIcon(iconPath(icon)));
     button->setIconSize(QSize(20, 20));
     button->setAutoRaise(true);
     button->setFixedSize(20, 20);
     button->setToolTip(languageText(tip));
+    // Without its picture a ruler button shows a sign of what it does.
+    static const QHash<QString, QString> signs{{QStringLiteral("playback-ruler-left"), QStringLiteral("<")},
+                                               {QStringLiteral("playback-ruler-right"), QStringLiteral(">")},
+                                               {QStringLiteral("playback-ruler-zoomout"), QStringLiteral("+")},
+                                               {QStringLiteral("playback-ruler-zoomin"), QStringLiteral("-")}};
+    playback::setButtonIcon(button, icon, signs.value(icon));
     return button;
 }
 

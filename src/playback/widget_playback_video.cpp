@@ -1,5 +1,6 @@
 #include "playback/widget_playback_video.h"
 
+#include "playback/playbackicons.h"
 #include "playback/playbacksurface.h"
 #include "playback/playbacktoast.h"
 #include "playback/widget_playback_timectrl.h"
@@ -132,7 +133,7 @@ void Widget_Playback_Video::buildControls()
     };
     for (const Spec &spec : specs) {
         auto *button = new QToolButton(m_controlBar);
-        button->setIcon(QIcon(iconPath(spec.icon)));
+        setButtonIcon(button, spec.icon, languageText(spec.tip));
         button->setIconSize(spec.slot == &Widget_Playback_Video::zoom ? QSize(20, 20)
                                                                       : QSize(16, 16));
         button->setToolTip(languageText(spec.tip));

@@ -9,6 +9,7 @@
 #include "playback/widget_playback_timectrl.h"
 #include "playback/widget_playback_videos.h"
 
+#include "core/appglobals.h"
 #include "distributor/devmsgdistributor.h"
 #include "support/dbfixture.h"
 #include "support/dodiv/mediafixture.h"
@@ -16,6 +17,7 @@
 #include "widgets/lucalendar.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QDrag>
 #include <QLabel>
 #include <QMouseEvent>
@@ -81,6 +83,7 @@ private slots:
     void groupStartsNoDrag();
     void dropFromAnotherWidgetIsRefused();
     void escapeTogglesFullScreen();
+    void screenshots();
 
 private:
     void showPage();
@@ -204,6 +207,59 @@ void TestPlaybackDrag::escapeTogglesFullScreen()
     // Any other key is left to others.
     QTest::keyClick(videos, Qt::Key_A);
     QVERIFY(!page->isVideosFullScreen());
+}
+
+// Pictures for a look at the page: OCELLUS_PLAYBACK_SHOTS names the folder.
+void TestPlaybackDrag::screenshots()
+{
+    const QString folder = qEnvironmentVariable("OCELLUS_PLAYBACK_SHOTS");
+    if (folder.isEmpty())
+        QSKIP("OCELLUS_PLAYBACK_SHOTS is not set");
+    QDir().mkpath(folder);
+    auto shoot = [&](QWidget *w, const QString &name) {
+        QTest::qWait(1500);
+        QVERIFY(w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+    };
+    choose(groups, {rec->channel(0), rec->channel(1), rec->channel(2), rec->channel(3)});
+    page->searchRecFilesByDay();
+    page->play();
+    for (int i = 0; i < 4; ++i)
+        if (page->windows().at(i)->hasRecords())
+            QTRY_VERIFY_WITH_TIMEOUT(page->windows().at(i)->playObject(), 10000);
+    QTest::qWait(2500);
+    for (int i = 0; i < 4; ++i)
+        page->windows().at(i)->SetTitelTime();
+    shoot(host.get(), QStringLiteral("playback-four-level0"));
+    for (int i = 0; i < 3; ++i)
+        page->ruler()->btnZoomOut();
+    for (int i = 0; i < 30; ++i)
+        page->ruler()->btnForward();
+    shoot(host.get(), QStringLiteral("playback-four-level3"));
+    page->FullScreen();
+    QTRY_VERIFY(page->isVideosFullScreen());
+    shoot(page->videos(), QStringLiteral("playback-fullscreen"));
+    page->FullScreen();
+    page->stopPlayback();
+
+    appMaxPlaybackChannels() = 16;
+    QWidget wide;
+    wide.resize(1280, 900);
+    auto *layout = new QVBoxLayout(&wide);
+    auto *sixteen = new Widget_Playback(&wide);
+    layout->addWidget(sixteen);
+    wide.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wide));
+    sixteen->calendar()->setSelectedDate(LastDay.addDays(-2));
+    sixteen->fileTypeBox()->setCurrentIndex(sixteen->fileTypeBox()->findData(-1));
+    choose(groups, {rec->channel(0), rec->channel(1), rec->channel(2), rec->channel(3),
+                    rec->channel(0)});
+    sixteen->setVideoLayout(Widget_Playback::LayoutSixteen);
+    sixteen->searchRecFilesByDay();
+    sixteen->setVideoLayout(Widget_Playback::LayoutSixteen);
+    sixteen->play();
+    shoot(&wide, QStringLiteral("playback-sixteen"));
+    sixteen->stopPlayback();
+    appMaxPlaybackChannels() = 4;
 }
 
 OCELLUS_XVFB_TEST_MAIN(TestPlaybackDrag)
