@@ -17,6 +17,7 @@
 #include "localplayback/widget_local_playback.h"
 #include "localrecord/widget_local_record_runninginfo.h"
 #include "localrecord/widhet_local_record_scheandmng.h"
+#include "playback/widget_playback.h"
 
 #include <QHash>
 #include <QPointer>
@@ -98,8 +99,9 @@ PageKind builtInKind(ViewType kind)
         return plainKind<Widget_DeviceManagement>();
     case ViewType::LocalPlayback:
         return plainKind<widget_local_playback>();
-    case ViewType::ControlPanel:
     case ViewType::Playback:
+        return plainKind<Widget_Playback>();
+    case ViewType::ControlPanel:
     case ViewType::Log:
     case ViewType::Account:
     case ViewType::EMap:

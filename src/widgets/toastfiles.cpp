@@ -22,7 +22,8 @@ QStringList videoSuffixes()
 {
     const QString first =
         Service::getSettings()->editionFlag(31) ? QStringLiteral("avi") : QStringLiteral("rf");
-    return {first, QStringLiteral("avi"), QStringLiteral("264")};
+    // Clips follow "file/RecordType", which may choose mp4.
+    return {first, QStringLiteral("avi"), QStringLiteral("264"), QStringLiteral("mp4")};
 }
 
 QStringList logSuffixes()

@@ -86,6 +86,8 @@ void RecordHandler::message(const wire::Message &message)
         const auto epoch = message.u32(wire::TEpoch);
         if (m_mode != Playback || !time || !epoch)
             return;
+        qDebug("devsim: %s: playback of channel %d seeks to %lld", qPrintable(m_device->name()),
+               m_channel, static_cast<long long>(*time));
         // Frames after this carry the seek's number; the client drops the
         // ones sent before it.
         m_epoch = *epoch;
@@ -98,6 +100,8 @@ void RecordHandler::message(const wire::Message &message)
     }
     case wire::FastControl:
         m_fast = message.u32Or(wire::TValue, 0);
+        qDebug("devsim: %s: playback of channel %d fast control %u", qPrintable(m_device->name()),
+               m_channel, m_fast);
         m_keys = 0;
         return;
     default:

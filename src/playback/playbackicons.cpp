@@ -1,0 +1,26 @@
+#include "playback/playbackicons.h"
+
+#include "core/iconpath.h"
+
+#include <QAbstractButton>
+#include <QFileInfo>
+#include <QIcon>
+#include <QToolButton>
+
+namespace playback {
+
+void setButtonIcon(QAbstractButton *button, const QString &icon, const QString &text)
+{
+    const QString path = iconPath(icon);
+    if (QFileInfo::exists(path)) {
+        button->setIcon(QIcon(path));
+        button->setText(QString());
+        return;
+    }
+    button->setIcon(QIcon());
+    button->setText(text);
+    if (auto *tool = qobject_cast<QToolButton *>(button))
+        tool->setToolButtonStyle(Qt::ToolButtonTextOnly);
+}
+
+} // namespace playback
