@@ -1,5 +1,6 @@
 #pragma once
 
+#include "playback/playbacksyncgroup.h"
 #include "playback/widget_playback_video.h"
 
 #include "device/deviceviews.h"
@@ -10,6 +11,8 @@
 #include <QList>
 #include <QModelIndex>
 #include <QTimer>
+
+#include <memory>
 
 class LuCalendar;
 class LuComboBox;
@@ -141,6 +144,12 @@ private:
     // windows cannot play together.
     bool startGroup();
     void stopGroup();
+    PlaybackSyncGroup *syncGroup();
+    // A transport command or seek for an open group; false without one.
+    bool groupCommand(void (PlaybackSyncGroup::*command)());
+    bool seekGroup(const QTime &time);
+    PlaybackSyncGroup *m_group = nullptr;
+    std::unique_ptr<SyncWindows> m_groupWindows;
 
     QFrame *m_left = nullptr;
     QLabel *m_streamLabel = nullptr;

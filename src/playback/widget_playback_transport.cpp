@@ -4,6 +4,7 @@
 
 #include "playback/widget_playback.h"
 
+#include "playback/playbacksyncgroup.h"
 #include "playback/widget_playback_timectrl.h"
 
 #include "core/iconpath.h"
@@ -65,6 +66,8 @@ void Widget_Playback::play()
 
 void Widget_Playback::pause()
 {
+    if (groupCommand(&PlaybackSyncGroup::pause))
+        return;
     for (Widget_Playback_Video *window : std::as_const(m_windows))
         window->pause();
 }
@@ -81,19 +84,24 @@ void Widget_Playback::stop()
 
 void Widget_Playback::fast()
 {
+    qDebug("fast forward");
+    if (groupCommand(&PlaybackSyncGroup::faster))
+        return;
     for (Widget_Playback_Video *window : std::as_const(m_windows))
         window->fast();
 }
 
 void Widget_Playback::slow()
 {
+    if (groupCommand(&PlaybackSyncGroup::slower))
+        return;
     for (Widget_Playback_Video *window : std::as_const(m_windows))
         window->slow();
 }
 
 void Widget_Playback::changePlayPos(const QTime &time, int row)
 {
-    if (m_syncInstance || row < 0 || row >= m_windows.size())
+    if (seekGroup(time) || row < 0 || row >= m_windows.size())
         return;
     Widget_Playback_Video *window = m_windows.at(row);
     if (!window->playObject() || !window->channel() || !window->channel()->realDevice

@@ -3,6 +3,7 @@
 #include "playback/playbackicons.h"
 #include "playback/playbacksurface.h"
 #include "playback/playbacktoast.h"
+#include "playback/widget_playback_filedownload.h"
 #include "playback/widget_playback_timectrl.h"
 
 #include "core/iconpath.h"
@@ -18,6 +19,7 @@
 #include "device/ludevice.h"
 #include "distributor/devmsgdistributor.h"
 #include "localrecord/filesearch.h"
+#include "widgets/dialog_base.h"
 
 #include <QDebug>
 #include <QCursor>
@@ -144,9 +146,6 @@ void Widget_Playback_Video::buildControls()
         m_buttons.append(button);
     }
     row->addStretch(1);
-    // The download dialog comes with its own work; until then its button
-    // stays hidden.
-    m_buttons.at(Download)->hide();
     m_controlBar->adjustSize();
     m_controlBar->hide();
 }
@@ -179,7 +178,6 @@ void Widget_Playback_Video::buildMenu()
         m_menu->addAction(action);
         m_actions[spec.button] = action;
     }
-    m_actions.at(Download)->setVisible(false);
     m_menu->addSeparator();
     m_fullScreenAction = m_menu->addAction(QIcon(iconPath(QStringLiteral("mainview-fullscreen"))),
                                            languageText(1148));
@@ -820,7 +818,14 @@ void Widget_Playback_Video::fileDownload()
             return;
         }
     }
-    emit downloadRequested(this);
+    auto *content = new Widget_Playback_FileDownload(
+        m_channel, m_day, m_ruler ? m_ruler->recordsOf(m_windowIndex) : nullptr);
+    downloadContent = content;
+    auto *dialog = new Dialog_Base(content, languageText(1155), this);
+    connect(dialog, &Dialog_Base::sendCloseReq, content,
+            &Widget_Playback_FileDownload::stopdownload);
+    connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    dialog->open();
 }
 
 // --- Mouse, menu and events -------------------------------------------------

@@ -48,7 +48,8 @@ QJsonObject faultJson(const MediaFault &f)
                        {QStringLiteral("bytesPerSecond"), f.bytesPerSecond},
                        {QStringLiteral("cutAfterMs"), f.cutAfterMs},
                        {QStringLiteral("cutAtPercent"), f.cutAtPercent},
-                       {QStringLiteral("withholdEnd"), f.withholdEnd}};
+                       {QStringLiteral("withholdEnd"), f.withholdEnd},
+                       {QStringLiteral("failAtPercent"), f.failAtPercent}};
 }
 
 QJsonObject setFault(MediaSource &media, const QJsonObject &request)
@@ -63,10 +64,11 @@ QJsonObject setFault(MediaSource &media, const QJsonObject &request)
     f.cutAfterMs = request.value(QStringLiteral("cutAfterMs")).toInt(-1);
     f.cutAtPercent = request.value(QStringLiteral("cutAtPercent")).toInt(-1);
     f.withholdEnd = request.value(QStringLiteral("withholdEnd")).toBool(false);
+    f.failAtPercent = request.value(QStringLiteral("failAtPercent")).toInt(-1);
     if (f.ratePercent < 1 || f.ratePercent > 100 || f.bytesPerSecond < 0 ||
-        f.cutAtPercent > 100)
-        return controlFailure(QStringLiteral("ratePercent 1-100, cutAtPercent up to 100, "
-                                      "bytesPerSecond not negative"));
+        f.cutAtPercent > 100 || f.failAtPercent > 100)
+        return controlFailure(QStringLiteral("ratePercent 1-100, cutAtPercent and failAtPercent "
+                                             "up to 100, bytesPerSecond not negative"));
     media.faults().setFault(*kind, *channel, f);
     return controlSuccess(faultJson(f));
 }

@@ -131,6 +131,9 @@ struct MediaFault
     // Downloads and playbacks: the data ends (Ended) but the device never
     // sends its final end message; the handler must hold it back.
     bool withholdEnd = false;
+    // Downloads: once this share of the bytes was sent the device gives up
+    // and answers its failure code (291) instead of more data; -1 never.
+    int failAtPercent = -1;
 
     bool operator==(const MediaFault &) const = default;
 };

@@ -145,9 +145,32 @@ bool RecordHandler::pieceEnded()
     return false;
 }
 
+// A download whose fault asks for the device's failure answer once a share
+// of its bytes went out.
+bool RecordHandler::failDue() const
+{
+    if (m_mode != Download)
+        return false;
+    const int percent =
+        m_device->mediaSource()->faults().fault(faultKind(), m_channel).failAtPercent;
+    if (percent < 0)
+        return false;
+    qint64 total = 0, sent = 0;
+    for (const auto &piece : m_pieces) {
+        total += piece->totalBytes();
+        sent += piece->bytesRead();
+    }
+    return sent * 100 >= qint64(percent) * total;
+}
+
 void RecordHandler::pump()
 {
     while (!m_done && !m_held && m_piece < m_pieces.size() && backlog() < SendWindow) {
+        if (failDue()) {
+            m_done = true;
+            notice(291);
+            return;
+        }
         RecordStream &stream = *m_pieces[m_piece];
         QList<MediaFrame> frames;
         stream.read(&frames, FramesPerRead);

@@ -29,6 +29,7 @@ private:
     void pump();
     bool pieceEnded();
     bool passes(const MediaFrame &frame);
+    bool failDue() const;
     MediaKind faultKind() const
     {
         return m_mode == Playback ? MediaKind::Playback : MediaKind::Download;
