@@ -1,5 +1,7 @@
 #include "playbackspeed.h"
 
+#include "playback/playbacktypes.h"
+
 namespace PlaybackSpeed {
 
 namespace {
@@ -51,28 +53,7 @@ int fastExtra(int from, int to, int controlKind)
 
 QString speedText(int mode)
 {
-    switch (mode) {
-    case 4:
-        return QStringLiteral("1/2");
-    case 5:
-        return QStringLiteral("1/4");
-    case 6:
-        return QStringLiteral("1/8");
-    case 7:
-        return QStringLiteral("1/16");
-    case 16:
-        return QStringLiteral("x 2");
-    case 17:
-        return QStringLiteral("x 4");
-    case 18:
-        return QStringLiteral("x 8");
-    case 19:
-        return QStringLiteral("x 16");
-    case 20:
-        return QStringLiteral("x 32");
-    default:
-        return QString();
-    }
+    return playback::speedText(mode);
 }
 
 Buttons buttonsFor(int mode, bool synchronous)
