@@ -160,6 +160,10 @@ void Model_Alarms::clearAll()
     emit clearAllAlarmForEmap();
 }
 
+void Model_Alarms::stopAllAlarmProcesses()
+{
+}
+
 void Model_Alarms::stopChannelAlarmProcess(LUGroupChannel *channel)
 {
     Q_UNUSED(channel)

@@ -68,6 +68,9 @@ public:
     void rebuildTable();
     void clearAll();
 
+    // Ends the linkage (record timer, popup) of every channel; the client
+    // calls it as it closes.
+    void stopAllAlarmProcesses();
     void stopChannelAlarmProcess(LUGroupChannel *channel);
     void stopDeviceAlarmProcesses(LUDevice *device);
     void stopVirtualChannelAlarmProcesses(qint64 virtualChannelId);

@@ -465,7 +465,7 @@ int runClient(int argc, char **argv)
     if (const LUUser *user = Service::getCurUser();
         user && user->Type == LUUser::SuperUser && user->LoginTimes == 1)
         mainWindow->startWizard();
-    // Stand-in: the firmware-upgrade notice starts here once built.
+    mainWindow->enableFirmwareUpgradePopup();
     if (Service::getSettings()->editionFlag(3) || Service::getSettings()->editionFlag(2))
         mainWindow->startAppUpdate();
 

@@ -5,6 +5,7 @@
 #include "widget_controlpanel.h"
 #include "widget_tabwidget.h"
 
+#include "alarm/model_alarms.h"
 #include "core/languagetable.h"
 #include "core/userprompt.h"
 #include "data/dataservices.h"
@@ -323,6 +324,7 @@ void Window_Main::closeEvent(QCloseEvent *event)
         default:
             break;
         }
+        tabPage->closePopups();
     }
     const bool playbackPlays = playback && playback->isBusy();
     const bool localPlays = localPlayback && localPlayback->isBusy();
@@ -341,10 +343,11 @@ void Window_Main::closeEvent(QCloseEvent *event)
         localPlayback->stop();
 
     emit recordStop();
+    LULocalRecordOperator::instance()->stopAllRecords();
+    if (Model_Alarms *alarms = Service::getAlarmsModel())
+        alarms->stopAllAlarmProcesses();
     if (LUDevicesModel *devices = Service::getDevicesModel()) {
         const QList<LUDevice *> all = devices->devices();
-        for (LUDevice *device : all)
-            LULocalRecordOperator::instance()->stopDeviceRecords(device);
         for (LUDevice *device : all)
             device->logout(false);
     }

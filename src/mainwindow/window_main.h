@@ -35,6 +35,8 @@ public:
 
     // Runs the first-run wizard's menu entry.
     void startWizard();
+    // From now on a device's firmware-upgrade report may pop up its dialog.
+    void enableFirmwareUpgradePopup();
     // A file of the local player's dialog, played from the position
     // (microseconds since the epoch); an empty name only shows the dialog.
     void openLocalVideoFile(const QString &fileName, qint64 startMicroseconds);

@@ -20,6 +20,7 @@
 #include "devices/widget_wizard.h"
 #include "localplayback/widget_menu_openvideo.h"
 #include "localrecord/lulocalrecordoperator.h"
+#include "remoteconfig/remoteconfigdialogbase.h"
 #include "widgets/desktopopener.h"
 #include "widgets/dialog_base.h"
 #include "widgets/luitemdelegate.h"
@@ -217,6 +218,11 @@ void Window_Main::connectSignals()
 void Window_Main::startWizard()
 {
     menuAction(1338)->activate(QAction::Trigger);
+}
+
+void Window_Main::enableFirmwareUpgradePopup()
+{
+    setFtpUpgradePopupEnabled(true);
 }
 
 void Window_Main::openLocalVideoFile(const QString &fileName, qint64 startMicroseconds)

@@ -9,6 +9,8 @@
 
 namespace {
 
+bool s_ftpUpgradePopupEnabled = false;
+
 Widget_DialogBase *makeContent(const LUDevice *device)
 {
     auto *content = new Widget_DialogBase;
@@ -27,6 +29,16 @@ Widget_DialogBase *makeContent(const LUDevice *device)
 }
 
 } // namespace
+
+void setFtpUpgradePopupEnabled(bool enabled)
+{
+    s_ftpUpgradePopupEnabled = enabled;
+}
+
+bool ftpUpgradePopupEnabled()
+{
+    return s_ftpUpgradePopupEnabled;
+}
 
 RemoteConfigDialogBase::RemoteConfigDialogBase(LUDevice *device, QWidget *parent)
     : Dialog_Base(makeContent(device), device ? device->Name : QString(), parent), m_device(device)

@@ -10,6 +10,13 @@
 // Stand-in until the remote configuration pages exist: it names the device
 // and says that its configuration pages are not available in this build;
 // it reads and writes nothing on the device.
+// Whether the firmware-upgrade dialog may pop up when a device reports an
+// upgrade. The start-up routine allows it once the main window is shown;
+// until then reports only update the device's progress. The dialog itself
+// is part of the remote configuration and reads this switch.
+void setFtpUpgradePopupEnabled(bool enabled);
+bool ftpUpgradePopupEnabled();
+
 class RemoteConfigDialogBase : public Dialog_Base
 {
     Q_OBJECT

@@ -44,6 +44,10 @@ public:
     virtual bool isBusy() const = 0;
     // Ends what makes the page busy; called before a busy page is deleted.
     virtual void stop() = 0;
+    // Closes what the page pops up over other windows (the map's live-video
+    // popup); a close attempt of the client does it even when the user then
+    // keeps the client running.
+    virtual void closePopups() {}
 
     // The window whose tab shows the page; it follows the page when the
     // page is dragged into another window. Null once that window is gone.

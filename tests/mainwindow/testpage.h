@@ -35,10 +35,13 @@ public:
             events->append(QStringLiteral("stop ") + m_title);
     }
 
+    void closePopups() override { ++popupCloses; }
+
     QString title() const { return m_title; }
 
     bool busy = false;
     int stops = 0;
+    int popupCloses = 0;
     QString state;
     // When set, stops and the deletion are noted here, in their order.
     QStringList *events = nullptr;

@@ -687,6 +687,10 @@ void TestMainWindow::closeQuestions()
     QCOMPARE(main->isVisible(), !yes);
     QCOMPARE(main->pageList().size(), 4);
     QCOMPARE(testPage(idle)->stops, 0);
+    // Popups over other windows go at the close attempt, whatever the answer.
+    QCOMPARE(testPage(idle)->popupCloses, 1);
+    for (const TestPage *page : pages)
+        QCOMPARE(page->popupCloses, 1);
     // Yes stops what plays; Cancel stops nothing.
     const QList<bool> played = {liveVideo, playback, localPlayback};
     for (int i = 0; i < pages.size(); ++i)
