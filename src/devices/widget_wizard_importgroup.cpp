@@ -3,6 +3,7 @@
 #include "deviceadding.h"
 #include "devicelistfile.h"
 #include "deviceprompts.h"
+#include "formrow.h"
 #include "groupview.h"
 #include "statusreportrun.h"
 #include "widget_device_add.h"
@@ -81,16 +82,6 @@ bool hasGroupRight()
     return rights() && rights()->hasGroupRight();
 }
 
-// The style sheet renames some buttons; the form's name stays readable as
-// a property.
-QPushButton *button(const char *name, QWidget *parent)
-{
-    auto *b = new QPushButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setProperty("formName", QString::fromLatin1(name));
-    return b;
-}
-
 QFont headingFont()
 {
     QFont font;
@@ -163,13 +154,13 @@ void Widget_Wizard_ImportGroup::buildForm()
     horizontalLayout->addWidget(Device_comboBox);
     horizontalLayout->addItem(
         new QSpacerItem(13, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    Add_VirtualDev_Btn = button("Add_VirtualDev_Btn", this);
-    Add_dev_Btn = button("Add_dev_Btn", this);
+    Add_VirtualDev_Btn = FormRow::button(this, "Add_VirtualDev_Btn");
+    Add_dev_Btn = FormRow::button(this, "Add_dev_Btn");
     for (QPushButton *b : {Add_VirtualDev_Btn, Add_dev_Btn})
         b->setFixedSize(150, 25);
-    m_pShowOnlineDev = button("m_pShowOnlineDev", this);
-    AllShowBtn = button("AllShowBtn", this);
-    AllHideBtn = button("AllHideBtn", this);
+    m_pShowOnlineDev = FormRow::button(this, "m_pShowOnlineDev");
+    AllShowBtn = FormRow::button(this, "AllShowBtn");
+    AllHideBtn = FormRow::button(this, "AllHideBtn");
     for (QPushButton *b : {AllShowBtn, AllHideBtn}) {
         b->setFixedHeight(25);
         b->setMaximumWidth(25);
@@ -189,14 +180,14 @@ void Widget_Wizard_ImportGroup::buildForm()
     gridLayout_2->setObjectName(QStringLiteral("gridLayout_2"));
     gridLayout_2->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 0,
                           0);
-    m_pImportBtn = button("m_pImportBtn", this);
-    m_pImporAllBtn = button("m_pImporAllBtn", this);
+    m_pImportBtn = FormRow::button(this, "m_pImportBtn");
+    m_pImporAllBtn = FormRow::button(this, "m_pImporAllBtn");
     m_pImportBtn->setMinimumSize(140, 25);
     m_pImporAllBtn->setMinimumSize(140, 25);
-    m_pExportDevice = button("m_pExportDevice", this);
-    m_pImportDevice = button("m_pImportDevice", this);
-    m_pExportReport = button("m_pExportReport", this);
-    m_pSort = button("m_pSort", this);
+    m_pExportDevice = FormRow::button(this, "m_pExportDevice");
+    m_pImportDevice = FormRow::button(this, "m_pImportDevice");
+    m_pExportReport = FormRow::button(this, "m_pExportReport");
+    m_pSort = FormRow::button(this, "m_pSort");
     int row = 1;
     for (QPushButton *b :
          {m_pImportBtn, m_pImporAllBtn, m_pExportDevice, m_pImportDevice, m_pExportReport, m_pSort})
@@ -215,14 +206,14 @@ void Widget_Wizard_ImportGroup::buildForm()
     horizontalLayout_3 = new QHBoxLayout;
     horizontalLayout_3->setObjectName(QStringLiteral("horizontalLayout_3"));
     horizontalLayout_3->setSpacing(6);
-    AddGroup_Btn = button("AddGroup_Btn", this);
-    ModifyGroup_Btn = button("ModifyGroup_Btn", this);
-    DeleteGroup_Btn = button("DeleteGroup_Btn", this);
+    AddGroup_Btn = FormRow::button(this, "AddGroup_Btn");
+    ModifyGroup_Btn = FormRow::button(this, "ModifyGroup_Btn");
+    DeleteGroup_Btn = FormRow::button(this, "DeleteGroup_Btn");
     for (QPushButton *b : {AddGroup_Btn, ModifyGroup_Btn, DeleteGroup_Btn}) {
         b->setMinimumSize(85, 25);
         b->setMaximumSize(100, 25);
     }
-    SortGroup_Btn = button("SortGroup_Btn", this);
+    SortGroup_Btn = FormRow::button(this, "SortGroup_Btn");
     for (QPushButton *b : {AddGroup_Btn, ModifyGroup_Btn, DeleteGroup_Btn, SortGroup_Btn})
         horizontalLayout_3->addWidget(b);
     horizontalLayout_3->addItem(
