@@ -59,6 +59,8 @@ constexpr int AddVirtualTitle = 1200;
 constexpr int ModifyVirtualTitle = 1214;
 constexpr int AddDeviceTitle = 1201;
 constexpr int SearchTitle = 1212;
+constexpr int ShowAllTip = 93000;
+constexpr int HideAllTip = 93001;
 
 const QSize IconSize(18, 18);
 
@@ -139,42 +141,42 @@ void Widget_Wizard_ImportGroup::buildForm()
 
     gridLayout = new QGridLayout;
     gridLayout->setObjectName(QStringLiteral("gridLayout"));
-    label_2 = new QLabel(this);
-    label_2->setObjectName(QStringLiteral("label_2"));
+    // The heading carries the list's own controls, so that the adding
+    // buttons below keep their whole texts in the wizard's 900 pixels.
+    auto *headingRow = new QHBoxLayout;
+    label_2 = FormRow::append<QLabel>(headingRow, this, "label_2");
     label_2->setMaximumHeight(25);
     label_2->setFont(headingFont());
-    gridLayout->addWidget(label_2, 0, 0);
-
-    horizontalLayout = new QHBoxLayout;
-    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    Device_comboBox = new LuComboBox(this);
-    Device_comboBox->setObjectName(QStringLiteral("Device_comboBox"));
-    Device_comboBox->setMinimumSize(190, 25);
-    Device_comboBox->setMaximumSize(200, 25);
-    horizontalLayout->addWidget(Device_comboBox);
-    horizontalLayout->addItem(
-        new QSpacerItem(13, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    Add_VirtualDev_Btn = FormRow::button(this, "Add_VirtualDev_Btn");
-    Add_dev_Btn = FormRow::button(this, "Add_dev_Btn");
-    for (QPushButton *b : {Add_VirtualDev_Btn, Add_dev_Btn})
-        b->setFixedSize(150, 25);
-    m_pShowOnlineDev = FormRow::button(this, "m_pShowOnlineDev");
+    headingRow->addStretch();
     AllShowBtn = FormRow::button(this, "AllShowBtn");
     AllHideBtn = FormRow::button(this, "AllHideBtn");
     for (QPushButton *b : {AllShowBtn, AllHideBtn}) {
-        b->setFixedHeight(25);
-        b->setMaximumWidth(25);
+        // Pictures only: the style sheet's text padding would widen them.
+        b->setFixedSize(25, 25);
+        headingRow->addWidget(b);
     }
-    for (QPushButton *b :
-         {Add_VirtualDev_Btn, Add_dev_Btn, m_pShowOnlineDev, AllShowBtn, AllHideBtn})
-        horizontalLayout->addWidget(b);
+    gridLayout->addLayout(headingRow, 0, 0);
+
+    horizontalLayout = new QHBoxLayout;
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    Device_comboBox = FormRow::append<LuComboBox>(horizontalLayout, this, "Device_comboBox");
+    Device_comboBox->setMinimumSize(190, 25);
+    Device_comboBox->setMaximumSize(200, 25);
+    Add_dev_Btn = FormRow::rowButton(horizontalLayout, this, "Add_dev_Btn");
+    m_pShowOnlineDev = FormRow::rowButton(horizontalLayout, this, "m_pShowOnlineDev");
+    horizontalLayout->addStretch();
     gridLayout->addLayout(horizontalLayout, 1, 0);
+    // Beside the other two it would not fit the wizard; a hidden one
+    // leaves no empty row.
+    Add_VirtualDev_Btn = FormRow::button(this, "Add_VirtualDev_Btn");
+    Add_VirtualDev_Btn->setFixedHeight(25);
+    gridLayout->addWidget(Add_VirtualDev_Btn, 2, 0, Qt::AlignLeft);
 
     deviceScrollArea = new QScrollArea(this);
     deviceScrollArea->setObjectName(QStringLiteral("deviceScrollArea"));
     deviceScrollArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     deviceScrollArea->setWidgetResizable(true);
-    gridLayout->addWidget(deviceScrollArea, 2, 0);
+    gridLayout->addWidget(deviceScrollArea, 3, 0);
 
     gridLayout_2 = new QGridLayout;
     gridLayout_2->setObjectName(QStringLiteral("gridLayout_2"));
@@ -301,6 +303,9 @@ void Widget_Wizard_ImportGroup::applyTexts()
         else if (auto *b = qobject_cast<QPushButton *>(widget))
             b->setText(languageText(id));
     }
+    // Their pictures alone do not say what they do.
+    AllShowBtn->setToolTip(languageText(ShowAllTip));
+    AllHideBtn->setToolTip(languageText(HideAllTip));
 }
 
 // Later flags win over earlier ones.
