@@ -4,8 +4,8 @@
 // device.
 #include "devicepagesfixture.h"
 
-#include "devices/remoteconfiglauncher.h"
 #include "devices/widget_devicemanagement.h"
+#include "remoteconfig/remoteconfigdialogbase.h"
 #include "support/testhome.h"
 #include "widgets/lutableview.h"
 #include "widgets/widget_confirmbox.h"
@@ -110,7 +110,6 @@ void TestDevicePage::init()
 void TestDevicePage::cleanup()
 {
     Dialog_Base::setExecHook({});
-    RemoteConfigLauncher::installOpener({});
     if (LUDevicesModel *devices = Service::getDevicesModel()) {
         for (LUDevice *device : devices->devices())
             device->logout();
@@ -288,7 +287,11 @@ void TestDevicePage::remoteConfiguration()
     QTRY_COMPARE_WITH_TIMEOUT(deviceNamed(QStringLiteral("dvr"))->getLoginState(),
                               int(LUDevice::Online), 10000);
     QStringList got;
-    RemoteConfigLauncher::installOpener([&got](LUDevice *d) { got << d->Name; });
+    Dialog_Base::setExecHook([&got](Dialog_Base *d) {
+        if (auto *config = qobject_cast<RemoteConfigDialogBase *>(d))
+            got << config->device()->Name;
+        return int(RESULT_CANCEL);
+    });
     Widget_DeviceManagement page;
     select(page, {device});
     takeToasts();
