@@ -18,6 +18,8 @@
 #include "devices/widget_device_items.h"
 #include "devices/widget_wizard_importgroup.h"
 #include "distributor/devmsgdistributor.h"
+#include "liveview/mainviewtree.h"
+#include "liveview/widget_mainview.h"
 #include "support/testhome.h"
 
 #include <QDir>
@@ -89,6 +91,7 @@ private slots:
     void import();
     void importAll_data();
     void importAll();
+    void liveViewTreeShowsTheImport();
     void listFollowsTheModel_data();
     void listFollowsTheModel();
     void treeClickPicksTheDevice();
@@ -275,6 +278,43 @@ void TestImportPage::importAll()
     formButton(page, "m_pImporAllBtn")->click();
     QCOMPARE(takeToasts(), toasts);
     QCOMPARE(treeText(), tree);
+}
+
+// The live view was open before the import: its tree follows the groups
+// model, not a copy made when it was built.
+void TestImportPage::liveViewTreeShowsTheImport()
+{
+    configureOffline({"dvr", "cam"});
+    addGroup(QStringLiteral("Yard"), 0);
+    addGroup(QStringLiteral("Gate"), 1);
+    startModels();
+    Widget_MainView liveView;
+    Widget_Wizard_ImportGroup page;
+    Widget_Device_Item *dvr = itemOf(page, QStringLiteral("dvr"));
+    Widget_Device_Item *cam = itemOf(page, QStringLiteral("cam"));
+    QVERIFY(dvr && cam);
+    dvr->m_bDevIsChecked = true;
+    selectRows(dvr, {1, 3});
+    page.groupTree()->setCurrentIndex(indexOf({QStringLiteral("Yard")}));
+    formButton(page, "m_pImportBtn")->click();
+    dvr->m_bDevIsChecked = false;
+    cam->m_bDevIsChecked = true;
+    page.groupTree()->setCurrentIndex(indexOf({QStringLiteral("Gate")}));
+    formButton(page, "m_pImportBtn")->click();
+
+    // Every row the live view's tree shows, indented by its depth.
+    QTreeView *tree = liveView.tree();
+    tree->expandAll();
+    QStringList shown;
+    for (QModelIndex at = tree->model()->index(0, 0); at.isValid(); at = tree->indexBelow(at)) {
+        int depth = 0;
+        for (QModelIndex up = at.parent(); up.isValid(); up = up.parent())
+            ++depth;
+        shown << QString(2 * depth, QLatin1Char(' ')) + at.data().toString();
+    }
+    QCOMPARE(shown,
+             (QStringList{"Yard", "  dvr", "    Channel 2", "    Channel 4", "Gate", "  cam",
+                          "    Channel 1", "    Channel 2", "    Channel 3", "    Channel 4"}));
 }
 
 // Which devices a refresh of the model leaves in the list, in order.
