@@ -119,29 +119,18 @@ private:
 
 void TestImportPage::initTestCase()
 {
-    qRegisterMetaType<ResultType>("ResultType");
-    setUp();
-    const QJsonArray users{QJsonObject{{"name", "admin"}, {"password", FleetPassword}}};
-    const auto withId = [&users](const char *name, const QString &serial) {
-        return DevsimFixture::device(QString::fromLatin1(name), QStringLiteral("dvr"), {}, {},
-                                     {{"users", users}, {"channels", 2}, {"serial", serial}});
+    const auto withId = [](const char *name, const QString &serial) {
+        return fleetDevice(name, "dvr", {{"channels", 2}, {"serial", serial}});
     };
-    const QString error = startFleet(
-        &m_devsim,
-        {withId("p10a", TenA), withId("p10b", TenB), withId("p11", Eleven),
-         DevsimFixture::device("nvr", "nvr", {}, {}, {{"users", users}, {"channels", 8}})});
+    const QString error = startPagesFleet(
+        &m_devsim, {withId("p10a", TenA), withId("p10b", TenB), withId("p11", Eleven),
+                    fleetDevice("nvr", "nvr", {{"channels", 8}})});
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    setConfigValue(QStringLiteral("device/discoveryAddress"), QStringLiteral("127.0.0.1"));
-    setConfigValue(QStringLiteral("device/discoveryPort"),
-                   m_devsim.command({{"cmd", "list"}}).value("discovery").toInt());
-    setConfigValue(QStringLiteral("device/discoveryLocalPort"), LanSearch::freeUdpPort());
 }
 
-// The search leaves library workers behind that must end before exit.
 void TestImportPage::cleanupTestCase()
 {
-    stopModels();
-    DevCleanup();
+    endPagesFleet();
 }
 
 void TestImportPage::init()
@@ -155,16 +144,9 @@ void TestImportPage::init()
 
 void TestImportPage::cleanup()
 {
-    Dialog_Base::setExecHook({});
     LUClock::setInstance(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (LUDevicesModel *devices = Service::getDevicesModel()) {
-        for (LUDevice *device : devices->devices())
-            device->logout();
-    }
-    reset();
-    for (const char *name : {"dvr", "cam", "nvr", "p10a", "p10b", "p11"})
-        QVERIFY(m_devsim.ok({{"cmd", "drop"}, {"device", name}}));
+    QVERIFY(endPageTest(m_devsim, {"dvr", "cam", "nvr", "p10a", "p10b", "p11"}));
 }
 
 void TestImportPage::configureFleet(const QStringList &names)
