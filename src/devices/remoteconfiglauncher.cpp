@@ -7,17 +7,10 @@
 #include "data/dataservices.h"
 #include "data/ludevicesmodel.h"
 #include "device/ludevice.h"
+#include "remoteconfig/remoteconfigdialogbase.h"
 #include "widgets/dialog_base.h"
 
 namespace RemoteConfigLauncher {
-
-namespace {
-Opener &installed()
-{
-    static Opener opener;
-    return opener;
-}
-} // namespace
 
 void askNewPassword(LUDevice *device)
 {
@@ -40,15 +33,10 @@ void askNewPassword(LUDevice *device)
 
 void open(LUDevice *device)
 {
-    if (installed())
-        installed()(device);
-    else
-        DevicePrompts::tell(981);
-}
-
-void installOpener(Opener opener)
-{
-    installed() = std::move(opener);
+    // Its result means nothing to the lists: whatever was changed is on
+    // the device.
+    RemoteConfigDialogBase dialog(device);
+    dialog.exec();
 }
 
 } // namespace RemoteConfigLauncher

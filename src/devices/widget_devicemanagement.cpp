@@ -2,6 +2,7 @@
 
 #include "deviceadding.h"
 #include "deviceprompts.h"
+#include "formrow.h"
 #include "remoteconfiglauncher.h"
 #include "widget_device_add.h"
 
@@ -98,13 +99,7 @@ void Widget_DeviceManagement::buildForm()
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
     horizontalLayout->setContentsMargins(6, 10, 6, 4);
     const auto makeButton = [this](const char *name) {
-        auto *b = new QPushButton(this);
-        b->setObjectName(QString::fromLatin1(name));
-        // The style sheet renames the buttons; the form's name stays readable.
-        b->setProperty("formName", QString::fromLatin1(name));
-        b->setFixedHeight(25);
-        horizontalLayout->addWidget(b);
-        return b;
+        return FormRow::rowButton(horizontalLayout, this, name);
     };
     m_pBtnAdd = makeButton("m_pBtnAdd");
     m_pBtnOnlineDevice = makeButton("m_pBtnOnlineDevice");

@@ -1,5 +1,6 @@
 #include "widget_wizard.h"
 
+#include "formrow.h"
 #include "widget_wizard_1234.h"
 #include "widget_wizard_first.h"
 
@@ -52,17 +53,16 @@ void Widget_Wizard::buildForm()
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
     horizontalLayout->addItem(
         new QSpacerItem(604, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    const auto makeButton = [this](int textId) {
-        auto *b = new QPushButton(languageText(textId), m_pBottom);
-        b->setFixedHeight(25);
+    const auto makeButton = [this](const char *name, int textId) {
+        QPushButton *b = FormRow::rowButton(horizontalLayout, m_pBottom, name);
+        b->setText(languageText(textId));
         b->setBaseSize(0, 25);
         b->setObjectName(QStringLiteral("pushbutton"));
-        horizontalLayout->addWidget(b);
         return b;
     };
-    m_pBtnPrevious = makeButton(1194);
-    m_pBtnNext = makeButton(1195);
-    m_pBtnCancel = makeButton(CancelText);
+    m_pBtnPrevious = makeButton("m_pBtnPrevious", 1194);
+    m_pBtnNext = makeButton("m_pBtnNext", 1195);
+    m_pBtnCancel = makeButton("m_pBtnCancel", CancelText);
     verticalLayout->addWidget(m_pBottom);
 }
 

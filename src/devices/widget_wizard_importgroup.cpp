@@ -3,6 +3,7 @@
 #include "deviceadding.h"
 #include "devicelistfile.h"
 #include "deviceprompts.h"
+#include "formrow.h"
 #include "groupview.h"
 #include "statusreportrun.h"
 #include "widget_device_add.h"
@@ -58,6 +59,8 @@ constexpr int AddVirtualTitle = 1200;
 constexpr int ModifyVirtualTitle = 1214;
 constexpr int AddDeviceTitle = 1201;
 constexpr int SearchTitle = 1212;
+constexpr int ShowAllTip = 93000;
+constexpr int HideAllTip = 93001;
 
 const QSize IconSize(18, 18);
 
@@ -79,16 +82,6 @@ bool hasDeviceRight()
 bool hasGroupRight()
 {
     return rights() && rights()->hasGroupRight();
-}
-
-// The style sheet renames some buttons; the form's name stays readable as
-// a property.
-QPushButton *button(const char *name, QWidget *parent)
-{
-    auto *b = new QPushButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setProperty("formName", QString::fromLatin1(name));
-    return b;
 }
 
 QFont headingFont()
@@ -148,55 +141,55 @@ void Widget_Wizard_ImportGroup::buildForm()
 
     gridLayout = new QGridLayout;
     gridLayout->setObjectName(QStringLiteral("gridLayout"));
-    label_2 = new QLabel(this);
-    label_2->setObjectName(QStringLiteral("label_2"));
+    // The heading carries the list's own controls, so that the adding
+    // buttons below keep their whole texts in the wizard's 900 pixels.
+    auto *headingRow = new QHBoxLayout;
+    label_2 = FormRow::append<QLabel>(headingRow, this, "label_2");
     label_2->setMaximumHeight(25);
     label_2->setFont(headingFont());
-    gridLayout->addWidget(label_2, 0, 0);
+    headingRow->addStretch();
+    AllShowBtn = FormRow::button(this, "AllShowBtn");
+    AllHideBtn = FormRow::button(this, "AllHideBtn");
+    for (QPushButton *b : {AllShowBtn, AllHideBtn}) {
+        // Pictures only: the style sheet's text padding would widen them.
+        b->setFixedSize(25, 25);
+        headingRow->addWidget(b);
+    }
+    gridLayout->addLayout(headingRow, 0, 0);
 
     horizontalLayout = new QHBoxLayout;
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    Device_comboBox = new LuComboBox(this);
-    Device_comboBox->setObjectName(QStringLiteral("Device_comboBox"));
+    Device_comboBox = FormRow::append<LuComboBox>(horizontalLayout, this, "Device_comboBox");
     Device_comboBox->setMinimumSize(190, 25);
     Device_comboBox->setMaximumSize(200, 25);
-    horizontalLayout->addWidget(Device_comboBox);
-    horizontalLayout->addItem(
-        new QSpacerItem(13, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    Add_VirtualDev_Btn = button("Add_VirtualDev_Btn", this);
-    Add_dev_Btn = button("Add_dev_Btn", this);
-    for (QPushButton *b : {Add_VirtualDev_Btn, Add_dev_Btn})
-        b->setFixedSize(150, 25);
-    m_pShowOnlineDev = button("m_pShowOnlineDev", this);
-    AllShowBtn = button("AllShowBtn", this);
-    AllHideBtn = button("AllHideBtn", this);
-    for (QPushButton *b : {AllShowBtn, AllHideBtn}) {
-        b->setFixedHeight(25);
-        b->setMaximumWidth(25);
-    }
-    for (QPushButton *b :
-         {Add_VirtualDev_Btn, Add_dev_Btn, m_pShowOnlineDev, AllShowBtn, AllHideBtn})
-        horizontalLayout->addWidget(b);
+    Add_dev_Btn = FormRow::rowButton(horizontalLayout, this, "Add_dev_Btn");
+    m_pShowOnlineDev = FormRow::rowButton(horizontalLayout, this, "m_pShowOnlineDev");
+    horizontalLayout->addStretch();
     gridLayout->addLayout(horizontalLayout, 1, 0);
+    // Beside the other two it would not fit the wizard; a hidden one
+    // leaves no empty row.
+    Add_VirtualDev_Btn = FormRow::button(this, "Add_VirtualDev_Btn");
+    Add_VirtualDev_Btn->setFixedHeight(25);
+    gridLayout->addWidget(Add_VirtualDev_Btn, 2, 0, Qt::AlignLeft);
 
     deviceScrollArea = new QScrollArea(this);
     deviceScrollArea->setObjectName(QStringLiteral("deviceScrollArea"));
     deviceScrollArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     deviceScrollArea->setWidgetResizable(true);
-    gridLayout->addWidget(deviceScrollArea, 2, 0);
+    gridLayout->addWidget(deviceScrollArea, 3, 0);
 
     gridLayout_2 = new QGridLayout;
     gridLayout_2->setObjectName(QStringLiteral("gridLayout_2"));
     gridLayout_2->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 0,
                           0);
-    m_pImportBtn = button("m_pImportBtn", this);
-    m_pImporAllBtn = button("m_pImporAllBtn", this);
+    m_pImportBtn = FormRow::button(this, "m_pImportBtn");
+    m_pImporAllBtn = FormRow::button(this, "m_pImporAllBtn");
     m_pImportBtn->setMinimumSize(140, 25);
     m_pImporAllBtn->setMinimumSize(140, 25);
-    m_pExportDevice = button("m_pExportDevice", this);
-    m_pImportDevice = button("m_pImportDevice", this);
-    m_pExportReport = button("m_pExportReport", this);
-    m_pSort = button("m_pSort", this);
+    m_pExportDevice = FormRow::button(this, "m_pExportDevice");
+    m_pImportDevice = FormRow::button(this, "m_pImportDevice");
+    m_pExportReport = FormRow::button(this, "m_pExportReport");
+    m_pSort = FormRow::button(this, "m_pSort");
     int row = 1;
     for (QPushButton *b :
          {m_pImportBtn, m_pImporAllBtn, m_pExportDevice, m_pImportDevice, m_pExportReport, m_pSort})
@@ -215,14 +208,14 @@ void Widget_Wizard_ImportGroup::buildForm()
     horizontalLayout_3 = new QHBoxLayout;
     horizontalLayout_3->setObjectName(QStringLiteral("horizontalLayout_3"));
     horizontalLayout_3->setSpacing(6);
-    AddGroup_Btn = button("AddGroup_Btn", this);
-    ModifyGroup_Btn = button("ModifyGroup_Btn", this);
-    DeleteGroup_Btn = button("DeleteGroup_Btn", this);
+    AddGroup_Btn = FormRow::button(this, "AddGroup_Btn");
+    ModifyGroup_Btn = FormRow::button(this, "ModifyGroup_Btn");
+    DeleteGroup_Btn = FormRow::button(this, "DeleteGroup_Btn");
     for (QPushButton *b : {AddGroup_Btn, ModifyGroup_Btn, DeleteGroup_Btn}) {
         b->setMinimumSize(85, 25);
         b->setMaximumSize(100, 25);
     }
-    SortGroup_Btn = button("SortGroup_Btn", this);
+    SortGroup_Btn = FormRow::button(this, "SortGroup_Btn");
     for (QPushButton *b : {AddGroup_Btn, ModifyGroup_Btn, DeleteGroup_Btn, SortGroup_Btn})
         horizontalLayout_3->addWidget(b);
     horizontalLayout_3->addItem(
@@ -310,6 +303,9 @@ void Widget_Wizard_ImportGroup::applyTexts()
         else if (auto *b = qobject_cast<QPushButton *>(widget))
             b->setText(languageText(id));
     }
+    // Their pictures alone do not say what they do.
+    AllShowBtn->setToolTip(languageText(ShowAllTip));
+    AllHideBtn->setToolTip(languageText(HideAllTip));
 }
 
 // Later flags win over earlier ones.

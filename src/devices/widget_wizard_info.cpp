@@ -6,7 +6,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QSpacerItem>
 #include <QVBoxLayout>
 
 namespace {
@@ -57,9 +56,9 @@ Widget_Wizard_Info::Widget_Wizard_Info(QWidget *parent) : QFrame(parent)
     m_pInfo->setWordWrap(true);
     verticalLayout->addWidget(m_pTitle);
     verticalLayout->addWidget(m_pInfo);
-    horizontalLayout->addLayout(verticalLayout);
-    horizontalLayout->addItem(
-        new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    // The text takes the width beside the picture: next to a spacer it
+    // wrapped into a narrow column of short lines.
+    horizontalLayout->addLayout(verticalLayout, 1);
 
     const bool ownEdition = Service::getSettings()->editionFlag(FlagOwnSteps);
     m_icons = {QStringLiteral("importgroup"), QStringLiteral("device")};

@@ -1,5 +1,7 @@
 #include "widget_wizard_step.h"
 
+#include "formrow.h"
+
 #include "core/iconpath.h"
 #include "core/languagetable.h"
 
@@ -27,10 +29,7 @@ Widget_Wizard_Step::Widget_Wizard_Step(QWidget *parent) : QFrame(parent)
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
     horizontalLayout->setSpacing(10);
     const auto label = [this](const char *name) {
-        auto *l = new QLabel(this);
-        l->setObjectName(QString::fromLatin1(name));
-        horizontalLayout->addWidget(l);
-        return l;
+        return FormRow::append<QLabel>(horizontalLayout, this, name);
     };
     m_pLabel2 = label("m_pLabel2");
     m_pImport = label("m_pImport");

@@ -168,6 +168,52 @@ inline QStringList deviceNames()
     return names;
 }
 
+// A device of the page tests' fleet: the admin account with the fleet
+// password, and the profile's own settings.
+inline QJsonObject fleetDevice(const char *name, const char *profile, QJsonObject settings = {})
+{
+    settings.insert(QStringLiteral("users"),
+                    QJsonArray{QJsonObject{{"name", "admin"}, {"password", FleetPassword}}});
+    return DevsimFixture::device(QString::fromLatin1(name), QString::fromLatin1(profile), {}, {},
+                                 settings);
+}
+
+// Once per page test program: the database, the fleet ("dvr", "cam" and
+// these), the libraries and the LAN search pointed at it; an error text.
+inline QString startPagesFleet(DevsimFixture *devsim, const QJsonArray &more)
+{
+    qRegisterMetaType<ResultType>("ResultType");
+    GroupsFixture::setUp();
+    const QString error = startFleet(devsim, more);
+    if (error.isEmpty())
+        LanSearch::pointDiscoveryAt(*devsim);
+    return error;
+}
+
+// After each page test: no dialog answered any more, every device logged
+// out, the database emptied and the emulator's sessions of these devices
+// dropped; false when the emulator refused.
+inline bool endPageTest(DevsimFixture &devsim, std::initializer_list<const char *> names)
+{
+    Dialog_Base::setExecHook({});
+    if (LUDevicesModel *devices = Service::getDevicesModel()) {
+        for (LUDevice *device : devices->devices())
+            device->logout();
+    }
+    GroupsFixture::reset();
+    bool dropped = true;
+    for (const char *name : names)
+        dropped = devsim.ok({{"cmd", "drop"}, {"device", name}}) && dropped;
+    return dropped;
+}
+
+// The search leaves library workers behind that must end before exit.
+inline void endPagesFleet()
+{
+    GroupsFixture::stopModels();
+    DevCleanup();
+}
+
 inline QStringList texts(std::initializer_list<int> ids)
 {
     QStringList list;

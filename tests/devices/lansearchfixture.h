@@ -38,6 +38,15 @@ inline quint16 freeUdpPort()
     return probe.localPort();
 }
 
+// The second family's discovery asks the emulator, answering on a free port.
+inline void pointDiscoveryAt(DevsimFixture &devsim)
+{
+    setConfigValue(QStringLiteral("device/discoveryAddress"), QStringLiteral("127.0.0.1"));
+    setConfigValue(QStringLiteral("device/discoveryPort"),
+                   devsim.command({{"cmd", "list"}}).value("discovery").toInt());
+    setConfigValue(QStringLiteral("device/discoveryLocalPort"), freeUdpPort());
+}
+
 // The fleet, the libraries and the models; an error text, empty when done.
 inline QString startFleetAndModels(DevsimFixture *devsim)
 {
@@ -48,10 +57,7 @@ inline QString startFleetAndModels(DevsimFixture *devsim)
                  secondFamilyDevice(QStringLiteral("nvd"))});
     if (!error.isEmpty())
         return error;
-    setConfigValue(QStringLiteral("device/discoveryAddress"), QStringLiteral("127.0.0.1"));
-    setConfigValue(QStringLiteral("device/discoveryPort"),
-                   devsim->command({{"cmd", "list"}}).value("discovery").toInt());
-    setConfigValue(QStringLiteral("device/discoveryLocalPort"), freeUdpPort());
+    pointDiscoveryAt(*devsim);
     GroupsFixture::reset();
     GroupsFixture::startModels();
     GroupsFixture::login(0);

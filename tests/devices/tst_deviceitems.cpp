@@ -19,11 +19,11 @@
 #include "device/luvirtualchannel.h"
 #include "devices/channelicons.h"
 #include "devices/channelrows.h"
-#include "devices/remoteconfiglauncher.h"
 #include "devices/widget_device_add.h"
 #include "devices/widget_device_item.h"
 #include "devices/widget_device_item_titlebar.h"
 #include "devices/widget_device_items.h"
+#include "remoteconfig/remoteconfigdialogbase.h"
 #include "support/groupsfixture.h"
 #include "support/scriptedprompt.h"
 #include "support/testhome.h"
@@ -247,7 +247,6 @@ void TestDeviceItems::init()
 void TestDeviceItems::cleanup()
 {
     Dialog_Base::setExecHook({});
-    RemoteConfigLauncher::installOpener({});
     deleteLaterNow();
     if (LUDevicesModel *devices = Service::getDevicesModel()) {
         for (LUDevice *device : devices->devices())
@@ -730,13 +729,10 @@ void TestDeviceItems::rightsInTheSlots()
         ++opened;
         return int(RESULT_YES);
     });
-    bool configured = false;
-    RemoteConfigLauncher::installOpener([&](LUDevice *) { configured = true; });
     dvr->modifyDevice();
     dvr->deleteDevice();
     dvr->deviceRemoteConfig();
     QCOMPARE(opened, 0);
-    QVERIFY(!configured);
     QCOMPARE(takeToasts(), QStringList(3, languageText(1482)));
     QVERIFY(named(QStringLiteral("dvr")));
     login(LUUser::SuperUser);
@@ -749,27 +745,25 @@ void TestDeviceItems::remoteConfiguration()
 {
     startFleetModels();
     List list;
+    // The configuration dialog of each device, in the order they opened.
     QList<LUDevice *> opened;
-    RemoteConfigLauncher::installOpener([&](LUDevice *d) { opened << d; });
+    Dialog_Base::setExecHook([&opened](Dialog_Base *d) {
+        if (auto *config = qobject_cast<RemoteConfigDialogBase *>(d))
+            opened << config->device();
+        return qobject_cast<Widget_ChangePwd *>(d->contentWidget()) ? int(RESULT_CANCEL)
+                                                                      : int(RESULT_YES);
+    });
     list.item(QStringLiteral("none"))->deviceRemoteConfig();
     QCOMPARE(takeToasts(), QStringList{languageText(984)});
+    QVERIFY(opened.isEmpty());
     Widget_Device_Item *dvr = list.item(QStringLiteral("dvr"));
     dvr->deviceRemoteConfig();
     QCOMPARE(opened, QList<LUDevice *>{dvr->device()});
     // A device that must get a new password asks for it and opens nothing.
     dvr->device()->askNewPassword = true;
-    Dialog_Base::setExecHook([](Dialog_Base *d) {
-        return qobject_cast<Widget_ChangePwd *>(d->contentWidget()) ? int(RESULT_CANCEL)
-                                                                      : int(RESULT_YES);
-    });
     dvr->deviceRemoteConfig();
     QCOMPARE(opened.size(), 1);
     QCOMPARE(takeToasts(), QStringList{languageText(987)});
-    // No opener installed: the person is told, nothing pretends to open.
-    dvr->device()->askNewPassword = false;
-    RemoteConfigLauncher::installOpener({});
-    dvr->deviceRemoteConfig();
-    QCOMPARE(takeToasts(), QStringList{languageText(981)});
 }
 
 void TestDeviceItems::applyVirtualDevices()

@@ -4,8 +4,8 @@
 // device.
 #include "devicepagesfixture.h"
 
-#include "devices/remoteconfiglauncher.h"
 #include "devices/widget_devicemanagement.h"
+#include "remoteconfig/remoteconfigdialogbase.h"
 #include "support/testhome.h"
 #include "widgets/lutableview.h"
 #include "widgets/widget_confirmbox.h"
@@ -71,24 +71,14 @@ private:
 
 void TestDevicePage::initTestCase()
 {
-    qRegisterMetaType<ResultType>("ResultType");
-    setUp();
-    const QJsonArray users{QJsonObject{{"name", "admin"}, {"password", FleetPassword}}};
-    const QString error = startFleet(
-        &m_devsim,
-        {DevsimFixture::device("nvr", "nvr", {}, {}, {{"users", users}, {"channels", 8}})});
+    const QString error =
+        startPagesFleet(&m_devsim, {fleetDevice("nvr", "nvr", {{"channels", 8}})});
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    setConfigValue(QStringLiteral("device/discoveryAddress"), QStringLiteral("127.0.0.1"));
-    setConfigValue(QStringLiteral("device/discoveryPort"),
-                   m_devsim.command({{"cmd", "list"}}).value("discovery").toInt());
-    setConfigValue(QStringLiteral("device/discoveryLocalPort"), LanSearch::freeUdpPort());
 }
 
-// The search leaves library workers behind that must end before exit.
 void TestDevicePage::cleanupTestCase()
 {
-    stopModels();
-    DevCleanup();
+    endPagesFleet();
 }
 
 void TestDevicePage::init()
@@ -109,15 +99,7 @@ void TestDevicePage::init()
 
 void TestDevicePage::cleanup()
 {
-    Dialog_Base::setExecHook({});
-    RemoteConfigLauncher::installOpener({});
-    if (LUDevicesModel *devices = Service::getDevicesModel()) {
-        for (LUDevice *device : devices->devices())
-            device->logout();
-    }
-    reset();
-    for (const char *name : {"dvr", "cam", "nvr"})
-        QVERIFY(m_devsim.ok({{"cmd", "drop"}, {"device", name}}));
+    QVERIFY(endPageTest(m_devsim, {"dvr", "cam", "nvr"}));
 }
 
 // Rights x selection x login state -> modify, delete, remote.
@@ -288,7 +270,11 @@ void TestDevicePage::remoteConfiguration()
     QTRY_COMPARE_WITH_TIMEOUT(deviceNamed(QStringLiteral("dvr"))->getLoginState(),
                               int(LUDevice::Online), 10000);
     QStringList got;
-    RemoteConfigLauncher::installOpener([&got](LUDevice *d) { got << d->Name; });
+    Dialog_Base::setExecHook([&got](Dialog_Base *d) {
+        if (auto *config = qobject_cast<RemoteConfigDialogBase *>(d))
+            got << config->device()->Name;
+        return int(RESULT_CANCEL);
+    });
     Widget_DeviceManagement page;
     select(page, {device});
     takeToasts();

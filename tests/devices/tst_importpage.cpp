@@ -18,6 +18,8 @@
 #include "devices/widget_device_items.h"
 #include "devices/widget_wizard_importgroup.h"
 #include "distributor/devmsgdistributor.h"
+#include "liveview/mainviewtree.h"
+#include "liveview/widget_mainview.h"
 #include "support/testhome.h"
 
 #include <QDir>
@@ -89,6 +91,7 @@ private slots:
     void import();
     void importAll_data();
     void importAll();
+    void liveViewTreeShowsTheImport();
     void listFollowsTheModel_data();
     void listFollowsTheModel();
     void treeClickPicksTheDevice();
@@ -116,29 +119,18 @@ private:
 
 void TestImportPage::initTestCase()
 {
-    qRegisterMetaType<ResultType>("ResultType");
-    setUp();
-    const QJsonArray users{QJsonObject{{"name", "admin"}, {"password", FleetPassword}}};
-    const auto withId = [&users](const char *name, const QString &serial) {
-        return DevsimFixture::device(QString::fromLatin1(name), QStringLiteral("dvr"), {}, {},
-                                     {{"users", users}, {"channels", 2}, {"serial", serial}});
+    const auto withId = [](const char *name, const QString &serial) {
+        return fleetDevice(name, "dvr", {{"channels", 2}, {"serial", serial}});
     };
-    const QString error = startFleet(
-        &m_devsim,
-        {withId("p10a", TenA), withId("p10b", TenB), withId("p11", Eleven),
-         DevsimFixture::device("nvr", "nvr", {}, {}, {{"users", users}, {"channels", 8}})});
+    const QString error = startPagesFleet(
+        &m_devsim, {withId("p10a", TenA), withId("p10b", TenB), withId("p11", Eleven),
+                    fleetDevice("nvr", "nvr", {{"channels", 8}})});
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    setConfigValue(QStringLiteral("device/discoveryAddress"), QStringLiteral("127.0.0.1"));
-    setConfigValue(QStringLiteral("device/discoveryPort"),
-                   m_devsim.command({{"cmd", "list"}}).value("discovery").toInt());
-    setConfigValue(QStringLiteral("device/discoveryLocalPort"), LanSearch::freeUdpPort());
 }
 
-// The search leaves library workers behind that must end before exit.
 void TestImportPage::cleanupTestCase()
 {
-    stopModels();
-    DevCleanup();
+    endPagesFleet();
 }
 
 void TestImportPage::init()
@@ -152,16 +144,9 @@ void TestImportPage::init()
 
 void TestImportPage::cleanup()
 {
-    Dialog_Base::setExecHook({});
     LUClock::setInstance(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (LUDevicesModel *devices = Service::getDevicesModel()) {
-        for (LUDevice *device : devices->devices())
-            device->logout();
-    }
-    reset();
-    for (const char *name : {"dvr", "cam", "nvr", "p10a", "p10b", "p11"})
-        QVERIFY(m_devsim.ok({{"cmd", "drop"}, {"device", name}}));
+    QVERIFY(endPageTest(m_devsim, {"dvr", "cam", "nvr", "p10a", "p10b", "p11"}));
 }
 
 void TestImportPage::configureFleet(const QStringList &names)
@@ -275,6 +260,43 @@ void TestImportPage::importAll()
     formButton(page, "m_pImporAllBtn")->click();
     QCOMPARE(takeToasts(), toasts);
     QCOMPARE(treeText(), tree);
+}
+
+// The live view was open before the import: its tree follows the groups
+// model, not a copy made when it was built.
+void TestImportPage::liveViewTreeShowsTheImport()
+{
+    configureOffline({"dvr", "cam"});
+    addGroup(QStringLiteral("Yard"), 0);
+    addGroup(QStringLiteral("Gate"), 1);
+    startModels();
+    Widget_MainView liveView;
+    Widget_Wizard_ImportGroup page;
+    Widget_Device_Item *dvr = itemOf(page, QStringLiteral("dvr"));
+    Widget_Device_Item *cam = itemOf(page, QStringLiteral("cam"));
+    QVERIFY(dvr && cam);
+    dvr->m_bDevIsChecked = true;
+    selectRows(dvr, {1, 3});
+    page.groupTree()->setCurrentIndex(indexOf({QStringLiteral("Yard")}));
+    formButton(page, "m_pImportBtn")->click();
+    dvr->m_bDevIsChecked = false;
+    cam->m_bDevIsChecked = true;
+    page.groupTree()->setCurrentIndex(indexOf({QStringLiteral("Gate")}));
+    formButton(page, "m_pImportBtn")->click();
+
+    // Every row the live view's tree shows, indented by its depth.
+    QTreeView *tree = liveView.tree();
+    tree->expandAll();
+    QStringList shown;
+    for (QModelIndex at = tree->model()->index(0, 0); at.isValid(); at = tree->indexBelow(at)) {
+        int depth = 0;
+        for (QModelIndex up = at.parent(); up.isValid(); up = up.parent())
+            ++depth;
+        shown << QString(2 * depth, QLatin1Char(' ')) + at.data().toString();
+    }
+    QCOMPARE(shown,
+             (QStringList{"Yard", "  dvr", "    Channel 2", "    Channel 4", "Gate", "  cam",
+                          "    Channel 1", "    Channel 2", "    Channel 3", "    Channel 4"}));
 }
 
 // Which devices a refresh of the model leaves in the list, in order.

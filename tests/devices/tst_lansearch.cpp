@@ -9,10 +9,13 @@
 #include "core/languagetable.h"
 #include "data/ludevicesmodel.h"
 #include "device/devicecustomevents.h"
+#include "devices/widget_devicemanagement.h"
+#include "devices/widget_wizard_importgroup.h"
 #include "support/scriptedprompt.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 
 using namespace LanSearch;
 
@@ -58,6 +61,8 @@ private slots:
     void refreshStartsAnew();
     void aSearchThatCannotStart();
     void aDialogGoneMidSearch();
+    void aPageGoneMidSearch_data();
+    void aPageGoneMidSearch();
 
 private:
     // Exactly these devices of the fleet are configured.
@@ -345,6 +350,50 @@ void TestLanSearch::aDialogGoneMidSearch()
     QVERIFY(next.content->isSearching());
     QVERIFY(waitIdle(next.content));
     QVERIFY(Service::getOnlineDevicesModel()->rowCount() >= 3);
+}
+
+void TestLanSearch::aPageGoneMidSearch_data()
+{
+    QTest::addColumn<bool>("importPage");
+    QTest::newRow("the import page with its device list") << true;
+    QTest::newRow("the device page") << false;
+}
+
+// A page can go while the search it opened runs (the wizard beside the
+// main window closed, a tab removed): the search, its answers and the
+// search slot outlive it without touching it.
+void TestLanSearch::aPageGoneMidSearch()
+{
+    QFETCH(bool, importPage);
+    configure({QStringLiteral("nvr")});
+    QPointer<QWidget> page;
+    if (importPage)
+        page = new Widget_Wizard_ImportGroup;
+    else
+        page = new Widget_DeviceManagement;
+    QPointer<Widget_Device_Online> search;
+    Dialog_Base::setExecHook([&](Dialog_Base *d) {
+        search = qobject_cast<Widget_Device_Online *>(d->contentWidget());
+        if (!search)
+            return int(RESULT_CANCEL);
+        QTest::qWait(20);
+        delete page;
+        // Answers keep arriving for the dialog, none for the page.
+        QTest::qWait(50);
+        return int(RESULT_CANCEL);
+    });
+    if (auto *import = qobject_cast<Widget_Wizard_ImportGroup *>(page))
+        import->showOnlineDev();
+    else
+        qobject_cast<Widget_DeviceManagement *>(page)->showOnlineDevice();
+    Dialog_Base::setExecHook({});
+    QVERIFY(!page);
+    QVERIFY(!search);
+    // The search slot is free again: the next search runs to its end.
+    QTest::qWait(200);
+    SearchDialog next;
+    QVERIFY(next.content->isSearching());
+    QVERIFY(waitIdle(next.content));
 }
 
 OCELLUS_TEST_MAIN(TestLanSearch)

@@ -15,6 +15,7 @@
 #include "devices/widget_wizard_info.h"
 #include "devices/widget_wizard_step.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -48,6 +49,46 @@ QString looks(const Widget_Wizard &wizard)
              buttons.join(QLatin1Char(',')));
 }
 
+// The client's style sheet for as long as it lives: its paddings and
+// minimum widths decide what fits.
+struct ClientLook
+{
+    ClientLook()
+    {
+        QFile sheet(QStringLiteral(":/qss/res/gray1/Veltrano_gray1.qss"));
+        if (sheet.open(QIODevice::ReadOnly))
+            qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    }
+    ~ClientLook() { qApp->setStyleSheet(QString()); }
+    bool loaded() const { return !qApp->styleSheet().isEmpty(); }
+};
+
+// The form's own buttons and labels of the page whose text does not show
+// whole, or that leave the page; icon-only buttons wider than 25 pixels.
+QStringList cutShort(const QWidget *page)
+{
+    QStringList cut;
+    const QRect inside = page->rect();
+    for (QWidget *w : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        auto *b = qobject_cast<QPushButton *>(w);
+        auto *l = qobject_cast<QLabel *>(w);
+        if ((!b && !l) || !w->isVisible())
+            continue;
+        const QString name = w->property("formName").toString().isEmpty()
+                                 ? w->objectName()
+                                 : w->property("formName").toString();
+        const bool iconOnly = b && b->text().isEmpty();
+        if (iconOnly ? w->width() > 25 : w->width() < w->sizeHint().width())
+            cut << QStringLiteral("%1 %2 of %3")
+                       .arg(name)
+                       .arg(w->width())
+                       .arg(w->sizeHint().width());
+        else if (!inside.contains(w->geometry()))
+            cut << name + QStringLiteral(" outside");
+    }
+    return cut;
+}
+
 } // namespace
 
 class TestWizard : public QObject
@@ -68,6 +109,8 @@ private slots:
     void programName_data();
     void programName();
     void editionWelcome();
+    void importStepShowsEveryText_data();
+    void importStepShowsEveryText();
 };
 
 void TestWizard::initTestCase()
@@ -232,6 +275,35 @@ void TestWizard::editionWelcome()
     Widget_Wizard_First page;
     QVERIFY(page.explanationLabel()->text().contains("Please select <b>Next</b>"));
     QVERIFY(!page.welcomeLabel()->text().contains(languageText(1198)));
+}
+
+// The edition decides which buttons the import step shows beside each
+// other; at the wizard's fixed width every one keeps its whole text.
+void TestWizard::importStepShowsEveryText_data()
+{
+    QTest::addColumn<QList<int>>("flags");
+    QTest::newRow("default edition") << QList<int>{};
+    QTest::newRow("virtual devices") << QList<int>{10};
+    QTest::newRow("list file and report") << QList<int>{31};
+    QTest::newRow("list file and sorting") << QList<int>{34};
+}
+
+void TestWizard::importStepShowsEveryText()
+{
+    QFETCH(QList<int>, flags);
+    for (int flag : flags)
+        Service::getSettings()->setEditionFlag(flag, true);
+    ClientLook look;
+    QVERIFY(look.loaded());
+    Widget_Wizard wizard;
+    wizard.show();
+    wizard.nextButton()->click();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    QCoreApplication::processEvents();
+    const Widget_Wizard_ImportGroup *page = wizard.steps()->importPage();
+    QVERIFY(page->isVisible());
+    QCOMPARE(cutShort(page), QStringList{});
+    QCOMPARE(cutShort(wizard.nextButton()->parentWidget()), QStringList{});
 }
 
 OCELLUS_TEST_MAIN(TestWizard)

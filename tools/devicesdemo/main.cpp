@@ -8,11 +8,10 @@
 // It runs on a database of its own in the current HOME: start it with a
 // throw-away HOME. The devices it lists are rows only; nothing is contacted.
 
-#include "app/luproxystyle.h"
+#include "demostart.h"
+
 #include "app/model_servicelocator.h"
-#include "core/appglobals.h"
 #include "core/languagetable.h"
-#include "core/settings.h"
 #include "data/dataservices.h"
 #include "data/dbconnection.h"
 #include "data/ludevicesmodel.h"
@@ -28,25 +27,12 @@
 #include "widgets/dialog_base.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTimer>
 
 namespace {
-
-void installDatabase()
-{
-    const QString path = DbConnection::databaseFileName();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!QFileInfo::exists(path))
-        QFile::copy(appDirPath() + QStringLiteral("default.db"), path);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-}
 
 // A small fleet: three recorders, a camera and one virtual device that
 // borrows channels of two of them.
@@ -116,30 +102,16 @@ Dialog_Base *host(Widget_DialogBase *content, const QString &title)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QApplication::setStyle(new LuProxyStyle);
-    QCommandLineParser parser;
-    QCommandLineOption sceneOption(QStringLiteral("scene"), QStringLiteral("Dialog to show."),
-                                   QStringLiteral("name"), QStringLiteral("add"));
-    QCommandLineOption quitOption(QStringLiteral("quit-after"),
-                                  QStringLiteral("Quit after this many ms."), QStringLiteral("ms"));
-    parser.addOptions({sceneOption, quitOption});
-    parser.process(app);
-
-    initApplicationValues(QStringLiteral("ocellus"));
-    Service::getSettings();
-    installDatabase();
+    DemoStart demo(app, QStringLiteral("Dialog to show."), QStringLiteral("add"));
+    demo.installClient();
     seedDevices();
-    loadLanguageTable(appDirPath() + QStringLiteral("Language/ENU.xml"));
-    QFile sheet(QStringLiteral(":/qss/res/gray1/Veltrano_gray1.qss"));
-    if (sheet.open(QIODevice::ReadOnly))
-        app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
 
     Model_ServiceLocator locator;
     locator.createCoreServices();
     locator.createModels();
     bringFleetUp();
 
-    const QString scene = parser.value(sceneOption);
+    const QString scene = demo.scene();
     if (showListScene(scene) || showPageScene(scene)) {
         // The list, tree, page and wizard scenes are built there.
     } else if (scene.startsWith(QLatin1String("add")) || scene == QLatin1String("modify")) {
@@ -173,9 +145,6 @@ int main(int argc, char **argv)
         }
     }
 
-    if (const int ms = parser.value(quitOption).toInt(); ms > 0)
-        QTimer::singleShot(ms, &app, [] { QCoreApplication::exit(0); });
-    const int rc = app.exec();
-    freeLanguageTable();
-    return rc;
+    demo.armQuit();
+    return app.exec();
 }

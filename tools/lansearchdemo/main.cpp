@@ -8,13 +8,12 @@
 // loopback and runs on a database of its own in the current HOME: start it
 // with a throw-away HOME.
 
-#include "app/luproxystyle.h"
+#include "demostart.h"
+
 #include "app/model_servicelocator.h"
-#include "core/appglobals.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "data/dataservices.h"
-#include "data/dbconnection.h"
 #include "data/luonlinedevicesmodel.h"
 #include "data/luuser.h"
 #include "device/devicefacade.h"
@@ -27,10 +26,6 @@
 #include "widgets/lutableview.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QPainter>
 #include <QPixmap>
@@ -40,15 +35,6 @@
 #include <cstdio>
 
 namespace {
-
-void installDatabase()
-{
-    const QString path = DbConnection::databaseFileName();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!QFileInfo::exists(path))
-        QFile::copy(appDirPath() + QStringLiteral("default.db"), path);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-}
 
 QJsonObject demoFleet()
 {
@@ -99,25 +85,13 @@ void showNetworkDialog(QWidget *search, const LUDevice *device, const QString &s
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QApplication::setStyle(new LuProxyStyle);
-    QCommandLineParser parser;
-    QCommandLineOption sceneOption(QStringLiteral("scene"), QStringLiteral("search or network."),
-                                   QStringLiteral("name"), QStringLiteral("search"));
-    QCommandLineOption quitOption(QStringLiteral("quit-after"),
-                                  QStringLiteral("Quit after this many ms."), QStringLiteral("ms"));
-    QCommandLineOption saveOption(QStringLiteral("save"),
-                                  QStringLiteral("Also render the dialogs into this PNG file."),
-                                  QStringLiteral("file"));
-    parser.addOptions({sceneOption, quitOption, saveOption});
-    parser.process(app);
-
-    initApplicationValues(QStringLiteral("ocellus"));
+    const QCommandLineOption saveOption(
+        QStringLiteral("save"), QStringLiteral("Also render the dialogs into this PNG file."),
+        QStringLiteral("file"));
+    DemoStart demo(app, QStringLiteral("search or network."), QStringLiteral("search"),
+                   {saveOption});
     Service::getSettings()->setEditionFlag(9, true);
-    installDatabase();
-    loadLanguageTable(appDirPath() + QStringLiteral("Language/ENU.xml"));
-    QFile sheet(QStringLiteral(":/qss/res/gray1/Veltrano_gray1.qss"));
-    if (sheet.open(QIODevice::ReadOnly))
-        app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    demo.installClient();
 
     DevsimFixture devsim;
     if (!devsim.start(demoFleet())) {
@@ -137,8 +111,8 @@ int main(int argc, char **argv)
     user->Type = 0;
     Service::setCurUser(user);
 
-    const bool network = parser.value(sceneOption) == QLatin1String("network");
-    const QString savePath = parser.value(saveOption);
+    const bool network = demo.scene() == QLatin1String("network");
+    const QString savePath = demo.value(QStringLiteral("save"));
     auto *content = new Widget_Device_Online(0);
     QPointer<Dialog_Base> dialog = new Dialog_Base(content, languageText(944));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -160,12 +134,10 @@ int main(int argc, char **argv)
     });
     poll->start(50);
 
-    if (const int ms = parser.value(quitOption).toInt(); ms > 0)
-        QTimer::singleShot(ms, &app, [] { QCoreApplication::exit(0); });
+    demo.armQuit();
     const int rc = app.exec();
     delete dialog;
     Service::setCurUser(nullptr);
     DevCleanup();
-    freeLanguageTable();
     return rc;
 }
