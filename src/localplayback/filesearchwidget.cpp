@@ -1,5 +1,6 @@
 #include "filesearchwidget.h"
 
+#include "core/filesinwriting.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "core/userprompt.h"
@@ -86,6 +87,8 @@ QStringList withStars(const QStringList &suffixes)
 
 bool isFileBeingWritten(const QString &path)
 {
+    if (FilesInWriting::instance()->contains(path))
+        return true;
     const QString canonical = QFileInfo(path).absoluteFilePath();
     if (LULocalRecordFileInfosMng *index = Service::getLocalRecordFileInfosMng()) {
         for (const LULocalRecordFileInfo *entry : index->fileInfos()) {

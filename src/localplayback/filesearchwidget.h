@@ -144,5 +144,6 @@ private:
 };
 
 // Whether the client is still writing a file (a scheduled record that is
-// open); such a file is never deleted under the writer.
+// open in the index, or a file its other writers hold); such a file is
+// never deleted under the writer.
 bool isFileBeingWritten(const QString &path);

@@ -2,6 +2,7 @@
 // search by channel, group and time, the search option and the tree, the
 // save-as target, and deletion with its question and its refusals.
 
+#include "core/filesinwriting.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "data/dataservices.h"
@@ -24,6 +25,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeView>
@@ -192,8 +194,17 @@ private slots:
         QVERIFY(!dialogRan);
     }
 
+    void deleteAsksAndRefusesFilesInWriting_data()
+    {
+        QTest::addColumn<bool>("scheduled");
+        QTest::newRow("scheduled record open in the index") << true;
+        // A live or alarm record, a clip or a download: its writer holds it.
+        QTest::newRow("file held by its writer") << false;
+    }
+
     void deleteAsksAndRefusesFilesInWriting()
     {
+        QFETCH(bool, scheduled);
         FileSearchWidget *videos = m_page->videoSearch();
         m_page->tabs()->setCurrentWidget(videos);
         setDay(videos, QTime(0, 0), QTime(23, 59, 59));
@@ -202,10 +213,21 @@ private slots:
         QCOMPARE(videos->view()->files().size(), 3);
 
         // The first file is still being recorded.
+        const QString writing = videos->view()->files().at(0);
+        FilesInWriting::Hold writer;
         LULocalRecordFileInfosMng *index = Service::getLocalRecordFileInfosMng();
         QVERIFY(index);
-        const QString writing = videos->view()->files().at(0);
-        QVERIFY(index->createFileInfo(channel({"G", "Cam", "c1"}), writing));
+        LULocalRecordFileInfo *open = nullptr;
+        const auto forget = qScopeGuard([&] { index->removeFileInfo(open); });
+        if (scheduled) {
+            open = index->createFileInfo(channel({"G", "Cam", "c1"}), writing);
+            QVERIFY(open);
+        } else {
+            // Spelled as a writer may spell it.
+            writer.hold(QFileInfo(writing).absolutePath() + QStringLiteral("/../") +
+                        QFileInfo(writing).dir().dirName() + QLatin1Char('/') +
+                        QFileInfo(writing).fileName());
+        }
 
         QStringList questions;
         int answer = -1;
@@ -230,6 +252,16 @@ private slots:
         QVERIFY(!QFile::exists(removable));
         QCOMPARE(videos->view()->files().size(), 2);
         QVERIFY(videos->view()->files().contains(writing));
+
+        if (scheduled)
+            return;
+        // Once its writer lets go, the file goes like any other.
+        writer.release();
+        QTest::mouseClick(videos->view(), Qt::LeftButton, Qt::NoModifier,
+                          videos->view()->cellRect(videos->view()->files().indexOf(writing)).center());
+        QTest::mouseClick(m_page->deleteButton(), Qt::LeftButton);
+        QVERIFY(takeToasts().isEmpty());
+        QVERIFY(!QFile::exists(writing));
     }
 };
 
