@@ -326,6 +326,18 @@ bool FileSearchWidget::copyFiles(const QStringList &files, QString target)
     return true;
 }
 
+bool FileSearchWidget::stillThere(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        return true;
+    UserPrompt::tell(languageText(1082));
+    // Queued: the grid is still in its own mouse handler and must not lose
+    // the cell under it there.
+    QMetaObject::invokeMethod(
+        this, [this, path] { emit removePictrueRequest({path}); }, Qt::QueuedConnection);
+    return false;
+}
+
 void FileSearchWidget::deleteSelected()
 {
     const QStringList files = m_view->selectedFiles();
@@ -370,7 +382,7 @@ QStringList VideoSearchWidget::nameFilters() const
 
 void VideoSearchWidget::openSelectedFile(const QString &path)
 {
-    if (videoOpener())
+    if (stillThere(path) && videoOpener())
         videoOpener()(path, 0);
 }
 
@@ -385,8 +397,8 @@ QStringList VideoSearchWidget::removeFiles(const QStringList &files)
     for (const QString &file : files) {
         // On this system the unlink of a file in writing succeeds and the
         // recording would be lost; such a file is refused like one that
-        // cannot be removed.
-        if (isFileBeingWritten(file) || !QFile::remove(file)) {
+        // cannot be removed. One already gone is as good as deleted.
+        if (isFileBeingWritten(file) || (!QFile::remove(file) && QFileInfo::exists(file))) {
             UserPrompt::tell(languageText(765));
             continue;
         }
@@ -422,6 +434,8 @@ QStringList CaptureSearchWidget::nameFilters() const
 
 void CaptureSearchWidget::openSelectedFile(const QString &path)
 {
+    if (!stillThere(path))
+        return;
     if (!m_pictureDialog) {
         m_picture = new Widget_Menu_OpenPicture;
         m_pictureDialog = new Dialog_Base(m_picture, languageText(12));
@@ -433,7 +447,7 @@ void CaptureSearchWidget::openSelectedFile(const QString &path)
 
 void CaptureSearchWidget::doMouseClicked(const QString &path)
 {
-    if (m_pictureDialog && m_pictureDialog->isVisible())
+    if (m_pictureDialog && m_pictureDialog->isVisible() && stillThere(path))
         m_picture->setPictureFile(path);
 }
 
@@ -441,7 +455,7 @@ QStringList CaptureSearchWidget::removeFiles(const QStringList &files)
 {
     QStringList deleted;
     for (const QString &file : files) {
-        if (QFile::remove(file))
+        if (QFile::remove(file) || !QFileInfo::exists(file))
             deleted << file;
     }
     return deleted;

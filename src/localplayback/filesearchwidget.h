@@ -81,6 +81,9 @@ signals:
 protected:
     virtual QStringList removeFiles(const QStringList &files) = 0;
     void setTitle(const QString &title);
+    // False, with a notice, when the file went away after the search (deleted
+    // or moved by another program); its thumbnail then leaves the grid.
+    bool stillThere(const QString &path);
 
 private:
     QString filterText() const;

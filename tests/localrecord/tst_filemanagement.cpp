@@ -11,6 +11,7 @@
 #include "localplayback/filesearchwidget.h"
 #include "localplayback/lupictureview.h"
 #include "localplayback/widget_filemanagement.h"
+#include "localplayback/widget_menu_openpicture.h"
 #include "localrecord/filesearch.h"
 #include "localrecord/lulocalrecordfileinfosmng.h"
 #include "recordfixture.h"
@@ -192,6 +193,73 @@ private slots:
         });
         QVERIFY(!m_page->videoSearch()->copyFiles({m_videos.at(0)}, m_videos.at(0)));
         QVERIFY(!dialogRan);
+    }
+
+    void fileRemovedAfterTheSearch_data()
+    {
+        QTest::addColumn<bool>("video");
+        QTest::newRow("picture") << false;
+        QTest::newRow("video") << true;
+    }
+
+    void fileRemovedAfterTheSearch()
+    {
+        QFETCH(bool, video);
+        QStringList opened;
+        VideoSearchWidget::setVideoOpener([&](const QString &path, qint64) { opened << path; });
+        const auto noOpener = qScopeGuard([] { VideoSearchWidget::setVideoOpener({}); });
+        FileSearchWidget *search = video ? static_cast<FileSearchWidget *>(m_page->videoSearch())
+                                         : m_page->captureSearch();
+        m_page->tabs()->setCurrentWidget(search);
+        setDay(search, QTime(0, 0), QTime(23, 59, 59));
+        clickTree({"G", "Cam"});
+        QTest::mouseClick(search->searchButton(), Qt::LeftButton);
+        const QStringList found = search->view()->files();
+        QVERIFY(found.size() >= 2);
+
+        // Another program takes the first file away; the grid still shows it.
+        const QString gone = found.at(0);
+        QVERIFY(QFile::remove(gone));
+        QTest::mouseDClick(search->view(), Qt::LeftButton, Qt::NoModifier,
+                           search->view()->cellRect(0).center());
+        QCOMPARE(takeToasts(), QStringList{languageText(1082)});
+        QVERIFY(opened.isEmpty());
+        if (!video)
+            QVERIFY(!m_page->captureSearch()->pictureViewer());
+        QTRY_VERIFY(!search->view()->files().contains(gone));
+        QCOMPARE(search->view()->files().size(), found.size() - 1);
+
+        // The next one opens; then it too goes while its picture is shown,
+        // and a click on it says so rather than showing a stale picture.
+        const QString next = search->view()->files().at(0);
+        QTest::mouseDClick(search->view(), Qt::LeftButton, Qt::NoModifier,
+                           search->view()->cellRect(0).center());
+        QVERIFY(takeToasts().isEmpty());
+        if (video) {
+            QCOMPARE(opened, QStringList{next});
+        } else {
+            Widget_Menu_OpenPicture *viewer = m_page->captureSearch()->pictureViewer();
+            QVERIFY(viewer && viewer->isVisible());
+            QCOMPARE(viewer->pictureFile(), next);
+            QVERIFY(QFile::remove(next));
+            QTest::mouseClick(search->view(), Qt::LeftButton, Qt::NoModifier,
+                              search->view()->cellRect(0).center());
+            QCOMPARE(takeToasts(), QStringList{languageText(1082)});
+            QCOMPARE(viewer->pictureFile(), next);
+            QTRY_VERIFY(!search->view()->files().contains(next));
+            viewer->window()->hide();
+            return;
+        }
+
+        // Deleting a file that is already gone is no failure: it leaves the
+        // grid without a word.
+        QVERIFY(QFile::remove(next));
+        Dialog_Base::setExecHook([](Dialog_Base *) { return 0; });
+        QTest::mouseClick(search->view(), Qt::LeftButton, Qt::NoModifier,
+                          search->view()->cellRect(0).center());
+        QTest::mouseClick(m_page->deleteButton(), Qt::LeftButton);
+        QVERIFY(takeToasts().isEmpty());
+        QVERIFY(!search->view()->files().contains(next));
     }
 
     void deleteAsksAndRefusesFilesInWriting_data()
