@@ -6,10 +6,13 @@
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "data/dataservices.h"
+#include "data/lugroup.h"
 #include "data/lugroupchannel.h"
+#include "data/lugroupdevice.h"
 #include "data/lugroupsmodel.h"
 #include "localplayback/filesearchwidget.h"
 #include "localplayback/lupictureview.h"
+#include "localplayback/lutreemodel.h"
 #include "localplayback/widget_filemanagement.h"
 #include "localplayback/widget_menu_openpicture.h"
 #include "localrecord/filesearch.h"
@@ -20,6 +23,7 @@
 #include "support/testhome.h"
 #include "widgets/dialog_base.h"
 #include "widgets/lucombobox.h"
+#include "widgets/widget_confirmbox.h"
 #include "widgets/ludatetimeedit.h"
 
 #include <QFile>
@@ -260,6 +264,86 @@ private slots:
         QTest::mouseClick(m_page->deleteButton(), Qt::LeftButton);
         QVERIFY(takeToasts().isEmpty());
         QVERIFY(!search->view()->files().contains(next));
+    }
+
+    void deleteQuestionNamesFilesOpenInLocalPlayback_data()
+    {
+        // Of the videos, c1's morning and evening files are open in local
+        // playback, c2's is not.
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<int>("start");
+        QTest::newRow("one open file: 106") << QList<int>{0} << 106;
+        QTest::newRow("one file not open: no start") << QList<int>{1} << 0;
+        QTest::newRow("all of several open: 104") << QList<int>{0, 2} << 104;
+        QTest::newRow("some of several open: 105") << QList<int>{0, 1, 2} << 105;
+    }
+
+    void deleteQuestionNamesFilesOpenInLocalPlayback()
+    {
+        QFETCH(QList<int>, selected);
+        QFETCH(int, start);
+        LULocalRecordFileInfosMng *index = Service::getLocalRecordFileInfosMng();
+        QList<LULocalRecordFileInfo *> rows;
+        const auto forget = qScopeGuard([&] {
+            LUTreeModel::instance()->clearSlots();
+            for (LULocalRecordFileInfo *row : std::as_const(rows))
+                index->removeFileInfo(row);
+            LUTreeModel::instance()->reload();
+        });
+        for (const QString &path : std::as_const(m_videos)) {
+            FileSearch::NameFields fields;
+            QVERIFY(FileSearch::parseName(QFileInfo(path).fileName(), &fields));
+            auto *row = new LULocalRecordFileInfo;
+            row->GroupDevId = fields.groupDeviceId;
+            row->ChannelId = fields.channelId;
+            row->filePath = path;
+            row->SaveTime = row->StartTime =
+                QDateTime::fromString(fields.time, QStringLiteral("yyyyMMddhhmmss"));
+            row->EndTime = row->StartTime.addSecs(60);
+            row->closed = true;
+            QVERIFY(index->addFileInfo(row));
+            rows << row;
+        }
+        LUTreeModel *tree = LUTreeModel::instance();
+        tree->reload();
+        LUGroupChannel *c1 = nullptr;
+        for (LUGroup *root : tree->roots())
+            for (LUGroupDevice *device : root->groupDevices())
+                for (LUGroupChannel *node : device->channels())
+                    if (node->ID == rows.first()->ChannelId)
+                        c1 = node;
+        QVERIFY(c1);
+        QVERIFY(tree->addChosenChannel(c1));
+        tree->loadChannelDay(c1, m_morning.date(), 0);
+        QCOMPARE(tree->countOpenedFiles(m_videos), 2);
+
+        FileSearchWidget *videos = m_page->videoSearch();
+        m_page->tabs()->setCurrentWidget(videos);
+        setDay(videos, QTime(0, 0), QTime(23, 59, 59));
+        clickTree({"G", "Cam"});
+        QTest::mouseClick(videos->searchButton(), Qt::LeftButton);
+        Qt::KeyboardModifiers modifier = Qt::NoModifier;
+        for (int n : std::as_const(selected)) {
+            const QRect cell = videos->view()->cellRect(videos->view()->files().indexOf(m_videos.at(n)));
+            QTest::mouseClick(videos->view(), Qt::LeftButton, modifier, cell.center());
+            modifier = Qt::ControlModifier;
+        }
+        QCOMPARE(videos->view()->selectedFiles().size(), selected.size());
+
+        QString question;
+        Dialog_Base::setExecHook([&](Dialog_Base *dialog) {
+            if (auto *box = dialog->findChild<Widget_ConfirmBox *>())
+                question = box->messageLabel()->text();
+            return -1;
+        });
+        QTest::mouseClick(m_page->deleteButton(), Qt::LeftButton);
+        const QString expected = (start ? languageText(start) : QString()) +
+                                 languageText(107).arg(selected.size());
+        QCOMPARE(question, expected);
+        // "No" keeps every file, open or not.
+        for (const QString &path : std::as_const(m_videos))
+            QVERIFY(QFile::exists(path));
+        QCOMPARE(videos->view()->files().size(), 3);
     }
 
     void deleteAsksAndRefusesFilesInWriting_data()
