@@ -122,6 +122,11 @@ FileSearchWidget::FileSearchWidget(QWidget *parent) : QWidget(parent)
         edit->setFixedHeight(20);
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         edit->setCalendarPopup(true);
+        // Wide enough for the whole time beside the pop-up button; the seconds
+        // were cut off.
+        edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(
+                                  QStringLiteral("0000-00-00 00:00:00")) +
+                              60);
     }
     m_start->setDateTime(QDateTime(today, QTime(0, 0, 0)));
     m_end->setDateTime(QDateTime(today, QTime(23, 59, 59)));

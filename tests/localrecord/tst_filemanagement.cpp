@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTabWidget>
@@ -150,6 +151,26 @@ private slots:
         setDay(captures, QTime(0, 0), QTime(23, 59, 59));
         QTest::mouseClick(captures->searchButton(), Qt::LeftButton);
         QCOMPARE(names(captures->view()->files()), names(m_captures));
+    }
+
+    void controlsShowWhatTheyAreFor()
+    {
+        // The buttons have pictures (none ships under their names) and the
+        // time edits hold the whole time, seconds included.
+        QVERIFY(!m_page->deleteButton()->icon().isNull());
+        QVERIFY(!m_page->saveAsButton()->icon().isNull());
+        for (FileSearchWidget *search :
+             {static_cast<FileSearchWidget *>(m_page->captureSearch()),
+              static_cast<FileSearchWidget *>(m_page->videoSearch())}) {
+            m_page->tabs()->setCurrentWidget(search);
+            for (LuDateTimeEdit *edit : {search->startEdit(), search->endEdit()}) {
+                // The field the text sits in, beside the pop-up button.
+                const QLineEdit *field = edit->findChild<QLineEdit *>();
+                QVERIFY(field);
+                const int text = field->fontMetrics().horizontalAdvance(edit->text());
+                QVERIFY2(field->width() >= text + 6, qPrintable(edit->text()));
+            }
+        }
     }
 
     void optionOneDisablesTheTreeForItsTabOnly()
