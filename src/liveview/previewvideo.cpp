@@ -253,6 +253,7 @@ void PreviewVideo::stopInternal(bool keepChannel)
         m_playHandle = nullptr;
         m_playing = false;
         m_recording = false;
+        m_recordWriting.release();
         m_soundOpen = m_soundActive = false;
         m_zooming = false;
         return;

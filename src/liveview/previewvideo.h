@@ -2,6 +2,7 @@
 
 #include "liveview/paneshapes.h"
 
+#include "core/filesinwriting.h"
 #include "device/luinanalysis.h"
 
 #include <QMetaObject>
@@ -154,6 +155,7 @@ private:
     bool m_zeroChannelMode = false;
     int m_proportion = 0;
     QString m_recordPath;
+    FilesInWriting::Hold m_recordWriting;
     QRect m_viewArea{QPoint(0, 0), QPoint(-1, -1)};
     QPoint m_dragStart;
     QPoint m_lastPress;

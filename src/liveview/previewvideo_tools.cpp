@@ -184,6 +184,7 @@ void PreviewVideo::record()
         return;
     }
     m_recordPath = path;
+    m_recordWriting.hold(path);
     m_recording = true;
     liveview::toast(420);
 }
@@ -193,6 +194,7 @@ void PreviewVideo::endRecording()
     qint64 first = 0, last = 0;
     const int result = DevStopLocalRecord(m_session, playerInstance(), &first, &last, 0, 0);
     m_recording = false;
+    m_recordWriting.release();
     if (result == 0 && first != 0 && last != 0) {
         liveview::toastFile(m_recordPath, 2);
         return;
@@ -215,6 +217,7 @@ void PreviewVideo::switchRecord()
     copyStringToBuffer(request.path, path, sizeof request.path);
     if (DevSwitchRecordFile(m_session, playerInstance(), &request) == 0) {
         m_recordPath = path;
+        m_recordWriting.hold(path);
         liveview::toast(423);
         return;
     }
@@ -223,6 +226,7 @@ void PreviewVideo::switchRecord()
     // the old one; a new file that was never made leaves the old running.
     if (QFile::exists(path))
         m_recordPath = path;
+    m_recordWriting.hold(m_recordPath);
 }
 
 // --- sound ---

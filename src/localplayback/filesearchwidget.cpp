@@ -1,5 +1,6 @@
 #include "filesearchwidget.h"
 
+#include "core/filesinwriting.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "core/userprompt.h"
@@ -86,6 +87,8 @@ QStringList withStars(const QStringList &suffixes)
 
 bool isFileBeingWritten(const QString &path)
 {
+    if (FilesInWriting::instance()->contains(path))
+        return true;
     const QString canonical = QFileInfo(path).absoluteFilePath();
     if (LULocalRecordFileInfosMng *index = Service::getLocalRecordFileInfosMng()) {
         for (const LULocalRecordFileInfo *entry : index->fileInfos()) {
@@ -119,6 +122,11 @@ FileSearchWidget::FileSearchWidget(QWidget *parent) : QWidget(parent)
         edit->setFixedHeight(20);
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         edit->setCalendarPopup(true);
+        // Wide enough for the whole time beside the pop-up button; the seconds
+        // were cut off.
+        edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(
+                                  QStringLiteral("0000-00-00 00:00:00")) +
+                              60);
     }
     m_start->setDateTime(QDateTime(today, QTime(0, 0, 0)));
     m_end->setDateTime(QDateTime(today, QTime(23, 59, 59)));
@@ -323,6 +331,18 @@ bool FileSearchWidget::copyFiles(const QStringList &files, QString target)
     return true;
 }
 
+bool FileSearchWidget::stillThere(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        return true;
+    UserPrompt::tell(languageText(1082));
+    // Queued: the grid is still in its own mouse handler and must not lose
+    // the cell under it there.
+    QMetaObject::invokeMethod(
+        this, [this, path] { emit removePictrueRequest({path}); }, Qt::QueuedConnection);
+    return false;
+}
+
 void FileSearchWidget::deleteSelected()
 {
     const QStringList files = m_view->selectedFiles();
@@ -367,7 +387,7 @@ QStringList VideoSearchWidget::nameFilters() const
 
 void VideoSearchWidget::openSelectedFile(const QString &path)
 {
-    if (videoOpener())
+    if (stillThere(path) && videoOpener())
         videoOpener()(path, 0);
 }
 
@@ -382,8 +402,8 @@ QStringList VideoSearchWidget::removeFiles(const QStringList &files)
     for (const QString &file : files) {
         // On this system the unlink of a file in writing succeeds and the
         // recording would be lost; such a file is refused like one that
-        // cannot be removed.
-        if (isFileBeingWritten(file) || !QFile::remove(file)) {
+        // cannot be removed. One already gone is as good as deleted.
+        if (isFileBeingWritten(file) || (!QFile::remove(file) && QFileInfo::exists(file))) {
             UserPrompt::tell(languageText(765));
             continue;
         }
@@ -419,6 +439,8 @@ QStringList CaptureSearchWidget::nameFilters() const
 
 void CaptureSearchWidget::openSelectedFile(const QString &path)
 {
+    if (!stillThere(path))
+        return;
     if (!m_pictureDialog) {
         m_picture = new Widget_Menu_OpenPicture;
         m_pictureDialog = new Dialog_Base(m_picture, languageText(12));
@@ -430,7 +452,7 @@ void CaptureSearchWidget::openSelectedFile(const QString &path)
 
 void CaptureSearchWidget::doMouseClicked(const QString &path)
 {
-    if (m_pictureDialog && m_pictureDialog->isVisible())
+    if (m_pictureDialog && m_pictureDialog->isVisible() && stillThere(path))
         m_picture->setPictureFile(path);
 }
 
@@ -438,7 +460,7 @@ QStringList CaptureSearchWidget::removeFiles(const QStringList &files)
 {
     QStringList deleted;
     for (const QString &file : files) {
-        if (QFile::remove(file))
+        if (QFile::remove(file) || !QFileInfo::exists(file))
             deleted << file;
     }
     return deleted;

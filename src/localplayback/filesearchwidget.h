@@ -81,6 +81,9 @@ signals:
 protected:
     virtual QStringList removeFiles(const QStringList &files) = 0;
     void setTitle(const QString &title);
+    // False, with a notice, when the file went away after the search (deleted
+    // or moved by another program); its thumbnail then leaves the grid.
+    bool stillThere(const QString &path);
 
 private:
     QString filterText() const;
@@ -144,5 +147,6 @@ private:
 };
 
 // Whether the client is still writing a file (a scheduled record that is
-// open); such a file is never deleted under the writer.
+// open in the index, or a file its other writers hold); such a file is
+// never deleted under the writer.
 bool isFileBeingWritten(const QString &path);

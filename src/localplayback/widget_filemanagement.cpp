@@ -7,14 +7,27 @@
 #include "filesearchwidget.h"
 #include "widgets/luitemdelegate.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+namespace {
+// No picture ships for these two buttons; without one they showed as empty
+// squares, so the style's own picture stands in.
+QIcon buttonIcon(const QString &name, QStyle::StandardPixmap fallback)
+{
+    const QString path = iconPath(name);
+    return QFile::exists(path) ? QIcon(path) : QApplication::style()->standardIcon(fallback);
+}
+} // namespace
 
 Widget_FileManagement::Widget_FileManagement(QWidget *parent)
     : QFrame(parent), TabPage(parent)
@@ -52,8 +65,10 @@ Widget_FileManagement::Widget_FileManagement(QWidget *parent)
 
     m_delete = new QToolButton(this);
     m_saveAs = new QToolButton(this);
-    m_delete->setIcon(QIcon(iconPath(QStringLiteral("delete-icon"))));
-    m_saveAs->setIcon(QIcon(iconPath(QStringLiteral("Save-icon"))));
+    m_delete->setIcon(buttonIcon(QStringLiteral("delete-icon"), QStyle::SP_TrashIcon));
+    m_saveAs->setIcon(buttonIcon(QStringLiteral("Save-icon"), QStyle::SP_DialogSaveButton));
+    m_delete->setToolTip(languageText(93800));
+    m_saveAs->setToolTip(languageText(93801));
     for (QToolButton *button : {m_delete, m_saveAs}) {
         button->setFixedSize(35, 35);
         button->setIconSize(QSize(33, 33));
@@ -61,6 +76,8 @@ Widget_FileManagement::Widget_FileManagement(QWidget *parent)
     m_delete->setObjectName(QStringLiteral("m_pDeleteBtn"));
     m_saveAs->setObjectName(QStringLiteral("m_pSaveAsBtn"));
     auto *buttons = new QHBoxLayout;
+    // Clear of the window's bottom edge, which cut the buttons' lower rim.
+    buttons->setContentsMargins(0, 3, 0, 4);
     buttons->addStretch();
     buttons->addWidget(m_delete);
     buttons->addWidget(m_saveAs);

@@ -278,6 +278,7 @@ void Widget_local_Playback_Video::stop()
     if (m_recording && !endClip()) {
         // Closing the list below finishes the clip's file.
         m_recording = false;
+        m_clipWriting.release();
         m_recordBtn->setIcon(QIcon(iconPath(QStringLiteral("playback-record"))));
     }
     if (m_zoomOn)
@@ -530,6 +531,7 @@ void Widget_local_Playback_Video::record()
         return;
     }
     m_recording = true;
+    m_clipWriting.hold(m_recordPath);
     m_recordBtn->setIcon(QIcon(iconPath(QStringLiteral("playback-record_r"))));
     toast(languageText(1255));
 }
@@ -544,6 +546,7 @@ bool Widget_local_Playback_Video::endClip()
         return false;
     }
     m_recording = false;
+    m_clipWriting.release();
     m_recordBtn->setIcon(QIcon(iconPath(QStringLiteral("playback-record"))));
     toast(m_recordPath, VideoToastKind);
     return true;

@@ -2,6 +2,7 @@
 
 #include "localplayback/zoomarea.h"
 
+#include "core/filesinwriting.h"
 #include "device/devicerequests.h"
 
 #include <QDate>
@@ -160,6 +161,7 @@ private:
     QTimer *m_titleTimer = nullptr;
     bool m_soundOn = false;
     QString m_recordPath;
+    FilesInWriting::Hold m_clipWriting;
     bool m_zoomOn = false;
     bool m_drawing = false;
     QPoint m_pressPoint;

@@ -13,7 +13,11 @@
 #include "data/lurecordschemodelmanager.h"
 #include "lulocalrecordfilemng.h"
 
+#include <QApplication>
 #include <QIcon>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QMutexLocker>
 
 namespace {
@@ -26,6 +30,30 @@ QObject *groupOf(const LUGroupChannel *channel)
 {
     LUGroupDevice *node = groupDeviceOf(channel);
     return node ? node->parent() : nullptr;
+}
+// The header's tick for 0 (none ticked), 1 (all) or 2 (some). No picture
+// ships for it, and an empty icon left the header without the box that
+// ticks every row; the style's own box also matches the rows' boxes.
+QIcon headerTick(int state)
+{
+    const QIcon shipped(iconPath(QStringLiteral("CheckBox_%1").arg(state)));
+    if (!shipped.availableSizes().isEmpty())
+        return shipped;
+    QStyle *style = QApplication::style();
+    if (!style)
+        return {};
+    QStyleOptionButton option;
+    const int side = style->pixelMetric(QStyle::PM_IndicatorWidth);
+    option.rect = QRect(0, 0, side, side);
+    option.state = QStyle::State_Enabled |
+                   (state == 1 ? QStyle::State_On
+                               : state == 2 ? QStyle::State_NoChange : QStyle::State_Off);
+    QPixmap picture(side, side);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter);
+    painter.end();
+    return QIcon(picture);
 }
 } // namespace
 
@@ -331,7 +359,7 @@ QVariant LULocalRecordRunningInfoModel::headerData(int section, Qt::Orientation 
         section < m_headers.size())
         return m_headers.at(section);
     if (orientation == Qt::Horizontal && role == Qt::DecorationRole && section == 0)
-        return QIcon(iconPath(QStringLiteral("CheckBox_%1").arg(m_headerCheckState)));
+        return headerTick(m_headerCheckState);
     return LuTableModel::headerData(section, orientation, role);
 }
 

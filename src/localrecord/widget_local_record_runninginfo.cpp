@@ -140,7 +140,10 @@ void Widget_local_record_RunningInfo::initControls()
     m_tableDisk->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tableDisk->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tableDisk->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    m_tableDisk->horizontalHeader()->setStretchLastSection(true);
+    // The path takes the room: stretched last, the free size got most of the
+    // width while a long path wrapped in its narrow column.
+    m_tableDisk->horizontalHeader()->setStretchLastSection(false);
+    m_tableDisk->horizontalHeader()->setSectionResizeMode(PathColumn, QHeaderView::Stretch);
 
     m_tableInfo->verticalHeader()->hide();
     m_tableInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -183,7 +186,6 @@ void Widget_local_record_RunningInfo::fillDiskTable()
                              new QTableWidgetItem(sizeText(info.usable +
                                                            LUSavePathList::reserveMegabytes())));
     }
-    m_tableDisk->setColumnWidth(PathColumn, 200);
 }
 
 void Widget_local_record_RunningInfo::connectSignals()

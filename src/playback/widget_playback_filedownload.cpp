@@ -570,6 +570,7 @@ void Widget_Playback_FileDownload::startFileDownload(int row)
         return;
     }
     setRowStatus(row, DownloadRunning);
+    m_writing.hold(path);
     m_downloading = true;
     m_lastProgress = LUClock::instance()->now();
 }
@@ -619,6 +620,7 @@ void Widget_Playback_FileDownload::closeHandle()
     if (m_handle)
         DevStopDownloadRecord(session(), m_handle);
     m_handle = nullptr;
+    m_writing.release();
     m_token = 0;
     m_downloading = false;
     m_lastProgress = QDateTime();
@@ -839,6 +841,10 @@ bool Widget_Playback_FileDownload::startRequestDownload()
         m_token = 0;
         return false;
     }
+    QStringList paths;
+    for (const DODivDownloadFile &file : m_requestFiles)
+        paths << QString::fromUtf8(file.path, qstrnlen(file.path, sizeof file.path));
+    m_writing.hold(paths);
     m_lastProgress = LUClock::instance()->now();
     return true;
 }

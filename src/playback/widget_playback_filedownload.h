@@ -3,6 +3,7 @@
 #include "playback/downloadrange.h"
 #include "playback/rulerrecordentry.h"
 
+#include "core/filesinwriting.h"
 #include "device/devicerequests.h"
 #include "widgets/widget_dialogbase.h"
 
@@ -136,6 +137,7 @@ private:
     bool m_started = false;
     QPointer<LUGroupChannel> m_channel;
     TransferHandle m_handle = nullptr;
+    FilesInWriting::Hold m_writing;
     // Reports carry the number of the download they belong to; a report of
     // a download already stopped must not touch the rows of the next one.
     qintptr m_token = 0;

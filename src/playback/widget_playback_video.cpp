@@ -471,6 +471,7 @@ void Widget_Playback_Video::finishRecording()
     // claim a clip that has no player behind it.
     qDebug("playback: the clip could not be stopped; it ends with the playback");
     m_recording = false;
+    m_clipWriting.release();
     m_buttons.at(Record)->setIcon(QIcon(iconPath(QStringLiteral("playback-record"))));
 }
 
@@ -785,6 +786,7 @@ void Widget_Playback_Video::record()
             return;
         }
         m_recording = false;
+        m_clipWriting.release();
         m_buttons.at(Record)->setIcon(QIcon(iconPath(QStringLiteral("playback-record"))));
         toastFile(m_clipPath, 2);
         return;
@@ -803,6 +805,7 @@ void Widget_Playback_Video::record()
                        sizeof request.picturePath);
     if (DevStartLocalRecordFile(m_playSession, player, &request) == 0) {
         m_recording = true;
+        m_clipWriting.hold(m_clipPath);
         m_buttons.at(Record)->setIcon(QIcon(iconPath(QStringLiteral("playback-record_r"))));
     } else {
         toast(1173);

@@ -2,6 +2,7 @@
 
 #include "playback/playbacktypes.h"
 
+#include "core/filesinwriting.h"
 #include "data/lugroupchannel.h"
 
 #include <QDate>
@@ -180,6 +181,7 @@ private:
     bool m_soundOn = false;
     bool m_soundActive = false;
     bool m_recording = false;
+    FilesInWriting::Hold m_clipWriting;
     QString m_clipPath;
     bool m_zoomMode = false;
     int m_area[4] = {0, 0, -1, -1};

@@ -433,18 +433,23 @@ void TestPreviewPane::recordStopAndSwitch()
     QVERIFY(toasted(420));
     const QString first = window.pane()->recordPath();
     QVERIFY(first.endsWith(QLatin1String(".avi")));
+    // The file page must not delete a record under its writer.
+    QVERIFY(FilesInWriting::instance()->contains(first));
     QTest::qWait(1200);
     QTest::qWait(1000); // a name one second later
     window.frame.switchRecord();
     QVERIFY(toasted(423));
     const QString second = window.pane()->recordPath();
     QVERIFY(second != first);
+    QVERIFY(FilesInWriting::instance()->contains(second));
+    QVERIFY(!FilesInWriting::instance()->contains(first));
     QTest::qWait(1200);
     closeToasts();
     window.frame.record();
     QVERIFY(!window.pane()->isRecording());
     // The stop reports the file that was recording.
     QVERIFY(toasts().contains(second));
+    QVERIFY(!FilesInWriting::instance()->contains(second));
     QCOMPARE(probedCodec(first), QStringLiteral("h264"));
     QCOMPARE(probedCodec(second), QStringLiteral("h264"));
     QFile::remove(first);

@@ -23,6 +23,8 @@
 #include <QDir>
 #include <QSettings>
 #include <QHeaderView>
+#include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -180,11 +182,23 @@ private slots:
         LuTableView *table = frame.infoTable();
         QCOMPARE(model()->headerCheckState(), 0);
         QList<int> states;
+        QList<QImage> headerBoxes;
+        auto headerBox = [] {
+            return model()->headerData(0, Qt::Horizontal, Qt::DecorationRole).value<QIcon>()
+                .pixmap(16, 16).toImage();
+        };
+        headerBoxes << headerBox();
         for (int row = 0; row < 3; ++row) {
             clickRow(table, row);
             states << model()->headerCheckState();
+            headerBoxes << headerBox();
         }
         QCOMPARE(states, (QList<int>{2, 2, 1}));
+        // The header shows a box for each state, one unlike the other.
+        QVERIFY(!headerBoxes.at(0).isNull());
+        QVERIFY(headerBoxes.at(0) != headerBoxes.at(1));
+        QVERIFY(headerBoxes.at(1) != headerBoxes.at(3));
+        QVERIFY(headerBoxes.at(0) != headerBoxes.at(3));
         QVERIFY(channel({"G1", "Cam", "c2"})->IsChecked);
 
         QHeaderView *header = table->horizontalHeader();

@@ -163,13 +163,25 @@ private slots:
         Widget_Playback_FileDownload dialog(m_rec->channel, m_day, &list);
         QHash<int, QList<int>> percents;
         QList<int> started;
+        // How many files under the video folder the file page must not
+        // delete, at each progress report: the one in writing (under the
+        // name it gets when its part file is renamed).
+        QList<qsizetype> held;
         connect(table(dialog), &QTableWidget::itemChanged, this,
                 [&](QTableWidgetItem *item) {
                     if (item->column() != ColStatus)
                         return;
                     const QString text = item->text();
-                    if (text.endsWith('%'))
+                    if (text.endsWith('%')) {
                         percents[item->row()] << text.chopped(1).toInt();
+                        const QStringList now = filesUnder(m_video.path());
+                        held << std::count_if(now.cbegin(), now.cend(), [&](const QString &f) {
+                            QString path = m_video.filePath(f);
+                            if (path.endsWith(QLatin1String(".part")))
+                                path.chop(5);
+                            return FilesInWriting::instance()->contains(path);
+                        });
+                    }
                     if (text == languageText(1134) && !started.contains(item->row()))
                         started << item->row();
                 });
@@ -197,8 +209,11 @@ private slots:
         }
         const QStringList files = filesUnder(m_video.path());
         QCOMPARE(files.size(), 3);
+        QVERIFY(!held.isEmpty());
+        QCOMPARE(held, QList<qsizetype>(held.size(), 1));
         for (int i = 0; i < 3; ++i) {
             const QString path = m_video.filePath(files[i]);
+            QVERIFY(!FilesInWriting::instance()->contains(path));
             QVERIFY2(path.startsWith(dayFolder()), qPrintable(path));
             QCOMPARE(nameTime(path), names[i]);
             QVERIFY(path.endsWith(".mp4"));

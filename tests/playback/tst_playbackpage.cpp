@@ -677,10 +677,13 @@ void TestPlaybackPage::captureAndClips()
 
     window->record();
     QVERIFY(window->isRecording());
+    // The file page must not delete the clip under its writer.
+    QVERIFY(FilesInWriting::instance()->contains(window->clipPath()));
     QTest::qWait(4000);
     window->record();
     QVERIFY(!window->isRecording());
     const QString clip = window->clipPath();
+    QVERIFY(!FilesInWriting::instance()->contains(clip));
     QCOMPARE(QFileInfo(clip).suffix(), suffix);
     QVERIFY(FileSearch::parseName(QFileInfo(clip).fileName(), &fields));
     QCOMPARE(fields.kind, int(FileSearch::PlaybackClip));

@@ -1,0 +1,230 @@
+// The local record page acting on real recording: a channel of the emulator
+// ticked in the schedule tree and started in the running info is recorded
+// by the operator, a change of the strategy's stream type ends the record
+// once and starts it again on the other stream, and unticking ends it. The
+// PC clock is a test clock that stays inside the schedule.
+
+#include "core/settings.h"
+#include "data/dataservices.h"
+#include "data/luclock.h"
+#include "data/lugroupchannel.h"
+#include "data/lugroupsmodel.h"
+#include "data/lulocalrecordstrategy.h"
+#include "device/ludevice.h"
+#include "localrecord/lulocalrecordfileinfosmng.h"
+#include "localrecord/lulocalrecordoperator.h"
+#include "localrecord/lulocalrecordrunninginfomodel.h"
+#include "localrecord/lusavepathlist.h"
+#include "localrecord/recordfixture.h"
+#include "localrecord/recscheduleboard.h"
+#include "localrecord/widget_local_record_runninginfo.h"
+#include "localrecord/widget_local_record_schedule.h"
+#include "localrecord/widhet_local_record_scheandmng.h"
+#include "support/groupsfixture.h"
+#include "support/scriptedprompt.h"
+#include "support/testhome.h"
+#include "widgets/lutableview.h"
+
+#include "../device/devicefixture.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QStyleOptionViewItem>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QtTest>
+
+using namespace GroupsFixture;
+
+namespace {
+
+// A Wednesday morning that does not move, so that the schedule covers
+// "now" for the whole run.
+class FrozenClock : public LUClock
+{
+public:
+    QDateTime now() const override { return QDateTime(QDate(2024, 3, 13), QTime(10, 0)); }
+};
+
+const QStringList ChannelPath{QStringLiteral("G"), QStringLiteral("DVR"), QStringLiteral("c1")};
+
+LUGroupChannel *channelNode()
+{
+    return static_cast<LUGroupChannel *>(
+        Service::getGroupsModel()->itemFromIndex(indexOf(ChannelPath)));
+}
+
+} // namespace
+
+class TstRecordPageRecording : public QObject
+{
+    Q_OBJECT
+
+private:
+    DevsimFixture m_devsim;
+    FakeDiskSpace m_disk;
+    FrozenClock m_clock;
+    QTemporaryDir m_roots;
+    LUGroupChannel *m_channel = nullptr;
+    QList<int> m_results;
+
+    LULocalRecordOperator *recorder() const { return LULocalRecordOperator::instance(); }
+
+    // A mouse click on the node's check box, where the delegate takes it.
+    static void tickInTree(QTreeView *tree, const QModelIndex &index)
+    {
+        tree->expandAll();
+        QStyleOptionViewItem option;
+        option.initFrom(tree->viewport());
+        option.rect = tree->visualRect(index);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box =
+            tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+    }
+
+    QList<int> resultsSince(qsizetype from) const { return m_results.mid(from); }
+
+private slots:
+    void initTestCase()
+    {
+        setUp();
+        LUClock::setInstance(&m_clock);
+        QVERIFY(m_roots.isValid());
+        QSettings *settings = appSettings();
+        settings->remove(QStringLiteral("LocalRecordSaveMng"));
+        settings->setValue(QStringLiteral("LocalRecordSaveMng/1/Filepath"), m_roots.path() + '/');
+        settings->setValue(QStringLiteral("LocalRecordSaveMng/1/flag"), 1);
+        settings->setValue(QStringLiteral("LocalRecordSaveMng/size"), 1);
+        settings->setValue(QStringLiteral("LocalRecordSaveMng/curSavePathInfoIndex"), 0);
+        QCOMPARE(LUSavePathList::instance()->currentSavePath(), m_roots.path() + '/');
+
+        const QString error = startFleet(&m_devsim);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+
+        reset();
+        exec(QStringLiteral("DELETE FROM TLocalRecordStrategyTime"));
+        exec(QStringLiteral("DELETE FROM TLocalRecordStrategy"));
+        exec(QStringLiteral("DELETE FROM TLocalRecordFileInfo"));
+        login(0);
+        const qint64 device = addDevice(QStringLiteral("DVR"), QStringLiteral("127.0.0.1"),
+                                        m_devsim.port(QStringLiteral("dvr")), 4);
+        const qint64 node =
+            addGroupDevice(addGroup(QStringLiteral("G"), 0), device, QStringLiteral("DVR"), 0);
+        addChannel(node, QStringLiteral("c1"), 0, 0);
+        // A password from an older database is read as it stands.
+        exec(QStringLiteral("UPDATE TDevice SET Password = ? WHERE ID = ?"), {FleetPassword, device});
+        startModels();
+        prompt().answer = nullptr;
+        takeToasts();
+
+        m_channel = channelNode();
+        QVERIFY(m_channel && m_channel->realDevice);
+        // The client logs in to the device as it does at start-up.
+        QTRY_COMPARE_WITH_TIMEOUT(int(m_channel->realDevice->getLoginState()), int(LUDevice::Online),
+                                  15000);
+        connect(recorder(), &LULocalRecordOperator::localRecordStatusChanegeReq, this,
+                [this](const LocalRecordStatus &status) {
+                    if (m_channel && status.channelId == m_channel->ID)
+                        m_results.append(status.result);
+                });
+        recorder()->startWorker();
+    }
+
+    void cleanupTestCase()
+    {
+        recorder()->stopWorker();
+        m_channel = nullptr;
+        stopModels();
+        LUClock::setInstance(nullptr);
+        DevCleanup();
+    }
+
+    void tickedChannelRecordsAndFollowsTheStreamType()
+    {
+        Widhet_Local_record_ScheAndMng page;
+        page.resize(1200, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+        // A strategy that covers every half hour of every day.
+        page.ReocrdSCheduleShow();
+        Widget_local_record_schedule *schedule = page.schedulePage();
+        schedule->everyDayBox()->setChecked(true);
+        QBitArray allDay(RecScheduleBoard::CellCount, true);
+        schedule->dayRows()[0]->setSlots(allDay);
+        QTest::mouseClick(schedule->saveButton(), Qt::LeftButton);
+        LULocalRecordStrategy *strategy = Service::getGroupsModel()->selectedRecordStrategy();
+        QVERIFY(strategy);
+        QCOMPARE(strategy->LocalRecordStreamType, qint16(0));
+
+        // Ticked under the strategy, the channel is scheduled but not started.
+        tickInTree(schedule->treeView(), indexOf(ChannelPath));
+        QCOMPARE(m_channel->recordStrategy, strategy);
+        QTRY_COMPARE(m_results, QList<int>{2});
+        QTest::qWait(3 * LULocalRecordOperator::TickMs);
+        QVERIFY(!recorder()->hasStream(m_channel));
+
+        // Started from the running info: recorded at the first tick that
+        // has the stream's time (the tick that opens the stream may not).
+        page.RecoedmanagerShow();
+        Widget_local_record_RunningInfo *info = page.managementFrame();
+        QCOMPARE(LULocalRecordRunningInfoModel::instance()->rowCount(), 1);
+        const QRect row = info->infoTable()->visualRect(
+            LULocalRecordRunningInfoModel::instance()->index(0, 0));
+        QTest::mouseClick(info->infoTable()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          row.center());
+        QVERIFY(m_channel->IsChecked);
+        qsizetype seen = m_results.size();
+        QTest::mouseClick(info->startButton(), Qt::LeftButton);
+        QVERIFY(m_channel->IsStart);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_channel), 15000);
+        QTRY_VERIFY(!resultsSince(seen).isEmpty() && resultsSince(seen).last() == 0);
+        QCOMPARE(resultsSince(seen).count(0), 1);
+        QVERIFY(resultsSince(seen).count(4) + 1 == resultsSince(seen).size());
+        LULocalRecordFileInfosMng *index = Service::getLocalRecordFileInfosMng();
+        const LULocalRecordFileInfo *first = index->openFileInfo(m_channel);
+        QVERIFY(first);
+        const QString firstFile = first->filePath;
+        QTest::qWait(1500);
+
+        // The sub stream, saved: one stop, then the record goes on.
+        page.ReocrdSCheduleShow();
+        seen = m_results.size();
+        QTest::mouseClick(schedule->streamTypeBox(1), Qt::LeftButton);
+        QTest::mouseClick(schedule->saveButton(), Qt::LeftButton);
+        QCOMPARE(strategy->LocalRecordStreamType, qint16(1));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_channel), 15000);
+        QTRY_VERIFY(resultsSince(seen).size() >= 2 && resultsSince(seen).last() == 0);
+        QTest::qWait(3 * LULocalRecordOperator::TickMs);
+        const QList<int> afterChange = resultsSince(seen);
+        QCOMPARE(afterChange.first(), 2);
+        QCOMPARE(afterChange.count(2), 1);
+        QCOMPARE(afterChange.count(0), 1);
+        // The first file was finished with its span; the record goes on in
+        // a file of its own.
+        const LULocalRecordFileInfo *second = index->openFileInfo(m_channel);
+        QVERIFY(second);
+        QVERIFY(second->filePath != firstFile);
+        bool firstClosed = false;
+        for (const LULocalRecordFileInfo *entry : index->fileInfos())
+            if (entry->filePath == firstFile)
+                firstClosed = entry->closed && entry->EndTime.isValid();
+        QVERIFY(firstClosed);
+
+        // Unticked: the record ends and the channel leaves the operator.
+        QTest::qWait(1000);
+        tickInTree(schedule->treeView(), indexOf(ChannelPath));
+        QVERIFY(!m_channel->recordStrategy);
+        QVERIFY(!m_channel->IsStart);
+        QTRY_VERIFY(!recorder()->hasStream(m_channel));
+        QTest::qWait(3 * LULocalRecordOperator::TickMs);
+        QVERIFY(!recorder()->hasStream(m_channel));
+        QVERIFY(!index->openFileInfo(m_channel));
+    }
+};
+
+OCELLUS_TEST_MAIN(TstRecordPageRecording)
+
+#include "tst_recordpagerecording.moc"
