@@ -3,102 +3,48 @@
 // virtual-device dialog opened, the device list filled, and the device list
 // file written and read, over 1,000 devices take at most twice ten times
 // their time over 100, so they grow no worse than the number of devices.
-#include "support/dbfixture.h"
-#include "support/testhome.h"
+#include "installation.h"
 
-#include "app/model_servicelocator.h"
-#include "data/dbconnection.h"
 #include "data/dataservices.h"
+#include "data/dbconnection.h"
 #include "data/ludevicesmodel.h"
-#include "data/luuser.h"
 #include "device/ludevice.h"
 #include "devices/devicelistfile.h"
 #include "devices/widget_device_add_virtual.h"
 #include "devices/widget_device_items.h"
 
-#include <QApplication>
-#include <QLayout>
 #include <QFile>
+#include <QLayout>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
 namespace {
 
-constexpr int Channels = 16;
+using BenchInstallation::Channels;
+
 constexpr int VirtualDevices = 4;
 constexpr int VirtualChannels = 64;
 constexpr int Groups = 10;
 
-// The list file's installation has every real device in one of the groups
-// with all its channels (the file has one entry per group device).
-void fillGroups(DbConnection &db, int devices)
+// Four virtual devices borrowing channels of the real ones.
+void addVirtualDevices(DbConnection &db, int devices)
 {
-    QSqlQuery q(db);
-    q.exec(QStringLiteral("DELETE FROM TGroup"));
-    q.exec(QStringLiteral("DELETE FROM TGroupDevice"));
-    q.exec(QStringLiteral("DELETE FROM TGroupChannel"));
-    q.prepare(QStringLiteral("INSERT INTO TGroup(ID, Name, OrderNum) VALUES(?, ?, ?)"));
-    for (int g = 1; g <= Groups; ++g) {
-        q.addBindValue(g);
-        q.addBindValue(QStringLiteral("group %1").arg(g));
-        q.addBindValue(g);
-        q.exec();
-    }
-    q.prepare(QStringLiteral(
-        "INSERT INTO TGroupDevice(ID, Name, DeviceID, GroupID, OrderNum) VALUES(?, ?, ?, ?, ?)"));
-    QSqlQuery channel(db);
-    channel.prepare(QStringLiteral(
-        "INSERT INTO TGroupChannel(Name, GroupDeviceID, NO, StreamType, StreamContent, "
-        "StreamProtocol, OrderNum, VirtualChID) VALUES(?, ?, ?, 0, 0, 0, ?, -1)"));
-    for (int d = 1; d <= devices; ++d) {
-        q.addBindValue(d);
-        q.addBindValue(QStringLiteral("device %1").arg(d));
-        q.addBindValue(d);
-        q.addBindValue(1 + (d - 1) % Groups);
-        q.addBindValue(d);
-        q.exec();
-        for (int c = 0; c < Channels; ++c) {
-            channel.addBindValue(QStringLiteral("device %1 channel %2").arg(d).arg(c + 1));
-            channel.addBindValue(d);
-            channel.addBindValue(c);
-            channel.addBindValue(c);
-            channel.exec();
-        }
-    }
-}
-
-void fillDatabase(int devices, bool grouped = false)
-{
-    DbConnection db;
-    QSqlQuery q(db);
-    db.beginTransaction();
-    q.exec(QStringLiteral("DELETE FROM TVirtualChannel"));
-    q.exec(QStringLiteral("DELETE FROM TDevice"));
-    q.prepare(QStringLiteral("INSERT INTO TDevice(ID, Name, Address, DeviceID, IDType, Port, "
-                             "User, Password, ChannelNum, IsVirtualDevice, FactoryType) "
-                             "VALUES(?, ?, ?, '', 0, ?, 'admin', '', ?, ?, 0)"));
-    const auto device = [&q](int id, const QString &name, int channels, bool isVirtual) {
-        q.addBindValue(id);
-        q.addBindValue(name);
-        q.addBindValue(isVirtual ? QString()
-                                 : QStringLiteral("127.0.%1.%2").arg(id / 250).arg(id % 250 + 1));
-        q.addBindValue(isVirtual ? 0 : 5000 + id % 100);
-        q.addBindValue(channels);
-        q.addBindValue(int(isVirtual));
-        q.exec();
-    };
-    for (int d = 1; d <= devices; ++d)
-        device(d, QStringLiteral("device %1").arg(d), Channels, false);
-    QSqlQuery channel(db);
+    if (devices == 0)
+        return;
+    QSqlQuery device(db), channel(db);
+    device.prepare(QStringLiteral("INSERT INTO TDevice(ID, Name, Address, DeviceID, IDType, Port, "
+                                  "User, Password, ChannelNum, IsVirtualDevice, FactoryType) "
+                                  "VALUES(?, ?, '', '', 0, 0, 'admin', '', ?, 1, 0)"));
     channel.prepare(QStringLiteral("INSERT INTO TVirtualChannel(VirtualDeviceID, RealDeviceID, "
                                    "ChannelNo, RowNo) VALUES(?, ?, ?, ?)"));
-    for (int v = 0; v < VirtualDevices && devices > 0; ++v) {
+    for (int v = 0; v < VirtualDevices; ++v) {
         const int id = devices + 1 + v;
-        device(id, QStringLiteral("virtual %1").arg(v + 1), VirtualChannels, true);
+        device.addBindValue(id);
+        device.addBindValue(QStringLiteral("virtual %1").arg(v + 1));
+        device.addBindValue(VirtualChannels);
+        device.exec();
         for (int row = 0; row < VirtualChannels; ++row) {
             channel.addBindValue(id);
             channel.addBindValue(1 + (v * VirtualChannels + row) / Channels % devices);
@@ -107,30 +53,15 @@ void fillDatabase(int devices, bool grouped = false)
             channel.exec();
         }
     }
-    if (grouped)
-        fillGroups(db, devices);
-    db.endTransaction();
 }
 
-// The models of one installation size, made again when the size changes.
-std::unique_ptr<Model_ServiceLocator> s_locator;
-int s_devices = 0;
-bool s_grouped = false;
+BenchInstallation::Models s_models;
 
+// The list file's installation has every real device in one of the groups
+// with all its channels (the file has one entry per group device).
 void useInstallation(int devices, bool grouped = false)
 {
-    if (s_devices == devices && s_grouped == grouped && s_locator)
-        return;
-    s_locator.reset();
-    fillDatabase(devices, grouped);
-    s_locator = std::make_unique<Model_ServiceLocator>();
-    s_locator->createModels();
-    // Nothing answers at these addresses: the login threads would only
-    // compete with what is measured.
-    for (LUDevice *device : Service::getDevicesModel()->devices())
-        device->logout();
-    s_devices = devices;
-    s_grouped = grouped;
+    s_models.use({devices, grouped ? Groups : 0, {}}, addVirtualDevices);
 }
 
 void BM_OpenVirtualDeviceDialog(benchmark::State &state)
@@ -219,22 +150,5 @@ BENCHMARK(BM_ImportDeviceList)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecon
 
 int main(int argc, char **argv)
 {
-    TestHome home;
-    QApplication app(argc, argv);
-    installClientDatabase();
-    // The list file's export and import need the device right.
-    auto *user = new LUUser;
-    user->Name = QStringLiteral("bench");
-    user->Type = LUUser::SuperUser;
-    Service::setCurUser(user);
-    // The device library is not there: keep the login notices quiet.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-        if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
-            fprintf(stderr, "%s\n", qPrintable(text));
-    });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    s_locator.reset();
-    return 0;
+    return BenchInstallation::runBenchmarks(argc, argv, [] { s_models.release(); });
 }

@@ -11,6 +11,8 @@
 // for it, so the figure follows the main window as it grows.
 //
 //   bench_startup [rounds]          rounds of one start each (default 7)
+#include "installation.h"
+
 #include "app/startup.h"
 #include "core/appglobals.h"
 #include "core/settings.h"
@@ -38,7 +40,6 @@
 namespace {
 
 constexpr int LargeDevices = 1000;
-constexpr int Channels = 16;
 constexpr int Groups = 10;
 constexpr int DefaultRounds = 7;
 constexpr int RunTimeoutMs = 180000;
@@ -85,7 +86,9 @@ void exec(QSqlQuery &q)
 }
 
 // One super user who is logged in at start without a dialog, and the
-// devices, each in one of the groups with all its channels.
+// devices, each in one of the groups with all its channels, on loopback
+// ports nothing here listens on: every login is tried and refused, as with
+// devices switched off.
 void fillDatabase(int devices)
 {
     DbConnection db;
@@ -96,48 +99,10 @@ void fillDatabase(int devices)
     exec(q);
     QString password;
     DevicePasswordCipher::encrypt(QStringLiteral("admin123"), &password);
-    for (int g = 1; g <= Groups && devices > 0; ++g) {
-        q.prepare(QStringLiteral("INSERT INTO TGroup(ID, Name, OrderNum) VALUES(?, ?, ?)"));
-        q.addBindValue(g);
-        q.addBindValue(QStringLiteral("group %1").arg(g));
-        q.addBindValue(g);
-        exec(q);
-    }
-    QSqlQuery device(db);
-    device.prepare(QStringLiteral(
-        "INSERT INTO TDevice(ID, Name, Address, DeviceID, IDType, Port, User, Password, "
-        "ChannelNum, IsVirtualDevice, FactoryType) VALUES(?, ?, ?, '', 0, ?, 'admin', ?, ?, 0, 0)"));
-    QSqlQuery groupDevice(db);
-    groupDevice.prepare(QStringLiteral(
-        "INSERT INTO TGroupDevice(ID, Name, DeviceID, GroupID, OrderNum) VALUES(?, ?, ?, ?, ?)"));
-    QSqlQuery channel(db);
-    channel.prepare(QStringLiteral(
-        "INSERT INTO TGroupChannel(Name, GroupDeviceID, NO, StreamType, StreamContent, "
-        "StreamProtocol, OrderNum, VirtualChID) VALUES(?, ?, ?, 0, 0, 0, ?, -1)"));
-    for (int d = 1; d <= devices; ++d) {
-        const QString name = QStringLiteral("device %1").arg(d);
-        // Loopback addresses on ports nothing here listens on: every login
-        // is tried and refused, as with devices switched off.
-        device.addBindValue(d);
-        device.addBindValue(name);
-        device.addBindValue(QStringLiteral("127.0.%1.%2").arg(d / 250).arg(d % 250 + 1));
-        device.addBindValue(5000 + d % 100);
-        device.addBindValue(password);
-        device.addBindValue(Channels);
-        exec(device);
-        groupDevice.addBindValue(d);
-        groupDevice.addBindValue(name);
-        groupDevice.addBindValue(d);
-        groupDevice.addBindValue(1 + (d - 1) % Groups);
-        groupDevice.addBindValue(d);
-        exec(groupDevice);
-        for (int c = 0; c < Channels; ++c) {
-            channel.addBindValue(QStringLiteral("%1 channel %2").arg(name).arg(c + 1));
-            channel.addBindValue(d);
-            channel.addBindValue(c);
-            channel.addBindValue(c);
-            exec(channel);
-        }
+    if (const QString error = BenchInstallation::seed(db, {devices, Groups, password});
+        !error.isEmpty()) {
+        std::fprintf(stderr, "bench_startup: %s\n", qPrintable(error));
+        std::exit(2);
     }
     db.endTransaction();
 }
