@@ -214,7 +214,7 @@ private slots:
         QCOMPARE(files.size(), 1);
         QCOMPARE(nameTime(files[0]), b.toString("yyyyMMddhhmmss"));
         // A range starts at the key frame at or before its beginning.
-        const double seconds = probeSeconds(m_video.filePath(files[0]));
+        const double seconds = testsupport::videoSeconds(m_video.filePath(files[0]));
         QVERIFY2(seconds >= 12 - 0.1 && seconds <= 13 + 0.1, qPrintable(QString::number(seconds)));
     }
 
@@ -255,7 +255,7 @@ private slots:
             {b, 8.0}, {middle.start, double(middle.start.secsTo(middle.end))}, {last.start, 8.0}};
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(nameTime(files[i]), expected[i].first.toString("yyyyMMddhhmmss"));
-            const double seconds = probeSeconds(m_video.filePath(files[i]));
+            const double seconds = testsupport::videoSeconds(m_video.filePath(files[i]));
             QVERIFY2(seconds >= expected[i].second - 0.1 && seconds <= expected[i].second + 1.1,
                      qPrintable(files[i] + ": " + QString::number(seconds)));
         }
