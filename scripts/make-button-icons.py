@@ -537,11 +537,45 @@ def export_out(g):
     g.arrow(12, 17, 12, 3, 2.2, 5)
 
 
+# --- the remote playback page, its windows and its time ruler ---------------
+
+def pause(g):
+    g.rect(6, 5, 10.5, 19, 1)
+    g.rect(13.5, 5, 18, 19, 1)
+
+
+def single_frame(g):
+    # One frame on: a play head against a bar.
+    g.polygon([(5, 5), (15, 12), (5, 19)])
+    g.rect(16.5, 5, 19.5, 19, 0.8)
+
+
+def one_window(g):
+    g.frame(3.5, 4.5, 20.5, 19.5, 2, 1.5)
+
+
+def download(g):
+    g.polyline([(4, 14), (4, 20.5), (20, 20.5), (20, 14)], 2)
+    g.arrow(12, 3, 12, 17, 2.2, 5)
+
+
 # name -> (size in pixels, glyph). The size is the largest the code shows.
 ICONS = {
     # live view: the page's bottom bar (32 x 28 and 24 x 24)
     "mainview-fullscreen": (28, fullscreen),
     "mainview-layout1": (28, layout_grid),
+    # the remote playback page's bar (24 x 24), its windows' bars (16) and
+    # the time ruler's buttons (20)
+    "playback-stop": (28, pause),
+    "playback-layout1": (24, one_window),
+    "playback-layout4": (24, layout_grid),
+    "playback-back_sky": (16, double_triangle(-1)),
+    "playback-ff": (16, single_frame),
+    "playback-download": (16, download),
+    "playback-ruler-left": (20, chevron(-1)),
+    "playback-ruler-right": (20, chevron(+1)),
+    "playback-ruler-zoomout": (20, zoom_lens(True)),
+    "playback-ruler-zoomin": (20, zoom_lens(False)),
     "mainview-play": (28, play),
     "mainview-stop": (28, stop),
     "playback-record": (28, record(INK)),

@@ -1,14 +1,12 @@
 #include "playback/lutreeview.h"
 
 #include "core/iconpath.h"
-#include "core/languagetable.h"
 #include "data/dataservices.h"
 #include "data/lugroup.h"
 #include "data/lugroupchannel.h"
 #include "data/lugroupdevice.h"
 #include "data/lugroupsmodel.h"
 
-#include <QActionGroup>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDataStream>
@@ -21,25 +19,16 @@
 
 const QString LuTreeView::DragFormat = QStringLiteral("DragedIndex");
 
-LuTreeView::LuTreeView(QWidget *parent) : QTreeView(parent)
+LuTreeView::LuTreeView(QWidget *parent) : QTreeView(parent), m_groupMenu(this)
 {
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     header()->setStretchLastSection(false);
     header()->hide();
     setAnimated(true);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_groupMenu = new QMenu(this);
     m_channelMenu = new QMenu(this);
-    m_actionGroup = new QActionGroup(this);
-    m_actionGroup->setExclusive(true);
-    m_expand = new QAction(languageText(1625), m_actionGroup);
-    m_expand->setCheckable(true);
-    m_collapse = new QAction(languageText(1626), m_actionGroup);
-    m_collapse->setCheckable(true);
-    connect(m_expand, &QAction::triggered, this, &LuTreeView::expandGroup);
-    connect(m_collapse, &QAction::triggered, this, &LuTreeView::collapseGroup);
-    m_groupMenu->addAction(m_expand);
-    m_groupMenu->addAction(m_collapse);
+    connect(m_groupMenu.expand, &QAction::triggered, this, &LuTreeView::expandGroup);
+    connect(m_groupMenu.collapse, &QAction::triggered, this, &LuTreeView::collapseGroup);
 }
 
 QMimeData *LuTreeView::channelMimeData(qint64 channelId)
@@ -126,10 +115,10 @@ void LuTreeView::contextMenuEvent(QContextMenuEvent *event)
         return;
     setCurrentIndex(index);
     if (!index.parent().isValid()) {
-        (isExpanded(index) ? m_expand : m_collapse)->setChecked(true);
-        m_groupMenu->popup(event->globalPos());
+        m_groupMenu.showState(isExpanded(index));
+        m_groupMenu.menu->popup(event->globalPos());
     } else if (!index.parent().parent().isValid()) {
-        m_groupMenu->popup(event->globalPos());
+        m_groupMenu.menu->popup(event->globalPos());
     } else {
         m_channelMenu->popup(event->globalPos());
     }

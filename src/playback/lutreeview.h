@@ -1,11 +1,12 @@
 #pragma once
 
+#include "playback/expandcollapsemenu.h"
+
 #include <QPoint>
 #include <QTreeView>
 
 #include <optional>
 
-class QActionGroup;
 class QMenu;
 class QMimeData;
 class LUGroupChannel;
@@ -34,7 +35,7 @@ public:
     // The channel of the shared groups model with that ID, or null.
     static LUGroupChannel *channelById(qint64 channelId);
 
-    QMenu *groupMenu() const { return m_groupMenu; }
+    QMenu *groupMenu() const { return m_groupMenu.menu; }
 
 public slots:
     void expandGroup();
@@ -48,11 +49,8 @@ protected:
 private:
     void startChannelDrag(qint64 channelId);
 
-    QMenu *m_groupMenu = nullptr;
+    ExpandCollapseMenu m_groupMenu;
     QMenu *m_channelMenu = nullptr;
-    QActionGroup *m_actionGroup = nullptr;
-    QAction *m_expand = nullptr;
-    QAction *m_collapse = nullptr;
     bool m_channelDragEnabled = false;
     QPoint m_pressPoint;
 };

@@ -18,6 +18,7 @@ class LuCalendar;
 class LuComboBox;
 class LUDevice;
 class LUGroupChannel;
+class LUGroupsModel;
 class LuTreeView;
 class QCheckBox;
 class QComboBox;
@@ -136,6 +137,9 @@ private:
     bool searchChannelDay(LUGroupChannel *channel, const QDate &day);
     void askNewPassword(LUDevice *device);
     bool isReachable(const LUDevice *device) const;
+    // The record-type mask of the file type box; -1 for every type.
+    int chosenRecordTypes() const;
+    void giveBackChoice(LUGroupsModel *groups, const QList<LUGroupChannel *> &channels);
     void updatePlayButtons(int mode, bool sync);
     void updateSoundButton();
     void checkLiveView();

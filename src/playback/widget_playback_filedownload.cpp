@@ -157,7 +157,10 @@ void Widget_Playback_FileDownload::buildForm()
     m_dateButton = new QPushButton(this);
     m_dateButton->setObjectName(QStringLiteral("downdateButton"));
     for (QPushButton *b : {m_filesButton, m_dateButton}) {
-        b->setFixedSize(121, 29);
+        // At least the form's width, wider where the words need it: at 121
+        // pixels "Download By File" lost its first and last letters.
+        b->setMinimumWidth(121);
+        b->setFixedHeight(29);
         top->addWidget(b);
     }
     top->addStretch();

@@ -110,7 +110,10 @@ void Widget_Playback::searchRecFilesByMonth()
             condition.channel_ex[no / 32 - 1] = 1u << (no % 32);
         condition.begin = deviceDateTime(first, QTime(0, 0));
         condition.end = deviceDateTime(last, QTime(23, 59, 59));
-        condition.type_mask = -1;
+        // The marks promise what a day search of the chosen file type will
+        // find: marked for every type, a day of motion records only answered
+        // "no records" to a search for regular ones.
+        condition.type_mask = chosenRecordTypes();
         const RecordQueryRequest request = queryRequest(DODIV_SEARCH_MONTH, condition, this, 0);
         DevQueryRecord(device->getSession(), &request, 0);
     }
@@ -186,7 +189,25 @@ void Widget_Playback::searchRecFilesByDay()
                   + (deniedCount < n ? languageText(1112) : QString()));
     } else if (answered > 0) {
         toast(1095);
+        // Nothing of this type on this day: the choice stays ticked for
+        // another type or day instead of having to be made again.
+        giveBackChoice(groups, channels);
     }
+}
+
+int Widget_Playback::chosenRecordTypes() const
+{
+    const QVariant mask = m_fileType->currentData();
+    return mask.isValid() ? mask.toInt() : -1;
+}
+
+void Widget_Playback::giveBackChoice(LUGroupsModel *groups, const QList<LUGroupChannel *> &channels)
+{
+    if (!groups)
+        return;
+    for (LUGroupChannel *channel : channels)
+        groups->setData(groups->indexOfItem(channel), int(Qt::Checked),
+                        LUGroupsModel::PlaybackCheckRole);
 }
 
 bool Widget_Playback::searchChannelDay(LUGroupChannel *channel, const QDate &day)
@@ -198,7 +219,7 @@ bool Widget_Playback::searchChannelDay(LUGroupChannel *channel, const QDate &day
         toast(1113);
         return false;
     }
-    const int mask = m_fileType->currentData().isValid() ? m_fileType->currentData().toInt() : -1;
+    const int mask = chosenRecordTypes();
     const int streamKind = std::max(0, m_streamType->currentIndex());
     Widget_Playback_Video *window = m_windows.value(m_searchRow);
     if (!window)

@@ -1,5 +1,6 @@
 #include "support/dbfixture.h"
 #include "support/testhome.h"
+#include "support/toasts.h"
 
 #include "app/model_servicelocator.h"
 #include "config/alarmsoundplayer.h"
@@ -65,23 +66,8 @@ template <class T> T *child(QWidget *parent, const char *name)
     return found;
 }
 
-// Texts of the toasts on screen.
-QStringList toasts()
-{
-    QStringList texts;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *popup = qobject_cast<Widget_Popup *>(w); popup && popup->isVisible())
-            texts << popup->textLabel()->text();
-    return texts;
-}
-
-void closeToasts()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<Widget_Popup *>(w))
-            w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using testsupport::closeToasts;
+using testsupport::toasts;
 
 // Answers the next folder or file chooser with a path.
 void answerChooserWith(const QString &path)

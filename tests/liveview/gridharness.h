@@ -23,6 +23,8 @@
 #include "widgets/model_msghelper.h"
 #include "widgets/widget_popup.h"
 
+#include "support/toasts.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QStackedWidget>
@@ -32,27 +34,9 @@
 
 namespace grid {
 
-inline QStringList toasts()
-{
-    QStringList texts;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *popup = qobject_cast<Widget_Popup *>(w); popup && popup->isVisible())
-            texts << popup->textLabel()->text();
-    return texts;
-}
-
-inline void closeToasts()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<Widget_Popup *>(w))
-            w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-inline bool toasted(int textId)
-{
-    return toasts().contains(languageText(textId));
-}
+using testsupport::closeToasts;
+using testsupport::toasts;
+using testsupport::toasted;
 
 inline QList<int> boundFrames(const LUVideoScreen &screen)
 {

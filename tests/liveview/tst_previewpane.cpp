@@ -20,6 +20,7 @@
 #include "support/dbfixture.h"
 #include "support/dodiv/mediafixture.h"
 #include "support/testhome.h"
+#include "support/toasts.h"
 #include "widgets/model_msghelper.h"
 #include "widgets/widget_popup.h"
 
@@ -41,27 +42,9 @@
 
 namespace {
 
-QStringList toasts()
-{
-    QStringList texts;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *popup = qobject_cast<Widget_Popup *>(w); popup && popup->isVisible())
-            texts << (popup->path().isEmpty() ? popup->textLabel()->text() : popup->path());
-    return texts;
-}
-
-void closeToasts()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<Widget_Popup *>(w))
-            w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-bool toasted(int textId)
-{
-    return toasts().contains(languageText(textId));
-}
+using testsupport::closeToasts;
+using testsupport::toasted;
+using testsupport::toasts;
 
 // A frame on screen, as the grid sizes its windows.
 struct ShownFrame

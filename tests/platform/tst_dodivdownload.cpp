@@ -6,10 +6,8 @@
 #include "support/dodiv/dodivfixture.h"
 #include "support/dodiv/mediafixture.h"
 #include "support/testhome.h"
+#include "support/videoseconds.h"
 
-#include "rodede/rodede.h"
-
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -79,30 +77,6 @@ DODivDownloadFile fileOf(const QString &path, int kind)
     return f;
 }
 
-// Seconds of video in a record file: ffprobe for ".mp4" and ".avi", the
-// player library for its own ".rf".
-double durationOf(const QString &path)
-{
-    if (path.endsWith(QLatin1String(".rf"))) {
-        const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_FILE);
-        int64_t start = 0, end = 0;
-        const bool ok = RODedeOpenPlayFile(port, path.toUtf8().constData()) == RODEDE_OK &&
-                        RODedeGetPlayFileTimeRange(port, &start, &end) == RODEDE_OK;
-        RODedeDestroyPlayInstance(port);
-        return ok ? double(end - start + 40000) / 1e6 : -1;
-    }
-    QProcess probe;
-    probe.start(QStringLiteral("ffprobe"),
-                {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                 "stream=nb_read_frames,codec_name", "-of", "default=nw=1:nk=1", path});
-    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
-        return -1;
-    const QStringList out = QString::fromUtf8(probe.readAllStandardOutput()).split('\n');
-    if (out.size() < 2 || out[0] != QLatin1String("h264"))
-        return -1;
-    return out[1].toDouble() / 25.0;
-}
-
 QStringList leftovers(const QTemporaryDir &dir)
 {
     return QDir(dir.path()).entryList(QDir::Files);
@@ -157,7 +131,7 @@ private slots:
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.read(12).mid(4, 4), QByteArray("ftyp"));
         } else {
-            QCOMPARE(durationOf(path), want);
+            QCOMPARE(testsupport::videoSeconds(path), want);
         }
         // Percentages rise to 100, one record report, then the end once.
         std::lock_guard lock(progress.mutex);
@@ -205,7 +179,7 @@ private slots:
         QCOMPARE(progress.waitEnd(), int(DODIV_PROGRESS_DONE));
         DODivStopDownloadRecord(&handle);
         for (int i = 0; i < 3; ++i) {
-            QCOMPARE(durationOf(dir.filePath(QStringLiteral("piece%1.mp4").arg(i))),
+            QCOMPARE(testsupport::videoSeconds(dir.filePath(QStringLiteral("piece%1.mp4").arg(i))),
                      double(spans[i][1] - spans[i][0]));
         }
         QCOMPARE(leftovers(dir).size(), 3);

@@ -19,13 +19,14 @@
 
 #include "../device/devicefixture.h"
 #include "support/testhome.h"
+#include "support/toasts.h"
+#include "support/videoseconds.h"
 #include "support/dodiv/mediafixture.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMutex>
-#include <QProcess>
 
 // The session of a device logged in by the test itself.
 class LUDeviceTestAccess
@@ -42,22 +43,8 @@ inline bool loadTexts()
     return loadLanguageTable(TestHome::binDir() + QStringLiteral("/Language/ENU.xml"));
 }
 
-inline QStringList toasts()
-{
-    QStringList texts;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *popup = qobject_cast<Widget_Popup *>(w); popup && popup->isVisible())
-            texts << popup->textLabel()->text();
-    return texts;
-}
-
-inline void closeToasts()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<Widget_Popup *>(w))
-            w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using testsupport::closeToasts;
+using testsupport::toasts;
 
 // A PC clock that stands still until the test moves it.
 class SteppedClock : public LUClock
@@ -85,21 +72,6 @@ inline RulerRecordEntry entryOf(const IndexRecord &r)
     e.colour = 0xFF00FF00u;
     e.item = itemOf(r);
     return e;
-}
-
-// Seconds of video in a file, counted by ffprobe from its frames (25 fps).
-inline double probeSeconds(const QString &path)
-{
-    QProcess probe;
-    probe.start(QStringLiteral("ffprobe"),
-                {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                 "stream=nb_read_frames,codec_name", "-of", "default=nw=1:nk=1", path});
-    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
-        return -1;
-    const QStringList out = QString::fromUtf8(probe.readAllStandardOutput()).split('\n');
-    if (out.size() < 2 || out[0] != QLatin1String("h264"))
-        return -1;
-    return out[1].toDouble() / 25.0;
 }
 
 // Every file under the folder and its sub-folders, as relative paths.

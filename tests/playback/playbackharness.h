@@ -19,6 +19,7 @@
 #include "widgets/widget_popup.h"
 
 #include "../device/devicefixture.h"
+#include "support/toasts.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -35,22 +36,8 @@ public:
 
 namespace pb {
 
-inline QStringList toasts()
-{
-    QStringList texts;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *popup = qobject_cast<Widget_Popup *>(w); popup && popup->isVisible())
-            texts << (popup->path().isEmpty() ? popup->textLabel()->text() : popup->path());
-    return texts;
-}
-
-inline void closeToasts()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<Widget_Popup *>(w))
-            w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using testsupport::closeToasts;
+using testsupport::toasts;
 
 // Every right of the device account on channels 0 to 31, or playback
 // refused on the channels of refusedPlayback.

@@ -7,12 +7,14 @@
 #include "playback/widget_playback_filedownload.h"
 
 #include "support/testhome.h"
+#include "widgets/dialog_base.h"
 #include "widgets/ludatetimeedit.h"
 
 #include <QCheckBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
 
@@ -214,7 +216,7 @@ private slots:
         QCOMPARE(files.size(), 1);
         QCOMPARE(nameTime(files[0]), b.toString("yyyyMMddhhmmss"));
         // A range starts at the key frame at or before its beginning.
-        const double seconds = probeSeconds(m_video.filePath(files[0]));
+        const double seconds = testsupport::videoSeconds(m_video.filePath(files[0]));
         QVERIFY2(seconds >= 12 - 0.1 && seconds <= 13 + 0.1, qPrintable(QString::number(seconds)));
     }
 
@@ -255,7 +257,7 @@ private slots:
             {b, 8.0}, {middle.start, double(middle.start.secsTo(middle.end))}, {last.start, 8.0}};
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(nameTime(files[i]), expected[i].first.toString("yyyyMMddhhmmss"));
-            const double seconds = probeSeconds(m_video.filePath(files[i]));
+            const double seconds = testsupport::videoSeconds(m_video.filePath(files[i]));
             QVERIFY2(seconds >= expected[i].second - 0.1 && seconds <= expected[i].second + 1.1,
                      qPrintable(files[i] + ": " + QString::number(seconds)));
         }
@@ -275,6 +277,41 @@ private slots:
             QCOMPARE(list[i].downloadStatus, qint32(DownloadNotChosen));
         QVERIFY(dl::toasts().contains(languageText(91800).arg(3)));
         QTRY_COMPARE_WITH_TIMEOUT(filesUnder(m_video.path()), QStringList(), 5000);
+    }
+    // Pictures of the dialog on both pages mid-download, framed as the window
+    // shows it; OCELLUS_PLAYBACK_SHOTS names the folder.
+    void screenshots()
+    {
+        const QString folder = qEnvironmentVariable("OCELLUS_PLAYBACK_SHOTS");
+        if (folder.isEmpty())
+            QSKIP("OCELLUS_PLAYBACK_SHOTS is not set");
+        QDir().mkpath(folder);
+        RulerRecordList list = dayList();
+        QVERIFY(m_devsim.ok(QJsonObject{{"cmd", "mediaFault"}, {"device", "rec"},
+                                        {"kind", "download"}, {"bytesPerSecond", 400000}}));
+        auto *content = new Widget_Playback_FileDownload(m_rec->channel, m_day, &list);
+        Dialog_Base dialog(content, languageText(1155));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *table = content->findChild<QTableWidget *>();
+        QVERIFY(table);
+        for (int row = m_k; row <= m_k + 2; ++row)
+            table->item(row, 0)->setCheckState(Qt::Checked);
+        auto *download = content->findChild<QPushButton *>("downloadButton");
+        auto *stop = content->findChild<QPushButton *>("stopButton");
+        download->click();
+        QTest::qWait(2500);
+        QVERIFY(dialog.grab().save(folder + QStringLiteral("/download-by-file.png")));
+        if (stop)
+            stop->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!content->isBusy(), 10000);
+        pickRange(*content, m_records[m_k].end.addSecs(-8), m_records[m_k + 2].start.addSecs(8));
+        download->click();
+        QTest::qWait(2500);
+        QVERIFY(dialog.grab().save(folder + QStringLiteral("/download-by-time.png")));
+        if (stop)
+            stop->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!content->isBusy(), 10000);
     }
 };
 

@@ -218,7 +218,7 @@ private slots:
             QCOMPARE(nameTime(path), names[i]);
             QVERIFY(path.endsWith(".mp4"));
             const IndexRecord &r = m_records[m_short[i]];
-            QVERIFY2(qAbs(probeSeconds(path) - r.start.secsTo(r.end)) <= 1.0, qPrintable(path));
+            QVERIFY2(qAbs(testsupport::videoSeconds(path) - r.start.secsTo(r.end)) <= 1.0, qPrintable(path));
         }
         QVERIFY(dl::toasts().isEmpty());
         QVERIFY(dialog.findChild<QPushButton *>("downdateButton")->isEnabled());

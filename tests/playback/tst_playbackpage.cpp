@@ -6,6 +6,7 @@
 #include "playbackharness.h"
 
 #include "playback/lutreeview.h"
+#include "playback/playbackspeed.h"
 #include "playback/playbacksurface.h"
 #include "playback/widget_playback_timectrl.h"
 #include "playback/widget_void.h"
@@ -15,6 +16,8 @@
 #include "distributor/devmsgdistributor.h"
 #include "localrecord/filesearch.h"
 #include "support/dbfixture.h"
+#include "data/devicetable.h"
+#include "data/ludevicesmodel.h"
 #include "support/dodiv/mediafixture.h"
 #include "support/testhome.h"
 #include "widgets/dialog_base.h"
@@ -32,9 +35,11 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -58,14 +63,16 @@ QJsonObject recorder(const QString &name, int channels, int controlKind)
                                   {"infoBytes", QJsonObject{{"282", controlKind}}}});
 }
 
+// The days of the month with records of the types (a mask; -1 all).
 QList<QDate> daysWithRecords(DevsimFixture &devsim, const QString &device, int channel,
-                             const QDate &month)
+                             const QDate &month, int types = -1)
 {
     const QJsonArray days = devsim
                                 .command({{"cmd", "records"},
                                           {"device", device},
                                           {"channel", channel},
-                                          {"month", month.toString(QStringLiteral("yyyy-MM"))}})
+                                          {"month", month.toString(QStringLiteral("yyyy-MM"))},
+                                          {"type", qint64(quint32(types))}})
                                 .value(QStringLiteral("days"))
                                 .toArray();
     QList<QDate> out;
@@ -98,6 +105,14 @@ QDateTime clockOf(Widget_Playback_Video *window)
     return QDateTime::fromString(window->clockText(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+QStringList *capturedLog = nullptr;
+
+void captureLog(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    if (capturedLog)
+        capturedLog->append(text);
+}
+
 int countLines(const QString &log, const QString &pattern)
 {
     return int(log.count(QRegularExpression(pattern)));
@@ -116,6 +131,8 @@ private slots:
 
     void constructed_data();
     void constructed();
+    void everyButtonShowsAPicture_data();
+    void everyButtonShowsAPicture();
     void oneWindowStepsThroughAll_data();
     void oneWindowStepsThroughAll();
     void doubleClickShowsAloneAndBack();
@@ -124,6 +141,7 @@ private slots:
     void daySearchFillsRowsAndPicksLayout_data();
     void daySearchFillsRowsAndPicksLayout();
     void daySearchWithoutRightOnSomeChannels();
+    void fileTypeDecidesMarksAndDaySearch();
     void daySearchRefusals_data();
     void daySearchRefusals();
     void daySearchRefusedWhileAWindowPlays();
@@ -141,8 +159,11 @@ private slots:
     void volumePopupDrivesTheCurrentWindow();
     void passwordChangeBeforeTheSearch_data();
     void passwordChangeBeforeTheSearch();
+    void acceptedPasswordReachesTheStoredDevice();
     void deviceStoppedMidPlayback();
+    void playNotice306StopsEveryWindow_data();
     void playNotice306StopsEveryWindow();
+    void pageButtonsDriveTheGroup();
     void removedChannelStopsItsWindow();
 
 private:
@@ -288,6 +309,29 @@ void TestPlaybackPage::constructed()
     QCOMPARE(p.objectName(), QString()); // the page factory names it
 }
 
+// A picture missing from the resources leaves its button showing a word:
+// every button of the page, its windows' bars and the ruler has its picture.
+void TestPlaybackPage::everyButtonShowsAPicture_data()
+{
+    QTest::addColumn<int>("editionFlag"); // 0: none
+    QTest::newRow("plain edition") << 0;
+    QTest::newRow("edition with the other slow picture") << 20;
+}
+
+void TestPlaybackPage::everyButtonShowsAPicture()
+{
+    QFETCH(int, editionFlag);
+    if (editionFlag)
+        Settings::instance()->setEditionFlag(editionFlag, true);
+    Widget_Playback p;
+    QStringList wordy;
+    for (QToolButton *button : p.findChildren<QToolButton *>()) {
+        if (button->icon().isNull() || !button->text().isEmpty())
+            wordy << button->toolTip() + QLatin1Char('/') + button->text();
+    }
+    QVERIFY2(wordy.isEmpty(), qPrintable(wordy.join(QLatin1String(", "))));
+}
+
 void TestPlaybackPage::oneWindowStepsThroughAll_data()
 {
     QTest::addColumn<int>("limit");
@@ -341,6 +385,7 @@ void TestPlaybackPage::doubleClickShowsAloneAndBack()
 void TestPlaybackPage::monthMarksAreTheSeededDays()
 {
     Widget_Playback p;
+    p.fileTypeBox()->setCurrentIndex(p.fileTypeBox()->findData(-1));
     p.calendar()->setSelectedDate(QDate(2024, 3, 10));
     choose(groups, {rec0->channel(3)});
     const QList<QDate> seeded = daysWithRecords(devsim, QStringLiteral("rec0"), 3, QDate(2024, 3, 1));
@@ -356,6 +401,7 @@ void TestPlaybackPage::monthMarksAreTheSeededDays()
 void TestPlaybackPage::monthSearchPassesAnUnreachableDevice()
 {
     Widget_Playback p;
+    p.fileTypeBox()->setCurrentIndex(p.fileTypeBox()->findData(-1));
     p.calendar()->setSelectedDate(QDate(2024, 3, 10));
     choose(groups, {dead->channel(0), rec0->channel(1)});
     QCOMPARE(markedDays(p.calendar()),
@@ -415,6 +461,54 @@ void TestPlaybackPage::daySearchFillsRowsAndPicksLayout()
     }
     QVERIFY(anyRecords);
     QCOMPARE(toasts(), QStringList());
+}
+
+// The month marks follow the chosen file type, so a marked day has records
+// a search of that type finds. A day of event records only is not marked
+// for regular records, and searching it for them gives the choice back for
+// another type.
+void TestPlaybackPage::fileTypeDecidesMarksAndDaySearch()
+{
+    constexpr int Regular = 1;
+    const QDate month(2024, 3, 1);
+    int channel = -1;
+    QDate day;
+    for (int ch = 0; ch < 8 && !day.isValid(); ++ch) {
+        const QList<QDate> regular = daysWithRecords(devsim, QStringLiteral("rec0"), ch, month,
+                                                     Regular);
+        for (const QDate &d : daysWithRecords(devsim, QStringLiteral("rec0"), ch, month)) {
+            if (!regular.contains(d)) {
+                channel = ch;
+                day = d;
+                break;
+            }
+        }
+    }
+    QVERIFY2(day.isValid(), "the emulator has a day of event records only");
+
+    page = std::make_unique<Widget_Playback>();
+    page->resize(1280, 800);
+    page->show();
+    page->calendar()->setSelectedDate(day);
+    QComboBox *types = page->fileTypeBox();
+    types->setCurrentIndex(types->findData(Regular));
+    choose(groups, {rec0->channel(channel)});
+    QCOMPARE(markedDays(page->calendar()),
+             daysWithRecords(devsim, QStringLiteral("rec0"), channel, month, Regular));
+
+    page->searchRecFilesByDay();
+    QCOMPARE(page->ruler()->recordCount(0), 0);
+    QCOMPARE(toasts(), QStringList{languageText(1095)});
+    QCOMPARE(groups->playbackChannels(), QList<LUGroupChannel *>{rec0->channel(channel)});
+
+    closeToasts();
+    types->setCurrentIndex(types->findData(-1));
+    QVERIFY(markedDays(page->calendar()).contains(day));
+    page->searchRecFilesByDay();
+    QCOMPARE(page->ruler()->recordCount(0),
+             int(indexRecords(devsim, QStringLiteral("rec0"), channel, day).size()));
+    QVERIFY(toasts().isEmpty());
+    QVERIFY(groups->playbackChannels().isEmpty());
 }
 
 void TestPlaybackPage::daySearchWithoutRightOnSomeChannels()
@@ -821,6 +915,68 @@ void TestPlaybackPage::passwordChangeBeforeTheSearch()
     QVERIFY(p->searchButton()->isEnabled());
 }
 
+// The page hands the dialog's changed copy to the devices model: the stored
+// device takes the new password, and no log line or table row shows it.
+void TestPlaybackPage::acceptedPasswordReachesTheStoredDevice()
+{
+    const QString password = QStringLiteral("739215");
+    auto *devices = new LUDevicesModel(this);
+    ServiceSlot<LUDevicesModel>::instance = devices;
+    auto *stored = new LUDevice;
+    stored->Name = QStringLiteral("rec0");
+    stored->Address = QStringLiteral("127.0.0.1");
+    stored->Port = devsim.port(QStringLiteral("rec0"));
+    stored->User = QStringLiteral("admin");
+    stored->Password = FleetPassword;
+    stored->ChannelNum = 8;
+    QCOMPARE(devices->addDevice(stored, false), 0);
+    // The page's device is the stored one, as in the client.
+    const qint64 ownId = rec0->device.ID;
+    rec0->device.ID = stored->ID;
+    const QJsonObject reset{
+        {"cmd", "password"}, {"device", "rec0"}, {"user", "admin"}, {"password", FleetPassword}};
+    auto restore = qScopeGuard([&] {
+        rec0->device.ID = ownId;
+        ServiceSlot<LUDevicesModel>::instance = nullptr;
+        delete devices;
+        devsim.ok(reset);
+    });
+
+    rec0->device.askNewPassword = true;
+    int asked = 0;
+    Dialog_Base::setExecHook([&](Dialog_Base *dialog) {
+        auto *content = qobject_cast<Widget_ChangePwd *>(dialog->contentWidget());
+        if (!content || asked++ > 0)
+            return int(RESULT_CANCEL);
+        content->newPasswordEdit()->setText(password);
+        content->confirmPasswordEdit()->setText(password);
+        content->OnModifyPwd();
+        return int(RESULT_ACCEPTED);
+    });
+    QStringList logged;
+    capturedLog = &logged;
+    const QtMessageHandler previous = qInstallMessageHandler(captureLog);
+    pageWithDay({rec0->channel(0)}, LastDay.addDays(-2));
+    qInstallMessageHandler(previous);
+    capturedLog = nullptr;
+
+    QVERIFY(asked > 0);
+    QVERIFY2(toasts().contains(languageText(1109)), qPrintable(toasts().join(QLatin1Char('|'))));
+    QCOMPARE(devices->deviceById(stored->ID)->Password, password);
+    bool reloaded = false;
+    for (LUDevice *row : DeviceTable().loadDevices()) {
+        if (row->ID == stored->ID) {
+            QCOMPARE(row->Password, password);
+            reloaded = true;
+        }
+        delete row;
+    }
+    QVERIFY(reloaded);
+    for (const QString &line : std::as_const(logged))
+        QVERIFY2(!line.contains(password), qPrintable(line));
+    QVERIFY(!snapshot(installClientDatabase()).contains(password));
+}
+
 // --- The device side --------------------------------------------------------
 
 void TestPlaybackPage::deviceStoppedMidPlayback()
@@ -838,16 +994,75 @@ void TestPlaybackPage::deviceStoppedMidPlayback()
     QTRY_VERIFY_WITH_TIMEOUT(rec2->login->receiver.count(ConnectStatusEventType) > 1, 15000);
 }
 
+void TestPlaybackPage::playNotice306StopsEveryWindow_data()
+{
+    QTest::addColumn<bool>("synchronous");
+    QTest::newRow("windows playing alone") << false;
+    QTest::newRow("a synchronous group") << true;
+}
+
 void TestPlaybackPage::playNotice306StopsEveryWindow()
 {
+    QFETCH(bool, synchronous);
     const QDate day = LastDay.addDays(-2);
     Widget_Playback *p = pageWithDay({rec0->channel(0), rec0->channel(1)}, day);
-    p->windows().at(0)->play();
-    p->windows().at(1)->play();
+    if (synchronous) {
+        p->synchronousBox()->setChecked(true);
+        p->play();
+        QVERIFY(p->isSyncMode());
+    } else {
+        p->windows().at(0)->play();
+        p->windows().at(1)->play();
+    }
     QVERIFY(p->isPlaying());
     QCoreApplication::postEvent(p->windows().at(0), new QConnectEvent(PlayStatusEventType, 306, 0));
     QTRY_VERIFY(!p->isPlaying());
     QVERIFY(toasts().contains(languageText(1171)));
+    QCOMPARE(p->windows().at(1)->channel(), rec0->channel(1));
+}
+
+// The page's own buttons steer the group: one player for both windows, the
+// buttons a mode allows, the speed label, and stop keeps the channels.
+void TestPlaybackPage::pageButtonsDriveTheGroup()
+{
+    using namespace PlaybackSpeed;
+    const QDate day = LastDay.addDays(-2);
+    Widget_Playback *p = pageWithDay({rec0->channel(0), rec0->channel(1)}, day);
+    QVERIFY(p->ruler()->recordCount(0) > 0 && p->ruler()->recordCount(1) > 0);
+    p->synchronousBox()->setChecked(true);
+    QVERIFY(!p->isPlaying());
+
+    struct Step
+    {
+        Widget_Playback::Control button;
+        int mode;
+    };
+    const Step steps[] = {
+        {Widget_Playback::Play, Play},         {Widget_Playback::Pause, Pause},
+        {Widget_Playback::Play, Play},         {Widget_Playback::Forward, Fast2},
+        {Widget_Playback::Forward, Fast2 + 1}, {Widget_Playback::Back, Fast2},
+        {Widget_Playback::Back, Slow2},        {Widget_Playback::Back, Slow2 + 1},
+        {Widget_Playback::Play, Play},         {Widget_Playback::Stop, Stopped},
+    };
+    for (const Step &step : steps) {
+        const QByteArray where = QByteArray::number(int(step.button)) + " -> "
+                                 + QByteArray::number(step.mode);
+        p->control(step.button)->click();
+        QVERIFY2(p->isPlaying() == (step.mode != Stopped), where);
+        QVERIFY2(p->control(Widget_Playback::Play)->isEnabled() == (step.mode != Play), where);
+        QVERIFY2(p->control(Widget_Playback::Pause)->isEnabled()
+                     == (step.mode != Pause && step.mode != Stopped),
+                 where);
+        if (step.mode != Stopped)
+            QCOMPARE(p->speedLabel()->text(), speedText(step.mode));
+        if (step.button == Widget_Playback::Play && step.mode == Play) {
+            // Both windows are members of the one group player.
+            QVERIFY2(p->windows().at(0)->playObject(), where);
+            QVERIFY2(p->windows().at(1)->playObject(), where);
+        }
+    }
+    QVERIFY(!p->windows().at(0)->playObject());
+    QCOMPARE(p->windows().at(0)->channel(), rec0->channel(0));
     QCOMPARE(p->windows().at(1)->channel(), rec0->channel(1));
 }
 
