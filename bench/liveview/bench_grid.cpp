@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <sys/resource.h>
 #include <thread>
@@ -127,9 +128,20 @@ GridRun gridRun(const std::vector<std::unique_ptr<TreeDevice>> &devices, int cha
     // Channels beyond one page would play in hidden windows; the layouts a
     // user sees hold them all.
     screen->openChannels(list, layoutIndex);
-    // Every stream past its first key frame before the measure starts.
-    runFor(3000);
+    // Every stream past its first key frame before the measure starts. On a
+    // loaded machine the emulator's handshakes can take many seconds, and a
+    // measure that starts before every stream plays compares less work.
     GridRun r;
+    const auto allPainting = [&] {
+        for (PreviewVideoFrame *f : screen->frames())
+            if (f->pane()->isPlaying() && f->pane()->surface()->paintedFrames() == 0)
+                return false;
+        return true;
+    };
+    const auto waitStart = std::chrono::steady_clock::now();
+    runFor(3000);
+    while (!allPainting() && std::chrono::steady_clock::now() - waitStart < std::chrono::seconds(60))
+        runFor(500);
     std::vector<quint64> paintedBefore;
     for (PreviewVideoFrame *f : screen->frames())
         paintedBefore.push_back(f->pane()->surface()->paintedFrames());
