@@ -214,8 +214,19 @@ int main(int argc, char **argv)
         testmedia::VideoLoop::get(resolution, 0); // encoded before anything is measured
         std::printf("%4s %9s %9s %6s %8s %8s %8s\n", "pair", "bare cpu", "client", "ratio",
                     "playing", "dropped", "painted");
+        int reruns = 0;
         for (int p = 0; p < pairs; ++p) {
             const GridRun g = gridRun(devices, channels, layoutIndex, sub ? 1 : 0, seconds);
+            // A stream whose connection failed (the emulator's handshakes
+            // time out on a loaded machine) leaves less work than the bare
+            // side does: such a pair is no figure, it runs again.
+            if (g.playing < quint64(channels) && reruns < 2 * pairs) {
+                std::printf("%4d only %llu of %d streams played: run again\n", p + 1,
+                            (unsigned long long)g.playing, channels);
+                ++reruns;
+                --p;
+                continue;
+            }
             const double b = bareDecode(channels, seconds, resolution);
             ratios.push_back(b > 0 ? g.cpu / b : 0);
             std::printf("%4d %8.2fs %8.2fs %6.2f %8llu %8llu %8llu\n", p + 1, b, g.cpu,
