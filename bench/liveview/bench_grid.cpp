@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <sys/resource.h>
 #include <thread>
@@ -127,9 +128,20 @@ GridRun gridRun(const std::vector<std::unique_ptr<TreeDevice>> &devices, int cha
     // Channels beyond one page would play in hidden windows; the layouts a
     // user sees hold them all.
     screen->openChannels(list, layoutIndex);
-    // Every stream past its first key frame before the measure starts.
-    runFor(3000);
+    // Every stream past its first key frame before the measure starts. On a
+    // loaded machine the emulator's handshakes can take many seconds, and a
+    // measure that starts before every stream plays compares less work.
     GridRun r;
+    const auto allPainting = [&] {
+        for (PreviewVideoFrame *f : screen->frames())
+            if (f->pane()->isPlaying() && f->pane()->surface()->paintedFrames() == 0)
+                return false;
+        return true;
+    };
+    const auto waitStart = std::chrono::steady_clock::now();
+    runFor(3000);
+    while (!allPainting() && std::chrono::steady_clock::now() - waitStart < std::chrono::seconds(60))
+        runFor(500);
     std::vector<quint64> paintedBefore;
     for (PreviewVideoFrame *f : screen->frames())
         paintedBefore.push_back(f->pane()->surface()->paintedFrames());
@@ -202,8 +214,19 @@ int main(int argc, char **argv)
         testmedia::VideoLoop::get(resolution, 0); // encoded before anything is measured
         std::printf("%4s %9s %9s %6s %8s %8s %8s\n", "pair", "bare cpu", "client", "ratio",
                     "playing", "dropped", "painted");
+        int reruns = 0;
         for (int p = 0; p < pairs; ++p) {
             const GridRun g = gridRun(devices, channels, layoutIndex, sub ? 1 : 0, seconds);
+            // A stream whose connection failed (the emulator's handshakes
+            // time out on a loaded machine) leaves less work than the bare
+            // side does: such a pair is no figure, it runs again.
+            if (g.playing < quint64(channels) && reruns < 2 * pairs) {
+                std::printf("%4d only %llu of %d streams played: run again\n", p + 1,
+                            (unsigned long long)g.playing, channels);
+                ++reruns;
+                --p;
+                continue;
+            }
             const double b = bareDecode(channels, seconds, resolution);
             ratios.push_back(b > 0 ? g.cpu / b : 0);
             std::printf("%4d %8.2fs %8.2fs %6.2f %8llu %8llu %8llu\n", p + 1, b, g.cpu,

@@ -1,6 +1,7 @@
 #include "rodede/pictures.h"
 
 #include "rodede/media.h"
+#include "rodede/planescale.h"
 #include "rodede/rodedevideosurface.h"
 
 #include <QString>
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include <libyuv/convert_argb.h>
-#include <libyuv/scale.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -48,8 +48,11 @@ void convert420(const uint8_t *const src[3], const int stride[3], bool fullRange
     uint8_t *y = scaled.data();
     uint8_t *u = y + lumaSize;
     uint8_t *v = u + chromaSize;
-    libyuv::I420Scale(src[0], stride[0], src[1], stride[1], src[2], stride[2], srcW, srcH, y, dstW,
-                      u, chromaW, v, chromaW, dstW, dstH, libyuv::kFilterBilinear);
+    scalePlane(src[0], stride[0], srcW, srcH, y, dstW, dstW, dstH);
+    const int srcChromaW = (srcW + 1) / 2;
+    const int srcChromaH = (srcH + 1) / 2;
+    scalePlane(src[1], stride[1], srcChromaW, srcChromaH, u, chromaW, chromaW, chromaH);
+    scalePlane(src[2], stride[2], srcChromaW, srcChromaH, v, chromaW, chromaW, chromaH);
     toArgb(y, dstW, u, chromaW, v, chromaW, argb, argbStride, dstW, dstH);
 }
 

@@ -2,10 +2,14 @@
 
 #include "rodede/pictures.h"
 
+#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QScreen>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <cstring>
 
@@ -14,9 +18,99 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+namespace rodede {
+
+namespace {
+
+// Pictures of many windows arrive on their players' threads, each at its
+// own pace: one queued update per picture woke the GUI thread hundreds of
+// times a second and had it repaint a window or two each time. Windows with
+// something new wait here instead, and the GUI thread updates all of them
+// once per display frame; it ticks only while pictures keep coming.
+class RepaintTicker : public QObject
+{
+public:
+    // Made in the GUI thread (the first bind), freed with the application.
+    static RepaintTicker *make()
+    {
+        RepaintTicker *t = s_ticker.load();
+        if (!t && QCoreApplication::instance()) {
+            t = new RepaintTicker(QCoreApplication::instance());
+            s_ticker = t;
+        }
+        return t;
+    }
+    static RepaintTicker *get() { return s_ticker.load(); }
+
+    // Any thread; the caller keeps `surface` alive until this returns.
+    void request(RODedeVideoSurface *surface)
+    {
+        std::lock_guard lock(m_mutex);
+        m_due.emplace_back(surface);
+        if (m_ticking)
+            return;
+        m_ticking = true;
+        QMetaObject::invokeMethod(this, [this] { startTicking(); }, Qt::QueuedConnection);
+    }
+
+    ~RepaintTicker() override { s_ticker = nullptr; }
+
+private:
+    static constexpr int kIdleTicks = 30; // half a second at 60 Hz
+
+    explicit RepaintTicker(QObject *parent) : QObject(parent)
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const qreal rate = screen && screen->refreshRate() >= 20 ? screen->refreshRate() : 60.0;
+        m_timer.setInterval(std::max(4, int(1000.0 / rate)));
+        connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+    }
+
+    void startTicking()
+    {
+        m_idle = 0;
+        if (!m_timer.isActive())
+            m_timer.start();
+        tick(); // the first picture after a pause is shown at once
+    }
+
+    void tick()
+    {
+        std::vector<QPointer<RODedeVideoSurface>> due;
+        {
+            std::lock_guard lock(m_mutex);
+            due.swap(m_due);
+            if (due.empty()) {
+                if (++m_idle > kIdleTicks) {
+                    m_ticking = false;
+                    m_timer.stop();
+                }
+                return;
+            }
+            m_idle = 0;
+        }
+        for (const QPointer<RODedeVideoSurface> &surface : due)
+            if (surface)
+                surface->update();
+    }
+
+    static inline std::atomic<RepaintTicker *> s_ticker{nullptr};
+    std::mutex m_mutex;
+    std::vector<QPointer<RODedeVideoSurface>> m_due; // under m_mutex
+    bool m_ticking = false;                          // under m_mutex
+    int m_idle = 0;                                  // GUI thread
+    QTimer m_timer;
+};
+
+} // namespace
+
+} // namespace rodede
+
 RODedeVideoSurface::RODedeVideoSurface(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    rodede::RepaintTicker::make();
 }
 
 RODedeVideoSurface::~RODedeVideoSurface()
@@ -274,9 +368,13 @@ void RenderState::requestUpdate()
     if (!m_surface || m_updatePending || m_detached)
         return;
     m_updatePending = true;
-    RODedeVideoSurface *surface = m_surface;
-    QMetaObject::invokeMethod(
-        surface, [surface] { surface->update(); }, Qt::QueuedConnection);
+    if (RepaintTicker *ticker = RepaintTicker::get()) {
+        ticker->request(m_surface);
+    } else {
+        RODedeVideoSurface *surface = m_surface;
+        QMetaObject::invokeMethod(
+            surface, [surface] { surface->update(); }, Qt::QueuedConnection);
+    }
 }
 
 void RenderState::setDrawFun(RODedeDrawFun fun, void *user)

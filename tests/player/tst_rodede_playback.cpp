@@ -218,11 +218,13 @@ private slots:
         for (int s = 1; s <= 5; ++s) {
             advance(kSecond);
             QTRY_COMPARE(RODedeGetCurPlayedTime(port), baseTimeUs() + s * kSecond);
-            // Each file shows its own channel's colour.
+            // Each file shows its own channel's colour, at the window's next
+            // repaint: pictures reach the screen at display pace.
             const testmedia::Rgb want = testmedia::channelColour(1 + s / 2);
-            const QColor got = window.grab().toImage().pixelColor(160, 30);
-            QVERIFY2(std::abs(got.red() - want.r) < 40 && std::abs(got.blue() - want.b) < 40,
-                     qPrintable(got.name()));
+            QColor got;
+            QTRY_VERIFY2((got = window.grab().toImage().pixelColor(160, 30),
+                          std::abs(got.red() - want.r) < 40 && std::abs(got.blue() - want.b) < 40),
+                         qPrintable(got.name()));
         }
         advance(2 * kSecond);
         QTRY_COMPARE(messages.count(RODEDE_MSG_END), 1);
