@@ -245,8 +245,6 @@ void Widget_Playback::initPage()
     if (LUGroupsModel *groups = Service::getGroupsModel())
         connect(groups, &LUGroupsModel::modelCheckBoxChange, this,
                 &Widget_Playback::searchRecFilesByMonth);
-    connect(m_fileType, &QComboBox::currentIndexChanged, this,
-            &Widget_Playback::searchRecFilesByMonth);
     connect(control(FullScreenButton), &QToolButton::clicked, this, &Widget_Playback::FullScreen);
     connect(m_tree, &QTreeView::clicked, this, &Widget_Playback::syncCurrentPlaybackVideo);
     connect(m_volumePopup, &widget_void::currentValueChanged, this, [this](int volume) {

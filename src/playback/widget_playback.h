@@ -18,7 +18,6 @@ class LuCalendar;
 class LuComboBox;
 class LUDevice;
 class LUGroupChannel;
-class LUGroupsModel;
 class LuTreeView;
 class QCheckBox;
 class QComboBox;
@@ -139,7 +138,6 @@ private:
     bool isReachable(const LUDevice *device) const;
     // The record-type mask of the file type box; -1 for every type.
     int chosenRecordTypes() const;
-    void giveBackChoice(LUGroupsModel *groups, const QList<LUGroupChannel *> &channels);
     void updatePlayButtons(int mode, bool sync);
     void updateSoundButton();
     void checkLiveView();

@@ -110,10 +110,9 @@ void Widget_Playback::searchRecFilesByMonth()
             condition.channel_ex[no / 32 - 1] = 1u << (no % 32);
         condition.begin = deviceDateTime(first, QTime(0, 0));
         condition.end = deviceDateTime(last, QTime(23, 59, 59));
-        // The marks promise what a day search of the chosen file type will
-        // find: marked for every type, a day of motion records only answered
-        // "no records" to a search for regular ones.
-        condition.type_mask = chosenRecordTypes();
+        // Days with records of any type are marked; the day search then
+        // asks for the chosen file type only.
+        condition.type_mask = -1;
         const RecordQueryRequest request = queryRequest(DODIV_SEARCH_MONTH, condition, this, 0);
         DevQueryRecord(device->getSession(), &request, 0);
     }
@@ -189,9 +188,6 @@ void Widget_Playback::searchRecFilesByDay()
                   + (deniedCount < n ? languageText(1112) : QString()));
     } else if (answered > 0) {
         toast(1095);
-        // Nothing of this type on this day: the choice stays ticked for
-        // another type or day instead of having to be made again.
-        giveBackChoice(groups, channels);
     }
 }
 
@@ -199,15 +195,6 @@ int Widget_Playback::chosenRecordTypes() const
 {
     const QVariant mask = m_fileType->currentData();
     return mask.isValid() ? mask.toInt() : -1;
-}
-
-void Widget_Playback::giveBackChoice(LUGroupsModel *groups, const QList<LUGroupChannel *> &channels)
-{
-    if (!groups)
-        return;
-    for (LUGroupChannel *channel : channels)
-        groups->setData(groups->indexOfItem(channel), int(Qt::Checked),
-                        LUGroupsModel::PlaybackCheckRole);
 }
 
 bool Widget_Playback::searchChannelDay(LUGroupChannel *channel, const QDate &day)

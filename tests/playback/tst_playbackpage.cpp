@@ -463,10 +463,10 @@ void TestPlaybackPage::daySearchFillsRowsAndPicksLayout()
     QCOMPARE(toasts(), QStringList());
 }
 
-// The month marks follow the chosen file type, so a marked day has records
-// a search of that type finds. A day of event records only is not marked
-// for regular records, and searching it for them gives the choice back for
-// another type.
+// The month marks show days with records of any type; the day search asks
+// for the chosen file type only. A marked day of event records answers a
+// search for regular records with "no records", and one for every type
+// with its records.
 void TestPlaybackPage::fileTypeDecidesMarksAndDaySearch()
 {
     constexpr int Regular = 1;
@@ -494,16 +494,16 @@ void TestPlaybackPage::fileTypeDecidesMarksAndDaySearch()
     types->setCurrentIndex(types->findData(Regular));
     choose(groups, {rec0->channel(channel)});
     QCOMPARE(markedDays(page->calendar()),
-             daysWithRecords(devsim, QStringLiteral("rec0"), channel, month, Regular));
+             daysWithRecords(devsim, QStringLiteral("rec0"), channel, month));
+    QVERIFY(markedDays(page->calendar()).contains(day));
 
     page->searchRecFilesByDay();
     QCOMPARE(page->ruler()->recordCount(0), 0);
     QCOMPARE(toasts(), QStringList{languageText(1095)});
-    QCOMPARE(groups->playbackChannels(), QList<LUGroupChannel *>{rec0->channel(channel)});
 
     closeToasts();
     types->setCurrentIndex(types->findData(-1));
-    QVERIFY(markedDays(page->calendar()).contains(day));
+    choose(groups, {rec0->channel(channel)});
     page->searchRecFilesByDay();
     QCOMPARE(page->ruler()->recordCount(0),
              int(indexRecords(devsim, QStringLiteral("rec0"), channel, day).size()));
