@@ -20,6 +20,7 @@
 #include "localrecord/lusavepathlist.h"
 #include "localrecord/recordfixture.h"
 #include "support/dbfixture.h"
+#include "support/testhome.h"
 
 #include "../device/devicefixture.h"
 
@@ -155,6 +156,11 @@ private slots:
     {
         setUp();
         LUClock::setInstance(&m_clock);
+        // No question about space reaches the machine's disk: the engine
+        // asks about its roots only, and those are fakes.
+        m_disk.setRoot(root(1), 50000);
+        m_disk.setRoot(root(2), 50000);
+        m_disk.setStrict(true);
         QSettings *settings = appSettings();
         for (int n = 1; n <= 2; ++n) {
             settings->setValue(QStringLiteral("LocalRecordSaveMng/%1/Filepath").arg(n), root(n));
@@ -208,7 +214,8 @@ private slots:
         m_channel->IsStart = true;
         m_strategy->SwitchFileTime = 30;
         m_device.setLoginState(LUDevice::Online);
-        m_disk.freeByRoot.clear();
+        m_disk.setRoot(root(1), 50000);
+        m_disk.setRoot(root(2), 50000);
         LUSavePathList::instance()->setFlag(0, SavePathInfo::Usable);
         LUSavePathList::instance()->setFlag(1, SavePathInfo::Usable);
         LUSavePathList::instance()->setCurrentIndex(0);
@@ -220,7 +227,11 @@ private slots:
         m_reports.clear();
     }
 
-    void cleanup() { recorder()->stopWorker(); }
+    void cleanup()
+    {
+        recorder()->stopWorker();
+        QVERIFY2(m_disk.strays().isEmpty(), qPrintable(m_disk.strays().join(' ')));
+    }
 
     void recordsSwitchesAndSplitsAtMidnight()
     {
@@ -394,10 +405,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_channel), 15000);
         QTest::qWait(1000);
         ConfigItem<bool>(QStringLiteral("localRecord/saveIsCover"), true).setValue(overwrite);
-        m_disk.freeByRoot.insert(root(1), freeFirst);
-        m_disk.freeByRoot.insert(root(2), freeSecond);
+        m_disk.setRoot(root(1), freeFirst);
+        m_disk.setRoot(root(2), freeSecond);
         if (freeSecond < LUSavePathList::reserveMegabytes())
             LUSavePathList::instance()->setFlag(1, SavePathInfo::Full);
+        QTRY_VERIFY(!m_reports.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(m_reports.last().result, lastResult, 5000);
         if (recordsUnder.isEmpty()) {
             QVERIFY(recorder()->isSuspended());
@@ -416,5 +428,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstRecordEngine)
+OCELLUS_TEST_MAIN(TstRecordEngine)
 #include "tst_recordengine.moc"
