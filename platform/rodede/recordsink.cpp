@@ -61,18 +61,23 @@ int RecordSink::stop(int64_t *firstUs, int64_t *lastUs)
     return ok ? RODEDE_OK : RODEDE_FAIL;
 }
 
-int RecordSink::switchTo(const char *path, int containerKind)
+std::unique_ptr<Recorder> RecordSink::openNextFile(const char *path, int containerKind)
 {
     if (!path || !*path)
-        return RODEDE_FAIL;
+        return nullptr;
     {
         // Creating the next file empties it: nothing to switch must not cost
         // the file at that path.
         std::lock_guard lock(m_mutex);
         if (!m_recorder)
-            return RODEDE_FAIL;
+            return nullptr;
     }
-    auto next = Recorder::create(path, containerKind);
+    return Recorder::create(path, containerKind);
+}
+
+int RecordSink::switchTo(const char *path, int containerKind)
+{
+    auto next = openNextFile(path, containerKind);
     if (!next)
         return RODEDE_FAIL;
     std::unique_ptr<Recorder> old;
@@ -92,14 +97,7 @@ int RecordSink::switchTo(const char *path, int containerKind)
 int RecordSink::switchAtKey(const char *path, const char *picturePath, int containerKind,
                             int64_t *firstUs, int64_t *lastUs)
 {
-    if (!path || !*path)
-        return RODEDE_FAIL;
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_recorder)
-            return RODEDE_FAIL;
-    }
-    auto next = Recorder::create(path, containerKind);
+    auto next = openNextFile(path, containerKind);
     if (!next)
         return RODEDE_FAIL;
     std::unique_ptr<Recorder> old;

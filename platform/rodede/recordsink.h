@@ -47,6 +47,9 @@ public:
 private:
     // Writes the held frames to the current file; caller holds the lock.
     void flushHeld();
+    // The file a switch goes on in; null when there is no path, no record
+    // to switch from, or the file cannot be made.
+    std::unique_ptr<Recorder> openNextFile(const char *path, int containerKind);
 
     std::mutex m_mutex;
     std::vector<MediaPacket> m_held;

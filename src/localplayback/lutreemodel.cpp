@@ -16,6 +16,7 @@
 #include "localrecord/lulocalrecordoperator.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QIcon>
 
 #include <cstring>
@@ -519,12 +520,21 @@ QList<QDate> LUTreeModel::recordDaysOfChannel(LUGroupChannel *channel)
     auto found = m_channelFiles.find(channel->ID);
     if (found == m_channelFiles.end())
         return days;
+    // One existing file marks its day: the files of a day already marked
+    // are not looked for on the disk again.
+    QSet<QDate> marked;
     for (LocalRecordFileEntry &entry : *found) {
+        if (entry.closed && marked.contains(entry.StartTime.date()))
+            continue;
         if (!QFileInfo::exists(entry.filePath))
             continue;
         if (!entry.closed && !readOpenSpan(entry))
             continue;
-        days.append(entry.StartTime.date());
+        const QDate day = entry.StartTime.date();
+        if (!marked.contains(day)) {
+            marked.insert(day);
+            days.append(day);
+        }
     }
     return days;
 }
@@ -570,6 +580,9 @@ void LUTreeModel::loadChannelDay(LUGroupChannel *channel, const QDate &day, int 
     if (!m_windowSlots.contains(window))
         m_windowSlots.insert(window, slot);
     for (LocalRecordFileEntry &entry : *found) {
+        // The other days' files are not looked for on the disk.
+        if (entry.closed && entry.StartTime.date() != day)
+            continue;
         if (!QFileInfo::exists(entry.filePath))
             continue;
         if (!entry.closed && !readOpenSpan(entry))

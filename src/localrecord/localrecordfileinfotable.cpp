@@ -5,7 +5,43 @@
 
 namespace {
 const QString TimeFormat = QStringLiteral("yyyyMMdd hh:mm:ss");
+
+// The number of the digits [from, from + count) of text; -1 when one is not
+// a digit.
+int digitsAt(const QString &text, int from, int count)
+{
+    int value = 0;
+    for (int i = from; i < from + count; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
 }
+
+// A stored time. The index is read whole at every start, 3 times per row:
+// the fixed form is read by hand, as the general parser costs tens of
+// microseconds a call; anything else still goes through it.
+QDateTime timeOfText(const QString &text)
+{
+    if (text.size() == 17 && text.at(8) == QLatin1Char(' ') && text.at(11) == QLatin1Char(':') &&
+        text.at(14) == QLatin1Char(':')) {
+        const int year = digitsAt(text, 0, 4);
+        const int month = digitsAt(text, 4, 2);
+        const int day = digitsAt(text, 6, 2);
+        const int hour = digitsAt(text, 9, 2);
+        const int minute = digitsAt(text, 12, 2);
+        const int second = digitsAt(text, 15, 2);
+        const QDate date(year, month, day);
+        const QTime time(hour, minute, second);
+        if (year >= 0 && month >= 0 && day >= 0 && hour >= 0 && minute >= 0 && second >= 0 &&
+            date.isValid() && time.isValid())
+            return QDateTime(date, time);
+    }
+    return QDateTime::fromString(text, TimeFormat);
+}
+} // namespace
 
 QString LocalRecordFileInfoTable::timeText(const QDateTime &time)
 {
@@ -58,9 +94,9 @@ QList<LULocalRecordFileInfo *> LocalRecordFileInfoTable::selectAll()
         entry->GroupDevId = m_db.query.value(1).toLongLong();
         entry->ChannelId = m_db.query.value(2).toLongLong();
         entry->filePath = m_db.query.value(3).toString();
-        entry->SaveTime = QDateTime::fromString(m_db.query.value(4).toString(), TimeFormat);
-        entry->StartTime = QDateTime::fromString(m_db.query.value(5).toString(), TimeFormat);
-        entry->EndTime = QDateTime::fromString(m_db.query.value(6).toString(), TimeFormat);
+        entry->SaveTime = timeOfText(m_db.query.value(4).toString());
+        entry->StartTime = timeOfText(m_db.query.value(5).toString());
+        entry->EndTime = timeOfText(m_db.query.value(6).toString());
         entry->closed = entry->StartTime.isValid() && entry->EndTime.isValid();
         entries.append(entry);
     }

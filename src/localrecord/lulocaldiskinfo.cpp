@@ -12,18 +12,26 @@ LULocalDiskInfo *LULocalDiskInfo::instance()
     return s_instance;
 }
 
-LULocalDiskInfo::LULocalDiskInfo(QObject *parent) : QObject(parent) {}
-
-qint64 LULocalDiskInfo::freeSpaceMB(const QString &path)
+LULocalDiskInfo::LULocalDiskInfo(FreeDiskSpace *source, QObject *parent)
+    : QObject(parent), m_source(source)
 {
-    return FreeDiskSpace::instance()->freeMegabytes(path);
 }
 
-qint64 LULocalDiskInfo::driveSpaceMB(const QString &path)
+FreeDiskSpace *LULocalDiskInfo::source() const
+{
+    return m_source ? m_source : FreeDiskSpace::instance();
+}
+
+qint64 LULocalDiskInfo::freeSpaceMB(const QString &path) const
+{
+    return source()->freeMegabytes(path);
+}
+
+qint64 LULocalDiskInfo::driveSpaceMB(const QString &path) const
 {
     qint64 total = 0;
     qint64 free = 0;
-    return FreeDiskSpace::instance()->spaceMegabytes(path, &total, &free) ? total : 0;
+    return source()->spaceMegabytes(path, &total, &free) ? total : 0;
 }
 
 bool LULocalDiskInfo::checkFreeSpace(const QString &path)

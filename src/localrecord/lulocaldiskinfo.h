@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+class FreeDiskSpace;
+
 // Watches the volume of the client's video folder from a thread of its own:
 // every 20 s, below the free-space reserve ("file/DiskFree") it asks for a
 // toast, and below 300 MB it asks the live view to stop its manual records.
@@ -12,11 +14,13 @@ class LULocalDiskInfo : public QObject
 public:
     // The watcher the main window moves to its thread.
     static LULocalDiskInfo *instance();
-    explicit LULocalDiskInfo(QObject *parent = nullptr);
+    // Reads space from source (not owned), or from the process-wide source
+    // when null.
+    explicit LULocalDiskInfo(FreeDiskSpace *source = nullptr, QObject *parent = nullptr);
 
     // Free and total megabytes of the volume holding path; 0 when unknown.
-    static qint64 freeSpaceMB(const QString &path);
-    static qint64 driveSpaceMB(const QString &path);
+    qint64 freeSpaceMB(const QString &path) const;
+    qint64 driveSpaceMB(const QString &path) const;
 
     // Emits the requests for path's volume; true when below the reserve.
     // An unknown free space (0) warns of nothing.
@@ -40,5 +44,8 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    FreeDiskSpace *source() const;
+
+    FreeDiskSpace *m_source = nullptr;
     int m_timerId = 0;
 };

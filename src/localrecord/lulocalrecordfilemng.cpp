@@ -38,6 +38,20 @@ int rootOfRecord(const QString &path, const QList<SavePathInfo> &roots)
     return -1;
 }
 
+// A root deleted while in use is made again; one that became a file, or
+// whose folder cannot be made, holds no records and counts as full.
+bool rootCanHoldRecords(const QString &root)
+{
+    const QFileInfo info(root);
+    if (info.isDir())
+        return true;
+    if (info.exists() || info.isSymLink() || !QDir().mkpath(root)) {
+        qCDebug(lcRecord).noquote() << "the save root" << root << "is no folder";
+        return false;
+    }
+    return true;
+}
+
 void removeSnapshots(const QString &recordPath)
 {
     const QString picture = FileSearch::snapshotPathOfRecord(recordPath);
@@ -119,7 +133,8 @@ void LULocalRecordFileMng::selectNextSavePath(const QSet<qint64> &recording)
     const QList<SavePathInfo> roots = list->savePathInfos();
     if (current >= roots.size() || roots[current].flag == SavePathInfo::Excluded)
         return;
-    if (freeSpaceOfPath(roots[current].path) >= LUSavePathList::reserveMegabytes()) {
+    if (rootCanHoldRecords(roots[current].path) &&
+        freeSpaceOfPath(roots[current].path) >= LUSavePathList::reserveMegabytes()) {
         list->setFlag(current, SavePathInfo::Usable);
         return;
     }

@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QThread>
 #include <QTimerEvent>
@@ -371,13 +372,26 @@ bool LULocalRecordOperator::finishFile(LUGroupChannel *channel, QLUFactory *sess
             settleUnfinishedFile(channel, index);
         return stopped;
     }
-    if (index) {
-        const LocalRecordFileEntry closed =
-            index->closeFileInfo(channel, quint64(firstUs), quint64(lastUs));
-        if (!closed.filePath.isEmpty())
-            emit recordFileClosed(closed);
-    }
+    if (index)
+        closeWithSpan(channel, index, firstUs, lastUs);
     return true;
+}
+
+void LULocalRecordOperator::closeWithSpan(LUGroupChannel *channel, LULocalRecordFileInfosMng *index,
+                                          qint64 firstUs, qint64 lastUs)
+{
+    const LULocalRecordFileInfo *open = index->openFileInfo(channel);
+    if (open && !QFileInfo::exists(open->filePath)) {
+        // Its folder was deleted while it recorded: a row without its file
+        // would be offered for playback forever.
+        qCDebug(lcRecord).noquote() << "the record" << open->filePath << "vanished while written";
+        settleUnfinishedFile(channel, index);
+        return;
+    }
+    const LocalRecordFileEntry closed =
+        index->closeFileInfo(channel, quint64(firstUs), quint64(lastUs));
+    if (!closed.filePath.isEmpty())
+        emit recordFileClosed(closed);
 }
 
 void LULocalRecordOperator::settleUnfinishedFile(LUGroupChannel *channel,
@@ -439,7 +453,10 @@ void LULocalRecordOperator::switchFileIfDue(LUGroupChannel *channel)
         return;
     const QDateTime now = LUClock::instance()->now();
     const auto reference = m_switchRef.constFind(channel);
-    if (reference == m_switchRef.cend() || !reference->isValid()) {
+    // A PC clock set back (by hand, by the time service, at the end of
+    // summer time) would hold every switch until it caught up again: the
+    // period then counts from now.
+    if (reference == m_switchRef.cend() || !reference->isValid() || *reference > now) {
         m_switchRef.insert(channel, now);
         return;
     }
@@ -485,14 +502,10 @@ void LULocalRecordOperator::continueInNextFile(LUGroupChannel *channel)
         return;
     }
     LULocalRecordFileInfosMng *index = Service::getLocalRecordFileInfosMng();
-    if (index && firstUs <= 0) {
+    if (index && firstUs <= 0)
         settleUnfinishedFile(channel, index);
-    } else if (index) {
-        const LocalRecordFileEntry closed =
-            index->closeFileInfo(channel, quint64(firstUs), quint64(lastUs));
-        if (!closed.filePath.isEmpty())
-            emit recordFileClosed(closed);
-    }
+    else if (index)
+        closeWithSpan(channel, index, firstUs, lastUs);
     found->fileStart = start;
     if (channel->recordStrategy)
         channel->recordStrategy->lastSwitchTime = LUClock::instance()->now().time();

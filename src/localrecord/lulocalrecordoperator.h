@@ -147,6 +147,10 @@ private:
     // After a failed stop: the open entry is closed with what its file
     // holds, or goes with the file when that holds no frame.
     void settleUnfinishedFile(LUGroupChannel *channel, LULocalRecordFileInfosMng *index);
+    // Closes the channel's open entry with the span its file holds; an
+    // entry whose file is gone leaves the index instead.
+    void closeWithSpan(LUGroupChannel *channel, LULocalRecordFileInfosMng *index, qint64 firstUs,
+                       qint64 lastUs);
     // Finishes the file and closes the stream; the channel leaves the table.
     void closeStream(LUGroupChannel *channel);
     void bulkStop(bool reportFull);

@@ -108,8 +108,11 @@ private slots:
         list->setFlag(0, SavePathInfo::Usable);
         list->setFlag(1, SavePathInfo::Usable);
         list->setCurrentIndex(0);
-        m_disk.freeByRoot.clear();
-        m_disk.freeMb = 50000;
+        // Every question about space must be about a root.
+        m_disk.clearRoots();
+        m_disk.setRoot(root(1), 50000);
+        m_disk.setRoot(root(2), 50000);
+        m_disk.setStrict(true);
         Service::getSettings()->diskFree.setValue(600);
         ConfigItem<bool>(QStringLiteral("localRecord/saveIsCover"), true).setValue(true);
         ConfigItem<bool>(QStringLiteral("localRecord/autoCover"), true).setValue(true);
@@ -117,6 +120,7 @@ private slots:
 
     void cleanup()
     {
+        QVERIFY2(m_disk.strays().isEmpty(), qPrintable(m_disk.strays().join(' ')));
         ServiceSlot<LULocalRecordFileInfosMng>::instance = nullptr;
         delete m_index;
         m_index = nullptr;
@@ -198,8 +202,8 @@ private slots:
         const QDate oldest = today.addDays(-oldestDaysAgo);
         QVERIFY(indexed(record(root(1), oldest.toString(QStringLiteral("yyyyMMdd")), 12, 0), 12, oldest));
         QVERIFY(indexed(record(root(1), today.toString(QStringLiteral("yyyyMMdd")), 12, 0), 12, today));
-        m_disk.freeByRoot.insert(root(1), freeFirst);
-        m_disk.freeByRoot.insert(root(2), freeSecond);
+        m_disk.setRoot(root(1), freeFirst);
+        m_disk.setRoot(root(2), freeSecond);
         if (freeSecond < 3000)
             LUSavePathList::instance()->setFlag(1, SavePathInfo::Full);
         ConfigItem<bool>(QStringLiteral("localRecord/saveIsCover"), true).setValue(overwrite);
@@ -235,21 +239,27 @@ private slots:
         QFETCH(qint64, freeMb);
         QFETCH(bool, warned);
         QFETCH(bool, stopAsked);
-        m_disk.freeMb = freeMb;
-        LULocalDiskInfo watcher;
+        // The watcher reads its own source only: the process-wide fake
+        // would count the folder as a stray.
+        FakeDiskSpace volume(false);
+        volume.setStrict(true);
+        volume.setRoot(m_dir.path(), freeMb);
+        LULocalDiskInfo watcher(&volume);
         QSignalSpy toast(&watcher, &LULocalDiskInfo::showMessageRequest);
         QSignalSpy stop(&watcher, &LULocalDiskInfo::stopRecordRequest);
         QCOMPARE(watcher.checkFreeSpace(m_dir.path()), warned);
         QCOMPARE(toast.count(), warned ? 1 : 0);
         QCOMPARE(stop.count(), stopAsked ? 1 : 0);
+        QVERIFY(volume.strays().isEmpty());
     }
 
     void diskWatchRepeatsEveryPeriod()
     {
         FastTimers clock;
         LUClock::setInstance(&clock);
-        m_disk.freeMb = 500;
-        LULocalDiskInfo watcher;
+        FakeDiskSpace volume(false);
+        volume.setRoot(Service::getSettings()->videoFolder.value(), 500);
+        LULocalDiskInfo watcher(&volume);
         QSignalSpy toast(&watcher, &LULocalDiskInfo::showMessageRequest);
         watcher.doWork();
         QTRY_VERIFY(toast.count() >= 3);

@@ -5,27 +5,19 @@
 // roots. The PC clock is a test clock; free space comes from a fake.
 
 #include "core/settings.h"
-#include "data/luclock.h"
-#include "data/lugroup.h"
-#include "data/lugroupchannel.h"
-#include "data/lugroupdevice.h"
-#include "data/lulocalrecordstrategy.h"
-#include "data/lulocalrecordstrategytime.h"
-#include "data/lurecordschemodelmanager.h"
-#include "device/ludevice.h"
 #include "localplayback/lutreemodel.h"
 #include "localrecord/filesearch.h"
 #include "localrecord/lulocalrecordfileinfosmng.h"
 #include "localrecord/lulocalrecordoperator.h"
 #include "localrecord/lusavepathlist.h"
+#include "localrecord/enginerig.h"
 #include "localrecord/recordfixture.h"
 #include "support/dbfixture.h"
-
-#include "../device/devicefixture.h"
+#include "support/testhome.h"
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QMutex>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -33,47 +25,10 @@
 
 using namespace ClientDb;
 
-// The session of a device logged in by the test itself.
-class LUDeviceTestAccess
-{
-public:
-    static void setSession(LUDevice &device, QLUFactory *session) { device.m_session = session; }
-};
-
 namespace {
 
-// A PC clock that the test sets and that runs on from there; read by the
-// operator's thread.
-class TestClock : public LUClock
-{
-public:
-    QDateTime now() const override
-    {
-        QMutexLocker locker(&m_lock);
-        return m_running ? m_base.addMSecs(m_since.elapsed()) : m_base;
-    }
-    void set(const QDateTime &time, bool running)
-    {
-        QMutexLocker locker(&m_lock);
-        m_base = time;
-        m_running = running;
-        m_since.start();
-    }
-    void step(int seconds)
-    {
-        QMutexLocker locker(&m_lock);
-        m_base = m_base.addSecs(seconds);
-    }
-
-private:
-    mutable QMutex m_lock;
-    QDateTime m_base = QDateTime::currentDateTime();
-    QElapsedTimer m_since;
-    bool m_running = false;
-};
-
-const qint64 GroupDeviceId = 5;
-const qint64 ChannelId = 12;
+const qint64 GroupDeviceId = EngineRig::GroupDeviceId;
+const qint64 ChannelId = EngineRig::ChannelId;
 
 struct Span
 {
@@ -105,42 +60,45 @@ class TstRecordEngine : public QObject
     Q_OBJECT
 
 private:
-    DevsimFixture m_devsim;
+    EngineRig m_rig;
     FakeDiskSpace m_disk;
     TestClock m_clock;
     QTemporaryDir m_dir;
-    std::unique_ptr<FacadeLogin> m_login;
-    LUDevice m_device;
-    LUGroup m_group;
-    LUGroupDevice *m_node = nullptr;
-    LUGroupChannel *m_channel = nullptr;
-    LULocalRecordStrategy *m_strategy = nullptr;
     LULocalRecordFileInfosMng *m_index = nullptr;
     QList<LocalRecordStatus> m_reports;
 
     QString root(int n) const { return m_dir.path() + QStringLiteral("/root%1/").arg(n); }
     LULocalRecordOperator *recorder() const { return LULocalRecordOperator::instance(); }
 
-    // The strategy's day rows: halfHours of the weekday (0 every day).
     void setTimes(int weekDay, const QList<int> &halfHours)
     {
-        LURecordScheModelManager *manager = LURecordScheModelManager::instance();
-        QList<LULocalRecordStrategyTime *> times;
-        if (weekDay >= 0) {
-            auto *time = new LULocalRecordStrategyTime;
-            time->weekDay = weekDay;
-            time->StrategyID = m_strategy->ID;
-            for (int slot : halfHours)
-                time->NomalRecord.setBit(slot);
-            times.append(time);
-        }
-        QVERIFY(manager->replaceTimesOfStrategy(m_strategy->ID, times));
+        QVERIFY(m_rig.setTimes(weekDay, halfHours));
     }
-    void setDeviceClock(const QDateTime &time)
+    void setDeviceClock(const QDateTime &time) { QVERIFY(m_rig.setDeviceClock(time)); }
+    // The results reported since from, a result repeated at every tick
+    // counted once.
+    QList<int> foldedResultsSince(int from) const
     {
-        QVERIFY(m_devsim.ok({{"cmd", "clock"},
-                             {"device", "dvr"},
-                             {"time", time.toString(Qt::ISODate)}}));
+        QList<int> results;
+        for (int result : resultsSince(from)) {
+            if (results.isEmpty() || results.last() != result)
+                results.append(result);
+        }
+        return results;
+    }
+    // The first root as a folder again, whatever a test made of it.
+    void restoreFirstRoot()
+    {
+        const QString dir = root(1).chopped(1);
+        const QFileInfo info(dir);
+        if (info.isSymLink() || (info.exists() && !info.isDir()))
+            QFile::remove(dir);
+        QDir().mkpath(dir);
+        for (const QFileInfo &day : QDir(dir).entryInfoList(QDir::AllEntries | QDir::System |
+                                                           QDir::NoDotAndDotDot)) {
+            if (day.isSymLink())
+                QFile::remove(day.filePath());
+        }
     }
     QList<int> resultsSince(int from) const
     {
@@ -155,6 +113,11 @@ private slots:
     {
         setUp();
         LUClock::setInstance(&m_clock);
+        // No question about space reaches the machine's disk: the engine
+        // asks about its roots only, and those are fakes.
+        m_disk.setRoot(root(1), 50000);
+        m_disk.setRoot(root(2), 50000);
+        m_disk.setStrict(true);
         QSettings *settings = appSettings();
         for (int n = 1; n <= 2; ++n) {
             settings->setValue(QStringLiteral("LocalRecordSaveMng/%1/Filepath").arg(n), root(n));
@@ -166,25 +129,8 @@ private slots:
         m_index = new LULocalRecordFileInfosMng;
         ServiceSlot<LULocalRecordFileInfosMng>::instance = m_index;
 
-        const QString error = startFleet(&m_devsim);
+        const QString error = m_rig.start();
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        m_login = std::make_unique<FacadeLogin>(m_devsim.port(QStringLiteral("dvr")));
-        QVERIFY(m_login->online());
-        m_device.ID = 1;
-        LUDeviceTestAccess::setSession(m_device, m_login->session);
-        m_device.setLoginState(LUDevice::Online);
-
-        m_node = new LUGroupDevice(QStringLiteral("Gate"), int(GroupDeviceId), &m_group);
-        m_node->setDevice(&m_device);
-        m_channel = new LUGroupChannel(QStringLiteral("Door"), 1, GroupDeviceId, 1, m_node);
-        m_channel->ID = ChannelId;
-        m_channel->realDevice = &m_device;
-        m_node->channels().append(m_channel);
-
-        m_strategy = LURecordScheModelManager::instance()->newStrategy(QStringLiteral("always"));
-        QVERIFY(m_strategy);
-        m_strategy->channels.append(m_channel);
-        m_channel->recordStrategy = m_strategy;
 
         connect(recorder(), &LULocalRecordOperator::localRecordStatusChanegeReq, this,
                 [this](const LocalRecordStatus &status) {
@@ -197,18 +143,19 @@ private slots:
     void cleanupTestCase()
     {
         recorder()->stopWorker();
-        LUDeviceTestAccess::setSession(m_device, nullptr);
-        m_login.reset();
+        m_rig.logout();
         LUClock::setInstance(nullptr);
         DevCleanup();
     }
 
     void init()
     {
-        m_channel->IsStart = true;
-        m_strategy->SwitchFileTime = 30;
-        m_device.setLoginState(LUDevice::Online);
-        m_disk.freeByRoot.clear();
+        restoreFirstRoot();
+        m_rig.channel->IsStart = true;
+        m_rig.strategy->SwitchFileTime = 30;
+        m_rig.device.setLoginState(LUDevice::Online);
+        m_disk.setRoot(root(1), 50000);
+        m_disk.setRoot(root(2), 50000);
         LUSavePathList::instance()->setFlag(0, SavePathInfo::Usable);
         LUSavePathList::instance()->setFlag(1, SavePathInfo::Usable);
         LUSavePathList::instance()->setCurrentIndex(0);
@@ -220,15 +167,21 @@ private slots:
         m_reports.clear();
     }
 
-    void cleanup() { recorder()->stopWorker(); }
+    void cleanup()
+    {
+        recorder()->stopWorker();
+        QVERIFY(m_rig.devsim.ok({{"cmd", "mediaClear"}, {"device", "dvr"}}));
+        restoreFirstRoot();
+        QVERIFY2(m_disk.strays().isEmpty(), qPrintable(m_disk.strays().join(' ')));
+    }
 
     void recordsSwitchesAndSplitsAtMidnight()
     {
         // The device's day ends half a minute on.
         setDeviceClock(QDateTime(QDate(2024, 3, 10), QTime(23, 59, 30)));
-        m_strategy->SwitchFileTime = 1;
+        m_rig.strategy->SwitchFileTime = 1;
         recorder()->startWorker();
-        QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_channel), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel), 15000);
         QCOMPARE(entriesOf(ChannelId).size(), 1);
         QTest::qWait(2000);
         m_clock.step(61); // the switch period is over at the next tick
@@ -312,22 +265,22 @@ private slots:
         QFETCH(bool, records);
         m_clock.set(pcTime, false);
         setTimes(weekDay, halfHours);
-        m_channel->IsStart = isStart;
+        m_rig.channel->IsStart = isStart;
         recorder()->startWorker();
         if (records) {
-            QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_channel), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel), 15000);
             QTRY_COMPARE(m_reports.last().result, 0);
             QCOMPARE(m_reports.last().state, 0);
         } else {
             QTest::qWait(5 * LULocalRecordOperator::TickMs);
-            QVERIFY(!recorder()->hasStream(m_channel));
+            QVERIFY(!recorder()->hasStream(m_rig.channel));
             QVERIFY(m_reports.isEmpty());
         }
         // Out of schedule later: the record stops with 2 at the next tick.
         if (records) {
             m_clock.set(pcTime.addDays(1).addSecs(3600), false);
             setTimes(-1, {});
-            QTRY_VERIFY_WITH_TIMEOUT(!recorder()->hasStream(m_channel), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!recorder()->hasStream(m_rig.channel), 5000);
             QTRY_COMPARE(m_reports.last().result, 2);
             QCOMPARE(m_reports.last().state, -1);
             QVERIFY(entriesOf(ChannelId).last()->closed);
@@ -350,25 +303,26 @@ private slots:
         QFETCH(int, code);
         QFETCH(QList<int>, reports);
         recorder()->startWorker();
-        QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_channel), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel), 15000);
         QTest::qWait(1500);
         const int seen = int(m_reports.size());
+        const QString damagedFile = entriesOf(ChannelId).last()->filePath;
         // What the device's connection events call.
         if (code == 2 || code == 105) {
-            recorder()->deviceOffline(&m_device);
-            m_device.setLoginState(LUDevice::Connecting);
+            recorder()->deviceOffline(&m_rig.device);
+            m_rig.device.setLoginState(LUDevice::Connecting);
         } else {
-            recorder()->dropDeviceStreams(&m_device);
-            m_device.setLoginState(LUDevice::Offline);
+            recorder()->dropDeviceStreams(&m_rig.device);
+            m_rig.device.setLoginState(LUDevice::Offline);
         }
-        QVERIFY(!recorder()->hasStream(m_channel));
+        QVERIFY(!recorder()->hasStream(m_rig.channel));
         QCOMPARE(resultsSince(seen), reports);
         // Either way the finished file's entry holds its span.
         const LULocalRecordFileInfo *last = entriesOf(ChannelId).last();
         QVERIFY(last->closed);
         QCOMPARE(last->EndTime, dateTimeFromMicroseconds(quint64(spanOf(last->filePath).lastUs)));
         QTest::qWait(3 * LULocalRecordOperator::TickMs);
-        QVERIFY(!recorder()->hasStream(m_channel));
+        QVERIFY(!recorder()->hasStream(m_rig.channel));
     }
 
     void saveRoots_data()
@@ -391,17 +345,18 @@ private slots:
         QFETCH(int, lastResult);
         QFETCH(QString, recordsUnder);
         recorder()->startWorker();
-        QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_channel), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel), 15000);
         QTest::qWait(1000);
         ConfigItem<bool>(QStringLiteral("localRecord/saveIsCover"), true).setValue(overwrite);
-        m_disk.freeByRoot.insert(root(1), freeFirst);
-        m_disk.freeByRoot.insert(root(2), freeSecond);
+        m_disk.setRoot(root(1), freeFirst);
+        m_disk.setRoot(root(2), freeSecond);
         if (freeSecond < LUSavePathList::reserveMegabytes())
             LUSavePathList::instance()->setFlag(1, SavePathInfo::Full);
+        QTRY_VERIFY(!m_reports.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(m_reports.last().result, lastResult, 5000);
         if (recordsUnder.isEmpty()) {
             QVERIFY(recorder()->isSuspended());
-            QVERIFY(!recorder()->hasStream(m_channel));
+            QVERIFY(!recorder()->hasStream(m_rig.channel));
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(entriesOf(ChannelId).last()->filePath.startsWith(
                                          m_dir.path() + '/' + recordsUnder + '/'),
@@ -414,7 +369,141 @@ private slots:
             QVERIFY2(spanOf(entry->filePath).firstUs > 0, qPrintable(entry->filePath));
         }
     }
+
+    // Starts that go wrong and then right, as the running info sees them.
+    // The stream is held at first in every row, so that its first report
+    // is always the same.
+    void reportSequence_data()
+    {
+        QTest::addColumn<bool>("unwritable");
+        QTest::addColumn<QList<int>>("results");
+        QTest::newRow("no stream time yet: 4, then recording") << false << QList<int>{4, 0};
+        QTest::newRow("file cannot be made: 1, retried, then recording")
+            << true << QList<int>{4, 1, 0};
+    }
+
+    void reportSequence()
+    {
+        QFETCH(bool, unwritable);
+        QFETCH(QList<int>, results);
+        const QDateTime deviceTime(QDate(2024, 3, 10), QTime(12, 0));
+        setDeviceClock(deviceTime);
+        const QString dayFolder = root(1) + deviceTime.toString(QStringLiteral("yyyyMMdd"));
+        QDir(dayFolder).removeRecursively();
+        // The day folder of the stream's time leads where no file can be
+        // made, even by the superuser.
+        if (unwritable)
+            QVERIFY(QFile::link(QStringLiteral("/proc"), dayFolder));
+        QVERIFY(m_rig.devsim.ok(
+            {{"cmd", "mediaFault"}, {"device", "dvr"}, {"kind", "live"}, {"hold", true}}));
+        const qsizetype entriesBefore = entriesOf(ChannelId).size();
+        // Every failed attempt is reported and retried at the next tick,
+        // and leaves no row behind.
+        const auto failsRepeatedly = [&](int result) {
+            QTRY_VERIFY_WITH_TIMEOUT(resultsSince(0).count(result) >= 3, 15000);
+            QVERIFY(!recorder()->isRecording(m_rig.channel));
+            QVERIFY(recorder()->hasStream(m_rig.channel));
+            QCOMPARE(entriesOf(ChannelId).size(), entriesBefore);
+        };
+
+        recorder()->startWorker();
+        failsRepeatedly(4);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(m_rig.devsim.ok({{"cmd", "mediaClear"}, {"device", "dvr"}}));
+        if (unwritable) {
+            failsRepeatedly(1);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(QFile::remove(dayFolder));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel), 10000);
+        QTRY_COMPARE(m_reports.last().result, 0);
+        QCOMPARE(foldedResultsSince(0), results);
+        QCOMPARE(entriesOf(ChannelId).size(), entriesBefore + 1);
+        QVERIFY(entriesOf(ChannelId).last()->filePath.startsWith(dayFolder + '/'));
+    }
+
+    // The first root is damaged while a file records in it.
+    void damagedRoot_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("recordsUnder"); // empty: nowhere
+        QTest::addColumn<int>("lastResult");
+        QTest::newRow("deleted: made again") << "deleted" << "root1" << 0;
+        QTest::newRow("a file: the next root") << "file" << "root2" << 0;
+        QTest::newRow("cannot be made: the next root") << "dangling" << "root2" << 0;
+        QTest::newRow("no file can be made in it: 6") << "unwritable" << "" << 6;
+    }
+
+    void damagedRoot()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, recordsUnder);
+        QFETCH(int, lastResult);
+        const QString dir = root(1).chopped(1);
+        const qsizetype entriesBefore = entriesOf(ChannelId).size();
+        QDir(root(2)).removeRecursively();
+        m_rig.strategy->SwitchFileTime = 1;
+        recorder()->startWorker();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel), 15000);
+        QTest::qWait(1500);
+        const int seen = int(m_reports.size());
+        const QString damagedFile = entriesOf(ChannelId).last()->filePath;
+
+        QVERIFY(QDir(dir).removeRecursively());
+        const QByteArray planted("not a folder");
+        if (damage == QLatin1String("file")) {
+            QFile file(dir);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(planted);
+        } else if (damage == QLatin1String("dangling")) {
+            QVERIFY(QFile::link(QStringLiteral("/proc/self/no/such/folder"), dir));
+        } else if (damage == QLatin1String("unwritable")) {
+            QVERIFY(QFile::link(QStringLiteral("/proc"), dir));
+        }
+        // The switch period is over at the next tick (the runs before left
+        // the period's start in this clock's future, a day on: it counts
+        // again from the first tick of this run).
+        m_clock.step(61);
+        if (recordsUnder.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_reports.last().result, lastResult, 10000);
+            QVERIFY(!recorder()->isRecording(m_rig.channel));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                entriesOf(ChannelId).last()->filePath != damagedFile &&
+                    entriesOf(ChannelId).last()->filePath.startsWith(
+                        m_dir.path() + '/' + recordsUnder + '/') &&
+                    recorder()->isRecording(m_rig.channel),
+                15000);
+            QTRY_COMPARE(m_reports.last().result, lastResult);
+        }
+        // The next file holds a key frame and what follows it.
+        QTest::qWait(2500);
+        recorder()->stopWorker();
+        QVERIFY(!foldedResultsSince(seen).contains(1));
+
+        // Nothing written where it does not belong, the planted file left
+        // alone, and every row of this run stands for a whole file: the
+        // one deleted with its folder left the index.
+        if (recordsUnder != QLatin1String("root2"))
+            QVERIFY(QDir(root(2)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+        if (damage == QLatin1String("file")) {
+            QFile file(dir);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), planted);
+        }
+        const QList<LULocalRecordFileInfo *> entries = entriesOf(ChannelId);
+        for (qsizetype i = entriesBefore; i < entries.size(); ++i) {
+            const LULocalRecordFileInfo *entry = entries[i];
+            QVERIFY2(entry->closed, qPrintable(entry->filePath));
+            QVERIFY2(QFileInfo::exists(entry->filePath), qPrintable(entry->filePath));
+            QCOMPARE(entry->EndTime,
+                     dateTimeFromMicroseconds(quint64(spanOf(entry->filePath).lastUs)));
+        }
+        QCOMPARE(entries.size() > entriesBefore, !recordsUnder.isEmpty());
+    }
 };
 
-QTEST_MAIN(TstRecordEngine)
+OCELLUS_TEST_MAIN(TstRecordEngine)
 #include "tst_recordengine.moc"

@@ -9,6 +9,7 @@
 #include "localrecord/lulocalrecordfileinfosmng.h"
 #include "localrecord/recordfixture.h"
 #include "support/dbfixture.h"
+#include "support/testhome.h"
 
 #include <QAbstractItemModelTester>
 #include <QTemporaryDir>
@@ -207,5 +208,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstRecordTree)
+OCELLUS_TEST_MAIN(TstRecordTree)
 #include "tst_recordtree.moc"

@@ -83,7 +83,7 @@ private slots:
         appSettings()->remove(QStringLiteral("LocalRecordSaveMng"));
         appSettings()->remove(QStringLiteral("localRecord/reserveMB"));
         m_disk.freeMb = 50000;
-        m_disk.freeByRoot.clear();
+        m_disk.clearRoots();
         m_disk.mounted.clear();
         m_prompt.takeTold();
     }

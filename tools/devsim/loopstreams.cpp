@@ -93,6 +93,14 @@ public:
         const auto fault = m_watch.forRead(*m_context, &m_state, now);
         if (!fault)
             return 0;
+        if (fault->hold) {
+            // Nothing goes out; the clearing of the fault pumps again.
+            const qint64 current = std::max<qint64>(0, (now - m_epochUs) / FrameUs);
+            m_next = std::max(m_next, current - current % Gop);
+            m_deliveredUpToUs = now;
+            m_lastUs = now;
+            return 0;
+        }
         m_deliveredUpToUs = deliveredUpTo(*fault, now);
         m_lastUs = now;
         followClock(now);
@@ -110,6 +118,8 @@ public:
         if (m_state != State::Running)
             return -1;
         const MediaFault fault = m_watch.fault(*m_context);
+        if (fault.hold)
+            return -1;
         const qint64 now = m_context->monotonicUs();
         const qint64 wait = captureUs(m_next) - deliveredUpTo(fault, now);
         return wait <= 0 ? 0 : ceilMs(wait / rateOf(fault));

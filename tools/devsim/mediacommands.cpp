@@ -49,7 +49,8 @@ QJsonObject faultJson(const MediaFault &f)
                        {QStringLiteral("cutAfterMs"), f.cutAfterMs},
                        {QStringLiteral("cutAtPercent"), f.cutAtPercent},
                        {QStringLiteral("withholdEnd"), f.withholdEnd},
-                       {QStringLiteral("failAtPercent"), f.failAtPercent}};
+                       {QStringLiteral("failAtPercent"), f.failAtPercent},
+                       {QStringLiteral("hold"), f.hold}};
 }
 
 QJsonObject setFault(MediaSource &media, const QJsonObject &request)
@@ -65,6 +66,7 @@ QJsonObject setFault(MediaSource &media, const QJsonObject &request)
     f.cutAtPercent = request.value(QStringLiteral("cutAtPercent")).toInt(-1);
     f.withholdEnd = request.value(QStringLiteral("withholdEnd")).toBool(false);
     f.failAtPercent = request.value(QStringLiteral("failAtPercent")).toInt(-1);
+    f.hold = request.value(QStringLiteral("hold")).toBool(false);
     if (f.ratePercent < 1 || f.ratePercent > 100 || f.bytesPerSecond < 0 ||
         f.cutAtPercent > 100 || f.failAtPercent > 100)
         return controlFailure(QStringLiteral("ratePercent 1-100, cutAtPercent and failAtPercent "

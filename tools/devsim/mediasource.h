@@ -134,6 +134,10 @@ struct MediaFault
     // Downloads: once this share of the bytes was sent the device gives up
     // and answers its failure code (291) instead of more data; -1 never.
     int failAtPercent = -1;
+    // Live: the stream is open but sends no frame while this is set (a
+    // camera without a picture yet); once cleared it goes on from the
+    // current key frame.
+    bool hold = false;
 
     bool operator==(const MediaFault &) const = default;
 };

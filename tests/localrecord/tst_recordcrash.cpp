@@ -1,0 +1,207 @@
+// The client killed (SIGKILL) while the record engine writes, once per
+// container: a child process records the emulator's live stream into a
+// save root, switches to a second file and is killed while that one is
+// open. The next start must find every file playable to its last written
+// frame and the index in step with the files: no entry left open, no row
+// without its file, no record file without its row.
+
+#include "core/settings.h"
+#include "localrecord/enginerig.h"
+#include "localrecord/filesearch.h"
+#include "localrecord/lulocalrecordfileinfosmng.h"
+#include "localrecord/lulocalrecordoperator.h"
+#include "localrecord/lusavepathlist.h"
+#include "localrecord/recordfixture.h"
+#include "support/dbfixture.h"
+#include "support/testhome.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+
+using namespace ClientDb;
+
+namespace {
+
+const char ChildVariable[] = "OCELLUS_RECORD_CHILD";
+
+void storeRoot(const QString &root)
+{
+    QSettings *settings = appSettings();
+    settings->remove(QStringLiteral("LocalRecordSaveMng"));
+    settings->setValue(QStringLiteral("LocalRecordSaveMng/1/Filepath"), root);
+    settings->setValue(QStringLiteral("LocalRecordSaveMng/1/flag"), 1);
+    settings->setValue(QStringLiteral("LocalRecordSaveMng/size"), 1);
+    settings->sync();
+}
+
+QList<LULocalRecordFileInfo *> entriesOf(LULocalRecordFileInfosMng &index)
+{
+    QList<LULocalRecordFileInfo *> found;
+    for (LULocalRecordFileInfo *entry : index.fileInfos()) {
+        if (entry->ChannelId == EngineRig::ChannelId)
+            found.append(entry);
+    }
+    return found;
+}
+
+// The child: records with the settings the parent stored in the shared
+// home, says READY once the second file has a few seconds in it, and waits
+// to be killed. Any other exit code names the step that failed.
+int recordChild()
+{
+    setUp();
+    const QString root = LUSavePathList::instance()->currentSavePath();
+    FakeDiskSpace disk;
+    disk.setRoot(root, 50000);
+    TestClock clock;
+    clock.set(QDateTime(QDate(2024, 3, 13), QTime(10, 0)), true);
+    LUClock::setInstance(&clock);
+    auto *index = new LULocalRecordFileInfosMng;
+    ServiceSlot<LULocalRecordFileInfosMng>::instance = index;
+
+    EngineRig rig;
+    const QString error = rig.start();
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+    if (!rig.setTimes(0, {20, 21}))
+        return 3;
+    rig.strategy->SwitchFileTime = 1;
+    rig.channel->IsStart = true;
+    LULocalRecordOperator *recorder = LULocalRecordOperator::instance();
+    recorder->startWorker();
+    if (!QTest::qWaitFor([&] { return recorder->isRecording(rig.channel); }, 20000))
+        return 4;
+    QTest::qWait(2500);
+    clock.step(61); // the switch period is over at the next tick
+    if (!QTest::qWaitFor([&] { return entriesOf(*index).size() == 2; }, 20000))
+        return 5;
+    QTest::qWait(3000);
+    std::printf("READY\n");
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
+} // namespace
+
+class TstRecordCrash : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString root() const { return m_dir.path() + QStringLiteral("/root/"); }
+
+    QStringList recordFilesOnDisk() const
+    {
+        QStringList files;
+        QDirIterator it(root(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            FileSearch::NameFields fields;
+            if (FileSearch::parseName(QFileInfo(path).fileName(), &fields) && fields.scheduled &&
+                !FileSearch::pictureSuffixes().contains(QFileInfo(path).suffix()))
+                files.append(path);
+        }
+        files.sort();
+        return files;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        setUp();
+        storeRoot(root());
+        QCOMPARE(LUSavePathList::instance()->currentSavePath(), root());
+    }
+
+    void killedWhileRecording_data()
+    {
+        QTest::addColumn<int>("recordType");
+        QTest::newRow("rf") << 0;
+        QTest::newRow("avi") << 1;
+        QTest::newRow("mp4") << 2;
+    }
+
+    void killedWhileRecording()
+    {
+        QFETCH(int, recordType);
+        exec(QStringLiteral("DELETE FROM TLocalRecordFileInfo"));
+        QDir(root()).removeRecursively();
+        QVERIFY(QDir().mkpath(root()));
+        Service::getSettings()->recordType.setValue(recordType);
+        appSettings()->sync();
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(ChildVariable), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForStarted());
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += child.readAllStandardOutput()).contains("READY") ||
+                                     child.state() == QProcess::NotRunning,
+                                 60000);
+        QVERIFY2(child.state() == QProcess::Running,
+                 qPrintable(QStringLiteral("exit %1: ").arg(child.exitCode()) +
+                            QString::fromLocal8Bit(child.readAllStandardError().right(2000))));
+        ::kill(pid_t(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished());
+
+        // The next start.
+        LULocalRecordFileInfosMng index;
+        const QList<LULocalRecordFileInfo *> entries = entriesOf(index);
+        QCOMPARE(entries.size(), 2);
+        QStringList indexed;
+        qint64 previousLastUs = 0;
+        for (const LULocalRecordFileInfo *entry : entries) {
+            indexed.append(entry->filePath);
+            QVERIFY2(entry->closed, qPrintable(entry->filePath));
+            qint64 firstUs = 0;
+            qint64 lastUs = 0;
+            QVERIFY2(LULocalRecordFileInfosMng::spanOfFile(entry->filePath, &firstUs, &lastUs),
+                     qPrintable(entry->filePath));
+            QCOMPARE(entry->StartTime, dateTimeFromMicroseconds(quint64(firstUs)));
+            QCOMPARE(entry->EndTime, dateTimeFromMicroseconds(quint64(lastUs)));
+            // The killed file, three seconds long, holds at least its
+            // first whole group of pictures (25 frames) and follows on from
+            // the first file frame for frame.
+            if (previousLastUs) {
+                QVERIFY2(lastUs - firstUs >= 24 * 40000, qPrintable(entry->filePath));
+                QCOMPARE(firstUs - previousLastUs, qint64(40000));
+            }
+            previousLastUs = lastUs;
+        }
+        indexed.sort();
+        QCOMPARE(indexed, recordFilesOnDisk());
+        // The rows as stored, not only as loaded.
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM TLocalRecordFileInfo WHERE "
+                                      "StartTime = '' OR EndTime = '' OR StartTime IS NULL"))
+                     .toLongLong(),
+                 0LL);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(ChildVariable)) {
+        // The parent's home, so that both see one database and settings.
+        QApplication app(argc, argv);
+        return recordChild();
+    }
+    TestHome testHome;
+    QApplication app(argc, argv);
+    TstRecordCrash tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_recordcrash.moc"
