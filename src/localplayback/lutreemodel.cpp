@@ -437,6 +437,19 @@ QModelIndex LUTreeModel::channelIndex(LUGroupChannel *channel) const
     return row < 0 ? QModelIndex() : createIndex(row, 0, channel);
 }
 
+LUGroupChannel *LUTreeModel::channelById(qint64 channelId) const
+{
+    for (const LUGroup *root : m_roots) {
+        for (const LUGroupDevice *device : root->groupDevices()) {
+            for (LUGroupChannel *channel : device->channels()) {
+                if (channel->ID == channelId)
+                    return channel;
+            }
+        }
+    }
+    return nullptr;
+}
+
 LUModel_Base *LUTreeModel::itemOfIndex(const QModelIndex &index) const
 {
     return index.isValid() ? static_cast<LUModel_Base *>(index.internalPointer()) : nullptr;

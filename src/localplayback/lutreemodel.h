@@ -103,6 +103,9 @@ public:
     void recomputeDayRange();
     int countOpenedFiles(const QStringList &paths) const;
     QModelIndex channelIndex(LUGroupChannel *channel) const;
+    // The tree's channel node with that ID, or null when the tree has none
+    // (a drag naming a channel whose files went away meanwhile).
+    LUGroupChannel *channelById(qint64 channelId) const;
     LUModel_Base *itemOfIndex(const QModelIndex &index) const;
     // 0 invalid, 1 group, 2 group device, 3 channel.
     int nodeKind(const QModelIndex &index) const;

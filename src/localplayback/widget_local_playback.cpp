@@ -1,6 +1,5 @@
 #include "localplayback/widget_local_playback.h"
 
-#include "localplayback/localtreedrag.h"
 #include "localplayback/lutreemodel.h"
 #include "localplayback/playmodes.h"
 #include "localplayback/rodedebackvideoscreenlayoutmanager.h"
@@ -18,6 +17,7 @@
 #include "device/devicefacade.h"
 #include "liveview/luvideoscreenlayout.h"
 #include "localrecord/filesearch.h"
+#include "playback/lutreeview.h"
 #include "widgets/lucalendar.h"
 #include "widgets/lucombobox.h"
 #include "widgets/model_msghelper.h"
@@ -26,7 +26,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDebug>
-#include <QDrag>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,7 +33,6 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeView>
 
 namespace {
 
@@ -46,29 +44,6 @@ void toast(int textId)
     if (Model_MsgHelper *helper = Service::getMsgHelper())
         helper->showMessage(languageText(textId));
 }
-
-// The tree of the page. Dragging a channel carries its ID in the local
-// tree's drag format.
-class LocalPlaybackTreeView : public QTreeView
-{
-public:
-    using QTreeView::QTreeView;
-
-protected:
-    void startDrag(Qt::DropActions) override
-    {
-        auto *model = LUTreeModel::instance();
-        const QModelIndex at = currentIndex();
-        if (model->nodeKind(at) != localtreedrag::ChannelKind)
-            return;
-        auto *channel = qobject_cast<LUGroupChannel *>(model->itemOfIndex(at));
-        if (!channel)
-            return;
-        auto *drag = new QDrag(this);
-        drag->setMimeData(localtreedrag::make(localtreedrag::ChannelKind, channel->ID));
-        drag->exec(Qt::MoveAction);
-    }
-};
 
 } // namespace
 
@@ -178,13 +153,12 @@ void widget_local_playback::buildForm()
     treeColumn->setContentsMargins(0, 0, 0, 0);
     treeColumn->setSpacing(3);
     m_searchBox = new Widget_SearchBox(m_left);
-    m_tree = new LocalPlaybackTreeView(m_left);
+    m_tree = new LuTreeView(m_left);
     m_tree->setFocusPolicy(Qt::NoFocus);
     m_tree->setModel(LUTreeModel::instance());
     m_tree->setIconSize(QSize(25, 25));
     m_tree->setHeaderHidden(true);
-    m_tree->setDragEnabled(true);
-    m_tree->setDragDropMode(QAbstractItemView::DragOnly);
+    m_tree->setChannelDragEnabled(true);
     treeColumn->addWidget(m_searchBox, 0);
     treeColumn->addWidget(m_tree, 1);
     leftColumn->addLayout(treeColumn, 1);
@@ -216,6 +190,7 @@ void widget_local_playback::buildForm()
     m_stack = new QStackedWidget(this);
     m_stack->setObjectName(QStringLiteral("m_pVideosStackedWidget"));
     m_container = new Widget_Local_Playback_Videos(m_stack);
+    m_container->setDragSource(m_tree);
     m_stack->addWidget(m_container);
     m_right->addWidget(m_stack, 1);
 
@@ -750,7 +725,7 @@ void widget_local_playback::updateTimeposForPlayRes(QTime time)
 void widget_local_playback::syncCurrentPlaybackVideo(const QModelIndex &index)
 {
     LUTreeModel *model = LUTreeModel::instance();
-    if (model->nodeKind(index) != localtreedrag::ChannelKind)
+    if (model->nodeKind(index) != LuTreeView::ChannelKind)
         return;
     auto *channel = qobject_cast<LUGroupChannel *>(model->itemOfIndex(index));
     int k = -1;
