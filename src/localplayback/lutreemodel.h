@@ -101,6 +101,9 @@ public:
     // slot holds no file.
     static LocalPlayFileBlock *fileBlocksOfSlot(const LocalPlaySlot *slot, int *count);
     void recomputeDayRange();
+    // Re-reads the end of every loaded file whose index entry is still open
+    // (the recorder is writing it); emits loadedFilesGrew when one moved.
+    void refreshGrowingFiles();
     int countOpenedFiles(const QStringList &paths) const;
     QModelIndex channelIndex(LUGroupChannel *channel) const;
     // The tree's channel node with that ID, or null when the tree has none
@@ -119,6 +122,8 @@ public:
 
 signals:
     void LocalRecordChannleCheckBoxChange();
+    // The end of a loaded file moved: it grew, or its record was closed.
+    void loadedFilesGrew();
 
 public slots:
     void addRecordFile(const LocalRecordFileEntry &entry);
@@ -145,6 +150,9 @@ private:
     void removeWindowMapping(int window, int slot);
     // Reads the span of a file still growing; false when it has none.
     static bool readOpenSpan(LocalRecordFileEntry &entry);
+    // Gives the loaded items of the entry's file the entry's end; true when
+    // one changed.
+    bool updateLoadedEnd(const LocalRecordFileEntry &entry);
 
     bool m_connected = false;
     QHash<qint64, QList<LocalRecordFileEntry>> m_channelFiles;

@@ -11,6 +11,7 @@
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "data/dataservices.h"
+#include "data/luclock.h"
 #include "data/lucuruserright.h"
 #include "data/lugroupchannel.h"
 #include "data/luusersmodel.h"
@@ -38,6 +39,7 @@ namespace {
 
 constexpr int PlayValue = 256;
 constexpr int CheckedState = 2;
+constexpr int GrowingFileRefreshMs = 5000;
 
 void toast(int textId)
 {
@@ -104,6 +106,19 @@ widget_local_playback::widget_local_playback(QWidget *hostWindow)
     m_tick = new QTimer(this);
     m_tick->setInterval(1000);
     connect(m_tick, &QTimer::timeout, this, &widget_local_playback::changeSysPointerTimer);
+    // A file the recorder is still writing gets longer on its row. Reading
+    // its span scans the file, so the rows follow it every few seconds, not
+    // with every pointer step.
+    m_growTimer = new QTimer(this);
+    m_growTimer->setInterval(LUClock::instance()->timerInterval(GrowingFileRefreshMs));
+    connect(m_growTimer, &QTimer::timeout, LUTreeModel::instance(),
+            &LUTreeModel::refreshGrowingFiles);
+    connect(LUTreeModel::instance(), &LUTreeModel::loadedFilesGrew, m_timeline,
+            [this] {
+                for (int p = 0; p < widget_Localplayback_AllBars::RowCount; ++p)
+                    m_timeline->refreshRow(p);
+            });
+    m_growTimer->start();
     m_fileType->addItem(languageText(1086));
     m_fileType->setCurrentIndex(0);
 

@@ -164,6 +164,7 @@ private:
     QLUFactory *m_masterSession = nullptr;
     int m_lastFileWindow = -1;
     QTimer *m_tick = nullptr;
+    QTimer *m_growTimer = nullptr;
     QDate m_syncDay;
     int m_windowCount = WindowCount;
     LUVideoScreenLayout *m_previousLayout = nullptr;
