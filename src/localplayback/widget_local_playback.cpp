@@ -19,6 +19,7 @@
 #include "liveview/luvideoscreenlayout.h"
 #include "localrecord/filesearch.h"
 #include "playback/lutreeview.h"
+#include "playback/playbackicons.h"
 #include "widgets/lucalendar.h"
 #include "widgets/lucombobox.h"
 #include "widgets/model_msghelper.h"
@@ -222,7 +223,8 @@ void widget_local_playback::buildForm()
         auto *b = new QToolButton(m_controlBar);
         b->setObjectName(QLatin1String(name));
         b->setIconSize(QSize(32, 28));
-        b->setIcon(QIcon(iconPath(icon)));
+        // Pictures not among the resources yet leave the button's text.
+        playback::setButtonIcon(b, icon, languageText(tip));
         b->setToolTip(languageText(tip));
         bar->addWidget(b);
         return b;
