@@ -198,6 +198,49 @@ void LUTreeModel::recordFileClosed(const LocalRecordFileEntry &entry)
         if (held.filePath == entry.filePath)
             held = entry;
     }
+    if (entry.closed && updateLoadedEnd(entry))
+        emit loadedFilesGrew();
+}
+
+bool LUTreeModel::updateLoadedEnd(const LocalRecordFileEntry &entry)
+{
+    bool changed = false;
+    for (LocalPlaySlot &slot : m_slots) {
+        if (!slot.filled || slot.channelId != entry.ChannelId)
+            continue;
+        for (LocalPlayFileItem &item : slot.files) {
+            if (item.filePath == entry.filePath && item.endTime != entry.EndTime) {
+                item.endTime = entry.EndTime;
+                changed = true;
+            }
+        }
+    }
+    return changed;
+}
+
+void LUTreeModel::refreshGrowingFiles()
+{
+    bool changed = false;
+    for (const LocalPlaySlot &slot : m_slots) {
+        if (!slot.filled)
+            continue;
+        auto found = m_channelFiles.find(slot.channelId);
+        if (found == m_channelFiles.end())
+            continue;
+        for (LocalRecordFileEntry &entry : *found) {
+            if (entry.closed)
+                continue;
+            const bool loaded = std::any_of(slot.files.cbegin(), slot.files.cend(),
+                                            [&entry](const LocalPlayFileItem &item) {
+                                                return item.filePath == entry.filePath;
+                                            });
+            // A file that cannot be read just now keeps the end it had.
+            if (loaded && readOpenSpan(entry) && updateLoadedEnd(entry))
+                changed = true;
+        }
+    }
+    if (changed)
+        emit loadedFilesGrew();
 }
 
 void LUTreeModel::addRecordFileUpdateTree(const LocalRecordFileEntry &entry)
@@ -436,6 +479,19 @@ QModelIndex LUTreeModel::channelIndex(LUGroupChannel *channel) const
     const LUGroupDevice *device = channel ? deviceOf(channel) : nullptr;
     const int row = device ? int(device->channels().indexOf(channel)) : -1;
     return row < 0 ? QModelIndex() : createIndex(row, 0, channel);
+}
+
+LUGroupChannel *LUTreeModel::channelById(qint64 channelId) const
+{
+    for (const LUGroup *root : m_roots) {
+        for (const LUGroupDevice *device : root->groupDevices()) {
+            for (LUGroupChannel *channel : device->channels()) {
+                if (channel->ID == channelId)
+                    return channel;
+            }
+        }
+    }
+    return nullptr;
 }
 
 LUModel_Base *LUTreeModel::itemOfIndex(const QModelIndex &index) const

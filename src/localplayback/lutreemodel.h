@@ -101,8 +101,14 @@ public:
     // slot holds no file.
     static LocalPlayFileBlock *fileBlocksOfSlot(const LocalPlaySlot *slot, int *count);
     void recomputeDayRange();
+    // Re-reads the end of every loaded file whose index entry is still open
+    // (the recorder is writing it); emits loadedFilesGrew when one moved.
+    void refreshGrowingFiles();
     int countOpenedFiles(const QStringList &paths) const;
     QModelIndex channelIndex(LUGroupChannel *channel) const;
+    // The tree's channel node with that ID, or null when the tree has none
+    // (a drag naming a channel whose files went away meanwhile).
+    LUGroupChannel *channelById(qint64 channelId) const;
     LUModel_Base *itemOfIndex(const QModelIndex &index) const;
     // 0 invalid, 1 group, 2 group device, 3 channel.
     int nodeKind(const QModelIndex &index) const;
@@ -116,6 +122,8 @@ public:
 
 signals:
     void LocalRecordChannleCheckBoxChange();
+    // The end of a loaded file moved: it grew, or its record was closed.
+    void loadedFilesGrew();
 
 public slots:
     void addRecordFile(const LocalRecordFileEntry &entry);
@@ -142,6 +150,9 @@ private:
     void removeWindowMapping(int window, int slot);
     // Reads the span of a file still growing; false when it has none.
     static bool readOpenSpan(LocalRecordFileEntry &entry);
+    // Gives the loaded items of the entry's file the entry's end; true when
+    // one changed.
+    bool updateLoadedEnd(const LocalRecordFileEntry &entry);
 
     bool m_connected = false;
     QHash<qint64, QList<LocalRecordFileEntry>> m_channelFiles;

@@ -1,6 +1,5 @@
 #include "localplayback/widget_local_playback.h"
 
-#include "localplayback/localtreedrag.h"
 #include "localplayback/lutreemodel.h"
 #include "localplayback/playmodes.h"
 #include "localplayback/rodedebackvideoscreenlayoutmanager.h"
@@ -12,12 +11,15 @@
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "data/dataservices.h"
+#include "data/luclock.h"
 #include "data/lucuruserright.h"
 #include "data/lugroupchannel.h"
 #include "data/luusersmodel.h"
 #include "device/devicefacade.h"
 #include "liveview/luvideoscreenlayout.h"
 #include "localrecord/filesearch.h"
+#include "playback/lutreeview.h"
+#include "playback/playbackicons.h"
 #include "widgets/lucalendar.h"
 #include "widgets/lucombobox.h"
 #include "widgets/model_msghelper.h"
@@ -26,7 +28,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDebug>
-#include <QDrag>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,41 +35,18 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeView>
 
 namespace {
 
 constexpr int PlayValue = 256;
 constexpr int CheckedState = 2;
+constexpr int GrowingFileRefreshMs = 5000;
 
 void toast(int textId)
 {
     if (Model_MsgHelper *helper = Service::getMsgHelper())
         helper->showMessage(languageText(textId));
 }
-
-// The tree of the page. Dragging a channel carries its ID in the local
-// tree's drag format.
-class LocalPlaybackTreeView : public QTreeView
-{
-public:
-    using QTreeView::QTreeView;
-
-protected:
-    void startDrag(Qt::DropActions) override
-    {
-        auto *model = LUTreeModel::instance();
-        const QModelIndex at = currentIndex();
-        if (model->nodeKind(at) != localtreedrag::ChannelKind)
-            return;
-        auto *channel = qobject_cast<LUGroupChannel *>(model->itemOfIndex(at));
-        if (!channel)
-            return;
-        auto *drag = new QDrag(this);
-        drag->setMimeData(localtreedrag::make(localtreedrag::ChannelKind, channel->ID));
-        drag->exec(Qt::MoveAction);
-    }
-};
 
 } // namespace
 
@@ -129,6 +107,19 @@ widget_local_playback::widget_local_playback(QWidget *hostWindow)
     m_tick = new QTimer(this);
     m_tick->setInterval(1000);
     connect(m_tick, &QTimer::timeout, this, &widget_local_playback::changeSysPointerTimer);
+    // A file the recorder is still writing gets longer on its row. Reading
+    // its span scans the file, so the rows follow it every few seconds, not
+    // with every pointer step.
+    m_growTimer = new QTimer(this);
+    m_growTimer->setInterval(LUClock::instance()->timerInterval(GrowingFileRefreshMs));
+    connect(m_growTimer, &QTimer::timeout, LUTreeModel::instance(),
+            &LUTreeModel::refreshGrowingFiles);
+    connect(LUTreeModel::instance(), &LUTreeModel::loadedFilesGrew, m_timeline,
+            [this] {
+                for (int p = 0; p < widget_Localplayback_AllBars::RowCount; ++p)
+                    m_timeline->refreshRow(p);
+            });
+    m_growTimer->start();
     m_fileType->addItem(languageText(1086));
     m_fileType->setCurrentIndex(0);
 
@@ -178,13 +169,12 @@ void widget_local_playback::buildForm()
     treeColumn->setContentsMargins(0, 0, 0, 0);
     treeColumn->setSpacing(3);
     m_searchBox = new Widget_SearchBox(m_left);
-    m_tree = new LocalPlaybackTreeView(m_left);
+    m_tree = new LuTreeView(m_left);
     m_tree->setFocusPolicy(Qt::NoFocus);
     m_tree->setModel(LUTreeModel::instance());
     m_tree->setIconSize(QSize(25, 25));
     m_tree->setHeaderHidden(true);
-    m_tree->setDragEnabled(true);
-    m_tree->setDragDropMode(QAbstractItemView::DragOnly);
+    m_tree->setChannelDragEnabled(true);
     treeColumn->addWidget(m_searchBox, 0);
     treeColumn->addWidget(m_tree, 1);
     leftColumn->addLayout(treeColumn, 1);
@@ -216,6 +206,7 @@ void widget_local_playback::buildForm()
     m_stack = new QStackedWidget(this);
     m_stack->setObjectName(QStringLiteral("m_pVideosStackedWidget"));
     m_container = new Widget_Local_Playback_Videos(m_stack);
+    m_container->setDragSource(m_tree);
     m_stack->addWidget(m_container);
     m_right->addWidget(m_stack, 1);
 
@@ -232,7 +223,8 @@ void widget_local_playback::buildForm()
         auto *b = new QToolButton(m_controlBar);
         b->setObjectName(QLatin1String(name));
         b->setIconSize(QSize(32, 28));
-        b->setIcon(QIcon(iconPath(icon)));
+        // Pictures not among the resources yet leave the button's text.
+        playback::setButtonIcon(b, icon, languageText(tip));
         b->setToolTip(languageText(tip));
         bar->addWidget(b);
         return b;
@@ -750,7 +742,7 @@ void widget_local_playback::updateTimeposForPlayRes(QTime time)
 void widget_local_playback::syncCurrentPlaybackVideo(const QModelIndex &index)
 {
     LUTreeModel *model = LUTreeModel::instance();
-    if (model->nodeKind(index) != localtreedrag::ChannelKind)
+    if (model->nodeKind(index) != LuTreeView::ChannelKind)
         return;
     auto *channel = qobject_cast<LUGroupChannel *>(model->itemOfIndex(index));
     int k = -1;

@@ -13,6 +13,7 @@ class LUGroupChannel;
 class LUVideoScreenLayout;
 class LuCalendar;
 class LuComboBox;
+class LuTreeView;
 class QCheckBox;
 class QLabel;
 class QLUFactory;
@@ -21,7 +22,6 @@ class QPushButton;
 class QStackedWidget;
 class QTimer;
 class QToolButton;
-class QTreeView;
 class QVBoxLayout;
 class Widget_Local_Playback_Videos;
 class Widget_SearchBox;
@@ -67,7 +67,7 @@ public:
     Widget_Local_Playback_Videos *container() const { return m_container; }
     LuCalendar *calendar() const { return m_calendar; }
     QCheckBox *syncBox() const { return m_syncBox; }
-    QTreeView *tree() const { return m_tree; }
+    LuTreeView *tree() const { return m_tree; }
     QLabel *speedLabel() const { return m_speed; }
     QToolButton *pageButton(const QString &objectName) const;
     bool syncFlag() const { return m_sync; }
@@ -150,7 +150,7 @@ private:
     QToolButton *m_btnLayout = nullptr, *m_btnSound = nullptr;
     QLabel *m_speed = nullptr;
 
-    QTreeView *m_tree = nullptr;
+    LuTreeView *m_tree = nullptr;
     Widget_Local_Playback_Videos *m_container = nullptr;
     QVector<Widget_local_Playback_Video *> m_windows;
     widget_Localplayback_timectrl *m_timeline = nullptr;
@@ -164,6 +164,7 @@ private:
     QLUFactory *m_masterSession = nullptr;
     int m_lastFileWindow = -1;
     QTimer *m_tick = nullptr;
+    QTimer *m_growTimer = nullptr;
     QDate m_syncDay;
     int m_windowCount = WindowCount;
     LUVideoScreenLayout *m_previousLayout = nullptr;

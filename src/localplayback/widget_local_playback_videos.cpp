@@ -1,6 +1,7 @@
 #include "localplayback/widget_local_playback_videos.h"
 
-#include "localplayback/localtreedrag.h"
+#include "localplayback/lutreemodel.h"
+#include "playback/lutreeview.h"
 
 #include "core/languagetable.h"
 #include "data/dataservices.h"
@@ -24,9 +25,16 @@ Widget_Local_Playback_Videos::Widget_Local_Playback_Videos(QWidget *parent) : QW
     setAcceptDrops(true);
 }
 
+bool Widget_Local_Playback_Videos::acceptsSource(const QObject *source) const
+{
+    // A drag from another process has no source; one from the remote
+    // playback page's tree names channels of another model.
+    return source && m_tree && source == m_tree;
+}
+
 void Widget_Local_Playback_Videos::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (localtreedrag::fromTree(event->source())) {
+    if (acceptsSource(event->source())) {
         event->setDropAction(Qt::MoveAction);
         event->accept();
     } else {
@@ -36,7 +44,7 @@ void Widget_Local_Playback_Videos::dragEnterEvent(QDragEnterEvent *event)
 
 void Widget_Local_Playback_Videos::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (localtreedrag::fromTree(event->source())) {
+    if (acceptsSource(event->source())) {
         event->setDropAction(Qt::MoveAction);
         event->accept();
     } else {
@@ -46,13 +54,14 @@ void Widget_Local_Playback_Videos::dragMoveEvent(QDragMoveEvent *event)
 
 void Widget_Local_Playback_Videos::dropEvent(QDropEvent *event)
 {
-    if (!localtreedrag::fromTree(event->source())) {
+    if (!acceptsSource(event->source())) {
         event->ignore();
         return;
     }
     event->setDropAction(Qt::MoveAction);
     event->accept();
-    LUGroupChannel *channel = localtreedrag::channel(event->mimeData());
+    const std::optional<qint64> id = LuTreeView::draggedChannelId(event->mimeData());
+    LUGroupChannel *channel = id ? LUTreeModel::instance()->channelById(*id) : nullptr;
     if (!channel)
         return;
     LUCurUserRight *rights = Service::getCurUserRight();

@@ -7,7 +7,7 @@
 class QStackedWidget;
 
 // The grid that holds the 32 windows of the local playback page. It takes
-// channels dragged from the local playback tree and can show itself full
+// channels dragged from the page's own tree and can show itself full
 // screen.
 class Widget_Local_Playback_Videos : public QWidget
 {
@@ -16,6 +16,8 @@ public:
     explicit Widget_Local_Playback_Videos(QWidget *parent = nullptr);
 
     void toggleFullScreen();
+    // The one tree whose channel drags this grid takes.
+    void setDragSource(const QObject *tree) { m_tree = tree; }
 
 signals:
     void searhRequest(LUGroupChannel *channel, QWidget *target);
@@ -29,5 +31,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    bool acceptsSource(const QObject *source) const;
+
     QStackedWidget *m_stack = nullptr;
+    const QObject *m_tree = nullptr;
 };

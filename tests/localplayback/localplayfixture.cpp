@@ -11,6 +11,9 @@
 #include "localrecord/filesearch.h"
 #include "localrecord/lulocalrecordfileinfosmng.h"
 #include "localrecord/recordfixture.h"
+#include "rodede/rodede.h"
+#include "rodede/rodedetest.h"
+#include "testmedia/testmedia.h"
 #include "support/dbfixture.h"
 #include "widgets/model_msghelper.h"
 #include "widgets/widget_popup.h"
@@ -20,7 +23,76 @@
 #include <QLabel>
 #include <QtTest>
 
+#include <chrono>
+#include <thread>
+
 namespace LocalPlayFixture {
+
+struct GrowingRecord::Stream
+{
+    testmedia::StreamReplayer replayer;
+};
+
+GrowingRecord::GrowingRecord(const QString &path, const QDateTime &start,
+                             std::shared_ptr<const testmedia::VideoLoop> loop)
+    : m_path(path.toUtf8())
+{
+    RODedeInitPlayLib(0, 0, 0);
+    const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
+    if (!port)
+        return;
+    RODedeLocalRecordBlock block{};
+    block.recordPath = m_path.constData();
+    if (RODedeStartlocalrecordFile(port, &block) != RODEDE_OK) {
+        RODedeDestroyPlayInstance(port);
+        return;
+    }
+    m_port = port;
+    if (!loop)
+        loop = testmedia::VideoLoop::get(testmedia::Resolution::CIF, 1);
+    m_stream.reset(new Stream{
+        testmedia::StreamReplayer(std::move(loop), qint64(dateTimeToMicroseconds(start)))});
+}
+
+GrowingRecord::~GrowingRecord()
+{
+    stop();
+}
+
+bool GrowingRecord::feed(int seconds)
+{
+    if (!m_port)
+        return false;
+    const RODedePort port = m_port;
+    for (int i = 0; i < seconds * 25; ++i) {
+        const std::vector<uint8_t> frame = m_stream->replayer.next();
+        int result;
+        int tries = 0;
+        while ((result = RODedeInputNetFrame(port, frame.data(), int(frame.size()))) ==
+                   RODEDE_E_FULL &&
+               ++tries < 2000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (result != RODEDE_OK)
+            return false;
+    }
+    rodede::InstanceStats stats;
+    return waitFor(
+        [&] { return rodede::instanceStats(port, &stats) && stats.framesHandled >= stats.framesIn; },
+        10000);
+}
+
+bool GrowingRecord::stop()
+{
+    if (!m_port)
+        return false;
+    const RODedePort port = m_port;
+    m_port = 0;
+    int64_t first = 0;
+    int64_t last = 0;
+    const bool ok = RODedeStoplocalrecord(port, &first, &last) == RODEDE_OK;
+    RODedeDestroyPlayInstance(port);
+    return ok;
+}
 
 void setUp(QObject *owner)
 {

@@ -4,12 +4,43 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
 #include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace testmedia {
+class VideoLoop;
+}
 
 class LUGroupChannel;
 
 namespace LocalPlayFixture {
+
+// A file our recorder keeps writing while a test looks at it: started on
+// construction, longer by each feed, finished by stop() or destruction.
+// Without a loop it records the small CIF picture.
+class GrowingRecord
+{
+public:
+    GrowingRecord(const QString &path, const QDateTime &start,
+                  std::shared_ptr<const testmedia::VideoLoop> loop = {});
+    ~GrowingRecord();
+    GrowingRecord(const GrowingRecord &) = delete;
+    GrowingRecord &operator=(const GrowingRecord &) = delete;
+
+    bool started() const { return m_port != 0; }
+    // Writes seconds more of video and waits until the recorder took it.
+    bool feed(int seconds);
+    // Closes the file; false when the recorder failed.
+    bool stop();
+
+private:
+    struct Stream;
+    std::unique_ptr<Stream> m_stream;
+    QByteArray m_path;
+    qint32 m_port = 0; // the player instance recording
+};
 
 // The database, the record index and the tree model, as the client has
 // them after login, with a super user and the toast model.

@@ -7,12 +7,12 @@
 #include "core/languagetable.h"
 #include "data/lugroupchannel.h"
 #include "liveview/mimedata.h"
-#include "localplayback/localtreedrag.h"
 #include "localplayback/lutreemodel.h"
 #include "localplayback/widget_local_playback.h"
 #include "localplayback/widget_local_playback_videos.h"
 #include "localplayback/widget_localplayback_timectrl.h"
 #include "localrecord/filesearch.h"
+#include "playback/lutreeview.h"
 #include "support/testhome.h"
 #include "support/xvfb/xvfbdisplay.h"
 #include "widgets/lucalendar.h"
@@ -21,7 +21,6 @@
 #include <QDrag>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <QTreeView>
 #include <QtTest>
 
 namespace {
@@ -35,9 +34,9 @@ QPoint centreIn(QWidget *target, QWidget *relativeTo)
     return target->mapTo(relativeTo, target->rect().center());
 }
 
-// Runs a drag of source, pressed at pressOn, to the point of target: the
-// moves and the release happen inside the drag's own loop.
-void dragTo(QWidget *pressOn, QObject *source, QMimeData *data, QWidget *target, const QPoint &at)
+// Moves over the point of target and lets go there, from inside the loop
+// of the drag about to start.
+void releaseOnceDragging(QWidget *target, const QPoint &at)
 {
     QTimer::singleShot(0, target, [target, at] {
         QTest::mouseMove(target, at - QPoint(3, 3));
@@ -46,10 +45,34 @@ void dragTo(QWidget *pressOn, QObject *source, QMimeData *data, QWidget *target,
         QTest::qWait(60);
         QTest::mouseRelease(target, Qt::LeftButton, {}, at);
     });
+}
+
+// Runs a drag of source, pressed at pressOn, to the point of target: the
+// moves and the release happen inside the drag's own loop.
+void dragTo(QWidget *pressOn, QObject *source, QMimeData *data, QWidget *target, const QPoint &at)
+{
+    releaseOnceDragging(target, at);
     QTest::mousePress(pressOn, Qt::LeftButton, {}, pressOn->rect().center());
     auto *drag = new QDrag(source);
     drag->setMimeData(data);
     drag->exec(Qt::MoveAction);
+}
+
+// Presses on the tree's row of the channel, moves far enough for the tree
+// to start its own drag, and lets go over the point of target.
+void dragChannelRow(LuTreeView *tree, qint64 channelId, QWidget *target, const QPoint &at)
+{
+    LUTreeModel *model = LUTreeModel::instance();
+    const QModelIndex index = model->channelIndex(model->channelById(channelId));
+    QVERIFY(index.isValid());
+    tree->expandAll();
+    tree->scrollTo(index);
+    const QPoint start = tree->visualRect(index).center();
+    QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, start);
+    releaseOnceDragging(target, at);
+    QTest::mouseMove(tree->viewport(), start + QPoint(0, 3 * QApplication::startDragDistance()));
+    QTest::qWait(100);
+    QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, start);
 }
 
 } // namespace
@@ -119,15 +142,15 @@ private slots:
         QCOMPARE(page.timeline()->bars()->positionOfWindow(0), 1);
     }
 
-    // A channel dropped from the tree onto window 5 plays its files there.
+    // A channel row dragged out of the tree onto window 5 plays its files
+    // there.
     void channelFromTreeOntoWindow()
     {
         widget_local_playback page;
         showPage(page);
         Widget_local_Playback_Video *target = page.windows()[5];
         QVERIFY(target->isVisible());
-        dragTo(page.tree()->viewport(), page.tree(),
-               localtreedrag::make(localtreedrag::ChannelKind, 3), &page, centreIn(target, &page));
+        dragChannelRow(page.tree(), 3, &page, centreIn(target, &page));
         QVERIFY(target->channel());
         QCOMPARE(target->channel()->ID, 3);
         QVERIFY(target->playHandle());
@@ -146,15 +169,15 @@ private slots:
         page.play();
         QVERIFY(page.syncMaster());
         dragTo(page.tree()->viewport(), page.tree(),
-               localtreedrag::make(localtreedrag::ChannelKind, 2), &page,
+               LuTreeView::channelMimeData(2), &page,
                centreIn(page.windows()[5], &page));
         QCOMPARE(LocalPlayFixture::takeToasts(), QStringList{languageText(1391)});
         QVERIFY(!page.windows()[5]->channel());
         page.stop();
     }
 
-    // The same payloads from a widget that is not the tree, or from a window
-    // of another page, change nothing.
+    // The same payloads from a widget that is not the tree, from the tree
+    // of another page, or from a window of another page, change nothing.
     void foreignDragsAreRefused()
     {
         widget_local_playback page;
@@ -163,13 +186,19 @@ private slots:
         other.setGeometry(1300, 0, 100, 50);
         other.show();
         QVERIFY(QTest::qWaitForWindowExposed(&other));
-        dragTo(&other, &other, localtreedrag::make(localtreedrag::ChannelKind, 3), &page,
+        dragTo(&other, &other, LuTreeView::channelMimeData(3), &page,
                centreIn(page.windows()[5], &page));
         QVERIFY(!page.windows()[5]->channel());
 
         widget_local_playback second;
         showPage(second);
         second.move(1250, 0);
+        page.raise();
+        page.activateWindow();
+        QTest::qWait(50);
+        dragChannelRow(second.tree(), 3, &page, centreIn(page.windows()[5], &page));
+        QVERIFY(!page.windows()[5]->channel());
+
         Widget_local_Playback_Video *mine = page.windows()[6];
         auto *data = new MimeData<qint32>;
         data->setValue(Widget_local_Playback_Video::SwapFormat, 0);

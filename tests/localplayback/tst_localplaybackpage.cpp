@@ -5,6 +5,7 @@
 #include "localplayfixture.h"
 
 #include "core/languagetable.h"
+#include "data/luclock.h"
 #include "data/lugroupchannel.h"
 #include "device/devicecustomevents.h"
 #include "device/devicefacade.h"
@@ -33,6 +34,7 @@ constexpr qint64 Device = 9;
 constexpr qint64 Joined = 120;  // two files, one after the other
 constexpr qint64 Elsewhere = 121; // a file of another day
 constexpr qint64 Empty = 122;   // indexed, but a zero-frame file
+constexpr qint64 Growing = 123; // written while the page shows it
 const QDate Day(2024, 3, 10);
 const QDateTime Ten(Day, QTime(10, 0), Qt::UTC);
 
@@ -46,6 +48,13 @@ qint64 playedUs(const Widget_local_Playback_Video *w)
 {
     return w->session() ? DevGetCurPlayedTime(w->session(), w->playHandle(), 256, 0) : 0;
 }
+
+// Timers of seconds run in milliseconds.
+class FastTimers : public LUClock
+{
+public:
+    int timerInterval(qint64 wallMs) const override { return int(wallMs / 1000); }
+};
 
 int markedDays(LuCalendar *calendar)
 {
@@ -198,6 +207,76 @@ private slots:
         page.stop();
         QVERIFY(!w->playHandle());
         QVERIFY(page.syncBox()->isEnabled());
+    }
+
+    // A file the recorder is still writing plays, and its row's end follows
+    // the file while it grows and takes the end of the closed record.
+    void growingFileEndFollowsTheRecorder()
+    {
+        const QString file = path(Growing, 0);
+        LocalPlayFixture::GrowingRecord record(file, Ten);
+        QVERIFY(record.started());
+        QVERIFY(record.feed(3));
+        LocalPlayFixture::addIndexRow(Device, Growing, file, Ten, QDateTime(), false);
+        LUTreeModel *model = LUTreeModel::instance();
+        model->reload();
+        FastTimers clock;
+        LUClock::setInstance(&clock);
+        widget_local_playback page;
+        LUClock::setInstance(nullptr);
+        search(page, {Growing});
+        const auto end = [model] {
+            const QList<LocalPlayFileItem> *files = model->filesOfWindow(0);
+            return files && files->size() == 1 ? files->first().endTime : QDateTime();
+        };
+        QVERIFY(end().isValid());
+        QVERIFY(end() < Ten.addSecs(4));
+        Widget_local_Playback_Video *w = page.windows()[0];
+        w->play();
+        QVERIFY(w->playHandle());
+
+        QSignalSpy grew(model, &LUTreeModel::loadedFilesGrew);
+        QVERIFY(record.feed(10));
+        // The recorder keeps the last GOP (one second) until the next key
+        // frame comes.
+        QTRY_VERIFY_WITH_TIMEOUT(end() >= Ten.addSecs(11), 15000);
+        QVERIFY(!grew.isEmpty());
+        QVERIFY(record.stop());
+        LocalRecordFileEntry closed;
+        closed.GroupDevId = Device;
+        closed.ChannelId = Growing;
+        closed.filePath = file;
+        closed.StartTime = Ten;
+        closed.EndTime = Ten.addSecs(13);
+        closed.closed = true;
+        model->recordFileClosed(closed);
+        QCOMPARE(end(), Ten.addSecs(13));
+        page.stop();
+    }
+
+    // Forgetting the day while windows play and their rows paint: the rows
+    // hold no list of their own and paint empty, then the next search's.
+    void dayForgottenWhileRowsPaint()
+    {
+        widget_local_playback page;
+        page.resize(1200, 900);
+        page.show();
+        page.switchVideoLayout(1);
+        const QList<qint64> channels = {101, 102, 103, Joined};
+        for (int round = 0; round < 3; ++round) {
+            search(page, channels);
+            for (int k = 0; k < channels.size(); ++k) {
+                page.windows()[k]->play();
+                QVERIFY(page.windows()[k]->playHandle());
+            }
+            QCOMPARE(page.timeline()->rowFileCount(3), 2);
+            page.timeline()->grab();
+            page.clearAllRecfiles();
+            page.timeline()->grab();
+            for (int k = 0; k < channels.size(); ++k)
+                QCOMPARE(page.timeline()->rowFileCount(k), 0);
+            page.stop();
+        }
     }
 
     // A double click on the row seeks the window; it lands within a GOP.

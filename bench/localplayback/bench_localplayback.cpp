@@ -1,0 +1,220 @@
+// Sixteen D1 record files written by our recorder, played synchronised on
+// the local playback page (sixteen windows, the master clock, the time line),
+// against bare libavcodec decoding of the same packets at the same pace.
+// Each run measures both, one after the other, so that the machine's load
+// weighs on both alike. Prints CPU time of both, the ratio, and per run the
+// frames the windows decoded and showed against the frames the files hold
+// up to the played position.
+//
+// Usage: bench_localplayback [seconds per phase, default 10] [runs, default 5]
+// Runs offscreen unless QT_QPA_PLATFORM says otherwise.
+
+#include "localplayback/localplayfixture.h"
+
+#include "data/lugroupchannel.h"
+#include "device/devicefacade.h"
+#include "localplayback/lutreemodel.h"
+#include "localplayback/widget_local_playback.h"
+#include "localrecord/filesearch.h"
+#include "rodede/rodede.h"
+#include "rodede/rodedetest.h"
+#include "support/testhome.h"
+#include "testmedia/testmedia.h"
+#include "widgets/lucalendar.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <sys/resource.h>
+#include <thread>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+namespace {
+
+constexpr int Files = 16;
+constexpr int SixteenWindows = 7; // layout index
+constexpr qint64 Device = 5;
+const QDateTime Start(QDate(2024, 3, 10), QTime(10, 0), Qt::UTC);
+
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+std::shared_ptr<const testmedia::VideoLoop> loopOf(int file)
+{
+    return testmedia::VideoLoop::get(testmedia::Resolution::D1, file % 8);
+}
+
+// The same packets as the files, decoded by one thread per file at 25 per
+// second.
+double bareDecode(double seconds, long *decodedOut)
+{
+    std::atomic<long> decoded{0};
+    const double cpu0 = cpuSeconds();
+    std::vector<std::thread> threads;
+    for (int s = 0; s < Files; ++s) {
+        threads.emplace_back([&, s] {
+            const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+            AVCodecContext *ctx = avcodec_alloc_context3(codec);
+            ctx->thread_count = 1;
+            ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
+            avcodec_open2(ctx, codec, nullptr);
+            AVPacket *pkt = av_packet_alloc();
+            AVFrame *frame = av_frame_alloc();
+            const auto &frames = loopOf(s)->frames();
+            const auto start = std::chrono::steady_clock::now();
+            const int total = int(seconds * 25);
+            for (int i = 0; i < total; ++i) {
+                std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(i) * 40000));
+                const auto &f = frames[size_t(i) % frames.size()];
+                av_new_packet(pkt, int(f.data.size()));
+                std::memcpy(pkt->data, f.data.data(), f.data.size());
+                avcodec_send_packet(ctx, pkt);
+                av_packet_unref(pkt);
+                while (avcodec_receive_frame(ctx, frame) == 0)
+                    ++decoded;
+            }
+            av_frame_free(&frame);
+            av_packet_free(&pkt);
+            avcodec_free_context(&ctx);
+        });
+    }
+    for (auto &t : threads)
+        t.join();
+    *decodedOut = decoded;
+    return cpuSeconds() - cpu0;
+}
+
+struct PageRun
+{
+    double cpu = 0;
+    quint64 expected = 0, decoded = 0, presented = 0;
+    qint64 spreadMs = 0; // largest difference of played times
+    bool ok = false;
+};
+
+qint64 playedUs(const Widget_local_Playback_Video *w)
+{
+    return w->session() ? DevGetCurPlayedTime(w->session(), w->playHandle(), 256, 0) : 0;
+}
+
+PageRun playPage(widget_local_playback &page, double seconds)
+{
+    PageRun r;
+    QList<qint64> channels;
+    for (int c = 1; c <= Files; ++c)
+        channels << c;
+    LocalPlayFixture::choose(channels);
+    page.searchRecFilesByDay();
+    page.syncBox()->setChecked(true);
+    const double cpu0 = cpuSeconds();
+    page.play();
+    if (!page.syncMaster())
+        return r;
+    QElapsedTimer wall;
+    wall.start();
+    while (wall.elapsed() < qint64(seconds * 1000))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    r.cpu = cpuSeconds() - cpu0;
+    const qint64 startUs = qint64(dateTimeToMicroseconds(Start));
+    qint64 low = 0, high = 0;
+    r.ok = true;
+    for (int k = 0; k < Files; ++k) {
+        const Widget_local_Playback_Video *w = page.windows()[k];
+        rodede::InstanceStats stats;
+        const qint64 played = playedUs(w);
+        if (!w->playHandle() || !rodede::instanceStats(w->playHandle(), &stats) || played <= 0) {
+            r.ok = false;
+            continue;
+        }
+        low = low ? std::min(low, played) : played;
+        high = std::max(high, played);
+        r.expected += quint64((played - startUs) / 40000 + 1);
+        r.decoded += stats.framesDecoded;
+        r.presented += stats.framesPresented;
+    }
+    r.spreadMs = (high - low) / 1000;
+    page.stop();
+    return r;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TestHome home;
+    QApplication app(argc, argv);
+    const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 10.0;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    RODedeInitPlayLib(0, 0, 0);
+    LocalPlayFixture::setUp(&app);
+
+    // The files are written before anything is measured, a little longer
+    // than a phase so that no window reaches the end of its list.
+    QTemporaryDir dir;
+    for (int c = 1; c <= Files; ++c) {
+        const QString path = dir.filePath(
+            QStringLiteral("cam_CH%1_1_%2_%1_20240310100000.rf").arg(c).arg(Device));
+        LocalPlayFixture::GrowingRecord record(path, Start, loopOf(c - 1));
+        const int length = int(seconds) + 3;
+        const bool started = record.started();
+        bool fed = started;
+        for (int second = 0; fed && second < length; ++second)
+            fed = record.feed(1);
+        if (!fed || !record.stop()) {
+            std::fprintf(stderr, "could not write %s (%s)\n", qPrintable(path),
+                         !started ? "no record" : !fed ? "frames refused" : "not closed");
+            return 1;
+        }
+        LocalPlayFixture::addIndexRow(Device, c, path, Start, Start.addSecs(length));
+    }
+    LUTreeModel::instance()->reload();
+
+    widget_local_playback page;
+    page.resize(1440, 900);
+    page.show();
+    page.calendar()->setSelectedDate(Start.date());
+    page.switchVideoLayout(SixteenWindows);
+    QCoreApplication::processEvents();
+
+    std::printf("%3s %9s %9s %6s %9s %9s %9s %9s\n", "run", "bare cpu", "page cpu", "ratio",
+                "expected", "decoded", "shown", "spread");
+    std::vector<double> ratios;
+    for (int run = 1; run <= runs; ++run) {
+        long bareFrames = 0;
+        const double bare = bareDecode(seconds, &bareFrames);
+        const PageRun p = playPage(page, seconds);
+        if (!p.ok) {
+            std::fprintf(stderr, "run %d: the page did not play every window\n", run);
+            return 1;
+        }
+        ratios.push_back(bare > 0 ? p.cpu / bare : 0.0);
+        std::printf("%3d %8.2fs %8.2fs %6.2f %9llu %9llu %9llu %7lldms\n", run, bare, p.cpu,
+                    ratios.back(), (unsigned long long)p.expected, (unsigned long long)p.decoded,
+                    (unsigned long long)p.presented, (long long)p.spreadMs);
+        std::fflush(stdout);
+    }
+    std::printf("ratio median %.2f min %.2f max %.2f over %d runs\n", median(ratios),
+                *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()), runs);
+    return 0;
+}
