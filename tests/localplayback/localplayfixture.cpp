@@ -75,9 +75,14 @@ bool GrowingRecord::feed(int seconds)
         if (result != RODEDE_OK)
             return false;
     }
+    // A frame refused as "full" counts as come in and dropped; it was
+    // offered again above.
     rodede::InstanceStats stats;
     return waitFor(
-        [&] { return rodede::instanceStats(port, &stats) && stats.framesHandled >= stats.framesIn; },
+        [&] {
+            return rodede::instanceStats(port, &stats) &&
+                   stats.framesHandled + stats.framesDropped >= stats.framesIn;
+        },
         10000);
 }
 
