@@ -460,8 +460,11 @@ void LULocalRecordOperator::switchFileIfDue(LUGroupChannel *channel)
         m_switchRef.insert(channel, now);
         return;
     }
+    // A stream that has not reached recording yet keeps the period running:
+    // the switch is made at the first tick it records, not a period later.
+    const auto stream = m_streams.constFind(channel);
     if (reference->secsTo(now) < qint64(quint16(strategy->SwitchFileTime)) * 60 ||
-        !m_streams.contains(channel))
+        stream == m_streams.cend() || !stream->recording)
         return;
     m_switchRef.insert(channel, now);
     continueInNextFile(channel);
