@@ -4,7 +4,7 @@
 #include "liveview/grouptreedrag.h"
 #include "liveview/liveviewflags.h"
 #include "liveview/luvideoscreenlayout.h"
-#include "liveview/passwordgate.h"
+#include "accounts/passwordgate.h"
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideo.h"
 #include "liveview/previewvideoframe.h"
@@ -248,7 +248,7 @@ void LUVideoScreen::openAllGroups()
 
 void LUVideoScreen::askNewPassword(LUDevice *device)
 {
-    askNewDevicePassword(device, {573, 574, 575});
+    askNewDevicePassword(device, {573, 574, 575, &liveview::toast});
 }
 
 // --- stopping and reopening ---

@@ -6,7 +6,7 @@
 #include "liveview/luvideoscreen.h"
 #include "liveview/luvideoscreenlayout.h"
 #include "liveview/mainviewtree.h"
-#include "liveview/passwordgate.h"
+#include "accounts/passwordgate.h"
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideo.h"
 #include "liveview/previewvideoframe.h"
@@ -527,7 +527,7 @@ bool Widget_MainView::passwordGate(LUDevice *device, bool logLine)
         return false;
     if (logLine)
         qCDebug(lcLiveView) << "RemoteCfg:ChangePwd";
-    askNewDevicePassword(device, {1040, 1041, 1042});
+    askNewDevicePassword(device, {1040, 1041, 1042, &liveview::toast});
     return true;
 }
 

@@ -6,7 +6,7 @@
 #include "playback/playbacktoast.h"
 #include "playback/widget_playback_timectrl.h"
 
-#include "accounts/widget_changepwd.h"
+#include "accounts/passwordgate.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "data/dataservices.h"
@@ -59,21 +59,7 @@ bool Widget_Playback::isReachable(const LUDevice *device) const
 void Widget_Playback::askNewPassword(LUDevice *device)
 {
     qDebug("RemoteCfg:ChangePwd\n");
-    auto *content = new Widget_ChangePwd(device);
-    Dialog_Base dialog(content, languageText(1108));
-    dialog.raise();
-    dialog.activateWindow();
-    content->setNewPasswordFocus();
-    const int result = dialog.exec();
-    auto *changed = qobject_cast<LUDevice *>(dialog.resultObject());
-    if (result == RESULT_ACCEPTED && changed) {
-        toast(1109);
-        if (LUDevicesModel *devices = Service::getDevicesModel())
-            devices->modifyDevice(changed);
-    } else {
-        toast(1110);
-    }
-    delete changed;
+    askNewDevicePassword(device, {1108, 1109, 1110, &playback::toast});
 }
 
 void Widget_Playback::searchRecFilesByMonth()

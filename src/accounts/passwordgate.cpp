@@ -1,6 +1,4 @@
-#include "liveview/passwordgate.h"
-
-#include "liveview/liveviewflags.h"
+#include "accounts/passwordgate.h"
 
 #include "accounts/widget_changepwd.h"
 #include "core/languagetable.h"
@@ -19,11 +17,11 @@ void askNewDevicePassword(LUDevice *device, const PasswordGateTexts &texts)
     const int result = dialog.exec();
     auto *changed = qobject_cast<LUDevice *>(dialog.resultObject());
     if (result == RESULT_ACCEPTED && changed) {
-        liveview::toast(texts.changed);
+        texts.tell(texts.changed);
         if (LUDevicesModel *devices = Service::getDevicesModel())
             devices->modifyDevice(changed);
     } else {
-        liveview::toast(texts.notChanged);
+        texts.tell(texts.notChanged);
     }
     delete changed;
 }
