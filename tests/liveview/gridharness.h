@@ -23,6 +23,7 @@
 #include "widgets/model_msghelper.h"
 #include "widgets/widget_popup.h"
 
+#include "support/sessionmodels.h"
 #include "support/toasts.h"
 
 #include <QApplication>
@@ -142,35 +143,5 @@ inline constexpr int OneWindow = 0;
 inline constexpr int FourWindows = 1;
 inline constexpr int SixteenWindows = 10;
 inline constexpr int SixtyFourWindows = 16;
-
-// A new super user logged in (the previous user record is deleted).
-inline void loginSuper()
-{
-    auto *user = new LUUser;
-    user->ID = 1;
-    user->Name = QStringLiteral("super");
-    user->Type = LUUser::SuperUser;
-    Service::setCurUser(user);
-}
-
-// A new operator without any right logged in.
-inline void loginOperator()
-{
-    auto *user = new LUUser;
-    user->ID = 99;
-    user->Name = QStringLiteral("op");
-    user->Type = LUUser::Operator;
-    Service::setCurUser(user);
-}
-
-// The process-wide models and a super user, as start-up leaves them.
-inline LUGroupsModel *startModels(QObject *owner)
-{
-    ServiceSlot<Model_MsgHelper>::instance = new Model_MsgHelper(owner);
-    loginSuper();
-    auto *groups = new LUGroupsModel(owner);
-    ServiceSlot<LUGroupsModel>::instance = groups;
-    return groups;
-}
 
 } // namespace grid

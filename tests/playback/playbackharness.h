@@ -19,6 +19,7 @@
 #include "widgets/widget_popup.h"
 
 #include "../device/devicefixture.h"
+#include "support/sessionmodels.h"
 #include "support/toasts.h"
 
 #include <QApplication>
@@ -94,33 +95,6 @@ struct Recorder
     LUDevice device;
     LUGroupDevice *node = nullptr;
 };
-
-inline void loginSuper()
-{
-    auto *user = new LUUser;
-    user->ID = 1;
-    user->Name = QStringLiteral("super");
-    user->Type = LUUser::SuperUser;
-    Service::setCurUser(user);
-}
-
-inline void loginOperator()
-{
-    auto *user = new LUUser;
-    user->ID = 99;
-    user->Name = QStringLiteral("op");
-    user->Type = LUUser::Operator;
-    Service::setCurUser(user);
-}
-
-inline LUGroupsModel *startModels(QObject *owner)
-{
-    ServiceSlot<Model_MsgHelper>::instance = new Model_MsgHelper(owner);
-    loginSuper();
-    auto *groups = new LUGroupsModel(owner);
-    ServiceSlot<LUGroupsModel>::instance = groups;
-    return groups;
-}
 
 // Checks the channels for playback, in this order.
 inline void choose(LUGroupsModel *groups, const QList<LUGroupChannel *> &channels)
