@@ -23,6 +23,7 @@ void LUToolButton::setCaption(const QString &caption)
 {
     m_button->setText(caption);
     m_caption->setText(caption);
+    fitCaptionHeight();
 }
 
 void LUToolButton::setIcon(const QIcon &icon)
@@ -38,4 +39,14 @@ void LUToolButton::setIconSize(const QSize &size)
 void LUToolButton::setCaptionWidth(int width)
 {
     m_caption->setFixedWidth(width);
+    fitCaptionHeight();
+}
+
+// A wrapped caption's size hint counts one line, so a two-line caption
+// would take its second line's height from the icon above it; the tile
+// asks for the lines the caption really needs at its fixed width.
+void LUToolButton::fitCaptionHeight()
+{
+    if (m_caption->minimumWidth() == m_caption->maximumWidth())
+        m_caption->setMinimumHeight(m_caption->heightForWidth(m_caption->maximumWidth()));
 }

@@ -27,6 +27,8 @@ signals:
     void mouseEnter(ToolButton *const button);
 
 private:
+    void fitCaptionHeight();
+
     ToolButton *m_button = nullptr;
     QLabel *m_caption = nullptr;
 };
