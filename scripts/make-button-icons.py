@@ -559,6 +559,16 @@ def download(g):
     g.arrow(12, 3, 12, 17, 2.2, 5)
 
 
+# --- the local file player's playlist --------------------------------------
+
+def bin_can(g):
+    g.line(3.5, 5.5, 20.5, 5.5, 2)
+    g.rect(9.5, 2.5, 14.5, 5, 0.8)
+    g.polyline([(5.5, 8), (7, 21), (17, 21), (18.5, 8)], 2)
+    for x in (9.8, 14.2):
+        g.line(x, 10, x, 18, 1.6)
+
+
 # name -> (size in pixels, glyph). The size is the largest the code shows.
 ICONS = {
     # live view: the page's bottom bar (32 x 28 and 24 x 24)
@@ -599,6 +609,13 @@ ICONS = {
     "switch-record": (16, switch_record),
     "playback-back": (16, double_triangle(-1)),
     "playback-forward": (16, double_triangle(+1)),
+    # the local playback window's context menu (16) and the file player's
+    # playlist buttons (16 in a 20 x 20 box)
+    "local_playback_pre": (16, chevron(-1)),
+    "local_playback_next": (16, chevron(+1)),
+    "add16": (16, plus),
+    "minus16": (16, minus),
+    "del16": (16, bin_can),
     # the colour panel (20 x 20 buttons)
     "rgb-color": (16, colour_rings),
     "rgb-brightness": (16, sun),

@@ -2,9 +2,10 @@
 // the local playback page (sixteen windows, the master clock, the time line),
 // against bare libavcodec decoding of the same packets at the same pace.
 // Each run measures both, one after the other, so that the machine's load
-// weighs on both alike. Prints CPU time of both, the ratio, and per run the
-// frames the windows decoded and showed against the frames the files hold
-// up to the played position.
+// weighs on both alike. Prints CPU time of both, the ratio, the ratio per
+// decoded frame (the windows may end a phase a few frames off the bare
+// decoders), and per run the frames the windows decoded and showed against
+// the frames the files hold up to the played position.
 //
 // Usage: bench_localplayback [seconds per phase, default 10] [runs, default 5]
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
@@ -24,8 +25,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -122,10 +124,11 @@ PageRun playPage(widget_local_playback &page, double seconds)
     page.play();
     if (!page.syncMaster())
         return r;
-    QElapsedTimer wall;
-    wall.start();
-    while (wall.elapsed() < qint64(seconds * 1000))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // The client waits in its event loop between events; a loop around
+    // processEvents() would spin a core and be counted as the page's CPU.
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
     r.cpu = cpuSeconds() - cpu0;
     const qint64 startUs = qint64(dateTimeToMicroseconds(Start));
     qint64 low = 0, high = 0;
@@ -196,9 +199,10 @@ int main(int argc, char **argv)
     page.switchVideoLayout(SixteenWindows);
     QCoreApplication::processEvents();
 
-    std::printf("%3s %9s %9s %6s %9s %9s %9s %9s\n", "run", "bare cpu", "page cpu", "ratio",
-                "expected", "decoded", "shown", "spread");
+    std::printf("%3s %9s %9s %6s %9s %9s %9s %9s %9s\n", "run", "bare cpu", "page cpu", "ratio",
+                "per frame", "expected", "decoded", "shown", "spread");
     std::vector<double> ratios;
+    std::vector<double> frameRatios;
     for (int run = 1; run <= runs; ++run) {
         long bareFrames = 0;
         const double bare = bareDecode(seconds, &bareFrames);
@@ -208,13 +212,20 @@ int main(int argc, char **argv)
             return 1;
         }
         ratios.push_back(bare > 0 ? p.cpu / bare : 0.0);
-        std::printf("%3d %8.2fs %8.2fs %6.2f %9llu %9llu %9llu %7lldms\n", run, bare, p.cpu,
-                    ratios.back(), (unsigned long long)p.expected, (unsigned long long)p.decoded,
+        frameRatios.push_back(bare > 0 && bareFrames > 0 && p.decoded > 0
+                                  ? (p.cpu / double(p.decoded)) / (bare / double(bareFrames))
+                                  : 0.0);
+        std::printf("%3d %8.2fs %8.2fs %6.2f %9.2f %9llu %9llu %9llu %7lldms\n", run, bare, p.cpu,
+                    ratios.back(), frameRatios.back(), (unsigned long long)p.expected,
+                    (unsigned long long)p.decoded,
                     (unsigned long long)p.presented, (long long)p.spreadMs);
         std::fflush(stdout);
     }
     std::printf("ratio median %.2f min %.2f max %.2f over %d runs\n", median(ratios),
                 *std::min_element(ratios.begin(), ratios.end()),
                 *std::max_element(ratios.begin(), ratios.end()), runs);
+    std::printf("per frame median %.2f min %.2f max %.2f\n", median(frameRatios),
+                *std::min_element(frameRatios.begin(), frameRatios.end()),
+                *std::max_element(frameRatios.begin(), frameRatios.end()));
     return 0;
 }

@@ -18,6 +18,7 @@
 #include "liveview/mimedata.h"
 #include "liveview/widget_video.h"
 #include "localrecord/filesearch.h"
+#include "playback/playbackicons.h"
 #include "widgets/model_msghelper.h"
 
 #include <QApplication>
@@ -104,7 +105,9 @@ void Widget_local_Playback_Video::buildControls()
         auto *b = new QToolButton(this);
         b->setFixedSize(20, 20);
         b->setIconSize(QSize(20, 20));
-        b->setIcon(QIcon(iconPath(icon)));
+        // A picture missing from the theme leaves the button's words, not
+        // an empty square.
+        playback::setButtonIcon(b, icon, languageText(tip));
         b->setToolTip(languageText(tip));
         if (selects)
             connect(b, &QToolButton::clicked, this,

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -125,13 +126,24 @@ void Widget_LocalVideo_Controlbar::place(QToolButton *button)
 void Widget_LocalVideo_Controlbar::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
+    while (m_row->count())
+        delete m_row->takeAt(0); // the layout's item, not the button
     fitRow(width());
+    // The buttons stay together at the left of a wide window, not spread
+    // over its width.
+    m_row->addStretch(1);
+}
+
+void Widget_LocalVideo_Controlbar::paintEvent(QPaintEvent *event)
+{
+    // A dim strip, so that the buttons read over bright video and the
+    // picture's own texts do not show between them.
+    QPainter(this).fillRect(rect(), QColor(0, 0, 0, 120));
+    QFrame::paintEvent(event);
 }
 
 void Widget_LocalVideo_Controlbar::fitRow(int w)
 {
-    while (m_row->count())
-        m_row->takeAt(0);
     m_menuButton->hide();
     for (const QList<QToolButton *> *list : {&m_left, &m_right}) {
         for (QToolButton *b : *list) {

@@ -10,6 +10,7 @@
 #include "distributor/devmsgdistributor.h"
 #include "liveview/widget_video.h"
 #include "localrecord/filesearch.h"
+#include "playback/playbackicons.h"
 #include "widgets/dialog_base.h"
 #include "widgets/luitemdelegate.h"
 #include "widgets/model_msghelper.h"
@@ -108,13 +109,14 @@ Widget_Menu_OpenVideo::~Widget_Menu_OpenVideo()
 
 void Widget_Menu_OpenVideo::buildForm()
 {
-    auto tool = [this](const char *name, const char *text, int tip, const QString &icon) {
+    auto tool = [this](const char *name, int tip, const QString &icon) {
         auto *b = new QToolButton(this);
         b->setObjectName(QLatin1String(name));
-        b->setText(QLatin1String(text));
         b->setToolTip(languageText(tip));
-        b->setIcon(QIcon(iconPath(icon)));
         b->setIconSize(QSize(20, 20));
+        // A picture missing from the theme leaves the button's words, not
+        // an empty square.
+        playback::setButtonIcon(b, icon, languageText(tip));
         return b;
     };
     m_video = new Widget_Video(this);
@@ -136,22 +138,22 @@ void Widget_Menu_OpenVideo::buildForm()
     m_slider->setTracking(false);
     m_slider->setRange(0, m_sliderScale);
 
-    m_addRecFile = tool("addRecFile", "Open record file", 1067, QStringLiteral("add16"));
-    m_deleteRecFile = tool("deleteRecFile", "Delete", 1069, QStringLiteral("minus16"));
-    m_clearRecFiles = tool("ClearRecFiles", "Clear all", 1070, QStringLiteral("del16"));
+    m_addRecFile = tool("addRecFile", 1067, QStringLiteral("add16"));
+    m_deleteRecFile = tool("deleteRecFile", 1069, QStringLiteral("minus16"));
+    m_clearRecFiles = tool("ClearRecFiles", 1070, QStringLiteral("del16"));
     m_showOrHide = new QPushButton(this);
     m_showOrHide->setObjectName(QStringLiteral("showOrHideBtn"));
     m_showOrHide->setToolTip(languageText(1071));
     m_showOrHide->setIcon(QIcon(iconPath(QStringLiteral("show"))));
-    m_playBtn = tool("playBtn", "Play", 1072, QStringLiteral("mainview-play"));
-    m_pauseBtn = tool("pauseBtn", "Pause", 1073, QStringLiteral("playback-stop"));
-    m_stopBtn = tool("stopBtn", "Stop", 1074, QStringLiteral("playback-exit"));
-    m_slowBtn = tool("slowBtn", "Slow", 1075, slowIcon());
-    m_fastBtn = tool("fastBtn", "Fast forward", 1076, QStringLiteral("playback-forward"));
-    m_singleBtn = tool("single_stepBtn", "Forward one frame", 1077, QStringLiteral("playback-ff"));
-    m_zoomBtn = tool("zoomBtn", "Zoom", 1078, QStringLiteral("playback-zoomout"));
-    m_captureBtn = tool("captureBtn", "Capture", 1079, QStringLiteral("playback-capture"));
-    m_soundBtn = tool("soundBtn", "Sound", 1080, QStringLiteral("playback-sound_off"));
+    m_playBtn = tool("playBtn", 1072, QStringLiteral("mainview-play"));
+    m_pauseBtn = tool("pauseBtn", 1073, QStringLiteral("playback-stop"));
+    m_stopBtn = tool("stopBtn", 1074, QStringLiteral("playback-exit"));
+    m_slowBtn = tool("slowBtn", 1075, slowIcon());
+    m_fastBtn = tool("fastBtn", 1076, QStringLiteral("playback-forward"));
+    m_singleBtn = tool("single_stepBtn", 1077, QStringLiteral("playback-ff"));
+    m_zoomBtn = tool("zoomBtn", 1078, QStringLiteral("playback-zoomout"));
+    m_captureBtn = tool("captureBtn", 1079, QStringLiteral("playback-capture"));
+    m_soundBtn = tool("soundBtn", 1080, QStringLiteral("playback-sound_off"));
     m_speed = new QLabel(this);
     m_speed->setObjectName(QStringLiteral("Speed"));
     m_speed->setFixedWidth(30);

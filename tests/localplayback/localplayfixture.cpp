@@ -10,7 +10,6 @@
 #include "localplayback/lutreemodel.h"
 #include "localrecord/filesearch.h"
 #include "localrecord/lulocalrecordfileinfosmng.h"
-#include "localrecord/recordfixture.h"
 #include "rodede/rodede.h"
 #include "rodede/rodedetest.h"
 #include "testmedia/testmedia.h"
@@ -59,12 +58,12 @@ GrowingRecord::~GrowingRecord()
     stop();
 }
 
-bool GrowingRecord::feed(int seconds)
+bool GrowingRecord::feedFrames(int frames)
 {
     if (!m_port)
         return false;
     const RODedePort port = m_port;
-    for (int i = 0; i < seconds * 25; ++i) {
+    for (int i = 0; i < frames; ++i) {
         const std::vector<uint8_t> frame = m_stream->replayer.next();
         int result;
         int tries = 0;
@@ -125,8 +124,12 @@ void addIndexRow(qint64 groupDevice, qint64 channel, const QString &path, const 
 bool addRecord(qint64 groupDevice, qint64 channel, const QString &path, const QDateTime &start,
                int seconds)
 {
-    const qint64 startUs = qint64(dateTimeToMicroseconds(start));
-    if (!RecordFixture::writeRecord(path, startUs, seconds))
+    // Written through the growing record, whose wait counts refused frames:
+    // a wait for handled frames alone lasts its whole timeout whenever the
+    // loaded machine made the recorder refuse one.
+    GrowingRecord record(path, start);
+    // One frame more than the seconds, so that the last one lies at the end.
+    if (!record.feedFrames(seconds * 25 + 1) || !record.stop())
         return false;
     addIndexRow(groupDevice, channel, path, start, start.addSecs(seconds));
     return true;

@@ -31,7 +31,8 @@ public:
 
     bool started() const { return m_port != 0; }
     // Writes seconds more of video and waits until the recorder took it.
-    bool feed(int seconds);
+    bool feed(int seconds) { return feedFrames(seconds * 25); }
+    bool feedFrames(int frames);
     // Closes the file; false when the recorder failed.
     bool stop();
 

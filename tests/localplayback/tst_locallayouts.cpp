@@ -226,6 +226,7 @@ private slots:
         QTest::newRow("350: everything fits") << 350 << 10 << 0 << false;
         QTest::newRow("43: nothing fits") << 43 << 0 << 10 << true;
         QTest::newRow("44: one transport button") << 44 << 1 << 9 << true;
+        QTest::newRow("600: everything fits, no gaps") << 600 << 10 << 0 << false;
     }
 
     void controlBarFits()
@@ -256,6 +257,17 @@ private slots:
         QCOMPARE(bar.menuButton()->isVisibleTo(&bar), menuShown);
         for (QToolButton *b : row)
             QVERIFY(b->isVisibleTo(&bar));
+        // With everything in the row, the buttons sit together from the
+        // left margin at the bar's spacing, however wide the bar is. (With
+        // the menu button the fit leaves no room for it, and the layout
+        // squeezes the gaps.)
+        if (menuShown)
+            return;
+        int x = 5;
+        for (QToolButton *b : row) {
+            QCOMPARE(b->x(), x);
+            x += b->width() + 4;
+        }
     }
 };
 

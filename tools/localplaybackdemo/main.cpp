@@ -57,7 +57,10 @@ int main(int argc, char **argv)
                                           .arg(c)
                                           .arg(c)
                                           .arg(start.toString(QStringLiteral("yyyyMMddhhmmss")));
-        if (!LocalPlayFixture::addRecord(3, c, path, start, 8 + c % 5))
+        // Short files: writing 32 of them on a loaded machine must stay well
+        // inside the recorder's wait for each. A few seconds is all the
+        // shot needs, and on a day's scale any length is a thin mark.
+        if (!LocalPlayFixture::addRecord(3, c, path, start, 5 + c % 3))
             return 1;
         // A second file later in the day for every other channel.
         if (c % 2) {
@@ -66,7 +69,7 @@ int main(int argc, char **argv)
                                                 .arg(c)
                                                 .arg(c)
                                                 .arg(later.toString(QStringLiteral("yyyyMMddhhmmss")));
-            if (!LocalPlayFixture::addRecord(3, c, second, later, 10))
+            if (!LocalPlayFixture::addRecord(3, c, second, later, 5))
                 return 1;
         }
         channels << c;
@@ -90,7 +93,8 @@ int main(int argc, char **argv)
     }
 
     widget_local_playback page;
-    page.resize(1280, 900);
+    // The whole screen, as the main window gives the page.
+    page.resize(QGuiApplication::primaryScreen()->availableSize());
     page.show();
     page.calendar()->setSelectedDate(day);
     LocalPlayFixture::choose(channels);
