@@ -531,12 +531,15 @@ void Instance::runLive()
             checkCrossDay(p.timeUs);
             if (cushion) {
                 // Frames are shown at their own pace, a cushion behind the
-                // first one; a stream that fell far behind starts again.
+                // first one; a stream that fell far behind starts again, and
+                // so does one whose time leapt ahead (a device clock set
+                // forward would hold its pictures back for the whole leap).
                 const int64_t now = monotonicUs();
-                if (anchorMedia == INT64_MIN ||
-                    now - (anchorReal + (p.timeUs - anchorMedia) + cushionUs) >
-                        cushionUs + 1000000 ||
-                    p.timeUs < anchorMedia) {
+                const auto offPace = [&] {
+                    const int64_t paced = anchorReal + (p.timeUs - anchorMedia) + cushionUs;
+                    return now - paced > cushionUs + 1000000 || paced - now > cushionUs + 1000000;
+                };
+                if (anchorMedia == INT64_MIN || p.timeUs < anchorMedia || offPace()) {
                     anchorMedia = p.timeUs;
                     anchorReal = now;
                 }

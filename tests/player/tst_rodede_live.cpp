@@ -4,7 +4,6 @@
 
 #include "playerutil.h"
 #include "rodede/inputqueue.h"
-#include "rodede/rodedeframe.h"
 #include "rodede/rodedevideosurface.h"
 #include "support/testhome.h"
 
@@ -14,7 +13,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <thread>
 
 using namespace playertest;
@@ -27,19 +25,11 @@ bool near(QColor c, testmedia::Rgb want, int tolerance = 30)
            std::abs(c.blue() - want.b) <= tolerance;
 }
 
-// One video frame as the network side hands it in: header, then `size`
-// bytes of `fill`.
+// One video frame as the network side hands it in: `size` bytes of `fill`.
 std::vector<uint8_t> netFrame(uint32_t size, uint8_t fill, int64_t timeUs)
 {
-    RODedeFrameHeader h{};
-    h.magic = RODEDE_FRAME_MAGIC;
-    h.headerSize = RODEDE_FRAME_HEADER_SIZE;
-    h.type = RODEDE_FRAME_VIDEO_H264;
-    h.payloadSize = size;
-    h.timeUs = timeUs;
-    std::vector<uint8_t> f(sizeof h + size, fill);
-    std::memcpy(f.data(), &h, sizeof h);
-    return f;
+    const std::vector<uint8_t> payload(size, fill);
+    return testmedia::makeNetFrame(RODEDE_FRAME_VIDEO_H264, 0, 0, timeUs, payload.data(), size);
 }
 
 struct DrawRecord
@@ -304,6 +294,23 @@ private slots:
         QVERIFY(drained(port));
         QCOMPARE(crossings.count(RODEDE_CROSSDAY_MIDNIGHT), 1);
         RODedeDestroyPlayInstance(port);
+    }
+
+    // A cushion paces frames by their own times; a stream whose time
+    // leaps an hour ahead (a device clock set forward) is shown at once
+    // from there on, not an hour later.
+    void cushionFollowsALeapAhead()
+    {
+        const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
+        RODedeSetCushionRange(port, 1, 200);
+        const auto loop = testmedia::VideoLoop::get(testmedia::Resolution::CIF, 1);
+        testmedia::StreamReplayer before(loop, baseTimeUs());
+        testmedia::StreamReplayer after(loop, baseTimeUs() + 3600LL * 1000000);
+        QVERIFY(feed(port, before, 10));
+        QVERIFY(feed(port, after, 10));
+        QVERIFY(drained(port, 5000));
+        QCOMPARE(stats(port).framesHandled, quint64(20));
+        QCOMPARE(RODedeDestroyPlayInstance(port), RODEDE_OK);
     }
 
     // The queue refills the buffers of packets its reader is done with.
