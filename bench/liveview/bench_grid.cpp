@@ -5,7 +5,9 @@
 // of the same test pictures at the same pace, one thread per stream, in
 // interleaved pairs. The emulator runs in its own process, so its cost is
 // not counted. Prints each pair's CPU seconds, the ratio, frames dropped by
-// the players and pictures painted, then the median ratio with min and max.
+// the players, pictures decoded and painted, and how many of those paints
+// showed a picture painted before ("again"), then the median ratio with min
+// and max.
 //
 // Usage: bench_grid [seconds, default 10] [pairs, default 5] [channels,
 // default 64] [layout index, default 16 (64 windows)] [sub: 0 main D1, 1 CIF]
@@ -106,7 +108,7 @@ double bareDecode(int n, double seconds, testmedia::Resolution resolution)
 struct GridRun
 {
     double cpu = 0;
-    quint64 dropped = 0, painted = 0, playing = 0;
+    quint64 dropped = 0, painted = 0, playing = 0, decoded = 0, repainted = 0;
 };
 
 GridRun gridRun(const std::vector<std::unique_ptr<TreeDevice>> &devices, int channels,
@@ -142,15 +144,29 @@ GridRun gridRun(const std::vector<std::unique_ptr<TreeDevice>> &devices, int cha
     runFor(3000);
     while (!allPainting() && std::chrono::steady_clock::now() - waitStart < std::chrono::seconds(60))
         runFor(500);
-    std::vector<quint64> paintedBefore;
-    for (PreviewVideoFrame *f : screen->frames())
+    // Pictures decoded in the measure, beside those painted: a stream that
+    // catches up after a stall delivers more than its rate, and more
+    // paints than pictures would be repaints of a picture already shown.
+    const auto decodedNow = [&](PreviewVideo *pane) -> quint64 {
+        rodede::InstanceStats st;
+        return pane->isPlaying() && rodede::instanceStats(pane->playerInstance(), &st)
+                   ? st.framesDecoded
+                   : 0;
+    };
+    std::vector<quint64> paintedBefore, decodedBefore, repaintedBefore;
+    for (PreviewVideoFrame *f : screen->frames()) {
         paintedBefore.push_back(f->pane()->surface()->paintedFrames());
+        repaintedBefore.push_back(f->pane()->surface()->repaintedFrames());
+        decodedBefore.push_back(decodedNow(f->pane()));
+    }
     const double cpu0 = cpuSeconds();
     runFor(int(seconds * 1000));
     r.cpu = cpuSeconds() - cpu0;
     for (size_t i = 0; i < size_t(screen->frames().size()); ++i) {
         PreviewVideo *pane = screen->frames()[qsizetype(i)]->pane();
         r.painted += pane->surface()->paintedFrames() - paintedBefore[i];
+        r.decoded += decodedNow(pane) - decodedBefore[i];
+        r.repainted += pane->surface()->repaintedFrames() - repaintedBefore[i];
         rodede::InstanceStats st;
         if (pane->isPlaying() && rodede::instanceStats(pane->playerInstance(), &st)) {
             r.dropped += st.framesDropped;
@@ -212,8 +228,8 @@ int main(int argc, char **argv)
         }
         const auto resolution = sub ? testmedia::Resolution::CIF : testmedia::Resolution::D1;
         testmedia::VideoLoop::get(resolution, 0); // encoded before anything is measured
-        std::printf("%4s %9s %9s %6s %8s %8s %8s\n", "pair", "bare cpu", "client", "ratio",
-                    "playing", "dropped", "painted");
+        std::printf("%4s %9s %9s %6s %6s %8s %8s %8s %8s %8s\n", "pair", "bare cpu", "client",
+                    "ratio", "/pic", "playing", "dropped", "decoded", "painted", "again");
         int reruns = 0;
         for (int p = 0; p < pairs; ++p) {
             const GridRun g = gridRun(devices, channels, layoutIndex, sub ? 1 : 0, seconds);
@@ -229,9 +245,16 @@ int main(int argc, char **argv)
             }
             const double b = bareDecode(channels, seconds, resolution);
             ratios.push_back(b > 0 ? g.cpu / b : 0);
-            std::printf("%4d %8.2fs %8.2fs %6.2f %8llu %8llu %8llu\n", p + 1, b, g.cpu,
-                        ratios.back(), (unsigned long long)g.playing,
-                        (unsigned long long)g.dropped, (unsigned long long)g.painted);
+            // The same ratio per decoded picture: a stream that fell behind
+            // or caught up during the measure changes the client's work,
+            // not the bare side's.
+            const double fed = double(channels) * int(seconds * 25);
+            const double perPicture =
+                g.decoded > 0 && b > 0 ? (g.cpu / double(g.decoded)) / (b / fed) : 0;
+            std::printf("%4d %8.2fs %8.2fs %6.2f %6.2f %8llu %8llu %8llu %8llu %8llu\n", p + 1,
+                        b, g.cpu, ratios.back(), perPicture, (unsigned long long)g.playing,
+                        (unsigned long long)g.dropped, (unsigned long long)g.decoded,
+                        (unsigned long long)g.painted, (unsigned long long)g.repainted);
             std::fflush(stdout);
         }
     }

@@ -14,6 +14,11 @@ namespace {
 constexpr size_t kLiveMaxFrames = 100;
 constexpr size_t kPlaybackMaxFrames = 200;
 constexpr size_t kMaxQueueBytes = 24u << 20;
+// Enough for the frames between two takes of a steady stream; a burst
+// beyond them allocates as before.
+constexpr size_t kMaxSpares = 4;
+// A buffer grown by one huge frame is not kept for the small ones after it.
+constexpr size_t kMaxSpareCapacity = 2u << 20;
 
 } // namespace
 
@@ -29,6 +34,9 @@ int InputQueue::input(int port, const uint8_t *data, int length)
     int result = RODEDE_OK;
     int offset = 0;
     bool queued = false;
+    // A reader waits only on an empty queue: frames added behind others
+    // need no wake-up call, and a steady stream gets one per frame at most.
+    bool wasEmpty = false;
     while (offset < length) {
         RODedeFrameHeader h;
         if (length - offset < int(sizeof h)) {
@@ -45,6 +53,7 @@ int InputQueue::input(int port, const uint8_t *data, int length)
         offset += int(h.headerSize + h.payloadSize);
         if (h.type == RODEDE_FRAME_END) {
             std::lock_guard lock(m_mutex);
+            wasEmpty |= m_items.empty();
             m_items.push_back({Taken::End, MediaPacket{{}, h.timeUs, PacketType(0), false, false}});
             queued = true;
             continue;
@@ -68,6 +77,7 @@ int InputQueue::input(int port, const uint8_t *data, int length)
         p.timeUs = h.timeUs;
         p.key = (h.flags & RODEDE_FRAME_FLAG_KEY) != 0;
         p.snapshot = (h.flags & RODEDE_FRAME_FLAG_SNAPSHOT) != 0;
+        p.data = spareBuffer();
         p.data.assign(payload, payload + h.payloadSize);
         if (p.isVideo() && h.width && h.height)
             m_announcedArea = int(h.width) * h.height;
@@ -86,6 +96,7 @@ int InputQueue::input(int port, const uint8_t *data, int length)
             if (m_kind == RODEDE_KIND_LIVE && m_overloadGeneration != g_overloadGeneration.load()) {
                 m_overloadGeneration = g_overloadGeneration.load();
                 // Ahead of the frames: reported at once, on the instance's thread.
+                wasEmpty |= m_items.empty();
                 m_items.push_front({Taken::Overload, {}});
                 queued = true;
             }
@@ -94,15 +105,39 @@ int InputQueue::input(int port, const uint8_t *data, int length)
         if (p.isVideo())
             m_receivedUs = p.timeUs;
         m_bytes += p.data.size();
+        wasEmpty |= m_items.empty();
         m_items.push_back({Taken::Frame, std::move(p)});
         queued = true;
     }
     if (queued) {
-        m_cv.notify_all();
+        if (wasEmpty)
+            m_cv.notify_all();
         if (m_wake)
             m_wake();
     }
     return result;
+}
+
+std::vector<uint8_t> InputQueue::spareBuffer()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_spares.empty())
+        return {};
+    std::vector<uint8_t> buffer = std::move(m_spares.back());
+    m_spares.pop_back();
+    return buffer;
+}
+
+void InputQueue::handOut(Item &item, MediaPacket *packet)
+{
+    // The reader is done with the packet it held when it takes the next one.
+    std::vector<uint8_t> &used = packet->data;
+    if (used.capacity() > 0 && used.capacity() <= kMaxSpareCapacity &&
+        m_spares.size() < kMaxSpares) {
+        used.clear();
+        m_spares.push_back(std::move(used));
+    }
+    *packet = std::move(item.packet);
 }
 
 bool InputQueue::pop(Item *item)
@@ -122,7 +157,7 @@ InputQueue::Taken InputQueue::waitTake(MediaPacket *packet)
     m_cv.wait(lock, [&] { return m_closed || pop(&item); });
     if (m_closed)
         return Taken::Closed;
-    *packet = std::move(item.packet);
+    handOut(item, packet);
     return item.kind;
 }
 
@@ -137,7 +172,7 @@ bool InputQueue::takeFrame(MediaPacket *packet, bool *needData)
         m_endTaken = true;
     if (item.kind != Taken::Frame)
         return false;
-    *packet = std::move(item.packet);
+    handOut(item, packet);
     if (m_reportedFull && m_items.size() < kPlaybackMaxFrames / 4) {
         m_reportedFull = false;
         *needData = true;

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 namespace rodede {
 
@@ -63,6 +64,10 @@ private:
         MediaPacket packet;
     };
     bool pop(Item *item); // under m_mutex
+    // Hands the taken packet's buffer back for a later frame, then moves
+    // the next one in (under m_mutex).
+    void handOut(Item &item, MediaPacket *packet);
+    std::vector<uint8_t> spareBuffer();
 
     const int m_kind;
     const std::function<void()> m_wake;
@@ -73,6 +78,9 @@ private:
     std::condition_variable m_cv;
     bool m_closed = false;
     std::deque<Item> m_items;
+    // Payload buffers of packets the reader is done with: a live stream
+    // refills them instead of allocating one per frame.
+    std::vector<std::vector<uint8_t>> m_spares;
     size_t m_bytes = 0;
     bool m_reportedFull = false;
     bool m_endTaken = false;

@@ -4,6 +4,7 @@
 #include "rodede/rodedevideosurface.h"
 
 #include <chrono>
+#include <climits>
 #include <cstring>
 
 extern "C" {
@@ -21,7 +22,12 @@ constexpr int64_t kLateUs = 1000000; // behind the clock by this much: skip to a
 } // namespace
 
 Instance::Instance(RODedePort port, int kind)
-    : m_port(port), m_kind(kind), m_input(kind, [this] { m_cv.notify_all(); }),
+    : m_port(port), m_kind(kind),
+      // Live and talk threads wait on the queue itself; woken here as well,
+      // a live thread held back by its cushion would wake for every frame
+      // that arrives and go back to sleep.
+      m_input(kind, kind == RODEDE_KIND_PLAYBACK ? std::function<void()>([this] { m_cv.notify_all(); })
+                                                 : std::function<void()>()),
       m_group(std::make_shared<PlayGroup>(this))
 {}
 
@@ -525,19 +531,26 @@ void Instance::runLive()
             checkCrossDay(p.timeUs);
             if (cushion) {
                 // Frames are shown at their own pace, a cushion behind the
-                // first one; a stream that fell far behind starts again.
+                // first one; a stream that fell far behind starts again, and
+                // so does one whose time leapt ahead (a device clock set
+                // forward would hold its pictures back for the whole leap).
                 const int64_t now = monotonicUs();
-                if (anchorMedia == INT64_MIN ||
-                    now - (anchorReal + (p.timeUs - anchorMedia) + cushionUs) >
-                        cushionUs + 1000000 ||
-                    p.timeUs < anchorMedia) {
+                const auto offPace = [&] {
+                    const int64_t paced = anchorReal + (p.timeUs - anchorMedia) + cushionUs;
+                    return now - paced > cushionUs + 1000000 || paced - now > cushionUs + 1000000;
+                };
+                if (anchorMedia == INT64_MIN || p.timeUs < anchorMedia || offPace()) {
                     anchorMedia = p.timeUs;
                     anchorReal = now;
                 }
                 const int64_t due = anchorReal + (p.timeUs - anchorMedia) + cushionUs;
+                // One sleep to the frame's time: a shutdown wakes it, and
+                // nothing else here needs a look before then.
+                const bool realClock = monotonicIsReal();
                 std::unique_lock lock(m_mutex);
-                while (!m_quit && monotonicUs() < due)
-                    waitFor(lock, due - monotonicUs());
+                for (int64_t left; !m_quit && (left = due - monotonicUs()) > 0;)
+                    m_cv.wait_for(lock, std::chrono::microseconds(realClock ? left
+                                                                            : std::min(left, kPollUs)));
             }
             if (wantsDecode())
                 decode(p, true);
@@ -718,6 +731,45 @@ void Instance::freeDecoder()
 {
     if (m_decoder)
         avcodec_free_context(&m_decoder);
+    av_packet_free(&m_packet);
+    av_frame_free(&m_decoded);
+    // Buffers still referenced elsewhere keep the pool until they go back.
+    av_buffer_pool_uninit(&m_packetPool);
+    m_packetPoolSize = 0;
+}
+
+bool Instance::fillPacket(const MediaPacket &packet)
+{
+    const size_t size = packet.data.size();
+    if (size > size_t(INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE))
+        return false;
+    if (size + AV_INPUT_BUFFER_PADDING_SIZE > m_packetPoolSize) {
+        // Grown in steps, so a stream whose key frames creep up does not
+        // make a new pool for every one.
+        const size_t grown = (size + AV_INPUT_BUFFER_PADDING_SIZE + (64u << 10)) & ~size_t(0xffff);
+        av_buffer_pool_uninit(&m_packetPool);
+        m_packetPoolSize = 0;
+        m_packetPool = av_buffer_pool_init(grown, nullptr);
+        if (!m_packetPool)
+            return false;
+        m_packetPoolSize = grown;
+    }
+    if (!m_packet && !(m_packet = av_packet_alloc()))
+        return false;
+    av_packet_unref(m_packet);
+    m_packet->buf = av_buffer_pool_get(m_packetPool);
+    if (!m_packet->buf)
+        return false;
+    m_packet->data = m_packet->buf->data;
+    m_packet->size = int(size);
+    std::memcpy(m_packet->data, packet.data.data(), size);
+    // The decoder's readers may look past the end; a pooled buffer still
+    // holds an earlier frame's bytes there.
+    std::memset(m_packet->data + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    m_packet->pts = m_packet->dts = packet.timeUs;
+    if (packet.key)
+        m_packet->flags |= AV_PKT_FLAG_KEY;
+    return true;
 }
 
 void Instance::decode(const MediaPacket &packet, bool show)
@@ -741,24 +793,19 @@ void Instance::decode(const MediaPacket &packet, bool show)
         }
     }
     m_needKey = false;
-    AVPacket *pkt = av_packet_alloc();
-    if (av_new_packet(pkt, int(packet.data.size())) < 0) {
-        av_packet_free(&pkt);
+    if (!fillPacket(packet))
         return;
-    }
-    std::memcpy(pkt->data, packet.data.data(), packet.data.size());
-    pkt->pts = pkt->dts = packet.timeUs;
-    if (packet.key)
-        pkt->flags |= AV_PKT_FLAG_KEY;
     if (packet.snapshot)
         m_snapshotTimes.insert(packet.timeUs);
-    const int sent = avcodec_send_packet(m_decoder, pkt);
-    av_packet_free(&pkt);
+    const int sent = avcodec_send_packet(m_decoder, m_packet);
+    av_packet_unref(m_packet);
     if (sent < 0) {
         m_needKey = true;
         return;
     }
-    AVFrame *frame = av_frame_alloc();
+    if (!m_decoded && !(m_decoded = av_frame_alloc()))
+        return;
+    AVFrame *frame = m_decoded;
     while (avcodec_receive_frame(m_decoder, frame) == 0) {
         ++m_framesDecoded;
         const int64_t t = frame->best_effort_timestamp != AV_NOPTS_VALUE
@@ -768,7 +815,6 @@ void Instance::decode(const MediaPacket &packet, bool show)
         present(frame, t, snap, show);
         av_frame_unref(frame);
     }
-    av_frame_free(&frame);
 }
 
 void Instance::present(AVFrame *frame, int64_t timeUs, bool snapshot, bool show)
@@ -778,13 +824,23 @@ void Instance::present(AVFrame *frame, int64_t timeUs, bool snapshot, bool show)
     // Pictures decoded on the way to a seek target leave the position alone.
     if (m_kind != RODEDE_KIND_LIVE && (m_showFrom == INT64_MIN || timeUs >= m_showFrom))
         m_playedUs = timeUs;
+    // Kept for captures once shown: the picture moves there at the end, so
+    // no reference is taken and dropped again for every frame.
+    struct KeepForCapture
     {
-        std::lock_guard lock(m_frameMutex);
-        if (!m_lastFrame)
-            m_lastFrame = av_frame_alloc();
-        av_frame_unref(m_lastFrame);
-        av_frame_ref(m_lastFrame, frame);
-    }
+        Instance *self;
+        AVFrame *frame;
+        ~KeepForCapture()
+        {
+            std::lock_guard lock(self->m_frameMutex);
+            if (!self->m_lastFrame)
+                self->m_lastFrame = av_frame_alloc();
+            if (self->m_lastFrame) {
+                av_frame_unref(self->m_lastFrame);
+                av_frame_move_ref(self->m_lastFrame, frame);
+            }
+        }
+    } keep{this, frame};
     if (frame->key_frame) {
         const std::string picture = m_record.takePicturePath();
         if (!picture.empty())

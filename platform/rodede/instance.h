@@ -21,8 +21,10 @@
 #include <set>
 #include <vector>
 
-struct AVFrame;
+struct AVBufferPool;
 struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
 
 namespace rodede {
 
@@ -115,6 +117,8 @@ private:
     bool wantsDecode();
     void resetDecoder();
     void freeDecoder();
+    // The decoder's copy of a packet, in a buffer from the pool.
+    bool fillPacket(const MediaPacket &packet);
     void checkCrossDay(int64_t timeUs);
     // Calls a user callback set under m_mutex (read at the call) with the
     // user value last, through the gate.
@@ -181,6 +185,13 @@ private:
 
     // decoder state (the instance's thread only)
     AVCodecContext *m_decoder = nullptr;
+    // Kept from packet to packet: the packet and the picture taken out of
+    // the decoder, and a pool of packet buffers sized to the stream's
+    // largest frame, so that a steady stream allocates nothing per frame.
+    AVPacket *m_packet = nullptr;
+    AVFrame *m_decoded = nullptr;
+    AVBufferPool *m_packetPool = nullptr;
+    size_t m_packetPoolSize = 0;
     bool m_needKey = true;
     std::set<int64_t> m_snapshotTimes;
     int64_t m_lastDay = INT64_MIN;

@@ -11,6 +11,11 @@ std::atomic<int64_t (*)()> g_monotonic{nullptr};
 
 } // namespace
 
+bool monotonicIsReal()
+{
+    return g_monotonic.load() == nullptr;
+}
+
 int64_t monotonicUs()
 {
     if (auto fn = g_monotonic.load())

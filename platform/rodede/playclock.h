@@ -8,6 +8,9 @@ namespace rodede {
 // Monotonic microseconds; tests may replace the source (rodedetest.h).
 int64_t monotonicUs();
 void setMonotonicSource(int64_t (*source)());
+// Whether the source is the real clock: a replaced one may be stepped at
+// any time, so its waits must look at it again every kPollUs.
+bool monotonicIsReal();
 
 // Longest that a player thread waits before it looks at its state again.
 constexpr int64_t kPollUs = 20000;

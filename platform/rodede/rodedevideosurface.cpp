@@ -193,9 +193,11 @@ void RODedeVideoSurface::paintEvent(QPaintEvent *)
     int frameWidth = 0, frameHeight = 0;
     std::map<int, RODedeOsdMark> osd;
     bool keepAspect = false;
+    bool shownBefore = false;
     {
         std::lock_guard lock(s.m_mutex);
         s.m_updatePending = false;
+        shownBefore = !s.m_unpainted;
         image = s.m_image;
         if (!image.isNull())
             s.painted();
@@ -219,6 +221,7 @@ void RODedeVideoSurface::paintEvent(QPaintEvent *)
         else
             p.drawImage(target, image);
         ++m_painted;
+        m_repainted += shownBefore;
     }
     for (const auto &[slot, mark] : osd) {
         Q_UNUSED(slot);

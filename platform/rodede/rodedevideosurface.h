@@ -39,6 +39,9 @@ public:
     std::shared_ptr<rodede::RenderState> boundState() const { return m_state; }
     // Pictures painted since construction (for tests and benchmarks).
     quint64 paintedFrames() const { return m_painted; }
+    // Of those, paints of a picture shown before (an exposed or overdrawn
+    // part, a text or callback that changed).
+    quint64 repaintedFrames() const { return m_repainted; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -49,6 +52,7 @@ private:
     std::shared_ptr<rodede::RenderState> m_state;
     bool m_autoChild = false;
     quint64 m_painted = 0;
+    quint64 m_repainted = 0;
 };
 
 namespace rodede {

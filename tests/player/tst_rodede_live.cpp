@@ -3,6 +3,7 @@
 // can be destroyed while another thread feeds it.
 
 #include "playerutil.h"
+#include "rodede/inputqueue.h"
 #include "rodede/rodedevideosurface.h"
 #include "support/testhome.h"
 
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -21,6 +23,13 @@ bool near(QColor c, testmedia::Rgb want, int tolerance = 30)
 {
     return std::abs(c.red() - want.r) <= tolerance && std::abs(c.green() - want.g) <= tolerance &&
            std::abs(c.blue() - want.b) <= tolerance;
+}
+
+// One video frame as the network side hands it in: `size` bytes of `fill`.
+std::vector<uint8_t> netFrame(uint32_t size, uint8_t fill, int64_t timeUs)
+{
+    const std::vector<uint8_t> payload(size, fill);
+    return testmedia::makeNetFrame(RODEDE_FRAME_VIDEO_H264, 0, 0, timeUs, payload.data(), size);
 }
 
 struct DrawRecord
@@ -285,6 +294,55 @@ private slots:
         QVERIFY(drained(port));
         QCOMPARE(crossings.count(RODEDE_CROSSDAY_MIDNIGHT), 1);
         RODedeDestroyPlayInstance(port);
+    }
+
+    // A cushion paces frames by their own times; a stream whose time
+    // leaps an hour ahead (a device clock set forward) is shown at once
+    // from there on, not an hour later.
+    void cushionFollowsALeapAhead()
+    {
+        const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
+        RODedeSetCushionRange(port, 1, 200);
+        const auto loop = testmedia::VideoLoop::get(testmedia::Resolution::CIF, 1);
+        testmedia::StreamReplayer before(loop, baseTimeUs());
+        testmedia::StreamReplayer after(loop, baseTimeUs() + 3600LL * 1000000);
+        QVERIFY(feed(port, before, 10));
+        QVERIFY(feed(port, after, 10));
+        QVERIFY(drained(port, 5000));
+        QCOMPARE(stats(port).framesHandled, quint64(20));
+        QCOMPARE(RODedeDestroyPlayInstance(port), RODEDE_OK);
+    }
+
+    // The queue refills the buffers of packets its reader is done with.
+    // Large and small frames in turn: each packet holds exactly its own
+    // bytes, and one the reader kept (as a record writer does) stays as it
+    // was while later frames come and go.
+    void reusedBuffersHoldOnlyTheirFrame()
+    {
+        rodede::InputQueue queue(RODEDE_KIND_LIVE, {});
+        const std::vector<uint32_t> sizes = {70000, 10, 3000, 1, 70000, 20, 5000, 5000};
+        rodede::MediaPacket p, kept;
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            const auto fill = uint8_t(0x10 + i);
+            const auto f = netFrame(sizes[i], fill, int64_t(i));
+            QCOMPARE(queue.input(1, f.data(), int(f.size())), RODEDE_OK);
+            // A second frame behind it, so a buffer is handed back while
+            // another frame waits.
+            const auto g = netFrame(sizes[sizes.size() - 1 - i], uint8_t(fill + 0x80), int64_t(i));
+            QCOMPARE(queue.input(1, g.data(), int(g.size())), RODEDE_OK);
+            for (const auto &[size, want] :
+                 {std::pair{sizes[i], fill},
+                  std::pair{sizes[sizes.size() - 1 - i], uint8_t(fill + 0x80)}}) {
+                QCOMPARE(queue.waitTake(&p), rodede::InputQueue::Taken::Frame);
+                QCOMPARE(p.data.size(), size_t(size));
+                QVERIFY(std::all_of(p.data.begin(), p.data.end(),
+                                    [want = want](uint8_t b) { return b == want; }));
+            }
+            if (i == 0)
+                kept = p;
+        }
+        QCOMPARE(kept.data, std::vector<uint8_t>(sizes.back(), uint8_t(0x90)));
+        queue.close();
     }
 
     void fullBufferIsReportedOnce()
