@@ -90,7 +90,16 @@ QThread *LULocalRecordOperator::startWorker()
 
 void LULocalRecordOperator::stopWorker()
 {
-    stopAllRecords();
+    // The main window's close has stopped everything already: a second
+    // run would only write the strategy times once more.
+    bool stopped;
+    {
+        QMutexLocker schedule(&mutex);
+        QMutexLocker locker(&m_mutex);
+        stopped = m_closing && m_streams.isEmpty();
+    }
+    if (!stopped)
+        stopAllRecords();
     if (!m_thread)
         return;
     if (thread() == QThread::currentThread())

@@ -48,8 +48,9 @@ Q_DECLARE_METATYPE(LocalRecordStatus)
 //
 // Start and stop: startWorker() moves the operator to a new thread and
 // starts its tick; stopWorker() closes every file and index entry
-// (stopAllRecords), ends the tick, brings the operator back to the GUI
-// thread and waits for the thread. Both are called from the GUI thread.
+// (stopAllRecords, unless that ran since the start), ends the tick, brings
+// the operator back to the GUI thread and waits for the thread. Both are
+// called from the GUI thread.
 class LULocalRecordOperator : public QObject
 {
     Q_OBJECT
