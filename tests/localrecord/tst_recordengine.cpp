@@ -307,13 +307,15 @@ private slots:
         QTest::qWait(1500);
         const int seen = int(m_reports.size());
         const QString damagedFile = entriesOf(ChannelId).last()->filePath;
-        // What the device's connection events call.
+        // What the device's connection events do: the state first, then
+        // the operator hears of it (a tick in between must not open the
+        // stream again).
         if (code == 2 || code == 105) {
-            recorder()->deviceOffline(&m_rig.device);
             m_rig.device.setLoginState(LUDevice::Connecting);
+            recorder()->deviceOffline(&m_rig.device);
         } else {
-            recorder()->dropDeviceStreams(&m_rig.device);
             m_rig.device.setLoginState(LUDevice::Offline);
+            recorder()->dropDeviceStreams(&m_rig.device);
         }
         QVERIFY(!recorder()->hasStream(m_rig.channel));
         QCOMPARE(resultsSince(seen), reports);
