@@ -105,14 +105,12 @@ int RecordSink::switchAtKey(const char *path, const char *picturePath, int conta
         std::lock_guard lock(m_mutex);
         if (!m_recorder)
             return RODEDE_FAIL;
-        if (!m_held.empty() && isKeyFrame(m_held.front())) {
-            for (const MediaPacket &packet : m_held)
-                next->write(packet);
-            m_held.clear();
-            m_heldBytes = 0;
-        } else {
+        // The held group stays held and goes to the next file with the rest
+        // of its frames: written at once, the frames after it would go
+        // straight to the file, and a second switch before the next key
+        // frame would find nothing to open the file after it with.
+        if (m_held.empty() || !isKeyFrame(m_held.front()))
             flushHeld();
-        }
         old = std::move(m_recorder);
         m_recorder = std::move(next);
         m_picturePath = picturePath ? picturePath : "";

@@ -30,7 +30,9 @@ public:
     // next one starts at the next key frame.
     int switchTo(const char *path, int containerKind);
     // The record's switch: the held frames from the last key frame on open
-    // the next file, and the finished file's first and last times come back.
+    // the next file (also when a second switch comes before the next key
+    // frame: the file between holds nothing), and the finished file's first
+    // and last times come back.
     // On failure (no record, or the next file cannot be made) the old file
     // goes on recording and the times are left alone.
     int switchAtKey(const char *path, const char *picturePath, int containerKind,

@@ -17,8 +17,11 @@
 #include "data/lugroupdevice.h"
 #include "data/lulocalrecordschedule.h"
 #include "data/lulocalrecordstrategy.h"
+#include "data/lurecordschemodelmanager.h"
 #include "data/modelevents.h"
 #include "device/ludevice.h"
+
+#include <QMutexLocker>
 
 bool LUGroupsModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
@@ -139,6 +142,9 @@ bool LUGroupsModel::setRecordCheck(const QModelIndex &index, int v)
         notify(languageText(1482));
         return false;
     }
+    // The record operator's thread walks the strategies' channel lists at
+    // every tick; they change only under the schedule lock.
+    QMutexLocker schedule(&LURecordScheModelManager::instance()->mutex);
     const int type = itemType(index);
     LULocalRecordStrategy *selected = m_selectedRecordStrategy;
     // The channels whose membership this check changes, and what it becomes.

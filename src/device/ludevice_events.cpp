@@ -161,6 +161,12 @@ void LUDevice::handleLoginSucceeded()
 
 void LUDevice::handleLoginFailed(int textId, bool always)
 {
+    // No longer online before the listeners hear of it: the record
+    // operator's thread would otherwise open the streams it just closed
+    // again in between. Not offline yet, so that a listener's logout still
+    // closes the session.
+    if (m_loginState == Online)
+        m_loginState = Connecting;
     DeviceEvents *events = DeviceEvents::instance();
     emit events->loginFailed(this);
     m_loginState = Offline;
@@ -174,6 +180,8 @@ void LUDevice::handleLoginFailed(int textId, bool always)
 
 void LUDevice::handleLoginGivenUp()
 {
+    if (m_loginState == Online)
+        m_loginState = Connecting; // as for a failed login
     emit DeviceEvents::instance()->loginFailed(this);
     logout(false);
     m_loginState = Offline;

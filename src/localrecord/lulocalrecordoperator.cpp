@@ -1,6 +1,7 @@
 #include "lulocalrecordoperator.h"
 
 #include "core/logcategories.h"
+#include "data/dbtransaction.h"
 #include "data/luclock.h"
 #include "data/lugroupchannel.h"
 #include "data/lulocalrecordstrategy.h"
@@ -15,6 +16,7 @@
 #include "lusavepathlist.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -40,6 +42,36 @@ QLUFactory *sessionOf(const LUGroupChannel *channel)
     const LUDevice *device = channel->realDevice;
     return device ? device->getSession() : nullptr;
 }
+
+// Keeps in *longest the longest time from its making to its end; with no
+// place to keep it, it costs nothing.
+class HoldMeter
+{
+public:
+    HoldMeter(std::atomic<qint64> *longest, std::atomic<qint64> *count)
+        : m_longest(longest), m_count(count)
+    {
+        if (m_longest)
+            m_timer.start();
+    }
+    ~HoldMeter()
+    {
+        if (!m_longest)
+            return;
+        const qint64 held = m_timer.nsecsElapsed();
+        qint64 seen = m_longest->load();
+        while (held > seen && !m_longest->compare_exchange_weak(seen, held)) {
+        }
+        ++*m_count;
+    }
+    HoldMeter(const HoldMeter &) = delete;
+    HoldMeter &operator=(const HoldMeter &) = delete;
+
+private:
+    std::atomic<qint64> *m_longest;
+    std::atomic<qint64> *m_count;
+    QElapsedTimer m_timer;
+};
 
 } // namespace
 
@@ -90,7 +122,16 @@ QThread *LULocalRecordOperator::startWorker()
 
 void LULocalRecordOperator::stopWorker()
 {
-    stopAllRecords();
+    // The main window's close has stopped everything already: a second
+    // run would only write the strategy times once more.
+    bool stopped;
+    {
+        QMutexLocker schedule(&mutex);
+        QMutexLocker locker(&m_mutex);
+        stopped = m_closing && m_streams.isEmpty();
+    }
+    if (!stopped)
+        stopAllRecords();
     if (!m_thread)
         return;
     if (thread() == QThread::currentThread())
@@ -184,6 +225,13 @@ bool LULocalRecordOperator::isSuspended() const
     return m_stopped;
 }
 
+void LULocalRecordOperator::measureTickLock(bool on)
+{
+    m_longestTickLockNs = 0;
+    m_measuredTicks = 0;
+    m_measureTickLock = on;
+}
+
 // --- the tick ---------------------------------------------------------------
 
 void LULocalRecordOperator::timerEvent(QTimerEvent *event)
@@ -195,6 +243,8 @@ void LULocalRecordOperator::timerEvent(QTimerEvent *event)
 void LULocalRecordOperator::tick()
 {
     QMutexLocker schedule(&mutex);
+    const bool measure = m_measureTickLock.load(std::memory_order_relaxed);
+    const HoldMeter held(measure ? &m_longestTickLockNs : nullptr, &m_measuredTicks);
     if (m_closing)
         return;
     LULocalRecordFileMng::instance()->checkSavePaths(isSuspended(), busyChannelIds());
@@ -208,6 +258,10 @@ void LULocalRecordOperator::tick()
         return;
     }
     refreshStrategyTimes();
+    // The index rows of a tick's file starts, switches and stops land in one
+    // commit: one disk flush, where a row each kept the schedule lock for
+    // a second when 64 channels switched together.
+    const DbTransaction indexRows;
     for (LULocalRecordStrategy *strategy : LURecordScheModelManager::instance()->strategies()) {
         m_scheduleState = isInRecordSchedule(strategy);
         for (LUGroupChannel *channel : std::as_const(strategy->channels))

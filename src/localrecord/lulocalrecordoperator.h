@@ -12,6 +12,7 @@
 #include <QRecursiveMutex>
 #include <QSet>
 
+#include <atomic>
 #include <functional>
 
 class LUDevice;
@@ -48,8 +49,9 @@ Q_DECLARE_METATYPE(LocalRecordStatus)
 //
 // Start and stop: startWorker() moves the operator to a new thread and
 // starts its tick; stopWorker() closes every file and index entry
-// (stopAllRecords), ends the tick, brings the operator back to the GUI
-// thread and waits for the thread. Both are called from the GUI thread.
+// (stopAllRecords, unless that ran since the start), ends the tick, brings
+// the operator back to the GUI thread and waits for the thread. Both are
+// called from the GUI thread.
 class LULocalRecordOperator : public QObject
 {
     Q_OBJECT
@@ -89,6 +91,13 @@ public:
     // IDs of the channels that hold a stream (their files are in use).
     QSet<qint64> busyChannelIds() const;
     bool isSuspended() const;
+
+    // The longest a tick held the schedule lock, in nanoseconds, and the
+    // ticks that counted, since measuring was switched on; switched off,
+    // the tick does not look at the clock.
+    void measureTickLock(bool on);
+    qint64 longestTickLockNs() const { return m_longestTickLockNs.load(); }
+    qint64 measuredTicks() const { return m_measuredTicks.load(); }
 
     // The schedule lock (LURecordScheModelManager::mutex).
     QRecursiveMutex &mutex;
@@ -171,4 +180,7 @@ private:
     QHash<LUGroupChannel *, Stream> m_streams;
     QHash<LUGroupChannel *, QDateTime> m_switchRef;
     QHash<qint64, int> m_status;
+    std::atomic<bool> m_measureTickLock{false};
+    std::atomic<qint64> m_longestTickLockNs{0};
+    std::atomic<qint64> m_measuredTicks{0};
 };

@@ -13,17 +13,16 @@
 #include "localrecord/lusavepathlist.h"
 #include "localrecord/recordfixture.h"
 #include "support/dbfixture.h"
+#include "support/readychild.h"
 #include "support/testhome.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 #include <cstdio>
 
 using namespace ClientDb;
@@ -86,8 +85,7 @@ int recordChild()
     if (!QTest::qWaitFor([&] { return entriesOf(*index).size() == 2; }, 20000))
         return 5;
     QTest::qWait(3000);
-    std::printf("READY\n");
-    std::fflush(stdout);
+    sayReady();
     return QCoreApplication::exec();
 }
 
@@ -141,21 +139,10 @@ private slots:
         Service::getSettings()->recordType.setValue(recordType);
         appSettings()->sync();
 
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(ChildVariable), QStringLiteral("1"));
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(child.waitForStarted());
-        QByteArray out;
-        QTRY_VERIFY_WITH_TIMEOUT((out += child.readAllStandardOutput()).contains("READY") ||
-                                     child.state() == QProcess::NotRunning,
-                                 60000);
-        QVERIFY2(child.state() == QProcess::Running,
-                 qPrintable(QStringLiteral("exit %1: ").arg(child.exitCode()) +
-                            QString::fromLocal8Bit(child.readAllStandardError().right(2000))));
-        ::kill(pid_t(child.processId()), SIGKILL);
-        QVERIFY(child.waitForFinished());
+        ReadyChild child;
+        QVERIFY2(child.start(QString::fromLatin1(ChildVariable), QStringLiteral("1"), 60000),
+                 qPrintable(child.error()));
+        QVERIFY(child.kill());
 
         // The next start.
         LULocalRecordFileInfosMng index;

@@ -307,13 +307,15 @@ private slots:
         QTest::qWait(1500);
         const int seen = int(m_reports.size());
         const QString damagedFile = entriesOf(ChannelId).last()->filePath;
-        // What the device's connection events call.
+        // What the device's connection events do: the state first, then
+        // the operator hears of it (a tick in between must not open the
+        // stream again).
         if (code == 2 || code == 105) {
-            recorder()->deviceOffline(&m_rig.device);
             m_rig.device.setLoginState(LUDevice::Connecting);
+            recorder()->deviceOffline(&m_rig.device);
         } else {
-            recorder()->dropDeviceStreams(&m_rig.device);
             m_rig.device.setLoginState(LUDevice::Offline);
+            recorder()->dropDeviceStreams(&m_rig.device);
         }
         QVERIFY(!recorder()->hasStream(m_rig.channel));
         QCOMPARE(resultsSince(seen), reports);
@@ -422,6 +424,54 @@ private slots:
         QCOMPARE(foldedResultsSince(0), results);
         QCOMPARE(entriesOf(ChannelId).size(), entriesBefore + 1);
         QVERIFY(entriesOf(ChannelId).last()->filePath.startsWith(dayFolder + '/'));
+    }
+
+    // The main window's close stops every record, then ends the operator's
+    // thread: the strategy times are written once. Started again, the next
+    // stop writes them again and closes what the second run recorded.
+    void stopWritesTimesOnce_data()
+    {
+        QTest::addColumn<bool>("stopAllFirst");
+        QTest::addColumn<bool>("restart");
+        QTest::addColumn<int>("writes");
+        QTest::newRow("close: all records, then the thread") << true << false << 1;
+        QTest::newRow("the thread alone") << false << false << 1;
+        QTest::newRow("closed, started again, stopped") << true << true << 2;
+    }
+
+    void stopWritesTimesOnce()
+    {
+        QFETCH(bool, stopAllFirst);
+        QFETCH(bool, restart);
+        QFETCH(int, writes);
+        // Every write replaces all time rows; the rows it deletes count it.
+        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS TestTimeRowsDeleted(n INTEGER)"));
+        exec(QStringLiteral("DELETE FROM TestTimeRowsDeleted"));
+        exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS CountTimeRowsDeleted AFTER DELETE ON "
+                            "TLocalRecordStrategyTime BEGIN INSERT INTO TestTimeRowsDeleted "
+                            "VALUES(1); END"));
+        const qint64 rowsPerWrite =
+            value(QStringLiteral("SELECT COUNT(*) FROM TLocalRecordStrategyTime")).toLongLong();
+        QVERIFY(rowsPerWrite > 0);
+        const auto recordAndStop = [&](bool stopAll) {
+            recorder()->startWorker();
+            QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel), 15000);
+            if (stopAll)
+                recorder()->stopAllRecords();
+            recorder()->stopWorker();
+        };
+        recordAndStop(stopAllFirst);
+        if (restart) {
+            QTest::qWait(1100); // the next file's name is a second on
+            recordAndStop(false);
+        }
+        const qint64 deleted =
+            value(QStringLiteral("SELECT COUNT(*) FROM TestTimeRowsDeleted")).toLongLong();
+        exec(QStringLiteral("DROP TRIGGER CountTimeRowsDeleted"));
+        QCOMPARE(deleted, writes * rowsPerWrite);
+        QVERIFY(!recorder()->hasStream(m_rig.channel));
+        for (const LULocalRecordFileInfo *entry : entriesOf(ChannelId))
+            QVERIFY2(entry->closed, qPrintable(entry->filePath));
     }
 
     // The first root is damaged while a file records in it.

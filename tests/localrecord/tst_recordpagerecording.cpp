@@ -1,8 +1,10 @@
 // The local record page acting on real recording: a channel of the emulator
 // ticked in the schedule tree and started in the running info is recorded
 // by the operator, a change of the strategy's stream type ends the record
-// once and starts it again on the other stream, and unticking ends it. The
-// PC clock is a test clock that stays inside the schedule.
+// once and starts it again on the other stream, and unticking ends it.
+// Channels leave the strategy and the tree while the operator's thread
+// records them (the run under ThreadSanitizer looks at this one). The PC
+// clock is a test clock that stays inside the schedule.
 
 #include "core/settings.h"
 #include "data/dataservices.h"
@@ -10,6 +12,8 @@
 #include "data/lugroupchannel.h"
 #include "data/lugroupsmodel.h"
 #include "data/lulocalrecordstrategy.h"
+#include "data/lulocalrecordstrategytime.h"
+#include "data/lurecordschemodelmanager.h"
 #include "device/ludevice.h"
 #include "localrecord/lulocalrecordfileinfosmng.h"
 #include "localrecord/lulocalrecordoperator.h"
@@ -35,6 +39,8 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace GroupsFixture;
 
 namespace {
@@ -49,10 +55,48 @@ public:
 
 const QStringList ChannelPath{QStringLiteral("G"), QStringLiteral("DVR"), QStringLiteral("c1")};
 
-LUGroupChannel *channelNode()
+LUGroupChannel *channelNode(const QStringList &path = ChannelPath)
 {
     return static_cast<LUGroupChannel *>(
-        Service::getGroupsModel()->itemFromIndex(indexOf(ChannelPath)));
+        Service::getGroupsModel()->itemFromIndex(indexOf(path)));
+}
+
+QStringList pathOf(const QString &channel)
+{
+    return {QStringLiteral("G"), QStringLiteral("DVR"), channel};
+}
+
+bool setRecordCheck(const QStringList &path, Qt::CheckState state)
+{
+    return Service::getGroupsModel()->setData(indexOf(path), int(state),
+                                              LUGroupsModel::RecordScheduleCheckRole);
+}
+
+// Started as the running info's start button does it.
+void startRecords(const QList<LUGroupChannel *> &channels)
+{
+    QMutexLocker locker(&LURecordScheModelManager::instance()->mutex);
+    for (LUGroupChannel *channel : channels) {
+        channel->IsChecked = true;
+        channel->IsStart = true;
+    }
+}
+
+// The index rows of a channel, open ones counted apart.
+struct Rows
+{
+    int closed = 0;
+    int open = 0;
+};
+
+Rows rowsOf(qint64 channelId)
+{
+    Rows rows;
+    for (const LULocalRecordFileInfo *entry : Service::getLocalRecordFileInfosMng()->fileInfos()) {
+        if (entry->ChannelId == channelId)
+            ++(entry->closed ? rows.closed : rows.open);
+    }
+    return rows;
 }
 
 } // namespace
@@ -113,6 +157,8 @@ private slots:
         const qint64 node =
             addGroupDevice(addGroup(QStringLiteral("G"), 0), device, QStringLiteral("DVR"), 0);
         addChannel(node, QStringLiteral("c1"), 0, 0);
+        addChannel(node, QStringLiteral("c2"), 1, 1);
+        addChannel(node, QStringLiteral("c3"), 2, 2);
         // A password from an older database is read as it stands.
         exec(QStringLiteral("UPDATE TDevice SET Password = ? WHERE ID = ?"), {FleetPassword, device});
         startModels();
@@ -222,6 +268,78 @@ private slots:
         QTest::qWait(3 * LULocalRecordOperator::TickMs);
         QVERIFY(!recorder()->hasStream(m_channel));
         QVERIFY(!index->openFileInfo(m_channel));
+    }
+
+    // Unticked and ticked again, and deleted from the tree, while the
+    // operator's thread ticks and records: the others record on, what left
+    // has its stream gone and its rows closed.
+    void channelsLeaveWhileRecorded()
+    {
+        LURecordScheModelManager *manager = LURecordScheModelManager::instance();
+        LULocalRecordStrategy *strategy = manager->newStrategy(QStringLiteral("leaving"));
+        QVERIFY(strategy);
+        auto *allDay = new LULocalRecordStrategyTime;
+        allDay->weekDay = 0;
+        allDay->NomalRecord = QBitArray(RecScheduleBoard::CellCount, true);
+        QVERIFY(manager->replaceTimesOfStrategy(strategy->ID, {allDay}));
+        LUGroupsModel *groups = Service::getGroupsModel();
+        groups->setRecordStrategy(strategy);
+        QVERIFY(setRecordCheck({QStringLiteral("G"), QStringLiteral("DVR")}, Qt::Checked));
+        LUGroupChannel *stays = channelNode(pathOf(QStringLiteral("c1")));
+        LUGroupChannel *toggled = channelNode(pathOf(QStringLiteral("c2")));
+        LUGroupChannel *deleted = channelNode(pathOf(QStringLiteral("c3")));
+        QVERIFY(stays && toggled && deleted);
+        QCOMPARE(stays->recordStrategy, strategy);
+        QCOMPARE(deleted->recordStrategy, strategy);
+        startRecords({stays, toggled, deleted});
+        const auto allRecord = [&](const QList<LUGroupChannel *> &channels) {
+            return std::all_of(channels.cbegin(), channels.cend(),
+                               [&](LUGroupChannel *c) { return recorder()->isRecording(c); });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allRecord({stays, toggled, deleted}), 20000);
+        const QString staysFile = Service::getLocalRecordFileInfosMng()->openFileInfo(stays)->filePath;
+
+        // A file that never got a frame goes with its row: each round waits
+        // until the file holds frames (and so no two files of the channel
+        // begin in the same second).
+        const auto holdsFrames = [](LUGroupChannel *channel) {
+            const LULocalRecordFileInfo *open =
+                Service::getLocalRecordFileInfosMng()->openFileInfo(channel);
+            qint64 firstUs = 0;
+            qint64 lastUs = 0;
+            return open && LULocalRecordFileInfosMng::spanOfFile(open->filePath, &firstUs, &lastUs);
+        };
+        const qint64 toggledId = toggled->ID;
+        QTRY_VERIFY_WITH_TIMEOUT(holdsFrames(toggled), 10000);
+        for (int round = 0; round < 4; ++round) {
+            QVERIFY(setRecordCheck(pathOf(QStringLiteral("c2")), Qt::Unchecked));
+            QVERIFY(!toggled->recordStrategy);
+            // Nothing asks the operator before its next tick: only the
+            // schedule lock orders the untick before that tick.
+            QTest::qWait(LULocalRecordOperator::TickMs / 2 + 100 * round);
+            QVERIFY(!recorder()->hasStream(toggled));
+            QCOMPARE(rowsOf(toggledId).open, 0);
+            QVERIFY(setRecordCheck(pathOf(QStringLiteral("c2")), Qt::Checked));
+            QCOMPARE(toggled->recordStrategy, strategy);
+            startRecords({toggled});
+            QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(toggled), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(holdsFrames(toggled), 10000);
+        }
+        QCOMPARE(rowsOf(toggledId).closed, 4);
+        QCOMPARE(rowsOf(toggledId).open, 1);
+
+        const qint64 deletedId = deleted->ID;
+        QCOMPARE(groups->removeItem(indexOf(pathOf(QStringLiteral("c3")))), 0);
+        QVERIFY(indexOf(pathOf(QStringLiteral("c3"))) == QModelIndex());
+        QVERIFY(!strategy->channels.contains(deleted));
+        QVERIFY(!recorder()->busyChannelIds().contains(deletedId));
+        QCOMPARE(rowsOf(deletedId).open, 0);
+        QVERIFY(rowsOf(deletedId).closed >= 1);
+
+        QTest::qWait(3 * LULocalRecordOperator::TickMs);
+        QVERIFY(allRecord({stays, toggled}));
+        QCOMPARE(Service::getLocalRecordFileInfosMng()->openFileInfo(stays)->filePath, staysFile);
+        QCOMPARE(recorder()->busyChannelIds(), (QSet<qint64>{stays->ID, toggledId}));
     }
 };
 

@@ -138,6 +138,40 @@ private slots:
         QCOMPARE(newLast, b.lastUs);
     }
 
+    // A second switch before the next key frame (a period switch in the
+    // tick of a midnight split): the file between gets no frame, the one
+    // after it starts with the held key frame, none is lost.
+    void twoSwitchesInOneGroup()
+    {
+        QTemporaryDir dir;
+        QList<QByteArray> paths;
+        for (const char *name : {"first.rf", "between.rf", "third.rf"})
+            paths << dir.filePath(QString::fromLatin1(name)).toUtf8();
+        const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
+        auto loop = testmedia::VideoLoop::get(testmedia::Resolution::CIF, 1);
+        testmedia::StreamReplayer stream(loop, StartUs);
+        const RODedeLocalRecordBlock firstBlock = blockFor(paths[0]);
+        QCOMPARE(RODedeStartlocalrecordFile(port, &firstBlock), RODEDE_OK);
+        QVERIFY(feed(port, stream, 37));
+        int64_t times[2] = {0, 0};
+        const RODedeLocalRecordBlock between = blockFor(paths[1]);
+        QCOMPARE(RODedeSwitchlocalrecordFile(port, &between, &times[0], &times[1]), RODEDE_OK);
+        QVERIFY(feed(port, stream, 5));
+        const RODedeLocalRecordBlock third = blockFor(paths[2]);
+        QCOMPARE(RODedeSwitchlocalrecordFile(port, &third, &times[0], &times[1]), RODEDE_OK);
+        QCOMPARE(times[0], int64_t(0)); // the file between holds nothing
+        QVERIFY(feed(port, stream, 40));
+        QCOMPARE(RODedeStoplocalrecord(port, &times[0], &times[1]), RODEDE_OK);
+        RODedeDestroyPlayInstance(port);
+
+        const FileFrames a = framesOf(QString::fromUtf8(paths[0]));
+        const FileFrames c = framesOf(QString::fromUtf8(paths[2]));
+        QCOMPARE(framesOf(QString::fromUtf8(paths[1])).video, 0);
+        QVERIFY(c.startsWithKey);
+        QCOMPARE(a.video + c.video, 37 + 5 + 40);
+        QCOMPARE(c.firstUs - a.lastUs, loop->frameDurationUs());
+    }
+
     void failedSwitchKeepsTheOldFile()
     {
         QTemporaryDir dir;

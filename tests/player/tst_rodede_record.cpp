@@ -4,6 +4,7 @@
 
 #include "playerutil.h"
 #include "rodede/rodedevideosurface.h"
+#include "support/readychild.h"
 #include "support/testhome.h"
 
 #include <QApplication>
@@ -14,8 +15,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <cstdio>
 #include <mutex>
 
 extern "C" {
@@ -94,8 +93,7 @@ int childRecord(const QByteArray &path)
     // Three and a half seconds: three whole GOPs and half of a fourth.
     if (!feed(port, stream, 87) || !drained(port))
         return 3;
-    std::printf("READY\n");
-    std::fflush(stdout);
+    sayReady();
     for (;;)
         std::this_thread::sleep_for(std::chrono::seconds(1));
 }
@@ -199,19 +197,10 @@ private slots:
     {
         QFETCH(QString, name);
         const QString file = path(name);
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("RODEDE_CHILD_RECORD", file);
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(child.waitForStarted());
-        QByteArray out;
-        QTRY_VERIFY_WITH_TIMEOUT((out += child.readAllStandardOutput()).contains("READY") ||
-                                     child.state() == QProcess::NotRunning,
-                                 20000);
-        QVERIFY2(child.state() == QProcess::Running, child.readAllStandardError().constData());
-        ::kill(pid_t(child.processId()), SIGKILL);
-        QVERIFY(child.waitForFinished());
+        ReadyChild child;
+        QVERIFY2(child.start(QStringLiteral("RODEDE_CHILD_RECORD"), file, 20000),
+                 qPrintable(child.error()));
+        QVERIFY(child.kill());
 
         // Every group of pictures that was closed by the next key frame is
         // there, with its times: the writer holds back the open group so

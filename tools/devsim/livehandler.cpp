@@ -68,12 +68,20 @@ void LiveHandler::pump()
         return;
     QList<MediaFrame> frames;
     m_stream->read(&frames, 64);
+    LiveSent spare;
+    LiveSent &tally =
+        m_device ? m_device->mediaSource()->liveSent()[{m_channel, m_streamType}] : spare;
     for (const MediaFrame &f : frames) {
         if (backlog() > SendWindow)
             m_waitKey = true;
-        if (m_waitKey && !f.key)
+        if (m_waitKey && !f.key) {
+            ++tally.skipped;
             continue;
+        }
         m_waitKey = false;
+        if (tally.frames++ == 0)
+            tally.firstUs = f.timeUs;
+        tally.lastUs = f.timeUs;
         wire::Writer w(wire::MediaData);
         const QByteArray frame = netFrame(f);
         w.bytes(wire::TData, frame.constData(), size_t(frame.size()));

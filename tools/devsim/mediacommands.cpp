@@ -148,5 +148,19 @@ std::optional<QJsonObject> mediaCommand(SimDevice *device, const QString &cmd,
     }
     if (cmd == QLatin1String("records"))
         return records(media, request);
+    if (cmd == QLatin1String("liveSent")) {
+        QJsonArray streams;
+        for (auto it = media.liveSent().cbegin(); it != media.liveSent().cend(); ++it) {
+            streams.append(QJsonObject{{QStringLiteral("channel"), it.key().first},
+                                       {QStringLiteral("stream"), it.key().second},
+                                       {QStringLiteral("frames"), it->frames},
+                                       {QStringLiteral("skipped"), it->skipped},
+                                       {QStringLiteral("firstUs"), it->firstUs},
+                                       {QStringLiteral("lastUs"), it->lastUs}});
+        }
+        if (request.value(QStringLiteral("clear")).toBool())
+            media.liveSent().clear();
+        return controlSuccess(QJsonObject{{QStringLiteral("streams"), streams}});
+    }
     return std::nullopt;
 }

@@ -16,6 +16,8 @@
 #include <QDate>
 #include <QHash>
 #include <QList>
+#include <QMap>
+#include <QPair>
 #include <QObject>
 #include <QString>
 
@@ -193,10 +195,23 @@ private:
     QHash<Key, quint64> m_cuts;
 };
 
+// What the live streams of a device sent, per channel and stream type, so
+// that a client's test can find every frame again in what it kept.
+struct LiveSent
+{
+    qint64 frames = 0;
+    qint64 skipped = 0; // dropped for a client that did not keep up
+    qint64 firstUs = 0; // stamps of the first and last frame sent
+    qint64 lastUs = 0;
+};
+
 class MediaSource
 {
 public:
     virtual ~MediaSource() = default;
+
+    // Keyed by channel and stream type; kept until the test clears it.
+    QMap<QPair<int, int>, LiveSent> &liveSent() { return m_liveSent; }
 
     virtual int channelCount() const = 0;
 
@@ -234,4 +249,7 @@ public:
                                                     StreamKind stream = StreamKind::Main) = 0;
 
     virtual MediaFaults &faults() = 0;
+
+private:
+    QMap<QPair<int, int>, LiveSent> m_liveSent;
 };
