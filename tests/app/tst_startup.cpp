@@ -120,8 +120,8 @@ void TestStartup::firstStartCreatesSettingsAndFolders()
     QSettings settings(ini, QSettings::IniFormat);
     QCOMPARE(settings.value(QStringLiteral("function-customize/company_name")).toString(),
              QStringLiteral("veltrano"));
-    // A request to end (as a session logout sends) ends it cleanly.
-    QTest::qWait(300);
+    // A request to end (as a session logout sends) ends it cleanly, even
+    // while the client is still setting up its files and services.
     ::kill(pid_t(client->processId()), SIGTERM);
     QCOMPARE(exitCodeOf(client), 0);
 }
