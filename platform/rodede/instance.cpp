@@ -844,7 +844,7 @@ void Instance::present(AVFrame *frame, int64_t timeUs, bool snapshot, bool show)
     if (frame->key_frame) {
         const std::string picture = m_record.takePicturePath();
         if (!picture.empty())
-            saveImage(frame, picture);
+            saveImage(frame, picture, PictureEffort::Fast);
     }
     if (!show)
         return;

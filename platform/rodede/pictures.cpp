@@ -107,7 +107,7 @@ QImage toImage(const AVFrame *f, SwsContext **sws, int cutLeft, int cutRight, in
     return image;
 }
 
-bool saveImage(AVFrame *frame, const std::string &path)
+bool saveImage(AVFrame *frame, const std::string &path, PictureEffort effort)
 {
     SwsContext *sws = nullptr;
     QImage image = toImage(frame, &sws, 0, 0, 0, 0, 0, 0, false);
@@ -116,7 +116,11 @@ bool saveImage(AVFrame *frame, const std::string &path)
         return false;
     const std::string ext = extensionOf(path);
     const char *format = (ext == "jpg" || ext == "jpeg") ? "JPG" : "PNG";
-    return image.save(QString::fromStdString(path), format, format[0] == 'J' ? 90 : -1);
+    if (format[0] == 'J')
+        return image.save(QString::fromStdString(path), format, 90);
+    // Qt maps a PNG quality of 80 to the fastest deflate level.
+    return image.save(QString::fromStdString(path), format,
+                      effort == PictureEffort::Fast ? 80 : -1);
 }
 
 bool saveFirstPicture(MediaReader *reader, const std::string &path)

@@ -19,8 +19,12 @@ class RenderState;
 // `reuse` hands out a buffer of a window's earlier pictures.
 QImage toImage(const AVFrame *frame, SwsContext **sws, int cutLeft, int cutRight, int cutTop,
                int cutBottom, int width, int height, bool keepAspect, RenderState *reuse = nullptr);
-// PNG, or JPEG for ".jpg" and ".jpeg".
-bool saveImage(AVFrame *frame, const std::string &path);
+enum class PictureEffort { Small, Fast };
+// PNG, or JPEG for ".jpg" and ".jpeg". A Fast PNG trades size for time: a
+// record file's picture is made on its stream's own thread, and every
+// channel of a schedule starts or switches its file in the same second.
+bool saveImage(AVFrame *frame, const std::string &path,
+               PictureEffort effort = PictureEffort::Small);
 // Decoded picture of the first H.264 key frame; used for pictures of local files.
 bool saveFirstPicture(MediaReader *reader, const std::string &path);
 
