@@ -418,19 +418,6 @@ int runClient(int argc, char **argv)
         return 0;
     dropOffscreenPlatformNotices();
 
-    // A request to end while a login form is open ends its dialog: the login
-    // is then refused and the client ends with 0. One that comes before the
-    // event loop runs ends the client as soon as it would start. Watched
-    // from the first moment, so that a session's logout during the files'
-    // set-up waits for it instead of ending the process half-way.
-    bool endRequested = false;
-    TerminationWatcher termination;
-    QObject::connect(&termination, &TerminationWatcher::terminationRequested, &app,
-                     [&endRequested] {
-                         endRequested = true;
-                         QCoreApplication::exit(0);
-                     });
-
     setUpApplication();
     for (QString (*step)() : {installClientFiles, installUpdateSettings}) {
         if (const QString failure = step(); !failure.isEmpty())
@@ -455,6 +442,16 @@ int runClient(int argc, char **argv)
     purgeExpiredLogs();
     applyStyleSheet(app);
 
+    // A request to end while a login form is open ends its dialog: the login
+    // is then refused and the client ends with 0. One that comes before the
+    // event loop runs ends the client as soon as it would start.
+    bool endRequested = false;
+    TerminationWatcher termination;
+    QObject::connect(&termination, &TerminationWatcher::terminationRequested, &app,
+                     [&endRequested] {
+                         endRequested = true;
+                         QCoreApplication::exit(0);
+                     });
     if (!logIn(*Service::getSettings())) {
         freeLanguageTable();
         return 0;
