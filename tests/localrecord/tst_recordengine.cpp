@@ -183,7 +183,11 @@ private slots:
         recorder()->startWorker();
         QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel), 15000);
         QCOMPARE(entriesOf(ChannelId).size(), 1);
-        QTest::qWait(2000);
+        // A switch hands the frames since the last key frame to the next
+        // file, so the first file must have reached its second key frame
+        // (a second of stream, plus the player's cushion) or it ends empty
+        // and leaves the index.
+        QTest::qWait(3500);
         m_clock.step(61); // the switch period is over at the next tick
         QTRY_COMPARE_WITH_TIMEOUT(entriesOf(ChannelId).size(), 2, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(entriesOf(ChannelId).size() >= 3, 30000);
