@@ -39,6 +39,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <thread>
 
@@ -75,6 +76,7 @@ double bareDecode(int n, double seconds, testmedia::Resolution resolution)
     std::vector<std::thread> threads;
     for (int s = 0; s < n; ++s) {
         threads.emplace_back([&, s] {
+            pthread_setname_np(pthread_self(), "bare-decode");
             const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
             AVCodecContext *ctx = avcodec_alloc_context3(codec);
             ctx->thread_count = 1;

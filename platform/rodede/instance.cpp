@@ -6,6 +6,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <pthread.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -45,6 +46,8 @@ void Instance::start()
     if (m_kind == RODEDE_KIND_SYNCGROUP)
         return;
     m_thread.start([this] {
+        // Named so a profile tells the players' work from other threads'.
+        pthread_setname_np(pthread_self(), m_kind == RODEDE_KIND_LIVE ? "rodede-live" : "rodede-play");
         run();
         // Freed here, not by shutdown(): shut down from one of this thread's
         // callbacks, the decoder is still in use below that callback.
