@@ -130,10 +130,10 @@ void scaleRowScalar(const uint8_t *s, uint8_t *d, const Columns &c, int from)
 
 #ifdef RODEDE_PLANESCALE_X86
 __attribute__((target("ssse3"))) int scaleRowSsse3(const uint8_t *s, uint8_t *d,
-                                                    const Columns &c)
+                                                    const Columns &c, int groups)
 {
     const __m128i round = _mm_set1_epi16(kWeightOne / 2);
-    for (int g = 0; g < c.fastGroups; ++g) {
+    for (int g = 0; g < groups; ++g) {
         const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + c.base[size_t(g)]));
         const __m128i pairs = _mm_shuffle_epi8(
             src, _mm_loadu_si128(reinterpret_cast<const __m128i *>(c.shuffle[size_t(g)].data())));
@@ -142,7 +142,7 @@ __attribute__((target("ssse3"))) int scaleRowSsse3(const uint8_t *s, uint8_t *d,
         sum = _mm_srli_epi16(_mm_add_epi16(sum, round), kWeightBits);
         _mm_storel_epi64(reinterpret_cast<__m128i *>(d + g * kGroup), _mm_packus_epi16(sum, sum));
     }
-    return c.fastGroups * kGroup;
+    return groups * kGroup;
 }
 
 bool hasSsse3()
@@ -152,12 +152,18 @@ bool hasSsse3()
 }
 #endif
 
-void scaleRow(const uint8_t *s, uint8_t *d, const Columns &c)
+// Readable bytes past a row's end in our own buffers. A row read there
+// goes through the shuffle up to its last whole group; a caller's row may
+// end at its last pixel, so only the groups that stay inside it do, and
+// the rest of it takes the per-pixel path.
+constexpr int kPadding = 16;
+
+void scaleRow(const uint8_t *s, uint8_t *d, const Columns &c, bool padded)
 {
     int done = 0;
 #ifdef RODEDE_PLANESCALE_X86
     if (c.fits && hasSsse3())
-        done = scaleRowSsse3(s, d, c);
+        done = scaleRowSsse3(s, d, c, padded ? int(c.base.size()) : c.fastGroups);
 #endif
     scaleRowScalar(s, d, c, done);
 }
@@ -181,9 +187,10 @@ void halveRow(const uint8_t *s, uint8_t *d, int w)
         d[half] = s[w - 1];
 }
 
-// Scales every row across; rows keep their number.
+// Scales every row across; rows keep their number. `padded`: kPadding
+// bytes can be read past the end of each source row.
 void scaleAcross(const uint8_t *src, int srcStride, int srcW, int rows, uint8_t *dst,
-                 int dstStride, int dstW)
+                 int dstStride, int dstW, bool padded)
 {
     // Shrinks beyond what one shuffle covers average column pairs first.
     int halvings = 0;
@@ -193,8 +200,8 @@ void scaleAcross(const uint8_t *src, int srcStride, int srcW, int rows, uint8_t 
         c = &columnsFor(srcW, halvings, dstW);
     }
     thread_local std::vector<uint8_t> halved;
-    if (halvings > 0)
-        halved.resize(size_t(srcW));
+    if (halvings > 0 && halved.size() < size_t(srcW) + kPadding)
+        halved.resize(size_t(srcW) + kPadding);
     for (int y = 0; y < rows; ++y) {
         const uint8_t *row = src + ptrdiff_t(y) * srcStride;
         int w = srcW;
@@ -203,7 +210,7 @@ void scaleAcross(const uint8_t *src, int srcStride, int srcW, int rows, uint8_t 
             row = halved.data();
             w = (w + 1) / 2;
         }
-        scaleRow(row, dst + ptrdiff_t(y) * dstStride, *c);
+        scaleRow(row, dst + ptrdiff_t(y) * dstStride, *c, padded || halvings > 0);
     }
 }
 
@@ -220,19 +227,20 @@ void scalePlane(const uint8_t *src, int srcStride, int srcW, int srcH, uint8_t *
         return;
     }
     if (srcH == dstH) {
-        scaleAcross(src, srcStride, srcW, srcH, dst, dstStride, dstW);
+        scaleAcross(src, srcStride, srcW, srcH, dst, dstStride, dstW, false);
         return;
     }
     // The pass across runs on the smaller number of rows.
     thread_local std::vector<uint8_t> between;
     if (dstH < srcH) {
-        between.resize(size_t(srcW) * size_t(dstH));
+        // A row read past its end reads the next one, the last the padding.
+        between.resize(size_t(srcW) * size_t(dstH) + kPadding);
         libyuv::ScalePlane(src, srcStride, srcW, srcH, between.data(), srcW, srcW, dstH,
                            libyuv::kFilterBilinear);
-        scaleAcross(between.data(), srcW, srcW, dstH, dst, dstStride, dstW);
+        scaleAcross(between.data(), srcW, srcW, dstH, dst, dstStride, dstW, true);
     } else {
         between.resize(size_t(dstW) * size_t(srcH));
-        scaleAcross(src, srcStride, srcW, srcH, between.data(), dstW, dstW);
+        scaleAcross(src, srcStride, srcW, srcH, between.data(), dstW, dstW, false);
         libyuv::ScalePlane(between.data(), dstW, dstW, srcH, dst, dstStride, dstW, dstH,
                            libyuv::kFilterBilinear);
     }
