@@ -214,7 +214,10 @@ void RODedeVideoSurface::paintEvent(QPaintEvent *)
             const QSize fitted = image.size().scaled(size(), Qt::KeepAspectRatio);
             target = QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2),
                            fitted);
-            p.fillRect(rect(), Qt::black);
+            // Only the bars beside the picture: filling the whole window
+            // first would write every pixel the picture covers twice.
+            for (const QRect &bar : QRegion(rect()).subtracted(target))
+                p.fillRect(bar, Qt::black);
         }
         if (target.size() == image.size())
             p.drawImage(target.topLeft(), image);

@@ -178,6 +178,47 @@ private slots:
         QCOMPARE(RODedeDestroyPlayInstance(port), RODEDE_OK);
     }
 
+    void keptAspectLeavesBlackBars_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QPoint>("bar");
+        // A CIF picture (352 x 288) fitted into the window, centred.
+        QTest::newRow("wide window, bars left and right") << QSize(600, 288) << QPoint(60, 144);
+        QTest::newRow("tall window, bars above and below") << QSize(352, 500) << QPoint(176, 480);
+    }
+
+    void keptAspectLeavesBlackBars()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QPoint, bar);
+        RODedeVideoSurface surface;
+        surface.resize(window);
+        surface.show();
+        const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
+        RODedeSetPlayWnd(port, &surface);
+        QCOMPARE(RODedeRenderActualProportion(port, 1), RODEDE_OK);
+        RODedeStartPlay(port);
+        testmedia::StreamReplayer stream(testmedia::VideoLoop::get(testmedia::Resolution::CIF, 5),
+                                         baseTimeUs());
+        QVERIFY(feed(port, stream, 2));
+        QTRY_VERIFY(stats(port).framesPresented >= 2);
+        QTRY_VERIFY(surface.paintedFrames() >= 1);
+        // Rendered over white: a bar the paint left alone would stay white
+        // (the surface paints every pixel itself, nothing is filled for it).
+        QImage shot(window, QImage::Format_RGB32);
+        shot.fill(Qt::white);
+        surface.render(&shot);
+        QCOMPARE(shot.pixelColor(bar), QColor(Qt::black));
+        QCOMPARE(shot.pixelColor(window.width() - 1 - bar.x(), window.height() - 1 - bar.y()),
+                 QColor(Qt::black));
+        // Where framesReachTheWindow finds the background, moved with the picture.
+        const QPoint inPicture =
+            QPoint((window.width() - 352) / 2, (window.height() - 288) / 2) + QPoint(300, 250);
+        QVERIFY2(near(shot.pixelColor(inPicture), testmedia::channelColour(5)),
+                 qPrintable(shot.pixelColor(inPicture).name()));
+        RODedeDestroyPlayInstance(port);
+    }
+
     void viewAreaShowsPartOfThePicture()
     {
         RODedeVideoSurface window;
