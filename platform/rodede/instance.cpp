@@ -47,7 +47,8 @@ void Instance::start()
         return;
     m_thread.start([this] {
         // Named so a profile tells the players' work from other threads'.
-        pthread_setname_np(pthread_self(), m_kind == RODEDE_KIND_LIVE ? "rodede-live" : "rodede-play");
+        pthread_setname_np(pthread_self(),
+                           m_kind == RODEDE_KIND_LIVE ? "rodede-live" : "rodede-play");
         run();
         // Freed here, not by shutdown(): shut down from one of this thread's
         // callbacks, the decoder is still in use below that callback.
