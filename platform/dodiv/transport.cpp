@@ -85,6 +85,12 @@ void Transport::close()
     m_readWantsWrite = m_writeWantsRead = false;
 }
 
+void Transport::shutdownBoth()
+{
+    if (m_fd >= 0)
+        ::shutdown(m_fd, SHUT_RDWR);
+}
+
 bool Transport::connectTo(const std::string &host, uint16_t port, int timeoutMs, int wakeFd,
                           std::string *error)
 {

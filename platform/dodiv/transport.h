@@ -40,6 +40,10 @@ public:
     bool hasBuffered() const;
     int fd() const { return m_fd; }
     bool isOpen() const { return m_fd >= 0; }
+    bool isTls() const { return m_ssl != nullptr; }
+    // Ends both directions for the peer while the descriptor stays valid
+    // for the thread that polls it (any thread).
+    void shutdownBoth();
     void close();
 
 private:
