@@ -302,9 +302,11 @@ Stream::Round Stream::readMessages(Clock::time_point now)
             break;
         reader.commit(got);
         total += got;
-        // A short plain read emptied the socket; poll says when more comes,
-        // which saves a read that would only find nothing.
-        if (got < room.size && !transport.hasBuffered() && !transport.isTls())
+        // A short plain read emptied the socket, and TLS holding nothing
+        // more read all the socket had with its read-ahead (or a full
+        // buffer's worth, which poll reports again): poll says when more
+        // comes, which saves a read that would only find nothing.
+        if (!transport.hasBuffered() && (transport.isTls() || got < room.size))
             break;
     }
     wire::Message &message = m_message;
