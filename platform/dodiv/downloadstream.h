@@ -34,6 +34,8 @@ protected:
     void tick(Clock::time_point now) override;
     Clock::time_point nextTick() const override;
     void broken(bool timedOut) override;
+    // Writing the files waits for the disk and for the player's writer.
+    bool ownThread() const override { return true; }
 
 private:
     bool pieceData(uint32_t piece, std::string_view frame);

@@ -32,6 +32,7 @@ public:
     void close();
 
     Transport &transport() { return m_transport; }
+    const Transport &transport() const { return m_transport; }
     wire::FrameReader &reader() { return m_reader; }
     int wakeFd() const { return m_wakeFd; }
 

@@ -1,6 +1,7 @@
 #include "stream.h"
 
 #include "connection.h"
+#include "ioloop.h"
 #include "log.h"
 
 #include <cerrno>
@@ -18,13 +19,8 @@ namespace {
 // for a little longer).
 constexpr int TicketMs = 5000;
 
-int msUntil(Stream::Clock::time_point t, Stream::Clock::time_point now)
-{
-    if (t == Stream::Clock::time_point::max())
-        return 3600000;
-    const auto d = duration_cast<milliseconds>(t - now).count();
-    return d < 0 ? 0 : (d > 3600000 ? 3600000 : int(d));
-}
+// Room a read asks of the frame reader.
+constexpr size_t ReadRoom = 16384;
 
 } // namespace
 
@@ -42,11 +38,6 @@ Stream::~Stream()
     m_link.close();
     if (m_wakeFd >= 0)
         ::close(m_wakeFd);
-}
-
-bool Stream::onStreamThread() const
-{
-    return std::this_thread::get_id() == m_threadId.load();
 }
 
 void Stream::wake()
@@ -132,16 +123,30 @@ void Stream::start()
     m_thread = std::thread([self] { self->run(); });
 }
 
+bool Stream::inOwnCallback() const
+{
+    return IoLoop::serving() == this || std::this_thread::get_id() == m_threadId.load();
+}
+
 void Stream::stop()
 {
     m_stopping = true;
     wake();
-    if (!m_thread.joinable())
+    if (inOwnCallback()) {
+        // Stopped from its own callback: the rounds end after it.
+        if (m_thread.joinable() && std::this_thread::get_id() == m_thread.get_id())
+            m_thread.detach();
         return;
-    if (onStreamThread())
-        m_thread.detach(); // stopped from its own callback: the thread ends after it
-    else
+    }
+    if (m_thread.joinable())
         m_thread.join();
+    // A shared IO thread checks the flag under this lock before each round;
+    // once it is ours, the round in progress is over and no other starts.
+    // The device learns at once that the stream is gone; the IO thread
+    // closes the socket when it notices.
+    std::lock_guard lock(m_roundMutex);
+    if (m_inLoop && m_link.transport().isOpen())
+        m_link.transport().shutdownBoth();
 }
 
 void Stream::run()
@@ -157,123 +162,180 @@ void Stream::run()
             return;
         }
     }
-    if (!serve() && !m_stopping)
+    beginRounds();
+    if (ownThread()) {
+        endRounds(serveHere());
+        return;
+    }
+    {
+        std::lock_guard lock(m_roundMutex);
+        m_inLoop = true;
+    }
+    // The opening thread's work is done; callbacks now come from the loop.
+    m_threadId = std::thread::id();
+    IoLoop::pick().add(shared_from_this());
+}
+
+void Stream::beginRounds()
+{
+    m_lastSend = Clock::now();
+    m_liveness = Liveness(3 * milliseconds(m_options.keepaliveMs),
+                          milliseconds(m_options.frameTimeoutMs));
+    m_liveness.reset(m_lastSend);
+}
+
+void Stream::endRounds(Round how)
+{
+    if (how == Round::Failed && !m_stopping)
         broken(m_timedOut);
     m_link.close();
 }
 
-// The stream's rounds until it ends: true when it ended by stop() or
-// finish(), false when the connection failed or timed out.
-bool Stream::serve()
+// The rounds of a stream with a thread of its own, until it ends.
+Stream::Round Stream::serveHere()
+{
+    bool readable = false;
+    for (;;) {
+        const Round r = round(readable);
+        if (r != Round::Going)
+            return r;
+        const auto now = Clock::now();
+        pollfd fds[2] = {{m_link.transport().fd(), ioEvents(), 0}, {m_wakeFd, POLLIN, 0}};
+        const int n = ::poll(fds, 2, msUntil(nextRound(now), now));
+        if (n < 0 && errno != EINTR)
+            return Round::Failed;
+        if (fds[1].revents & POLLIN)
+            drainWake();
+        readable = n > 0 && fds[0].revents != 0;
+    }
+}
+
+void Stream::drainWake()
+{
+    uint64_t value;
+    while (::read(m_wakeFd, &value, sizeof value) > 0) {
+    }
+}
+
+short Stream::ioEvents() const
+{
+    return m_link.transport().pollEvents(!m_outbuf.empty());
+}
+
+Stream::Clock::time_point Stream::nextRound(Clock::time_point now) const
+{
+    if (m_link.transport().hasBuffered())
+        return now;
+    auto next = std::min(m_liveness.deadline(), nextTick());
+    if (m_outbuf.empty())
+        next = std::min(next, m_lastSend + milliseconds(m_options.keepaliveMs));
+    return next;
+}
+
+Stream::Round Stream::round(bool readable)
+{
+    if (m_stopping || m_finished)
+        return Round::Ended;
+    {
+        std::lock_guard lock(m_outMutex);
+        for (std::string &frame : m_outQueue)
+            m_outbuf += frame;
+        m_outQueue.clear();
+    }
+    const auto now = Clock::now();
+    tick(now);
+    if (m_stopping || m_finished)
+        return Round::Ended;
+    if (m_liveness.expired(now)) {
+        debugLine(m_liveness.frameTooSlow(now) ? "%s did not finish a stream frame in time"
+                                               : "stream of %s stopped answering",
+                  m_peer.c_str());
+        m_timedOut = true;
+        return Round::Failed;
+    }
+    if (m_outbuf.empty() && now - m_lastSend >= milliseconds(m_options.keepaliveMs)) {
+        m_outbuf = wire::Writer(wire::Ping, 0).finish();
+        m_outBytes += m_outbuf.size();
+    }
+    if (!flushOutput(now))
+        return Round::Failed;
+    if (!readable && !m_link.transport().hasBuffered())
+        return Round::Going;
+    return readMessages(now);
+}
+
+bool Stream::flushOutput(Clock::time_point now)
+{
+    Transport &transport = m_link.transport();
+    while (!m_outbuf.empty()) {
+        size_t written = 0;
+        const auto io = transport.write(m_outbuf.data(), m_outbuf.size(), &written);
+        if (io == Transport::Io::Closed)
+            return false;
+        if (written) {
+            m_outbuf.erase(0, written);
+            m_outBytes -= written;
+            m_lastSend = now;
+        }
+        if (io == Transport::Io::WouldBlock)
+            break;
+    }
+    return true;
+}
+
+Stream::Round Stream::readMessages(Clock::time_point now)
 {
     Transport &transport = m_link.transport();
     wire::FrameReader &reader = m_link.reader();
-    const auto keepalive = milliseconds(m_options.keepaliveMs);
-    Liveness liveness(3 * keepalive, milliseconds(m_options.frameTimeoutMs));
-    auto lastSend = Clock::now();
-    liveness.reset(lastSend);
-    std::vector<char> buffer(65536);
-    for (;;) {
-        if (m_stopping || m_finished)
-            return true;
-        {
-            std::lock_guard lock(m_outMutex);
-            for (std::string &frame : m_outQueue)
-                m_outbuf += frame;
-            m_outQueue.clear();
+    // What came before the device closed the connection (such as its last
+    // notice) is still handled.
+    bool closed = false;
+    for (size_t total = 0; total < ReadPerRound;) {
+        const auto room = reader.room(ReadRoom);
+        size_t got = 0;
+        const auto io = transport.read(room.data, room.size, &got);
+        if (io == Transport::Io::Closed) {
+            closed = true;
+            break;
         }
-        auto now = Clock::now();
-        tick(now);
-        if (m_stopping || m_finished)
-            return true;
-        if (liveness.expired(now)) {
-            debugLine(liveness.frameTooSlow(now) ? "%s did not finish a stream frame in time"
-                                                 : "stream of %s stopped answering",
-                      m_peer.c_str());
-            m_timedOut = true;
-            return false;
-        }
-        if (m_outbuf.empty() && now - lastSend >= keepalive) {
-            const std::string ping = wire::Writer(wire::Ping, 0).finish();
-            m_outbuf = ping;
-            m_outBytes += ping.size();
-        }
-        int timeout = std::min(msUntil(liveness.deadline(), now), msUntil(nextTick(), now));
-        if (m_outbuf.empty())
-            timeout = std::min(timeout, msUntil(lastSend + keepalive, now));
-        if (transport.hasBuffered())
-            timeout = 0;
-        pollfd fds[2] = {{transport.fd(), transport.pollEvents(!m_outbuf.empty()), 0},
-                         {m_wakeFd, POLLIN, 0}};
-        const int n = ::poll(fds, 2, timeout);
-        if (n < 0 && errno != EINTR)
-            return false;
-        if (fds[1].revents & POLLIN) {
-            uint64_t value;
-            while (::read(m_wakeFd, &value, sizeof value) > 0) {
-            }
-        }
-        if (m_stopping)
-            return true;
-        now = Clock::now();
-        while (!m_outbuf.empty()) {
-            size_t written = 0;
-            const auto io = transport.write(m_outbuf.data(), m_outbuf.size(), &written);
-            if (io == Transport::Io::Closed)
-                return false;
-            if (written) {
-                m_outbuf.erase(0, written);
-                m_outBytes -= written;
-                lastSend = now;
-            }
-            if (io == Transport::Io::WouldBlock)
-                break;
-        }
-        if (!(fds[0].revents || transport.hasBuffered()))
-            continue;
-        // What came before the device closed the connection (such as its
-        // last notice) is still handled.
-        bool closed = false;
-        for (size_t total = 0; total < ReadPerRound;) {
-            size_t got = 0;
-            const auto io = transport.read(buffer.data(), buffer.size(), &got);
-            if (io == Transport::Io::Closed) {
-                closed = true;
-                break;
-            }
-            if (io == Transport::Io::WouldBlock)
-                break;
-            reader.append(buffer.data(), got);
-            total += got;
-        }
-        wire::Message message;
-        wire::FrameReader::Result r;
-        bool completed = false;
-        while ((r = reader.next(&message)) == wire::FrameReader::Ok) {
-            completed = true;
-            if (message.kind == wire::Ping) {
-                send(wire::Writer(wire::Pong, message.seq).finish());
-                continue;
-            }
-            if (message.kind == wire::Pong)
-                continue;
-            if (!handle(message)) {
-                debugLine("malformed media message %u from %s; stream closed", message.kind,
-                          m_peer.c_str());
-                return false;
-            }
-            if (m_stopping || m_finished)
-                return true;
-        }
-        if (r == wire::FrameReader::Bad) {
-            debugLine("malformed frame from %s (%s); stream closed", m_peer.c_str(),
-                      reader.error());
-            return false;
-        }
-        if (closed)
-            return false;
-        liveness.update(now, completed, reader.buffered() > 0);
+        if (io == Transport::Io::WouldBlock)
+            break;
+        reader.commit(got);
+        total += got;
+        // A short plain read emptied the socket, and TLS holding nothing
+        // more read all the socket had with its read-ahead (or a full
+        // buffer's worth, which poll reports again): poll says when more
+        // comes, which saves a read that would only find nothing.
+        if (!transport.hasBuffered() && (transport.isTls() || got < room.size))
+            break;
     }
+    wire::Message &message = m_message;
+    wire::FrameReader::Result r;
+    bool completed = false;
+    while ((r = reader.next(&message)) == wire::FrameReader::Ok) {
+        completed = true;
+        if (message.kind == wire::Ping) {
+            send(wire::Writer(wire::Pong, message.seq).finish());
+            continue;
+        }
+        if (message.kind == wire::Pong)
+            continue;
+        if (!handle(message)) {
+            debugLine("malformed media message %u from %s; stream closed", message.kind,
+                      m_peer.c_str());
+            return Round::Failed;
+        }
+        if (m_stopping || m_finished)
+            return Round::Ended;
+    }
+    if (r == wire::FrameReader::Bad) {
+        debugLine("malformed frame from %s (%s); stream closed", m_peer.c_str(), reader.error());
+        return Round::Failed;
+    }
+    if (closed)
+        return Round::Failed;
+    m_liveness.update(now, completed, reader.buffered() > 0);
+    return Round::Going;
 }
 
 void Stream::replay(const uint8_t *data, size_t size)

@@ -5,9 +5,12 @@
 // asks for: no password again, the same pinned certificate, and a stream
 // that stalls never stalls the login's commands and alarms.
 //
-// A thread per stream reads the device's messages and makes the stream's
-// callbacks. stop() ends it; no callback runs after stop() returned, and a
-// stop() from one of the stream's own callbacks returns at once.
+// A stream opens on a thread of its own. Its rounds (reading the device's
+// messages, the callbacks, output, keep-alive and time-outs) then run on
+// one of a few shared IO threads, or on its own thread for a kind whose
+// callbacks may block (see ownThread()). stop() ends it; no callback runs
+// after stop() returned, and a stop() from one of the stream's own
+// callbacks returns at once.
 
 #include "library.h"
 #include "liveness.h"
@@ -76,6 +79,10 @@ protected:
     size_t pendingOutput();
     // Wakes the stream's thread (after state shared with callers changed).
     void wake();
+    // Whether the stream's rounds keep a thread of their own: for a kind
+    // whose callbacks may block (disk writes, long uploads), which would
+    // hold up every stream sharing its IO thread.
+    virtual bool ownThread() const { return false; }
     // Ends the stream after this round without broken().
     void finish() { m_finished = true; }
     bool stopping() const { return m_stopping; }
@@ -84,9 +91,24 @@ protected:
     const Options &options() const { return m_options; }
 
 private:
+    friend class IoLoop;
+    enum class Round { Going, Ended, Failed };
+
     void run();
-    bool serve();
-    bool onStreamThread() const;
+    Round serveHere();
+    void beginRounds();
+    // One round: output, tick(), time-outs, then what the device sent when
+    // readable. Going while the stream goes on.
+    Round round(bool readable);
+    Round readMessages(Clock::time_point now);
+    bool flushOutput(Clock::time_point now);
+    // When the next round is due without input or a wake.
+    Clock::time_point nextRound(Clock::time_point now) const;
+    short ioEvents() const;
+    void drainWake();
+    // After the last round: broken() for a failure not caused by stop().
+    void endRounds(Round how);
+    bool inOwnCallback() const;
 
     std::shared_ptr<Connection> m_login;
     const uint32_t m_kind;
@@ -95,17 +117,25 @@ private:
     int m_wakeFd = -1;
     Link m_link;
     bool m_opened = false;
+    // The thread that opens the stream, and serves it too with ownThread().
     std::thread m_thread;
     std::atomic<bool> m_stopping{false};
     std::atomic<std::thread::id> m_threadId{};
     bool m_finished = false;
     bool m_timedOut = false;
+    // Held by a shared IO thread through each round of this stream, so that
+    // stop() from another thread can wait for the round in progress.
+    std::mutex m_roundMutex;
+    bool m_inLoop = false; // under m_roundMutex
 
     std::mutex m_outMutex;
     std::vector<std::string> m_outQueue;
     std::atomic<size_t> m_outBytes{0}; // queued and not yet written
-    // Stream thread only.
+    // The thread of the rounds only.
     std::string m_outbuf;
+    Liveness m_liveness{std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
+    Clock::time_point m_lastSend{};
+    wire::Message m_message; // reused: its buffers stay allocated
 };
 
 } // namespace dodiv

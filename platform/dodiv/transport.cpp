@@ -64,6 +64,9 @@ SSL_CTX *newClientContext()
     SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
     SSL_CTX_set_verify(ctx, SSL_VERIFY_NONE, nullptr);
     SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    // One read of the socket for all the records that arrived, instead of
+    // two (header, then body) per record.
+    SSL_CTX_set_read_ahead(ctx, 1);
     return ctx;
 }
 
@@ -82,7 +85,13 @@ void Transport::close()
         ::close(m_fd);
         m_fd = -1;
     }
-    m_readWantsWrite = m_writeWantsRead = false;
+    m_readWantsWrite = m_writeWantsRead = m_mayHoldRecords = false;
+}
+
+void Transport::shutdownBoth()
+{
+    if (m_fd >= 0)
+        ::shutdown(m_fd, SHUT_RDWR);
 }
 
 bool Transport::connectTo(const std::string &host, uint16_t port, int timeoutMs, int wakeFd,
@@ -207,8 +216,10 @@ Transport::Io Transport::read(char *buffer, size_t capacity, size_t *got)
     const int n = SSL_read(m_ssl, buffer, int(capacity > 1 << 30 ? 1 << 30 : capacity));
     if (n > 0) {
         *got = size_t(n);
+        m_mayHoldRecords = true;
         return Io::Ok;
     }
+    m_mayHoldRecords = false;
     switch (SSL_get_error(m_ssl, n)) {
     case SSL_ERROR_WANT_READ:
         return Io::WouldBlock;
@@ -265,7 +276,10 @@ short Transport::pollEvents(bool wantWrite) const
 
 bool Transport::hasBuffered() const
 {
-    return m_ssl && SSL_pending(m_ssl) > 0;
+    // Read-ahead may have taken whole records off the socket that poll then
+    // cannot see. After a read that wanted more, what is left is an
+    // unfinished record, and the socket tells when the rest comes.
+    return m_ssl && (SSL_pending(m_ssl) > 0 || (m_mayHoldRecords && SSL_has_pending(m_ssl)));
 }
 
 } // namespace dodiv

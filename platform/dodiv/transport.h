@@ -36,10 +36,14 @@ public:
     Io write(const char *data, size_t length, size_t *written);
     // Events to poll for, given whether output is waiting.
     short pollEvents(bool wantWrite) const;
-    // Decrypted bytes already inside the TLS layer, which poll cannot see.
+    // Bytes already inside the TLS layer, which poll cannot see.
     bool hasBuffered() const;
     int fd() const { return m_fd; }
     bool isOpen() const { return m_fd >= 0; }
+    bool isTls() const { return m_ssl != nullptr; }
+    // Ends both directions for the peer while the descriptor stays valid
+    // for the thread that polls it (any thread).
+    void shutdownBoth();
     void close();
 
 private:
@@ -47,6 +51,7 @@ private:
     SSL *m_ssl = nullptr;
     bool m_readWantsWrite = false;
     bool m_writeWantsRead = false;
+    bool m_mayHoldRecords = false; // the last read gave data, so more may wait
 };
 
 // Waits until fd has one of events or the wake descriptor is readable.

@@ -18,6 +18,9 @@ protected:
     bool handle(wire::Message &message) override;
     void tick(Clock::time_point now) override;
     void broken(bool timedOut) override;
+    // Up to 64 MiB go out through this stream's rounds; live pictures on a
+    // shared thread should not queue behind them.
+    bool ownThread() const override { return true; }
 
 private:
     void report(int code, const void *data);

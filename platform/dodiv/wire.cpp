@@ -1,5 +1,6 @@
 #include "wire.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace dodiv::wire {
@@ -154,24 +155,29 @@ std::string Writer::finish() const
     return frame;
 }
 
-bool decodePayload(std::string payload, Message *out)
+bool Message::decodeFields()
 {
-    out->m_fields.clear();
+    m_fields.clear();
     size_t pos = 0;
-    const size_t size = payload.size();
+    const size_t size = m_payload.size();
     while (pos < size) {
-        if (size - pos < FieldHeaderSize || out->m_fields.size() >= MaxFields)
+        if (size - pos < FieldHeaderSize || m_fields.size() >= MaxFields)
             return false;
-        const uint16_t tag = readU16(payload.data() + pos);
-        const uint32_t length = readU32(payload.data() + pos + 2);
+        const uint16_t tag = readU16(m_payload.data() + pos);
+        const uint32_t length = readU32(m_payload.data() + pos + 2);
         pos += FieldHeaderSize;
         if (length > size - pos)
             return false;
-        out->m_fields.push_back(Field{tag, uint32_t(pos), length});
+        m_fields.push_back(Field{tag, uint32_t(pos), length});
         pos += length;
     }
-    out->m_payload = std::move(payload);
     return true;
+}
+
+bool decodePayload(std::string payload, Message *out)
+{
+    out->m_payload = std::move(payload);
+    return out->decodeFields();
 }
 
 struct Header
@@ -199,20 +205,44 @@ static const char *parseHeader(const uint8_t *p, Header *h)
     return nullptr;
 }
 
-void FrameReader::append(const void *data, size_t length)
+void FrameReader::compact(size_t wanted)
 {
-    // Drop what was consumed before growing, so a long session does not
-    // keep every byte it ever read.
-    if (m_pos > 0 && (m_pos == m_buffer.size() || m_pos > 65536)) {
-        m_buffer.erase(0, m_pos);
+    if (m_pos == m_end) {
+        m_pos = m_end = 0;
+    } else if (m_pos > 65536 || (m_pos > 0 && m_buffer.size() - m_end < wanted)) {
+        // Drop what was consumed before growing, so a long session does not
+        // keep every byte it ever read.
+        std::memmove(m_buffer.data(), m_buffer.data() + m_pos, m_end - m_pos);
+        m_end -= m_pos;
         m_pos = 0;
     }
-    m_buffer.append(static_cast<const char *>(data), length);
+    if (m_buffer.size() - m_end < wanted)
+        m_buffer.resize(std::max(m_end + wanted, m_buffer.size() * 2));
+}
+
+void FrameReader::append(const void *data, size_t length)
+{
+    if (!length)
+        return;
+    compact(length);
+    std::memcpy(m_buffer.data() + m_end, data, length);
+    m_end += length;
+}
+
+FrameReader::Room FrameReader::room(size_t min)
+{
+    compact(min);
+    return Room{m_buffer.data() + m_end, m_buffer.size() - m_end};
+}
+
+void FrameReader::commit(size_t length)
+{
+    m_end += std::min(length, m_buffer.size() - m_end);
 }
 
 FrameReader::Result FrameReader::next(Message *out)
 {
-    const size_t avail = m_buffer.size() - m_pos;
+    const size_t avail = m_end - m_pos;
     if (avail < HeaderSize)
         return NeedMore;
     Header h{};
@@ -223,9 +253,9 @@ FrameReader::Result FrameReader::next(Message *out)
     }
     if (avail - HeaderSize < h.length)
         return NeedMore;
-    std::string payload = m_buffer.substr(m_pos + HeaderSize, h.length);
+    out->m_payload.assign(m_buffer.data() + m_pos + HeaderSize, h.length);
     m_pos += HeaderSize + h.length;
-    if (!decodePayload(std::move(payload), out)) {
+    if (!out->decodeFields()) {
         m_error = "malformed fields";
         return Bad;
     }

@@ -191,6 +191,7 @@ private:
     friend class FrameReader;
     friend bool decodePayload(std::string payload, Message *out);
     const Field *find(uint16_t tag) const;
+    bool decodeFields();
     std::string m_payload;
     std::vector<Field> m_fields;
 };
@@ -229,14 +230,33 @@ public:
     enum Result { NeedMore, Ok, Bad };
 
     void append(const void *data, size_t length);
+    // Room for at least min bytes behind what is buffered, so a socket can
+    // be read straight into the reader; commit() then keeps what was
+    // written there. Any room returned before is invalid afterwards.
+    struct Room
+    {
+        char *data;
+        size_t size;
+    };
+    Room room(size_t min);
+    void commit(size_t length);
+    // A message that out held before lends its buffers to the next one, so
+    // a reader that passes the same Message each time allocates nothing
+    // per frame once the buffers have grown.
     Result next(Message *out);
     // Why the last Bad happened, for the debug line.
     const char *error() const { return m_error; }
-    size_t buffered() const { return m_buffer.size() - m_pos; }
+    size_t buffered() const { return m_end - m_pos; }
 
 private:
-    std::string m_buffer;
+    void compact(size_t wanted);
+
+    // Bytes [m_pos, m_end) of m_buffer are unread; the rest is room (a
+    // vector rather than a string so that room is not filled with zeros
+    // for every read).
+    std::vector<char> m_buffer;
     size_t m_pos = 0;
+    size_t m_end = 0;
     const char *m_error = "";
 };
 

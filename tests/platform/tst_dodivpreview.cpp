@@ -26,8 +26,12 @@ struct Preview
     std::atomic<int> late{0};
     RODedePort port = 0;
     std::atomic<DODivHandle> handle{0};
-    // Stops the stream from inside the frame callback after this many frames.
+    // Stops the stream from inside the frame callback after this many frames,
+    // and with it the neighbour, if any.
     std::atomic<int> stopInsideAfter{0};
+    std::atomic<bool> stopFired{false};
+    std::atomic<int> stoppedAt{0}; // frames when it stopped itself
+    Preview *alsoStop = nullptr;
 
     static int onFrame(const void *data, int length, void *user)
     {
@@ -36,13 +40,16 @@ struct Preview
             ++p->late;
         const int n = ++p->frames;
         const int r = p->port ? RODedeInputNetFrame(p->port, data, length) : 0;
-        if (p->stopInsideAfter && n == p->stopInsideAfter) {
+        if (p->stopInsideAfter && n >= p->stopInsideAfter && !p->stopFired.exchange(true)) {
+            p->stoppedAt = n;
             // The first frames may come before the start call returned.
             DODivHandle h;
             while (!(h = p->handle.load()))
                 std::this_thread::yield();
             DODivStopPreview(0, &h);
             p->stopped = true;
+            if (p->alsoStop)
+                p->alsoStop->stop();
         }
         return r;
     }
@@ -190,22 +197,31 @@ private slots:
     {
         Login login(port("nvr"), "admin", AdminPassword);
         QVERIFY(login.online());
-        Preview cut, other;
+        // Enough neighbours that some share the cut stream's IO thread.
+        Preview cut, others[7];
         QVERIFY(cut.start(login.handle, 6, 0));
-        QVERIFY(other.start(login.handle, 7, 1));
+        for (int i = 0; i < 7; ++i)
+            QVERIFY(others[i].start(login.handle, 7 + i, 1));
         QVERIFY(cut.waitCode(DODIV_STREAM_SHOWING));
-        QVERIFY(other.waitCode(DODIV_STREAM_SHOWING));
+        for (Preview &other : others)
+            QVERIFY(other.waitCode(DODIV_STREAM_SHOWING));
         QVERIFY(devsim.ok(cmd("mediaCut", "nvr", {{"kind", "live"}, {"channel", 6}})));
         QVERIFY(cut.waitCode(DODIV_STREAM_BROKEN));
-        // The login and the other stream go on.
-        const int before = other.frames;
-        QTRY_VERIFY(other.frames > before + 5);
+        // The login and the other streams go on.
+        int before[7];
+        for (int i = 0; i < 7; ++i)
+            before[i] = others[i].frames;
+        for (int i = 0; i < 7; ++i)
+            QTRY_VERIFY(others[i].frames > before[i] + 5);
         QCOMPARE(login.events.codesNow(), std::vector<int>{DODIV_STATUS_ONLINE});
         DODivDeviceInfo info;
         QCOMPARE(DODivGetDevInfo(login.handle, &info, sizeof info), 1);
         QCOMPARE(cut.count(DODIV_STREAM_BROKEN), 1);
+        for (Preview &other : others)
+            QCOMPARE(other.count(DODIV_STREAM_BROKEN), 0);
         cut.stop();
-        other.stop();
+        for (Preview &other : others)
+            other.stop();
     }
 
     void refusedStreams_data()
@@ -253,6 +269,36 @@ private slots:
         QCOMPARE(crossings.load(), 1);
         preview.stop();
         RODedeDestroyPlayInstance(preview.port);
+    }
+
+    void stopsAmongStreamsThatGoOn()
+    {
+        Login login(port("nvr"), "admin", AdminPassword);
+        QVERIFY(login.online());
+        // Streams 0 to 3 stop themselves from a frame callback, 3 stops 4
+        // from it as well, 5 is stopped from here, 6 and 7 go on: stops on
+        // an IO thread that keeps serving the others, and a stop of a stream
+        // from the callback of another that may share its thread.
+        Preview previews[8];
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(previews[i].start(login.handle, i, 1));
+        for (Preview &p : previews)
+            QVERIFY(p.waitCode(DODIV_STREAM_SHOWING));
+        previews[3].alsoStop = &previews[4];
+        for (int i = 0; i < 4; ++i)
+            previews[i].stopInsideAfter = previews[i].frames + 4 + i;
+        previews[5].stop();
+        for (int i = 0; i < 5; ++i)
+            QTRY_VERIFY(previews[i].stopped.load());
+        const int before6 = previews[6].frames, before7 = previews[7].frames;
+        QTRY_VERIFY(previews[6].frames > before6 + 10 && previews[7].frames > before7 + 10);
+        QTest::qWait(100);
+        for (Preview &p : previews)
+            QCOMPARE(p.late.load(), 0);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(previews[i].frames.load(), previews[i].stoppedAt.load());
+        for (Preview &p : previews)
+            QCOMPARE(p.count(DODIV_STREAM_BROKEN), 0);
     }
 
     void stopFromTheFrameCallback()

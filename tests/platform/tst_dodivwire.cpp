@@ -5,6 +5,9 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <cstring>
+
 using namespace dodiv;
 
 namespace {
@@ -72,6 +75,55 @@ private slots:
             }
             QCOMPARE(reader.buffered(), size_t(0));
         }
+    }
+
+    void readIntoTheReaderWithOneMessage_data()
+    {
+        QTest::addColumn<int>("chunk");
+        QTest::newRow("byte by byte") << 1;
+        QTest::newRow("odd pieces") << 4093;
+        QTest::newRow("more than the reader keeps before compacting") << 200000;
+    }
+
+    // A socket reads into the reader's room, and one Message takes every
+    // frame in turn: each must carry its own fields and bytes only, across
+    // growth and compaction of the reader's buffer.
+    void readIntoTheReaderWithOneMessage()
+    {
+        QFETCH(int, chunk);
+        std::vector<std::string> payloads;
+        std::string stream;
+        for (int i = 0; i < 12; ++i) {
+            wire::Writer w(wire::MediaData, uint32_t(i));
+            std::string data(size_t(i % 3 == 0 ? 70000 + i : 100 + i), char('a' + i));
+            if (i % 2 == 0)
+                w.u32(wire::TChannel, uint32_t(i));
+            w.bytes(wire::TData, data);
+            const std::string frame = w.finish();
+            payloads.push_back(frame.substr(wire::HeaderSize));
+            stream += frame;
+        }
+        wire::FrameReader reader;
+        wire::Message m;
+        size_t next = 0;
+        for (size_t pos = 0; pos < stream.size();) {
+            const auto room = reader.room(size_t(chunk));
+            QVERIFY(room.size >= size_t(chunk));
+            const size_t n = std::min({size_t(chunk), room.size, stream.size() - pos});
+            std::memcpy(room.data, stream.data() + pos, n);
+            reader.commit(n);
+            pos += n;
+            while (reader.next(&m) == wire::FrameReader::Ok) {
+                QVERIFY(next < payloads.size());
+                QCOMPARE(m.seq, uint32_t(next));
+                QVERIFY(m.payload() == payloads[next]);
+                QCOMPARE(m.has(wire::TChannel), next % 2 == 0);
+                QCOMPARE(m.fields().size(), size_t(next % 2 == 0 ? 2 : 1));
+                ++next;
+            }
+        }
+        QCOMPARE(next, payloads.size());
+        QCOMPARE(reader.buffered(), size_t(0));
     }
 
     void fixedWidthFieldsRequireTheirWidth()
