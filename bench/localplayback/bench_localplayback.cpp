@@ -12,6 +12,8 @@
 
 #include "localplayback/localplayfixture.h"
 
+#include "benchrun.h"
+
 #include "data/lugroupchannel.h"
 #include "device/devicefacade.h"
 #include "localplayback/lutreemodel.h"
@@ -25,19 +27,18 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <sys/resource.h>
 #include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
+
+using BenchRun::cpuSeconds;
 
 namespace {
 
@@ -45,13 +46,6 @@ constexpr int Files = 16;
 constexpr int SixteenWindows = 7; // layout index
 constexpr qint64 Device = 5;
 const QDateTime Start(QDate(2024, 3, 10), QTime(10, 0), Qt::UTC);
-
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 std::shared_ptr<const testmedia::VideoLoop> loopOf(int file)
 {
@@ -124,11 +118,7 @@ PageRun playPage(widget_local_playback &page, double seconds)
     page.play();
     if (!page.syncMaster())
         return r;
-    // The client waits in its event loop between events; a loop around
-    // processEvents() would spin a core and be counted as the page's CPU.
-    QEventLoop loop;
-    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
-    loop.exec();
+    BenchRun::runFor(int(seconds * 1000));
     r.cpu = cpuSeconds() - cpu0;
     const qint64 startUs = qint64(dateTimeToMicroseconds(Start));
     qint64 low = 0, high = 0;
@@ -152,12 +142,6 @@ PageRun playPage(widget_local_playback &page, double seconds)
     return r;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -166,8 +150,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TestHome home;
     QApplication app(argc, argv);
-    const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 10.0;
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const BenchRun::Args args(argc, argv);
+    const double seconds = std::max(1.0, args.number(1, 10.0));
+    const int runs = std::max(1, args.integer(2, 5));
     RODedeInitPlayLib(0, 0, 0);
     LocalPlayFixture::setUp(&app);
 
@@ -221,11 +206,11 @@ int main(int argc, char **argv)
                     (unsigned long long)p.presented, (long long)p.spreadMs);
         std::fflush(stdout);
     }
-    std::printf("ratio median %.2f min %.2f max %.2f over %d runs\n", median(ratios),
-                *std::min_element(ratios.begin(), ratios.end()),
-                *std::max_element(ratios.begin(), ratios.end()), runs);
-    std::printf("per frame median %.2f min %.2f max %.2f\n", median(frameRatios),
-                *std::min_element(frameRatios.begin(), frameRatios.end()),
-                *std::max_element(frameRatios.begin(), frameRatios.end()));
+    const BenchRun::Spread ratio = BenchRun::spreadOf(ratios);
+    const BenchRun::Spread perFrame = BenchRun::spreadOf(frameRatios);
+    std::printf("ratio median %.2f min %.2f max %.2f over %d runs\n", ratio.median, ratio.min,
+                ratio.max, runs);
+    std::printf("per frame median %.2f min %.2f max %.2f\n", perFrame.median, perFrame.min,
+                perFrame.max);
     return 0;
 }

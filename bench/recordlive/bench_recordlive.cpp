@@ -22,6 +22,8 @@
 //        [channels, default 64] [switch phase seconds, default 40]
 //        (pairs 0: the frame check alone)
 
+#include "benchrun.h"
+
 #include "core/serviceslot.h"
 #include "core/settings.h"
 #include "data/luclock.h"
@@ -48,54 +50,27 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <sys/resource.h>
 #include <vector>
+
+using BenchRun::cpuSeconds;
+using BenchRun::runFor;
+using BenchRun::waitUntil;
 
 namespace {
 
 constexpr int ChannelsPerDevice = 16;
 constexpr qint64 FrameUs = 40000;
-
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// The GUI thread waits in its event loop as the client's does.
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool waitUntil(const std::function<bool()> &done, int ms)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        runFor(100);
-    }
-    return true;
-}
 
 double ms(qint64 ns)
 {
@@ -492,10 +467,11 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TestHome home;
     QApplication app(argc, argv);
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
-    const int pairs = argc > 2 ? std::max(0, std::atoi(argv[2])) : 5;
-    const int channels = argc > 3 ? std::clamp(std::atoi(argv[3]), 1, 128) : 64;
-    const double switchSeconds = argc > 4 ? std::max(12.0, std::atof(argv[4])) : 40.0;
+    const BenchRun::Args args(argc, argv);
+    const double seconds = args.number(1, 10.0);
+    const int pairs = std::max(0, args.integer(2, 5));
+    const int channels = std::clamp(args.integer(3, 64), 1, 128);
+    const double switchSeconds = std::max(12.0, args.number(4, 40.0));
     // Only warnings and worse: the record engine's debug lines would cost
     // what is measured.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
@@ -562,11 +538,9 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     }
     if (!ratios.empty()) {
-        std::vector<double> sorted = ratios;
-        std::sort(sorted.begin(), sorted.end());
+        const BenchRun::Spread spread = BenchRun::spreadOf(ratios);
         std::printf("record / receive: median %.3f min %.3f max %.3f over %zu pairs of %.0f s\n",
-                    sorted[sorted.size() / 2], sorted.front(), sorted.back(), sorted.size(),
-                    seconds);
+                    spread.median, spread.min, spread.max, ratios.size(), seconds);
         std::printf("longest schedule-lock hold of a tick: opening %.2f ms, recording %.2f ms\n",
                     ms(worstOpening), ms(worstRecording));
     }

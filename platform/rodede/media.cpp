@@ -9,16 +9,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
+#include <zlib.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavcodec/bsf.h>
 #include <libavformat/avformat.h>
-#include <libavutil/crc.h>
 #include <libavutil/opt.h>
 }
 
@@ -60,14 +62,12 @@ template <typename F> void forEachNal(const std::vector<uint8_t> &b, F f)
     }
 }
 
+// CRC-32 (IEEE, reflected), as a recording computes it for every frame:
+// zlib's runs about four times as fast as libavutil's on this sort of
+// payload. The CRC of no bytes is 0.
 uint32_t crcOf(const uint8_t *data, size_t size)
 {
-    // av_crc compares its pointer with `end - 3`, which wraps below the null
-    // data pointer of an empty payload and has it read from address zero.
-    // The CRC of no bytes is 0.
-    if (size == 0)
-        return 0;
-    return av_crc(av_crc_get_table(AV_CRC_32_IEEE_LE), 0xFFFFFFFFu, data, size) ^ 0xFFFFFFFFu;
+    return uint32_t(crc32_z(0, data, size));
 }
 
 void put16(uint8_t *p, uint16_t v)
@@ -106,6 +106,30 @@ bool writeAll(int fd, const uint8_t *data, size_t size)
         }
         data += w;
         size -= size_t(w);
+    }
+    return true;
+}
+
+// Writes every piece in order; the pieces are used up on the way.
+bool writeAllPieces(int fd, iovec *pieces, size_t count)
+{
+    while (count > 0) {
+        const ssize_t w = ::writev(fd, pieces, int(std::min<size_t>(count, IOV_MAX)));
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        size_t done = size_t(w);
+        while (count > 0 && done >= pieces->iov_len) {
+            done -= pieces->iov_len;
+            ++pieces;
+            --count;
+        }
+        if (count > 0) {
+            pieces->iov_base = static_cast<uint8_t *>(pieces->iov_base) + done;
+            pieces->iov_len -= done;
+        }
     }
     return true;
 }
@@ -522,9 +546,22 @@ public:
 protected:
     bool writePacket(const MediaPacket &packet) override
     {
-        if (packet.isVideo() && packet.key && m_width == 0)
-            pictureSize(packet.data, &m_width, &m_height);
-        return m_writer.write(packet, m_width, m_height);
+        const MediaPacket *one = &packet;
+        return writePackets(&one, 1);
+    }
+    bool writePackets(const MediaPacket *const *packets, size_t count) override
+    {
+        // The size goes into the file header, which goes out with the first
+        // record (a key frame). Looked for there only: a stream whose key
+        // frames carry no SPS would have a parser made for every key frame.
+        if (!m_headerOut) {
+            for (size_t i = 0; i < count && m_width == 0; ++i) {
+                if (packets[i]->isVideo() && packets[i]->key)
+                    pictureSize(packets[i]->data, &m_width, &m_height);
+            }
+            m_headerOut = count > 0;
+        }
+        return m_writer.writeRecords(packets, count, m_width, m_height);
     }
     bool finish() override
     {
@@ -535,6 +572,7 @@ protected:
 private:
     RfWriter m_writer;
     int m_width = 0, m_height = 0;
+    bool m_headerOut = false;
 };
 
 class RawRecorder : public Recorder
@@ -810,35 +848,55 @@ bool RfWriter::open(const std::string &path)
 
 bool RfWriter::write(const MediaPacket &packet, int width, int height)
 {
-    if (m_fd < 0 || packet.data.size() > kRfMaxPayload)
+    const MediaPacket *one = &packet;
+    return writeRecords(&one, 1, width, height);
+}
+
+bool RfWriter::writeRecords(const MediaPacket *const *packets, size_t count, int width, int height)
+{
+    if (m_fd < 0)
         return false;
-    std::vector<uint8_t> buf;
-    if (!m_headerWritten) {
-        buf.resize(kRfHeaderSize, 0);
-        put32(buf.data(), kRfMagic);
-        put16(buf.data() + 4, 1);
-        put16(buf.data() + 6, kRfHeaderSize);
-        std::memcpy(buf.data() + 8, "H264", 4);
-        put16(buf.data() + 12, uint16_t(width));
-        put16(buf.data() + 14, uint16_t(height));
-        put64(buf.data() + 16, packet.timeUs);
+    for (size_t i = 0; i < count; ++i) {
+        if (packets[i]->data.size() > kRfMaxPayload)
+            return false;
+    }
+    if (count == 0)
+        return true;
+    const size_t fileHeader = m_headerWritten ? 0 : size_t(kRfHeaderSize);
+    m_headers.resize(fileHeader + count * kRfRecordHeaderSize);
+    m_pieces.clear();
+    uint8_t *h = m_headers.data();
+    if (fileHeader) {
+        std::memset(h, 0, fileHeader);
+        put32(h, kRfMagic);
+        put16(h + 4, 1);
+        put16(h + 6, kRfHeaderSize);
+        std::memcpy(h + 8, "H264", 4);
+        put16(h + 12, uint16_t(width));
+        put16(h + 14, uint16_t(height));
+        put64(h + 16, packets[0]->timeUs);
+        m_pieces.push_back({h, fileHeader});
+        h += fileHeader;
         m_headerWritten = true;
     }
-    const size_t at = buf.size();
-    buf.resize(at + kRfRecordHeaderSize + packet.data.size());
-    uint8_t *h = buf.data() + at;
-    put32(h, kRfRecordSync);
-    h[4] = uint8_t(packet.type);
-    h[5] = packet.key ? 1 : 0;
-    put16(h + 6, 0);
-    put32(h + 8, uint32_t(packet.data.size()));
-    put32(h + 12, crcOf(packet.data.data(), packet.data.size()));
-    put64(h + 16, packet.timeUs);
-    if (!packet.data.empty())
-        std::memcpy(h + kRfRecordHeaderSize, packet.data.data(), packet.data.size());
-    // One write per record: a killed process leaves whole records and at
-    // most one torn record at the end, which readers skip.
-    return writeAll(m_fd, buf.data(), buf.size());
+    for (size_t i = 0; i < count; ++i) {
+        const MediaPacket &packet = *packets[i];
+        put32(h, kRfRecordSync);
+        h[4] = uint8_t(packet.type);
+        h[5] = packet.key ? 1 : 0;
+        put16(h + 6, 0);
+        put32(h + 8, uint32_t(packet.data.size()));
+        put32(h + 12, crcOf(packet.data.data(), packet.data.size()));
+        put64(h + 16, packet.timeUs);
+        m_pieces.push_back({h, size_t(kRfRecordHeaderSize)});
+        if (!packet.data.empty())
+            m_pieces.push_back({const_cast<uint8_t *>(packet.data.data()), packet.data.size()});
+        h += kRfRecordHeaderSize;
+    }
+    // Records go out in order and are never gone back to: a killed process
+    // leaves whole records and at most one torn record at the end, which
+    // readers skip.
+    return writeAllPieces(m_fd, m_pieces.data(), m_pieces.size());
 }
 
 void RfWriter::close()
@@ -921,27 +979,55 @@ std::unique_ptr<Recorder> Recorder::create(const std::string &path, int containe
     return nullptr;
 }
 
-bool Recorder::write(const MediaPacket &packet)
+bool Recorder::accept(const MediaPacket &packet)
 {
-    if (m_failed || m_closed)
-        return false;
     // Left out before the start: a file must begin with a key frame that
     // is really there.
     if (packet.data.empty() || packet.data.size() > kRfMaxPayload) {
         qCDebug(lcRodede, "record: a frame of %zu bytes is left out", packet.data.size());
-        return true;
+        return false;
     }
     if (!m_started) {
         if (!packet.isVideo() || !packet.key)
-            return true;
+            return false;
         m_started = true;
         m_firstUs = packet.timeUs;
     }
     if (packet.isVideo())
         m_lastUs = std::max(m_lastUs, packet.timeUs);
-    if (!writePacket(packet))
+    return true;
+}
+
+bool Recorder::write(const MediaPacket &packet)
+{
+    if (m_failed || m_closed)
+        return false;
+    if (accept(packet) && !writePacket(packet))
         m_failed = true;
     return !m_failed;
+}
+
+bool Recorder::writeGroup(const MediaPacket *packets, size_t count)
+{
+    if (m_failed || m_closed)
+        return false;
+    m_group.clear();
+    for (size_t i = 0; i < count; ++i) {
+        if (accept(packets[i]))
+            m_group.push_back(&packets[i]);
+    }
+    if (!m_group.empty() && !writePackets(m_group.data(), m_group.size()))
+        m_failed = true;
+    return !m_failed;
+}
+
+bool Recorder::writePackets(const MediaPacket *const *packets, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (!writePacket(*packets[i]))
+            return false;
+    }
+    return true;
 }
 
 bool Recorder::close()

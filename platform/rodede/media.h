@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <sys/uio.h>
 #include <vector>
 
 namespace rodede {
@@ -60,11 +61,18 @@ public:
     bool open(const std::string &path);
     // Writes one record; the file header goes out with the first record.
     bool write(const MediaPacket &packet, int width, int height);
+    // The same bytes as write() for each packet in turn, in one system call
+    // (a few for very many records). Nothing is written and false comes
+    // back when a payload is larger than kRfMaxPayload.
+    bool writeRecords(const MediaPacket *const *packets, size_t count, int width, int height);
     void close();
 
 private:
     int m_fd = -1;
     bool m_headerWritten = false;
+    // Kept between calls: a recording writes without allocating.
+    std::vector<uint8_t> m_headers;
+    std::vector<iovec> m_pieces;
 };
 
 // ---- readers of local files ----
@@ -99,6 +107,9 @@ public:
     // Writing starts at the first key frame; false after a write error. A
     // frame that is empty or larger than kRfMaxPayload is left out.
     bool write(const MediaPacket &packet);
+    // write() for each packet in turn; a container that can takes them in
+    // one go.
+    bool writeGroup(const MediaPacket *packets, size_t count);
     // Finishes the file; false when it could not be completed.
     bool close();
     int64_t firstUs() const { return m_firstUs; }
@@ -107,10 +118,16 @@ public:
 
 protected:
     virtual bool writePacket(const MediaPacket &packet) = 0;
+    // Packets that passed the checks of write(), in order.
+    virtual bool writePackets(const MediaPacket *const *packets, size_t count);
     virtual bool finish() = 0;
     std::string m_path;
 
 private:
+    // Whether the packet belongs in the file; keeps its times.
+    bool accept(const MediaPacket &packet);
+
+    std::vector<const MediaPacket *> m_group;
     bool m_started = false;
     bool m_failed = false;
     bool m_closed = false;

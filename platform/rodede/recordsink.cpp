@@ -11,6 +11,9 @@ namespace {
 // comes; its switches then start the next file at the next key frame.
 constexpr size_t kMaxHeldBytes = 32u << 20;
 constexpr size_t kMaxHeldPackets = 1500;
+// Buffers kept for the next group after a larger one (a long group, a burst
+// of large frames) are given back.
+constexpr size_t kKeptHeldBytes = 4u << 20;
 
 bool isKeyFrame(const MediaPacket &packet)
 {
@@ -20,12 +23,28 @@ bool isKeyFrame(const MediaPacket &packet)
 
 void RecordSink::flushHeld()
 {
-    if (m_recorder) {
-        for (const MediaPacket &packet : m_held)
-            m_recorder->write(packet);
-    }
-    m_held.clear();
+    if (m_recorder && m_heldCount > 0)
+        m_recorder->writeGroup(m_held.data(), m_heldCount);
+    if (m_heldBytes > kKeptHeldBytes)
+        std::vector<MediaPacket>().swap(m_held);
+    m_heldCount = 0;
     m_heldBytes = 0;
+}
+
+void RecordSink::hold(const MediaPacket &packet)
+{
+    if (m_heldCount == m_held.size()) {
+        m_held.push_back(packet);
+    } else {
+        MediaPacket &kept = m_held[m_heldCount];
+        kept.data.assign(packet.data.cbegin(), packet.data.cend());
+        kept.timeUs = packet.timeUs;
+        kept.type = packet.type;
+        kept.key = packet.key;
+        kept.snapshot = packet.snapshot;
+    }
+    ++m_heldCount;
+    m_heldBytes += packet.data.size();
 }
 
 int RecordSink::start(const char *path, const char *picturePath, int containerKind)
@@ -48,6 +67,7 @@ int RecordSink::stop(int64_t *firstUs, int64_t *lastUs)
     {
         std::lock_guard lock(m_mutex);
         flushHeld();
+        std::vector<MediaPacket>().swap(m_held); // nothing to hold until the next record
         r = std::move(m_recorder);
         m_picturePath.clear();
     }
@@ -109,7 +129,7 @@ int RecordSink::switchAtKey(const char *path, const char *picturePath, int conta
         // of its frames: written at once, the frames after it would go
         // straight to the file, and a second switch before the next key
         // frame would find nothing to open the file after it with.
-        if (m_held.empty() || !isKeyFrame(m_held.front()))
+        if (m_heldCount == 0 || !isKeyFrame(m_held.front()))
             flushHeld();
         old = std::move(m_recorder);
         m_recorder = std::move(next);
@@ -132,14 +152,13 @@ void RecordSink::write(const MediaPacket &packet)
         return;
     if (isKeyFrame(packet))
         flushHeld();
-    else if (m_held.empty()) {
+    else if (m_heldCount == 0) {
         // Nothing since a key frame to keep together with.
         m_recorder->write(packet);
         return;
     }
-    m_held.push_back(packet);
-    m_heldBytes += packet.data.size();
-    if (m_heldBytes > kMaxHeldBytes || m_held.size() > kMaxHeldPackets)
+    hold(packet);
+    if (m_heldBytes > kMaxHeldBytes || m_heldCount > kMaxHeldPackets)
         flushHeld();
 }
 

@@ -49,12 +49,18 @@ public:
 private:
     // Writes the held frames to the current file; caller holds the lock.
     void flushHeld();
+    // Copies a frame into the held group; caller holds the lock.
+    void hold(const MediaPacket &packet);
     // The file a switch goes on in; null when there is no path, no record
     // to switch from, or the file cannot be made.
     std::unique_ptr<Recorder> openNextFile(const char *path, int containerKind);
 
     std::mutex m_mutex;
+    // The held group is the first m_heldCount; the packets after them keep
+    // their buffers for the next group, so that holding a frame is a copy
+    // and not an allocation.
     std::vector<MediaPacket> m_held;
+    size_t m_heldCount = 0;
     size_t m_heldBytes = 0;
     std::unique_ptr<Recorder> m_recorder;
     std::string m_picturePath;

@@ -262,12 +262,17 @@ void LULocalRecordOperator::tick()
     // commit: one disk flush, where a row each kept the schedule lock for
     // a second when 64 channels switched together.
     const DbTransaction indexRows;
+    // One reading of the clock for the whole tick: a local time costs a
+    // conversion each time it is read or compared, and 64 channels read it
+    // every second.
+    const QDateTime now = LUClock::instance()->now();
+    const qint64 nowMs = now.toMSecsSinceEpoch();
     for (LULocalRecordStrategy *strategy : LURecordScheModelManager::instance()->strategies()) {
-        m_scheduleState = isInRecordSchedule(strategy);
+        m_scheduleState = isInRecordSchedule(strategy, now);
         for (LUGroupChannel *channel : std::as_const(strategy->channels))
-            evaluateChannel(channel);
+            evaluateChannel(channel, nowMs);
     }
-    const QDate today = LUClock::instance()->now().date();
+    const QDate today = now.date();
     const bool dateChanged = today != m_lastDate;
     m_lastDate = today;
     // A file holds one day of stream time: every recording channel is
@@ -292,11 +297,11 @@ void LULocalRecordOperator::refreshStrategyTimes()
     }
 }
 
-int LULocalRecordOperator::isInRecordSchedule(const LULocalRecordStrategy *strategy) const
+int LULocalRecordOperator::isInRecordSchedule(const LULocalRecordStrategy *strategy,
+                                              const QDateTime &now) const
 {
     if (!strategy)
         return -2;
-    const QDateTime now = LUClock::instance()->now();
     const int weekDay = now.date().dayOfWeek();
     const int slot = halfHourSlot(now.time().hour(), now.time().minute());
     for (const LULocalRecordStrategyTime &time : m_strategyTimes.value(strategy->ID)) {
@@ -307,7 +312,7 @@ int LULocalRecordOperator::isInRecordSchedule(const LULocalRecordStrategy *strat
     return -1;
 }
 
-void LULocalRecordOperator::evaluateChannel(LUGroupChannel *channel)
+void LULocalRecordOperator::evaluateChannel(LUGroupChannel *channel, qint64 nowMs)
 {
     const LUDevice *device = channel->realDevice;
     // A device that is offline or connecting keeps its channels as they are;
@@ -318,7 +323,7 @@ void LULocalRecordOperator::evaluateChannel(LUGroupChannel *channel)
         startChannelRecord(channel);
     else
         stopChannelRecord(channel, false);
-    switchFileIfDue(channel);
+    switchFileIfDue(channel, nowMs);
 }
 
 void LULocalRecordOperator::startChannelRecord(LUGroupChannel *channel)
@@ -500,27 +505,26 @@ void LULocalRecordOperator::stopChannelRecord(LUGroupChannel *channel, bool clea
     qCDebug(lcRecord).noquote() << "stopRecord:" << channel->Name;
 }
 
-void LULocalRecordOperator::switchFileIfDue(LUGroupChannel *channel)
+void LULocalRecordOperator::switchFileIfDue(LUGroupChannel *channel, qint64 nowMs)
 {
     const LULocalRecordStrategy *strategy = channel->recordStrategy;
     if (!strategy)
         return;
-    const QDateTime now = LUClock::instance()->now();
     const auto reference = m_switchRef.constFind(channel);
     // A PC clock set back (by hand, by the time service, at the end of
     // summer time) would hold every switch until it caught up again: the
     // period then counts from now.
-    if (reference == m_switchRef.cend() || !reference->isValid() || *reference > now) {
-        m_switchRef.insert(channel, now);
+    if (reference == m_switchRef.cend() || *reference > nowMs) {
+        m_switchRef.insert(channel, nowMs);
         return;
     }
     // A stream that has not reached recording yet keeps the period running:
     // the switch is made at the first tick it records, not a period later.
     const auto stream = m_streams.constFind(channel);
-    if (reference->secsTo(now) < qint64(quint16(strategy->SwitchFileTime)) * 60 ||
+    if ((nowMs - *reference) / 1000 < qint64(quint16(strategy->SwitchFileTime)) * 60 ||
         stream == m_streams.cend() || !stream->recording)
         return;
-    m_switchRef.insert(channel, now);
+    m_switchRef.insert(channel, nowMs);
     continueInNextFile(channel);
 }
 

@@ -141,13 +141,13 @@ private:
 
     void tick();
     void refreshStrategyTimes();
-    int isInRecordSchedule(const LULocalRecordStrategy *strategy) const;
-    void evaluateChannel(LUGroupChannel *channel);
+    int isInRecordSchedule(const LULocalRecordStrategy *strategy, const QDateTime &now) const;
+    void evaluateChannel(LUGroupChannel *channel, qint64 nowMs);
     void startChannelRecord(LUGroupChannel *channel);
     void openStreamAndRecord(QLUFactory *session, LUGroupChannel *channel);
     void startRecordFile(QLUFactory *session, LUGroupChannel *channel);
     void stopChannelRecord(LUGroupChannel *channel, bool clearFlags);
-    void switchFileIfDue(LUGroupChannel *channel);
+    void switchFileIfDue(LUGroupChannel *channel, qint64 nowMs);
     void splitIfDayChanged(LUGroupChannel *channel);
     void continueInNextFile(LUGroupChannel *channel);
     // Stops the file of the stream; its entry is closed only when the stop
@@ -178,7 +178,8 @@ private:
     QThread *m_thread = nullptr;
     QHash<qint64, QList<LULocalRecordStrategyTime>> m_strategyTimes;
     QHash<LUGroupChannel *, Stream> m_streams;
-    QHash<LUGroupChannel *, QDateTime> m_switchRef;
+    // When each channel's switch period began, ms since the epoch.
+    QHash<LUGroupChannel *, qint64> m_switchRef;
     QHash<qint64, int> m_status;
     std::atomic<bool> m_measureTickLock{false};
     std::atomic<qint64> m_longestTickLockNs{0};

@@ -80,6 +80,59 @@ RODedeLocalRecordBlock recordBlock(const QByteArray &path, const QByteArray &pic
     return b;
 }
 
+// CRC-32 as the record format defines it, bit by bit.
+uint32_t referenceCrc(const std::vector<uint8_t> &data)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const uint8_t byte : data) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// The bytes of a ".rf" file holding these packets, laid out as the format
+// describes it (little-endian fields).
+QByteArray rfBytes(const std::vector<rodede::MediaPacket> &packets, int width, int height)
+{
+    QByteArray out;
+    const auto put = [&out](uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.append(char((value >> (8 * i)) & 0xFF));
+    };
+    out.append("OCRF");
+    put(1, 2);
+    put(64, 2);
+    out.append("H264");
+    put(uint64_t(width), 2);
+    put(uint64_t(height), 2);
+    put(uint64_t(packets.front().timeUs), 8);
+    out.append(QByteArray(64 - out.size(), '\0'));
+    for (const rodede::MediaPacket &p : packets) {
+        out.append("RFR1");
+        put(uint64_t(p.type), 1);
+        put(p.key ? 1 : 0, 1);
+        put(0, 2);
+        put(p.data.size(), 4);
+        put(referenceCrc(p.data), 4);
+        put(uint64_t(p.timeUs), 8);
+        out.append(reinterpret_cast<const char *>(p.data.data()), qsizetype(p.data.size()));
+    }
+    return out;
+}
+
+rodede::MediaPacket packetOf(std::vector<uint8_t> data, int64_t timeUs, bool key,
+                             rodede::PacketType type = rodede::PacketType::Video)
+{
+    rodede::MediaPacket p;
+    p.data = std::move(data);
+    p.timeUs = timeUs;
+    p.key = key;
+    p.type = type;
+    return p;
+}
+
 // The child of the crash test: records and waits to be killed.
 int childRecord(const QByteArray &path)
 {
@@ -271,6 +324,76 @@ private slots:
         QCOMPARE(reader.size(), QSize(704, 576));
         QVERIFY(RODedeCapturePicture(port, "/nonexistent-dir/x.png") != RODEDE_OK);
         RODedeDestroyPlayInstance(port);
+    }
+
+    void recordWritesTheFileFormat_data()
+    {
+        QTest::addColumn<QString>("stream");
+        QTest::addColumn<int>("groupSize"); // 0: frame by frame
+        for (const char *stream : {"a second", "left out", "many small"}) {
+            for (const int groupSize : {0, 7, 100000})
+                QTest::addRow("%s, groups of %d", stream, groupSize) << stream << groupSize;
+        }
+    }
+
+    // However the frames reach the recorder, one at a time or in groups
+    // (the held group of a live record), the file has the same bytes: the
+    // stored files and every reader depend on them.
+    void recordWritesTheFileFormat()
+    {
+        QFETCH(QString, stream);
+        QFETCH(int, groupSize);
+        using rodede::MediaPacket;
+        using rodede::PacketType;
+        auto loop = testmedia::VideoLoop::get(testmedia::Resolution::CIF, 1);
+        const int64_t frame = loop->frameDurationUs();
+        int64_t t = baseTimeUs();
+        std::vector<MediaPacket> in;
+        std::vector<MediaPacket> kept;
+        const auto both = [&](MediaPacket p) {
+            in.push_back(p);
+            kept.push_back(std::move(p));
+        };
+        if (stream == QLatin1String("a second")) {
+            for (int i = 0; i < loop->fps(); ++i, t += frame)
+                both(packetOf(loop->frames()[size_t(i)].data, t, loop->frames()[size_t(i)].key));
+        } else if (stream == QLatin1String("left out")) {
+            in.push_back(packetOf(loop->frames()[1].data, t, false));
+            in.push_back(packetOf({1, 2, 3}, t, false, PacketType::AudioPcmu));
+            both(packetOf(loop->frames()[0].data, t += frame, true));
+            in.push_back(packetOf({}, t += frame, false));
+            in.push_back(packetOf(std::vector<uint8_t>(rodede::kRfMaxPayload + 1, 7), t, false));
+            // The CRC-32 check value: the CRC of "123456789" is CBF43926.
+            both(packetOf({'1', '2', '3', '4', '5', '6', '7', '8', '9'}, t, false));
+            both(packetOf({9, 8, 7}, t, false, PacketType::AudioPcma));
+        } else {
+            // More records than one system call takes pieces for.
+            both(packetOf(loop->frames()[0].data, t, true));
+            for (int i = 1; i < 1500; ++i)
+                both(packetOf(std::vector<uint8_t>(size_t(1 + i % 97), uint8_t(i)), t += frame,
+                              false));
+        }
+        if (stream == QLatin1String("left out")) {
+            const QByteArray crc = rfBytes({kept[1]}, 0, 0).mid(64 + 12, 4);
+            QCOMPARE(crc, QByteArray::fromHex("2639f4cb"));
+        }
+
+        const QString name = path(QStringLiteral("format.rf"));
+        auto recorder = rodede::Recorder::create(name.toStdString(), 0);
+        QVERIFY(recorder);
+        for (size_t at = 0; at < in.size();) {
+            const size_t n = groupSize ? std::min(in.size() - at, size_t(groupSize)) : 1;
+            QVERIFY(groupSize ? recorder->writeGroup(&in[at], n) : recorder->write(in[at]));
+            at += n;
+        }
+        QVERIFY(recorder->close());
+        QCOMPARE(recorder->firstUs(), kept.front().timeUs);
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        const QByteArray expected = rfBytes(kept, loop->width(), loop->height());
+        QCOMPARE(written.size(), expected.size());
+        QVERIFY(written == expected);
     }
 
     void recordFilesCarryTheirMagic_data()

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+// What the plain benchmark programs share: their arguments, the CPU time of
+// the process, waiting in the event loop and the summary of their runs.
+namespace BenchRun {
+
+// The positional arguments of main(): argument `index` (1 for the first),
+// or the fallback when it is not given.
+class Args
+{
+public:
+    Args(int argc, char **argv) : m_argc(argc), m_argv(argv) {}
+    double number(int index, double fallback) const;
+    int integer(int index, int fallback) const;
+
+private:
+    int m_argc;
+    char **m_argv;
+};
+
+// User and system CPU seconds of the whole process, every thread.
+double cpuSeconds();
+
+// The GUI thread waits in its event loop as the client's does: a loop of
+// processEvents() would spin a core and count its own polling.
+void runFor(int ms);
+// Runs the event loop until done() or ms have passed; whether done.
+bool waitUntil(const std::function<bool()> &done, int ms);
+
+struct Spread
+{
+    double median = 0;
+    double min = 0;
+    double max = 0;
+};
+// The median (of the middle two for an even count), min and max; zeros
+// for no values.
+Spread spreadOf(std::vector<double> values);
+
+} // namespace BenchRun
