@@ -27,11 +27,11 @@
 #include "support/testhome.h"
 #include "widgets/model_msghelper.h"
 
+#include "benchrun.h"
 #include "rodede/rodedetest.h"
 #include "testmedia/testmedia.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QTimer>
 #include <QStackedWidget>
 
@@ -40,7 +40,6 @@
 #include <chrono>
 #include <cstdio>
 #include <pthread.h>
-#include <sys/resource.h>
 #include <thread>
 
 extern "C" {
@@ -51,28 +50,12 @@ namespace {
 
 constexpr int ChannelsPerDevice = 16;
 
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// The GUI thread waits in its event loop as an application does; a loop
-// of processEvents would spin and count its own polling as the client's.
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 double bareDecode(int n, double seconds, testmedia::Resolution resolution)
 {
     std::vector<std::shared_ptr<const testmedia::VideoLoop>> loops;
     for (int i = 0; i < n; ++i)
         loops.push_back(testmedia::VideoLoop::get(resolution, i % 8));
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = BenchRun::cpuSeconds();
     std::vector<std::thread> threads;
     for (int s = 0; s < n; ++s) {
         threads.emplace_back([&, s] {
@@ -104,7 +87,7 @@ double bareDecode(int n, double seconds, testmedia::Resolution resolution)
     }
     for (auto &t : threads)
         t.join();
-    return cpuSeconds() - cpu0;
+    return BenchRun::cpuSeconds() - cpu0;
 }
 
 struct GridRun
@@ -143,9 +126,9 @@ GridRun gridRun(const std::vector<std::unique_ptr<TreeDevice>> &devices, int cha
         return true;
     };
     const auto waitStart = std::chrono::steady_clock::now();
-    runFor(3000);
+    BenchRun::runFor(3000);
     while (!allPainting() && std::chrono::steady_clock::now() - waitStart < std::chrono::seconds(60))
-        runFor(500);
+        BenchRun::runFor(500);
     // Pictures decoded in the measure, beside those painted: a stream that
     // catches up after a stall delivers more than its rate, and more
     // paints than pictures would be repaints of a picture already shown.
@@ -161,9 +144,9 @@ GridRun gridRun(const std::vector<std::unique_ptr<TreeDevice>> &devices, int cha
         repaintedBefore.push_back(f->pane()->surface()->repaintedFrames());
         decodedBefore.push_back(decodedNow(f->pane()));
     }
-    const double cpu0 = cpuSeconds();
-    runFor(int(seconds * 1000));
-    r.cpu = cpuSeconds() - cpu0;
+    const double cpu0 = BenchRun::cpuSeconds();
+    BenchRun::runFor(int(seconds * 1000));
+    r.cpu = BenchRun::cpuSeconds() - cpu0;
     for (size_t i = 0; i < size_t(screen->frames().size()); ++i) {
         PreviewVideo *pane = screen->frames()[qsizetype(i)]->pane();
         r.painted += pane->surface()->paintedFrames() - paintedBefore[i];
@@ -176,7 +159,7 @@ GridRun gridRun(const std::vector<std::unique_ptr<TreeDevice>> &devices, int cha
         }
     }
     screen->stopAllPreview();
-    runFor(300);
+    BenchRun::runFor(300);
     window.removeWidget(screen);
     delete screen;
     return r;
@@ -190,11 +173,12 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TestHome home;
     QApplication app(argc, argv);
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
-    const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    const int channels = argc > 3 ? std::clamp(std::atoi(argv[3]), 1, 128) : 64;
-    const int layoutIndex = argc > 4 ? std::atoi(argv[4]) : 16;
-    const int sub = argc > 5 ? std::atoi(argv[5]) : 0;
+    const BenchRun::Args args(argc, argv);
+    const double seconds = args.number(1, 10.0);
+    const int pairs = std::max(1, args.integer(2, 5));
+    const int channels = std::clamp(args.integer(3, 64), 1, 128);
+    const int layoutIndex = args.integer(4, 16);
+    const int sub = args.integer(5, 0);
     // Beyond 64 windows only with the edition that allows them.
     Settings::instance()->setEditionFlag(8, channels > 64);
     ClientDb::setUp();
@@ -262,9 +246,9 @@ int main(int argc, char **argv)
     }
     PaneSessions::install(nullptr);
     DevCleanup();
-    std::sort(ratios.begin(), ratios.end());
+    const BenchRun::Spread spread = BenchRun::spreadOf(ratios);
     std::printf("channels %d layout %d %s: ratio median %.2f min %.2f max %.2f over %d pairs\n",
-                channels, layoutIndex, sub ? "CIF sub" : "D1 main", ratios[ratios.size() / 2],
-                ratios.front(), ratios.back(), int(ratios.size()));
+                channels, layoutIndex, sub ? "CIF sub" : "D1 main", spread.median, spread.min,
+                spread.max, int(ratios.size()));
     return 0;
 }
