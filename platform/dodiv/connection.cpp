@@ -20,12 +20,6 @@ namespace {
 constexpr uint32_t ProtocolVersion = 1;
 constexpr size_t InfoSize = sizeof(DODivDeviceInfo);
 
-int msUntil(Connection::Clock::time_point t, Connection::Clock::time_point now)
-{
-    const auto d = duration_cast<milliseconds>(t - now).count();
-    return d < 0 ? 0 : (d > 3600000 ? 3600000 : int(d));
-}
-
 bool isReplyKind(uint16_t kind)
 {
     return kind == wire::ParamReply || kind == wire::Result || kind == wire::RecordReply ||

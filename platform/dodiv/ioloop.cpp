@@ -42,17 +42,6 @@ size_t loopCount()
 
 } // namespace
 
-int msUntil(std::chrono::steady_clock::time_point t, std::chrono::steady_clock::time_point now)
-{
-    using namespace std::chrono;
-    if (t == steady_clock::time_point::max())
-        return 3600000;
-    const auto d = duration_cast<milliseconds>(t - now).count();
-    // Rounded up: a wait that ends just before the time would spin.
-    const bool early = now + milliseconds(d) < t;
-    return d < 0 ? 0 : (d >= 3600000 ? 3600000 : int(d) + (early ? 1 : 0));
-}
-
 struct IoLoop::Entry
 {
     std::shared_ptr<Stream> stream; // null once it left the loop

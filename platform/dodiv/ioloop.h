@@ -22,9 +22,6 @@ namespace dodiv {
 
 class Stream;
 
-// Milliseconds to wait for t, rounded up, at most an hour.
-int msUntil(std::chrono::steady_clock::time_point t, std::chrono::steady_clock::time_point now);
-
 class IoLoop
 {
 public:

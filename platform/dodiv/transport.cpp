@@ -48,6 +48,16 @@ int waitFor(int fd, short events, int timeoutMs, int wakeFd)
     }
 }
 
+int msUntil(Clock::time_point t, Clock::time_point now)
+{
+    if (t == Clock::time_point::max())
+        return 3600000;
+    const auto d = std::chrono::duration_cast<std::chrono::milliseconds>(t - now).count();
+    // Rounded up: a wait that ends just before the time would spin.
+    const bool early = now + std::chrono::milliseconds(d) < t;
+    return d < 0 ? 0 : (d >= 3600000 ? 3600000 : int(d) + (early ? 1 : 0));
+}
+
 void blockSigpipe()
 {
     sigset_t set;

@@ -4,6 +4,7 @@
 // non-blocking mode. Waits honour a wake descriptor so that a stop request
 // interrupts a connect or a handshake at once.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -57,6 +58,9 @@ private:
 // Waits until fd has one of events or the wake descriptor is readable.
 // Returns 1 ready, 0 time-out, -1 woken or error.
 int waitFor(int fd, short events, int timeoutMs, int wakeFd);
+
+// Milliseconds to wait for t, rounded up, at most an hour.
+int msUntil(std::chrono::steady_clock::time_point t, std::chrono::steady_clock::time_point now);
 
 // The SSL context of every session: TLS 1.2 or later, no chain
 // verification (devices are self-signed; the fingerprint is pinned).
