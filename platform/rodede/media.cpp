@@ -554,12 +554,11 @@ protected:
         // The size goes into the file header, which goes out with the first
         // record (a key frame). Looked for there only: a stream whose key
         // frames carry no SPS would have a parser made for every key frame.
-        if (!m_headerOut) {
+        if (!m_writer.headerWritten()) {
             for (size_t i = 0; i < count && m_width == 0; ++i) {
                 if (packets[i]->isVideo() && packets[i]->key)
                     pictureSize(packets[i]->data, &m_width, &m_height);
             }
-            m_headerOut = count > 0;
         }
         return m_writer.writeRecords(packets, count, m_width, m_height);
     }
@@ -572,7 +571,6 @@ protected:
 private:
     RfWriter m_writer;
     int m_width = 0, m_height = 0;
-    bool m_headerOut = false;
 };
 
 class RawRecorder : public Recorder

@@ -66,6 +66,7 @@ public:
     // back when a payload is larger than kRfMaxPayload.
     bool writeRecords(const MediaPacket *const *packets, size_t count, int width, int height);
     void close();
+    bool headerWritten() const { return m_headerWritten; }
 
 private:
     int m_fd = -1;

@@ -33,16 +33,11 @@ void RecordSink::flushHeld()
 
 void RecordSink::hold(const MediaPacket &packet)
 {
-    if (m_heldCount == m_held.size()) {
+    // A copy into a kept packet refills its buffer when that is large enough.
+    if (m_heldCount == m_held.size())
         m_held.push_back(packet);
-    } else {
-        MediaPacket &kept = m_held[m_heldCount];
-        kept.data.assign(packet.data.cbegin(), packet.data.cend());
-        kept.timeUs = packet.timeUs;
-        kept.type = packet.type;
-        kept.key = packet.key;
-        kept.snapshot = packet.snapshot;
-    }
+    else
+        m_held[m_heldCount] = packet;
     ++m_heldCount;
     m_heldBytes += packet.data.size();
 }
