@@ -11,24 +11,26 @@
 // The process-wide models and users of a page test, made the way start-up
 // makes them, without a database of users.
 
-// A new super user logged in (the previous user record is deleted).
-inline void loginSuper()
+// A new user record logged in (the previous one is deleted).
+inline void loginAs(int id, const QString &name, quint8 type)
 {
     auto *user = new LUUser;
-    user->ID = 1;
-    user->Name = QStringLiteral("super");
-    user->Type = LUUser::SuperUser;
+    user->ID = id;
+    user->Name = name;
+    user->Type = type;
     Service::setCurUser(user);
+}
+
+// A new super user logged in.
+inline void loginSuper()
+{
+    loginAs(1, QStringLiteral("super"), LUUser::SuperUser);
 }
 
 // A new operator without any right logged in.
 inline void loginOperator()
 {
-    auto *user = new LUUser;
-    user->ID = 99;
-    user->Name = QStringLiteral("op");
-    user->Type = LUUser::Operator;
-    Service::setCurUser(user);
+    loginAs(99, QStringLiteral("op"), LUUser::Operator);
 }
 
 // The message helper, a super user and an empty group model.
