@@ -3,11 +3,11 @@
 // grid of a 1920 x 1080 window through the facade, the panes and the player
 // (network receive, decode, conversion, paint), and bare libavcodec decoding
 // of the same test pictures at the same pace, one thread per stream, in
-// interleaved pairs. The emulator runs in its own process, so its cost is
-// not counted. Prints each pair's CPU seconds, the ratio, frames dropped by
-// the players, pictures decoded and painted, and how many of those paints
-// showed a picture painted before ("again"), then the median ratio with min
-// and max.
+// interleaved pairs whose order alternates. The emulator runs in its own
+// process, so its cost is not counted. Prints each pair's CPU seconds, the
+// ratio, frames dropped by the players, pictures decoded and painted, and
+// how many of those paints showed a picture painted before ("again"), then
+// the median ratio with min and max.
 //
 // Usage: bench_grid [seconds, default 10] [pairs, default 5] [channels,
 // default 64] [layout index, default 16 (64 windows)] [sub: 0 main D1, 1 CIF]
@@ -201,7 +201,7 @@ int main(int argc, char **argv)
     }
     TestSessions sessions;
     PaneSessions::install(&sessions);
-    std::vector<double> ratios;
+    std::vector<double> ratios, perPictures;
     {
         std::vector<std::unique_ptr<TreeDevice>> devices;
         for (int d = 0; d < deviceCount; ++d) {
@@ -218,6 +218,11 @@ int main(int argc, char **argv)
                     "ratio", "/pic", "playing", "dropped", "decoded", "painted", "again");
         int reruns = 0;
         for (int p = 0; p < pairs; ++p) {
+            // Every other pair decodes bare first, so that a machine that
+            // grows busier or quieter during the run does not favour one
+            // side.
+            const bool bareFirst = p % 2 == 1;
+            const double bareBefore = bareFirst ? bareDecode(channels, seconds, resolution) : 0;
             const GridRun g = gridRun(devices, channels, layoutIndex, sub ? 1 : 0, seconds);
             // A stream whose connection failed (the emulator's handshakes
             // time out on a loaded machine) leaves less work than the bare
@@ -229,7 +234,7 @@ int main(int argc, char **argv)
                 --p;
                 continue;
             }
-            const double b = bareDecode(channels, seconds, resolution);
+            const double b = bareFirst ? bareBefore : bareDecode(channels, seconds, resolution);
             ratios.push_back(b > 0 ? g.cpu / b : 0);
             // The same ratio per decoded picture: a stream that fell behind
             // or caught up during the measure changes the client's work,
@@ -237,6 +242,7 @@ int main(int argc, char **argv)
             const double fed = double(channels) * int(seconds * 25);
             const double perPicture =
                 g.decoded > 0 && b > 0 ? (g.cpu / double(g.decoded)) / (b / fed) : 0;
+            perPictures.push_back(perPicture);
             std::printf("%4d %8.2fs %8.2fs %6.2f %6.2f %8llu %8llu %8llu %8llu %8llu\n", p + 1,
                         b, g.cpu, ratios.back(), perPicture, (unsigned long long)g.playing,
                         (unsigned long long)g.dropped, (unsigned long long)g.decoded,
@@ -247,8 +253,10 @@ int main(int argc, char **argv)
     PaneSessions::install(nullptr);
     DevCleanup();
     const BenchRun::Spread spread = BenchRun::spreadOf(ratios);
-    std::printf("channels %d layout %d %s: ratio median %.2f min %.2f max %.2f over %d pairs\n",
+    const BenchRun::Spread perPicture = BenchRun::spreadOf(perPictures);
+    std::printf("channels %d layout %d %s: ratio median %.2f min %.2f max %.2f, per decoded "
+                "picture median %.2f min %.2f max %.2f, over %d pairs\n",
                 channels, layoutIndex, sub ? "CIF sub" : "D1 main", spread.median, spread.min,
-                spread.max, int(ratios.size()));
+                spread.max, perPicture.median, perPicture.min, perPicture.max, int(ratios.size()));
     return 0;
 }
