@@ -18,8 +18,13 @@
 // 3. The longest hold of the schedule lock by one tick, while the streams
 //    open, while they record, and while they switch files.
 //
+// With a fifth argument 1, the CPU figure is measured instead with twice
+// the channels, one half recording while the other only receives, each
+// thread's CPU counted to its half (see halves()); no frame check then.
+//
 // Usage: bench_recordlive [seconds per side, default 10] [pairs, default 5]
 //        [channels, default 64] [switch phase seconds, default 40]
+//        [1: both sides at the same time]
 //        (pairs 0: the frame check alone)
 
 #include "benchrun.h"
@@ -61,6 +66,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 using BenchRun::cpuSeconds;
@@ -180,36 +186,60 @@ struct Side
     int streams = 0;
 };
 
+// The streams of `channels` opened as the operator opens them, without a
+// file; each handle is null where the stream did not open.
+class Receivers
+{
+public:
+    explicit Receivers(const QList<LUGroupChannel *> &channels) : m_channels(channels)
+    {
+        for (LUGroupChannel *channel : std::as_const(m_channels)) {
+            const PreviewRequest request{channel->NO, 0, 0, 1, qintptr(&m_receiver), &m_receiver,
+                                         3};
+            const PreviewWindow noWindow{nullptr, 0, 0, 0};
+            m_handles.push_back(
+                DevStartPreview(channel->realDevice->getSession(), &request, &noWindow));
+        }
+    }
+    ~Receivers()
+    {
+        for (qsizetype i = 0; i < m_channels.size(); ++i) {
+            if (m_handles[size_t(i)])
+                DevStopPreview(m_channels[i]->realDevice->getSession(), m_handles[size_t(i)]);
+        }
+        runFor(300);
+    }
+    // Streams that delivered a frame.
+    int receiving() const
+    {
+        int n = 0;
+        for (qsizetype i = 0; i < m_channels.size(); ++i)
+            n += m_handles[size_t(i)] && streamTime(m_channels[i], m_handles[size_t(i)]) != 0;
+        return n;
+    }
+    bool waitAll() const
+    {
+        const bool all = waitUntil([&] { return receiving() == m_channels.size(); }, 60000);
+        runFor(1000);
+        return all;
+    }
+
+private:
+    QObject m_receiver;
+    QList<LUGroupChannel *> m_channels;
+    std::vector<PlayHandle *> m_handles;
+};
+
 // The streams opened as the operator opens them, without a file.
 Side receiveOnly(Installation &site, double seconds)
 {
-    QObject receiver;
-    std::vector<PlayHandle *> handles;
-    for (LUGroupChannel *channel : std::as_const(site.channels)) {
-        const PreviewRequest request{channel->NO, 0, 0, 1, qintptr(&receiver), &receiver, 3};
-        const PreviewWindow noWindow{nullptr, 0, 0, 0};
-        handles.push_back(DevStartPreview(channel->realDevice->getSession(), &request, &noWindow));
-    }
-    const auto allReceive = [&] {
-        for (qsizetype i = 0; i < site.channels.size(); ++i) {
-            if (!handles[size_t(i)] || streamTime(site.channels[i], handles[size_t(i)]) == 0)
-                return false;
-        }
-        return true;
-    };
     Side side;
-    waitUntil(allReceive, 60000);
-    runFor(1000);
-    for (qsizetype i = 0; i < site.channels.size(); ++i)
-        side.streams += handles[size_t(i)] && streamTime(site.channels[i], handles[size_t(i)]);
+    Receivers receivers(site.channels);
+    receivers.waitAll();
+    side.streams = receivers.receiving();
     const double cpu0 = cpuSeconds();
     runFor(int(seconds * 1000));
     side.cpu = cpuSeconds() - cpu0;
-    for (qsizetype i = 0; i < site.channels.size(); ++i) {
-        if (handles[size_t(i)])
-            DevStopPreview(site.channels[i]->realDevice->getSession(), handles[size_t(i)]);
-    }
-    runFor(300);
     return side;
 }
 
@@ -222,17 +252,17 @@ struct RecordRun
     qint64 ticks = 0;
 };
 
-int recordingCount(const Installation &site)
+int recordingCount(const QList<LUGroupChannel *> &channels)
 {
     LULocalRecordOperator *recorder = LULocalRecordOperator::instance();
-    return int(std::count_if(site.channels.cbegin(), site.channels.cend(),
+    return int(std::count_if(channels.cbegin(), channels.cend(),
                              [&](LUGroupChannel *c) { return recorder->isRecording(c); }));
 }
 
-int picturesMade(const Installation &site)
+int picturesMade(const QList<LUGroupChannel *> &channels)
 {
     LULocalRecordFileInfosMng *index = Service::getLocalRecordFileInfosMng();
-    return int(std::count_if(site.channels.cbegin(), site.channels.cend(), [&](LUGroupChannel *c) {
+    return int(std::count_if(channels.cbegin(), channels.cend(), [&](LUGroupChannel *c) {
         const LULocalRecordFileInfo *open = index->openFileInfo(c);
         return open && QFileInfo::exists(FileSearch::snapshotPathOfRecord(open->filePath));
     }));
@@ -255,13 +285,13 @@ RecordRun record(Installation &site, double seconds, const QString &root)
     RecordRun run;
     recorder->measureTickLock(true);
     recorder->startWorker();
-    waitUntil([&] { return recordingCount(site) == site.channels.size(); }, 60000);
+    waitUntil([&] { return recordingCount(site.channels) == site.channels.size(); }, 60000);
     run.openingLockNs = recorder->longestTickLockNs();
     // Each file's picture is made from its first key frame (a PNG of the
     // full picture): a cost of the file's start, not of recording.
-    waitUntil([&] { return picturesMade(site) == site.channels.size(); }, 30000);
+    waitUntil([&] { return picturesMade(site.channels) == site.channels.size(); }, 30000);
     runFor(1000);
-    run.recording = recordingCount(site);
+    run.recording = recordingCount(site.channels);
     recorder->measureTickLock(true);
     const double cpu0 = cpuSeconds();
     runFor(int(seconds * 1000));
@@ -271,6 +301,85 @@ RecordRun record(Installation &site, double seconds, const QString &root)
     recorder->measureTickLock(false);
     recorder->stopWorker();
     clearRecords(root);
+    return run;
+}
+
+// Both sides at once: one half of the channels records while the other
+// half only receives, and each thread's CPU goes to its half. A machine that
+// grows busier or quieter between two measures of 10 s moved the ratio of
+// the pairs by 0.2 and more; here both halves meet the same machine. The
+// player threads of each half are told apart by when they appear, the
+// operator's thread is the record's, and what both halves share (the
+// network threads, the GUI thread) is split evenly: the two halves take in
+// the same streams.
+struct HalvesRun
+{
+    double record = 0;
+    double receive = 0;
+    double shared = 0;
+    int recording = 0;
+    int receiving = 0;
+    double ratio() const
+    {
+        return receive + shared > 0 ? (record + shared / 2) / (receive + shared / 2) : 0;
+    }
+};
+
+HalvesRun halves(Installation &site, int recordHalf, double seconds, const QString &root)
+{
+    const qsizetype n = site.channels.size() / 2;
+    const QList<LUGroupChannel *> recorded = site.channels.mid(recordHalf * n, n);
+    const QList<LUGroupChannel *> received = site.channels.mid((1 - recordHalf) * n, n);
+    {
+        QMutexLocker locker(&LURecordScheModelManager::instance()->mutex);
+        site.strategy->channels = recorded;
+    }
+    const auto players = [] {
+        std::set<int> ids;
+        for (const auto &[tid, thread] : BenchRun::threadCpu()) {
+            if (thread.name == "rodede-live")
+                ids.insert(tid);
+        }
+        return ids;
+    };
+    const std::set<int> before = players();
+    HalvesRun run;
+    Receivers receivers(received);
+    receivers.waitAll();
+    std::set<int> receiveThreads;
+    for (int tid : players())
+        if (!before.count(tid))
+            receiveThreads.insert(tid);
+
+    LULocalRecordOperator *recorder = LULocalRecordOperator::instance();
+    recorder->startWorker();
+    waitUntil([&] { return recordingCount(recorded) == n; }, 60000);
+    waitUntil([&] { return picturesMade(recorded) == n; }, 30000);
+    runFor(1000);
+    run.recording = recordingCount(recorded);
+    run.receiving = receivers.receiving();
+    const std::map<int, BenchRun::ThreadCpu> start = BenchRun::threadCpu();
+    runFor(int(seconds * 1000));
+    for (const auto &[tid, thread] : BenchRun::threadCpu()) {
+        const auto was = start.find(tid);
+        if (was == start.end())
+            continue; // began within the measure: no start to count from
+        const double used = thread.seconds - was->second.seconds;
+        if (receiveThreads.count(tid))
+            run.receive += used;
+        else if (before.count(tid) == 0 && thread.name == "rodede-live")
+            run.record += used;
+        else if (thread.name == "localrecord")
+            run.record += used;
+        else
+            run.shared += used;
+    }
+    recorder->stopWorker();
+    clearRecords(root);
+    {
+        QMutexLocker locker(&LURecordScheModelManager::instance()->mutex);
+        site.strategy->channels = site.channels;
+    }
     return run;
 }
 
@@ -369,8 +478,8 @@ bool framesAcrossSwitches(Installation &site, TestClock &clock, double seconds)
     site.toEveryDevice({{"cmd", "liveSent"}, {"clear", true}});
     recorder->measureTickLock(true);
     recorder->startWorker();
-    if (!waitUntil([&] { return recordingCount(site) == site.channels.size(); }, 60000)) {
-        std::printf("only %d of %lld channels recorded\n", recordingCount(site),
+    if (!waitUntil([&] { return recordingCount(site.channels) == site.channels.size(); }, 60000)) {
+        std::printf("only %d of %lld channels recorded\n", recordingCount(site.channels),
                     qlonglong(site.channels.size()));
         recorder->stopWorker();
         return false;
@@ -472,6 +581,7 @@ int main(int argc, char **argv)
     const int pairs = std::max(0, args.integer(2, 5));
     const int channels = std::clamp(args.integer(3, 64), 1, 128);
     const double switchSeconds = std::max(12.0, args.number(4, 40.0));
+    const bool halvesMode = args.integer(5, 0) == 1;
     // Only warnings and worse: the record engine's debug lines would cost
     // what is measured.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
@@ -497,9 +607,42 @@ int main(int argc, char **argv)
     ServiceSlot<LULocalRecordFileInfosMng>::instance = new LULocalRecordFileInfosMng;
 
     Installation site;
-    if (const QString error = site.start(channels); !error.isEmpty()) {
+    if (const QString error = site.start(halvesMode ? 2 * channels : channels); !error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
+    }
+    if (halvesMode) {
+        std::printf("%d D1 main streams recorded and %d only received at the same time, of %zu "
+                    "emulated recorders, save root %s\n",
+                    channels, channels, site.devices.size(), qPrintable(root));
+        std::printf("%4s %6s %9s %9s %9s %7s %9s %9s\n", "pair", "half", "record", "receive",
+                    "shared", "ratio", "recording", "receiving");
+        std::vector<double> ratios;
+        int reruns = 0;
+        for (int p = 0; p < pairs; ++p) {
+            // The halves change sides from one measure to the next.
+            const HalvesRun run = halves(site, p % 2, seconds, root);
+            if ((run.recording < channels || run.receiving < channels) && reruns < 2 * pairs) {
+                std::printf("%4d only %d / %d of %d streams: run again\n", p + 1, run.recording,
+                            run.receiving, channels);
+                ++reruns;
+                --p;
+                continue;
+            }
+            ratios.push_back(run.ratio());
+            std::printf("%4d %6s %8.3fs %8.3fs %8.3fs %7.3f %9d %9d\n", p + 1,
+                        p % 2 ? "second" : "first", run.record, run.receive, run.shared,
+                        ratios.back(), run.recording, run.receiving);
+            std::fflush(stdout);
+        }
+        const BenchRun::Spread spread = BenchRun::spreadOf(ratios);
+        std::printf("record / receive, at the same time: median %.3f min %.3f max %.3f over %zu "
+                    "measures of %.0f s\n",
+                    spread.median, spread.min, spread.max, ratios.size(), seconds);
+        site.logout();
+        LUClock::setInstance(nullptr);
+        DevCleanup();
+        return 0;
     }
     std::printf("%d D1 main streams of %zu emulated recorders, save root %s\n", channels,
                 site.devices.size(), qPrintable(root));

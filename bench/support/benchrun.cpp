@@ -1,6 +1,8 @@
 #include "benchrun.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -26,6 +28,26 @@ double cpuSeconds()
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+std::map<int, ThreadCpu> threadCpu()
+{
+    std::map<int, ThreadCpu> threads;
+    const QString task = QStringLiteral("/proc/self/task/");
+    for (const QString &tid : QDir(task).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(task + tid + QStringLiteral("/comm"));
+        QFile schedstat(task + tid + QStringLiteral("/schedstat"));
+        // A thread that ended between the listing and the reading is left out.
+        if (!comm.open(QIODevice::ReadOnly) || !schedstat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray name = comm.readAll().trimmed();
+        const QList<QByteArray> fields = schedstat.readAll().split(' ');
+        bool ok = false;
+        const double ns = fields.value(0).toDouble(&ok);
+        if (ok)
+            threads[tid.toInt()] = {name.toStdString(), ns / 1e9};
+    }
+    return threads;
 }
 
 void runFor(int ms)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 // What the plain benchmark programs share: their arguments, the CPU time of
@@ -23,6 +25,16 @@ private:
 
 // User and system CPU seconds of the whole process, every thread.
 double cpuSeconds();
+
+// The threads of the process by thread id: name and CPU seconds so far,
+// to the nanosecond (the scheduler's own count, not the 10 ms ticks of
+// the process times).
+struct ThreadCpu
+{
+    std::string name;
+    double seconds = 0;
+};
+std::map<int, ThreadCpu> threadCpu();
 
 // The GUI thread waits in its event loop as the client's does: a loop of
 // processEvents() would spin a core and count its own polling.
