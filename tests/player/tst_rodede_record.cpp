@@ -396,6 +396,46 @@ private slots:
         QVERIFY(written == expected);
     }
 
+    // Records of many sizes written in groups of one to five, with a reader
+    // opened after each group: a file still being written (the local
+    // playback of a running record) reads back every record so far, in
+    // order, and once closed holds exactly the records.
+    void fileBeingWrittenReadsBack()
+    {
+        using rodede::MediaPacket;
+        auto loop = testmedia::VideoLoop::get(testmedia::Resolution::CIF, 1);
+        int64_t t = baseTimeUs();
+        std::vector<MediaPacket> all{packetOf(loop->frames()[0].data, t, true)};
+        for (int i = 1; i < 60; ++i)
+            all.push_back(packetOf(std::vector<uint8_t>(size_t(37 + i * 523 % 9001), uint8_t(i)),
+                                   t += loop->frameDurationUs(), false));
+        const QString name = path(QStringLiteral("growing.rf"));
+        rodede::RfWriter writer;
+        QVERIFY(writer.open(name.toStdString()));
+        size_t at = 0;
+        for (size_t group = 1; at < all.size(); group = group % 5 + 1) {
+            std::vector<const MediaPacket *> packets;
+            for (size_t i = at; i < std::min(all.size(), at + group); ++i)
+                packets.push_back(&all[i]);
+            QVERIFY(writer.writeRecords(packets.data(), packets.size(), loop->width(),
+                                        loop->height()));
+            at += packets.size();
+            auto reader = rodede::MediaReader::open(name.toStdString());
+            QVERIFY(reader);
+            size_t read = 0;
+            for (MediaPacket p; reader->next(&p); ++read) {
+                QVERIFY(read < at);
+                QVERIFY(p.data == all[read].data);
+                QCOMPARE(p.timeUs, all[read].timeUs);
+            }
+            QCOMPARE(read, at);
+        }
+        writer.close();
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == rfBytes(all, loop->width(), loop->height()));
+    }
+
     void recordFilesCarryTheirMagic_data()
     {
         QTest::addColumn<QByteArray>("magic");
