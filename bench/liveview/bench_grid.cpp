@@ -9,8 +9,15 @@
 // how many of those paints showed a picture painted before ("again"), then
 // the median ratio with min and max.
 //
+// With a sixth argument 1, the bare decoding runs in the same seconds as
+// the client's measure, in threads of its own, and is counted by their own
+// clocks: both sides then meet the same machine, where a busier or quieter
+// machine between two measures of 10 s moved single ratios by 0.1 to 0.2.
+// Both sides together need a core more than either alone.
+//
 // Usage: bench_grid [seconds, default 10] [pairs, default 5] [channels,
 // default 64] [layout index, default 16 (64 windows)] [sub: 0 main D1, 1 CIF]
+// [1: both sides at the same time]
 
 #include "liveview/paneharness.h"
 #include "liveview/luvideoscreen.h"
@@ -50,54 +57,90 @@ namespace {
 
 constexpr int ChannelsPerDevice = 16;
 
+// Bare decoding of n streams at 25 pictures a second for `seconds`, one
+// thread per stream, started by start() and waited for by finish(), which
+// gives the CPU seconds the threads used (each thread's own clock).
+class BareDecode
+{
+public:
+    BareDecode(int n, double seconds, testmedia::Resolution resolution)
+        : m_seconds(seconds), m_used(size_t(n), 0)
+    {
+        for (int i = 0; i < n; ++i)
+            m_loops.push_back(testmedia::VideoLoop::get(resolution, i % 8));
+    }
+    void start()
+    {
+        for (size_t s = 0; s < m_loops.size(); ++s)
+            m_threads.emplace_back([this, s] { run(s); });
+    }
+    double finish()
+    {
+        for (auto &t : m_threads)
+            t.join();
+        m_threads.clear();
+        double sum = 0;
+        for (double used : m_used)
+            sum += used;
+        return sum;
+    }
+
+private:
+    void run(size_t s)
+    {
+        pthread_setname_np(pthread_self(), "bare-decode");
+        const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+        AVCodecContext *ctx = avcodec_alloc_context3(codec);
+        ctx->thread_count = 1;
+        ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
+        avcodec_open2(ctx, codec, nullptr);
+        AVPacket *pkt = av_packet_alloc();
+        AVFrame *frame = av_frame_alloc();
+        const auto &frames = m_loops[s]->frames();
+        const auto start = std::chrono::steady_clock::now();
+        const int total = int(m_seconds * 25);
+        for (int i = 0; i < total; ++i) {
+            std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(i) * 40000));
+            const auto &f = frames[size_t(i) % frames.size()];
+            av_new_packet(pkt, int(f.data.size()));
+            std::memcpy(pkt->data, f.data.data(), f.data.size());
+            avcodec_send_packet(ctx, pkt);
+            av_packet_unref(pkt);
+            while (avcodec_receive_frame(ctx, frame) == 0) {
+            }
+        }
+        av_frame_free(&frame);
+        av_packet_free(&pkt);
+        avcodec_free_context(&ctx);
+        timespec used{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+        m_used[s] = double(used.tv_sec) + double(used.tv_nsec) / 1e9;
+    }
+
+    double m_seconds;
+    std::vector<std::shared_ptr<const testmedia::VideoLoop>> m_loops;
+    std::vector<std::thread> m_threads;
+    std::vector<double> m_used;
+};
+
 double bareDecode(int n, double seconds, testmedia::Resolution resolution)
 {
-    std::vector<std::shared_ptr<const testmedia::VideoLoop>> loops;
-    for (int i = 0; i < n; ++i)
-        loops.push_back(testmedia::VideoLoop::get(resolution, i % 8));
+    BareDecode bare(n, seconds, resolution);
     const double cpu0 = BenchRun::cpuSeconds();
-    std::vector<std::thread> threads;
-    for (int s = 0; s < n; ++s) {
-        threads.emplace_back([&, s] {
-            pthread_setname_np(pthread_self(), "bare-decode");
-            const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-            AVCodecContext *ctx = avcodec_alloc_context3(codec);
-            ctx->thread_count = 1;
-            ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
-            avcodec_open2(ctx, codec, nullptr);
-            AVPacket *pkt = av_packet_alloc();
-            AVFrame *frame = av_frame_alloc();
-            const auto &frames = loops[size_t(s)]->frames();
-            const auto start = std::chrono::steady_clock::now();
-            const int total = int(seconds * 25);
-            for (int i = 0; i < total; ++i) {
-                std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(i) * 40000));
-                const auto &f = frames[size_t(i) % frames.size()];
-                av_new_packet(pkt, int(f.data.size()));
-                std::memcpy(pkt->data, f.data.data(), f.data.size());
-                avcodec_send_packet(ctx, pkt);
-                av_packet_unref(pkt);
-                while (avcodec_receive_frame(ctx, frame) == 0) {
-                }
-            }
-            av_frame_free(&frame);
-            av_packet_free(&pkt);
-            avcodec_free_context(&ctx);
-        });
-    }
-    for (auto &t : threads)
-        t.join();
+    bare.start();
+    bare.finish();
     return BenchRun::cpuSeconds() - cpu0;
 }
 
 struct GridRun
 {
     double cpu = 0;
+    double bare = 0; // decoded bare in the same seconds, when asked
     quint64 dropped = 0, painted = 0, playing = 0, decoded = 0, repainted = 0;
 };
 
 GridRun gridRun(const std::vector<std::unique_ptr<TreeDevice>> &devices, int channels,
-                int layoutIndex, int streamType, double seconds)
+                int layoutIndex, int streamType, double seconds, BareDecode *alongside = nullptr)
 {
     QList<LUGroupChannel *> list;
     for (const auto &d : devices)
@@ -145,8 +188,12 @@ GridRun gridRun(const std::vector<std::unique_ptr<TreeDevice>> &devices, int cha
         decodedBefore.push_back(decodedNow(f->pane()));
     }
     const double cpu0 = BenchRun::cpuSeconds();
+    if (alongside)
+        alongside->start();
     BenchRun::runFor(int(seconds * 1000));
-    r.cpu = BenchRun::cpuSeconds() - cpu0;
+    if (alongside)
+        r.bare = alongside->finish();
+    r.cpu = BenchRun::cpuSeconds() - cpu0 - r.bare;
     for (size_t i = 0; i < size_t(screen->frames().size()); ++i) {
         PreviewVideo *pane = screen->frames()[qsizetype(i)]->pane();
         r.painted += pane->surface()->paintedFrames() - paintedBefore[i];
@@ -179,6 +226,7 @@ int main(int argc, char **argv)
     const int channels = std::clamp(args.integer(3, 64), 1, 128);
     const int layoutIndex = args.integer(4, 16);
     const int sub = args.integer(5, 0);
+    const bool sameTime = args.integer(6, 0) == 1;
     // Beyond 64 windows only with the edition that allows them.
     Settings::instance()->setEditionFlag(8, channels > 64);
     ClientDb::setUp();
@@ -221,9 +269,11 @@ int main(int argc, char **argv)
             // Every other pair decodes bare first, so that a machine that
             // grows busier or quieter during the run does not favour one
             // side.
-            const bool bareFirst = p % 2 == 1;
+            const bool bareFirst = !sameTime && p % 2 == 1;
             const double bareBefore = bareFirst ? bareDecode(channels, seconds, resolution) : 0;
-            const GridRun g = gridRun(devices, channels, layoutIndex, sub ? 1 : 0, seconds);
+            BareDecode alongside(channels, seconds, resolution);
+            const GridRun g = gridRun(devices, channels, layoutIndex, sub ? 1 : 0, seconds,
+                                      sameTime ? &alongside : nullptr);
             // A stream whose connection failed (the emulator's handshakes
             // time out on a loaded machine) leaves less work than the bare
             // side does: such a pair is no figure, it runs again.
@@ -234,7 +284,9 @@ int main(int argc, char **argv)
                 --p;
                 continue;
             }
-            const double b = bareFirst ? bareBefore : bareDecode(channels, seconds, resolution);
+            const double b = sameTime    ? g.bare
+                             : bareFirst ? bareBefore
+                                         : bareDecode(channels, seconds, resolution);
             ratios.push_back(b > 0 ? g.cpu / b : 0);
             // The same ratio per decoded picture: a stream that fell behind
             // or caught up during the measure changes the client's work,
@@ -255,8 +307,9 @@ int main(int argc, char **argv)
     const BenchRun::Spread spread = BenchRun::spreadOf(ratios);
     const BenchRun::Spread perPicture = BenchRun::spreadOf(perPictures);
     std::printf("channels %d layout %d %s: ratio median %.2f min %.2f max %.2f, per decoded "
-                "picture median %.2f min %.2f max %.2f, over %d pairs\n",
+                "picture median %.2f min %.2f max %.2f, over %d %s\n",
                 channels, layoutIndex, sub ? "CIF sub" : "D1 main", spread.median, spread.min,
-                spread.max, perPicture.median, perPicture.min, perPicture.max, int(ratios.size()));
+                spread.max, perPicture.median, perPicture.min, perPicture.max, int(ratios.size()),
+                sameTime ? "measures of both sides at the same time" : "pairs");
     return 0;
 }
