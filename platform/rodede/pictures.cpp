@@ -2,7 +2,6 @@
 
 #include "rodede/media.h"
 #include "rodede/planescale.h"
-#include "rodede/rodedevideosurface.h"
 
 #include <QString>
 
@@ -59,7 +58,7 @@ void convert420(const uint8_t *const src[3], const int stride[3], bool fullRange
 } // namespace
 
 QImage toImage(const AVFrame *f, SwsContext **sws, int cutLeft, int cutRight, int cutTop,
-               int cutBottom, int width, int height, bool keepAspect, RenderState *reuse)
+               int cutBottom, int width, int height, bool keepAspect, QImage spare)
 {
     const bool planar420 = f->format == AV_PIX_FMT_YUV420P || f->format == AV_PIX_FMT_YUVJ420P;
     cutLeft = std::max(0, cutLeft) & ~1;
@@ -94,7 +93,10 @@ QImage toImage(const AVFrame *f, SwsContext **sws, int cutLeft, int cutRight, in
         if (!*sws)
             return {};
     }
-    QImage image = reuse ? reuse->spare(dstW, dstH) : QImage(dstW, dstH, QImage::Format_RGB32);
+    // A spare still shared with a paint in progress is not written to.
+    QImage image = spare.size() == QSize(dstW, dstH) && spare.isDetached()
+                       ? std::move(spare)
+                       : QImage(dstW, dstH, QImage::Format_RGB32);
     if (image.isNull())
         return {};
     if (planar420) {
