@@ -9,8 +9,8 @@
 //
 // Usage: bench_convert [pictures per case, default 10000] [rounds, default 5]
 //                      [only case n, 1 for the first; default all]
-// Prints µs per picture for every case and round, then the median, min
-// and max over the rounds.
+// Prints the median µs per picture for every case and round, then the
+// median, min and max over the rounds.
 
 #include "benchrun.h"
 #include "rodede/pictures.h"
@@ -93,23 +93,28 @@ unsigned touch(const AVFrame *f)
     return sum;
 }
 
-// µs per picture over `count` conversions.
+// The median µs of `count` conversions: a thread of the shared machine that
+// loses its core now and then would move a mean by more than the change
+// measured.
 double measure(const Case &c, const std::vector<AVFrame *> &pictures, int count, unsigned *check)
 {
     std::vector<QImage> spares(size_t(2 * c.windows));
     SwsContext *sws = nullptr;
-    std::chrono::nanoseconds spent{0};
+    std::vector<double> spent;
+    spent.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
         const AVFrame *f = pictures[size_t(i) % pictures.size()];
         *check += touch(f);
         QImage &spare = spares[size_t(i) % spares.size()];
         const auto start = std::chrono::steady_clock::now();
         spare = rodede::toImage(f, &sws, 0, 0, 0, 0, c.width, c.height, false, std::move(spare));
-        spent += std::chrono::steady_clock::now() - start;
+        spent.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count());
         *check += spare.constBits()[(i * 4) % spare.sizeInBytes()];
     }
     sws_freeContext(sws);
-    return std::chrono::duration<double, std::micro>(spent).count() / count;
+    return BenchRun::spreadOf(std::move(spent)).median;
 }
 
 } // namespace
