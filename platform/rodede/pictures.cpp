@@ -20,10 +20,21 @@ namespace rodede {
 
 namespace {
 
-// 4:2:0 pictures, the decoder's usual output: scaled plane by plane, then
-// converted at the target size, so the conversion touches only the pixels
-// shown. Both passes are vectorised, and a window's picture costs a
-// fraction of what a general scaler spends filtering every input line.
+// Output rows scaled per colour conversion: few enough that the three
+// planes' rows stay in the first-level cache, enough that the conversion
+// call's own cost spreads over many pixels. Even, so that every band
+// starts on a chroma row.
+int bandRows(int width)
+{
+    constexpr int kBandBytes = 16 * 1024;
+    return std::clamp((kBandBytes / width) & ~1, 2, 16);
+}
+
+// 4:2:0 pictures, the decoder's usual output: scaled and converted band by
+// band, so the conversion touches only the pixels shown and no scaled
+// plane is stored whole. Both passes are vectorised, and a window's
+// picture costs a fraction of what a general scaler spends filtering
+// every input line.
 void convert420(const uint8_t *const src[3], const int stride[3], bool fullRange, int srcW,
                 int srcH, QImage *image)
 {
@@ -38,21 +49,32 @@ void convert420(const uint8_t *const src[3], const int stride[3], bool fullRange
         return;
     }
     // Per converting thread: the decode threads and the conversion pool.
-    thread_local std::vector<uint8_t> scaled;
+    thread_local PlaneScaler luma, cb, cr;
+    thread_local std::vector<uint8_t> band;
     const int chromaW = (dstW + 1) / 2;
-    const int chromaH = (dstH + 1) / 2;
-    const size_t lumaSize = size_t(dstW) * size_t(dstH);
-    const size_t chromaSize = size_t(chromaW) * size_t(chromaH);
-    scaled.resize(lumaSize + 2 * chromaSize);
-    uint8_t *y = scaled.data();
-    uint8_t *u = y + lumaSize;
-    uint8_t *v = u + chromaSize;
-    scalePlane(src[0], stride[0], srcW, srcH, y, dstW, dstW, dstH);
     const int srcChromaW = (srcW + 1) / 2;
     const int srcChromaH = (srcH + 1) / 2;
-    scalePlane(src[1], stride[1], srcChromaW, srcChromaH, u, chromaW, chromaW, chromaH);
-    scalePlane(src[2], stride[2], srcChromaW, srcChromaH, v, chromaW, chromaW, chromaH);
-    toArgb(y, dstW, u, chromaW, v, chromaW, argb, argbStride, dstW, dstH);
+    luma.reset(src[0], stride[0], srcW, srcH, dstW, dstH);
+    cb.reset(src[1], stride[1], srcChromaW, srcChromaH, chromaW, (dstH + 1) / 2);
+    cr.reset(src[2], stride[2], srcChromaW, srcChromaH, chromaW, (dstH + 1) / 2);
+    const int rows = bandRows(dstW);
+    const size_t lumaSize = size_t(dstW) * size_t(rows);
+    const size_t chromaSize = size_t(chromaW) * size_t(rows / 2);
+    band.resize(lumaSize + 2 * chromaSize);
+    uint8_t *y = band.data();
+    uint8_t *u = y + lumaSize;
+    uint8_t *v = u + chromaSize;
+    for (int top = 0; top < dstH; top += rows) {
+        const int height = std::min(rows, dstH - top);
+        for (int r = 0; r < height; ++r)
+            luma.row(top + r, y + ptrdiff_t(r) * dstW);
+        for (int r = 0; r < (height + 1) / 2; ++r) {
+            cb.row(top / 2 + r, u + ptrdiff_t(r) * chromaW);
+            cr.row(top / 2 + r, v + ptrdiff_t(r) * chromaW);
+        }
+        toArgb(y, dstW, u, chromaW, v, chromaW, argb + ptrdiff_t(top) * argbStride, argbStride,
+               dstW, height);
+    }
 }
 
 } // namespace
