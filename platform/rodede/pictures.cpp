@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -30,6 +31,27 @@ int bandRows(int width)
     return std::clamp((kBandBytes / width) & ~1, 2, 16);
 }
 
+// The colour conversion goes through a copy for the last pixels of a row
+// that are not a whole vector step; scaled pictures get rows of whole
+// steps (the pixels past the width are never shown), and the conversion
+// runs at full speed to each row's end.
+constexpr int kConvertStep = 16;
+
+int stepWidth(int width)
+{
+    return (width + kConvertStep - 1) & ~(kConvertStep - 1);
+}
+
+QImage scaledImage(int width, int height)
+{
+    const size_t stride = size_t(stepWidth(width)) * 4;
+    void *data = std::malloc(stride * size_t(height));
+    if (!data)
+        return {};
+    return QImage(static_cast<uchar *>(data), width, height, qsizetype(stride),
+                  QImage::Format_RGB32, [](void *p) { std::free(p); }, data);
+}
+
 // 4:2:0 pictures, the decoder's usual output: scaled and converted band by
 // band, so the conversion touches only the pixels shown and no scaled
 // plane is stored whole. Both passes are vectorised, and a window's
@@ -52,14 +74,18 @@ void convert420(const uint8_t *const src[3], const int stride[3], bool fullRange
     thread_local PlaneScaler luma, cb, cr;
     thread_local std::vector<uint8_t> band;
     const int chromaW = (dstW + 1) / 2;
+    const int lumaStride = stepWidth(dstW);
+    const int chromaStride = lumaStride / 2;
     const int srcChromaW = (srcW + 1) / 2;
     const int srcChromaH = (srcH + 1) / 2;
     luma.reset(src[0], stride[0], srcW, srcH, dstW, dstH);
     cb.reset(src[1], stride[1], srcChromaW, srcChromaH, chromaW, (dstH + 1) / 2);
     cr.reset(src[2], stride[2], srcChromaW, srcChromaH, chromaW, (dstH + 1) / 2);
     const int rows = bandRows(dstW);
-    const size_t lumaSize = size_t(dstW) * size_t(rows);
-    const size_t chromaSize = size_t(chromaW) * size_t(rows / 2);
+    // The whole steps when the rows have room for them.
+    const int converted = argbStride >= lumaStride * 4 ? lumaStride : dstW;
+    const size_t lumaSize = size_t(lumaStride) * size_t(rows);
+    const size_t chromaSize = size_t(chromaStride) * size_t(rows / 2);
     band.resize(lumaSize + 2 * chromaSize);
     uint8_t *y = band.data();
     uint8_t *u = y + lumaSize;
@@ -67,13 +93,13 @@ void convert420(const uint8_t *const src[3], const int stride[3], bool fullRange
     for (int top = 0; top < dstH; top += rows) {
         const int height = std::min(rows, dstH - top);
         for (int r = 0; r < height; ++r)
-            luma.row(top + r, y + ptrdiff_t(r) * dstW);
+            luma.row(top + r, y + ptrdiff_t(r) * lumaStride);
         for (int r = 0; r < (height + 1) / 2; ++r) {
-            cb.row(top / 2 + r, u + ptrdiff_t(r) * chromaW);
-            cr.row(top / 2 + r, v + ptrdiff_t(r) * chromaW);
+            cb.row(top / 2 + r, u + ptrdiff_t(r) * chromaStride);
+            cr.row(top / 2 + r, v + ptrdiff_t(r) * chromaStride);
         }
-        toArgb(y, dstW, u, chromaW, v, chromaW, argb + ptrdiff_t(top) * argbStride, argbStride,
-               dstW, height);
+        toArgb(y, lumaStride, u, chromaStride, v, chromaStride, argb + ptrdiff_t(top) * argbStride,
+               argbStride, converted, height);
     }
 }
 
@@ -116,9 +142,10 @@ QImage toImage(const AVFrame *f, SwsContext **sws, int cutLeft, int cutRight, in
             return {};
     }
     // A spare still shared with a paint in progress is not written to.
-    QImage image = spare.size() == QSize(dstW, dstH) && spare.isDetached()
-                       ? std::move(spare)
-                       : QImage(dstW, dstH, QImage::Format_RGB32);
+    const bool scaled = dstW != srcW || dstH != srcH;
+    QImage image = spare.size() == QSize(dstW, dstH) && spare.isDetached() ? std::move(spare)
+                   : planar420 && scaled ? scaledImage(dstW, dstH)
+                                         : QImage(dstW, dstH, QImage::Format_RGB32);
     if (image.isNull())
         return {};
     if (planar420) {
