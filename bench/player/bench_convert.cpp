@@ -14,7 +14,7 @@
 
 #include "benchrun.h"
 #include "rodede/pictures.h"
-#include "testmedia/testmedia.h"
+#include "testpictures.h"
 
 #include <QImage>
 
@@ -23,7 +23,7 @@
 #include <vector>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
 #include <libswscale/swscale.h>
 }
 
@@ -44,38 +44,6 @@ const Case kCases[] = {
     {"D1 to a 64-window cell", testmedia::Resolution::D1, 238, 133, 64},
     {"D1 to a 16-window cell", testmedia::Resolution::D1, 478, 268, 16},
 };
-
-std::vector<AVFrame *> decodeLoop(testmedia::Resolution resolution)
-{
-    std::vector<AVFrame *> pictures;
-    const auto loop = testmedia::VideoLoop::get(resolution, 1);
-    const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    AVCodecContext *ctx = avcodec_alloc_context3(codec);
-    ctx->thread_count = 1;
-    if (avcodec_open2(ctx, codec, nullptr) < 0)
-        return pictures;
-    AVPacket *pkt = av_packet_alloc();
-    AVFrame *frame = av_frame_alloc();
-    const auto receive = [&] {
-        while (avcodec_receive_frame(ctx, frame) == 0) {
-            pictures.push_back(av_frame_clone(frame));
-            av_frame_unref(frame);
-        }
-    };
-    for (const testmedia::EncodedFrame &f : loop->frames()) {
-        av_new_packet(pkt, int(f.data.size()));
-        std::copy(f.data.begin(), f.data.end(), pkt->data);
-        if (avcodec_send_packet(ctx, pkt) == 0)
-            receive();
-        av_packet_unref(pkt);
-    }
-    avcodec_send_packet(ctx, nullptr);
-    receive();
-    av_frame_free(&frame);
-    av_packet_free(&pkt);
-    avcodec_free_context(&ctx);
-    return pictures;
-}
 
 // Reads every byte of the picture, as the decoder's writes leave it cached.
 unsigned touch(const AVFrame *f)
@@ -125,8 +93,8 @@ int main(int argc, char **argv)
     const int count = args.integer(1, 10000);
     const int rounds = args.integer(2, 5);
     const int only = args.integer(3, 0);
-    const std::vector<AVFrame *> cif = decodeLoop(testmedia::Resolution::CIF);
-    const std::vector<AVFrame *> d1 = decodeLoop(testmedia::Resolution::D1);
+    std::vector<AVFrame *> cif = benchpictures::decodeLoop(testmedia::Resolution::CIF);
+    std::vector<AVFrame *> d1 = benchpictures::decodeLoop(testmedia::Resolution::D1);
     if (cif.empty() || d1.empty()) {
         std::fprintf(stderr, "no test pictures decoded\n");
         return 1;
@@ -147,9 +115,7 @@ int main(int argc, char **argv)
         std::printf("  µs; median %.2f min %.2f max %.2f\n", s.median, s.min, s.max);
     }
     std::printf("(check %u)\n", check);
-    for (AVFrame *f : cif)
-        av_frame_free(&f);
-    for (AVFrame *f : d1)
-        av_frame_free(&f);
+    benchpictures::freeAll(cif);
+    benchpictures::freeAll(d1);
     return 0;
 }
