@@ -2,11 +2,11 @@
 
 #include "rodede/media.h"
 #include "rodede/planescale.h"
-#include "rodede/rodedevideosurface.h"
 
 #include <QString>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -21,10 +21,42 @@ namespace rodede {
 
 namespace {
 
-// 4:2:0 pictures, the decoder's usual output: scaled plane by plane, then
-// converted at the target size, so the conversion touches only the pixels
-// shown. Both passes are vectorised, and a window's picture costs a
-// fraction of what a general scaler spends filtering every input line.
+// Output rows scaled per colour conversion: few enough that the three
+// planes' rows stay in the first-level cache, enough that the conversion
+// call's own cost spreads over many pixels. Even, so that every band
+// starts on a chroma row.
+int bandRows(int width)
+{
+    constexpr int kBandBytes = 16 * 1024;
+    return std::clamp((kBandBytes / width) & ~1, 2, 16);
+}
+
+// The colour conversion goes through a copy for the last pixels of a row
+// that are not a whole vector step; scaled pictures get rows of whole
+// steps (the pixels past the width are never shown), and the conversion
+// runs at full speed to each row's end.
+constexpr int kConvertStep = 16;
+
+int stepWidth(int width)
+{
+    return (width + kConvertStep - 1) & ~(kConvertStep - 1);
+}
+
+QImage scaledImage(int width, int height)
+{
+    const size_t stride = size_t(stepWidth(width)) * 4;
+    void *data = std::malloc(stride * size_t(height));
+    if (!data)
+        return {};
+    return QImage(static_cast<uchar *>(data), width, height, qsizetype(stride),
+                  QImage::Format_RGB32, [](void *p) { std::free(p); }, data);
+}
+
+// 4:2:0 pictures, the decoder's usual output: scaled and converted band by
+// band, so the conversion touches only the pixels shown and no scaled
+// plane is stored whole. Both passes are vectorised, and a window's
+// picture costs a fraction of what a general scaler spends filtering
+// every input line.
 void convert420(const uint8_t *const src[3], const int stride[3], bool fullRange, int srcW,
                 int srcH, QImage *image)
 {
@@ -39,27 +71,42 @@ void convert420(const uint8_t *const src[3], const int stride[3], bool fullRange
         return;
     }
     // Per converting thread: the decode threads and the conversion pool.
-    thread_local std::vector<uint8_t> scaled;
+    thread_local PlaneScaler luma, cb, cr;
+    thread_local std::vector<uint8_t> band;
     const int chromaW = (dstW + 1) / 2;
-    const int chromaH = (dstH + 1) / 2;
-    const size_t lumaSize = size_t(dstW) * size_t(dstH);
-    const size_t chromaSize = size_t(chromaW) * size_t(chromaH);
-    scaled.resize(lumaSize + 2 * chromaSize);
-    uint8_t *y = scaled.data();
-    uint8_t *u = y + lumaSize;
-    uint8_t *v = u + chromaSize;
-    scalePlane(src[0], stride[0], srcW, srcH, y, dstW, dstW, dstH);
+    const int lumaStride = stepWidth(dstW);
+    const int chromaStride = lumaStride / 2;
     const int srcChromaW = (srcW + 1) / 2;
     const int srcChromaH = (srcH + 1) / 2;
-    scalePlane(src[1], stride[1], srcChromaW, srcChromaH, u, chromaW, chromaW, chromaH);
-    scalePlane(src[2], stride[2], srcChromaW, srcChromaH, v, chromaW, chromaW, chromaH);
-    toArgb(y, dstW, u, chromaW, v, chromaW, argb, argbStride, dstW, dstH);
+    luma.reset(src[0], stride[0], srcW, srcH, dstW, dstH);
+    cb.reset(src[1], stride[1], srcChromaW, srcChromaH, chromaW, (dstH + 1) / 2);
+    cr.reset(src[2], stride[2], srcChromaW, srcChromaH, chromaW, (dstH + 1) / 2);
+    const int rows = bandRows(dstW);
+    // The whole steps when the rows have room for them.
+    const int converted = argbStride >= lumaStride * 4 ? lumaStride : dstW;
+    const size_t lumaSize = size_t(lumaStride) * size_t(rows);
+    const size_t chromaSize = size_t(chromaStride) * size_t(rows / 2);
+    band.resize(lumaSize + 2 * chromaSize);
+    uint8_t *y = band.data();
+    uint8_t *u = y + lumaSize;
+    uint8_t *v = u + chromaSize;
+    for (int top = 0; top < dstH; top += rows) {
+        const int height = std::min(rows, dstH - top);
+        for (int r = 0; r < height; ++r)
+            luma.row(top + r, y + ptrdiff_t(r) * lumaStride);
+        for (int r = 0; r < (height + 1) / 2; ++r) {
+            cb.row(top / 2 + r, u + ptrdiff_t(r) * chromaStride);
+            cr.row(top / 2 + r, v + ptrdiff_t(r) * chromaStride);
+        }
+        toArgb(y, lumaStride, u, chromaStride, v, chromaStride, argb + ptrdiff_t(top) * argbStride,
+               argbStride, converted, height);
+    }
 }
 
 } // namespace
 
 QImage toImage(const AVFrame *f, SwsContext **sws, int cutLeft, int cutRight, int cutTop,
-               int cutBottom, int width, int height, bool keepAspect, RenderState *reuse)
+               int cutBottom, int width, int height, bool keepAspect, QImage spare)
 {
     const bool planar420 = f->format == AV_PIX_FMT_YUV420P || f->format == AV_PIX_FMT_YUVJ420P;
     cutLeft = std::max(0, cutLeft) & ~1;
@@ -94,7 +141,11 @@ QImage toImage(const AVFrame *f, SwsContext **sws, int cutLeft, int cutRight, in
         if (!*sws)
             return {};
     }
-    QImage image = reuse ? reuse->spare(dstW, dstH) : QImage(dstW, dstH, QImage::Format_RGB32);
+    // A spare still shared with a paint in progress is not written to.
+    const bool scaled = dstW != srcW || dstH != srcH;
+    QImage image = spare.size() == QSize(dstW, dstH) && spare.isDetached() ? std::move(spare)
+                   : planar420 && scaled ? scaledImage(dstW, dstH)
+                                         : QImage(dstW, dstH, QImage::Format_RGB32);
     if (image.isNull())
         return {};
     if (planar420) {

@@ -13,12 +13,12 @@ struct SwsContext;
 namespace rodede {
 
 class MediaReader;
-class RenderState;
 
 // RGB32 picture of a frame, cut and scaled as asked (0 size: the cut size).
-// `reuse` hands out a buffer of a window's earlier pictures.
+// `spare`, a window's earlier picture, is drawn into again when it has the
+// size and nobody else holds it, so a window's frames do not allocate.
 QImage toImage(const AVFrame *frame, SwsContext **sws, int cutLeft, int cutRight, int cutTop,
-               int cutBottom, int width, int height, bool keepAspect, RenderState *reuse = nullptr);
+               int cutBottom, int width, int height, bool keepAspect, QImage spare = {});
 enum class PictureEffort { Small, Fast };
 // PNG, or JPEG for ".jpg" and ".jpeg". A Fast PNG trades size for time: a
 // record file's picture is made on its stream's own thread, and every

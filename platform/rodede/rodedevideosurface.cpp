@@ -302,11 +302,18 @@ bool RenderState::offer(const AVFrame *frame)
 
 void RenderState::convert(const AVFrame *frame)
 {
-    const Target t = target();
+    Target t;
+    QImage spare; // the picture replaced last time, to draw into again
+    {
+        std::lock_guard lock(m_mutex);
+        t = m_target;
+        spare = std::move(m_spare);
+        m_spare = QImage();
+    }
     QImage image;
     if (t.width > 0 && t.height > 0)
         image = toImage(frame, &m_sws, t.cutLeft, t.cutRight, t.cutTop, t.cutBottom, t.width,
-                        t.height, t.keepAspect, this);
+                        t.height, t.keepAspect, std::move(spare));
     {
         std::lock_guard lock(m_mutex);
         m_converting = false;
@@ -344,20 +351,6 @@ void RenderState::painted()
         return;
     m_converting = true;
     conversionPool().start([self = shared_from_this()] { self->convertWaiting(); });
-}
-
-QImage RenderState::spare(int width, int height)
-{
-    QImage image;
-    {
-        std::lock_guard lock(m_mutex);
-        image = std::move(m_spare);
-        m_spare = QImage();
-    }
-    // Still shared with a paint in progress, or of another size: a new one.
-    if (image.width() != width || image.height() != height || !image.isDetached())
-        return QImage(width, height, QImage::Format_RGB32);
-    return image;
 }
 
 bool RenderState::hasPicture()

@@ -71,9 +71,6 @@ public:
     // Player side (any thread): hands a decoded picture over (a reference of
     // its own is taken). True when it was converted at once.
     bool offer(const AVFrame *frame);
-    // A picture buffer of the size to draw into again: the one replaced last
-    // time when the window no longer uses it, so no frame allocates anew.
-    QImage spare(int width, int height);
     bool hasPicture();
     void requestUpdate();
     void setDrawFun(RODedeDrawFun fun, void *user);

@@ -1,14 +1,27 @@
 // The plane scaler behind every window's picture: shrinks and enlargements
 // of a smooth ramp land where bilinear sampling puts them, through the
 // shuffled groups, the per-pixel tail and the column halving of large
-// shrinks, without reading outside the source rows.
+// shrinks, without reading outside the source rows; and on noise, where a
+// pixel taken from the wrong place or row shows, every output pixel is
+// the filter's value at its own place. A window's picture, scaled and
+// converted a band of rows at a time, is the one its whole planes give.
 
+#include "rodede/pictures.h"
 #include "rodede/planescale.h"
 
 #include <QTest>
 
+#include <libyuv/convert_argb.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+}
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -18,6 +31,46 @@ namespace {
 double ramp(int w, int h, double x, double y)
 {
     return (w > 1 ? x * 180.0 / (w - 1) : 0.0) + (h > 1 ? y * 70.0 / (h - 1) : 0.0);
+}
+
+// Where output pixel i of n samples a line of `size` pixels, in the 1/64
+// steps the scaler weighs with.
+double centre(int i, int n, double size)
+{
+    return std::clamp(std::round(((i + 0.5) * size / n - 0.5) * 64) / 64, 0.0, std::ceil(size) - 1);
+}
+
+double lerp(const std::vector<double> &line, double pos)
+{
+    const int i = int(pos);
+    const int j = std::min(i + 1, int(line.size()) - 1);
+    return line[size_t(i)] + (line[size_t(j)] - line[size_t(i)]) * (pos - i);
+}
+
+// Output row y as the filter defines it: the two nearest source rows
+// blended, column pairs averaged `halvings` times (an odd last column
+// alone), then two taps across.
+std::vector<double> expectedRow(const std::vector<uint8_t> &src, int stride, int srcW, int srcH,
+                                int dstW, int dstH, int y, int halvings)
+{
+    const double py = centre(y, dstH, srcH);
+    const int r0 = int(py);
+    const int r1 = std::min(r0 + 1, srcH - 1);
+    std::vector<double> line(static_cast<size_t>(srcW));
+    for (int x = 0; x < srcW; ++x)
+        line[size_t(x)] = src[size_t(r0 * stride + x)] +
+                          (src[size_t(r1 * stride + x)] - src[size_t(r0 * stride + x)]) * (py - r0);
+    for (int h = 0; h < halvings; ++h) {
+        std::vector<double> half((line.size() + 1) / 2);
+        for (size_t x = 0; x < half.size(); ++x)
+            half[x] = 2 * x + 1 < line.size() ? (line[2 * x] + line[2 * x + 1]) / 2 : line[2 * x];
+        line.swap(half);
+    }
+    std::vector<double> out(static_cast<size_t>(dstW));
+    const double width = double(srcW) / (1 << halvings);
+    for (int x = 0; x < dstW; ++x)
+        out[size_t(x)] = lerp(line, std::min(centre(x, dstW, width), double(line.size() - 1)));
+    return out;
 }
 
 } // namespace
@@ -30,6 +83,10 @@ private slots:
     void ramps_data();
     void ramps();
     void flatPlaneStaysFlat();
+    void noise_data();
+    void noise();
+    void picturesInBands_data();
+    void picturesInBands();
 };
 
 void TestPlaneScale::ramps_data()
@@ -96,6 +153,126 @@ void TestPlaneScale::flatPlaneStaysFlat()
         QVERIFY2(std::all_of(dst.begin(), dst.end(), [](uint8_t v) { return v == 200; }),
                  qPrintable(QStringLiteral("%1x%2").arg(w).arg(h)));
     }
+}
+
+void TestPlaneScale::noise_data()
+{
+    QTest::addColumn<int>("srcW");
+    QTest::addColumn<int>("srcH");
+    QTest::addColumn<int>("srcStride");
+    QTest::addColumn<int>("dstW");
+    QTest::addColumn<int>("dstH");
+    // The cells of the grid layouts from CIF and D1 planes (wide rows go
+    // through whole vector steps, their ends through partial groups), and
+    // shapes at the edges of each path.
+    QTest::newRow("CIF luma to a 128-window cell") << 352 << 288 << 384 << 158 << 88;
+    QTest::newRow("CIF chroma to a 128-window cell") << 176 << 144 << 192 << 79 << 44;
+    QTest::newRow("D1 luma to a 64-window cell") << 704 << 576 << 768 << 238 << 133;
+    QTest::newRow("D1 luma to a 16-window cell") << 704 << 576 << 704 << 478 << 268;
+    QTest::newRow("D1 chroma to a 16-window cell") << 352 << 288 << 352 << 239 << 134;
+    QTest::newRow("CIF to a large cell, wider, shorter") << 352 << 288 << 352 << 478 << 268;
+    QTest::newRow("D1 to full screen") << 704 << 576 << 704 << 1920 << 1080;
+    QTest::newRow("shrink by more than four across") << 703 << 97 << 711 << 83 << 31;
+    QTest::newRow("same width, fewer rows") << 131 << 77 << 131 << 131 << 40;
+    QTest::newRow("same size") << 45 << 17 << 48 << 45 << 17;
+    QTest::newRow("one column, one row") << 352 << 288 << 352 << 1 << 1;
+    QTest::newRow("one row of a wide plane") << 704 << 1 << 704 << 333 << 1;
+}
+
+void TestPlaneScale::noise()
+{
+    QFETCH(int, srcW);
+    QFETCH(int, srcH);
+    QFETCH(int, srcStride);
+    QFETCH(int, dstW);
+    QFETCH(int, dstH);
+    std::mt19937 random(static_cast<uint32_t>(srcW * 7919 + dstW));
+    std::vector<uint8_t> src(size_t(srcStride) * size_t(srcH));
+    for (uint8_t &v : src)
+        v = uint8_t(random());
+    const int dstStride = dstW + 5;
+    std::vector<uint8_t> dst(size_t(dstStride) * size_t(dstH), 0xAB);
+    rodede::scalePlane(src.data(), srcStride, srcW, srcH, dst.data(), dstStride, dstW, dstH);
+
+    // How often column pairs are averaged is the scaler's choice; the
+    // output must be the filter's for one such count, to the rounding of
+    // its integer steps (half a level each). A pixel from a wrong column
+    // or row is off by tens of levels here.
+    double best = 1e9;
+    for (int halvings = 0; halvings <= 3 && (srcW >> halvings) >= 1; ++halvings) {
+        double worst = 0;
+        for (int y = 0; y < dstH; ++y) {
+            const std::vector<double> want =
+                expectedRow(src, srcStride, srcW, srcH, dstW, dstH, y, halvings);
+            for (int x = 0; x < dstW; ++x)
+                worst = std::max(worst, std::fabs(dst[size_t(y * dstStride + x)] - want[size_t(x)]));
+        }
+        best = std::min(best, worst);
+    }
+    QVERIFY2(best <= 2.0, qPrintable(QString::number(best)));
+    for (int y = 0; y < dstH; ++y)
+        for (int x = dstW; x < dstStride; ++x)
+            QCOMPARE(dst[size_t(y * dstStride + x)], uint8_t(0xAB));
+}
+
+void TestPlaneScale::picturesInBands_data()
+{
+    QTest::addColumn<int>("srcW");
+    QTest::addColumn<int>("srcH");
+    QTest::addColumn<int>("dstW");
+    QTest::addColumn<int>("dstH");
+    QTest::addColumn<bool>("fullRange");
+    // Band ends inside the picture, a last band of an odd number of rows
+    // (its chroma row serves one luma row), bands of a full-screen width.
+    QTest::newRow("CIF to a 128-window cell") << 352 << 288 << 158 << 88 << false;
+    QTest::newRow("D1 to a 16-window cell") << 704 << 576 << 478 << 268 << false;
+    QTest::newRow("D1 to an odd height, full range") << 704 << 576 << 238 << 133 << true;
+    QTest::newRow("CIF to full screen") << 352 << 288 << 1920 << 1080 << false;
+    QTest::newRow("odd source, one row") << 353 << 289 << 37 << 1 << false;
+}
+
+void TestPlaneScale::picturesInBands()
+{
+    QFETCH(int, srcW);
+    QFETCH(int, srcH);
+    QFETCH(int, dstW);
+    QFETCH(int, dstH);
+    QFETCH(bool, fullRange);
+    AVFrame *frame = av_frame_alloc();
+    frame->format = fullRange ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
+    frame->width = srcW;
+    frame->height = srcH;
+    QVERIFY(av_frame_get_buffer(frame, 0) == 0);
+    std::mt19937 random(static_cast<uint32_t>(dstW));
+    for (int plane = 0; plane < 3; ++plane)
+        for (int y = 0; y < (plane ? (srcH + 1) / 2 : srcH); ++y)
+            for (int x = 0; x < frame->linesize[plane]; ++x)
+                frame->data[plane][y * frame->linesize[plane] + x] = uint8_t(random());
+
+    const int chromaW = (dstW + 1) / 2;
+    const int chromaH = (dstH + 1) / 2;
+    std::vector<uint8_t> y(size_t(dstW) * size_t(dstH));
+    std::vector<uint8_t> u(size_t(chromaW) * size_t(chromaH));
+    std::vector<uint8_t> v(u.size());
+    rodede::scalePlane(frame->data[0], frame->linesize[0], srcW, srcH, y.data(), dstW, dstW, dstH);
+    rodede::scalePlane(frame->data[1], frame->linesize[1], (srcW + 1) / 2, (srcH + 1) / 2,
+                       u.data(), chromaW, chromaW, chromaH);
+    rodede::scalePlane(frame->data[2], frame->linesize[2], (srcW + 1) / 2, (srcH + 1) / 2,
+                       v.data(), chromaW, chromaW, chromaH);
+    QImage whole(dstW, dstH, QImage::Format_RGB32);
+    (fullRange ? libyuv::J420ToARGB : libyuv::I420ToARGB)(
+        y.data(), dstW, u.data(), chromaW, v.data(), chromaW, whole.bits(),
+        int(whole.bytesPerLine()), dstW, dstH);
+
+    SwsContext *sws = nullptr;
+    const QImage banded = rodede::toImage(frame, &sws, 0, 0, 0, 0, dstW, dstH, false);
+    av_frame_free(&frame);
+    QCOMPARE(sws, nullptr);
+    QCOMPARE(banded.size(), whole.size());
+    for (int row = 0; row < dstH; ++row)
+        QVERIFY2(std::memcmp(banded.constScanLine(row), whole.constScanLine(row),
+                             size_t(dstW) * 4) == 0,
+                 qPrintable(QStringLiteral("row %1").arg(row)));
 }
 
 QTEST_GUILESS_MAIN(TestPlaneScale)

@@ -1,0 +1,55 @@
+#include "testpictures.h"
+
+#include <algorithm>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+namespace benchpictures {
+
+std::vector<AVFrame *> decodeLoop(testmedia::Resolution resolution)
+{
+    std::vector<AVFrame *> pictures;
+    const auto loop = testmedia::VideoLoop::get(resolution, 1);
+    const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext *ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (!ctx)
+        return pictures;
+    ctx->thread_count = 1;
+    if (avcodec_open2(ctx, codec, nullptr) < 0) {
+        avcodec_free_context(&ctx);
+        return pictures;
+    }
+    AVPacket *pkt = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    const auto receive = [&] {
+        while (avcodec_receive_frame(ctx, frame) == 0) {
+            pictures.push_back(av_frame_clone(frame));
+            av_frame_unref(frame);
+        }
+    };
+    for (const testmedia::EncodedFrame &f : loop->frames()) {
+        if (av_new_packet(pkt, int(f.data.size())) < 0)
+            break;
+        std::copy(f.data.begin(), f.data.end(), pkt->data);
+        if (avcodec_send_packet(ctx, pkt) == 0)
+            receive();
+        av_packet_unref(pkt);
+    }
+    avcodec_send_packet(ctx, nullptr);
+    receive();
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&ctx);
+    return pictures;
+}
+
+void freeAll(std::vector<AVFrame *> &pictures)
+{
+    for (AVFrame *&f : pictures)
+        av_frame_free(&f);
+    pictures.clear();
+}
+
+} // namespace benchpictures
