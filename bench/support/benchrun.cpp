@@ -53,7 +53,9 @@ std::map<int, ThreadCpu> threadCpu()
 void runFor(int ms)
 {
     QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    // Precise: a coarse timer may end a wait of 10 s half a second early or
+    // late, and a measure over it would count 5 % more or less work.
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
