@@ -35,6 +35,7 @@
 #include "widgets/model_msghelper.h"
 
 #include "benchrun.h"
+#include "testpictures.h"
 #include "rodede/rodedetest.h"
 #include "testmedia/testmedia.h"
 
@@ -49,9 +50,6 @@
 #include <pthread.h>
 #include <thread>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
 
 namespace {
 
@@ -89,29 +87,7 @@ private:
     void run(size_t s)
     {
         pthread_setname_np(pthread_self(), "bare-decode");
-        const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-        AVCodecContext *ctx = avcodec_alloc_context3(codec);
-        ctx->thread_count = 1;
-        ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
-        avcodec_open2(ctx, codec, nullptr);
-        AVPacket *pkt = av_packet_alloc();
-        AVFrame *frame = av_frame_alloc();
-        const auto &frames = m_loops[s]->frames();
-        const auto start = std::chrono::steady_clock::now();
-        const int total = int(m_seconds * 25);
-        for (int i = 0; i < total; ++i) {
-            std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(i) * 40000));
-            const auto &f = frames[size_t(i) % frames.size()];
-            av_new_packet(pkt, int(f.data.size()));
-            std::memcpy(pkt->data, f.data.data(), f.data.size());
-            avcodec_send_packet(ctx, pkt);
-            av_packet_unref(pkt);
-            while (avcodec_receive_frame(ctx, frame) == 0) {
-            }
-        }
-        av_frame_free(&frame);
-        av_packet_free(&pkt);
-        avcodec_free_context(&ctx);
+        benchpictures::decodePaced(*m_loops[s], m_seconds);
         timespec used{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
         m_used[s] = double(used.tv_sec) + double(used.tv_nsec) / 1e9;

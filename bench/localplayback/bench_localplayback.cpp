@@ -13,6 +13,7 @@
 #include "localplayback/localplayfixture.h"
 
 #include "benchrun.h"
+#include "testpictures.h"
 
 #include "data/lugroupchannel.h"
 #include "device/devicefacade.h"
@@ -34,9 +35,6 @@
 #include <cstdio>
 #include <thread>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
 
 using BenchRun::cpuSeconds;
 
@@ -60,31 +58,8 @@ double bareDecode(double seconds, long *decodedOut)
     const double cpu0 = cpuSeconds();
     std::vector<std::thread> threads;
     for (int s = 0; s < Files; ++s) {
-        threads.emplace_back([&, s] {
-            const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-            AVCodecContext *ctx = avcodec_alloc_context3(codec);
-            ctx->thread_count = 1;
-            ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
-            avcodec_open2(ctx, codec, nullptr);
-            AVPacket *pkt = av_packet_alloc();
-            AVFrame *frame = av_frame_alloc();
-            const auto &frames = loopOf(s)->frames();
-            const auto start = std::chrono::steady_clock::now();
-            const int total = int(seconds * 25);
-            for (int i = 0; i < total; ++i) {
-                std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(i) * 40000));
-                const auto &f = frames[size_t(i) % frames.size()];
-                av_new_packet(pkt, int(f.data.size()));
-                std::memcpy(pkt->data, f.data.data(), f.data.size());
-                avcodec_send_packet(ctx, pkt);
-                av_packet_unref(pkt);
-                while (avcodec_receive_frame(ctx, frame) == 0)
-                    ++decoded;
-            }
-            av_frame_free(&frame);
-            av_packet_free(&pkt);
-            avcodec_free_context(&ctx);
-        });
+        threads.emplace_back(
+            [&, s] { decoded += benchpictures::decodePaced(*loopOf(s), seconds); });
     }
     for (auto &t : threads)
         t.join();

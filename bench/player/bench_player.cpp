@@ -10,6 +10,7 @@
 #include "rodede/rodedetest.h"
 #include "rodede/rodedevideosurface.h"
 #include "testmedia/testmedia.h"
+#include "testpictures.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -80,28 +81,8 @@ BareResult bare(int n, double seconds)
     const double cpu0 = cpuSeconds();
     std::vector<std::thread> threads;
     for (int s = 0; s < n; ++s) {
-        threads.emplace_back([&, s] {
-            const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-            AVCodecContext *ctx = avcodec_alloc_context3(codec);
-            ctx->thread_count = 1;
-            ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
-            avcodec_open2(ctx, codec, nullptr);
-            AVPacket *pkt = av_packet_alloc();
-            AVFrame *frame = av_frame_alloc();
-            const auto &frames = ls[size_t(s)]->frames();
-            paced(seconds, [&](int i) {
-                const auto &f = frames[size_t(i) % frames.size()];
-                av_new_packet(pkt, int(f.data.size()));
-                std::memcpy(pkt->data, f.data.data(), f.data.size());
-                avcodec_send_packet(ctx, pkt);
-                av_packet_unref(pkt);
-                while (avcodec_receive_frame(ctx, frame) == 0)
-                    ++decoded;
-            });
-            av_frame_free(&frame);
-            av_packet_free(&pkt);
-            avcodec_free_context(&ctx);
-        });
+        threads.emplace_back(
+            [&, s] { decoded += benchpictures::decodePaced(*ls[size_t(s)], seconds); });
     }
     for (auto &t : threads)
         t.join();

@@ -1,6 +1,9 @@
 #include "testpictures.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -50,6 +53,35 @@ void freeAll(std::vector<AVFrame *> &pictures)
     for (AVFrame *&f : pictures)
         av_frame_free(&f);
     pictures.clear();
+}
+
+long decodePaced(const testmedia::VideoLoop &loop, double seconds)
+{
+    const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext *ctx = avcodec_alloc_context3(codec);
+    ctx->thread_count = 1;
+    ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    avcodec_open2(ctx, codec, nullptr);
+    AVPacket *pkt = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    const auto &frames = loop.frames();
+    const auto start = std::chrono::steady_clock::now();
+    const int total = int(seconds * 25);
+    long decoded = 0;
+    for (int i = 0; i < total; ++i) {
+        std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(i) * 40000));
+        const auto &f = frames[size_t(i) % frames.size()];
+        av_new_packet(pkt, int(f.data.size()));
+        std::memcpy(pkt->data, f.data.data(), f.data.size());
+        avcodec_send_packet(ctx, pkt);
+        av_packet_unref(pkt);
+        while (avcodec_receive_frame(ctx, frame) == 0)
+            ++decoded;
+    }
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&ctx);
+    return decoded;
 }
 
 } // namespace benchpictures

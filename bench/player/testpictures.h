@@ -1,7 +1,8 @@
 #pragma once
 
-// The pictures of a test channel's loop, decoded once, for the benchmarks
-// that measure what happens to a picture after the decoder.
+// The pictures of a test channel's loop for the benchmarks: decoded once,
+// for those that measure what happens to a picture after the decoder, and
+// decoded bare at a camera's pace, the side the client is measured against.
 
 #include "testmedia/testmedia.h"
 
@@ -15,5 +16,10 @@ namespace benchpictures {
 // them with freeAll(). Empty when no decoder is there.
 std::vector<AVFrame *> decodeLoop(testmedia::Resolution resolution);
 void freeAll(std::vector<AVFrame *> &pictures);
+
+// Decodes the loop's pictures on the calling thread as a camera delivers
+// them, 25 a second for `seconds`, with libavcodec alone (one thread, low
+// delay); the number of pictures decoded.
+long decodePaced(const testmedia::VideoLoop &loop, double seconds);
 
 } // namespace benchpictures
