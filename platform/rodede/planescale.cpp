@@ -34,9 +34,8 @@ constexpr int kGroup = 8; // output pixels per shuffle
 // width, and the shuffle tables for groups of kGroup columns.
 struct Columns
 {
-    int fullW = 0;    // the source row's width
-    int halvings = 0; // times its column pairs were averaged before
-    int srcW = 0;     // the width read: fullW after the halvings
+    int halvings = 0; // times the row's column pairs were averaged before
+    int srcW = 0;     // the width read: the row's after the halvings
     int dstW = 0;
     std::vector<int> index;      // first tap; the second is the next column
     std::vector<uint8_t> weight; // of the second tap, 0..kWeightOne
@@ -49,7 +48,6 @@ struct Columns
 
     void build(int full, int halved, int dw)
     {
-        fullW = full;
         halvings = halved;
         int sw = full;
         for (int h = 0; h < halved; ++h)
@@ -421,7 +419,6 @@ void PlaneScaler::reset(const uint8_t *src, int srcStride, int srcW, int srcH, i
     m_stride = srcStride;
     m_srcW = srcW;
     m_srcH = srcH;
-    m_dstW = dstW;
     m_dstH = dstH;
     m_columns = srcW == dstW ? nullptr : columnsFor(srcW, dstW);
     // Rows in these buffers are read past their end by the shuffle.

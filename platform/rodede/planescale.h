@@ -34,7 +34,7 @@ public:
 
 private:
     const uint8_t *m_src = nullptr;
-    int m_stride = 0, m_srcW = 0, m_srcH = 0, m_dstW = 0, m_dstH = 0;
+    int m_stride = 0, m_srcW = 0, m_srcH = 0, m_dstH = 0;
     std::shared_ptr<const Columns> m_columns; // null when the width stays
     std::vector<uint8_t> m_blended, m_halved;
 };
