@@ -723,8 +723,16 @@ void Instance::runPlayback()
     }
 }
 
+void Instance::dropBands()
+{
+    if (m_bandRender)
+        m_bandRender->dropBands();
+    m_bandRender.reset();
+}
+
 void Instance::resetDecoder()
 {
+    dropBands();
     if (m_decoder)
         avcodec_flush_buffers(m_decoder);
     m_needKey = true;
@@ -733,6 +741,7 @@ void Instance::resetDecoder()
 
 void Instance::freeDecoder()
 {
+    dropBands();
     if (m_decoder)
         avcodec_free_context(&m_decoder);
     av_packet_free(&m_packet);
@@ -791,6 +800,12 @@ void Instance::decode(const MediaPacket &packet, bool show)
         m_decoder->thread_count = m_input.announcedArea() > 720 * 576 ? 3 : 1;
         m_decoder->thread_type = FF_THREAD_FRAME;
         m_decoder->flags |= AV_CODEC_FLAG_LOW_DELAY;
+        // A live picture decoded on this thread is converted for its
+        // window row band by row band, as the decoder finishes them.
+        if (m_kind == RODEDE_KIND_LIVE && m_decoder->thread_count == 1) {
+            m_decoder->opaque = this;
+            m_decoder->draw_horiz_band = &Instance::decodedRows;
+        }
         if (avcodec_open2(m_decoder, codec, nullptr) < 0) {
             avcodec_free_context(&m_decoder);
             return;
@@ -804,6 +819,7 @@ void Instance::decode(const MediaPacket &packet, bool show)
     const int sent = avcodec_send_packet(m_decoder, m_packet);
     av_packet_unref(m_packet);
     if (sent < 0) {
+        dropBands();
         m_needKey = true;
         return;
     }
@@ -819,6 +835,27 @@ void Instance::decode(const MediaPacket &packet, bool show)
         present(frame, t, snap, show);
         av_frame_unref(frame);
     }
+}
+
+void Instance::decodedRows(AVCodecContext *decoder, const AVFrame *frame, int *, int y, int type,
+                           int height)
+{
+    // Fields (type 1 and 2) are left to the conversion of the whole frame.
+    constexpr int kWholeFrame = 3;
+    auto *self = static_cast<Instance *>(decoder->opaque);
+    if (type != kWholeFrame || !self)
+        return;
+    if (y == 0) {
+        self->dropBands();
+        bool showing;
+        {
+            std::lock_guard lock(self->m_mutex);
+            showing = self->m_playing || self->m_inGroup;
+        }
+        self->m_bandRender = showing ? self->m_window.current() : nullptr;
+    }
+    if (self->m_bandRender)
+        self->m_bandRender->band(frame, y + height, y == 0);
 }
 
 void Instance::present(AVFrame *frame, int64_t timeUs, bool snapshot, bool show)
@@ -850,8 +887,12 @@ void Instance::present(AVFrame *frame, int64_t timeUs, bool snapshot, bool show)
         if (!picture.empty())
             saveImage(frame, picture, PictureEffort::Fast);
     }
-    if (!show)
+    const std::shared_ptr<RenderState> banded = std::move(m_bandRender);
+    if (!show) {
+        if (banded)
+            banded->dropBands();
         return;
+    }
 
     RODedeImageCallbackBlock image{};
     bool hasImage, showing;
@@ -864,6 +905,9 @@ void Instance::present(AVFrame *frame, int64_t timeUs, bool snapshot, bool show)
     if (hasImage && snapshot)
         deliverSnapshot(frame, image);
     const std::shared_ptr<RenderState> render = showing ? m_window.current() : nullptr;
+    // A window that began converting this picture and is no longer shown.
+    if (banded && banded != render)
+        banded->dropBands();
     if (render) {
         render->offer(frame);
         ++m_framesPresented;

@@ -113,9 +113,14 @@ private:
     bool sourceEnded();
     void decode(const MediaPacket &packet, bool show);
     void present(AVFrame *frame, int64_t timeUs, bool snapshot, bool show);
+    // The decoder finished rows [y, y + height) of the frame it decodes.
+    static void decodedRows(AVCodecContext *decoder, const AVFrame *frame, int offset[], int y,
+                            int type, int height);
     void deliverSnapshot(AVFrame *frame, const RODedeImageCallbackBlock &image);
     bool wantsDecode();
     void resetDecoder();
+    // Ends the conversion in bands of a frame that will not be presented.
+    void dropBands();
     void freeDecoder();
     // The decoder's copy of a packet, in a buffer from the pool.
     bool fillPacket(const MediaPacket &packet);
@@ -194,6 +199,8 @@ private:
     size_t m_packetPoolSize = 0;
     bool m_needKey = true;
     std::set<int64_t> m_snapshotTimes;
+    // The window converting the frame being decoded as its rows come.
+    std::shared_ptr<RenderState> m_bandRender;
     int64_t m_lastDay = INT64_MIN;
     uint64_t m_stepSeen = 0;
     int64_t m_showFrom = INT64_MIN; // after a seek: decode silently up to here

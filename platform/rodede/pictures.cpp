@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -52,110 +53,234 @@ QImage scaledImage(int width, int height)
                   QImage::Format_RGB32, [](void *p) { std::free(p); }, data);
 }
 
+} // namespace
+
+namespace {
+
+// What a window's picture takes of a frame: the part left by the cuts, and
+// the picture's size.
+struct Geometry
+{
+    bool planar420 = false;
+    int cutLeft = 0, cutTop = 0;
+    int srcW = 0, srcH = 0, dstW = 0, dstH = 0;
+    const uint8_t *src[4] = {};
+
+    Geometry(const AVFrame *f, int cutLeftAsked, int cutRight, int cutTopAsked, int cutBottom,
+             int width, int height, bool keepAspect)
+    {
+        planar420 = f->format == AV_PIX_FMT_YUV420P || f->format == AV_PIX_FMT_YUVJ420P;
+        cutLeft = std::max(0, cutLeftAsked) & ~1;
+        cutTop = std::max(0, cutTopAsked) & ~1;
+        cutRight = std::max(0, cutRight);
+        cutBottom = std::max(0, cutBottom);
+        if (!planar420 || cutLeft + cutRight > f->width - 16 || cutTop + cutBottom > f->height - 16)
+            cutLeft = cutRight = cutTop = cutBottom = 0;
+        srcW = f->width - cutLeft - cutRight;
+        srcH = f->height - cutTop - cutBottom;
+        if (srcW <= 0 || srcH <= 0)
+            return;
+        dstW = width > 0 ? width : srcW;
+        dstH = height > 0 ? height : srcH;
+        if (keepAspect && width > 0 && height > 0) {
+            if (int64_t(dstW) * srcH > int64_t(dstH) * srcW)
+                dstW = std::max(1, int(int64_t(dstH) * srcW / srcH));
+            else
+                dstH = std::max(1, int(int64_t(dstW) * srcH / srcW));
+        }
+        src[0] = f->data[0];
+        src[1] = f->data[1];
+        src[2] = f->data[2];
+        if (cutLeft || cutTop) {
+            src[0] += cutTop * f->linesize[0] + cutLeft;
+            src[1] += (cutTop / 2) * f->linesize[1] + cutLeft / 2;
+            src[2] += (cutTop / 2) * f->linesize[2] + cutLeft / 2;
+        }
+    }
+    bool valid() const { return srcW > 0 && srcH > 0; }
+    bool scaled() const { return dstW != srcW || dstH != srcH; }
+};
+
+// The picture drawn into: the spare when it has the size and nobody else
+// holds it (a paint in progress), else a new one.
+QImage pictureFor(const Geometry &g, QImage spare)
+{
+    if (spare.size() == QSize(g.dstW, g.dstH) && spare.isDetached())
+        return spare;
+    return g.planar420 && g.scaled() ? scaledImage(g.dstW, g.dstH)
+                                     : QImage(g.dstW, g.dstH, QImage::Format_RGB32);
+}
+
+} // namespace
+
 // 4:2:0 pictures, the decoder's usual output: scaled and converted band by
 // band, so the conversion touches only the pixels shown and no scaled
 // plane is stored whole. Both passes are vectorised, and a window's
 // picture costs a fraction of what a general scaler spends filtering
 // every input line.
-void convert420(const uint8_t *const src[3], const int stride[3], bool fullRange, int srcW,
-                int srcH, QImage *image)
+void Convert420::begin(const uint8_t *const src[3], const int stride[3], bool fullRange, int srcW,
+                       int srcH, QImage image)
 {
-    const int dstW = image->width();
-    const int dstH = image->height();
-    uint8_t *argb = image->bits();
-    const int argbStride = int(image->bytesPerLine());
-    auto toArgb = fullRange ? libyuv::J420ToARGB : libyuv::I420ToARGB;
-    if (dstW == srcW && dstH == srcH) {
-        toArgb(src[0], stride[0], src[1], stride[1], src[2], stride[2], argb, argbStride, dstW,
-               dstH);
-        return;
+    m_image = std::move(image);
+    m_fullRange = fullRange;
+    m_srcW = srcW;
+    m_srcH = srcH;
+    for (int i = 0; i < 3; ++i) {
+        m_src[i] = src[i];
+        m_stride[i] = stride[i];
     }
-    // Per converting thread: the decode threads and the conversion pool.
-    thread_local PlaneScaler luma, cb, cr;
-    thread_local std::vector<uint8_t> band;
+    m_top = 0;
+    const int dstW = m_image.width();
+    const int dstH = m_image.height();
+    m_scaled = dstW != srcW || dstH != srcH;
+    m_rows = bandRows(dstW);
+    if (!m_scaled)
+        return;
     const int chromaW = (dstW + 1) / 2;
-    const int lumaStride = stepWidth(dstW);
-    const int chromaStride = lumaStride / 2;
     const int srcChromaW = (srcW + 1) / 2;
     const int srcChromaH = (srcH + 1) / 2;
-    luma.reset(src[0], stride[0], srcW, srcH, dstW, dstH);
-    cb.reset(src[1], stride[1], srcChromaW, srcChromaH, chromaW, (dstH + 1) / 2);
-    cr.reset(src[2], stride[2], srcChromaW, srcChromaH, chromaW, (dstH + 1) / 2);
-    const int rows = bandRows(dstW);
+    m_luma.reset(src[0], stride[0], srcW, srcH, dstW, dstH);
+    m_cb.reset(src[1], stride[1], srcChromaW, srcChromaH, chromaW, (dstH + 1) / 2);
+    m_cr.reset(src[2], stride[2], srcChromaW, srcChromaH, chromaW, (dstH + 1) / 2);
+    const int lumaStride = stepWidth(dstW);
+    const size_t lumaSize = size_t(lumaStride) * size_t(m_rows);
+    const size_t chromaSize = size_t(lumaStride / 2) * size_t(m_rows / 2);
+    m_band.resize(lumaSize + 2 * chromaSize);
+}
+
+bool Convert420::advance(int lumaRows, int chromaRows)
+{
+    const int dstW = m_image.width();
+    const int dstH = m_image.height();
+    uint8_t *argb = m_image.bits();
+    const int argbStride = int(m_image.bytesPerLine());
+    auto toArgb = m_fullRange ? libyuv::J420ToARGB : libyuv::I420ToARGB;
+    const int lumaStride = stepWidth(dstW);
+    const int chromaStride = lumaStride / 2;
     // The whole steps when the rows have room for them.
     const int converted = argbStride >= lumaStride * 4 ? lumaStride : dstW;
-    const size_t lumaSize = size_t(lumaStride) * size_t(rows);
-    const size_t chromaSize = size_t(chromaStride) * size_t(rows / 2);
-    band.resize(lumaSize + 2 * chromaSize);
-    uint8_t *y = band.data();
+    const size_t lumaSize = size_t(lumaStride) * size_t(m_rows);
+    const size_t chromaSize = size_t(chromaStride) * size_t(m_rows / 2);
+    uint8_t *y = m_band.data();
     uint8_t *u = y + lumaSize;
     uint8_t *v = u + chromaSize;
-    for (int top = 0; top < dstH; top += rows) {
-        const int height = std::min(rows, dstH - top);
+    for (; m_top < dstH; m_top += m_rows) {
+        const int top = m_top;
+        const int height = std::min(m_rows, dstH - top);
+        const int chromaTop = top / 2;
+        const int chromaRowsOut = (height + 1) / 2;
+        if (!m_scaled) {
+            // Rows of the source are rows of the picture.
+            if (top + height > lumaRows || chromaTop + chromaRowsOut > chromaRows)
+                return false;
+            toArgb(m_src[0] + ptrdiff_t(top) * m_stride[0], m_stride[0],
+                   m_src[1] + ptrdiff_t(chromaTop) * m_stride[1], m_stride[1],
+                   m_src[2] + ptrdiff_t(chromaTop) * m_stride[2], m_stride[2],
+                   argb + ptrdiff_t(top) * argbStride, argbStride, dstW, height);
+            continue;
+        }
+        if (m_luma.lastSourceRow(top + height - 1) >= lumaRows ||
+            m_cb.lastSourceRow(chromaTop + chromaRowsOut - 1) >= chromaRows)
+            return false;
         for (int r = 0; r < height; ++r)
-            luma.row(top + r, y + ptrdiff_t(r) * lumaStride);
-        for (int r = 0; r < (height + 1) / 2; ++r) {
-            cb.row(top / 2 + r, u + ptrdiff_t(r) * chromaStride);
-            cr.row(top / 2 + r, v + ptrdiff_t(r) * chromaStride);
+            m_luma.row(top + r, y + ptrdiff_t(r) * lumaStride);
+        for (int r = 0; r < chromaRowsOut; ++r) {
+            m_cb.row(chromaTop + r, u + ptrdiff_t(r) * chromaStride);
+            m_cr.row(chromaTop + r, v + ptrdiff_t(r) * chromaStride);
         }
         toArgb(y, lumaStride, u, chromaStride, v, chromaStride, argb + ptrdiff_t(top) * argbStride,
                argbStride, converted, height);
     }
+    return true;
 }
 
-} // namespace
+QImage Convert420::finish()
+{
+    advance(m_srcH, (m_srcH + 1) / 2);
+    return take();
+}
+
+QImage Convert420::take()
+{
+    m_src[0] = m_src[1] = m_src[2] = nullptr;
+    return std::move(m_image);
+}
 
 QImage toImage(const AVFrame *f, SwsContext **sws, int cutLeft, int cutRight, int cutTop,
                int cutBottom, int width, int height, bool keepAspect, QImage spare)
 {
-    const bool planar420 = f->format == AV_PIX_FMT_YUV420P || f->format == AV_PIX_FMT_YUVJ420P;
-    cutLeft = std::max(0, cutLeft) & ~1;
-    cutTop = std::max(0, cutTop) & ~1;
-    cutRight = std::max(0, cutRight);
-    cutBottom = std::max(0, cutBottom);
-    if (!planar420 || cutLeft + cutRight > f->width - 16 || cutTop + cutBottom > f->height - 16)
-        cutLeft = cutRight = cutTop = cutBottom = 0;
-    const int srcW = f->width - cutLeft - cutRight;
-    const int srcH = f->height - cutTop - cutBottom;
-    if (srcW <= 0 || srcH <= 0)
+    const Geometry g(f, cutLeft, cutRight, cutTop, cutBottom, width, height, keepAspect);
+    if (!g.valid())
         return {};
-    int dstW = width > 0 ? width : srcW;
-    int dstH = height > 0 ? height : srcH;
-    if (keepAspect && width > 0 && height > 0) {
-        if (int64_t(dstW) * srcH > int64_t(dstH) * srcW)
-            dstW = std::max(1, int(int64_t(dstH) * srcW / srcH));
-        else
-            dstH = std::max(1, int(int64_t(dstW) * srcH / srcW));
-    }
-    const uint8_t *src[4] = {f->data[0], f->data[1], f->data[2], nullptr};
-    if (cutLeft || cutTop) {
-        src[0] += cutTop * f->linesize[0] + cutLeft;
-        src[1] += (cutTop / 2) * f->linesize[1] + cutLeft / 2;
-        src[2] += (cutTop / 2) * f->linesize[2] + cutLeft / 2;
-    }
-    if (!planar420) {
+    if (!g.planar420) {
         // Pictures for windows are scaled the cheap way; full-size ones are not scaled.
-        const int flags = (dstW == srcW && dstH == srcH) ? SWS_POINT : SWS_FAST_BILINEAR;
-        *sws = sws_getCachedContext(*sws, srcW, srcH, AVPixelFormat(f->format), dstW, dstH,
+        const int flags = g.scaled() ? SWS_FAST_BILINEAR : SWS_POINT;
+        *sws = sws_getCachedContext(*sws, g.srcW, g.srcH, AVPixelFormat(f->format), g.dstW, g.dstH,
                                     AV_PIX_FMT_BGRA, flags, nullptr, nullptr, nullptr);
         if (!*sws)
             return {};
     }
-    // A spare still shared with a paint in progress is not written to.
-    const bool scaled = dstW != srcW || dstH != srcH;
-    QImage image = spare.size() == QSize(dstW, dstH) && spare.isDetached() ? std::move(spare)
-                   : planar420 && scaled ? scaledImage(dstW, dstH)
-                                         : QImage(dstW, dstH, QImage::Format_RGB32);
+    QImage image = pictureFor(g, std::move(spare));
     if (image.isNull())
         return {};
-    if (planar420) {
-        convert420(src, f->linesize, f->format == AV_PIX_FMT_YUVJ420P, srcW, srcH, &image);
-        return image;
+    if (g.planar420) {
+        // Per converting thread: the decode threads and the conversion pool.
+        thread_local Convert420 conversion;
+        conversion.begin(g.src, f->linesize, f->format == AV_PIX_FMT_YUVJ420P, g.srcW, g.srcH,
+                         std::move(image));
+        return conversion.finish();
     }
     uint8_t *dst[4] = {image.bits(), nullptr, nullptr, nullptr};
     const int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(*sws, src, f->linesize, 0, srcH, dst, dstStride);
+    sws_scale(*sws, g.src, f->linesize, 0, g.srcH, dst, dstStride);
     return image;
+}
+
+bool BandConverter::start(const AVFrame *f, int cutLeft, int cutRight, int cutTop, int cutBottom,
+                          int width, int height, bool keepAspect, QImage spare)
+{
+    m_active = false;
+    const Geometry g(f, cutLeft, cutRight, cutTop, cutBottom, width, height, keepAspect);
+    if (!g.valid() || !g.planar420)
+        return false;
+    QImage image = pictureFor(g, std::move(spare));
+    if (image.isNull())
+        return false;
+    m_frame = f->data[0];
+    m_cutTop = g.cutTop;
+    m_frameHeight = f->height;
+    m_conversion.begin(g.src, f->linesize, f->format == AV_PIX_FMT_YUVJ420P, g.srcW, g.srcH,
+                       std::move(image));
+    m_active = true;
+    return true;
+}
+
+void BandConverter::advance(int rows)
+{
+    if (!m_active)
+        return;
+    if (rows >= m_frameHeight) {
+        m_conversion.advance(INT_MAX, INT_MAX);
+        return;
+    }
+    // Chroma row c is final with luma rows 2c and 2c + 1.
+    m_conversion.advance(rows - m_cutTop, rows / 2 - m_cutTop / 2);
+}
+
+QImage BandConverter::finish()
+{
+    if (!m_active)
+        return {};
+    m_active = false;
+    return m_conversion.finish();
+}
+
+QImage BandConverter::drop()
+{
+    if (!m_active)
+        return {};
+    m_active = false;
+    return m_conversion.take();
 }
 
 bool saveImage(AVFrame *frame, const std::string &path, PictureEffort effort)

@@ -3,9 +3,13 @@
 // Pictures of decoded frames: for windows, image callbacks, captures and
 // pictures of local files.
 
+#include "rodede/planescale.h"
+
 #include <QImage>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 struct AVFrame;
 struct SwsContext;
@@ -19,6 +23,62 @@ class MediaReader;
 // size and nobody else holds it, so a window's frames do not allocate.
 QImage toImage(const AVFrame *frame, SwsContext **sws, int cutLeft, int cutRight, int cutTop,
                int cutBottom, int width, int height, bool keepAspect, QImage spare = {});
+// Converts the planes of a 4:2:0 picture to an RGB32 image of its own size
+// or another, band by band; a band is converted once the source rows it
+// reads are there, so a caller can follow a decoder down the picture.
+class Convert420
+{
+public:
+    // Starts on the planes (srcW x srcH) and the image drawn into.
+    void begin(const uint8_t *const src[3], const int stride[3], bool fullRange, int srcW,
+               int srcH, QImage image);
+    // Converts the bands whose source rows lie above lumaRows and
+    // chromaRows; true when the picture is done.
+    bool advance(int lumaRows, int chromaRows);
+    // Converts the rest and hands the image over.
+    QImage finish();
+    // Hands the image over as it is.
+    QImage take();
+
+private:
+    QImage m_image;
+    const uint8_t *m_src[3] = {};
+    int m_stride[3] = {};
+    bool m_fullRange = false, m_scaled = false;
+    int m_srcW = 0, m_srcH = 0, m_rows = 0, m_top = 0;
+    PlaneScaler m_luma, m_cb, m_cr;
+    std::vector<uint8_t> m_band;
+};
+
+// A window's picture of a frame, converted as toImage converts it, while
+// the decoder still writes the frame: each band as soon as the rows it
+// reads are final, so it reads them from the decoding core's caches and
+// not from memory after the whole picture is done.
+class BandConverter
+{
+public:
+    // Starts on the frame being decoded; false when this frame cannot be
+    // converted in bands (only 4:2:0 is), and toImage has to.
+    bool start(const AVFrame *frame, int cutLeft, int cutRight, int cutTop, int cutBottom,
+               int width, int height, bool keepAspect, QImage spare);
+    // The frame's top `rows` rows (before any cut) are final.
+    void advance(int rows);
+    // The picture, its rest converted.
+    QImage finish();
+    // Ends a conversion whose frame will not be shown; the picture it drew
+    // into, to draw into again.
+    QImage drop();
+    bool active() const { return m_active; }
+    // The frame's first plane: tells whether a decoded frame is this one.
+    const uint8_t *frame() const { return m_frame; }
+
+private:
+    Convert420 m_conversion;
+    bool m_active = false;
+    const uint8_t *m_frame = nullptr;
+    int m_cutTop = 0, m_frameHeight = 0;
+};
+
 enum class PictureEffort { Small, Fast };
 // PNG, or JPEG for ".jpg" and ".jpeg". A Fast PNG trades size for time: a
 // record file's picture is made on its stream's own thread, and every

@@ -428,6 +428,12 @@ void PlaneScaler::reset(const uint8_t *src, int srcStride, int srcW, int srcH, i
         m_halved.resize(m_blended.size());
 }
 
+int PlaneScaler::lastSourceRow(int y) const
+{
+    const Taps t = rowsFor(y, m_srcH, m_dstH);
+    return t.weight == 0 ? t.first : t.second;
+}
+
 void PlaneScaler::row(int y, uint8_t *dst)
 {
     const Taps t = rowsFor(y, m_srcH, m_dstH);

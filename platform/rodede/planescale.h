@@ -31,6 +31,8 @@ public:
     void reset(const uint8_t *src, int srcStride, int srcW, int srcH, int dstW, int dstH);
     // Writes output row y (0 <= y < dstH), dstW bytes.
     void row(int y, uint8_t *dst);
+    // The last source row that output row y reads.
+    int lastSourceRow(int y) const;
 
 private:
     const uint8_t *m_src = nullptr;

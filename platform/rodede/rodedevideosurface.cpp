@@ -279,6 +279,22 @@ RenderState::~RenderState()
 
 bool RenderState::offer(const AVFrame *frame)
 {
+    if (m_bands.active()) {
+        // A picture the decoder concealed parts of had those parts
+        // rewritten after their rows were converted: converted again.
+        const bool whole = m_bands.frame() == frame->data[0] && frame->decode_error_flags == 0 &&
+                           !(frame->flags & AV_FRAME_FLAG_CORRUPT);
+        bool same = false;
+        if (whole) {
+            std::lock_guard lock(m_mutex);
+            same = m_target == m_bandTarget;
+        }
+        if (same) {
+            publish(m_bands.finish(), frame);
+            return true;
+        }
+        dropBands();
+    }
     {
         std::lock_guard lock(m_mutex);
         if (m_detached)
@@ -314,6 +330,11 @@ void RenderState::convert(const AVFrame *frame)
     if (t.width > 0 && t.height > 0)
         image = toImage(frame, &m_sws, t.cutLeft, t.cutRight, t.cutTop, t.cutBottom, t.width,
                         t.height, t.keepAspect, std::move(spare));
+    publish(std::move(image), frame);
+}
+
+void RenderState::publish(QImage image, const AVFrame *frame)
+{
     {
         std::lock_guard lock(m_mutex);
         m_converting = false;
@@ -327,6 +348,46 @@ void RenderState::convert(const AVFrame *frame)
     }
     ++presented;
     requestUpdate();
+}
+
+void RenderState::band(const AVFrame *frame, int rows, bool first)
+{
+    if (first) {
+        dropBands();
+        Target t;
+        QImage spare;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_detached || m_unpainted || m_converting || m_target.width <= 0 ||
+                m_target.height <= 0)
+                return;
+            m_converting = true;
+            t = m_target;
+            spare = std::move(m_spare);
+            m_spare = QImage();
+        }
+        if (!m_bands.start(frame, t.cutLeft, t.cutRight, t.cutTop, t.cutBottom, t.width, t.height,
+                           t.keepAspect, std::move(spare))) {
+            std::lock_guard lock(m_mutex);
+            m_converting = false;
+            return;
+        }
+        m_bandTarget = t;
+    } else if (!m_bands.active() || m_bands.frame() != frame->data[0]) {
+        return;
+    }
+    m_bands.advance(rows);
+}
+
+void RenderState::dropBands()
+{
+    if (!m_bands.active())
+        return;
+    QImage image = m_bands.drop();
+    std::lock_guard lock(m_mutex);
+    m_converting = false;
+    if (m_spare.isNull())
+        m_spare = std::move(image);
 }
 
 void RenderState::convertWaiting()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rodede/pictures.h"
 #include "rodede/rodede.h"
 
 #include <QImage>
@@ -71,6 +72,13 @@ public:
     // Player side (any thread): hands a decoded picture over (a reference of
     // its own is taken). True when it was converted at once.
     bool offer(const AVFrame *frame);
+    // Player side, the decoding thread: the top `rows` rows of the frame
+    // being decoded are final. The first rows of a frame start its
+    // conversion when the window could take a picture now; offer() of that
+    // frame finishes it. A frame whose conversion will not be finished
+    // (another frame came first, the window changed) is dropped.
+    void band(const AVFrame *frame, int rows, bool first);
+    void dropBands();
     bool hasPicture();
     void requestUpdate();
     void setDrawFun(RODedeDrawFun fun, void *user);
@@ -92,6 +100,7 @@ public:
         int cutLeft = 0, cutRight = 0, cutTop = 0, cutBottom = 0;
         bool keepAspect = false;
         bool visible = false;
+        bool operator==(const Target &) const = default;
     };
     Target target();
 
@@ -102,6 +111,8 @@ private:
     void detachFromDrawCallback();
     // Called by the one conversion in progress (m_converting is set).
     void convert(const AVFrame *frame);
+    // Ends a conversion (m_converting) with its picture.
+    void publish(QImage image, const AVFrame *frame);
     void convertWaiting();
     // The surface took the picture (GUI thread, under m_mutex).
     void painted();
@@ -120,6 +131,10 @@ private:
     void *m_drawUser = nullptr;
     std::map<int, RODedeOsdMark> m_osd;
     Target m_target;
+    // The conversion in bands: the decoding thread's alone; while it is
+    // active, m_converting is set for it.
+    BandConverter m_bands;
+    Target m_bandTarget;
     std::mutex m_drawGate;                          // held while the draw callback runs
     std::atomic<std::thread::id> m_drawingThread{}; // the thread inside it
 };

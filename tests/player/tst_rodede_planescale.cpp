@@ -4,7 +4,8 @@
 // shrinks, without reading outside the source rows; and on noise, where a
 // pixel taken from the wrong place or row shows, every output pixel is
 // the filter's value at its own place. A window's picture, scaled and
-// converted a band of rows at a time, is the one its whole planes give.
+// converted a band of rows at a time, is the one its whole planes give, and
+// so is one converted while a decoder still writes the frame's rows.
 
 #include "rodede/pictures.h"
 #include "rodede/planescale.h"
@@ -87,6 +88,8 @@ private slots:
     void noise();
     void picturesInBands_data();
     void picturesInBands();
+    void picturesAsRowsArrive_data();
+    void picturesAsRowsArrive();
 };
 
 void TestPlaneScale::ramps_data()
@@ -272,6 +275,94 @@ void TestPlaneScale::picturesInBands()
     for (int row = 0; row < dstH; ++row)
         QVERIFY2(std::memcmp(banded.constScanLine(row), whole.constScanLine(row),
                              size_t(dstW) * 4) == 0,
+                 qPrintable(QStringLiteral("row %1").arg(row)));
+}
+
+void TestPlaneScale::picturesAsRowsArrive_data()
+{
+    QTest::addColumn<int>("srcW");
+    QTest::addColumn<int>("srcH");
+    QTest::addColumn<int>("dstW");
+    QTest::addColumn<int>("dstH");
+    QTest::addColumn<QList<int>>("cuts"); // left, right, top, bottom
+    QTest::addColumn<bool>("keepAspect");
+    QTest::addColumn<int>("lastRows"); // rows reported before the end; 0: all
+    const QList<int> none{0, 0, 0, 0};
+    QTest::newRow("D1 to a 16-window cell") << 704 << 576 << 478 << 268 << none << false << 0;
+    QTest::newRow("CIF to a 128-window cell") << 352 << 288 << 158 << 88 << none << false << 0;
+    QTest::newRow("D1 enlarged") << 704 << 576 << 1200 << 900 << none << false << 0;
+    QTest::newRow("unscaled") << 352 << 288 << 352 << 288 << none << false << 0;
+    QTest::newRow("cut (zoomed), odd top") << 704 << 576 << 320 << 240 << QList<int>{101, 203, 77, 150}
+                                           << false << 0;
+    QTest::newRow("keeping the aspect") << 704 << 576 << 480 << 200 << none << true << 0;
+    QTest::newRow("rows stop early") << 704 << 576 << 238 << 133 << none << false << 300;
+}
+
+// The frame's rows arrive as a decoder writes them: from the top, in steps
+// of a macroblock row, the last ones late (the deblocking filter), and
+// everything below the rows reported is still garbage. Each band must wait
+// for the rows it reads, or the garbage shows.
+void TestPlaneScale::picturesAsRowsArrive()
+{
+    QFETCH(int, srcW);
+    QFETCH(int, srcH);
+    QFETCH(int, dstW);
+    QFETCH(int, dstH);
+    QFETCH(QList<int>, cuts);
+    QFETCH(bool, keepAspect);
+    QFETCH(int, lastRows);
+    const auto makeFrame = [&] {
+        AVFrame *f = av_frame_alloc();
+        f->format = AV_PIX_FMT_YUV420P;
+        f->width = srcW;
+        f->height = srcH;
+        return av_frame_get_buffer(f, 0) == 0 ? f : nullptr;
+    };
+    AVFrame *real = makeFrame();
+    AVFrame *decoding = makeFrame();
+    QVERIFY(real && decoding);
+    std::mt19937 random(static_cast<uint32_t>(dstW + srcH));
+    for (AVFrame *f : {real, decoding})
+        for (int plane = 0; plane < 3; ++plane)
+            for (int y = 0; y < (plane ? (srcH + 1) / 2 : srcH); ++y)
+                for (int x = 0; x < f->linesize[plane]; ++x)
+                    f->data[plane][y * f->linesize[plane] + x] = uint8_t(random());
+    // Rows [0, rows) of the real picture written into the one being decoded.
+    int written = 0;
+    const auto writeRows = [&](int rows) {
+        rows = std::min(rows, srcH);
+        for (int y = written; y < rows; ++y)
+            std::memcpy(decoding->data[0] + y * decoding->linesize[0],
+                        real->data[0] + y * real->linesize[0], size_t(srcW));
+        for (int c = written / 2; c < rows / 2 + (rows == srcH ? srcH % 2 : 0); ++c)
+            for (int plane = 1; plane < 3; ++plane)
+                std::memcpy(decoding->data[plane] + c * decoding->linesize[plane],
+                            real->data[plane] + c * real->linesize[plane], size_t((srcW + 1) / 2));
+        written = std::max(written, rows);
+    };
+
+    SwsContext *sws = nullptr;
+    const QImage expected = rodede::toImage(real, &sws, cuts[0], cuts[1], cuts[2], cuts[3], dstW,
+                                            dstH, keepAspect);
+    rodede::BandConverter bands;
+    QVERIFY(bands.start(decoding, cuts[0], cuts[1], cuts[2], cuts[3], dstW, dstH, keepAspect, {}));
+    QCOMPARE(bands.frame(), decoding->data[0]);
+    const int last = lastRows > 0 ? lastRows : srcH;
+    for (int rows = 12; rows < last; rows += 16) {
+        writeRows(rows);
+        bands.advance(rows);
+    }
+    writeRows(srcH);
+    if (lastRows == 0)
+        bands.advance(srcH);
+    const QImage image = bands.finish();
+    QVERIFY(!bands.active());
+    av_frame_free(&real);
+    av_frame_free(&decoding);
+    QCOMPARE(image.size(), expected.size());
+    for (int row = 0; row < image.height(); ++row)
+        QVERIFY2(std::memcmp(image.constScanLine(row), expected.constScanLine(row),
+                             size_t(image.width()) * 4) == 0,
                  qPrintable(QStringLiteral("row %1").arg(row)));
 }
 

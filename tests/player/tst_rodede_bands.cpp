@@ -1,0 +1,168 @@
+// A live picture is converted for its window while the decoder still
+// writes it, band by band; the window then shows it when the decoder hands
+// the frame out. Here the frame's pixels change between the bands and the
+// hand-over: what the window shows tells which conversion it got. A frame
+// the decoder concealed errors in, or a window resized meanwhile, is
+// converted again from the final pixels; another frame than the one begun
+// is shown as it is, and nothing stays claimed for the next frame.
+
+#include "rodede/pictures.h"
+#include "rodede/rodedevideosurface.h"
+
+#include <QApplication>
+#include <QTest>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+}
+
+#include <cstring>
+#include <memory>
+
+Q_DECLARE_METATYPE(AVFrame *)
+
+namespace {
+
+AVFrame *newFrame()
+{
+    AVFrame *f = av_frame_alloc();
+    f->format = AV_PIX_FMT_YUV420P;
+    f->width = 352;
+    f->height = 288;
+    if (av_frame_get_buffer(f, 0) < 0)
+        av_frame_free(&f);
+    return f;
+}
+
+// A flat colour, written over the frame's pixels.
+void paintFrame(AVFrame *f, uint8_t y, uint8_t u, uint8_t v)
+{
+    const uint8_t values[3] = {y, u, v};
+    for (int plane = 0; plane < 3; ++plane)
+        std::memset(f->data[plane], values[plane],
+                    size_t(f->linesize[plane]) * size_t(plane ? (f->height + 1) / 2 : f->height));
+}
+
+// What the surface shows, against the picture of `f` at the window's size.
+bool shows(RODedeVideoSurface &surface, const AVFrame *f)
+{
+    SwsContext *sws = nullptr;
+    const QImage want = rodede::toImage(f, &sws, 0, 0, 0, 0, surface.width(), surface.height(), false)
+                            .convertToFormat(QImage::Format_RGB32);
+    const QImage shown = surface.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return !want.isNull() && shown == want;
+}
+
+} // namespace
+
+class TestBands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_surface = std::make_unique<RODedeVideoSurface>();
+        m_surface->resize(160, 120);
+        m_surface->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_surface.get()));
+        m_state = std::make_shared<rodede::RenderState>();
+        m_surface->bind(m_state);
+        m_frame = newFrame();
+        m_other = newFrame();
+        QVERIFY(m_frame && m_other);
+    }
+    void cleanup()
+    {
+        m_state->detach();
+        m_surface.reset();
+        m_state.reset();
+        av_frame_free(&m_frame);
+        av_frame_free(&m_other);
+    }
+
+    void handOver_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("bandsShown");
+        QTest::newRow("nothing: the bands are the picture") << "" << true;
+        QTest::newRow("errors concealed") << "concealed" << false;
+        QTest::newRow("frame marked corrupt") << "corrupt" << false;
+        QTest::newRow("window resized") << "resized" << false;
+    }
+    void handOver()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, bandsShown);
+        paintFrame(m_frame, 60, 90, 200);
+        AVFrame *decoded = newFrame(); // the pixels the bands see
+        paintFrame(decoded, 60, 90, 200);
+        m_state->band(m_frame, 144, true);
+        m_state->band(m_frame, m_frame->height, false);
+        // Different final pixels in the same buffers: a conversion from
+        // them shows apart from the one the bands made.
+        paintFrame(m_frame, 200, 40, 120);
+        if (meanwhile == "concealed")
+            m_frame->decode_error_flags = FF_DECODE_ERROR_CONCEALMENT_ACTIVE;
+        if (meanwhile == "corrupt")
+            m_frame->flags |= AV_FRAME_FLAG_CORRUPT;
+        if (meanwhile == "resized") {
+            m_surface->resize(200, 100);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(m_state->offer(m_frame), true);
+        QCOMPARE(shows(*m_surface, decoded), bandsShown);
+        m_frame->decode_error_flags = 0;
+        m_frame->flags = 0;
+        QCOMPARE(shows(*m_surface, m_frame), !bandsShown);
+        av_frame_free(&decoded);
+    }
+
+    void anotherFrameIsShownAsItIs()
+    {
+        paintFrame(m_frame, 60, 90, 200);
+        paintFrame(m_other, 150, 200, 60);
+        m_state->band(m_frame, 100, true);
+        QCOMPARE(m_state->offer(m_other), true);
+        QVERIFY(shows(*m_surface, m_other));
+        // The next frame converts in bands again: nothing was left claimed.
+        m_state->band(m_frame, m_frame->height, true);
+        paintFrame(m_frame, 30, 30, 30);
+        QCOMPARE(m_state->offer(m_frame), true);
+        AVFrame *before = newFrame();
+        paintFrame(before, 60, 90, 200);
+        QVERIFY(shows(*m_surface, before));
+        av_frame_free(&before);
+    }
+
+    void droppedBandsLeaveTheWindowFree()
+    {
+        paintFrame(m_frame, 60, 90, 200);
+        m_state->band(m_frame, 100, true);
+        m_state->dropBands();
+        paintFrame(m_other, 150, 200, 60);
+        QCOMPARE(m_state->offer(m_other), true);
+        QVERIFY(shows(*m_surface, m_other));
+    }
+
+    void unpaintedWindowWaitsForThePaint()
+    {
+        paintFrame(m_other, 150, 200, 60);
+        QCOMPARE(m_state->offer(m_other), true); // shown, not painted yet
+        paintFrame(m_frame, 60, 90, 200);
+        m_state->band(m_frame, m_frame->height, true);
+        QCOMPARE(m_state->offer(m_frame), false); // waits, unconverted
+        QVERIFY(shows(*m_surface, m_other));      // the paint takes it
+        QTRY_VERIFY(shows(*m_surface, m_frame));  // then the waiting one comes
+    }
+
+private:
+    std::unique_ptr<RODedeVideoSurface> m_surface;
+    std::shared_ptr<rodede::RenderState> m_state;
+    AVFrame *m_frame = nullptr;
+    AVFrame *m_other = nullptr;
+};
+
+QTEST_MAIN(TestBands)
+#include "tst_rodede_bands.moc"
