@@ -43,8 +43,12 @@
 #include <QTimer>
 #include <QStackedWidget>
 
+#include <QDir>
+#include <QFile>
+
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <chrono>
 #include <cstdio>
 #include <pthread.h>
@@ -54,6 +58,45 @@
 namespace {
 
 constexpr int ChannelsPerDevice = 16;
+
+double threadCpuSeconds()
+{
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
+}
+
+// The CPU seconds of this process's threads by kind: the player's decode
+// threads, the network threads, the GUI thread and the rest, read from
+// /proc so that a pair's spread shows which part of the client moved.
+std::map<QString, double> cpuByThreadKind()
+{
+    static const long ticks = sysconf(_SC_CLK_TCK);
+    std::map<QString, double> out;
+    for (const QString &tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+        if (!comm.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QString name = QString::fromUtf8(comm.readAll()).trimmed();
+        // The fields after the command's closing parenthesis; utime and
+        // stime are the 12th and 13th of them.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (f.size() < 13)
+            continue;
+        const double used = double(f[11].toLongLong() + f[12].toLongLong()) / double(ticks);
+        QString kind = QStringLiteral("other");
+        if (tid.toLongLong() == getpid())
+            kind = QStringLiteral("gui");
+        else if (name.startsWith(QLatin1String("rodede")))
+            kind = QStringLiteral("decode");
+        else if (name.startsWith(QLatin1String("dodiv-io")))
+            kind = QStringLiteral("net");
+        out[kind] += used;
+    }
+    return out;
+}
 
 // Bare decoding of n streams at 25 pictures a second for `seconds`, one
 // thread per stream, started by start() and waited for by finish(), which
@@ -88,9 +131,7 @@ private:
     {
         pthread_setname_np(pthread_self(), "bare-decode");
         benchpictures::decodePaced(*m_loops[s], m_seconds);
-        timespec used{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
-        m_used[s] = double(used.tv_sec) + double(used.tv_nsec) / 1e9;
+        m_used[s] = threadCpuSeconds();
     }
 
     double m_seconds;
@@ -112,6 +153,7 @@ struct GridRun
 {
     double cpu = 0;
     double bare = 0; // decoded bare in the same seconds, when asked
+    double decode = 0, net = 0, gui = 0; // of the client's CPU, by thread kind
     quint64 dropped = 0, painted = 0, playing = 0, decoded = 0, repainted = 0;
 };
 
@@ -164,9 +206,16 @@ GridRun gridRun(const std::vector<std::unique_ptr<TreeDevice>> &devices, int cha
         decodedBefore.push_back(decodedNow(f->pane()));
     }
     const double cpu0 = BenchRun::cpuSeconds();
+    const std::map<QString, double> kinds0 = cpuByThreadKind();
     if (alongside)
         alongside->start();
     BenchRun::runFor(int(seconds * 1000));
+    std::map<QString, double> kinds = cpuByThreadKind();
+    for (const auto &[kind, used] : kinds0)
+        kinds[kind] -= used;
+    r.decode = kinds[QStringLiteral("decode")];
+    r.net = kinds[QStringLiteral("net")];
+    r.gui = kinds[QStringLiteral("gui")];
     if (alongside)
         r.bare = alongside->finish();
     r.cpu = BenchRun::cpuSeconds() - cpu0 - r.bare;
@@ -238,8 +287,8 @@ int main(int argc, char **argv)
         }
         const auto resolution = sub ? testmedia::Resolution::CIF : testmedia::Resolution::D1;
         testmedia::VideoLoop::get(resolution, 0); // encoded before anything is measured
-        std::printf("%4s %9s %9s %6s %6s %8s %8s %8s %8s %8s\n", "pair", "bare cpu", "client",
-                    "ratio", "/pic", "playing", "dropped", "decoded", "painted", "again");
+        std::printf("%4s %9s %9s %6s %6s %6s %6s %6s %8s %8s %8s %8s %8s\n", "pair", "bare cpu",
+                    "client", "decode", "net", "gui", "ratio", "/pic", "playing", "dropped", "decoded", "painted", "again");
         int reruns = 0;
         for (int p = 0; p < pairs; ++p) {
             // Every other pair decodes bare first, so that a machine that
@@ -271,8 +320,8 @@ int main(int argc, char **argv)
             const double perPicture =
                 g.decoded > 0 && b > 0 ? (g.cpu / double(g.decoded)) / (b / fed) : 0;
             perPictures.push_back(perPicture);
-            std::printf("%4d %8.2fs %8.2fs %6.2f %6.2f %8llu %8llu %8llu %8llu %8llu\n", p + 1,
-                        b, g.cpu, ratios.back(), perPicture, (unsigned long long)g.playing,
+            std::printf("%4d %8.2fs %8.2fs %5.2fs %5.2fs %5.2fs %6.2f %6.2f %8llu %8llu %8llu %8llu %8llu\n",
+                        p + 1, b, g.cpu, g.decode, g.net, g.gui, ratios.back(), perPicture, (unsigned long long)g.playing,
                         (unsigned long long)g.dropped, (unsigned long long)g.decoded,
                         (unsigned long long)g.painted, (unsigned long long)g.repainted);
             std::fflush(stdout);
