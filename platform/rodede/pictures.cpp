@@ -247,6 +247,9 @@ bool BandConverter::start(const AVFrame *f, int cutLeft, int cutRight, int cutTo
     if (image.isNull())
         return false;
     m_frame = f->data[0];
+    m_stride = f->linesize[0];
+    m_format = f->format;
+    m_frameWidth = f->width;
     m_cutTop = g.cutTop;
     m_frameHeight = f->height;
     m_conversion.begin(g.src, f->linesize, f->format == AV_PIX_FMT_YUVJ420P, g.srcW, g.srcH,
@@ -265,6 +268,12 @@ void BandConverter::advance(int rows)
     }
     // Chroma row c is final with luma rows 2c and 2c + 1.
     m_conversion.advance(rows - m_cutTop, rows / 2 - m_cutTop / 2);
+}
+
+bool BandConverter::isFrame(const AVFrame *f) const
+{
+    return m_active && f->data[0] == m_frame && f->linesize[0] == m_stride &&
+           f->format == m_format && f->width == m_frameWidth && f->height == m_frameHeight;
 }
 
 QImage BandConverter::finish()

@@ -69,13 +69,15 @@ public:
     // into, to draw into again.
     QImage drop();
     bool active() const { return m_active; }
-    // The frame's first plane: tells whether a decoded frame is this one.
-    const uint8_t *frame() const { return m_frame; }
+    // Whether a decoded frame is the one converted: the same pixels in the
+    // same shape (a decoder that crops the frame it hands out changes it).
+    bool isFrame(const AVFrame *frame) const;
 
 private:
     Convert420 m_conversion;
     bool m_active = false;
     const uint8_t *m_frame = nullptr;
+    int m_stride = 0, m_format = -1, m_frameWidth = 0;
     int m_cutTop = 0, m_frameHeight = 0;
 };
 

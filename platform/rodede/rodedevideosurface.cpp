@@ -282,7 +282,7 @@ bool RenderState::offer(const AVFrame *frame)
     if (m_bands.active()) {
         // A picture the decoder concealed parts of had those parts
         // rewritten after their rows were converted: converted again.
-        const bool whole = m_bands.frame() == frame->data[0] && frame->decode_error_flags == 0 &&
+        const bool whole = m_bands.isFrame(frame) && frame->decode_error_flags == 0 &&
                            !(frame->flags & AV_FRAME_FLAG_CORRUPT);
         bool same = false;
         if (whole) {
@@ -373,7 +373,7 @@ void RenderState::band(const AVFrame *frame, int rows, bool first)
             return;
         }
         m_bandTarget = t;
-    } else if (!m_bands.active() || m_bands.frame() != frame->data[0]) {
+    } else if (!m_bands.isFrame(frame)) {
         return;
     }
     m_bands.advance(rows);

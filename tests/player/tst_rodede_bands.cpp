@@ -90,6 +90,9 @@ private slots:
         QTest::newRow("errors concealed") << "concealed" << false;
         QTest::newRow("frame marked corrupt") << "corrupt" << false;
         QTest::newRow("window resized") << "resized" << false;
+        // A decoder that crops the frame's bottom rows off as it hands it
+        // out: the same pixels, fewer rows.
+        QTest::newRow("cropped on hand-over") << "cropped" << false;
     }
     void handOver()
     {
@@ -107,6 +110,8 @@ private slots:
             m_frame->decode_error_flags = FF_DECODE_ERROR_CONCEALMENT_ACTIVE;
         if (meanwhile == "corrupt")
             m_frame->flags |= AV_FRAME_FLAG_CORRUPT;
+        if (meanwhile == "cropped")
+            m_frame->height -= 8;
         if (meanwhile == "resized") {
             m_surface->resize(200, 100);
             QCoreApplication::processEvents();
@@ -116,6 +121,7 @@ private slots:
         m_frame->decode_error_flags = 0;
         m_frame->flags = 0;
         QCOMPARE(shows(*m_surface, m_frame), !bandsShown);
+        m_frame->height = 288;
         av_frame_free(&decoded);
     }
 

@@ -346,7 +346,8 @@ void TestPlaneScale::picturesAsRowsArrive()
                                             dstH, keepAspect);
     rodede::BandConverter bands;
     QVERIFY(bands.start(decoding, cuts[0], cuts[1], cuts[2], cuts[3], dstW, dstH, keepAspect, {}));
-    QCOMPARE(bands.frame(), decoding->data[0]);
+    QVERIFY(bands.isFrame(decoding));
+    QVERIFY(!bands.isFrame(real));
     const int last = lastRows > 0 ? lastRows : srcH;
     for (int rows = 12; rows < last; rows += 16) {
         writeRows(rows);
