@@ -53,10 +53,6 @@ QImage scaledImage(int width, int height)
                   QImage::Format_RGB32, [](void *p) { std::free(p); }, data);
 }
 
-} // namespace
-
-namespace {
-
 // What a window's picture takes of a frame: the part left by the cuts, and
 // the picture's size.
 struct Geometry
