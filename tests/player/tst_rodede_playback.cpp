@@ -177,13 +177,16 @@ private slots:
         RODedeVideoSurface window;
         const RODedePort port = openAndPlay(file(name), &window, &messages);
         RODedeSetPlayMode(port, RODEDE_MODE_PAUSE, 0);
+        QTRY_VERIFY(stats(port).framesPresented >= 1);
         advance(3 * kSecond);
         const int64_t target = baseTimeUs() + offsetUs;
+        // Counted before the seek: its picture can be shown before this
+        // thread looks again.
+        const quint64 shown = stats(port).framesPresented;
         QCOMPARE(RODedeSetCurPlayedTimeEX(port, target, 0), RODEDE_OK);
         if (offsetUs >= 0) // before the start, the first picture soon follows
             QCOMPARE(RODedeGetCurPlayedTime(port), target);
         // Paused, the picture at the target is shown all the same.
-        const quint64 shown = stats(port).framesPresented;
         QTRY_VERIFY(stats(port).framesPresented > shown);
         const int64_t played = RODedeGetCurPlayedTime(port);
         const int64_t landed = std::max(target, baseTimeUs());
