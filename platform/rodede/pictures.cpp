@@ -53,6 +53,21 @@ QImage scaledImage(int width, int height)
                   QImage::Format_RGB32, [](void *p) { std::free(p); }, data);
 }
 
+// One band's scaled rows, not yet converted to colour: the luma rows, then
+// those of the two chroma planes, in whole conversion steps.
+struct BandPlanes
+{
+    int lumaStride, chromaStride;
+    size_t lumaSize, chromaSize;
+
+    BandPlanes(int width, int rows)
+        : lumaStride(stepWidth(width)), chromaStride(lumaStride / 2),
+          lumaSize(size_t(lumaStride) * size_t(rows)),
+          chromaSize(size_t(chromaStride) * size_t(rows / 2))
+    {}
+    size_t bytes() const { return lumaSize + 2 * chromaSize; }
+};
+
 // What a window's picture takes of a frame: the part left by the cuts, and
 // the picture's size.
 struct Geometry
@@ -119,7 +134,6 @@ void Convert420::begin(const uint8_t *const src[3], const int stride[3], bool fu
 {
     m_image = std::move(image);
     m_fullRange = fullRange;
-    m_srcW = srcW;
     m_srcH = srcH;
     for (int i = 0; i < 3; ++i) {
         m_src[i] = src[i];
@@ -138,10 +152,7 @@ void Convert420::begin(const uint8_t *const src[3], const int stride[3], bool fu
     m_luma.reset(src[0], stride[0], srcW, srcH, dstW, dstH);
     m_cb.reset(src[1], stride[1], srcChromaW, srcChromaH, chromaW, (dstH + 1) / 2);
     m_cr.reset(src[2], stride[2], srcChromaW, srcChromaH, chromaW, (dstH + 1) / 2);
-    const int lumaStride = stepWidth(dstW);
-    const size_t lumaSize = size_t(lumaStride) * size_t(m_rows);
-    const size_t chromaSize = size_t(lumaStride / 2) * size_t(m_rows / 2);
-    m_band.resize(lumaSize + 2 * chromaSize);
+    m_band.resize(BandPlanes(dstW, m_rows).bytes());
 }
 
 bool Convert420::advance(int lumaRows, int chromaRows)
@@ -151,15 +162,6 @@ bool Convert420::advance(int lumaRows, int chromaRows)
     uint8_t *argb = m_image.bits();
     const int argbStride = int(m_image.bytesPerLine());
     auto toArgb = m_fullRange ? libyuv::J420ToARGB : libyuv::I420ToARGB;
-    const int lumaStride = stepWidth(dstW);
-    const int chromaStride = lumaStride / 2;
-    // The whole steps when the rows have room for them.
-    const int converted = argbStride >= lumaStride * 4 ? lumaStride : dstW;
-    const size_t lumaSize = size_t(lumaStride) * size_t(m_rows);
-    const size_t chromaSize = size_t(chromaStride) * size_t(m_rows / 2);
-    uint8_t *y = m_band.data();
-    uint8_t *u = y + lumaSize;
-    uint8_t *v = u + chromaSize;
     for (; m_top < dstH; m_top += m_rows) {
         const int top = m_top;
         const int height = std::min(m_rows, dstH - top);
@@ -178,6 +180,14 @@ bool Convert420::advance(int lumaRows, int chromaRows)
         if (m_luma.lastSourceRow(top + height - 1) >= lumaRows ||
             m_cb.lastSourceRow(chromaTop + chromaRowsOut - 1) >= chromaRows)
             return false;
+        const BandPlanes planes(dstW, m_rows);
+        const int lumaStride = planes.lumaStride;
+        const int chromaStride = planes.chromaStride;
+        // The whole steps when the rows have room for them.
+        const int converted = argbStride >= lumaStride * 4 ? lumaStride : dstW;
+        uint8_t *y = m_band.data();
+        uint8_t *u = y + planes.lumaSize;
+        uint8_t *v = u + planes.chromaSize;
         for (int r = 0; r < height; ++r)
             m_luma.row(top + r, y + ptrdiff_t(r) * lumaStride);
         for (int r = 0; r < chromaRowsOut; ++r) {

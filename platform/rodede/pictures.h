@@ -45,7 +45,7 @@ private:
     const uint8_t *m_src[3] = {};
     int m_stride[3] = {};
     bool m_fullRange = false, m_scaled = false;
-    int m_srcW = 0, m_srcH = 0, m_rows = 0, m_top = 0;
+    int m_srcH = 0, m_rows = 0, m_top = 0;
     PlaneScaler m_luma, m_cb, m_cr;
     std::vector<uint8_t> m_band;
 };
