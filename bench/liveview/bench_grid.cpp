@@ -43,16 +43,15 @@
 #include <QTimer>
 #include <QStackedWidget>
 
-#include <QDir>
-#include <QFile>
-
 #include <algorithm>
 #include <atomic>
-#include <map>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <pthread.h>
+#include <string>
 #include <thread>
+#include <unistd.h>
 
 
 namespace {
@@ -67,33 +66,20 @@ double threadCpuSeconds()
 }
 
 // The CPU seconds of this process's threads by kind: the player's decode
-// threads, the network threads, the GUI thread and the rest, read from
-// /proc so that a pair's spread shows which part of the client moved.
-std::map<QString, double> cpuByThreadKind()
+// threads, the network threads, the GUI thread and the rest, so that a
+// pair's spread shows which part of the client moved.
+std::map<std::string, double> cpuByThreadKind()
 {
-    static const long ticks = sysconf(_SC_CLK_TCK);
-    std::map<QString, double> out;
-    for (const QString &tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
-        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
-        if (!comm.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly))
-            continue;
-        const QString name = QString::fromUtf8(comm.readAll()).trimmed();
-        // The fields after the command's closing parenthesis; utime and
-        // stime are the 12th and 13th of them.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (f.size() < 13)
-            continue;
-        const double used = double(f[11].toLongLong() + f[12].toLongLong()) / double(ticks);
-        QString kind = QStringLiteral("other");
-        if (tid.toLongLong() == getpid())
-            kind = QStringLiteral("gui");
-        else if (name.startsWith(QLatin1String("rodede")))
-            kind = QStringLiteral("decode");
-        else if (name.startsWith(QLatin1String("dodiv-io")))
-            kind = QStringLiteral("net");
-        out[kind] += used;
+    std::map<std::string, double> out;
+    for (const auto &[tid, thread] : BenchRun::threadCpu()) {
+        std::string kind = "other";
+        if (tid == getpid())
+            kind = "gui";
+        else if (thread.name.starts_with("rodede"))
+            kind = "decode";
+        else if (thread.name.starts_with("dodiv-io"))
+            kind = "net";
+        out[kind] += thread.seconds;
     }
     return out;
 }
@@ -206,16 +192,16 @@ GridRun gridRun(const std::vector<std::unique_ptr<TreeDevice>> &devices, int cha
         decodedBefore.push_back(decodedNow(f->pane()));
     }
     const double cpu0 = BenchRun::cpuSeconds();
-    const std::map<QString, double> kinds0 = cpuByThreadKind();
+    const std::map<std::string, double> kinds0 = cpuByThreadKind();
     if (alongside)
         alongside->start();
     BenchRun::runFor(int(seconds * 1000));
-    std::map<QString, double> kinds = cpuByThreadKind();
+    std::map<std::string, double> kinds = cpuByThreadKind();
     for (const auto &[kind, used] : kinds0)
         kinds[kind] -= used;
-    r.decode = kinds[QStringLiteral("decode")];
-    r.net = kinds[QStringLiteral("net")];
-    r.gui = kinds[QStringLiteral("gui")];
+    r.decode = kinds["decode"];
+    r.net = kinds["net"];
+    r.gui = kinds["gui"];
     if (alongside)
         r.bare = alongside->finish();
     r.cpu = BenchRun::cpuSeconds() - cpu0 - r.bare;
@@ -288,7 +274,8 @@ int main(int argc, char **argv)
         const auto resolution = sub ? testmedia::Resolution::CIF : testmedia::Resolution::D1;
         testmedia::VideoLoop::get(resolution, 0); // encoded before anything is measured
         std::printf("%4s %9s %9s %6s %6s %6s %6s %6s %8s %8s %8s %8s %8s\n", "pair", "bare cpu",
-                    "client", "decode", "net", "gui", "ratio", "/pic", "playing", "dropped", "decoded", "painted", "again");
+                    "client", "decode", "net", "gui", "ratio", "/pic", "playing", "dropped",
+                    "decoded", "painted", "again");
         int reruns = 0;
         for (int p = 0; p < pairs; ++p) {
             // Every other pair decodes bare first, so that a machine that
@@ -320,10 +307,12 @@ int main(int argc, char **argv)
             const double perPicture =
                 g.decoded > 0 && b > 0 ? (g.cpu / double(g.decoded)) / (b / fed) : 0;
             perPictures.push_back(perPicture);
-            std::printf("%4d %8.2fs %8.2fs %5.2fs %5.2fs %5.2fs %6.2f %6.2f %8llu %8llu %8llu %8llu %8llu\n",
-                        p + 1, b, g.cpu, g.decode, g.net, g.gui, ratios.back(), perPicture, (unsigned long long)g.playing,
-                        (unsigned long long)g.dropped, (unsigned long long)g.decoded,
-                        (unsigned long long)g.painted, (unsigned long long)g.repainted);
+            std::printf("%4d %8.2fs %8.2fs %5.2fs %5.2fs %5.2fs %6.2f %6.2f %8llu %8llu %8llu %8llu "
+                        "%8llu\n",
+                        p + 1, b, g.cpu, g.decode, g.net, g.gui, ratios.back(), perPicture,
+                        (unsigned long long)g.playing, (unsigned long long)g.dropped,
+                        (unsigned long long)g.decoded, (unsigned long long)g.painted,
+                        (unsigned long long)g.repainted);
             std::fflush(stdout);
         }
     }
