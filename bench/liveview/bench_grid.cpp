@@ -2,8 +2,9 @@
 // of the emulator (main streams D1 or sub streams CIF, 25 fps) opened in a
 // grid of a 1920 x 1080 window through the facade, the panes and the player
 // (network receive, decode, conversion, paint), and bare libavcodec decoding
-// of the same test pictures at the same pace, one thread per stream, in
-// interleaved pairs whose order alternates. The emulator runs in its own
+// of the loops the emulator sends at the same pace, one thread per stream,
+// in interleaved pairs whose order alternates. Both sides have decoded a
+// while when their measure starts. The emulator runs in its own
 // process, so its cost is not counted. Prints each pair's CPU seconds, the
 // ratio, frames dropped by the players, pictures decoded and painted, and
 // how many of those paints showed a picture painted before ("again"), then
@@ -58,13 +59,6 @@ namespace {
 
 constexpr int ChannelsPerDevice = 16;
 
-double threadCpuSeconds()
-{
-    timespec used{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
-    return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
-}
-
 // The CPU seconds of this process's threads by kind: the player's decode
 // threads, the network threads, the GUI thread and the rest, so that a
 // pair's spread shows which part of the client moved.
@@ -79,22 +73,30 @@ std::map<std::string, double> cpuByThreadKind()
             kind = "decode";
         else if (thread.name.starts_with("dodiv-io"))
             kind = "net";
+        else if (thread.name.starts_with("bare-decode"))
+            kind = "bare";
         out[kind] += thread.seconds;
     }
     return out;
 }
 
-// Bare decoding of n streams at 25 pictures a second for `seconds`, one
-// thread per stream, started by start() and waited for by finish(), which
-// gives the CPU seconds the threads used (each thread's own clock).
+// Bare decoding of n streams at 25 pictures a second, one thread per
+// stream, started by start() and waited for by finish(), which gives the CPU
+// seconds the threads used (each thread's own clock). Like the client's
+// players, which have played a while when the measure starts, each thread
+// decodes for kWarmSeconds before the `seconds` it is measured for: the
+// decoder's first pictures and its buffers' first use of fresh memory are
+// left out on both sides. The loops are those the emulator sends.
 class BareDecode
 {
 public:
+    static constexpr double kWarmSeconds = 2;
+
     BareDecode(int n, double seconds, testmedia::Resolution resolution)
         : m_seconds(seconds), m_used(size_t(n), 0)
     {
         for (int i = 0; i < n; ++i)
-            m_loops.push_back(testmedia::VideoLoop::get(resolution, i % 8));
+            m_loops.push_back(testmedia::VideoLoop::ofColour(resolution, i));
     }
     void start()
     {
@@ -116,8 +118,7 @@ private:
     void run(size_t s)
     {
         pthread_setname_np(pthread_self(), "bare-decode");
-        benchpictures::decodePaced(*m_loops[s], m_seconds);
-        m_used[s] = threadCpuSeconds();
+        benchpictures::decodePaced(*m_loops[s], m_seconds, kWarmSeconds, &m_used[s]);
     }
 
     double m_seconds;
@@ -129,10 +130,8 @@ private:
 double bareDecode(int n, double seconds, testmedia::Resolution resolution)
 {
     BareDecode bare(n, seconds, resolution);
-    const double cpu0 = BenchRun::cpuSeconds();
     bare.start();
-    bare.finish();
-    return BenchRun::cpuSeconds() - cpu0;
+    return bare.finish();
 }
 
 struct GridRun
@@ -176,6 +175,11 @@ GridRun gridRun(const std::vector<std::unique_ptr<TreeDevice>> &devices, int cha
     BenchRun::runFor(3000);
     while (!allPainting() && std::chrono::steady_clock::now() - waitStart < std::chrono::seconds(60))
         BenchRun::runFor(500);
+    if (alongside) {
+        // Its measure starts with the client's.
+        alongside->start();
+        BenchRun::runFor(int(BareDecode::kWarmSeconds * 1000));
+    }
     // Pictures decoded in the measure, beside those painted: a stream that
     // catches up after a stall delivers more than its rate, and more
     // paints than pictures would be repaints of a picture already shown.
@@ -191,20 +195,20 @@ GridRun gridRun(const std::vector<std::unique_ptr<TreeDevice>> &devices, int cha
         repaintedBefore.push_back(f->pane()->surface()->repaintedFrames());
         decodedBefore.push_back(decodedNow(f->pane()));
     }
-    const double cpu0 = BenchRun::cpuSeconds();
     const std::map<std::string, double> kinds0 = cpuByThreadKind();
-    if (alongside)
-        alongside->start();
     BenchRun::runFor(int(seconds * 1000));
     std::map<std::string, double> kinds = cpuByThreadKind();
     for (const auto &[kind, used] : kinds0)
         kinds[kind] -= used;
+    // The client is every thread of the process but the bare side's.
+    for (const auto &[kind, used] : kinds)
+        if (kind != "bare")
+            r.cpu += used;
     r.decode = kinds["decode"];
     r.net = kinds["net"];
     r.gui = kinds["gui"];
     if (alongside)
         r.bare = alongside->finish();
-    r.cpu = BenchRun::cpuSeconds() - cpu0 - r.bare;
     for (size_t i = 0; i < size_t(screen->frames().size()); ++i) {
         PreviewVideo *pane = screen->frames()[qsizetype(i)]->pane();
         r.painted += pane->surface()->paintedFrames() - paintedBefore[i];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 extern "C" {
@@ -55,7 +56,19 @@ void freeAll(std::vector<AVFrame *> &pictures)
     pictures.clear();
 }
 
-long decodePaced(const testmedia::VideoLoop &loop, double seconds)
+namespace {
+
+double threadCpuSeconds()
+{
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
+}
+
+} // namespace
+
+long decodePaced(const testmedia::VideoLoop &loop, double seconds, double warmSeconds,
+                 double *measuredCpu)
 {
     const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
     AVCodecContext *ctx = avcodec_alloc_context3(codec);
@@ -66,10 +79,16 @@ long decodePaced(const testmedia::VideoLoop &loop, double seconds)
     AVFrame *frame = av_frame_alloc();
     const auto &frames = loop.frames();
     const auto start = std::chrono::steady_clock::now();
-    const int total = int(seconds * 25);
+    const int warm = int(warmSeconds * 25);
+    const int total = warm + int(seconds * 25);
     long decoded = 0;
+    double cpuAtWarm = warm > 0 ? 0 : threadCpuSeconds();
     for (int i = 0; i < total; ++i) {
         std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(i) * 40000));
+        if (i == warm && warm > 0) {
+            cpuAtWarm = threadCpuSeconds();
+            decoded = 0;
+        }
         const auto &f = frames[size_t(i) % frames.size()];
         av_new_packet(pkt, int(f.data.size()));
         std::memcpy(pkt->data, f.data.data(), f.data.size());
@@ -78,6 +97,8 @@ long decodePaced(const testmedia::VideoLoop &loop, double seconds)
         while (avcodec_receive_frame(ctx, frame) == 0)
             ++decoded;
     }
+    if (measuredCpu)
+        *measuredCpu = threadCpuSeconds() - cpuAtWarm;
     av_frame_free(&frame);
     av_packet_free(&pkt);
     avcodec_free_context(&ctx);

@@ -19,7 +19,11 @@ void freeAll(std::vector<AVFrame *> &pictures);
 
 // Decodes the loop's pictures on the calling thread as a camera delivers
 // them, 25 a second for `seconds`, with libavcodec alone (one thread, low
-// delay); the number of pictures decoded.
-long decodePaced(const testmedia::VideoLoop &loop, double seconds);
+// delay); the number of pictures decoded. With `warmSeconds`, it decodes
+// that long first, as a player that has been playing a while, and counts
+// only the pictures after it, and the thread's CPU seconds spent on them
+// go to `measuredCpu`.
+long decodePaced(const testmedia::VideoLoop &loop, double seconds, double warmSeconds = 0,
+                 double *measuredCpu = nullptr);
 
 } // namespace benchpictures
