@@ -1,11 +1,12 @@
 // One thread's cost of bringing a decoded picture to its window: the test
-// pictures of CIF and D1 streams converted to the cell sizes of the 16-,
-// 64- and 128-window layouts of a 1920 x 1080 screen, as the player's
-// decode threads do it. The source of each conversion has just been read
-// through (the decoder wrote it moments before on the same core); the
-// target is the window's spare picture, taken in turn from as many as the
-// layout has windows (two each), so it comes from far caches as it does
-// after a paint on the GUI thread.
+// pictures of CIF and D1 streams scaled to the cell sizes of the 16-, 64-
+// and 128-window layouts of a 1920 x 1080 screen, as the player's decode
+// threads do it, and converted to colour into the cell of a screen's
+// pixels, as the window's paint does it. The source of each picture has
+// just been read through (the decoder wrote it moments before on the same
+// core); the scaled picture is the window's spare, taken in turn from as
+// many as the layout has windows (two each), so it comes from far caches
+// as it does after a paint on the GUI thread.
 //
 // Usage: bench_convert [pictures per case, default 10000] [rounds, default 5]
 //                      [only case n, 1 for the first; default all]
@@ -18,6 +19,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -66,20 +68,30 @@ unsigned touch(const AVFrame *f)
 // measured.
 double measure(const Case &c, const std::vector<AVFrame *> &pictures, int count, unsigned *check)
 {
-    std::vector<QImage> spares(size_t(2 * c.windows));
+    std::vector<rodede::WindowPicturePtr> spares(size_t(2 * c.windows));
+    QImage screen(1920, 1080, QImage::Format_RGB32);
+    screen.fill(Qt::black);
+    const int columns = std::max(1, 1920 / (c.width + 2));
     SwsContext *sws = nullptr;
     std::vector<double> spent;
     spent.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
         const AVFrame *f = pictures[size_t(i) % pictures.size()];
         *check += touch(f);
-        QImage &spare = spares[size_t(i) % spares.size()];
+        rodede::WindowPicturePtr &spare = spares[size_t(i) % spares.size()];
+        const int cell = i % c.windows;
+        const QPoint at(1 + (cell % columns) * (c.width + 2), 1 + (cell / columns) * (c.height + 2));
         const auto start = std::chrono::steady_clock::now();
-        spare = rodede::toImage(f, &sws, 0, 0, 0, 0, c.width, c.height, false, std::move(spare));
+        spare =
+            rodede::toWindowPicture(f, &sws, 0, 0, 0, 0, c.width, c.height, false, std::move(spare));
+        if (spare)
+            spare->toRgb32(QRect(QPoint(0, 0), spare->size()),
+                           screen.scanLine(at.y() % (1080 - c.height)) + at.x() % (1920 - c.width) * 4,
+                           screen.bytesPerLine());
         spent.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
                 .count());
-        *check += spare.constBits()[(i * 4) % spare.sizeInBytes()];
+        *check += screen.constBits()[(i * 4) % screen.sizeInBytes()];
     }
     sws_freeContext(sws);
     return BenchRun::spreadOf(std::move(spent)).median;

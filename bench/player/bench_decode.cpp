@@ -2,10 +2,10 @@
 // against bare decoding: the emulator's D1 loop decoded alone (the bare side
 // of the grid bench), decoded with each window picture converted in bands
 // as the decoder finishes their rows (the player's live path), and decoded
-// with the picture converted after the whole frame (its fallback). The
+// with the picture made after the whole frame (its fallback). The
 // pictures go to a 16-window cell of a 1920 x 1080 screen, drawn into two
 // spares per window in turn, as the grid's windows hand them back after
-// their paints. The bare decoding of the numbered loops that the grid
+// their paints; their colour conversion is the paint's, not measured here. The bare decoding of the numbered loops that the grid
 // bench's bare side decodes is measured beside it.
 //
 // Every case runs on the same thread, in rounds that interleave the cases;
@@ -19,7 +19,6 @@
 #include "rodede/pictures.h"
 #include "testmedia/testmedia.h"
 
-#include <QImage>
 
 #include <cstdio>
 #include <ctime>
@@ -47,22 +46,18 @@ double threadSeconds()
 
 struct Pictures
 {
-    std::vector<QImage> spares = std::vector<QImage>(size_t(2 * kWindows));
+    std::vector<rodede::WindowPicturePtr> spares =
+        std::vector<rodede::WindowPicturePtr>(size_t(2 * kWindows));
     size_t next = 0;
     rodede::BandConverter bands;
     unsigned check = 0;
 
-    QImage takeSpare()
+    rodede::WindowPicturePtr takeSpare() { return std::move(spares[next]); }
+    void keep(rodede::WindowPicturePtr picture)
     {
-        QImage spare = std::move(spares[next]);
-        spares[next] = QImage();
-        return spare;
-    }
-    void keep(QImage image)
-    {
-        if (!image.isNull())
-            check += image.constBits()[(next * 64) % size_t(image.sizeInBytes())];
-        spares[next] = std::move(image);
+        if (picture)
+            check += picture->plane(0)[next % size_t(picture->width())];
+        spares[next] = std::move(picture);
         next = (next + 1) % spares.size();
     }
 };
@@ -114,8 +109,8 @@ double run(Mode mode, const testmedia::VideoLoop &loop, int count, Pictures *p)
             if (mode == Mode::Bands && p->bands.isFrame(frame))
                 p->keep(p->bands.finish());
             else if (mode != Mode::Bare)
-                p->keep(rodede::toImage(frame, &sws, 0, 0, 0, 0, kCellWidth, kCellHeight, false,
-                                        p->takeSpare()));
+                p->keep(rodede::toWindowPicture(frame, &sws, 0, 0, 0, 0, kCellWidth, kCellHeight,
+                                                false, p->takeSpare()));
             av_frame_unref(frame);
         }
     }
@@ -148,7 +143,7 @@ int main(int argc, char **argv)
         {"bare, the emulator's loop", Mode::Bare, shown.get(), {}},
         {"bare, the numbered loop", Mode::Bare, numbered.get(), {}},
         {"bands to a 16-window cell", Mode::Bands, shown.get(), {}},
-        {"whole frame, then converted", Mode::Whole, shown.get(), {}},
+        {"whole frame, then scaled", Mode::Whole, shown.get(), {}},
     };
     Pictures pictures;
     for (int r = 0; r < rounds; ++r)

@@ -3,6 +3,7 @@
 #include "rodede/media.h"
 #include "rodede/planescale.h"
 
+#include <QRect>
 #include <QString>
 
 #include <algorithm>
@@ -122,7 +123,108 @@ QImage pictureFor(const Geometry &g, QImage spare)
                                      : QImage(g.dstW, g.dstH, QImage::Format_RGB32);
 }
 
+WindowPicturePtr windowPictureFor(const Geometry &g, WindowPicturePtr spare)
+{
+    if (spare && spare->size() == QSize(g.dstW, g.dstH) && spare.use_count() == 1)
+        return spare;
+    auto picture = std::make_shared<WindowPicture>(g.dstW, g.dstH);
+    return picture->valid() ? picture : nullptr;
+}
+
 } // namespace
+
+WindowPicture::WindowPicture(int width, int height)
+    : m_width(width), m_height(height), m_lumaStride(stepWidth(width)),
+      m_chromaStride(m_lumaStride / 2)
+{
+    const size_t luma = size_t(m_lumaStride) * size_t(height);
+    const size_t chroma = size_t(m_chromaStride) * size_t((height + 1) / 2);
+    // Whole cache lines, for the aligned allocation.
+    const size_t bytes = (luma + 2 * chroma + 63) & ~size_t(63);
+    m_data = static_cast<uint8_t *>(std::aligned_alloc(64, bytes));
+    if (!m_data)
+        return;
+    // The columns past the width are converted with the whole steps, and
+    // never shown: defined all the same.
+    std::memset(m_data, 0, bytes);
+    m_planes[0] = m_data;
+    m_planes[1] = m_data + luma;
+    m_planes[2] = m_planes[1] + chroma;
+}
+
+WindowPicture::~WindowPicture()
+{
+    std::free(m_data);
+}
+
+void WindowPicture::toRgb32(const QRect &part, uint8_t *dst, qsizetype dstStride) const
+{
+    const QRect r = part & QRect(0, 0, m_width, m_height);
+    if (r.isEmpty() || !m_data)
+        return;
+    auto toArgb = fullRange ? libyuv::J420ToARGB : libyuv::I420ToARGB;
+    // Two rows at a time, the two that share a row of chroma, from an even
+    // column, into a small buffer in whole conversion steps, then copied
+    // out: converting straight into a window's pixels, which are rarely in
+    // any cache, stalls the conversion on every store, and the last pixels
+    // of a row that are not a whole step go through a slower copy of their
+    // own.
+    const int left = r.left() & ~1;
+    const int skip = r.left() - left;
+    const int steps = stepWidth(r.right() + 1 - left);
+    // Whole steps where the planes' rows have room for them (from column 0
+    // they always do).
+    const int converted = left + steps <= m_lumaStride ? steps : r.right() + 1 - left;
+    thread_local std::vector<uint8_t> pair;
+    pair.resize(size_t(steps) * 8);
+    for (int y = r.top() & ~1; y <= r.bottom(); y += 2) {
+        toArgb(m_planes[0] + ptrdiff_t(y) * m_lumaStride + left, m_lumaStride,
+               m_planes[1] + ptrdiff_t(y / 2) * m_chromaStride + left / 2, m_chromaStride,
+               m_planes[2] + ptrdiff_t(y / 2) * m_chromaStride + left / 2, m_chromaStride,
+               pair.data(), steps * 4, converted, std::min(2, m_height - y));
+        for (int row = std::max(y, r.top()); row <= std::min(y + 1, r.bottom()); ++row)
+            std::memcpy(dst + ptrdiff_t(row - r.top()) * dstStride,
+                        pair.data() + (size_t(row - y) * size_t(steps) + size_t(skip)) * 4,
+                        size_t(r.width()) * 4);
+    }
+}
+
+QImage WindowPicture::toImage() const
+{
+    QImage image(m_width, m_height, QImage::Format_RGB32);
+    if (!image.isNull())
+        toRgb32(QRect(0, 0, m_width, m_height), image.bits(), image.bytesPerLine());
+    return image;
+}
+
+WindowPicturePtr toWindowPicture(const AVFrame *f, SwsContext **sws, int cutLeft, int cutRight,
+                                 int cutTop, int cutBottom, int width, int height, bool keepAspect,
+                                 WindowPicturePtr spare)
+{
+    const Geometry g(f, cutLeft, cutRight, cutTop, cutBottom, width, height, keepAspect);
+    if (!g.valid())
+        return {};
+    WindowPicturePtr picture = windowPictureFor(g, std::move(spare));
+    if (!picture)
+        return {};
+    if (g.planar420) {
+        thread_local Convert420 conversion;
+        conversion.begin(g.src, f->linesize, f->format == AV_PIX_FMT_YUVJ420P, g.srcW, g.srcH,
+                         std::move(picture));
+        return conversion.finishPicture();
+    }
+    // Other formats are brought to 4:2:0 at the window's size the cheap way.
+    *sws = sws_getCachedContext(*sws, g.srcW, g.srcH, AVPixelFormat(f->format), g.dstW, g.dstH,
+                                AV_PIX_FMT_YUV420P, g.scaled() ? SWS_FAST_BILINEAR : SWS_POINT,
+                                nullptr, nullptr, nullptr);
+    if (!*sws)
+        return {};
+    uint8_t *dst[4] = {picture->plane(0), picture->plane(1), picture->plane(2), nullptr};
+    const int dstStride[4] = {picture->stride(0), picture->stride(1), picture->stride(2), 0};
+    sws_scale(*sws, g.src, f->linesize, 0, g.srcH, dst, dstStride);
+    picture->fullRange = false;
+    return picture;
+}
 
 // 4:2:0 pictures, the decoder's usual output: scaled and converted band by
 // band, so the conversion touches only the pixels shown and no scaled
@@ -132,7 +234,25 @@ QImage pictureFor(const Geometry &g, QImage spare)
 void Convert420::begin(const uint8_t *const src[3], const int stride[3], bool fullRange, int srcW,
                        int srcH, QImage image)
 {
+    m_picture.reset();
     m_image = std::move(image);
+    start(src, stride, fullRange, srcW, srcH, m_image.width(), m_image.height());
+    if (m_scaled)
+        m_band.resize(BandPlanes(m_dstW, m_rows).bytes());
+}
+
+void Convert420::begin(const uint8_t *const src[3], const int stride[3], bool fullRange, int srcW,
+                       int srcH, WindowPicturePtr picture)
+{
+    m_image = QImage();
+    m_picture = std::move(picture);
+    m_picture->fullRange = fullRange;
+    start(src, stride, fullRange, srcW, srcH, m_picture->width(), m_picture->height());
+}
+
+void Convert420::start(const uint8_t *const src[3], const int stride[3], bool fullRange,
+                       int srcW, int srcH, int dstW, int dstH)
+{
     m_fullRange = fullRange;
     m_srcH = srcH;
     for (int i = 0; i < 3; ++i) {
@@ -140,8 +260,8 @@ void Convert420::begin(const uint8_t *const src[3], const int stride[3], bool fu
         m_stride[i] = stride[i];
     }
     m_top = 0;
-    const int dstW = m_image.width();
-    const int dstH = m_image.height();
+    m_dstW = dstW;
+    m_dstH = dstH;
     m_scaled = dstW != srcW || dstH != srcH;
     m_rows = bandRows(dstW);
     if (!m_scaled)
@@ -152,11 +272,12 @@ void Convert420::begin(const uint8_t *const src[3], const int stride[3], bool fu
     m_luma.reset(src[0], stride[0], srcW, srcH, dstW, dstH);
     m_cb.reset(src[1], stride[1], srcChromaW, srcChromaH, chromaW, (dstH + 1) / 2);
     m_cr.reset(src[2], stride[2], srcChromaW, srcChromaH, chromaW, (dstH + 1) / 2);
-    m_band.resize(BandPlanes(dstW, m_rows).bytes());
 }
 
 bool Convert420::advance(int lumaRows, int chromaRows)
 {
+    if (m_picture)
+        return advancePicture(lumaRows, chromaRows);
     const int dstW = m_image.width();
     const int dstH = m_image.height();
     uint8_t *argb = m_image.bits();
@@ -198,6 +319,54 @@ bool Convert420::advance(int lumaRows, int chromaRows)
                argbStride, converted, height);
     }
     return true;
+}
+
+// The rows of the window's picture whose source rows are there: scaled
+// into its planes, or copied when the size stays.
+bool Convert420::advancePicture(int lumaRows, int chromaRows)
+{
+    WindowPicture &p = *m_picture;
+    for (; m_top < m_dstH; m_top += m_rows) {
+        const int top = m_top;
+        const int height = std::min(m_rows, m_dstH - top);
+        const int chromaTop = top / 2;
+        const int chromaRowsOut = (top + height + 1) / 2 - chromaTop;
+        if (m_scaled ? m_luma.lastSourceRow(top + height - 1) >= lumaRows ||
+                           m_cb.lastSourceRow(chromaTop + chromaRowsOut - 1) >= chromaRows
+                     : top + height > lumaRows || chromaTop + chromaRowsOut > chromaRows)
+            return false;
+        for (int r = top; r < top + height; ++r) {
+            uint8_t *row = p.plane(0) + ptrdiff_t(r) * p.stride(0);
+            if (m_scaled)
+                m_luma.row(r, row);
+            else
+                std::memcpy(row, m_src[0] + ptrdiff_t(r) * m_stride[0], size_t(m_dstW));
+        }
+        for (int c = chromaTop; c < chromaTop + chromaRowsOut; ++c) {
+            uint8_t *cb = p.plane(1) + ptrdiff_t(c) * p.stride(1);
+            uint8_t *cr = p.plane(2) + ptrdiff_t(c) * p.stride(2);
+            if (m_scaled) {
+                m_cb.row(c, cb);
+                m_cr.row(c, cr);
+            } else {
+                std::memcpy(cb, m_src[1] + ptrdiff_t(c) * m_stride[1], size_t(m_dstW + 1) / 2);
+                std::memcpy(cr, m_src[2] + ptrdiff_t(c) * m_stride[2], size_t(m_dstW + 1) / 2);
+            }
+        }
+    }
+    return true;
+}
+
+WindowPicturePtr Convert420::finishPicture()
+{
+    advance(m_srcH, (m_srcH + 1) / 2);
+    return takePicture();
+}
+
+WindowPicturePtr Convert420::takePicture()
+{
+    m_src[0] = m_src[1] = m_src[2] = nullptr;
+    return std::move(m_picture);
 }
 
 QImage Convert420::finish()
@@ -243,14 +412,14 @@ QImage toImage(const AVFrame *f, SwsContext **sws, int cutLeft, int cutRight, in
 }
 
 bool BandConverter::start(const AVFrame *f, int cutLeft, int cutRight, int cutTop, int cutBottom,
-                          int width, int height, bool keepAspect, QImage spare)
+                          int width, int height, bool keepAspect, WindowPicturePtr spare)
 {
     m_active = false;
     const Geometry g(f, cutLeft, cutRight, cutTop, cutBottom, width, height, keepAspect);
     if (!g.valid() || !g.planar420)
         return false;
-    QImage image = pictureFor(g, std::move(spare));
-    if (image.isNull())
+    WindowPicturePtr picture = windowPictureFor(g, std::move(spare));
+    if (!picture)
         return false;
     m_frame = f->data[0];
     m_stride = f->linesize[0];
@@ -259,7 +428,7 @@ bool BandConverter::start(const AVFrame *f, int cutLeft, int cutRight, int cutTo
     m_cutTop = g.cutTop;
     m_frameHeight = f->height;
     m_conversion.begin(g.src, f->linesize, f->format == AV_PIX_FMT_YUVJ420P, g.srcW, g.srcH,
-                       std::move(image));
+                       std::move(picture));
     m_active = true;
     return true;
 }
@@ -282,20 +451,20 @@ bool BandConverter::isFrame(const AVFrame *f) const
            f->format == m_format && f->width == m_frameWidth && f->height == m_frameHeight;
 }
 
-QImage BandConverter::finish()
+WindowPicturePtr BandConverter::finish()
 {
     if (!m_active)
         return {};
     m_active = false;
-    return m_conversion.finish();
+    return m_conversion.finishPicture();
 }
 
-QImage BandConverter::drop()
+WindowPicturePtr BandConverter::drop()
 {
     if (!m_active)
         return {};
     m_active = false;
-    return m_conversion.take();
+    return m_conversion.takePicture();
 }
 
 bool saveImage(AVFrame *frame, const std::string &path, PictureEffort effort)

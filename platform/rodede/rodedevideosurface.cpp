@@ -3,6 +3,7 @@
 #include "rodede/pictures.h"
 
 #include <QGuiApplication>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
@@ -181,6 +182,36 @@ bool RODedeVideoSurface::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+// The picture converted to colour straight into the pixels the painter
+// paints on, where those are a plain RGB32 image at one pixel per pixel
+// (the raster paint of a window's backing store); false where they are not
+// (a grab into a pixmap, a scaled screen), for the caller to draw an image.
+// Only the parts of the target that the paint may change are written.
+bool RODedeVideoSurface::paintDirect(QPainter &p, const QRect &target,
+                                     const rodede::WindowPicture &picture)
+{
+    QPaintEngine *engine = p.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
+        engine->paintDevice()->devType() != QInternal::Image)
+        return false;
+    auto *pixels = static_cast<QImage *>(engine->paintDevice());
+    const QTransform transform = p.deviceTransform();
+    if (transform.type() > QTransform::TxTranslate || pixels->devicePixelRatio() != 1.0 ||
+        (pixels->format() != QImage::Format_RGB32 &&
+         pixels->format() != QImage::Format_ARGB32_Premultiplied))
+        return false;
+    const QRect onDevice = target.translated(qRound(transform.dx()), qRound(transform.dy()));
+    QRegion parts = engine->systemClip();
+    if (parts.isEmpty())
+        parts = QRect(QPoint(0, 0), pixels->size());
+    parts &= onDevice & QRect(QPoint(0, 0), pixels->size());
+    for (const QRect &part : parts)
+        picture.toRgb32(part.translated(-onDevice.topLeft()),
+                        pixels->scanLine(part.top()) + ptrdiff_t(part.left()) * 4,
+                        pixels->bytesPerLine());
+    return true;
+}
+
 void RODedeVideoSurface::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -189,7 +220,7 @@ void RODedeVideoSurface::paintEvent(QPaintEvent *)
         return;
     }
     rodede::RenderState &s = *m_state;
-    QImage image;
+    rodede::WindowPicturePtr picture;
     int frameWidth = 0, frameHeight = 0;
     std::map<int, RODedeOsdMark> osd;
     bool keepAspect = false;
@@ -198,20 +229,20 @@ void RODedeVideoSurface::paintEvent(QPaintEvent *)
         std::lock_guard lock(s.m_mutex);
         s.m_updatePending = false;
         shownBefore = !s.m_unpainted;
-        image = s.m_image;
-        if (!image.isNull())
+        picture = s.m_picture;
+        if (picture)
             s.painted();
         frameWidth = s.m_frameWidth;
         frameHeight = s.m_frameHeight;
         osd = s.m_osd;
         keepAspect = s.m_target.keepAspect;
     }
-    if (image.isNull())
+    if (!picture)
         p.fillRect(rect(), Qt::black);
-    if (!image.isNull()) {
+    if (picture) {
         QRect target = rect();
         if (keepAspect) {
-            const QSize fitted = image.size().scaled(size(), Qt::KeepAspectRatio);
+            const QSize fitted = picture->size().scaled(size(), Qt::KeepAspectRatio);
             target = QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2),
                            fitted);
             // Only the bars beside the picture: filling the whole window
@@ -219,10 +250,8 @@ void RODedeVideoSurface::paintEvent(QPaintEvent *)
             for (const QRect &bar : QRegion(rect()).subtracted(target))
                 p.fillRect(bar, Qt::black);
         }
-        if (target.size() == image.size())
-            p.drawImage(target.topLeft(), image);
-        else
-            p.drawImage(target, image);
+        if (target.size() != picture->size() || !paintDirect(p, target, *picture))
+            p.drawImage(target, picture->toImage());
         ++m_painted;
         m_repainted += shownBefore;
     }
@@ -319,29 +348,28 @@ bool RenderState::offer(const AVFrame *frame)
 void RenderState::convert(const AVFrame *frame)
 {
     Target t;
-    QImage spare; // the picture replaced last time, to draw into again
+    WindowPicturePtr spare; // the picture replaced last time, to draw into again
     {
         std::lock_guard lock(m_mutex);
         t = m_target;
         spare = std::move(m_spare);
-        m_spare = QImage();
     }
-    QImage image;
+    WindowPicturePtr picture;
     if (t.width > 0 && t.height > 0)
-        image = toImage(frame, &m_sws, t.cutLeft, t.cutRight, t.cutTop, t.cutBottom, t.width,
-                        t.height, t.keepAspect, std::move(spare));
-    publish(std::move(image), frame);
+        picture = toWindowPicture(frame, &m_sws, t.cutLeft, t.cutRight, t.cutTop, t.cutBottom,
+                                  t.width, t.height, t.keepAspect, std::move(spare));
+    publish(std::move(picture), frame);
 }
 
-void RenderState::publish(QImage image, const AVFrame *frame)
+void RenderState::publish(WindowPicturePtr picture, const AVFrame *frame)
 {
     {
         std::lock_guard lock(m_mutex);
         m_converting = false;
-        if (image.isNull() || m_detached)
+        if (!picture || m_detached)
             return;
-        m_spare = std::move(m_image);
-        m_image = std::move(image);
+        m_spare = std::move(m_picture);
+        m_picture = std::move(picture);
         m_frameWidth = frame->width;
         m_frameHeight = frame->height;
         m_unpainted = true;
@@ -355,7 +383,7 @@ void RenderState::band(const AVFrame *frame, int rows, bool first)
     if (first) {
         dropBands();
         Target t;
-        QImage spare;
+        WindowPicturePtr spare;
         {
             std::lock_guard lock(m_mutex);
             if (m_detached || m_unpainted || m_converting || m_target.width <= 0 ||
@@ -364,7 +392,6 @@ void RenderState::band(const AVFrame *frame, int rows, bool first)
             m_converting = true;
             t = m_target;
             spare = std::move(m_spare);
-            m_spare = QImage();
         }
         if (!m_bands.start(frame, t.cutLeft, t.cutRight, t.cutTop, t.cutBottom, t.width, t.height,
                            t.keepAspect, std::move(spare))) {
@@ -383,11 +410,11 @@ void RenderState::dropBands()
 {
     if (!m_bands.active())
         return;
-    QImage image = m_bands.drop();
+    WindowPicturePtr picture = m_bands.drop();
     std::lock_guard lock(m_mutex);
     m_converting = false;
-    if (m_spare.isNull())
-        m_spare = std::move(image);
+    if (!m_spare)
+        m_spare = std::move(picture);
 }
 
 void RenderState::convertWaiting()
@@ -417,7 +444,7 @@ void RenderState::painted()
 bool RenderState::hasPicture()
 {
     std::lock_guard lock(m_mutex);
-    return !m_image.isNull();
+    return m_picture != nullptr;
 }
 
 void RenderState::requestUpdate()
@@ -478,7 +505,7 @@ void RenderState::clear()
 {
     {
         std::lock_guard lock(m_mutex);
-        m_image = QImage();
+        m_picture.reset();
         m_unpainted = false;
         av_frame_free(&m_waiting);
     }

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QWidget>
 
+class QPainter;
+
 #include <atomic>
 #include <map>
 #include <memory>
@@ -50,6 +52,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool paintDirect(QPainter &p, const QRect &target, const rodede::WindowPicture &picture);
+
     std::shared_ptr<rodede::RenderState> m_state;
     bool m_autoChild = false;
     quint64 m_painted = 0;
@@ -59,8 +63,9 @@ private:
 namespace rodede {
 
 // What the player shares with the surface that shows it.
-// A decoded picture is converted to the window's size once, off the GUI
-// thread, and only if it will be painted: while the window has not painted
+// A decoded picture is scaled to the window's size once, off the GUI
+// thread, and only if it will be painted (the paint converts it to colour
+// as it writes it into the window): while the window has not painted
 // the last picture, a newer one waits unconverted and replaces the one that
 // waited before it; the paint that takes the last picture has the waiting
 // one converted on the conversion pool. At most one conversion of a window
@@ -112,16 +117,16 @@ private:
     // Called by the one conversion in progress (m_converting is set).
     void convert(const AVFrame *frame);
     // Ends a conversion (m_converting) with its picture.
-    void publish(QImage image, const AVFrame *frame);
+    void publish(WindowPicturePtr picture, const AVFrame *frame);
     void convertWaiting();
     // The surface took the picture (GUI thread, under m_mutex).
     void painted();
     std::mutex m_mutex;
     RODedeVideoSurface *m_surface = nullptr;
     bool m_detached = false;
-    QImage m_image;
-    QImage m_spare;
-    bool m_unpainted = false;     // m_image has not been painted yet
+    WindowPicturePtr m_picture;
+    WindowPicturePtr m_spare;
+    bool m_unpainted = false;     // m_picture has not been painted yet
     bool m_converting = false;    // a thread converts; only it uses m_sws
     AVFrame *m_waiting = nullptr; // newest picture not converted yet
     SwsContext *m_sws = nullptr;

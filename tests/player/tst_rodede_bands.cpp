@@ -10,6 +10,7 @@
 #include "rodede/rodedevideosurface.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QTest>
 
 extern "C" {
@@ -161,6 +162,46 @@ private slots:
         QCOMPARE(m_state->offer(m_frame), false); // waits, unconverted
         QVERIFY(shows(*m_surface, m_other));      // the paint takes it
         QTRY_VERIFY(shows(*m_surface, m_frame));  // then the waiting one comes
+    }
+
+    // The paint converts the picture straight into the window's pixels,
+    // and leaves alone those of an opaque widget over it, which Qt does not
+    // paint again when only the video changed.
+    void paintsIntoTheWindowsPixels()
+    {
+        QWidget window;
+        window.resize(200, 150);
+        RODedeVideoSurface surface(&window);
+        surface.setGeometry(11, 7, 160, 120);
+        auto state = std::make_shared<rodede::RenderState>();
+        surface.bind(state);
+        QWidget cover(&window);
+        cover.setGeometry(31, 37, 40, 25);
+        cover.setAutoFillBackground(true);
+        QPalette palette = cover.palette();
+        palette.setColor(QPalette::Window, Qt::red);
+        cover.setPalette(palette);
+        cover.raise();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        paintFrame(m_frame, 60, 90, 200);
+        QCOMPARE(state->offer(m_frame), true);
+        QTRY_COMPARE(surface.paintedFrames(), quint64(1));
+        QPaintDevice *device = window.backingStore()->paintDevice();
+        QVERIFY(device && device->devType() == QInternal::Image);
+        const QImage pixels = static_cast<QImage *>(device)->convertToFormat(QImage::Format_RGB32);
+        SwsContext *sws = nullptr;
+        const QImage want = rodede::toImage(m_frame, &sws, 0, 0, 0, 0, surface.width(),
+                                            surface.height(), false);
+        for (int y = 0; y < surface.height(); ++y)
+            for (int x = 0; x < surface.width(); ++x) {
+                const QPoint at = surface.geometry().topLeft() + QPoint(x, y);
+                const QRgb expected =
+                    cover.geometry().contains(at) ? QColor(Qt::red).rgb() : want.pixel(x, y);
+                QVERIFY2(pixels.pixel(at) == expected,
+                         qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+            }
+        state->detach();
     }
 
 private:

@@ -88,6 +88,8 @@ private slots:
     void noise();
     void picturesInBands_data();
     void picturesInBands();
+    void windowPictureParts_data();
+    void windowPictureParts();
     void picturesAsRowsArrive_data();
     void picturesAsRowsArrive();
 };
@@ -269,13 +271,67 @@ void TestPlaneScale::picturesInBands()
 
     SwsContext *sws = nullptr;
     const QImage banded = rodede::toImage(frame, &sws, 0, 0, 0, 0, dstW, dstH, false);
+    // A window's picture, converted to colour by its paint.
+    const rodede::WindowPicturePtr window =
+        rodede::toWindowPicture(frame, &sws, 0, 0, 0, 0, dstW, dstH, false);
     av_frame_free(&frame);
     QCOMPARE(sws, nullptr);
-    QCOMPARE(banded.size(), whole.size());
-    for (int row = 0; row < dstH; ++row)
-        QVERIFY2(std::memcmp(banded.constScanLine(row), whole.constScanLine(row),
-                             size_t(dstW) * 4) == 0,
-                 qPrintable(QStringLiteral("row %1").arg(row)));
+    QVERIFY(window);
+    for (const QImage &image : {banded, window->toImage()}) {
+        QCOMPARE(image.size(), whole.size());
+        for (int row = 0; row < dstH; ++row)
+            QVERIFY2(std::memcmp(image.constScanLine(row), whole.constScanLine(row),
+                                 size_t(dstW) * 4) == 0,
+                     qPrintable(QStringLiteral("row %1").arg(row)));
+    }
+}
+
+void TestPlaneScale::windowPictureParts_data()
+{
+    QTest::addColumn<QRect>("part");
+    QTest::addColumn<bool>("fullRange");
+    QTest::newRow("whole") << QRect(0, 0, 37, 21) << false;
+    QTest::newRow("whole, full range") << QRect(0, 0, 37, 21) << true;
+    QTest::newRow("odd left") << QRect(5, 0, 20, 21) << false;
+    QTest::newRow("odd top") << QRect(0, 3, 37, 10) << false;
+    QTest::newRow("odd left and top, full range") << QRect(9, 7, 13, 8) << true;
+    QTest::newRow("one pixel, odd") << QRect(11, 13, 1, 1) << false;
+    QTest::newRow("last column and row") << QRect(36, 20, 1, 1) << false;
+    QTest::newRow("beyond the picture") << QRect(30, 15, 20, 20) << false;
+}
+
+// A part of a window's picture, written where the paint asks for it (the
+// window's pixels beside another window's), is the same part of the whole
+// picture in colour, and writes nothing beside it.
+void TestPlaneScale::windowPictureParts()
+{
+    QFETCH(QRect, part);
+    QFETCH(bool, fullRange);
+    rodede::WindowPicture picture(37, 21);
+    QVERIFY(picture.valid());
+    picture.fullRange = fullRange;
+    std::mt19937 random(7);
+    for (int plane = 0; plane < 3; ++plane)
+        for (int y = 0; y < (plane ? 11 : 21); ++y)
+            for (int x = 0; x < (plane ? 19 : 37); ++x)
+                picture.plane(plane)[y * picture.stride(plane) + x] = uint8_t(random());
+    const QImage whole = picture.toImage();
+
+    constexpr uint32_t kUntouched = 0xff123456;
+    QImage target(64, 48, QImage::Format_RGB32);
+    target.fill(kUntouched);
+    const QPoint at(3, 2);
+    picture.toRgb32(part, target.bits() + ptrdiff_t(at.y()) * target.bytesPerLine() + at.x() * 4,
+                    target.bytesPerLine());
+    const QRect written = part & QRect(0, 0, 37, 21);
+    for (int y = 0; y < target.height(); ++y)
+        for (int x = 0; x < target.width(); ++x) {
+            const bool inside = QRect(at, written.size()).contains(x, y);
+            const uint32_t want =
+                inside ? whole.pixel(written.topLeft() + QPoint(x, y) - at) : kUntouched;
+            QVERIFY2(target.pixel(x, y) == want,
+                     qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+        }
 }
 
 void TestPlaneScale::picturesAsRowsArrive_data()
@@ -356,7 +412,9 @@ void TestPlaneScale::picturesAsRowsArrive()
     writeRows(srcH);
     if (lastRows == 0)
         bands.advance(srcH);
-    const QImage image = bands.finish();
+    const rodede::WindowPicturePtr picture = bands.finish();
+    QVERIFY(picture);
+    const QImage image = picture->toImage();
     QVERIFY(!bands.active());
     av_frame_free(&real);
     av_frame_free(&decoding);
