@@ -77,7 +77,12 @@ int InputQueue::input(int port, const uint8_t *data, int length)
         p.timeUs = h.timeUs;
         p.key = (h.flags & RODEDE_FRAME_FLAG_KEY) != 0;
         p.snapshot = (h.flags & RODEDE_FRAME_FLAG_SNAPSHOT) != 0;
-        p.data = spareBuffer();
+        p.data = spareBuffer(h.payloadSize);
+        if (p.data.capacity() < h.payloadSize) {
+            // With room for a frame of its kind a little larger, so the
+            // next one can take it again.
+            p.data.reserve(size_t(h.payloadSize) + h.payloadSize / 4);
+        }
         p.data.assign(payload, payload + h.payloadSize);
         if (p.isVideo() && h.width && h.height)
             m_announcedArea = int(h.width) * h.height;
@@ -118,13 +123,20 @@ int InputQueue::input(int port, const uint8_t *data, int length)
     return result;
 }
 
-std::vector<uint8_t> InputQueue::spareBuffer()
+std::vector<uint8_t> InputQueue::spareBuffer(size_t size)
 {
     std::lock_guard lock(m_mutex);
-    if (m_spares.empty())
+    // The smallest that holds the frame: the large buffer of a key frame
+    // stays for the next key frame, instead of each key frame growing a
+    // buffer of the small frames between them and freeing the other.
+    auto best = m_spares.end();
+    for (auto it = m_spares.begin(); it != m_spares.end(); ++it)
+        if (it->capacity() >= size && (best == m_spares.end() || it->capacity() < best->capacity()))
+            best = it;
+    if (best == m_spares.end())
         return {};
-    std::vector<uint8_t> buffer = std::move(m_spares.back());
-    m_spares.pop_back();
+    std::vector<uint8_t> buffer = std::move(*best);
+    m_spares.erase(best);
     return buffer;
 }
 

@@ -67,7 +67,8 @@ private:
     // Hands the taken packet's buffer back for a later frame, then moves
     // the next one in (under m_mutex).
     void handOut(Item &item, MediaPacket *packet);
-    std::vector<uint8_t> spareBuffer();
+    // A spare buffer that holds `size` bytes; empty when none does.
+    std::vector<uint8_t> spareBuffer(size_t size);
 
     const int m_kind;
     const std::function<void()> m_wake;
