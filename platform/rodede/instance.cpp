@@ -268,10 +268,12 @@ int Instance::setPlayedTime(int64_t timeUs)
         m_seekPending = true;
         m_seekTarget = timeUs;
         m_endSent = false;
+        // Before the decode thread can see the seek: the picture it shows
+        // at the target sets the position, and must not be overwritten.
+        m_playedUs = timeUs;
         g = m_group;
     }
     g->moveTo(timeUs);
-    m_playedUs = timeUs;
     m_cv.notify_all();
     return RODEDE_OK;
 }
@@ -374,8 +376,8 @@ int Instance::openFiles(const std::vector<std::string> &paths, bool list)
         m_seekPending = true;
         m_seekTarget = s;
         m_endSent = false;
+        m_playedUs = s; // as for a seek: before the decode thread can move it
     }
-    m_playedUs = s;
     m_cv.notify_all();
     return RODEDE_OK;
 }

@@ -184,8 +184,13 @@ private slots:
         // thread looks again.
         const quint64 shown = stats(port).framesPresented;
         QCOMPARE(RODedeSetCurPlayedTimeEX(port, target, 0), RODEDE_OK);
-        if (offsetUs >= 0) // before the start, the first picture soon follows
-            QCOMPARE(RODedeGetCurPlayedTime(port), target);
+        if (offsetUs >= 0) {
+            // At once the target, or already the picture shown at it
+            // (before the start, the first picture soon follows).
+            const int64_t now = RODedeGetCurPlayedTime(port);
+            QVERIFY2(now >= target && now < target + kFrame,
+                     qPrintable(QString::number((now - target) / 1000)));
+        }
         // Paused, the picture at the target is shown all the same.
         QTRY_VERIFY(stats(port).framesPresented > shown);
         const int64_t played = RODedeGetCurPlayedTime(port);
