@@ -144,6 +144,7 @@ void RODedeVideoSurface::bind(const std::shared_ptr<rodede::RenderState> &state)
 {
     if (m_state == state)
         return;
+    m_drawn = QImage();
     if (m_state) {
         std::lock_guard lock(m_state->m_mutex);
         if (m_state->m_surface == this)
@@ -250,8 +251,15 @@ void RODedeVideoSurface::paintEvent(QPaintEvent *)
             for (const QRect &bar : QRegion(rect()).subtracted(target))
                 p.fillRect(bar, Qt::black);
         }
-        if (target.size() != picture->size() || !paintDirect(p, target, *picture))
-            p.drawImage(target, picture->toImage());
+        if (target.size() != picture->size() || !paintDirect(p, target, *picture)) {
+            // Kept between paints: a scaled screen takes this way for every
+            // picture.
+            if (m_drawn.size() != picture->size())
+                m_drawn = QImage(picture->size(), QImage::Format_RGB32);
+            picture->toRgb32(QRect(QPoint(0, 0), picture->size()), m_drawn.bits(),
+                             m_drawn.bytesPerLine());
+            p.drawImage(target, m_drawn);
+        }
         ++m_painted;
         m_repainted += shownBefore;
     }

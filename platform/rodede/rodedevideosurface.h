@@ -55,6 +55,7 @@ private:
     bool paintDirect(QPainter &p, const QRect &target, const rodede::WindowPicture &picture);
 
     std::shared_ptr<rodede::RenderState> m_state;
+    QImage m_drawn; // the picture in colour, where the paint draws an image
     bool m_autoChild = false;
     quint64 m_painted = 0;
     quint64 m_repainted = 0;
