@@ -256,9 +256,11 @@ void RODedeVideoSurface::paintEvent(QPaintEvent *)
             // picture.
             if (m_drawn.size() != picture->size())
                 m_drawn = QImage(picture->size(), QImage::Format_RGB32);
-            picture->toRgb32(QRect(QPoint(0, 0), picture->size()), m_drawn.bits(),
-                             m_drawn.bytesPerLine());
-            p.drawImage(target, m_drawn);
+            if (!m_drawn.isNull()) {
+                picture->toRgb32(QRect(QPoint(0, 0), picture->size()), m_drawn.bits(),
+                                 m_drawn.bytesPerLine());
+                p.drawImage(target, m_drawn);
+            }
         }
         ++m_painted;
         m_repainted += shownBefore;
