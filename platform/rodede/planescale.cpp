@@ -27,6 +27,13 @@ namespace {
 constexpr int kWeightBits = 6;
 constexpr int kWeightOne = 1 << kWeightBits;
 constexpr int kGroup = 8; // output pixels per shuffle
+constexpr int kWide = 32; // output pixels per 512-bit permute, from 64 source bytes
+
+// Readable bytes past a row's end in our own buffers. A row read there
+// goes through the shuffles up to its last whole group; a caller's row may
+// end at its last pixel, so only the groups that stay inside it do, and
+// the rest of it takes the per-pixel path.
+constexpr int kPadding = 64;
 
 } // namespace
 
@@ -45,6 +52,13 @@ struct Columns
     int fastGroups = 0;          // leading groups read without passing the row's end
     std::vector<int> base;       // per group: first source byte loaded
     std::vector<std::array<uint8_t, 16>> shuffle, taps;
+    // The same for whole groups of kWide columns, where a byte permute
+    // across 64 source bytes gathers the taps of 32 output pixels.
+    bool wideFits = false; // every whole wide group's taps lie within 64 source bytes
+    int wideGroups = 0;
+    int wideFast = 0; // leading wide groups read without passing the row's end
+    std::vector<int> wideBase;
+    std::vector<std::array<uint8_t, 64>> wideShuffle, wideTaps;
 
     void build(int full, int halved, int dw)
     {
@@ -109,6 +123,35 @@ struct Columns
         if (fullGroups == 0)
             fits = sw < 2 * dw; // too narrow for a shuffle: halve only real shrinks
         tailFits = tailFits && fits;
+        buildWide(sw, dw);
+    }
+
+    void buildWide(int sw, int dw)
+    {
+        wideGroups = dw / kWide;
+        wideFits = fits && sw >= 2 && wideGroups > 0;
+        wideFast = 0;
+        wideBase.assign(size_t(wideGroups), 0);
+        wideShuffle.assign(size_t(wideGroups), {});
+        wideTaps.assign(size_t(wideGroups), {});
+        for (int g = 0; g < wideGroups && wideFits; ++g) {
+            const int first = index[size_t(g * kWide)];
+            if (index[size_t(g * kWide + kWide - 1)] + 1 - first > 63) {
+                wideFits = false;
+                break;
+            }
+            if (wideFast == g && first + 64 <= sw)
+                wideFast = g + 1;
+            wideBase[size_t(g)] = first;
+            for (int j = 0; j < kWide; ++j) {
+                const int x = g * kWide + j;
+                const int at = index[size_t(x)] - first;
+                wideShuffle[size_t(g)][size_t(2 * j)] = uint8_t(at);
+                wideShuffle[size_t(g)][size_t(2 * j + 1)] = uint8_t(at + 1);
+                wideTaps[size_t(g)][size_t(2 * j)] = uint8_t(kWeightOne - weight[size_t(x)]);
+                wideTaps[size_t(g)][size_t(2 * j + 1)] = weight[size_t(x)];
+            }
+        }
     }
 };
 
@@ -174,10 +217,10 @@ __attribute__((target("ssse3"))) void scaleRowSsse3(const uint8_t *s, uint8_t *d
 // Two groups at once, one in each half of the register; the shuffle and
 // the weights stay within their half.
 __attribute__((target("avx2"))) int scaleRowAvx2(const uint8_t *s, uint8_t *d, const Columns &c,
-                                                  int groups)
+                                                  int from, int groups)
 {
     const __m256i round = _mm256_set1_epi16(kWeightOne / 2);
-    int g = 0;
+    int g = from;
     for (; g + 2 <= groups; g += 2) {
         const __m256i src = _mm256_inserti128_si256(
             _mm256_castsi128_si256(
@@ -195,6 +238,27 @@ __attribute__((target("avx2"))) int scaleRowAvx2(const uint8_t *s, uint8_t *d, c
     return g;
 }
 
+// Whole wide groups: one permute gathers both taps of 32 output pixels
+// from 64 source bytes. Returns the groups of kGroup written.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int
+scaleRowAvx512(const uint8_t *s, uint8_t *d, const Columns &c, int wideGroups)
+{
+    const __m512i round = _mm512_set1_epi16(kWeightOne / 2);
+    for (int g = 0; g < wideGroups; ++g) {
+        const __m512i src = _mm512_loadu_si512(s + c.wideBase[size_t(g)]);
+        // The masked forms: the plain ones leave a register undefined that
+        // the compiler then warns of.
+        const __m512i pairs = _mm512_maskz_permutexvar_epi8(
+            ~__mmask64(0), _mm512_loadu_si512(c.wideShuffle[size_t(g)].data()), src);
+        __m512i sum =
+            _mm512_maddubs_epi16(pairs, _mm512_loadu_si512(c.wideTaps[size_t(g)].data()));
+        sum = _mm512_srli_epi16(_mm512_add_epi16(sum, round), kWeightBits);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + g * kWide),
+                            _mm512_maskz_cvtusepi16_epi8(~__mmask32(0), sum));
+    }
+    return wideGroups * (kWide / kGroup);
+}
+
 bool hasSsse3()
 {
     static const bool has = __builtin_cpu_supports("ssse3");
@@ -206,13 +270,15 @@ bool hasAvx2()
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
 }
-#endif
 
-// Readable bytes past a row's end in our own buffers. A row read there
-// goes through the shuffle up to its last whole group; a caller's row may
-// end at its last pixel, so only the groups that stay inside it do, and
-// the rest of it takes the per-pixel path.
-constexpr int kPadding = 16;
+bool hasAvx512()
+{
+    static const bool has = __builtin_cpu_supports("avx512f") &&
+                            __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vbmi");
+    return has;
+}
+#endif
 
 void scaleRow(const uint8_t *s, uint8_t *d, const Columns &c, bool padded)
 {
@@ -220,9 +286,14 @@ void scaleRow(const uint8_t *s, uint8_t *d, const Columns &c, bool padded)
 #ifdef RODEDE_PLANESCALE_X86
     if (c.fits && hasSsse3()) {
         const int groups = padded ? c.fullGroups : c.fastGroups;
-        const int paired = hasAvx2() ? scaleRowAvx2(s, d, c, groups) : 0;
+        // The wide groups may pass the narrow ones' fast end: both read
+        // only inside the row.
+        const int wide =
+            c.wideFits && hasAvx512() ? scaleRowAvx512(s, d, c, padded ? c.wideGroups : c.wideFast)
+                                      : 0;
+        const int paired = hasAvx2() ? scaleRowAvx2(s, d, c, wide, groups) : wide;
         scaleRowSsse3(s, d, c, paired, groups);
-        done = groups * kGroup;
+        done = std::max(groups, wide) * kGroup;
         if (padded && c.tailFits && groups < int(c.base.size())) {
             // The row written is the caller's: only its last columns are copied.
             alignas(16) uint8_t tail[kGroup];
@@ -329,6 +400,25 @@ __attribute__((target("avx2"))) int blendRowAvx2(const uint8_t *a, const uint8_t
     return x;
 }
 
+// As blendRowAvx2, four lanes at a time.
+__attribute__((target("avx512f,avx512bw"))) int blendRowAvx512(const uint8_t *a, const uint8_t *b,
+                                                               int weight, uint8_t *d, int w)
+{
+    const __m512i weights = _mm512_set1_epi16(short((weight << 8) | (kWeightOne - weight)));
+    const __m512i round = _mm512_set1_epi16(kWeightOne / 2);
+    int x = 0;
+    for (; x + 64 <= w; x += 64) {
+        const __m512i va = _mm512_loadu_si512(a + x);
+        const __m512i vb = _mm512_loadu_si512(b + x);
+        __m512i lo = _mm512_maddubs_epi16(_mm512_unpacklo_epi8(va, vb), weights);
+        __m512i hi = _mm512_maddubs_epi16(_mm512_unpackhi_epi8(va, vb), weights);
+        lo = _mm512_srli_epi16(_mm512_add_epi16(lo, round), kWeightBits);
+        hi = _mm512_srli_epi16(_mm512_add_epi16(hi, round), kWeightBits);
+        _mm512_storeu_si512(d + x, _mm512_packus_epi16(lo, hi));
+    }
+    return x;
+}
+
 // 32 bytes of each row make 16 in each half: outputs 0-7 | 8-15 of a
 // 64-byte step in the first register, 16-23 | 24-31 in the second.
 __attribute__((target("avx2"))) __m256i blendHalve16(const uint8_t *a, const uint8_t *b,
@@ -364,8 +454,10 @@ void blendRow(const uint8_t *a, const uint8_t *b, int weight, uint8_t *d, int w)
 {
     int x = 0;
 #ifdef RODEDE_PLANESCALE_X86
+    if (hasAvx512())
+        x = blendRowAvx512(a, b, weight, d, w);
     if (hasAvx2())
-        x = blendRowAvx2(a, b, weight, d, w);
+        x += blendRowAvx2(a + x, b + x, weight, d + x, w - x);
     if (hasSsse3())
         x += blendRowSsse3(a + x, b + x, weight, d + x, w - x);
 #endif
