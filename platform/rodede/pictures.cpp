@@ -7,10 +7,15 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
 
 #include <libyuv/convert_argb.h>
 
@@ -42,6 +47,37 @@ constexpr int kConvertStep = 16;
 int stepWidth(int width)
 {
     return (width + kConvertStep - 1) & ~(kConvertStep - 1);
+}
+
+// Asks for the cache lines of `bytes` from `p` for writing.
+#if defined(__x86_64__) || defined(__i386__)
+// Written out: the compilers' prefetch builtin asks for reading unless the
+// whole file is built for processors that have the instruction.
+void prefetchForWriteX86(const uint8_t *p, size_t bytes)
+{
+    for (size_t at = 0; at < bytes; at += 64)
+        asm volatile("prefetchw %0" : : "m"(p[at]));
+    asm volatile("prefetchw %0" : : "m"(p[bytes - 1]));
+}
+#endif
+
+void prefetchForWrite(const uint8_t *p, size_t bytes)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    // CPUID 0x80000001, ECX bit 8: the prefetch for writing (not every
+    // compiler names it to __builtin_cpu_supports).
+    static const bool forWrite = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        return __get_cpuid(0x80000001, &a, &b, &c, &d) && (c >> 8) & 1;
+    }();
+    if (forWrite) {
+        prefetchForWriteX86(p, bytes);
+        return;
+    }
+#endif
+    for (size_t at = 0; at < bytes; at += 64)
+        __builtin_prefetch(p + at, 1, 3);
+    __builtin_prefetch(p + bytes - 1, 1, 3);
 }
 
 QImage scaledImage(int width, int height)
@@ -163,29 +199,55 @@ void WindowPicture::toRgb32(const QRect &part, uint8_t *dst, qsizetype dstStride
     if (r.isEmpty() || !m_data)
         return;
     auto toArgb = fullRange ? libyuv::J420ToARGB : libyuv::I420ToARGB;
-    // Two rows at a time, the two that share a row of chroma, from an even
-    // column, into a small buffer in whole conversion steps, then copied
-    // out: converting straight into a window's pixels, which are rarely in
-    // any cache, stalls the conversion on every store, and the last pixels
-    // of a row that are not a whole step go through a slower copy of their
-    // own.
+    const auto planesAt = [this](int y, int x) {
+        return std::array<const uint8_t *, 3>{
+            m_planes[0] + ptrdiff_t(y) * m_lumaStride + x,
+            m_planes[1] + ptrdiff_t(y / 2) * m_chromaStride + x / 2,
+            m_planes[2] + ptrdiff_t(y / 2) * m_chromaStride + x / 2};
+    };
+    // The target's pixels, which no cache holds since the window's last
+    // paint, are asked for a pair of rows ahead of the conversion: without
+    // that every store waited for its line, and the conversion went
+    // through a small buffer and a copy, which cost less than those waits
+    // but more than the lines asked for ahead.
+    const size_t rowBytes = size_t(r.width()) * 4;
+    const auto prefetchRow = [&](int row) {
+        if (row <= r.bottom())
+            prefetchForWrite(dst + ptrdiff_t(row - r.top()) * dstStride, rowBytes);
+    };
+    if (!(r.left() & 1) && !(r.top() & 1)) {
+        // Pairs of rows from an even row and column share their chroma
+        // with no row or column of it outside the part.
+        prefetchRow(r.top());
+        prefetchRow(r.top() + 1);
+        for (int y = r.top(); y <= r.bottom(); y += 2) {
+            prefetchRow(y + 2);
+            prefetchRow(y + 3);
+            const auto src = planesAt(y, r.left());
+            toArgb(src[0], m_lumaStride, src[1], m_chromaStride, src[2], m_chromaStride,
+                   dst + ptrdiff_t(y - r.top()) * dstStride, int(dstStride), r.width(),
+                   std::min(2, r.bottom() + 1 - y));
+        }
+        return;
+    }
+    // From an odd row or column: two rows at a time, the two that share a
+    // row of chroma, from an even column, into a small buffer in whole
+    // conversion steps, and the part's pixels copied out.
     const int left = r.left() & ~1;
     const int skip = r.left() - left;
     const int steps = stepWidth(r.right() + 1 - left);
-    // Whole steps where the planes' rows have room for them (from column 0
-    // they always do).
+    // Whole steps where the planes' rows have room for them.
     const int converted = left + steps <= m_lumaStride ? steps : r.right() + 1 - left;
     thread_local std::vector<uint8_t> pair;
     pair.resize(size_t(steps) * 8);
     for (int y = r.top() & ~1; y <= r.bottom(); y += 2) {
-        toArgb(m_planes[0] + ptrdiff_t(y) * m_lumaStride + left, m_lumaStride,
-               m_planes[1] + ptrdiff_t(y / 2) * m_chromaStride + left / 2, m_chromaStride,
-               m_planes[2] + ptrdiff_t(y / 2) * m_chromaStride + left / 2, m_chromaStride,
-               pair.data(), steps * 4, converted, std::min(2, m_height - y));
+        const auto src = planesAt(y, left);
+        toArgb(src[0], m_lumaStride, src[1], m_chromaStride, src[2], m_chromaStride, pair.data(),
+               steps * 4, converted, std::min(2, m_height - y));
         for (int row = std::max(y, r.top()); row <= std::min(y + 1, r.bottom()); ++row)
             std::memcpy(dst + ptrdiff_t(row - r.top()) * dstStride,
                         pair.data() + (size_t(row - y) * size_t(steps) + size_t(skip)) * 4,
-                        size_t(r.width()) * 4);
+                        rowBytes);
     }
 }
 

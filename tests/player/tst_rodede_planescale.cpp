@@ -292,6 +292,7 @@ void TestPlaneScale::windowPictureParts_data()
     QTest::addColumn<bool>("fullRange");
     QTest::newRow("whole") << QRect(0, 0, 37, 21) << false;
     QTest::newRow("whole, full range") << QRect(0, 0, 37, 21) << true;
+    QTest::newRow("even left and top, odd height") << QRect(4, 2, 20, 9) << false;
     QTest::newRow("odd left") << QRect(5, 0, 20, 21) << false;
     QTest::newRow("odd top") << QRect(0, 3, 37, 10) << false;
     QTest::newRow("odd left and top, full range") << QRect(9, 7, 13, 8) << true;
@@ -315,7 +316,11 @@ void TestPlaneScale::windowPictureParts()
         for (int y = 0; y < (plane ? 11 : 21); ++y)
             for (int x = 0; x < (plane ? 19 : 37); ++x)
                 picture.plane(plane)[y * picture.stride(plane) + x] = uint8_t(random());
-    const QImage whole = picture.toImage();
+    // The whole picture in colour, converted straight from its planes.
+    QImage whole(37, 21, QImage::Format_RGB32);
+    (fullRange ? libyuv::J420ToARGB : libyuv::I420ToARGB)(
+        picture.plane(0), picture.stride(0), picture.plane(1), picture.stride(1), picture.plane(2),
+        picture.stride(2), whole.bits(), int(whole.bytesPerLine()), 37, 21);
 
     constexpr uint32_t kUntouched = 0xff123456;
     QImage target(64, 48, QImage::Format_RGB32);
