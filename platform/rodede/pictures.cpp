@@ -50,17 +50,6 @@ int stepWidth(int width)
 }
 
 // Asks for the cache lines of `bytes` from `p` for writing.
-#if defined(__x86_64__) || defined(__i386__)
-// Written out: the compilers' prefetch builtin asks for reading unless the
-// whole file is built for processors that have the instruction.
-void prefetchForWriteX86(const uint8_t *p, size_t bytes)
-{
-    for (size_t at = 0; at < bytes; at += 64)
-        asm volatile("prefetchw %0" : : "m"(p[at]));
-    asm volatile("prefetchw %0" : : "m"(p[bytes - 1]));
-}
-#endif
-
 void prefetchForWrite(const uint8_t *p, size_t bytes)
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -70,14 +59,21 @@ void prefetchForWrite(const uint8_t *p, size_t bytes)
         unsigned a = 0, b = 0, c = 0, d = 0;
         return __get_cpuid(0x80000001, &a, &b, &c, &d) && (c >> 8) & 1;
     }();
-    if (forWrite) {
-        prefetchForWriteX86(p, bytes);
-        return;
-    }
 #endif
+    const auto line = [&](const uint8_t *at) {
+#if defined(__x86_64__) || defined(__i386__)
+        // Written out: the compilers' prefetch builtin asks for reading
+        // unless the whole file is built for processors that have it.
+        if (forWrite) {
+            asm volatile("prefetchw %0" : : "m"(*at));
+            return;
+        }
+#endif
+        __builtin_prefetch(at, 1, 3);
+    };
     for (size_t at = 0; at < bytes; at += 64)
-        __builtin_prefetch(p + at, 1, 3);
-    __builtin_prefetch(p + bytes - 1, 1, 3);
+        line(p + at);
+    line(p + bytes - 1);
 }
 
 QImage scaledImage(int width, int height)
