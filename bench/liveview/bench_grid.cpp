@@ -1,7 +1,9 @@
 // The client side of a full live-view grid against bare decoding: N channels
 // of the emulator (main streams D1 or sub streams CIF, 25 fps) opened in a
 // grid of a 1920 x 1080 window through the facade, the panes and the player
-// (network receive, decode, conversion, paint), and bare libavcodec decoding
+// (network receive, decode, conversion, paint), drawn in the client's style
+// sheet with its pictures (the pointer rests on the first window, whose
+// control bar is painted over its video), and bare libavcodec decoding
 // of the loops the emulator sends at the same pace, one thread per stream,
 // in interleaved pairs whose order alternates. Both sides have decoded a
 // while when their measure starts. The emulator runs in its own
@@ -41,6 +43,7 @@
 #include "testmedia/testmedia.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTimer>
 #include <QStackedWidget>
 
@@ -235,6 +238,11 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TestHome home;
     QApplication app(argc, argv);
+    // The client's look: its style sheet and its buttons' pictures, which
+    // the paint of a window's control bar draws over the video.
+    QFile styleSheet(QStringLiteral(":/qss/res/gray1/Veltrano_gray1.qss"));
+    if (styleSheet.open(QIODevice::ReadOnly))
+        app.setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
     const BenchRun::Args args(argc, argv);
     const double seconds = args.number(1, 10.0);
     const int pairs = std::max(1, args.integer(2, 5));
