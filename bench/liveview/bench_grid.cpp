@@ -29,6 +29,7 @@
 #include "liveview/previewvideoframe.h"
 #include "liveview/videoscreen.h"
 
+#include "core/iconpath.h"
 #include "core/serviceslot.h"
 #include "core/settings.h"
 #include "data/dataservices.h"
@@ -43,7 +44,6 @@
 #include "testmedia/testmedia.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QTimer>
 #include <QStackedWidget>
 
@@ -240,9 +240,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // The client's look: its style sheet and its buttons' pictures, which
     // the paint of a window's control bar draws over the video.
-    QFile styleSheet(QStringLiteral(":/qss/res/gray1/Veltrano_gray1.qss"));
-    if (styleSheet.open(QIODevice::ReadOnly))
-        app.setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
+    app.setStyleSheet(clientStyleSheet());
     const BenchRun::Args args(argc, argv);
     const double seconds = args.number(1, 10.0);
     const int pairs = std::max(1, args.integer(2, 5));

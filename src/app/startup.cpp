@@ -330,9 +330,7 @@ void applyEditionLimits()
 
 void applyStyleSheet(QApplication &app)
 {
-    QFile styleSheet(QStringLiteral(":/qss/res/gray1/Veltrano_gray1.qss"));
-    if (styleSheet.open(QIODevice::ReadOnly))
-        app.setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
+    app.setStyleSheet(clientStyleSheet());
 }
 
 // The splash shows while the main window is built; it is deleted here.

@@ -4,6 +4,7 @@
 // program name.
 #include "devicepagesfixture.h"
 
+#include "core/iconpath.h"
 #include "core/settings.h"
 #include "devices/groupview.h"
 #include "devices/widget_device_item.h"
@@ -15,7 +16,6 @@
 #include "devices/widget_wizard_info.h"
 #include "devices/widget_wizard_step.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -55,9 +55,7 @@ struct ClientLook
 {
     ClientLook()
     {
-        QFile sheet(QStringLiteral(":/qss/res/gray1/Veltrano_gray1.qss"));
-        if (sheet.open(QIODevice::ReadOnly))
-            qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+        qApp->setStyleSheet(clientStyleSheet());
     }
     ~ClientLook() { qApp->setStyleSheet(QString()); }
     bool loaded() const { return !qApp->styleSheet().isEmpty(); }

@@ -13,6 +13,7 @@
 #include "app/luproxystyle.h"
 #include "app/model_servicelocator.h"
 #include "core/appglobals.h"
+#include "core/iconpath.h"
 #include "core/languagetable.h"
 #include "core/passwordhash.h"
 #include "core/settings.h"
@@ -94,9 +95,7 @@ int main(int argc, char **argv)
     setConfigValue(PasswordHash::iterationsKey(), 1000);
     installDatabase();
     loadLanguageTable(appDirPath() + QStringLiteral("Language/ENU.xml"));
-    QFile sheet(QStringLiteral(":/qss/res/gray1/Veltrano_gray1.qss"));
-    if (sheet.open(QIODevice::ReadOnly))
-        app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    app.setStyleSheet(clientStyleSheet());
 
     Model_ServiceLocator locator;
     locator.createCoreServices();

@@ -3,13 +3,13 @@
 #include "app/model_servicelocator.h"
 #include "config/widget_config.h"
 #include "core/appglobals.h"
+#include "core/iconpath.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "widgets/dialog_base.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QFile>
 #include <QListWidget>
 #include <QTimer>
 
@@ -28,9 +28,7 @@ int main(int argc, char **argv)
     Service::getSettings()->languageMask.setValue(0x1u | 0x2u | 0x8u | 0x100u);
     Service::getSettings()->languageCurrent.setValue(1u);
     loadLanguageTable(QCoreApplication::applicationDirPath() + QStringLiteral("/Language/ENU.xml"));
-    QFile sheet(QStringLiteral(":/qss/res/gray1/Veltrano_gray1.qss"));
-    if (sheet.open(QIODevice::ReadOnly))
-        app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    app.setStyleSheet(clientStyleSheet());
     Model_ServiceLocator locator;
     locator.createCoreServices();
 

@@ -2,6 +2,7 @@
 
 #include "app/luproxystyle.h"
 #include "core/appglobals.h"
+#include "core/iconpath.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "data/dbconnection.h"
@@ -49,9 +50,7 @@ void DemoStart::installClient()
         QFile::copy(appDirPath() + QStringLiteral("default.db"), path);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     loadLanguageTable(appDirPath() + QStringLiteral("Language/ENU.xml"));
-    QFile sheet(QStringLiteral(":/qss/res/gray1/Veltrano_gray1.qss"));
-    if (sheet.open(QIODevice::ReadOnly))
-        m_app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    m_app.setStyleSheet(clientStyleSheet());
 }
 
 void DemoStart::armQuit() const

@@ -9,6 +9,7 @@
 
 #include "app/luproxystyle.h"
 #include "core/appglobals.h"
+#include "core/iconpath.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "data/lutablemodel.h"
@@ -31,7 +32,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -271,9 +271,7 @@ int main(int argc, char **argv)
     settings->setEditionFlag(14, parser.isSet(persianOption));
     settings->setEditionFlag(40, parser.isSet(tealOption));
     loadLanguageTable(appDirPath() + QStringLiteral("Language/ENU.xml"));
-    QFile sheet(QStringLiteral(":/qss/res/gray1/Veltrano_gray1.qss"));
-    if (sheet.open(QIODevice::ReadOnly))
-        app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    app.setStyleSheet(clientStyleSheet());
 
     auto *desk = new QWidget;
     desk->setObjectName(QStringLiteral("mainwindow"));

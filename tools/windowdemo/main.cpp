@@ -23,7 +23,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCursor>
-#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -137,9 +136,7 @@ int main(int argc, char **argv)
     initApplicationValues(QStringLiteral("ocellus"));
     Service::getSettings();
     loadLanguageTable(appDirPath() + QStringLiteral("Language/ENU.xml"));
-    QFile sheet(QStringLiteral(":/qss/res/gray1/Veltrano_gray1.qss"));
-    if (sheet.open(QIODevice::ReadOnly))
-        app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    app.setStyleSheet(clientStyleSheet());
 
     Window_Base main;
     Window_Base::setMainWindow(&main);
