@@ -4,7 +4,9 @@
 #include "core/logcategories.h"
 #include "core/settings.h"
 #include "core/userprompt.h"
+#include "data/alarmconfigtable.h"
 #include "data/channelalarmstrategytable.h"
+#include "data/lualarmconfig.h"
 #include "data/luchannelalarmstrategy.h"
 #include "data/dataservices.h"
 #include "data/devicetable.h"
@@ -143,20 +145,34 @@ void DevMsgDistributor::deviceStatusChanged(LUDevice *device, bool skipRow)
 
 void DevMsgDistributor::loadAlarmMasks(LUDevice *device)
 {
-    // The alarm configuration rows that say which kinds sound belong to the
-    // alarm subsystem, which is not built yet; the channel strategies are
-    // taken already so that the nodes know theirs.
-    const QList<LUChannelAlarmStrategy> strategies = ChannelAlarmStrategyTable().loadAll();
-    if (strategies.isEmpty())
+    const QList<LUChannelAlarmStrategy> rows = ChannelAlarmStrategyTable().loadAll();
+    if (rows.isEmpty())
         return;
+    QHash<qint64, qint64> strategyOfChannel;
+    for (const LUChannelAlarmStrategy &row : rows) {
+        if (!strategyOfChannel.contains(row.ChannelID))
+            strategyOfChannel.insert(row.ChannelID, row.StrategyID);
+    }
+    // Per strategy, the kinds that sound: the bits of its configurations.
+    QHash<qint64, int> soundBits;
+    const QList<LUAlarmConfig *> configs = AlarmConfigTable().selectAll();
+    for (const LUAlarmConfig *config : configs) {
+        if (config->TriggerSound)
+            soundBits[config->StrategyID] |= LUAlarmConfig::soundBitOf(config->AlarmType);
+    }
+    qDeleteAll(configs);
     for (LUGroupDevice *node : groupDevicesOf(device, true)) {
         for (LUGroupChannel *channel : node->channels()) {
-            for (const LUChannelAlarmStrategy &row : strategies) {
-                if (row.ChannelID == channel->ID) {
-                    channel->alarmStrategyID = row.StrategyID;
-                    break;
-                }
-            }
+            const auto found = strategyOfChannel.constFind(channel->ID);
+            if (found == strategyOfChannel.constEnd())
+                continue;
+            channel->alarmStrategyID = *found;
+            // The device that reports the channel's alarms keeps its mask
+            // entry under its own channel number. Bits are only added here;
+            // the page's Save and an untick take them away.
+            LUDevice *real = channel->realDevice.data();
+            if (const int bits = soundBits.value(*found); real && bits)
+                real->setAlarmBits(channel->NO, real->alarmBits(channel->NO) | bits);
         }
     }
 }
