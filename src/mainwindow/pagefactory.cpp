@@ -2,6 +2,7 @@
 
 #include "window_main.h"
 
+#include "alarm/widget_alarmconfig.h"
 #include "core/iconpath.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
@@ -101,11 +102,12 @@ PageKind builtInKind(ViewType kind)
         return plainKind<widget_local_playback>();
     case ViewType::Playback:
         return plainKind<Widget_Playback>();
+    case ViewType::AlarmConfig:
+        return plainKind<Widget_AlarmConfig>();
     case ViewType::ControlPanel:
     case ViewType::Log:
     case ViewType::Account:
     case ViewType::EMap:
-    case ViewType::AlarmConfig:
         break;
     case ViewType::DeviceInfo:
         return plainKind<Widget_DevInfo>();
