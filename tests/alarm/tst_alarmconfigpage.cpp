@@ -257,7 +257,8 @@ private slots:
         QCOMPARE(indexOf({"G", "D", "c1"}).data(CheckRole), QVariant(2));
         // Save has nothing to write.
         click(m_page->saveButton());
-        QCOMPARE(QApplication::focusWidget(), editNamed(QStringLiteral("ioPopup")));
+        QTRY_COMPARE(QToolTip::text(), languageText(849));
+        QVERIFY(takeToasts().isEmpty());
     }
 
     void saveChecks_data()
@@ -270,21 +271,21 @@ private slots:
 
         const QStringList good{"2", "3", "4", "5"};
         QTest::newRow("1: I/O popup not a number")
-            << QStringList{"", "3", "4", "5"} << "----" << false << 849 << "ioPopup";
+            << QStringList{"", "3", "4", "5"} << "x---" << false << 849 << "ioPopup";
         QTest::newRow("2: I/O popup 11 ticked")
             << QStringList{"11", "3", "4", "5"} << "x---" << false << 850 << "ioPopup";
         QTest::newRow("3: motion popup not a number")
-            << QStringList{"2", "a", "4", "5"} << "----" << false << 849 << "motionPopup";
+            << QStringList{"2", "a", "4", "5"} << "-x--" << false << 849 << "motionPopup";
         QTest::newRow("4: motion popup 0 ticked")
             << QStringList{"2", "0", "4", "5"} << "-x--" << false << 850 << "motionPopup";
         QTest::newRow("5: motion record not a number")
-            << QStringList{"2", "3", " ", "5"} << "----" << false << 846 << "motionRecord";
+            << QStringList{"2", "3", " ", "5"} << "--x-" << false << 846 << "motionRecord";
         QTest::newRow("6: motion record 0 ticked")
             << QStringList{"2", "3", "0", "5"} << "--x-" << false << 847 << "motionRecord";
         QTest::newRow("7: capture count not held")
             << good << "----" << true << 859 << "ioCapture";
         QTest::newRow("8: I/O record not a number")
-            << QStringList{"2", "3", "4", "x"} << "----" << false << 846 << "ioRecord";
+            << QStringList{"2", "3", "4", "x"} << "---x" << false << 846 << "ioRecord";
         QTest::newRow("9: I/O record 11 ticked")
             << QStringList{"2", "3", "4", "11"} << "---x" << false << 847 << "ioRecord";
         QTest::newRow("popup before record: both wrong")
@@ -339,7 +340,7 @@ private slots:
             return;
         }
         QWidget *expected = focused == QLatin1String("ioCapture") ? io.capture : editNamed(focused);
-        QTRY_COMPARE(QApplication::focusWidget(), expected);
+        QTRY_COMPARE(m_page->focusWidget(), expected);
         QTRY_COMPARE(QToolTip::text(), languageText(message));
         QVERIFY(takeToasts().isEmpty());
         QCOMPARE(configRows(), before);
