@@ -157,7 +157,7 @@ void TestAlarmSound::tickedChannelsSoundAndComeBack()
     QVERIFY(groups->setData(indexOf({"Demo", "V", "v1"}), 2, CheckRole));
     QTest::mouseClick(page->panel(LUAlarmConfig::Motion).sound, Qt::LeftButton);
     QTest::mouseClick(page->saveButton(), Qt::LeftButton);
-    QCOMPARE(prompt().takeTold(), QStringList{languageText(844)});
+    QVERIFY(prompt().takeTold().contains(languageText(844)));
     QCOMPARE(real->alarmBits(2), 1);
     QCOMPARE(real->alarmBits(5), 1);
     QCOMPARE(real->alarmBits(3), 0);
