@@ -12,7 +12,7 @@
 #include "support/testhome.h"
 
 #include <QApplication>
-#include <QtTest>
+#include <QTest>
 
 using namespace DeviceBlocks;
 

@@ -10,7 +10,8 @@
 #include "support/testhome.h"
 
 #include <QApplication>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 const QString FactoryPassword = QStringLiteral("888888");

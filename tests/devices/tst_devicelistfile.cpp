@@ -22,7 +22,7 @@
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
-#include <QtTest>
+#include <QTest>
 
 #include <sys/stat.h>
 

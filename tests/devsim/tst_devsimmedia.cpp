@@ -11,7 +11,7 @@
 #include "testmediasource.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <set>
 

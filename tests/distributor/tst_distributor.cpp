@@ -22,7 +22,7 @@
 
 #include <QApplication>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace GroupsFixture;
 

@@ -21,7 +21,8 @@
 #include <QDrag>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolTip>
-#include <QtTest>
+#include <QTest>
 
 using namespace GroupsFixture;
 

@@ -22,7 +22,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolTip>
-#include <QtTest>
+#include <QTest>
 
 using namespace GroupsFixture;
 

@@ -10,7 +10,7 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QSettings>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 

@@ -7,7 +7,7 @@
 #include "dodiv/dodivparams.h"
 
 #include <QtEndian>
-#include <QtTest>
+#include <QTest>
 
 class TestDodivParams : public DodivFleetTest
 {

@@ -6,7 +6,7 @@
 
 #include "dodiv/log.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

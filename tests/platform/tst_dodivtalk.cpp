@@ -8,7 +8,7 @@
 #include "testmedia/testmedia.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <thread>
 
