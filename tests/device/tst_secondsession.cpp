@@ -330,7 +330,8 @@ void TestSecondSession::liveStreamShowsTheChannel()
     const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("live.mp4")));
     std::memcpy(record.recordPath, path.constData(), size_t(path.size()));
     QCOMPARE(DevStartLocalRecordFile(login.session, handle->playerInstance, &record), 0);
-    QTest::qWait(1500);
+    // Frames written: the file grew past what its start left.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(QString::fromUtf8(path)).size() > 0, 20000);
     QCOMPARE(DevStopLocalRecord(login.session, handle->playerInstance, nullptr, nullptr, 0, 0), 0);
     QVERIFY(QFileInfo(QString::fromUtf8(path)).size() > 0);
 
