@@ -115,6 +115,7 @@ void TestDeviceMedia::previewPaintsTheChannel()
 
     DevStopPreview(login.session, live.handle);
     const int seen = int(live.pane.events.size());
+    // Frames came every 40 ms: an event after the stop would show here.
     QTest::qWait(200);
     QCOMPARE(int(live.pane.events.size()), seen);
 }
