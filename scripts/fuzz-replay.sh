@@ -23,7 +23,15 @@ if [ -f "$CLIENT_DIR/CMakeCache.txt" ] &&
     client=(-DOCELLUS_FUZZ_CLIENT_FROM="$(cd "$CLIENT_DIR" && pwd)")
 fi
 
-CC=clang CXX=clang++ cmake -S . -B "$FUZZ_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DOCELLUS_FUZZ=ON "${client[@]}"
-cmake --build "$FUZZ_DIR" -j "$JOBS" --target ocellus_fuzzers
+fuzz_build() {
+    CC=clang CXX=clang++ cmake -S . -B "$FUZZ_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DOCELLUS_FUZZ=ON "$@" &&
+        cmake --build "$FUZZ_DIR" -j "$JOBS" --target ocellus_fuzzers
+}
+if ! fuzz_build "${client[@]}"; then
+    [ ${#client[@]} -gt 1 ] || exit 1
+    # The replay matters more than the saving: compile the client as well.
+    echo "fuzz-replay.sh: linking the test build's client failed; compiling it with clang" >&2
+    fuzz_build -DOCELLUS_FUZZ_CLIENT_FROM=
+fi
 ctest --test-dir "$FUZZ_DIR" -L fuzz --output-on-failure -j "$JOBS"
