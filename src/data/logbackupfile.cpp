@@ -34,12 +34,13 @@ const Field Fields[] = {
 
 void writeDocument(QIODevice *device, const QList<const LULogStruct *> &logs)
 {
+    // Older readers expect exactly this declaration, at the very start: the
+    // stream writer would put a line break before it. The writer begins the
+    // root on the next line.
+    device->write("<?xml version = '1.0' encoding='UTF-8'?>");
     QXmlStreamWriter xml(device);
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(4);
-    // Older readers expect exactly this declaration on the first line.
-    xml.writeProcessingInstruction(QStringLiteral("xml"),
-                                   QStringLiteral("version = '1.0' encoding='UTF-8'"));
     xml.writeStartElement(Root);
     for (const LULogStruct *log : logs) {
         xml.writeStartElement(Entry);
@@ -59,14 +60,38 @@ const Field *fieldOf(QStringView tag)
     return nullptr;
 }
 
+// All text inside the element the reader is on, nested elements included.
+// Qt's own readElementText recurses once per level, so a deeply nested file
+// would end the stack; this walks the levels in a loop.
+QString elementText(QXmlStreamReader &xml)
+{
+    QString text;
+    for (qint64 depth = 1; depth > 0 && !xml.atEnd();) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            text += xml.text();
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
 // One "Log" element, the reader on its start tag; returns on its end tag.
 LULogStruct *readEntry(QXmlStreamReader &xml)
 {
     auto *log = new LULogStruct;
     while (xml.readNextStartElement()) {
         if (const Field *field = fieldOf(xml.name()))
-            log->*field->member =
-                xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            log->*field->member = elementText(xml);
         else
             xml.skipCurrentElement();
     }
