@@ -17,6 +17,7 @@
 #include "data/luusersmodel.h"
 #include "data/luusertable.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
