@@ -221,6 +221,10 @@ LocalRecordFileEntry LULocalRecordFileInfosMng::closeFileInfo(LUGroupChannel *ch
             m_open.erase(open);
         entry->StartTime = dateTimeFromMicroseconds(startUs);
         entry->EndTime = dateTimeFromMicroseconds(endUs);
+        // A device clock that went back inside the file gives a last frame
+        // before the first; the timeline and the day search need a span.
+        if (entry->EndTime < entry->StartTime)
+            entry->EndTime = entry->StartTime;
         entry->closed = true;
     }
     // A refused update leaves the times in memory for the next saveAll.

@@ -119,6 +119,11 @@ private slots:
     {
         setUp();
         storeRoot(root());
+        // The child's PC clock is years from the device's: the rows are to
+        // hold the stream's times here.
+        ConfigItem<int>(QStringLiteral("localRecord/streamClockToleranceHours"), 24)
+            .setValue(1000000);
+        appSettings()->sync();
         QCOMPARE(LUSavePathList::instance()->currentSavePath(), root());
     }
 
