@@ -50,11 +50,12 @@ int rootOfRecord(const QString &path, const QList<SavePathInfo> &roots)
 // again, so that nothing is written to the disk below it.
 RootProblem rootProblem(const QString &root)
 {
-    const QFileInfo info(root);
+    // Without its trailing '/': "file/" does not exist where "file" does.
+    const QFileInfo info(QDir::cleanPath(root));
     if (info.exists() && !info.isDir())
         return RootProblem::NotAFolder;
     if (!info.exists()) {
-        const QString parent = QFileInfo(QDir::cleanPath(root)).absolutePath();
+        const QString parent = info.absolutePath();
         if (!QFileInfo(parent).isDir())
             return RootProblem::Gone;
         if (info.isSymLink() || !QDir().mkpath(root))
