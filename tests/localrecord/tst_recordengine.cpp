@@ -621,7 +621,9 @@ private slots:
         if (jump == QLatin1String("-1h"))
             setDeviceClock(m_clock.now().addSecs(-3600));
         else if (jump == QLatin1String("+1d"))
-            setDeviceClock(m_clock.now().addDays(1));
+            // A few seconds more, so that the way to the emulator cannot
+            // bring it back inside the day.
+            setDeviceClock(m_clock.now().addDays(1).addSecs(5));
         else if (jump == QLatin1String("zero"))
             QVERIFY(m_rig.setDeviceClockUs(0));
         else if (jump == QLatin1String("+2^62"))
