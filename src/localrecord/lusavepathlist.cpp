@@ -190,6 +190,15 @@ void LUSavePathList::build()
             m_keptAside.append(root);
             continue;
         }
+        // A root whose parent is gone too lies on a disk not mounted today:
+        // making it would write onto the disk below the mount point.
+        const QFileInfo folder(QDir::cleanPath(root.path));
+        if (!folder.exists() && !QFileInfo(folder.absolutePath()).isDir()) {
+            qCDebug(lcRecord).noquote() << "save path list: the parent of" << root.path << "is gone";
+            tellFolderRefused(root.path);
+            m_keptAside.append(root);
+            continue;
+        }
         if (!makeRoot(root.path, false)) {
             m_keptAside.append(root);
             continue;
