@@ -101,10 +101,10 @@ private:
 
 QList<int> wholeDay()
 {
-    QList<int> slots;
+    QList<int> halfHours;
     for (int slot = 0; slot < 48; ++slot)
-        slots << slot;
-    return slots;
+        halfHours << slot;
+    return halfHours;
 }
 
 } // namespace
