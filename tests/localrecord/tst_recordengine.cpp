@@ -621,9 +621,9 @@ private slots:
         if (jump == QLatin1String("-1h"))
             setDeviceClock(m_clock.now().addSecs(-3600));
         else if (jump == QLatin1String("+1d"))
-            // A few seconds more, so that the way to the emulator cannot
-            // bring it back inside the day.
-            setDeviceClock(m_clock.now().addDays(1).addSecs(5));
+            // Two minutes more: the PC clock steps a minute on below, and
+            // the way to the emulator takes a moment.
+            setDeviceClock(m_clock.now().addDays(1).addSecs(120));
         else if (jump == QLatin1String("zero"))
             QVERIFY(m_rig.setDeviceClockUs(0));
         else if (jump == QLatin1String("+2^62"))
@@ -721,8 +721,11 @@ private slots:
         QVERIFY(QDir().mkpath(root(2)));
 
         recorder()->startWorker();
-        QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel), 15000);
-        QVERIFY(entriesOf(ChannelId).last()->filePath.startsWith(first));
+        // The file counts as recording a moment before its entry exists.
+        QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel) &&
+                                     !entriesOf(ChannelId).isEmpty() &&
+                                     entriesOf(ChannelId).last()->filePath.startsWith(first),
+                                 15000);
         prompt.takeTold();
         StderrCapture errors;
         const int seen = int(m_reports.size());
@@ -750,10 +753,11 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(m_reports.last().result, 5, 10000);
             QVERIFY(!recorder()->hasStream(m_rig.channel));
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(
-                entriesOf(ChannelId).last()->filePath.startsWith(root(2)) &&
-                    recorder()->isRecording(m_rig.channel),
-                15000);
+            // The file in the root that went away may have left the index.
+            QTRY_VERIFY_WITH_TIMEOUT(!entriesOf(ChannelId).isEmpty() &&
+                                         entriesOf(ChannelId).last()->filePath.startsWith(root(2)) &&
+                                         recorder()->isRecording(m_rig.channel),
+                                     15000);
         }
         // Told once, not at every tick.
         recorder()->measureTickLock(true);
