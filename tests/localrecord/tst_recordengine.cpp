@@ -638,9 +638,10 @@ private slots:
         QCOMPARE(entriesOf(ChannelId).size(), before + 1);
 
         m_clock.step(61); // the switch period is over at the next tick
+        // Generous: a loaded machine has taken close to a minute here.
         QTRY_VERIFY_WITH_TIMEOUT(entriesOf(ChannelId).size() == before + 2 &&
                                      recorder()->isRecording(m_rig.channel),
-                                 20000);
+                                 90000);
         const QString second = entriesOf(ChannelId).last()->filePath;
         QTRY_VERIFY_WITH_TIMEOUT(spanOf(second).firstUs != 0, 15000);
         const qint64 more = recorder()->measuredTicks();
