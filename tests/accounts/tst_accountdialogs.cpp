@@ -20,8 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolTip>
-#include <QSignalSpy>
-#include <QTest>
+#include <QtTest>
 
 #include <memory>
 

@@ -22,7 +22,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
-#include <QTest>
+#include <QtTest>
 
 #include <cstdio>
 #include <cstring>

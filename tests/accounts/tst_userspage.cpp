@@ -31,8 +31,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QToolTip>
-#include <QSignalSpy>
-#include <QTest>
+#include <QtTest>
 
 #include <functional>
 #include <memory>

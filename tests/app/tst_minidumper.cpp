@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimeZone>
-#include <QTest>
+#include <QtTest>
 
 #include <csignal>
 #include <fcntl.h>

@@ -6,7 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QTest>
+#include <QtTest>
 
 #include <csignal>
 

@@ -5,7 +5,7 @@
 #include "support/testhome.h"
 #include "widgets/model_msghelper.h"
 
-#include <QTest>
+#include <QtTest>
 
 class TestServiceLocator : public QObject
 {

@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QtTest>
 
 #include <csignal>
 

@@ -28,7 +28,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolTip>
-#include <QTest>
+#include <QtTest>
 
 namespace {
 class FakeDiskSpace : public FreeDiskSpace

@@ -6,7 +6,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QtTest>
 
 class TstFilesInWriting : public QObject
 {

@@ -5,7 +5,7 @@
 #include "support/testhome.h"
 
 #include <QTemporaryDir>
-#include <QTest>
+#include <QtTest>
 
 class TestLanguageTable : public QObject
 {

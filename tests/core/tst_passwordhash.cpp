@@ -4,7 +4,7 @@
 #include "core/settings.h"
 #include "support/testhome.h"
 
-#include <QTest>
+#include <QtTest>
 
 class TestPasswordHash : public QObject
 {

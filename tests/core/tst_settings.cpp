@@ -4,7 +4,7 @@
 
 #include <QDir>
 #include <QSettings>
-#include <QTest>
+#include <QtTest>
 
 class TestSettings : public QObject
 {

@@ -8,7 +8,7 @@
 
 #include <QJsonArray>
 #include <QProcess>
-#include <QTest>
+#include <QtTest>
 
 #include <csignal>
 

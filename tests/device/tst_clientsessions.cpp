@@ -7,7 +7,7 @@
 #include "support/testhome.h"
 
 #include <QProcess>
-#include <QTest>
+#include <QtTest>
 
 #include <csignal>
 

@@ -12,7 +12,7 @@
 #include "support/testhome.h"
 
 #include <QApplication>
-#include <QTest>
+#include <QtTest>
 
 using namespace DeviceBlocks;
 

@@ -9,7 +9,7 @@
 #include "device/maker/qluwin.h"
 #include "support/testhome.h"
 
-#include <QTest>
+#include <QtTest>
 
 #include <atomic>
 #include <cstring>

@@ -12,7 +12,7 @@
 #include "rodede/media.h"
 
 #include <QUdpSocket>
-#include <QTest>
+#include <QtTest>
 
 #include <cstring>
 #include <functional>

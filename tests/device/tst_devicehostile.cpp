@@ -11,7 +11,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTest>
+#include <QtTest>
 
 #include <functional>
 #include <future>

@@ -10,8 +10,7 @@
 #include "support/testhome.h"
 
 #include <QApplication>
-#include <QSignalSpy>
-#include <QTest>
+#include <QtTest>
 
 namespace {
 const QString FactoryPassword = QStringLiteral("888888");

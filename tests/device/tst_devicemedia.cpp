@@ -14,7 +14,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QWidget>
-#include <QTest>
+#include <QtTest>
 
 #include <cstring>
 

@@ -11,7 +11,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QtEndian>
-#include <QTest>
+#include <QtTest>
 
 #include <cstring>
 #include <memory>

@@ -8,7 +8,7 @@
 #include "dodiv/dodivparams.h"
 #include "support/testhome.h"
 
-#include <QTest>
+#include <QtTest>
 
 #include <cstring>
 #include <optional>

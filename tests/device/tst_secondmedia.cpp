@@ -14,7 +14,7 @@
 #include <QUdpSocket>
 #include <QWidget>
 #include <QtEndian>
-#include <QTest>
+#include <QtTest>
 
 #include <cstring>
 #include <memory>

@@ -9,7 +9,7 @@
 #include "support/testhome.h"
 
 #include <QtEndian>
-#include <QTest>
+#include <QtTest>
 
 #include <cstring>
 

@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtEndian>
-#include <QTest>
+#include <QtTest>
 
 #include <atomic>
 #include <cstring>

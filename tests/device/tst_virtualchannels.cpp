@@ -14,7 +14,7 @@
 
 #include <QPointer>
 #include <QSignalSpy>
-#include <QTest>
+#include <QtTest>
 
 #include <memory>
 

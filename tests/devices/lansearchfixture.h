@@ -23,7 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QUdpSocket>
-#include <QTest>
+#include <QtTest>
 
 #include <cstring>
 #include <memory>

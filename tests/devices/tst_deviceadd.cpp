@@ -22,7 +22,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolTip>
-#include <QTest>
+#include <QtTest>
 
 #include <memory>
 

@@ -36,7 +36,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTest>
+#include <QtTest>
 
 #include <memory>
 

@@ -22,7 +22,7 @@
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
-#include <QTest>
+#include <QtTest>
 
 #include <sys/stat.h>
 

@@ -15,7 +15,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTreeWidget>
-#include <QTest>
+#include <QtTest>
 
 using namespace GroupsFixture;
 

@@ -29,7 +29,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
-#include <QTest>
+#include <QtTest>
 
 #include <algorithm>
 #include <memory>

@@ -11,7 +11,7 @@
 #include "testmediasource.h"
 
 #include <QSignalSpy>
-#include <QTest>
+#include <QtTest>
 
 #include <set>
 

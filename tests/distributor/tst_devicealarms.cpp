@@ -15,7 +15,7 @@
 #include "support/testhome.h"
 
 #include <QApplication>
-#include <QTest>
+#include <QtTest>
 
 using namespace GroupsFixture;
 

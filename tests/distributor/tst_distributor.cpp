@@ -22,7 +22,7 @@
 
 #include <QApplication>
 #include <QSignalSpy>
-#include <QTest>
+#include <QtTest>
 
 using namespace GroupsFixture;
 

@@ -22,7 +22,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTest>
+#include <QtTest>
 
 #include <cstring>
 #include <memory>

@@ -21,7 +21,7 @@
 
 #include <QGuiApplication>
 #include <QSignalSpy>
-#include <QTest>
+#include <QtTest>
 
 using namespace GroupsFixture;
 

@@ -18,7 +18,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QSignalSpy>
-#include <QTest>
+#include <QtTest>
 
 using namespace GroupsFixture;
 

@@ -18,7 +18,7 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QTest>
+#include <QtTest>
 
 #include <memory>
 

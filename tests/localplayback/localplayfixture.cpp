@@ -20,7 +20,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QTest>
+#include <QtTest>
 
 #include <chrono>
 #include <thread>

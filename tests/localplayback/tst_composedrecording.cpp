@@ -40,7 +40,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTimer>
-#include <QTest>
+#include <QtTest>
 
 #include <cstdio>
 #include <cstring>

@@ -13,7 +13,7 @@
 #include <QAction>
 #include <QPushButton>
 #include <QToolButton>
-#include <QTest>
+#include <QtTest>
 
 #include <functional>
 #include <memory>

@@ -14,7 +14,7 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include <QTest>
+#include <QtTest>
 
 Q_DECLARE_METATYPE(ZoomRect)
 

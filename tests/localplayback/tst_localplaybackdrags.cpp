@@ -21,8 +21,7 @@
 #include <QDrag>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <QSignalSpy>
-#include <QTest>
+#include <QtTest>
 
 namespace {
 

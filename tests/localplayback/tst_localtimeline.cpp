@@ -13,7 +13,7 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QtTest>
 
 using namespace TimelineMath;
 

@@ -18,7 +18,7 @@
 #include <QLoggingCategory>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QtTest>
 
 using namespace ClientDb;
 

@@ -35,7 +35,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeView>
-#include <QTest>
+#include <QtTest>
 
 using namespace GroupsFixture;
 

@@ -17,7 +17,7 @@
 #include <QImage>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QtTest>
 
 namespace {
 const QDate Day(2024, 3, 10);

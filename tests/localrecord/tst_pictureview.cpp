@@ -16,7 +16,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QtTest>
 
 namespace {
 QStringList shownNumbers(const PageButtonBox &box)

@@ -27,7 +27,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
-#include <QTest>
+#include <QtTest>
 
 #include <cstdio>
 #include <unistd.h>

@@ -37,7 +37,7 @@
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTreeView>
-#include <QTest>
+#include <QtTest>
 
 #include <algorithm>
 

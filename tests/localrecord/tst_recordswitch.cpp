@@ -9,7 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QtTest>
 
 #include <chrono>
 #include <thread>

@@ -13,7 +13,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QtTest>
 
 using namespace ClientDb;
 

@@ -30,7 +30,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolTip>
-#include <QTest>
+#include <QtTest>
 
 using namespace GroupsFixture;
 

@@ -15,7 +15,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QtTest>
 
 namespace {
 using Volume = FreeDiskSpace::Volume;

@@ -23,7 +23,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolTip>
-#include <QTest>
+#include <QtTest>
 
 using namespace GroupsFixture;
 

@@ -13,7 +13,7 @@
 #include "support/testhome.h"
 
 #include <QLoggingCategory>
-#include <QTest>
+#include <QtTest>
 
 using namespace GroupsFixture;
 

@@ -12,7 +12,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTextEdit>
-#include <QTest>
+#include <QtTest>
 
 class TstViewers : public QObject
 {

@@ -7,7 +7,7 @@
 #include "data/lulogtimer.h"
 
 #include <QTimer>
-#include <QTest>
+#include <QtTest>
 
 namespace {
 const char *tables[] = {"TSystemLog", "TOperationLog", "TAlarmLog"};

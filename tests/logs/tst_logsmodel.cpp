@@ -12,8 +12,7 @@
 #include <QBrush>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QSignalSpy>
-#include <QTest>
+#include <QtTest>
 
 class TestLogsModel : public QObject
 {

@@ -7,7 +7,7 @@
 #include "data/operationlogtable.h"
 #include "data/systemlogtable.h"
 
-#include <QTest>
+#include <QtTest>
 
 namespace {
 const QDateTime dayStart(QDate(2024, 5, 10), QTime(0, 0));

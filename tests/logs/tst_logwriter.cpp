@@ -11,8 +11,7 @@
 
 #include <QMutex>
 #include <QThread>
-#include <QSignalSpy>
-#include <QTest>
+#include <QtTest>
 
 #include <atomic>
 #include <memory>

@@ -24,7 +24,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QPointer>
-#include <QTest>
+#include <QtTest>
 
 #include <memory>
 

@@ -10,7 +10,7 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QSettings>
-#include <QTest>
+#include <QtTest>
 
 #include <csignal>
 

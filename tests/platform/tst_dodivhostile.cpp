@@ -7,7 +7,7 @@
 #include "dodiv/dodivparams.h"
 
 #include <QElapsedTimer>
-#include <QTest>
+#include <QtTest>
 
 #include <thread>
 

@@ -7,7 +7,7 @@
 #include "dodiv/dodivparams.h"
 
 #include <QtEndian>
-#include <QTest>
+#include <QtTest>
 
 class TestDodivParams : public DodivFleetTest
 {

@@ -9,7 +9,7 @@
 
 #include "rodede/rodede.h"
 
-#include <QTest>
+#include <QtTest>
 
 #include <thread>
 

@@ -6,7 +6,7 @@
 
 #include "dodiv/log.h"
 
-#include <QTest>
+#include <QtTest>
 
 #include <memory>
 

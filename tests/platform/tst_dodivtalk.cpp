@@ -9,7 +9,7 @@
 
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QtTest>
 
 #include <thread>
 

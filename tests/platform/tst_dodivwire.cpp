@@ -3,7 +3,7 @@
 #include "dodiv/auth.h"
 #include "dodiv/wire.h"
 
-#include <QTest>
+#include <QtTest>
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "napi/napi.h"
 #include "napi/napiwire.h"
 
-#include <QTest>
+#include <QtTest>
 
 #include <cstring>
 

@@ -16,7 +16,7 @@
 #include <QTemporaryDir>
 #include <QTableWidget>
 #include <QTimer>
-#include <QTest>
+#include <QtTest>
 
 using namespace dl;
 

@@ -5,7 +5,7 @@
 
 #include "support/testhome.h"
 
-#include <QTest>
+#include <QtTest>
 
 using namespace DownloadRange;
 

@@ -12,7 +12,7 @@
 
 #include <QSignalSpy>
 #include <QWidget>
-#include <QTest>
+#include <QtTest>
 
 #include <memory>
 

@@ -17,7 +17,7 @@
 #include "support/testhome.h"
 
 #include <QSqlQuery>
-#include <QTest>
+#include <QtTest>
 
 #include <functional>
 #include <memory>

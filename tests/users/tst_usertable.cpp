@@ -7,7 +7,7 @@
 #include "data/luusertable.h"
 #include "support/testhome.h"
 
-#include <QTest>
+#include <QtTest>
 
 #include <memory>
 

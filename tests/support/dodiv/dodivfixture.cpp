@@ -3,7 +3,7 @@
 #include "rodede/rodede.h"
 
 #include <QJsonArray>
-#include <QTest>
+#include <QtTest>
 
 #include <sys/socket.h>
 
