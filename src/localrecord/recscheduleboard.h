@@ -29,8 +29,6 @@ public:
 
 signals:
     void checkStatusRequest();
-    // A drag ended and changed the cells.
-    void cellsPainted();
 
 private slots:
     void doCheckStatus();
