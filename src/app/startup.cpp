@@ -416,20 +416,6 @@ int runClient(int argc, char **argv)
         return 0;
     dropOffscreenPlatformNotices();
 
-    // Watched from the start: a request to end that comes while the client
-    // installs its files or loads its libraries must not kill it half way
-    // (the default action of the signal). It is handled by the first event
-    // loop: a login form's dialog is ended (the login is then refused and
-    // the client ends with 0), and one handled before the loop of the main
-    // window runs ends the client as soon as that loop would start.
-    bool endRequested = false;
-    TerminationWatcher termination;
-    QObject::connect(&termination, &TerminationWatcher::terminationRequested, &app,
-                     [&endRequested] {
-                         endRequested = true;
-                         QCoreApplication::exit(0);
-                     });
-
     setUpApplication();
     for (QString (*step)() : {installClientFiles, installUpdateSettings}) {
         if (const QString failure = step(); !failure.isEmpty())
@@ -454,7 +440,17 @@ int runClient(int argc, char **argv)
     purgeExpiredLogs();
     applyStyleSheet(app);
 
-    if (endRequested || !logIn(*Service::getSettings())) {
+    // A request to end while a login form is open ends its dialog: the login
+    // is then refused and the client ends with 0. One that comes before the
+    // event loop runs ends the client as soon as it would start.
+    bool endRequested = false;
+    TerminationWatcher termination;
+    QObject::connect(&termination, &TerminationWatcher::terminationRequested, &app,
+                     [&endRequested] {
+                         endRequested = true;
+                         QCoreApplication::exit(0);
+                     });
+    if (!logIn(*Service::getSettings())) {
         freeLanguageTable();
         return 0;
     }

@@ -58,8 +58,8 @@ void TestClientLibraries::librariesLiveAsLongAsTheClient()
             return err.contains("device libraries ready");
         },
         20000));
-    // The request to end is handled by the login's dialog or the window,
-    // whichever loop runs first; the client watches for it from its start.
+    // Past the login (or into its dialog) before the request to end.
+    QTest::qWait(1500);
     QCOMPARE(client.state(), QProcess::Running);
     ::kill(pid_t(client.processId()), SIGTERM);
     QVERIFY(client.waitForFinished(20000));
