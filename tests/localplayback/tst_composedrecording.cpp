@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "data/dataservices.h"
 #include "data/luclock.h"
+#include "data/lugroup.h"
 #include "data/lugroupchannel.h"
 #include "data/lugroupdevice.h"
 #include "data/lugroupsmodel.h"
