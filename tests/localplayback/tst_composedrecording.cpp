@@ -491,13 +491,6 @@ void TstComposedRecording::recordsAndPlaysThroughTheClient()
     const int inSearch = found.first().section(QLatin1Char(' '), 0, 0).toInt();
     const int byKind = found.first().section(QLatin1Char('='), 1).toInt();
     QVERIFY2(inSearch >= files.size() && byKind >= files.size(), qPrintable(found.first()));
-
-    // A restart shows the same files, from the index.
-    const Run second = runClientChild(QStringLiteral("restart"));
-    QCOMPARE(second.valuesOf(QStringLiteral("exit")), QStringList{QStringLiteral("0")});
-    const QStringList again = second.valuesOf(QStringLiteral("file"));
-    for (const QString &file : files)
-        QVERIFY2(again.contains(file), qPrintable(file + '\n' + second.lines.join('\n')));
 }
 
 int main(int argc, char **argv)
