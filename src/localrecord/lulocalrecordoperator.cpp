@@ -1,7 +1,6 @@
 #include "lulocalrecordoperator.h"
 
 #include "core/logcategories.h"
-#include "core/settings.h"
 #include "data/dbtransaction.h"
 #include "data/luclock.h"
 #include "data/lugroupchannel.h"
@@ -24,7 +23,6 @@
 #include <QThread>
 #include <QTimerEvent>
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -255,17 +253,8 @@ void LULocalRecordOperator::tick()
         return;
     if (LUSavePathList::instance()->allSavePathsFull()) {
         // Running records go on; the save-root check stops them once the
-        // current root runs out. The channels that would start now are
-        // told why they do not.
+        // current root runs out.
         m_stopped = true;
-        refreshStrategyTimes();
-        for (LULocalRecordStrategy *strategy : LURecordScheModelManager::instance()->strategies()) {
-            for (LUGroupChannel *channel : std::as_const(strategy->channels)) {
-                if (channel->IsStart && !m_streams.contains(channel) &&
-                    scheduleStateOf(channel) == 0)
-                    report(channel, 5);
-            }
-        }
         return;
     }
     refreshStrategyTimes();
@@ -280,14 +269,8 @@ void LULocalRecordOperator::tick()
     const qint64 nowMs = now.toMSecsSinceEpoch();
     for (LULocalRecordStrategy *strategy : LURecordScheModelManager::instance()->strategies()) {
         m_scheduleState = isInRecordSchedule(strategy, now);
-        for (LUGroupChannel *channel : std::as_const(strategy->channels)) {
+        for (LUGroupChannel *channel : std::as_const(strategy->channels))
             evaluateChannel(channel, nowMs);
-            // A channel waiting for "Start Record", or whose device is
-            // away, gets no report of its own when its schedule begins or
-            // ends; the table would go on showing the state of the start.
-            if (m_shownState.value(channel->ID, NoStateShown) != m_scheduleState)
-                report(channel, m_status.value(channel->ID, 2));
-        }
     }
     const QDate today = now.date();
     const bool dateChanged = today != m_lastDate;
@@ -358,11 +341,11 @@ void LULocalRecordOperator::startChannelRecord(LUGroupChannel *channel)
     if (!device || device->getLoginState() != LUDevice::Online)
         return;
     if (LUSavePathList::instance()->allSavePathsFull()) {
-        report(channel, 5);
+        report(channel, m_scheduleState, 5);
         return;
     }
     if (!device->getSession())
-        report(channel, 4);
+        report(channel, m_scheduleState, 4);
     else
         openStreamAndRecord(device->getSession(), channel);
 }
@@ -383,79 +366,19 @@ void LULocalRecordOperator::openStreamAndRecord(QLUFactory *session, LUGroupChan
         return; // tried again at the next tick
     m_streams.insert(channel, Stream{handle, {}, false});
     if (DevGetCurPlayedTime(session, handle->playerInstance, 0, 0) == 0)
-        report(channel, 4);
+        report(channel, m_scheduleState, 4);
     else
         startRecordFile(session, channel);
 }
 
-qint64 LULocalRecordOperator::clockToleranceSeconds()
-{
-    const ConfigItem<int> hours(QStringLiteral("localRecord/streamClockToleranceHours"), 24);
-    return qint64(std::max(1, hours.value())) * 3600;
-}
-
-LULocalRecordOperator::NamingTime LULocalRecordOperator::namingTime(const LUGroupChannel *channel,
-                                                                    qint64 streamUs) const
-{
-    // Both as the wall-clock fields of their own clock, like the names.
-    const QDateTime pcNow = LUClock::instance()->now();
-    const QDateTime pc(pcNow.date(), QTime(pcNow.time().hour(), pcNow.time().minute(),
-                                           pcNow.time().second()), Qt::UTC);
-    // Compared in 64 bits: the names' own reading keeps 32 bits of seconds,
-    // and a clock 2^62 us on would pass for a date of this century.
-    const qint64 streamSecs = streamUs / 1000000 + (streamUs % 1000000 >= 500000 ? 1 : 0);
-    const bool farOff =
-        streamUs <= 0 || qAbs(streamSecs - pc.toSecsSinceEpoch()) >= clockToleranceSeconds();
-    if (farOff)
-        return {pc, true};
-    // A device clock far off, or set back below what this channel's last
-    // name says, would make day folders decades away, split a file at every
-    // jump, and could name a file after one that exists.
-    const QDateTime stream = dateTimeFromMicroseconds(quint64(streamUs));
-    const QDateTime lastNamed = m_lastNamed.value(channel);
-    if (lastNamed.isValid() && stream < lastNamed)
-        return {pc, true};
-    return {stream, false};
-}
-
 QString LULocalRecordOperator::nextFilePath(LUGroupChannel *channel, qint64 streamUs,
-                                            QDateTime *start, bool *pcNamed)
+                                            QDateTime *start)
 {
-    const NamingTime named = namingTime(channel, streamUs);
-    if (named.fromPc)
-        qCDebug(lcRecord).noquote() << "the stream time of" << channel->Name
-                                    << "is off the PC clock; the file is named by the PC clock";
-    *start = named.time;
-    *pcNamed = named.fromPc;
-    QString path = FileSearch::localRecordFilePath(*start, channel, FileSearch::ScheduledRecord);
-    // A name that exists already (a clock set back twice) gets the next
-    // counter of its second rather than truncating that file.
-    for (int tries = 0; !path.isEmpty() && QFileInfo::exists(path) && tries < 1000; ++tries)
-        path = FileSearch::localRecordFilePath(*start, channel, FileSearch::ScheduledRecord);
-    if (QFileInfo::exists(path))
-        path.clear();
-    if (!path.isEmpty())
-        m_lastNamed.insert(channel, named.time);
+    *start = dateTimeFromMicroseconds(quint64(streamUs));
+    const QString path =
+        FileSearch::localRecordFilePath(*start, channel, FileSearch::ScheduledRecord);
     qCDebug(lcRecord).noquote() << "mRecordFileName" << path;
     return QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
-}
-
-void LULocalRecordOperator::spanOfRow(const Stream &stream, qint64 *firstUs, qint64 *lastUs) const
-{
-    const qint64 elapsedUs =
-        std::max<qint64>(0, LUClock::instance()->now().toMSecsSinceEpoch() - stream.pcStartMs) *
-        1000;
-    if (stream.pcNamed) {
-        // The file's own frames keep the stream time; its row follows the
-        // name, so that the file is found on the day its folder says.
-        *firstUs = qint64(dateTimeToMicroseconds(stream.fileStart));
-        *lastUs = *firstUs + elapsedUs;
-    } else if (*lastUs < *firstUs ||
-               *lastUs - *firstUs > elapsedUs + clockToleranceSeconds() * 1000000) {
-        // The device's clock jumped while the file was written: the file
-        // lasted what the PC clock says.
-        *lastUs = *firstUs + elapsedUs;
-    }
 }
 
 void LULocalRecordOperator::startRecordFile(QLUFactory *session, LUGroupChannel *channel)
@@ -465,29 +388,26 @@ void LULocalRecordOperator::startRecordFile(QLUFactory *session, LUGroupChannel 
         return;
     const qint64 streamUs = DevGetCurPlayedTime(session, found->handle->playerInstance, 0, 0);
     if (streamUs == 0) {
-        report(channel, 4);
+        report(channel, m_scheduleState, 4);
         return;
     }
     QDateTime start;
-    bool pcNamed = false;
-    const QString path = nextFilePath(channel, streamUs, &start, &pcNamed);
+    const QString path = nextFilePath(channel, streamUs, &start);
     if (path.isEmpty()) {
-        report(channel, 6);
+        report(channel, m_scheduleState, 6);
         return;
     }
     const LocalRecordRequest request = recordRequest(path, FileSearch::snapshotPathOfRecord(path));
     if (DevStartLocalRecordFile(session, found->handle->playerInstance, &request) != 0) {
         // Not counted as recording, so the next tick tries again.
-        report(channel, 1);
+        report(channel, m_scheduleState, 1);
         return;
     }
     found->recording = true;
     found->fileStart = start;
-    found->pcNamed = pcNamed;
-    found->pcStartMs = LUClock::instance()->now().toMSecsSinceEpoch();
     if (channel->recordStrategy)
         channel->recordStrategy->lastSwitchTime = LUClock::instance()->now().time();
-    report(channel, 0);
+    report(channel, m_scheduleState, 0);
     if (LULocalRecordFileInfosMng *index = Service::getLocalRecordFileInfosMng()) {
         if (LULocalRecordFileInfo *entry = index->createFileInfo(channel, path))
             emit addRecordFileReq(entry->entry());
@@ -505,15 +425,12 @@ bool LULocalRecordOperator::finishFile(LUGroupChannel *channel, QLUFactory *sess
     LULocalRecordFileInfosMng *index = Service::getLocalRecordFileInfosMng();
     const bool stopped =
         DevStopLocalRecord(session, stream.handle->playerInstance, &firstUs, &lastUs, 0, 0) == 0;
-    // No frame reached the file when both times are 0; a device clock
-    // before 1970 gives frames negative times.
-    if (!stopped || (firstUs == 0 && lastUs == 0)) {
+    if (!stopped || firstUs <= 0) {
         qCDebug(lcRecord).noquote() << "the record of" << channel->Name << "ended without a span";
         if (index)
             settleUnfinishedFile(channel, index);
         return stopped;
     }
-    spanOfRow(stream, &firstUs, &lastUs);
     if (index)
         closeWithSpan(channel, index, firstUs, lastUs);
     return true;
@@ -570,9 +487,6 @@ void LULocalRecordOperator::closeStream(LUGroupChannel *channel)
         DevStopPreview(session, found->handle);
     }
     m_streams.erase(found);
-    // A new stream is judged on its own clock; an existing name is never
-    // reused whatever it says (nextFilePath).
-    m_lastNamed.remove(channel);
 }
 
 void LULocalRecordOperator::stopChannelRecord(LUGroupChannel *channel, bool clearFlags)
@@ -587,7 +501,7 @@ void LULocalRecordOperator::stopChannelRecord(LUGroupChannel *channel, bool clea
     if (found == m_streams.cend() || !found->handle)
         return;
     closeStream(channel);
-    report(channel, 2);
+    report(channel, m_scheduleState, 2);
     qCDebug(lcRecord).noquote() << "stopRecord:" << channel->Name;
 }
 
@@ -621,7 +535,8 @@ void LULocalRecordOperator::splitIfDayChanged(LUGroupChannel *channel)
     if (found == m_streams.cend() || !found->recording || !session)
         return;
     const qint64 streamUs = DevGetCurPlayedTime(session, found->handle->playerInstance, 0, 0);
-    if (streamUs == 0 || namingTime(channel, streamUs).time.date() == found->fileStart.date())
+    if (streamUs == 0 || dateTimeFromMicroseconds(quint64(streamUs)).date() ==
+                             found->fileStart.date())
         return;
     qCDebug(lcRecord).noquote() << "the record of" << channel->Name << "crosses midnight";
     continueInNextFile(channel);
@@ -636,8 +551,7 @@ void LULocalRecordOperator::continueInNextFile(LUGroupChannel *channel)
     const PlayerInstance instance = found->handle->playerInstance;
     const qint64 streamUs = DevGetCurPlayedTime(session, instance, 0, 0);
     QDateTime start;
-    bool pcNamed = false;
-    const QString path = streamUs ? nextFilePath(channel, streamUs, &start, &pcNamed) : QString();
+    const QString path = streamUs ? nextFilePath(channel, streamUs, &start) : QString();
     qint64 firstUs = 0;
     qint64 lastUs = 0;
     const LocalRecordRequest request = recordRequest(path, FileSearch::snapshotPathOfRecord(path));
@@ -649,19 +563,14 @@ void LULocalRecordOperator::continueInNextFile(LUGroupChannel *channel)
         return;
     }
     LULocalRecordFileInfosMng *index = Service::getLocalRecordFileInfosMng();
-    const bool framed = firstUs != 0 || lastUs != 0;
-    if (framed)
-        spanOfRow(*found, &firstUs, &lastUs);
-    if (index && !framed)
+    if (index && firstUs <= 0)
         settleUnfinishedFile(channel, index);
     else if (index)
         closeWithSpan(channel, index, firstUs, lastUs);
     found->fileStart = start;
-    found->pcNamed = pcNamed;
-    found->pcStartMs = LUClock::instance()->now().toMSecsSinceEpoch();
     if (channel->recordStrategy)
         channel->recordStrategy->lastSwitchTime = LUClock::instance()->now().time();
-    report(channel, 0);
+    report(channel, m_scheduleState, 0);
     if (index) {
         if (LULocalRecordFileInfo *entry = index->createFileInfo(channel, path))
             emit addRecordFileReq(entry->entry());
@@ -694,7 +603,7 @@ void LULocalRecordOperator::bulkStop(bool reportFull)
     for (LUGroupChannel *channel : channels) {
         closeStream(channel);
         if (reportFull)
-            reportKeepingState(channel, 5);
+            report(channel, -1, 5);
     }
     m_streams.clear();
 }
@@ -715,8 +624,6 @@ void LULocalRecordOperator::forget(LUGroupChannel *channel)
     closeStream(channel);
     m_switchRef.remove(channel);
     m_status.remove(channel->ID);
-    m_shownState.remove(channel->ID);
-    m_lastNamed.remove(channel);
     emit channelRemoved(channel->ID);
 }
 
@@ -743,7 +650,7 @@ void LULocalRecordOperator::reportStatus(LUGroupChannel *channel, int result)
         return;
     QMutexLocker schedule(&mutex);
     QMutexLocker locker(&m_mutex);
-    report(channel, result);
+    report(channel, m_scheduleState, result);
 }
 
 void LULocalRecordOperator::removeStreamingChannels(
@@ -800,7 +707,7 @@ void LULocalRecordOperator::deviceOnline(LUDevice *device)
     for (LULocalRecordStrategy *strategy : LURecordScheModelManager::instance()->strategies()) {
         for (LUGroupChannel *channel : std::as_const(strategy->channels)) {
             if (channel->realDevice == device)
-                report(channel, 2);
+                report(channel, 0, 2);
         }
     }
 }
@@ -816,7 +723,7 @@ void LULocalRecordOperator::deviceOffline(LUDevice *device)
             if (channel->realDevice != device)
                 continue;
             stopChannelRecord(channel, false);
-            report(channel, 3);
+            report(channel, 0, 3);
         }
     }
 }
@@ -840,24 +747,8 @@ void LULocalRecordOperator::setStrategyStreamType(LULocalRecordStrategy *strateg
     strategy->LocalRecordStreamType = qint16(type);
 }
 
-int LULocalRecordOperator::scheduleStateOf(const LUGroupChannel *channel) const
-{
-    return isInRecordSchedule(channel->recordStrategy, LUClock::instance()->now());
-}
-
-void LULocalRecordOperator::report(LUGroupChannel *channel, int result)
-{
-    // The state shown is the channel's own strategy's, evaluated now: the
-    // state of whichever strategy a tick looked at last showed "Out of
-    // Schedule" beside a channel inside its own.
-    const int state = scheduleStateOf(channel);
-    m_status.insert(channel->ID, result);
-    m_shownState.insert(channel->ID, state);
-    emit localRecordStatusChanegeReq(LocalRecordStatus{channel->ID, state, result, true});
-}
-
-void LULocalRecordOperator::reportKeepingState(LUGroupChannel *channel, int result)
+void LULocalRecordOperator::report(LUGroupChannel *channel, int state, int result)
 {
     m_status.insert(channel->ID, result);
-    emit localRecordStatusChanegeReq(LocalRecordStatus{channel->ID, -1, result, false});
+    emit localRecordStatusChanegeReq(LocalRecordStatus{channel->ID, state, result});
 }
