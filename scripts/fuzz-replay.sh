@@ -15,12 +15,12 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-client=(-DOCELLUS_FUZZ_CLIENT_FROM=)
+client_from=
 if [ -f "$CLIENT_DIR/CMakeCache.txt" ] &&
     grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$PWD" "$CLIENT_DIR/CMakeCache.txt"; then
     # Its archives must match the sources: bring it up to date first.
     cmake --build "$CLIENT_DIR" -j "$JOBS"
-    client=(-DOCELLUS_FUZZ_CLIENT_FROM="$(cd "$CLIENT_DIR" && pwd)")
+    client_from=$(cd "$CLIENT_DIR" && pwd)
 fi
 
 fuzz_build() {
@@ -28,8 +28,8 @@ fuzz_build() {
         -DOCELLUS_FUZZ=ON "$@" &&
         cmake --build "$FUZZ_DIR" -j "$JOBS" --target ocellus_fuzzers
 }
-if ! fuzz_build "${client[@]}"; then
-    [ ${#client[@]} -gt 1 ] || exit 1
+if ! fuzz_build -DOCELLUS_FUZZ_CLIENT_FROM="$client_from"; then
+    [ -n "$client_from" ] || exit 1
     # The replay matters more than the saving: compile the client as well.
     echo "fuzz-replay.sh: linking the test build's client failed; compiling it with clang" >&2
     fuzz_build -DOCELLUS_FUZZ_CLIENT_FROM=
