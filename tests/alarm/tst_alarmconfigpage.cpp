@@ -31,6 +31,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QToolTip>
 #include <QTreeView>
 #include <QtTest>
@@ -112,7 +113,18 @@ private:
         m_page->treeView()->expandAll();
     }
 
-    void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // A check box takes a click on its indicator or text only, not beside
+    // them in its fixed width.
+    void click(QAbstractButton *button)
+    {
+        QPoint at = button->rect().center();
+        if (auto *box = qobject_cast<QCheckBox *>(button)) {
+            QStyleOptionButton option;
+            option.initFrom(box);
+            at = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center();
+        }
+        QTest::mouseClick(button, Qt::LeftButton, {}, at);
+    }
 
     void clickItem(int row)
     {
@@ -145,7 +157,8 @@ private:
             const Widget_AlarmConfig::Panel &panel = m_page->panel(type);
             QString text;
             for (const QCheckBox *box : {panel.capture, panel.record, panel.popup, panel.sound})
-                text += box ? (box->isChecked() ? QLatin1Char('x') : QLatin1Char('-')) : QString();
+                if (box)
+                    text += box->isChecked() ? QLatin1Char('x') : QLatin1Char('-');
             for (const QLineEdit *edit : {panel.recordTime, panel.popupTime}) {
                 if (edit)
                     text += QLatin1Char(' ') + edit->text();
@@ -339,7 +352,8 @@ private slots:
                          .arg(int(ticked[0] == 'x')));
             return;
         }
-        QWidget *expected = focused == QLatin1String("ioCapture") ? io.capture : editNamed(focused);
+        QWidget *expected = focused == QLatin1String("ioCapture") ? static_cast<QWidget *>(io.capture)
+                                                                : editNamed(focused);
         QTRY_COMPARE(m_page->focusWidget(), expected);
         QTRY_COMPARE(QToolTip::text(), languageText(message));
         QVERIFY(takeToasts().isEmpty());
@@ -572,15 +586,16 @@ private slots:
         const QString before = snapshot(installClientDatabase());
 
         QSqlDatabase other;
+        // The lock goes first: with it held the client cannot drop the trigger.
         const auto release = [&other] {
-            exec(QStringLiteral("PRAGMA query_only = OFF"));
-            exec(QStringLiteral("DROP TRIGGER IF EXISTS Injected"));
             if (other.isOpen()) {
                 QSqlQuery(other).exec(QStringLiteral("ROLLBACK"));
                 other.close();
             }
             other = QSqlDatabase();
             QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+            exec(QStringLiteral("PRAGMA query_only = OFF"));
+            exec(QStringLiteral("DROP TRIGGER IF EXISTS Injected"));
         };
         const auto releaseAtEnd = qScopeGuard(release);
         if (how == QLatin1String("read-only")) {

@@ -155,7 +155,7 @@ void TestAlarmSound::tickedChannelsSoundAndComeBack()
     LUGroupsModel *groups = Service::getGroupsModel();
     QVERIFY(groups->setData(indexOf({"Demo", "DVR", "d2"}), 2, CheckRole));
     QVERIFY(groups->setData(indexOf({"Demo", "V", "v1"}), 2, CheckRole));
-    QTest::mouseClick(page->panel(LUAlarmConfig::Motion).sound, Qt::LeftButton);
+    page->panel(LUAlarmConfig::Motion).sound->click();
     QTest::mouseClick(page->saveButton(), Qt::LeftButton);
     QVERIFY(prompt().takeTold().contains(languageText(844)));
     QCOMPARE(real->alarmBits(2), 1);
