@@ -145,11 +145,8 @@ void DevMsgDistributor::deviceStatusChanged(LUDevice *device, bool skipRow)
 
 void DevMsgDistributor::loadAlarmMasks(LUDevice *device)
 {
-    const QList<LUChannelAlarmStrategy> rows = ChannelAlarmStrategyTable().loadAll();
-    if (rows.isEmpty())
-        return;
     QHash<qint64, qint64> strategyOfChannel;
-    for (const LUChannelAlarmStrategy &row : rows) {
+    for (const LUChannelAlarmStrategy &row : ChannelAlarmStrategyTable().loadAll()) {
         if (!strategyOfChannel.contains(row.ChannelID))
             strategyOfChannel.insert(row.ChannelID, row.StrategyID);
     }
@@ -161,20 +158,26 @@ void DevMsgDistributor::loadAlarmMasks(LUDevice *device)
             soundBits[config->StrategyID] |= LUAlarmConfig::soundBitOf(config->AlarmType);
     }
     qDeleteAll(configs);
+    // The device keeps a mask entry per channel of its own, which several
+    // nodes may show (a group of its own, a virtual device borrowing it):
+    // the entry sounds what any of them asks for, and nothing left over
+    // from a strategy its channels no longer use. Entries of other devices
+    // shown by the same virtual nodes are rebuilt when those refresh.
+    QHash<int, int> masks;
     for (LUGroupDevice *node : groupDevicesOf(device, true)) {
         for (LUGroupChannel *channel : node->channels()) {
             const auto found = strategyOfChannel.constFind(channel->ID);
-            if (found == strategyOfChannel.constEnd())
+            if (found != strategyOfChannel.constEnd())
+                channel->alarmStrategyID = *found;
+            if (channel->realDevice.data() != device)
                 continue;
-            channel->alarmStrategyID = *found;
-            // The device that reports the channel's alarms keeps its mask
-            // entry under its own channel number. Bits are only added here;
-            // the page's Save and an untick take them away.
-            LUDevice *real = channel->realDevice.data();
-            if (const int bits = soundBits.value(*found); real && bits)
-                real->setAlarmBits(channel->NO, real->alarmBits(channel->NO) | bits);
+            const int bits =
+                channel->alarmStrategyID == -1 ? 0 : soundBits.value(channel->alarmStrategyID);
+            masks[channel->NO] |= bits;
         }
     }
+    for (auto entry = masks.cbegin(); entry != masks.cend(); ++entry)
+        device->setAlarmBits(entry.key(), entry.value());
 }
 
 void DevMsgDistributor::refreshDeviceViews(LUDevice *device)
