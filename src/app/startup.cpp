@@ -334,7 +334,7 @@ Window_Main *showMainWindow(CSingleApp &app, LuSplashScreen *splash)
     Service::setMainWindow(mainWindow);
     mainWindow->setObjectName(QStringLiteral("mainwindow"));
     mainWindow->setWindowIcon(QIcon(appWindowIconPath()));
-    mainWindow->setWindowTitle(appBaseName());
+    mainWindow->setWindowTitle(productNameOf(appBaseName()));
     mainWindow->show();
     splash->finish(mainWindow);
     delete splash;
@@ -513,10 +513,13 @@ ClientSession::Start ClientSession::start()
     // so the windows are remembered and the devices logged out as at any
     // close.
     QObject::disconnect(d->termination.get(), nullptr, &d->app, nullptr);
+    // A modal dialog open at that time (the lock, a question) runs a loop
+    // of its own that the closed window does not end: every loop is left.
     QObject::connect(d->termination.get(), &TerminationWatcher::terminationRequested, mainWindow,
                      [mainWindow] {
                          mainWindow->setConfirmClose(false);
                          mainWindow->close();
+                         QCoreApplication::exit(0);
                      });
     // One that came while the window was being built closes it the same way.
     if (d->endRequested) {
