@@ -94,9 +94,17 @@ bool ScenarioClient::startFleet()
     return true;
 }
 
+void ScenarioClient::hookDialogs(bool on)
+{
+    if (on)
+        Dialog_Base::setExecHook([this](Dialog_Base *dialog) { return answer(dialog); });
+    else
+        Dialog_Base::setExecHook(nullptr);
+}
+
 bool ScenarioClient::start()
 {
-    Dialog_Base::setExecHook([this](Dialog_Base *dialog) { return answer(dialog); });
+    hookDialogs(true);
     setUpApplication(QStringLiteral("ocellus"));
     m_session = std::make_unique<ClientSession>(*static_cast<CSingleApp *>(qApp));
     switch (m_session->start()) {

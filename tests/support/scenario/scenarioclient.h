@@ -64,6 +64,9 @@ public:
     using DialogHandler = std::function<int(Dialog_Base *)>;
     void answerNext(const QString &contentClass, DialogHandler handler);
     QStringList dialogsSeen() const { return m_seen; }
+    // Whether dialogs go through the hook (the default) or run their own
+    // modal loops, as they do for the operator.
+    void hookDialogs(bool on);
 
     // Double-clicks the row of the view whose text path (from the top row
     // down, e.g. {"Demo", "Demo DVR", "Channel 1"}) matches, expanding
