@@ -7,6 +7,7 @@
 #include "remoteconfigfixture.h"
 
 #include "core/settings.h"
+#include "remoteconfig/framework/listtreewidget.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotesetwidget.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
@@ -56,6 +57,7 @@ private slots:
     void init();
     void cleanup();
     void firstQueryOnShow();
+    void categoriesHoldTheirShownButtons();
     void bottomRowByPage_data();
     void bottomRowByPage();
     void failedQueryAskedAgain();
@@ -132,6 +134,30 @@ void TestRemoteWindow::firstQueryOnShow()
     click(window, 22);
     QCOMPARE(general->queries, 1);
     QVERIFY(window->editState().paramPageReady);
+}
+
+void TestRemoteWindow::categoriesHoldTheirShownButtons()
+{
+    RemoteConfigDialogBase dialog(m_dvr.get());
+    RemoteSetWidget *window = dialog.remoteSetWidget();
+    ListTreeWidget *list = window->categoryList();
+    for (int c = 0; c < ListTreeWidget::CategoryCount; ++c) {
+        int shown = 0;
+        for (int i = 0; i < RemoteConfig::PageCount; ++i) {
+            QPushButton *button = window->pageButton(i);
+            shown += button && button->parentWidget() == list->container(c) && !button->isHidden();
+        }
+        QCOMPARE(list->container(c)->height(), 30 * shown);
+    }
+    // The disk page's category is open; a collapsed one opened and closed
+    // again leaves the menu as it was.
+    QVERIFY(list->categoryButton(5)->isChecked());
+    const int before = list->height();
+    QTest::mouseClick(list->categoryButton(6), Qt::LeftButton);
+    QCOMPARE(list->height(), before + list->container(6)->height());
+    QVERIFY(list->container(6)->height() > 0);
+    QTest::mouseClick(list->categoryButton(6), Qt::LeftButton);
+    QCOMPARE(list->height(), before);
 }
 
 void TestRemoteWindow::bottomRowByPage_data()

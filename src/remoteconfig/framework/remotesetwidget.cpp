@@ -167,10 +167,10 @@ void RemoteSetWidget::buildMenu()
         const QString caption =
             row.literal ? QString::fromLatin1(row.literal) : languageText(row.textId);
         QPushButton *button = m_buttons[size_t(index)];
+        const bool available = buttonAvailable(index);
         addPageButton(button, caption, m_list->container(category),
-                      m_list->containerLayout(category));
-        // A hidden button keeps its place, so the container keeps its size.
-        button->setVisible(buttonAvailable(index));
+                      m_list->containerLayout(category), available);
+        button->setVisible(available);
     }
     m_list->setCategoryVisible(2, categoryShown(2, m_context));
     m_list->setCategoryVisible(8, categoryShown(8, m_context));
@@ -215,7 +215,7 @@ void RemoteSetWidget::buildMenu()
 }
 
 void RemoteSetWidget::addPageButton(QPushButton *button, const QString &caption,
-                                    QWidget *container, QVBoxLayout *layout)
+                                    QWidget *container, QVBoxLayout *layout, bool shown)
 {
     if (!container || !layout)
         return;
@@ -230,7 +230,12 @@ void RemoteSetWidget::addPageButton(QPushButton *button, const QString &caption,
     button->setFont(font);
     container->hide();
     layout->addWidget(button);
-    container->setFixedSize(button->width(), container->height() + button->height());
+    // A hidden button takes no room: the gaps of the pages this device
+    // lacks or this build has no class for would split the category.
+    if (shown)
+        container->setFixedSize(button->width(), container->height() + button->height());
+    else
+        container->setFixedWidth(button->width());
 }
 
 void RemoteSetWidget::pressListButton()

@@ -88,7 +88,7 @@ protected:
 private:
     void buildBottomRow();
     void addPageButton(QPushButton *button, const QString &text, QWidget *container,
-                       QVBoxLayout *layout);
+                       QVBoxLayout *layout, bool shown);
     void attachPage(ParamDlg *page, int index);
     void expandCategory(int category);
     bool channelCapabilityAvailable(int index, int bit, int bit2);
