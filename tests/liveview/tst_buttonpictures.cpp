@@ -109,5 +109,5 @@ void TestButtonPictures::noButtonIsBlank()
     QVERIFY2(blank.isEmpty(), qPrintable(blank.join(QLatin1String(", "))));
 }
 
-QTEST_MAIN(TestButtonPictures)
+OCELLUS_TEST_MAIN(TestButtonPictures)
 #include "tst_buttonpictures.moc"

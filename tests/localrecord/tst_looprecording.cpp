@@ -1,6 +1,8 @@
 // Save-root rotation and loop recording when the roots run full, and the
 // watcher of the video folder's free space.
 
+#include "support/testhome.h"
+
 #include "core/settings.h"
 #include "data/luclock.h"
 #include "data/lugroup.h"
@@ -272,5 +274,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstLoopRecording)
+OCELLUS_TEST_MAIN_CORE(TstLoopRecording)
 #include "tst_looprecording.moc"
