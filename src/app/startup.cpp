@@ -28,8 +28,11 @@
 #include "data/lulogwriter.h"
 #include "data/luuser.h"
 #include "data/luusersmodel.h"
+#include "localrecord/lutreemodel.h"
 #include "mainwindow/appupdatecheck.h"
 #include "mainwindow/window_main.h"
+#include "mediaui/remoteconfigopener.h"
+#include "remoteconfig/remoteconfigrun.h"
 #include "widgets/desktopopener.h"
 #include "widgets/dialog_base.h"
 
@@ -344,6 +347,10 @@ Window_Main *showMainWindow(CSingleApp &app, LuSplashScreen *splash)
     mainWindow->setObjectName(QStringLiteral("mainwindow"));
     mainWindow->setWindowIcon(QIcon(appWindowIconPath()));
     mainWindow->setWindowTitle(appBaseName());
+    // The local record tree follows saved record folders; it is made on its
+    // first use, so the saving that needs it makes it.
+    QObject::connect(mainWindow, &Window_Main::recordFilePathSwitchReq, mainWindow,
+                     [] { LUTreeModel::instance()->recordVideoFilePathChange(); });
     mainWindow->show();
     splash->finish(mainWindow);
     delete splash;
@@ -435,6 +442,8 @@ int runClient(int argc, char **argv)
     WidgetUserPrompt prompt;
     UserPrompt::install(&prompt);
     const QScopeGuard uninstallPrompt([] { UserPrompt::install(nullptr); });
+    RemoteConfigOpener::install(&runRemoteConfig);
+    const QScopeGuard uninstallOpener([] { RemoteConfigOpener::install(nullptr); });
     Model_ServiceLocator serviceLocator;
     serviceLocator.createCoreServices();
     purgeExpiredLogs();

@@ -9,7 +9,6 @@
 #include "data/dataservices.h"
 #include "data/lulogtimer.h"
 #include "data/luuser.h"
-#include "localplayback/lutreemodel.h"
 #include "widgets/luitemdelegate.h"
 #include "widgets/model_msghelper.h"
 
@@ -108,8 +107,6 @@ Widget_Config::Widget_Config(QWidget *parent)
             &Widget_Config::setCurrentWidget);
     connect(configsaveButton, &QPushButton::clicked, this, &Widget_Config::SaveSet);
     connect(configdefaultButton, &QPushButton::clicked, this, &Widget_Config::DefaultSet);
-    connect(this, &Widget_Config::recordFilePathSwitchReq, LUTreeModel::instance(),
-            &LUTreeModel::recordVideoFilePathChange);
     if (LULogTimer *logTimer = Service::getLogTimer())
         connect(this, &Widget_Config::triggerTimer, logTimer, &LULogTimer::autoDelLogs);
 

@@ -4,7 +4,7 @@
 
 #include "core/freediskspace.h"
 #include "core/settings.h"
-#include "localplayback/lutreemodel.h"
+#include "localrecord/lutreemodel.h"
 #include "widgets/lufilecombobox.h"
 #include "widgets/model_msghelper.h"
 

@@ -2,14 +2,14 @@
 
 #include "liveview/griddevice.h"
 #include "liveview/liveframesview.h"
-#include "liveview/liveviewflags.h"
 #include "liveview/liveviewlog.h"
-#include "liveview/luvideoscreenlayout.h"
 #include "liveview/panesessions.h"
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideo.h"
 #include "liveview/previewvideoframe.h"
 #include "liveview/videocontrolbarmanager.h"
+#include "mediaui/liveviewflags.h"
+#include "mediaui/luvideoscreenlayout.h"
 
 #include "core/languagetable.h"
 #include "core/settings.h"

@@ -1,12 +1,13 @@
 #include "liveview/previewvideo.h"
 
-#include "liveview/liveviewflags.h"
 #include "liveview/liveviewlog.h"
 #include "liveview/panesessions.h"
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideoframe.h"
 #include "liveview/videoscreen.h"
+#include "mediaui/liveviewflags.h"
 
+#include "core/settings.h"
 #include "data/lugroupchannel.h"
 #include "data/lugroupdevice.h"
 #include "device/devicecustomevents.h"
@@ -14,7 +15,6 @@
 #include "device/devicefacade.h"
 #include "device/ludevice.h"
 #include "localrecord/filesearch.h"
-#include "core/settings.h"
 
 #include "rodede/rodede.h"
 

@@ -1,7 +1,6 @@
 #include "liveview/videocontrolbarmanager.h"
 
 #include "liveview/griddevice.h"
-#include "liveview/liveviewflags.h"
 #include "liveview/liveviewlog.h"
 #include "liveview/panesessions.h"
 #include "liveview/previewregistry.h"
@@ -10,6 +9,7 @@
 #include "liveview/previewvideoframe.h"
 #include "liveview/widget_mainview_ptz.h"
 #include "liveview/widget_video_controlbar.h"
+#include "mediaui/liveviewflags.h"
 
 #include "core/iconpath.h"
 #include "core/languagetable.h"

@@ -2,7 +2,6 @@
 
 #include "liveview/devicetime.h"
 #include "liveview/griddevice.h"
-#include "liveview/liveviewflags.h"
 #include "liveview/liveviewlog.h"
 #include "liveview/luvideoscreen.h"
 #include "liveview/panesessions.h"
@@ -10,6 +9,7 @@
 #include "liveview/previewvideo.h"
 #include "liveview/previewvideoframe.h"
 #include "liveview/screenswitchctrlmenu.h"
+#include "mediaui/liveviewflags.h"
 
 #include "core/settings.h"
 #include "data/dataservices.h"

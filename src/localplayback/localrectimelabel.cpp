@@ -1,7 +1,7 @@
 #include "localplayback/localrectimelabel.h"
 
-#include "localplayback/lutreemodel.h"
 #include "localplayback/timelinemath.h"
+#include "localrecord/lutreemodel.h"
 
 #include "core/languagetable.h"
 #include "core/settings.h"

@@ -1,10 +1,10 @@
 #include "localplayback/widget_local_playback_video.h"
 
-#include "localplayback/lutreemodel.h"
 #include "localplayback/playmodes.h"
 #include "localplayback/widget_local_playback_videos.h"
 #include "localplayback/widget_localplayback_timectrl.h"
 #include "localplayback/widget_localvideo_controlbar.h"
+#include "localrecord/lutreemodel.h"
 
 #include "core/iconpath.h"
 #include "core/languagetable.h"
@@ -15,10 +15,10 @@
 #include "device/devicecustomevents.h"
 #include "device/devicefacade.h"
 #include "distributor/devmsgdistributor.h"
-#include "liveview/mimedata.h"
-#include "liveview/widget_video.h"
 #include "localrecord/filesearch.h"
-#include "playback/playbackicons.h"
+#include "mediaui/mimedata.h"
+#include "mediaui/playbackicons.h"
+#include "mediaui/widget_video.h"
 #include "widgets/model_msghelper.h"
 
 #include <QApplication>

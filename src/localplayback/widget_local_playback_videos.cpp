@@ -1,7 +1,7 @@
 #include "localplayback/widget_local_playback_videos.h"
 
-#include "localplayback/lutreemodel.h"
-#include "playback/lutreeview.h"
+#include "localrecord/lutreemodel.h"
+#include "mediaui/lutreeview.h"
 
 #include "core/languagetable.h"
 #include "data/dataservices.h"

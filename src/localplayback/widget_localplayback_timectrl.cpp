@@ -2,8 +2,8 @@
 
 #include "localplayback/localrectimelabel.h"
 #include "localplayback/localtimeruler_label.h"
-#include "localplayback/lutreemodel.h"
 #include "localplayback/timelinemath.h"
+#include "localrecord/lutreemodel.h"
 
 #include "core/iconpath.h"
 #include "core/languagetable.h"

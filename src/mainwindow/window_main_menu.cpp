@@ -16,8 +16,8 @@
 #include "core/settings.h"
 #include "core/userprompt.h"
 #include "data/luusertable.h"
-#include "localplayback/widget_menu_openlog.h"
 #include "devices/widget_wizard.h"
+#include "localplayback/widget_menu_openlog.h"
 #include "localplayback/widget_menu_openvideo.h"
 #include "localrecord/lulocalrecordoperator.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
@@ -287,7 +287,10 @@ void Window_Main::switchUserResponse()
 
 void Window_Main::runConfigDialog(int titleId)
 {
-    Dialog_Base dialog(new Widget_Config, languageText(titleId));
+    auto *config = new Widget_Config;
+    connect(config, &Widget_Config::recordFilePathSwitchReq, this,
+            &Window_Main::recordFilePathSwitchReq);
+    Dialog_Base dialog(config, languageText(titleId));
     dialog.exec();
 }
 

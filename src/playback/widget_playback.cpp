@@ -1,8 +1,8 @@
 #include "playback/widget_playback.h"
 
+#include "mediaui/lutreeview.h"
+#include "mediaui/playbackicons.h"
 #include "playback/lugroupsmodeldelege.h"
-#include "playback/playbackicons.h"
-#include "playback/lutreeview.h"
 #include "playback/widget_playback_timectrl.h"
 #include "playback/widget_playback_videos.h"
 #include "playback/widget_void.h"

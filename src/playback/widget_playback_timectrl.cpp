@@ -1,6 +1,6 @@
 #include "playback/widget_playback_timectrl.h"
 
-#include "playback/playbackicons.h"
+#include "mediaui/playbackicons.h"
 
 #include "core/appglobals.h"
 #include "core/iconpath.h"

@@ -1,6 +1,6 @@
 #include "playback/widget_playback_video.h"
 
-#include "playback/playbackicons.h"
+#include "mediaui/playbackicons.h"
 #include "playback/playbacksurface.h"
 #include "playback/playbacktoast.h"
 #include "playback/widget_playback_filedownload.h"

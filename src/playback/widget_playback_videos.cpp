@@ -1,6 +1,6 @@
 #include "playback/widget_playback_videos.h"
 
-#include "playback/lutreeview.h"
+#include "mediaui/lutreeview.h"
 
 #include "data/lugroupchannel.h"
 #include "device/ludevice.h"

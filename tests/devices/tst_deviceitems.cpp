@@ -6,7 +6,6 @@
 #include "../device/devicefixture.h"
 
 #include "core/languagetable.h"
-#include "accounts/widget_changepwd.h"
 #include "data/dataservices.h"
 #include "data/ludevicesmodel.h"
 #include "data/lugroup.h"
@@ -23,7 +22,10 @@
 #include "devices/widget_device_item.h"
 #include "devices/widget_device_item_titlebar.h"
 #include "devices/widget_device_items.h"
+#include "mediaui/remoteconfigopener.h"
+#include "mediaui/widget_changepwd.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
+#include "remoteconfig/remoteconfigrun.h"
 #include "support/groupsfixture.h"
 #include "support/scriptedprompt.h"
 #include "support/testhome.h"
@@ -214,6 +216,8 @@ void TestDeviceItems::initTestCase()
 {
     qRegisterMetaType<ResultType>("ResultType");
     setUp();
+    // The client installs it at start-up.
+    RemoteConfigOpener::install(&runRemoteConfig);
     const QJsonArray users{QJsonObject{{"name", "admin"}, {"password", FleetPassword}}};
     const QString error = startFleet(
         &m_devsim,

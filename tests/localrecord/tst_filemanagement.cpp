@@ -12,7 +12,7 @@
 #include "data/lugroupsmodel.h"
 #include "localplayback/filesearchwidget.h"
 #include "localplayback/lupictureview.h"
-#include "localplayback/lutreemodel.h"
+#include "localrecord/lutreemodel.h"
 #include "localplayback/widget_filemanagement.h"
 #include "localplayback/widget_menu_openpicture.h"
 #include "localrecord/filesearch.h"

@@ -5,12 +5,12 @@
 // roots. The PC clock is a test clock; free space comes from a fake.
 
 #include "core/settings.h"
-#include "localplayback/lutreemodel.h"
+#include "localrecord/enginerig.h"
 #include "localrecord/filesearch.h"
 #include "localrecord/lulocalrecordfileinfosmng.h"
 #include "localrecord/lulocalrecordoperator.h"
 #include "localrecord/lusavepathlist.h"
-#include "localrecord/enginerig.h"
+#include "localrecord/lutreemodel.h"
 #include "localrecord/recordfixture.h"
 #include "support/dbfixture.h"
 #include "support/testhome.h"

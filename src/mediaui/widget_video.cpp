@@ -1,6 +1,6 @@
-#include "liveview/widget_video.h"
+#include "mediaui/widget_video.h"
 
-#include "liveview/liveviewflags.h"
+#include "mediaui/liveviewflags.h"
 
 #include "core/settings.h"
 #include "device/devicefacade.h"

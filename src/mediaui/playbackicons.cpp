@@ -1,4 +1,4 @@
-#include "playback/playbackicons.h"
+#include "mediaui/playbackicons.h"
 
 #include "core/iconpath.h"
 
