@@ -20,6 +20,9 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+// This edition writes one record type and offers no choice.
+constexpr int FixedRecordTypeFlag = 40;
+
 namespace {
 struct PageRow
 {
@@ -147,7 +150,7 @@ void Widget_Config::SaveSet()
     const LUUser *user = Service::getCurUser();
     s->autoLoginUserName.setValue(generalPage->isAutoLoginChecked() && user ? user->Name
                                                                             : QString(""));
-    s->recordType.setValue(s->editionFlag(40) ? 1 : filePage->recordTypeIndex());
+    s->recordType.setValue(s->editionFlag(FixedRecordTypeFlag) ? 1 : filePage->recordTypeIndex());
     s->multipleSounds.setValue(generalPage->isMultiSoundChecked());
     s->autoOpenSound.setValue(generalPage->isAutoOpenSoundChecked());
     s->liveViewStatus.setValue(generalPage->isResumeLiveViewChecked());

@@ -218,7 +218,6 @@ void widget_local_playback::buildForm()
     bar->setObjectName(QStringLiteral("horizontalLayout_2"));
     bar->setSpacing(12);
     bar->addSpacerItem(new QSpacerItem(125, 20, QSizePolicy::Expanding));
-    const Settings *settings = Settings::instance();
     auto tool = [&](const char *name, const QString &icon, int tip) {
         auto *b = new QToolButton(m_controlBar);
         b->setObjectName(QLatin1String(name));
@@ -233,9 +232,7 @@ void widget_local_playback::buildForm()
     m_btnPause = tool("m_pBtnPause", QStringLiteral("playback-stop"), 1393);
     m_btnStop = tool("m_pBtnStop", QStringLiteral("playback-exit"), 1394);
     m_btnBack = tool("m_pBtnBack",
-                     settings->editionFlag(20) || settings->editionFlag(24)
-                         ? QStringLiteral("playback-back_sky")
-                         : QStringLiteral("playback-back"),
+                     playback::backIconName(),
                      1396);
     m_btnForward = tool("m_pBtnForward", QStringLiteral("playback-forward"), 1395);
     m_btnFull = tool("m_pBtnFullScreen", QStringLiteral("mainview-fullscreen"), 1397);

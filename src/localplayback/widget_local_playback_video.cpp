@@ -6,6 +6,7 @@
 #include "localplayback/widget_localvideo_controlbar.h"
 #include "localrecord/lutreemodel.h"
 
+#include "core/editionflags.h"
 #include "core/iconpath.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
@@ -52,14 +53,6 @@ void toast(const QString &text, int kind = 0)
         else
             helper->showMessage(text, ToastMs);
     }
-}
-
-QString slowIcon()
-{
-    const Settings *settings = Settings::instance();
-    return settings->editionFlag(20) || settings->editionFlag(24)
-               ? QStringLiteral("playback-back_sky")
-               : QStringLiteral("playback-back");
 }
 
 void writeInt(void *block, int offset, qint32 value)
@@ -123,7 +116,7 @@ void Widget_local_Playback_Video::buildControls()
     m_play = tool(QStringLiteral("mainview-play"), 1240, qOverload<>(&W::play), true);
     m_pause = tool(QStringLiteral("playback-stop"), 1241, &W::pause, true);
     m_stop = tool(QStringLiteral("playback-exit"), 1242, &W::stop, true);
-    m_slow = tool(slowIcon(), 1243, &W::slow, true);
+    m_slow = tool(playback::backIconName(), 1243, &W::slow, true);
     m_fast = tool(QStringLiteral("playback-forward"), 1244, &W::fast, true);
     m_single = tool(QStringLiteral("playback-ff"), 1245, &W::single, true);
 
@@ -139,7 +132,7 @@ void Widget_local_Playback_Video::buildControls()
     m_aPause = action(QStringLiteral("playback-stop"), 1241);
     m_aStop = action(QStringLiteral("playback-exit"), 1242);
     m_aFast = action(QStringLiteral("playback-forward"), 1244);
-    m_aSlow = action(slowIcon(), 1243);
+    m_aSlow = action(playback::backIconName(), 1243);
     m_aSingle = action(QStringLiteral("playback-ff"), 1245);
     m_aPrev = action(QStringLiteral("local_playback_pre"), 568);
     m_aNext = action(QStringLiteral("local_playback_next"), 570);
@@ -437,7 +430,7 @@ void Widget_local_Playback_Video::setBorderHighlight(bool current)
             QStringLiteral("QFrame#ui_Widget_local_Playback_Video{border:1px solid rgb(0,0,0);}"));
         return;
     }
-    setStyleSheet(Settings::instance()->editionFlag(27)
+    setStyleSheet(Settings::instance()->editionFlag(EditionFlag::OrangeAccent)
                       ? QStringLiteral("QFrame#ui_Widget_local_Playback_Video{border:1px solid rgb(255,153,0);}")
                       : QStringLiteral("QFrame#ui_Widget_local_Playback_Video{border:1px solid rgb(255,255,0);}"));
 }

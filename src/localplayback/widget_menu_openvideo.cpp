@@ -57,14 +57,6 @@ void toast(const QString &text, int kind = 0)
     }
 }
 
-QString slowIcon()
-{
-    const Settings *settings = Settings::instance();
-    return QStringLiteral("playback-back")
-           + (settings->editionFlag(20) || settings->editionFlag(24) ? QStringLiteral("_sky")
-                                                                      : QString());
-}
-
 QString defaultChooser(const QString &startFolder)
 {
     QStringList patterns;
@@ -148,7 +140,7 @@ void Widget_Menu_OpenVideo::buildForm()
     m_playBtn = tool("playBtn", 1072, QStringLiteral("mainview-play"));
     m_pauseBtn = tool("pauseBtn", 1073, QStringLiteral("playback-stop"));
     m_stopBtn = tool("stopBtn", 1074, QStringLiteral("playback-exit"));
-    m_slowBtn = tool("slowBtn", 1075, slowIcon());
+    m_slowBtn = tool("slowBtn", 1075, playback::backIconName());
     m_fastBtn = tool("fastBtn", 1076, QStringLiteral("playback-forward"));
     m_singleBtn = tool("single_stepBtn", 1077, QStringLiteral("playback-ff"));
     m_zoomBtn = tool("zoomBtn", 1078, QStringLiteral("playback-zoomout"));

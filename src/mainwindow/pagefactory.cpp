@@ -22,6 +22,9 @@
 #include <QHash>
 #include <QPointer>
 
+// This edition titles the remote playback page differently.
+constexpr int PlaybackTitleFlag = 15;
+
 namespace {
 
 constexpr int FirstPageKind = int(ViewType::MainView);
@@ -197,7 +200,7 @@ QString PageFactory::title(ViewType kind, bool restored)
     case ViewType::MainView:
         return languageText(1305);
     case ViewType::Playback:
-        return languageText(Service::getSettings()->editionFlag(15) ? 1307 : 1306);
+        return languageText(Service::getSettings()->editionFlag(PlaybackTitleFlag) ? 1307 : 1306);
     case ViewType::AlarmConfig:
         return languageText(restored ? 1316 : 1333);
     case ViewType::DeviceInfo:

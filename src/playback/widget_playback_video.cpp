@@ -6,6 +6,7 @@
 #include "playback/widget_playback_filedownload.h"
 #include "playback/widget_playback_timectrl.h"
 
+#include "core/editionflags.h"
 #include "core/iconpath.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
@@ -49,12 +50,6 @@ const QString OrangeBorder =
 bool flag(int n)
 {
     return Settings::instance()->editionFlag(n);
-}
-
-QString slowIcon()
-{
-    return flag(20) || flag(24) ? QStringLiteral("playback-back_sky")
-                                : QStringLiteral("playback-back");
 }
 
 } // namespace
@@ -124,7 +119,7 @@ void Widget_Playback_Video::buildControls()
         {QStringLiteral("mainview-play"), 1156, &Widget_Playback_Video::play},
         {QStringLiteral("playback-stop"), 1157, &Widget_Playback_Video::pause},
         {QStringLiteral("playback-exit"), 1158, &Widget_Playback_Video::stop},
-        {slowIcon(), 1159, &Widget_Playback_Video::slow},
+        {playback::backIconName(), 1159, &Widget_Playback_Video::slow},
         {QStringLiteral("playback-forward"), 1160, &Widget_Playback_Video::fast},
         {QStringLiteral("playback-ff"), 1161, &Widget_Playback_Video::single},
         {QStringLiteral("playback-zoomout"), 1151, &Widget_Playback_Video::zoom},
@@ -526,7 +521,7 @@ void Widget_Playback_Video::updateControls(int mode, bool sync)
 
 void Widget_Playback_Video::setBorder(bool current)
 {
-    setStyleSheet(current ? (flag(27) ? OrangeBorder : YellowBorder) : BlackBorder);
+    setStyleSheet(current ? (flag(EditionFlag::OrangeAccent) ? OrangeBorder : YellowBorder) : BlackBorder);
 }
 
 void Widget_Playback_Video::setSelected(bool on)
