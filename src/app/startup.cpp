@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "core/appglobals.h"
+#include "core/editionflags.h"
 #include "core/iconpath.h"
 #include "core/languagechoice.h"
 #include "core/languagetable.h"
@@ -48,6 +49,12 @@
 
 #include <cstdio>
 #include <memory>
+
+// The editions that make their own super user, each with its password.
+constexpr int SuperPasswordFlagA = 29;
+constexpr int SuperPasswordFlagB = 33;
+// This edition plays back at most 16 windows.
+constexpr int SixteenPlaybackWindowsFlag = 5;
 
 namespace {
 
@@ -158,10 +165,10 @@ namespace {
 // for editions that set none.
 QString autoCreatedSuperPassword(const Settings &settings)
 {
-    if (settings.editionFlag(29))
+    if (settings.editionFlag(SuperPasswordFlagA))
         return Settings::distValue(QStringLiteral("function-customize/super_password_edition29"))
             .toString();
-    if (settings.editionFlag(33))
+    if (settings.editionFlag(SuperPasswordFlagB))
         return Settings::distValue(QStringLiteral("function-customize/super_password_edition33"))
             .toString();
     return QString();
@@ -315,7 +322,7 @@ QString checkDatabase()
 QString installUpdateSettings()
 {
     const Settings *settings = Service::getSettings();
-    if (!settings->editionFlag(3) && !settings->editionFlag(2))
+    if (!settings->editionFlag(EditionFlag::UpdateA) && !settings->editionFlag(EditionFlag::UpdateB))
         return QString();
     const QString updateCfg =
         QFileInfo(appSettingsFileName()).absolutePath() + QStringLiteral("/RUZUpdateCfg.ini");
@@ -327,7 +334,7 @@ QString installUpdateSettings()
 
 void applyEditionLimits()
 {
-    if (Service::getSettings()->editionFlag(5))
+    if (Service::getSettings()->editionFlag(SixteenPlaybackWindowsFlag))
         appMaxPlaybackChannels() = 16;
 }
 
@@ -404,6 +411,112 @@ void shutDown(int result)
         backUpForInstaller(AppUpdateCheck::updatePublicKey());
 }
 
+// The device libraries run from here on, with transport encryption. They
+// are released on every way out, and only after the service locator has
+// gone with the devices and their sessions.
+class DeviceLibraries
+{
+public:
+    DeviceLibraries()
+    {
+        DevPrepare();
+        DevSetEncryption(0, 1);
+    }
+    ~DeviceLibraries() { DevCleanup(); }
+    DeviceLibraries(const DeviceLibraries &) = delete;
+    DeviceLibraries &operator=(const DeviceLibraries &) = delete;
+};
+
+// What the lower floors ask of the widgets and the pages of each other,
+// installed for the whole run: the person's answers (confirm box and
+// toast) and the remote configuration that pages open.
+class ClientSeams
+{
+public:
+    ClientSeams()
+    {
+        UserPrompt::install(&m_prompt);
+        RemoteConfigOpener::install(&runRemoteConfig);
+    }
+    ~ClientSeams()
+    {
+        RemoteConfigOpener::install(nullptr);
+        UserPrompt::install(nullptr);
+    }
+    ClientSeams(const ClientSeams &) = delete;
+    ClientSeams &operator=(const ClientSeams &) = delete;
+
+private:
+    WidgetUserPrompt m_prompt;
+};
+
+// A request to end the process. While a login form is open it ends its
+// dialog: the login is then refused and the client ends with 0. One that
+// comes before the event loop runs ends the client as soon as it would
+// start. Once the main window is handed over, a request closes it without
+// a question, so the windows are remembered and the devices logged out as
+// at any close.
+class EndRequests
+{
+public:
+    explicit EndRequests(QCoreApplication &app) : m_app(app)
+    {
+        QObject::connect(&m_watcher, &TerminationWatcher::terminationRequested, &m_app, [this] {
+            m_requested = true;
+            QCoreApplication::exit(0);
+        });
+    }
+
+    void handTo(Window_Main *mainWindow)
+    {
+        QObject::disconnect(&m_watcher, nullptr, &m_app, nullptr);
+        QObject::connect(&m_watcher, &TerminationWatcher::terminationRequested, mainWindow,
+                         [mainWindow] { closeWithoutQuestion(mainWindow); });
+        // One that came while the window was being built closes it the same way.
+        if (m_requested)
+            closeWithoutQuestion(mainWindow);
+    }
+
+    bool requested() const { return m_requested; }
+
+private:
+    static void closeWithoutQuestion(Window_Main *mainWindow)
+    {
+        mainWindow->setConfirmClose(false);
+        mainWindow->close();
+    }
+
+    QCoreApplication &m_app;
+    TerminationWatcher m_watcher;
+    bool m_requested = false;
+};
+
+// The models of the logged-in user, then the main window over them; the
+// devices log in after its first paint.
+Window_Main *openMainWindow(CSingleApp &app, Model_ServiceLocator &serviceLocator)
+{
+    auto *splash = new LuSplashScreen;
+    LUDevicesModel::setLoginsDeferred(true);
+    serviceLocator.createModels();
+    Window_Main *mainWindow = showMainWindow(app, splash);
+    new LoginsAfterFirstPaint(mainWindow, Service::getDevicesModel());
+    return mainWindow;
+}
+
+// What runs once the main window shows: the wizard at a super user's first
+// login, the firmware-upgrade pop-up, the client update where the edition
+// has one.
+void startFirstTasks(Window_Main *mainWindow)
+{
+    if (const LUUser *user = Service::getCurUser();
+        user && user->Type == LUUser::SuperUser && user->LoginTimes == 1)
+        mainWindow->startWizard();
+    mainWindow->enableFirmwareUpgradePopup();
+    const Settings *settings = Service::getSettings();
+    if (settings->editionFlag(EditionFlag::UpdateA) || settings->editionFlag(EditionFlag::UpdateB))
+        mainWindow->startAppUpdate();
+}
+
 } // namespace
 
 QString installClientFiles()
@@ -415,6 +528,21 @@ QString installClientFiles()
     return QString();
 }
 
+namespace {
+
+// The files of a first start, then the update settings of the editions
+// that have the client update.
+QString installClient()
+{
+    for (QString (*step)() : {installClientFiles, installUpdateSettings}) {
+        if (const QString failure = step(); !failure.isEmpty())
+            return failure;
+    }
+    return QString();
+}
+
+} // namespace
+
 int runClient(int argc, char **argv)
 {
     MiniDumper dumper(true);
@@ -422,75 +550,28 @@ int runClient(int argc, char **argv)
     if (app.isRunning())
         return 0;
     dropOffscreenPlatformNotices();
-
     setUpApplication();
-    for (QString (*step)() : {installClientFiles, installUpdateSettings}) {
-        if (const QString failure = step(); !failure.isEmpty())
-            return startupFailure(failure);
-    }
+    if (const QString failure = installClient(); !failure.isEmpty())
+        return startupFailure(failure);
     applyEditionLimits();
     QTranslator translator;
     if (const QString failure = loadLanguage(translator); !failure.isEmpty())
         return startupFailure(failure);
-    // The device libraries run from here on, with transport encryption. They
-    // are released on every way out, and only after the service locator has
-    // gone with the devices and their sessions.
-    DevPrepare();
-    DevSetEncryption(0, 1);
-    const QScopeGuard releaseDevices([] { DevCleanup(); });
-
-    WidgetUserPrompt prompt;
-    UserPrompt::install(&prompt);
-    const QScopeGuard uninstallPrompt([] { UserPrompt::install(nullptr); });
-    RemoteConfigOpener::install(&runRemoteConfig);
-    const QScopeGuard uninstallOpener([] { RemoteConfigOpener::install(nullptr); });
+    const DeviceLibraries deviceLibraries;
+    const ClientSeams seams;
     Model_ServiceLocator serviceLocator;
     serviceLocator.createCoreServices();
     purgeExpiredLogs();
     applyStyleSheet(app);
-
-    // A request to end while a login form is open ends its dialog: the login
-    // is then refused and the client ends with 0. One that comes before the
-    // event loop runs ends the client as soon as it would start.
-    bool endRequested = false;
-    TerminationWatcher termination;
-    QObject::connect(&termination, &TerminationWatcher::terminationRequested, &app,
-                     [&endRequested] {
-                         endRequested = true;
-                         QCoreApplication::exit(0);
-                     });
+    EndRequests endRequests(app);
     if (!logIn(*Service::getSettings())) {
         freeLanguageTable();
         return 0;
     }
-
-    auto *splash = new LuSplashScreen;
-    LUDevicesModel::setLoginsDeferred(true);
-    serviceLocator.createModels();
-    Window_Main *mainWindow = showMainWindow(app, splash);
-    new LoginsAfterFirstPaint(mainWindow, Service::getDevicesModel());
-    if (const LUUser *user = Service::getCurUser();
-        user && user->Type == LUUser::SuperUser && user->LoginTimes == 1)
-        mainWindow->startWizard();
-    mainWindow->enableFirmwareUpgradePopup();
-    if (Service::getSettings()->editionFlag(3) || Service::getSettings()->editionFlag(2))
-        mainWindow->startAppUpdate();
-
-    // From here a request to end closes the main window without a question,
-    // so the windows are remembered and the devices logged out as at any
-    // close.
-    QObject::disconnect(&termination, nullptr, &app, nullptr);
-    QObject::connect(&termination, &TerminationWatcher::terminationRequested, mainWindow,
-                     [mainWindow] {
-                         mainWindow->setConfirmClose(false);
-                         mainWindow->close();
-                     });
-    // One that came while the window was being built closes it the same way.
-    if (endRequested) {
-        mainWindow->setConfirmClose(false);
-        mainWindow->close();
-    }
-    const int result = endRequested ? 0 : app.exec();
+    Window_Main *mainWindow = openMainWindow(app, serviceLocator);
+    startFirstTasks(mainWindow);
+    endRequests.handTo(mainWindow);
+    const int result = endRequests.requested() ? 0 : app.exec();
     delete mainWindow;
     shutDown(result);
     return result;
