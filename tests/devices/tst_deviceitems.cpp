@@ -3,7 +3,7 @@
 // delete (with what a deleted device takes from virtual devices), sorting,
 // rights, remote configuration and the apply step of the virtual-device
 // dialog.
-#include "../device/devicefixture.h"
+#include "support/devicefixture.h"
 
 #include "core/languagetable.h"
 #include "data/dataservices.h"

@@ -7,8 +7,8 @@
 #include "data/lugroupdevice.h"
 #include "localrecord/lulocalrecordfileinfosmng.h"
 #include "localrecord/lutreemodel.h"
-#include "localrecord/recordfixture.h"
 #include "support/dbfixture.h"
+#include "support/recordfixture.h"
 #include "support/testhome.h"
 
 #include <QAbstractItemModelTester>
