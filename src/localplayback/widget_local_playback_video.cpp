@@ -19,6 +19,7 @@
 #include "localrecord/filesearch.h"
 #include "mediaui/mimedata.h"
 #include "mediaui/playbackicons.h"
+#include "mediaui/playerwindowcommands.h"
 #include "mediaui/widget_video.h"
 #include "widgets/model_msghelper.h"
 
@@ -400,24 +401,21 @@ void Widget_local_Playback_Video::updateControls(int, bool sync)
             enableAll(tools, true);
         else if (mode == PlayMode::Stopped || mode == PlayMode::Paused)
             enableAll(tools, false);
-    } else if (mode == PlayMode::Normal) {
-        enableAll(transport, true);
-        enable(m_play, false);
-        enable(m_aPlay, false);
-        enableAll(tools, true);
-    } else if (mode == PlayMode::Stopped) {
-        enableAll(transport, false);
-        enable(m_play, m_hasFiles);
-        enable(m_aPlay, m_hasFiles);
-        enableAll(tools, false);
-    } else if (mode == PlayMode::Paused) {
-        enableAll(transport, true);
-        enable(m_pause, false);
-        enable(m_aPause, false);
-        enableAll(tools, true);
-    } else if (moving || mode == PlayMode::SingleFrame) {
-        enableAll(transport, true);
-        enableAll(tools, true);
+    } else {
+        using PlayerWindowCommands::PlayState;
+        const PlayState state = mode == PlayMode::Normal    ? PlayState::Playing
+                                : mode == PlayMode::Stopped ? PlayState::Stopped
+                                : mode == PlayMode::Paused  ? PlayState::Paused
+                                : moving || mode == PlayMode::SingleFrame ? PlayState::Changed
+                                                                          : PlayState::Other;
+        if (const auto buttons = PlayerWindowCommands::transportButtons(state, m_hasFiles)) {
+            enableAll(transport, buttons->rest);
+            enable(m_play, buttons->play);
+            enable(m_aPlay, buttons->play);
+            enable(m_pause, buttons->pause);
+            enable(m_aPause, buttons->pause);
+            enableAll(tools, buttons->rest);
+        }
     }
     if (isCurrent())
         emit speedStatusChanged(m_playMode, m_sync);
@@ -487,8 +485,8 @@ void Widget_local_Playback_Video::capture()
     CaptureRequest request;
     std::memset(&request, 0, sizeof request);
     copyStringToBuffer(request.path, path, int(sizeof request.path));
-    writeInt(&request, 276, m_windowIndex);
-    writeInt(&request, 280, PlayValue);
+    setCaptureWindow(request, m_windowIndex);
+    setCaptureSource(request, PlayValue);
     if (path.isEmpty() || DevCapture(m_session, &request, 1, m_playHandle) != 0)
         toast(languageText(1252));
     else
@@ -560,7 +558,7 @@ void Widget_local_Playback_Video::openSound()
     else
         DevOpenSound(m_session, m_playHandle, 1, 0);
     m_soundOn = m_soundOpen = true;
-    m_soundBtn->setIcon(QIcon(iconPath(QStringLiteral("playback-sound_on"))));
+    PlayerWindowCommands::showSound(m_soundBtn, true);
     if (distributor) {
         disconnect(m_soundConnection);
         m_soundConnection = connect(distributor, &DevMsgDistributor::closeSoundRequest, this,
@@ -573,7 +571,7 @@ void Widget_local_Playback_Video::closeSound()
 {
     if (!m_session || !m_playHandle)
         return;
-    m_soundBtn->setIcon(QIcon(iconPath(QStringLiteral("playback-sound_off"))));
+    PlayerWindowCommands::showSound(m_soundBtn, false);
     DevCloseSound(m_session, m_playHandle, 1, 0);
     m_soundOpen = m_soundOn = false;
     disconnect(m_soundConnection);
@@ -632,17 +630,13 @@ void Widget_local_Playback_Video::zoom()
     if (!m_session || !m_playHandle)
         return;
     if (!m_zoomOn) {
-        if (DevRegisterDrawFun(m_session, m_playHandle, &drawZoomCallback, this, m_video) != 0)
+        if (!PlayerWindowCommands::startZoom(m_session, m_playHandle, &drawZoomCallback, this,
+                                             m_video))
             return;
-        const QPixmap cursor(iconPath(QStringLiteral("playback-zoomout")));
-        m_video->setCursor(QCursor(cursor));
         m_zoomOn = true;
         return;
     }
-    DevRegisterDrawFun(m_session, m_playHandle, nullptr, this, m_video);
-    const DevRect whole{0, 0, -1, -1};
-    DevAdjustViewArea(m_session, m_playHandle, &whole, 0, 0);
-    m_video->unsetCursor();
+    PlayerWindowCommands::endZoom(m_session, m_playHandle, this, m_video);
     m_zoomOn = false;
 }
 
@@ -658,9 +652,8 @@ void Widget_local_Playback_Video::paintZoomRect(QPainter *painter) const
     if (!m_drawing)
         return;
     const ZoomRect r = m_selection;
-    painter->setPen(QPen(QColor(255, 0, 0), 1));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRect(QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)).normalized());
+    PlayerWindowCommands::paintSelection(painter,
+                                         QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)));
 }
 
 bool Widget_local_Playback_Video::eventFilter(QObject *watched, QEvent *event)
