@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mediaui/expandcollapsemenu.h"
+#include "widgets/expandcollapsemenu.h"
 
 #include <QPoint>
 #include <QTreeView>

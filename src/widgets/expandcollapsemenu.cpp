@@ -1,4 +1,4 @@
-#include "mediaui/expandcollapsemenu.h"
+#include "widgets/expandcollapsemenu.h"
 
 #include "core/languagetable.h"
 
