@@ -5,7 +5,6 @@
 #include "statusmarks.h"
 #include "statusreport.h"
 
-#include "config/alarmsoundplayer.h"
 #include "core/languagetable.h"
 #include "core/logcategories.h"
 #include "core/settings.h"
@@ -14,6 +13,7 @@
 #include "data/lugroupdevice.h"
 #include "device/deviceblocks.h"
 #include "device/ludevice.h"
+#include "mediaui/alarmsoundplayer.h"
 #include "widgets/model_msghelper.h"
 
 #include <QDir>

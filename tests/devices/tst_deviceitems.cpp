@@ -3,10 +3,9 @@
 // delete (with what a deleted device takes from virtual devices), sorting,
 // rights, remote configuration and the apply step of the virtual-device
 // dialog.
-#include "../device/devicefixture.h"
+#include "support/devicefixture.h"
 
 #include "core/languagetable.h"
-#include "accounts/widget_changepwd.h"
 #include "data/dataservices.h"
 #include "data/ludevicesmodel.h"
 #include "data/lugroup.h"
@@ -23,7 +22,10 @@
 #include "devices/widget_device_item.h"
 #include "devices/widget_device_item_titlebar.h"
 #include "devices/widget_device_items.h"
+#include "mediaui/remoteconfigopener.h"
+#include "mediaui/widget_changepwd.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
+#include "remoteconfig/remoteconfigrun.h"
 #include "support/groupsfixture.h"
 #include "support/scriptedprompt.h"
 #include "support/testhome.h"
@@ -217,6 +219,8 @@ void TestDeviceItems::initTestCase()
 {
     qRegisterMetaType<ResultType>("ResultType");
     setUp();
+    // The client installs it at start-up.
+    RemoteConfigOpener::install(&runRemoteConfig);
     const QJsonArray users{QJsonObject{{"name", "admin"}, {"password", FleetPassword}}};
     const QString error = startFleet(
         &m_devsim,

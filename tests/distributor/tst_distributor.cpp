@@ -1,7 +1,6 @@
 // The distributor between device reports and what shows devices: walks of
 // the group tree (two groups and a virtual device), the alarm cache and its
 // sounds, the pages reached through DeviceViews, and the switching countdown.
-#include "config/alarmsoundplayer.h"
 #include "core/settings.h"
 #include "data/dataservices.h"
 #include "data/ludevicesmodel.h"
@@ -15,6 +14,7 @@
 #include "device/deviceviews.h"
 #include "device/ludevice.h"
 #include "distributor/devmsgdistributor.h"
+#include "mediaui/alarmsoundplayer.h"
 #include "support/groupsfixture.h"
 #include "support/logtestdb.h"
 #include "support/scriptedprompt.h"

@@ -13,8 +13,8 @@
 #include "localrecord/lulocalrecordfileinfosmng.h"
 #include "localrecord/lulocalrecordfilemng.h"
 #include "localrecord/lusavepathlist.h"
-#include "localrecord/recordfixture.h"
 #include "support/dbfixture.h"
+#include "support/recordfixture.h"
 
 #include <QDir>
 #include <QFile>
