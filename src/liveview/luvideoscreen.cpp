@@ -132,6 +132,7 @@ bool LUVideoScreen::ensureFrame(int w)
         connect(frame, &PreviewVideoFrame::previewStoped, this, &LUVideoScreen::doPreviewStoped);
         connect(frame, &PreviewVideoFrame::switchVideoFrame, this,
                 &LUVideoScreen::doSwitchVideoFrame);
+        connect(frame, &PreviewVideoFrame::streamLost, this, &LUVideoScreen::doStreamLost);
         connect(frame->pane(), &PreviewVideo::maximizeOrRestoreRequest, this,
                 [this] { maxmizeOrRestoreVideo(true); });
         // Installed last, the grid's filter sees each event first.
@@ -573,13 +574,15 @@ void LUVideoScreen::openChannelInVideo(const StreamStatus &status)
         return;
     if (!ensureFrame(status.videoIndex))
         return;
-    connect(channel, &LUGroupChannel::LoginSuccess, this,
-            qOverload<const QList<LUGroupChannel *> &>(&LUVideoScreen::openChannels),
-            Qt::UniqueConnection);
     const LUCurUserRight *rights = Service::getCurUserRight();
-    if (channel->previewState() == LUGroupChannel::Offline || !rights
-        || !rights->canLiveView(channel->ID))
+    if (!rights || !rights->canLiveView(channel->ID))
         return;
+    // A channel whose device is not online yet opens in its window at the
+    // device's login, like one whose stream was lost.
+    if (channel->previewState() == LUGroupChannel::Offline) {
+        waitForLogin(channel, status.videoIndex);
+        return;
+    }
     PreviewVideoFrame *frame = m_frames[status.videoIndex];
     frame->setChannel(channel);
     if (status.isSoundOn)

@@ -28,11 +28,6 @@ namespace {
 constexpr int VideoLossByte = 33;
 constexpr int StreamsPresentAt = 44; // bit 0 main, 1 sub, 2 third
 
-// Live stream status codes (event 1019).
-constexpr int StreamShowing = 202;
-constexpr int StreamRefused = 208;
-constexpr int StreamEnded = 306;
-constexpr int StreamBroken = 308;
 constexpr int OverloadMessage = 21;
 constexpr int CaptureFrameBit = 0x20;
 
@@ -139,7 +134,7 @@ void PreviewVideo::play()
     request.channel = m_channelNo;
     request.streamType = m_streamType == 0 ? 0 : m_streamType == 1 ? 1 : 2;
     request.connectMode = 1;
-    request.userValue = qintptr(this);
+    request.userValue = ++m_playSerial;
     request.receiver = this;
     if (m_channel->NO == LUGroupChannel::ZeroChannelNo && device && device->zeroChannel) {
         request.streamType = 4;
@@ -196,7 +191,7 @@ void PreviewVideo::playPopup()
     if (!m_channel || !m_groupDevice || m_groupDevice->loginState() != LUDevice::Online
         || m_playHandle)
         return;
-    const PreviewRequest request{m_channelNo, m_streamType, 0, 1, qintptr(this), this, 3};
+    const PreviewRequest request{m_channelNo, m_streamType, 0, 1, ++m_playSerial, this, 3};
     const PreviewWindow window{m_surface, 0, 0, 0};
     m_playHandle = DevStartPreview(m_session, &request, &window);
     m_surface->session = m_session;
@@ -314,14 +309,28 @@ void PreviewVideo::notifyvideolossState(int channelNo, bool loss)
 
 void PreviewVideo::deviceLoginState(bool loggedIn)
 {
-    if (!loggedIn)
-        m_surface->hideVideo();
+    if (loggedIn)
+        return;
+    m_surface->hideVideo();
+    // Not every family ends its streams when the connection to the device
+    // is lost; a stream kept here would show its last picture as if it were
+    // live. (A logout closes the views before the session goes.)
+    if (m_playHandle && m_device && m_device->getLoginState() == LUDevice::Connecting)
+        loseStream(2185);
 }
 
 void PreviewVideo::stopFrame()
 {
     if (m_frame)
         m_frame->stopPreview();
+}
+
+void PreviewVideo::loseStream(int text)
+{
+    liveview::toast(text);
+    m_surface->hideVideo();
+    if (m_frame)
+        m_frame->loseStream();
 }
 
 void PreviewVideo::customEvent(QEvent *event)
@@ -350,21 +359,24 @@ void PreviewVideo::customEvent(QEvent *event)
         }
         return;
     case PreviewStatusEventType: {
-        const int status = static_cast<QPreviewStatus *>(event)->status();
-        if (status == StreamShowing) {
+        const auto *notice = static_cast<QPreviewStatus *>(event);
+        const int status = notice->status();
+        // A notice of a stream this pane stopped already is late; one that
+        // names no stream is the current one's.
+        if (!m_playHandle || (notice->userValue() && notice->userValue() != m_playSerial))
+            return;
+        if (status == PreviewStatusCode::Showing) {
             if (m_playHandle)
                 m_surface->showVideo(m_playHandle);
             return;
         }
-        const int text = status == StreamEnded     ? 2183
-                         : status == StreamRefused ? 2184
-                         : status == StreamBroken  ? 2185
-                                                          : 0;
+        const int text = status == PreviewStatusCode::Ended     ? 2183
+                         : status == PreviewStatusCode::Refused ? 2184
+                         : status == PreviewStatusCode::Broken  ? 2185
+                                                                : 0;
         if (!text)
             return;
-        liveview::toast(text);
-        stopFrame();
-        m_surface->hideVideo();
+        loseStream(text);
         return;
     }
     case PreviewMessageEventType:

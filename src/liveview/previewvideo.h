@@ -117,6 +117,9 @@ protected:
 private:
     void stopInternal(bool keepChannel);
     void stopFrame();
+    // The stream will bring no more pictures: the window gives the channel
+    // back with the toast of that end, and the grid waits for its device.
+    void loseStream(int text);
     bool hasPlayer() const;
     void watchDevice(LUDevice *device);
     void registerOverlay();
@@ -154,6 +157,9 @@ private:
     bool m_zooming = false;
     bool m_zeroChannelMode = false;
     int m_proportion = 0;
+    // The user value of the stream's request: a notice of an earlier stream
+    // of this pane (before a stream switch) must not end the current one.
+    qintptr m_playSerial = 0;
     QString m_recordPath;
     FilesInWriting::Hold m_recordWriting;
     QRect m_viewArea{QPoint(0, 0), QPoint(-1, -1)};
