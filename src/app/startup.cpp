@@ -474,7 +474,7 @@ int runClient(int argc, char **argv)
     QObject::connect(&termination, &TerminationWatcher::terminationRequested, mainWindow,
                      [mainWindow] {
                          mainWindow->setConfirmClose(false);
-                         mainWindow->close();
+                         closeAndEndEventLoops(mainWindow);
                      });
     // One that came while the window was being built closes it the same way.
     if (endRequested) {
