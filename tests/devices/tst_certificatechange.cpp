@@ -128,7 +128,8 @@ void TestCertificateChange::deleteAndAddTrustsTheNewCertificate()
     LUGroupsModel *groups = Service::getGroupsModel();
     LUGroup *group = groups->addGroup(QStringLiteral("G"));
     QVERIFY(group);
-    QCOMPARE(groups->addDeviceToGroup(device, QModelIndex(), group), 0);
+    // Dropped on the group: the device goes last in it.
+    QCOMPARE(groups->addDeviceToGroup(device, indexOf({QStringLiteral("G")}), group), 1);
     const QModelIndex node = indexOf({QStringLiteral("G"), QStringLiteral("dvr")});
     QVERIFY(node.isValid());
 

@@ -384,7 +384,9 @@ private slots:
         QCOMPARE(cut->EndTime, dateTimeFromMicroseconds(quint64(spanOf(cutFile).lastUs)));
         QVERIFY(entries.last()->filePath != cutFile);
         QVERIFY(!entries.last()->closed);
-        QCOMPARE(m_reports.last().result, 0);
+        // The report of the new stream's first frames comes from the
+        // operator's thread after the stream counts as recording.
+        QTRY_COMPARE_WITH_TIMEOUT(m_reports.last().result, 0, 15000);
     }
 
     // A device that refuses the stream is not asked again at every tick,
