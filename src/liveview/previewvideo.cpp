@@ -5,6 +5,7 @@
 #include "liveview/panesessions.h"
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideoframe.h"
+#include "liveview/stallwatch.h"
 #include "liveview/videoscreen.h"
 
 #include "data/lugroupchannel.h"
@@ -34,8 +35,13 @@ constexpr int CaptureFrameBit = 0x20;
 } // namespace
 
 PreviewVideo::PreviewVideo(PreviewVideoFrame *frame, QWidget *parent)
-    : QWidget(parent), m_frame(frame), m_surface(new VideoScreen(this))
+    : QWidget(parent), m_frame(frame), m_surface(new VideoScreen(this)),
+      m_stallWatch(new StallWatch(this))
 {
+    connect(m_stallWatch, &StallWatch::stalled, this, [this] {
+        if (m_playHandle)
+            loseStream(2185);
+    });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -162,6 +168,12 @@ void PreviewVideo::play()
     m_playHandle = DevStartPreview(m_session, &request, &window);
     if (m_playHandle && m_overlay)
         registerOverlay();
+    if (m_playHandle && m_frame) {
+        m_stallWatch->start([this] {
+            const auto state = m_surface->boundState();
+            return state ? qint64(state->offered.load()) : 0;
+        });
+    }
     m_surface->session = m_session;
     m_surface->playHandle = m_playHandle;
     m_surface->showVideo(m_playHandle);
@@ -237,6 +249,7 @@ void PreviewVideo::stop()
 void PreviewVideo::stopInternal(bool keepChannel)
 {
     const int state = m_groupDevice ? m_groupDevice->loginState() : LUDevice::Offline;
+    m_stallWatch->stop();
     m_surface->hideVideo();
     if (state == LUDevice::Offline) {
         // The device's session is gone with its login: nothing to call.
@@ -328,6 +341,7 @@ void PreviewVideo::stopFrame()
 void PreviewVideo::loseStream(int text)
 {
     liveview::toast(text);
+    m_stallWatch->stop();
     m_surface->hideVideo();
     if (m_frame)
         m_frame->loseStream();

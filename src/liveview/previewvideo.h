@@ -19,6 +19,7 @@ class LUGroupDevice;
 class LUVideoScreen;
 class PreviewVideoFrame;
 class QLUFactory;
+class StallWatch;
 class VideoScreen;
 struct PlayHandle;
 
@@ -145,6 +146,7 @@ private:
     QPointer<LUDevice> m_device;
     QLUFactory *m_session = nullptr;
     PlayHandle *m_playHandle = nullptr;
+    StallWatch *m_stallWatch;
     int m_channelNo = 0;
     int m_streamType = 0;
     int m_family = -1;

@@ -242,6 +242,10 @@ void TestLiveViewRecovery::endedStreamWaitsForTheNextLogin_data()
     QTest::newRow("ended, 306") << QJsonObject{{"cmd", "streamStatus"}, {"code", 306}} << 2183;
     QTest::newRow("refused, 208") << QJsonObject{{"cmd", "streamStatus"}, {"code", 208}} << 2184;
     QTest::newRow("broken, 308") << QJsonObject{{"cmd", "streamStatus"}, {"code", 308}} << 2185;
+    // The connection stays and the device sends nothing more: no window
+    // keeps its last picture as if it were live.
+    QTest::newRow("held") << QJsonObject{{"cmd", "mediaFault"}, {"kind", "live"}, {"hold", true}}
+                          << 2185;
 }
 
 void TestLiveViewRecovery::endedStreamWaitsForTheNextLogin()
@@ -263,6 +267,7 @@ void TestLiveViewRecovery::endedStreamWaitsForTheNextLogin()
 
     // The next login brings them back, each in its window.
     const QList<quint64> since{presented(grid.frame(0)), presented(grid.frame(1))};
+    QVERIFY(m_devsim.ok({{"cmd", "mediaClear"}, {"device", "nvr"}}));
     QVERIFY(m_devsim.ok({{"cmd", "drop"}, {"device", "nvr"}}));
     QTRY_VERIFY_WITH_TIMEOUT(grid.frame(0)->channel() == wall->channel(0)
                                  && grid.frame(1)->channel() == wall->channel(1)
