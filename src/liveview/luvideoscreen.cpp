@@ -30,6 +30,7 @@
 #include <QMouseEvent>
 #include <QStackedWidget>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -515,6 +516,25 @@ void LUVideoScreen::getStatus(MainviewStatus &status) const
         status.streams.append({channel->ID, i, m_frames[i] == m_selected,
                                pane && pane->isSoundOpen()});
     }
+    // A channel waiting for its device is still part of the wall: the client
+    // ended while the device was away opens it again with the device.
+    for (auto it = m_waiting.cbegin(); it != m_waiting.cend(); ++it) {
+        const int window = it.value();
+        if (window < 0 || window >= MaxFrames
+            || (window < m_frames.size() && m_frames[window]->channel()))
+            continue;
+        const bool taken = std::any_of(status.streams.cbegin(), status.streams.cend(),
+                                       [&](const StreamStatus &s) {
+                                           return s.groupChannelID == it.key()
+                                                  || s.videoIndex == window;
+                                       });
+        if (!taken)
+            status.streams.append({it.key(), window, false, false});
+    }
+    std::sort(status.streams.begin(), status.streams.end(),
+              [](const StreamStatus &a, const StreamStatus &b) {
+                  return a.videoIndex < b.videoIndex;
+              });
 }
 
 void LUVideoScreen::restoreStatus(const MainviewStatus &status)

@@ -7,6 +7,7 @@
 #include "gridharness.h"
 
 #include "distributor/devmsgdistributor.h"
+#include "liveview/mainviewstatus.h"
 
 #include "core/languagetable.h"
 #include "device/deviceevents.h"
@@ -264,6 +265,14 @@ void TestLiveViewRecovery::endedStreamWaitsForTheNextLogin()
     QCOMPARE(wall->device.getLoginState(), int(LUDevice::Online));
     const QHash<qint64, int> waiting{{wall->channel(0)->ID, 0}, {wall->channel(1)->ID, 1}};
     QCOMPARE(grid.screen.waitingChannels(), waiting);
+    // Ended now, the client would open them again in their windows.
+    MainviewStatus saved;
+    grid.screen.getStatus(saved);
+    QCOMPARE(saved.streams.size(), 2);
+    for (int n = 0; n < 2; ++n) {
+        QCOMPARE(saved.streams[n].groupChannelID, wall->channel(n)->ID);
+        QCOMPARE(saved.streams[n].videoIndex, n);
+    }
 
     // The next login brings them back, each in its window.
     const QList<quint64> since{presented(grid.frame(0)), presented(grid.frame(1))};
