@@ -17,6 +17,7 @@
 #include "support/scriptedprompt.h"
 #include "support/testhome.h"
 
+#include <QBitArray>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -141,6 +142,10 @@ private slots:
         for (int d = 1; d < 8; ++d)
             QVERIFY(m_page->dayRows()[d]->isRowDisabled());
         paint(0, {16, 17, 18});
+        // Each weekday, ticked by "Every day", shows the half hours it
+        // records: the every-day row's.
+        for (int d = 1; d < 8; ++d)
+            QCOMPARE(m_page->dayRows()[d]->timeSlots(), m_page->dayRows()[0]->timeSlots());
         save();
         QCOMPARE(takeToasts(), QStringList{languageText(1288)});
         QCOMPARE(storedTimes(), QStringLiteral("0|") + mask({16, 17, 18}));
@@ -150,6 +155,9 @@ private slots:
             QVERIFY(!box->isChecked());
             QVERIFY(box->isEnabled());
         }
+        // Their own cells are back (none were painted).
+        for (int d = 1; d < 8; ++d)
+            QCOMPARE(m_page->dayRows()[d]->timeSlots(), QBitArray(48));
         for (Widget_RecordSche_time *row : m_page->dayRows())
             QVERIFY(row->isRowDisabled());
         save();
