@@ -109,6 +109,10 @@ QThread *LULocalRecordOperator::startWorker()
     {
         QMutexLocker locker(&mutex);
         m_closing = false;
+        // A new run reports every channel's state once, whatever the run
+        // before showed: the table may have been filled again since.
+        QMutexLocker inner(&m_mutex);
+        m_shownState.clear();
     }
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("localrecord"));
@@ -285,8 +289,14 @@ void LULocalRecordOperator::tick()
             // A channel waiting for "Start Record", or whose device is
             // away, gets no report of its own when its schedule begins or
             // ends; the table would go on showing the state of the start.
-            if (m_shownState.value(channel->ID, NoStateShown) != m_scheduleState)
-                report(channel, m_status.value(channel->ID, 2));
+            if (m_shownState.value(channel->ID, NoStateShown) != m_scheduleState) {
+                // A stop that closed the stream without a report (the end
+                // of a run, a change of save root) left "recording" behind.
+                int result = m_status.value(channel->ID, 2);
+                if (result == 0 && !m_streams.value(channel).recording)
+                    result = 2;
+                report(channel, result);
+            }
         }
     }
     const QDate today = now.date();

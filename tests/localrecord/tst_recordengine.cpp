@@ -314,22 +314,25 @@ private slots:
         QTest::addColumn<QList<int>>("halfHours");
         QTest::addColumn<bool>("isStart");
         QTest::addColumn<bool>("records");
+        // The schedule state the running info shows for the channel.
+        QTest::addColumn<int>("state");
 
         const QDate wednesday(2024, 3, 13);
         QTest::newRow("13:29:59 is slot 26")
-            << QDateTime(wednesday, QTime(13, 29, 59)) << 3 << QList<int>{26} << true << true;
+            << QDateTime(wednesday, QTime(13, 29, 59)) << 3 << QList<int>{26} << true << true << 0;
         QTest::newRow("13:30:00 is slot 27, not 26")
-            << QDateTime(wednesday, QTime(13, 30)) << 3 << QList<int>{26} << true << false;
+            << QDateTime(wednesday, QTime(13, 30)) << 3 << QList<int>{26} << true << false << -1;
         QTest::newRow("23:45 is slot 47")
-            << QDateTime(wednesday, QTime(23, 45)) << 3 << QList<int>{47} << true << true;
+            << QDateTime(wednesday, QTime(23, 45)) << 3 << QList<int>{47} << true << true << 0;
         QTest::newRow("weekday 0 is every day")
-            << QDateTime(wednesday, QTime(13, 0)) << 0 << QList<int>{26} << true << true;
+            << QDateTime(wednesday, QTime(13, 0)) << 0 << QList<int>{26} << true << true << 0;
         QTest::newRow("another weekday")
-            << QDateTime(wednesday, QTime(13, 0)) << 4 << QList<int>{26} << true << false;
+            << QDateTime(wednesday, QTime(13, 0)) << 4 << QList<int>{26} << true << false << -1;
         QTest::newRow("no times") << QDateTime(wednesday, QTime(13, 0)) << -1 << QList<int>{}
-                                  << true << false;
+                                  << true << false << -1;
+        // Inside its schedule, waiting for "Start Record".
         QTest::newRow("IsStart cleared")
-            << QDateTime(wednesday, QTime(13, 0)) << 0 << QList<int>{26} << false << false;
+            << QDateTime(wednesday, QTime(13, 0)) << 0 << QList<int>{26} << false << false << 0;
     }
 
     void schedule()
@@ -339,19 +342,28 @@ private slots:
         QFETCH(QList<int>, halfHours);
         QFETCH(bool, isStart);
         QFETCH(bool, records);
+        QFETCH(int, state);
         m_clock.set(pcTime, false);
         setTimes(weekDay, halfHours);
         m_rig.channel->IsStart = isStart;
+        recorder()->measureTickLock(true);
+        const auto measureOff = qScopeGuard([this] { recorder()->measureTickLock(false); });
         recorder()->startWorker();
         if (records) {
             QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel), 15000);
             QTRY_COMPARE(m_reports.last().result, 0);
-            QCOMPARE(m_reports.last().state, 0);
+            QCOMPARE(m_reports.last().state, state);
         } else {
-            // Nothing marks "no record": five ticks would have opened it.
-            QTest::qWait(5 * LULocalRecordOperator::TickMs);
+            // The tick that would have opened the record reports the
+            // channel's schedule state, stopped; four more open nothing
+            // and say nothing new.
+            QTRY_VERIFY_WITH_TIMEOUT(!m_reports.isEmpty(), 10000);
+            const qint64 ticks = recorder()->measuredTicks();
+            QTRY_VERIFY_WITH_TIMEOUT(recorder()->measuredTicks() >= ticks + 4, 10000);
             QVERIFY(!recorder()->hasStream(m_rig.channel));
-            QVERIFY(m_reports.isEmpty());
+            QCOMPARE(m_reports.size(), 1);
+            QCOMPARE(m_reports.first().state, state);
+            QCOMPARE(m_reports.first().result, 2);
         }
         // Out of schedule later: the record stops with 2 at the next tick.
         if (records) {
