@@ -4,6 +4,7 @@
 
 #include "accounts/widget_accountmanagement.h"
 #include "accounts/widget_log.h"
+#include "alarm/widget_alarmconfig.h"
 #include "core/iconpath.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
@@ -103,13 +104,14 @@ PageKind builtInKind(ViewType kind)
         return plainKind<widget_local_playback>();
     case ViewType::Playback:
         return plainKind<Widget_Playback>();
+    case ViewType::AlarmConfig:
+        return plainKind<Widget_AlarmConfig>();
     case ViewType::Log:
         return plainKind<Widget_Log>();
     case ViewType::Account:
         return plainKind<Widget_AccountManagement>();
     case ViewType::ControlPanel:
     case ViewType::EMap:
-    case ViewType::AlarmConfig:
         break;
     case ViewType::DeviceInfo:
         return plainKind<Widget_DevInfo>();

@@ -126,6 +126,7 @@ struct Answers
             if (!box)
                 return int(RESULT_CANCEL);
             asked << idOfText(box->messageLabel()->text());
+            texts << box->messageLabel()->text();
             const bool yes = m_yes.isEmpty() ? false : m_yes.takeFirst();
             return int(yes ? RESULT_YES : RESULT_CANCEL);
         });
@@ -133,13 +134,15 @@ struct Answers
     ~Answers() { Dialog_Base::setExecHook({}); }
     static int idOfText(const QString &text)
     {
+        // A question may name its object on a line of its own.
         for (int id : {978, 982, 989, 991}) {
-            if (languageText(id) == text)
+            if (text == languageText(id) || text.startsWith(languageText(id) + u'\n'))
                 return id;
         }
         return -1;
     }
     QList<int> asked;
+    QStringList texts;
 
 private:
     QList<bool> m_yes;
@@ -644,6 +647,8 @@ void TestDeviceItems::deletedDeviceLeavesVirtualDevices()
     Answers answer({true});
     list.item(QStringLiteral("dvr"))->titleBar()->deleteButton()->click();
     QCOMPARE(answer.asked, QList<int>{978});
+    // The question names the device it deletes.
+    QCOMPARE(answer.texts.value(0), languageText(978) + QStringLiteral("\ndvr"));
     deleteLaterNow();
     QCOMPARE(list.names(), (QStringList{"nvr", "cam", "zero", "none", "Part"}));
     QVERIFY(!named(QStringLiteral("Whole")));
