@@ -90,13 +90,13 @@ int problemTextId(RootProblem problem)
 {
     switch (problem) {
     case RootProblem::NotAFolder:
-        return 92102;
+        return 93812;
     case RootProblem::Gone:
-        return 92103;
+        return 93813;
     case RootProblem::ReadOnly:
-        return 92104;
+        return 93814;
     default:
-        return 92105;
+        return 93815;
     }
 }
 
@@ -114,8 +114,8 @@ void tellRootUnusable(const QString &root, RootProblem problem, const QString &n
                      qPrintable(root), problemText(problem), qPrintable(next));
     std::fflush(stderr);
     const QString text = next.isEmpty()
-                             ? languageText(92101).arg(root, languageText(problemTextId(problem)))
-                             : languageText(92100).arg(root, languageText(problemTextId(problem)),
+                             ? languageText(93811).arg(root, languageText(problemTextId(problem)))
+                             : languageText(93810).arg(root, languageText(problemTextId(problem)),
                                                        next);
     // The check runs in the record operator's thread; toasts are shown by
     // the GUI thread.

@@ -710,12 +710,12 @@ private slots:
         QTest::addColumn<QString>("stderrReason");
         for (bool secondToo : {false, true}) {
             const char *const tail = secondToo ? ", none left" : "";
-            QTest::addRow("a file%s", tail) << "file" << 92102 << secondToo << "it is a file";
-            QTest::addRow("read-only%s", tail) << "readonly" << 92104 << secondToo
+            QTest::addRow("a file%s", tail) << "file" << 93812 << secondToo << "it is a file";
+            QTest::addRow("read-only%s", tail) << "readonly" << 93814 << secondToo
                                                << "cannot be written";
-            QTest::addRow("gone with its parent%s", tail) << "gone" << 92103 << secondToo
+            QTest::addRow("gone with its parent%s", tail) << "gone" << 93813 << secondToo
                                                           << "it is gone";
-            QTest::addRow("full%s", tail) << "full" << 92105 << secondToo << "disk is full";
+            QTest::addRow("full%s", tail) << "full" << 93815 << secondToo << "disk is full";
         }
     }
 
@@ -778,8 +778,8 @@ private slots:
             m_disk.setRoot(first, 100);
         }
 
-        const QString told = secondToo ? languageText(92101).arg(first, languageText(reason))
-                                       : languageText(92100).arg(first, languageText(reason), root(2));
+        const QString told = secondToo ? languageText(93811).arg(first, languageText(reason))
+                                       : languageText(93810).arg(first, languageText(reason), root(2));
         QTRY_VERIFY_WITH_TIMEOUT(prompt.told.contains(told), 10000);
         if (secondToo) {
             QTRY_COMPARE_WITH_TIMEOUT(m_reports.last().result, 5, 10000);
