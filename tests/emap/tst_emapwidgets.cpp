@@ -73,6 +73,7 @@ QStringList pictureFiles()
 struct Answers
 {
     QStringList files;                          // the file chooser's choice
+    QString directory;                          // the folder chooser's choice
     std::function<void(Widget_AddEmap *)> fill; // the add and modify dialog
     int confirm = RESULT_YES;                   // the confirmation box
     bool stayedOpen = false;                    // the map dialog ended not
@@ -83,6 +84,10 @@ int answer(Answers &answers, Dialog_Base *dialog)
 {
     QWidget *content = dialog->contentWidget();
     if (auto *chooser = qobject_cast<QFileDialog *>(content)) {
+        if (!answers.directory.isEmpty()) {
+            chooser->setDirectory(answers.directory);
+            return RESULT_ACCEPTED;
+        }
         if (answers.files.isEmpty())
             return 0;
         // The chooser reads typed names, quoted when there are several.
@@ -233,6 +238,7 @@ private slots:
     void pageRights();
     void pageTreeClickHighlightsMaps();
     void pageFlagsChannelsOnMaps();
+    void pageExportsPictureFiles();
     void pageIsMadeByTheFactory();
 
     void objectDisplayName_data();
@@ -876,6 +882,26 @@ void TestEmapWidgets::pageFlagsChannelsOnMaps()
     channel->onEmap = false;
     widget_Emap page;
     QVERIFY(channel->onEmap);
+}
+
+void TestEmapWidgets::pageExportsPictureFiles()
+{
+    QVERIFY(EmapPictures::makeFolder());
+    writeFile(folder() + QStringLiteral("a.png"), "new a");
+    writeFile(folder() + QStringLiteral("b.jpg"), "b");
+    QDir().mkpath(folder() + QStringLiteral("sub"));
+    writeFile(folder() + QStringLiteral("sub/c.png"), "c");
+    const QString target = m_sources.path() + QStringLiteral("/export");
+    QDir().mkpath(target);
+    writeFile(target + QStringLiteral("/a.png"), "old a");
+    widget_Emap page;
+    m_answers.directory = target;
+    page.exportMap();
+    QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+             QStringList({"a.png", "b.jpg"}));
+    QCOMPARE(fileBytes(target + QStringLiteral("/a.png")), QByteArray("new a"));
+    // Without edition flag 34 the button is not offered.
+    QCOMPARE(page.exportButton()->isVisibleTo(&page), Service::getSettings()->editionFlag(34));
 }
 
 void TestEmapWidgets::objectDisplayName_data()
