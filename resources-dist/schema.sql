@@ -241,3 +241,35 @@ CREATE TABLE TLocalRecordFileInfo (
     EndTime TEXT
 );
 CREATE INDEX IdxLocalRecordFileSaveTime ON TLocalRecordFileInfo(SaveTime);
+
+-- Electronic maps: a picture under "E-Map" beside the settings file and the
+-- view it was last closed with (ZoomRate 0: never closed, opens fitted).
+-- View coordinates are in units of the 210 x 180 overview frame.
+CREATE TABLE TEmap (
+    ID INTEGER PRIMARY KEY,
+    Name TEXT,
+    Path TEXT,
+    ZoomRate REAL DEFAULT 0,
+    CoordinateX REAL DEFAULT 0,
+    CoordinateY REAL DEFAULT 0,
+    Width REAL DEFAULT 0,
+    Height REAL DEFAULT 0
+);
+
+-- What lies on a map: Type 0 a channel's hot spot (ChannelID), Type 1 a hot
+-- region leading to another map (LinkMapID). Deleting a map takes its own
+-- objects and the regions leading to it; deleting a channel its hot spots.
+CREATE TABLE TEmapObject (
+    ID INTEGER PRIMARY KEY,
+    CoordinateX REAL,
+    CoordinateY REAL,
+    Type INTEGER,
+    EmapID INTEGER REFERENCES TEmap(ID) ON DELETE CASCADE,
+    ChannelID INTEGER REFERENCES TGroupChannel(ID) ON DELETE CASCADE,
+    LinkMapID INTEGER REFERENCES TEmap(ID) ON DELETE CASCADE,
+    Name TEXT,
+    ColorName TEXT
+);
+CREATE INDEX IdxEmapObjectMap ON TEmapObject(EmapID);
+CREATE INDEX IdxEmapObjectChannel ON TEmapObject(ChannelID);
+CREATE INDEX IdxEmapObjectLink ON TEmapObject(LinkMapID);

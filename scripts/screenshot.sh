@@ -20,6 +20,8 @@
 #                 devices-tree-drag, devices-import, devices-devicepage, devices-wizard0,
 #                 devices-wizard1, devices-wizard2 (--scene add|...)
 #   lansearchdemo lansearch-search, lansearch-network (--scene search|network)
+#   emapdemo      emap-grid, emap-objects, emap-modify, emap-region
+#                 (--scene grid|objects|modify|region)
 #
 # The screen is 1280x800 unless the demo's line says otherwise or --screen is given.
 # Example: scripts/screenshot.sh widgetdemo persian2="--scene 2 --persian"
@@ -70,6 +72,11 @@ devicesdemo)
     ;;
 lansearchdemo)
     usual=("lansearch-search=--scene search" "lansearch-network=--scene network")
+    ;;
+emapdemo)
+    for scene in grid objects modify region; do
+        usual+=("emap-$scene=--scene $scene")
+    done
     ;;
 esac
 screen=${screen:-$size}

@@ -16,6 +16,7 @@
 #include "data/modelevents.h"
 #include "device/deviceevents.h"
 #include "distributor/devmsgdistributor.h"
+#include "emap/luemapsmodel.h"
 #include "localrecord/lulocalrecordfileinfosmng.h"
 #include "localrecord/lulocalrecordoperator.h"
 #include "localrecord/lusavepathlist.h"
@@ -131,7 +132,6 @@ void Model_ServiceLocator::createModels()
     // Order: device message hub, alarm model, event model, devices model,
     // online devices model, groups model, alarm strategies, e-map model,
     // record file index.
-    // The e-maps are made by their subsystem, which is not built yet.
     OpenViews::install(createOnce<DevMsgDistributor>(this));
     createOnce<Model_Alarms>(this);
     createOnce<Model_Events>(this);
@@ -141,6 +141,8 @@ void Model_ServiceLocator::createModels()
     createOnce<LUGroupsModel>(this);
     // Reads the stored strategy assignments into the tree just made.
     createOnce<LUAlarmConfigModelMng>(this);
+    // Flags the tree's channels that lie on a map.
+    createOnce<LUEMapsModel>(this);
     // The save roots first: the index keeps the rows of roots not mounted.
     LUSavePathList::instance();
     createOnce<LULocalRecordFileInfosMng>(this);

@@ -5,7 +5,6 @@
 #include <QObject>
 
 class Model_MsgHelper;
-class LUEMapsModel;
 class QWidget;
 
 // Creates the one instance of each global model and service for the whole
@@ -29,12 +28,6 @@ public:
     static Model_MsgHelper *msgHelper();
 };
 
-// Stand-in: the electronic maps are built with their subsystem; the getter
-// moves to that folder then.
 namespace Service {
-inline LUEMapsModel *getEMapsModel()
-{
-    return ServiceSlot<LUEMapsModel>::instance;
-}
 void setMainWindow(QWidget *window);
 } // namespace Service

@@ -11,6 +11,7 @@
 #include "devices/widget_devicemanagement.h"
 #include "devices/widget_devinfo.h"
 #include "devices/widget_wizard_importgroup.h"
+#include "emap/widget_emap.h"
 #include "liveview/luvideoscreen.h"
 #include "liveview/mainviewstatus.h"
 #include "liveview/widget_mainview.h"
@@ -82,8 +83,22 @@ PageKind fileKind()
     return k;
 }
 
-template<typename Page>
-PageKind plainKind()
+// The window status keeps the map each map page shows (-1: the grid).
+PageKind eMapKind()
+{
+    PageKind k;
+    k.create = [](QWidget *mainWindow) -> QWidget * { return new widget_Emap(mainWindow); };
+    k.saveStatus = [](QWidget *page) {
+        return QVariantList{static_cast<widget_Emap *>(page)->currentMapId()};
+    };
+    k.restoreStatus = [](QWidget *page, const QVariantList &status) {
+        for (const QVariant &entry : status)
+            static_cast<widget_Emap *>(page)->showMapById(entry.toInt());
+    };
+    return k;
+}
+
+template <typename Page> PageKind plainKind()
 {
     PageKind k;
     k.create = [](QWidget *mainWindow) -> QWidget * { return new Page(mainWindow); };
@@ -113,8 +128,9 @@ PageKind builtInKind(ViewType kind)
         return plainKind<Widget_Log>();
     case ViewType::Account:
         return plainKind<Widget_AccountManagement>();
-    case ViewType::ControlPanel:
     case ViewType::EMap:
+        return eMapKind();
+    case ViewType::ControlPanel:
         break;
     case ViewType::DeviceInfo:
         return plainKind<Widget_DevInfo>();

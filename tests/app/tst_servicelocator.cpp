@@ -2,6 +2,7 @@
 #include "core/iconpath.h"
 #include "data/dataservices.h"
 #include "distributor/devmsgdistributor.h"
+#include "emap/luemapsmodel.h"
 #include "support/testhome.h"
 #include "widgets/model_msghelper.h"
 

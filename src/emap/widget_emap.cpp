@@ -1,0 +1,381 @@
+#include "widget_emap.h"
+
+#include "emapnotice.h"
+#include "emapobjecttable.h"
+#include "emappictures.h"
+#include "luemap.h"
+#include "luemapforwordandbackup.h"
+#include "luemappreview.h"
+#include "luemapshowwidget.h"
+#include "luemaptreeview.h"
+#include "lupiclable.h"
+#include "widget_addemap.h"
+
+#include "core/iconpath.h"
+#include "core/languagetable.h"
+#include "core/settings.h"
+#include "data/dataservices.h"
+#include "data/lucuruserright.h"
+#include "data/lugroupchannel.h"
+#include "data/lugroupsmodel.h"
+#include "data/luusersmodel.h"
+#include "widgets/dialog_base.h"
+#include "widgets/luitemdelegateforhotspot.h"
+#include "widgets/widget_confirmbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int StyledEditionFlag = 48;
+constexpr int ExportEditionFlag = 34;
+
+// Copies the plain files of one folder into another, replacing files of the
+// same name; the first failure ends the walk.
+bool copyFolderFiles(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    const QFileInfoList files =
+        QDir(from).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &file : files) {
+        const QString target = QDir(to).filePath(file.fileName());
+        if (QFileInfo::exists(target))
+            QFile::remove(target);
+        if (!QFile::copy(file.absoluteFilePath(), target))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+widget_Emap::widget_Emap(QWidget *parent) : QFrame(parent), TabPage(parent)
+{
+    buildForm();
+    m_pTreeView->setModel(Service::getGroupsModel());
+    m_pTreeView->setPage(this);
+    m_preview->history()->setCurrentId(-1);
+    showGridButtons();
+    initTree();
+    initStyle();
+
+    connect(m_pShow, &QPushButton::clicked, this, &widget_Emap::showTree);
+    connect(m_pMapExport, &QPushButton::clicked, this, &widget_Emap::exportMap);
+    connect(m_pBackUpPicList, &QToolButton::clicked, this, &widget_Emap::showPicList);
+    connect(m_preview, &LUEmapPreview::editEmapRequest, this, &widget_Emap::editEmapResponse);
+    connect(m_pAddMap, &QToolButton::clicked, this, [this] {
+        if (hasRight())
+            m_preview->addEmapResponse();
+    });
+    connect(m_pDelMap, &QToolButton::clicked, this, &widget_Emap::deleteMap);
+    connect(m_pEditMap, &QToolButton::clicked, this, &widget_Emap::modifyEmapResponse);
+    connect(m_pTreeView, &QTreeView::clicked, this, &widget_Emap::pressTreeChannel);
+    if (LUUsersModel *users = Service::getUsersModel())
+        connect(users, &LUUsersModel::curUserChangeSingal, this, &widget_Emap::curUserChangeRes);
+
+    applyRights();
+    m_pMapPreview->setText(languageText(1357));
+    m_pMapEdit->setText(languageText(1358));
+    if (Service::getSettings()->editionFlag(StyledEditionFlag)) {
+        m_pMapPreview->setStyleSheet(QStringLiteral("color:rgb(0,175,152)"));
+        m_pMapEdit->setStyleSheet(QStringLiteral("color:rgb(0,175,152)"));
+    }
+}
+
+widget_Emap::~widget_Emap() = default;
+
+void widget_Emap::buildForm()
+{
+    setObjectName(QStringLiteral("widget_Emap"));
+    resize(743, 619);
+    auto *vertical = new QVBoxLayout(this);
+    vertical->setObjectName(QStringLiteral("m_verticalLayout"));
+    vertical->setSpacing(0);
+    vertical->setContentsMargins(0, 0, 0, 0);
+
+    m_lLayout = new QHBoxLayout;
+    m_lLayout->setObjectName(QStringLiteral("m_lLayout"));
+    m_lLayout->setSpacing(0);
+    m_pTreeView = new LUEmapTreeView(this);
+    m_pTreeView->setFixedWidth(200);
+    m_pShow = new QPushButton(this);
+    m_pShow->setFixedWidth(10);
+    m_pShow->setCheckable(true);
+    m_lLayout->addWidget(m_pTreeView);
+    m_lLayout->addWidget(m_pShow);
+    // The map area: the grid in its scroll area. The canvas that shows one
+    // map shares this place with it.
+    m_scroll = new QScrollArea(this);
+    m_preview = new LUEmapPreview;
+    m_preview->setObjectName(QStringLiteral("widget"));
+    m_lLayout->addWidget(m_scroll);
+    vertical->addLayout(m_lLayout);
+
+    m_pTitlebar = new QFrame(this);
+    m_pTitlebar->setMinimumSize(5, 40);
+    m_pTitlebar->setFrameShape(QFrame::StyledPanel);
+    m_pTitlebar->setFrameShadow(QFrame::Raised);
+    auto *bar = new QHBoxLayout(m_pTitlebar);
+    bar->setObjectName(QStringLiteral("horizontalLayout_2"));
+    auto *modes = new QHBoxLayout;
+    modes->setObjectName(QStringLiteral("horizontalLayout_3"));
+    m_pMapPreview = new QPushButton(QStringLiteral("Map Preview"), m_pTitlebar);
+    m_pMapPreview->setCheckable(true);
+    m_pMapEdit = new QPushButton(QStringLiteral("Edit Map"), m_pTitlebar);
+    m_pMapEdit->setCheckable(true);
+    m_pMapExport = new QPushButton(QStringLiteral("PushButton"), m_pTitlebar);
+    m_pMapExport->setMinimumSize(80, 30);
+    m_pMapExport->setMaximumSize(150, 30);
+    modes->addWidget(m_pMapPreview);
+    modes->addWidget(m_pMapEdit);
+    modes->addWidget(m_pMapExport);
+    bar->addLayout(modes);
+    bar->addStretch();
+    const auto tool = [this, bar](const char *name, const char *text) {
+        auto *button = new QToolButton(m_pTitlebar);
+        button->setObjectName(QLatin1String(name));
+        button->setText(QLatin1String(text));
+        button->setFixedSize(30, 30);
+        bar->addWidget(button);
+        return button;
+    };
+    m_pBackUpPicList = tool("m_pBackUpPicList", "B_L");
+    m_pAddMap = tool("m_pAddMap", "E_a");
+    m_pEditMap = tool("m_pEditMap", "E_m");
+    m_pDelMap = tool("m_pDelMap", "E_d");
+    m_pAddHotRegion = tool("m_pAddHotRegion", "O_a");
+    m_pModifyHotSPot = tool("m_pModifyHotSPot", "O_m");
+    m_pDelhotSpot = tool("m_pDelhotSpot", "O_d");
+    m_pClearAlarm = tool("m_pClearAlarm", "C_A");
+    m_pClearAlarm->setMinimumSize(30, 0);
+    m_pBackupParMap = tool("m_pBackupParMap", "B_p");
+    m_pNext = tool("m_pNext", "N");
+    bar->addStretch();
+    vertical->addWidget(m_pTitlebar);
+}
+
+QList<QToolButton *> widget_Emap::toolButtons() const
+{
+    return {m_pBackUpPicList, m_pAddMap,     m_pEditMap,    m_pDelMap,       m_pAddHotRegion,
+            m_pModifyHotSPot, m_pDelhotSpot, m_pClearAlarm, m_pBackupParMap, m_pNext};
+}
+
+void widget_Emap::initTree()
+{
+    QList<int> ids = EmapObjectTable().allChannelIds();
+    ids.removeAll(0);
+    if (LUGroupsModel *groups = Service::getGroupsModel())
+        groups->channelsByIds(ids);
+    m_pTreeView->setObjectName(QStringLiteral("TreeView"));
+    m_pTreeView->header()->hide();
+    m_pTreeView->setAnimated(true);
+    m_pTreeView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_pTreeView->setItemDelegate(new LuItemDelegateForHotSpot(m_pTreeView));
+    m_pTreeView->setIconSize(QSize(25, 25));
+}
+
+void widget_Emap::initStyle()
+{
+    for (QToolButton *button : toolButtons()) {
+        button->setObjectName(QStringLiteral("controlbutton"));
+        button->setIconSize(QSize(30, 30));
+    }
+    for (QPushButton *button : {m_pMapPreview, m_pMapEdit, m_pMapExport})
+        button->setObjectName(QStringLiteral("EmapModelButton"));
+    m_pShow->setObjectName(QStringLiteral("showorhide"));
+    m_pShow->setIcon(QIcon(iconPath(QStringLiteral("hide"))));
+    m_pTitlebar->setObjectName(QStringLiteral("EMapTitleBar"));
+
+    const struct
+    {
+        QToolButton *button;
+        const char *icon;
+        int tip;
+    } tools[] = {
+        {m_pBackUpPicList, "emap-piclist", 1368},
+        {m_pAddMap, "emap-add", 1367},
+        {m_pEditMap, "emap-modify", 1362},
+        {m_pDelMap, "emap-del", 1361},
+        {m_pAddHotRegion, "emap-hot-region-add", 1359},
+        {m_pModifyHotSPot, nullptr, 1363},
+        {m_pDelhotSpot, nullptr, 1360},
+        {m_pClearAlarm, "clear-alarm", 1366},
+        {m_pBackupParMap, "emap-previous", 1364},
+        {m_pNext, "emap-next", 1365},
+    };
+    for (const auto &tool : tools) {
+        if (tool.icon)
+            tool.button->setIcon(QIcon(iconPath(QLatin1String(tool.icon))));
+        tool.button->setToolTip(languageText(tool.tip));
+    }
+    m_pMapExport->setText(languageText(2126));
+    m_pMapEdit->setToolTip(languageText(1369));
+    m_pMapPreview->setToolTip(languageText(1370));
+    m_pMapEdit->setChecked(false);
+    m_pMapPreview->setChecked(true);
+
+    m_scroll->setObjectName(QStringLiteral("EmappreviewScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setWidget(m_preview);
+    m_scroll->setAutoFillBackground(true);
+    m_scroll->setStyleSheet(
+        Service::getSettings()->editionFlag(StyledEditionFlag)
+            ? QStringLiteral("background:rgb(255,255,255);border:1px solid rgb(1,193,172);")
+            : QStringLiteral("background:rgb(160,160,181);border:1px solid rgb(139,137,137);"));
+    m_scroll->show();
+    m_pMapExport->setVisible(Service::getSettings()->editionFlag(ExportEditionFlag));
+}
+
+void widget_Emap::showGridButtons()
+{
+    m_pMapPreview->hide();
+    m_pMapEdit->hide();
+    m_pAddMap->show();
+    m_pEditMap->show();
+    m_pDelMap->show();
+    m_pAddHotRegion->hide();
+    m_pModifyHotSPot->hide();
+    m_pDelhotSpot->hide();
+    m_pClearAlarm->hide();
+    m_pBackupParMap->hide();
+    m_pBackUpPicList->hide();
+    m_pNext->hide();
+}
+
+bool widget_Emap::hasRight() const
+{
+    const LUCurUserRight *rights = Service::getCurUserRight();
+    return rights && rights->hasEmapRight();
+}
+
+void widget_Emap::applyRights()
+{
+    const bool allowed = hasRight();
+    for (QWidget *button : std::initializer_list<QWidget *>{
+             m_pMapPreview, m_pMapEdit, m_pAddMap, m_pEditMap, m_pDelMap, m_pAddHotRegion,
+             m_pBackupParMap, m_pBackUpPicList, m_pClearAlarm, m_pDelhotSpot, m_pModifyHotSPot})
+        button->setEnabled(allowed);
+    // The grid's own add button acts for the page's.
+    if (QPushButton *add = m_preview->addButton())
+        add->setEnabled(allowed);
+}
+
+void widget_Emap::curUserChangeRes()
+{
+    applyRights();
+}
+
+int widget_Emap::currentMapId() const
+{
+    const int id = m_preview->history()->currentId();
+    if (id != -2)
+        return id;
+    return m_scroll->isVisibleTo(this) ? -1 : -2;
+}
+
+void widget_Emap::showMapById(int id)
+{
+    m_preview->openMapById(id, false);
+}
+
+bool widget_Emap::showsChannelHotSpot(qint64 channelId) const
+{
+    Q_UNUSED(channelId)
+    return false;
+}
+
+void widget_Emap::showTree(bool checked)
+{
+    Q_UNUSED(checked)
+    const bool shown = m_pTreeView->isVisibleTo(this);
+    m_pTreeView->setVisible(!shown);
+    m_pShow->setIcon(QIcon(iconPath(shown ? QStringLiteral("show") : QStringLiteral("hide"))));
+}
+
+void widget_Emap::showPicList()
+{
+    m_preview->history()->visit(-1);
+    m_scroll->show();
+    showGridButtons();
+    m_pBackupParMap->show();
+    m_pNext->hide();
+}
+
+void widget_Emap::editEmapResponse(LUPicLable *label, bool history)
+{
+    Q_UNUSED(history)
+    // No map is shown over the grid yet: the map is not held open.
+    if (label && label->emap())
+        label->emap()->inUse = false;
+}
+
+void widget_Emap::modifyEmapResponse()
+{
+    if (!hasRight())
+        return;
+    LUEmapShowWidget *selected = m_preview->selected();
+    if (!selected) {
+        emapNotice(1371);
+        return;
+    }
+    auto *content = new Widget_AddEmap(selected->picLabel(), this);
+    Dialog_Base dialog(content, languageText(1373));
+    dialog.activateWindow();
+    if (dialog.exec() != RESULT_ACCEPTED)
+        return;
+    const QList<LUEmap *> edited = content->takeNewMaps();
+    for (LUEmap *map : edited)
+        m_preview->updateMapLabel(map);
+    qDeleteAll(edited);
+}
+
+void widget_Emap::deleteMap()
+{
+    if (!hasRight())
+        return;
+    if (!m_preview->selected()) {
+        emapNotice(1371);
+        return;
+    }
+    Dialog_Base dialog(new Widget_ConfirmBox(languageText(1372)), languageText(1633));
+    dialog.activateWindow();
+    if (dialog.exec() != RESULT_YES)
+        return;
+    m_preview->deleteSelectedMap();
+    m_preview->history()->visit(-1);
+    m_pBackupParMap->show();
+    m_pNext->hide();
+}
+
+void widget_Emap::pressTreeChannel(const QModelIndex &index)
+{
+    auto *groups = qobject_cast<LUGroupsModel *>(m_pTreeView->model());
+    if (!groups || groups->itemType(index) != LUGroupsModel::ItemChannel)
+        return;
+    auto *channel = qobject_cast<LUGroupChannel *>(groups->itemFromIndex(index));
+    if (!channel)
+        return;
+    if (m_scroll->isVisibleTo(this))
+        m_preview->highlightMapsOfChannel(int(channel->ID));
+}
+
+void widget_Emap::exportMap()
+{
+    auto *chooser = new QFileDialog(nullptr, QString(), QDir::homePath());
+    chooser->setOption(QFileDialog::DontUseNativeDialog);
+    chooser->setFileMode(QFileDialog::Directory);
+    chooser->setAcceptMode(QFileDialog::AcceptSave);
+    chooser->setOption(QFileDialog::ShowDirsOnly);
+    Dialog_Base dialog(chooser, languageText(102));
+    if (dialog.exec() != RESULT_ACCEPTED)
+        return;
+    copyFolderFiles(EmapPictures::folder(), chooser->directory().absolutePath());
+}

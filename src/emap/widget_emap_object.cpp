@@ -1,0 +1,249 @@
+#include "widget_emap_object.h"
+
+#include "emapcolours.h"
+#include "luemapobject.h"
+
+#include "alarm/model_alarms.h"
+#include "core/iconpath.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QTimer>
+
+namespace {
+constexpr int BlinkMs = 500;
+constexpr int Side = 60;
+constexpr int MarkedWidth = 100;
+
+const char *const MarkIcons[3] = {"emap-alarm-motion", "emap-alarm-io", "emap-alarm-videoLoss"};
+
+// A build without the icons still blinks: the mark shows a plain square.
+QPixmap markPicture(int kind)
+{
+    const QPixmap icon(iconPath(QLatin1String(MarkIcons[kind])));
+    if (!icon.isNull())
+        return icon.scaled(20, 20, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    QPixmap plain(20, 20);
+    plain.fill(Qt::red);
+    return plain;
+}
+} // namespace
+
+Widget_emap_Object::Widget_emap_Object(LUEmapObject *object, QWidget *parent)
+    : QWidget(parent), m_object(object)
+{
+    setObjectName(QStringLiteral("Widget_emap_Object"));
+    setMinimumSize(100, 60);
+    setMaximumSize(101, 60);
+    m_square = new QWidget(this);
+    m_square->setObjectName(QStringLiteral("m_Emapobject"));
+    m_square->setGeometry(0, 0, Side, Side);
+    m_videoloss = new QLabel(this);
+    m_videoloss->setObjectName(QStringLiteral("m_videoloss"));
+    m_inputIO = new QLabel(this);
+    m_inputIO->setObjectName(QStringLiteral("m_inputIO"));
+    m_motion = new QLabel(this);
+    m_motion->setObjectName(QStringLiteral("m_motion"));
+    for (QLabel *mark : {m_videoloss, m_inputIO, m_motion})
+        mark->resize(20, 20);
+
+    m_colour = EmapColours::colour(object ? object->ColorName : QString());
+    m_name = object ? object->Name : QString();
+    for (QLabel *mark : {m_videoloss, m_inputIO, m_motion})
+        mark->hide();
+    setFixedWidth(Side);
+    setFixedHeight(Side);
+    m_square->installEventFilter(this);
+    // The timer runs only while a mark is shown: a map of many hot spots
+    // costs nothing between alarms.
+    m_timer = new QTimer(this);
+    m_timer->setInterval(BlinkMs);
+    connect(m_timer, &QTimer::timeout, this, &Widget_emap_Object::AlarmLightFlicke);
+    m_square->setToolTip(m_name);
+    m_motion->move(60, 0);
+    m_inputIO->move(60, 20);
+    m_videoloss->move(60, 40);
+}
+
+Widget_emap_Object::~Widget_emap_Object()
+{
+    m_timer->stop();
+}
+
+QLabel *Widget_emap_Object::alarmMark(int kind) const
+{
+    switch (kind) {
+    case 0:
+        return m_motion;
+    case 1:
+        return m_inputIO;
+    case 2:
+        return m_videoloss;
+    }
+    return nullptr;
+}
+
+void Widget_emap_Object::select()
+{
+    m_selected = true;
+    m_square->update();
+}
+
+void Widget_emap_Object::unselect()
+{
+    m_selected = false;
+    m_square->update();
+}
+
+void Widget_emap_Object::setColor(const QColor &colour)
+{
+    m_colour = colour;
+    m_square->update();
+}
+
+void Widget_emap_Object::setName(const QString &name)
+{
+    m_name = name;
+    m_square->update();
+}
+
+void Widget_emap_Object::updateToolTip()
+{
+    if (m_object)
+        m_square->setToolTip(m_object->Name);
+}
+
+QString Widget_emap_Object::displayName(const QString &name)
+{
+    return name.size() <= 8 ? name : name.left(5) + QStringLiteral("...");
+}
+
+QString Widget_emap_Object::displayName() const
+{
+    return displayName(m_name);
+}
+
+bool Widget_emap_Object::anyMarkShown() const
+{
+    return !m_motion->isHidden() || !m_inputIO->isHidden() || !m_videoloss->isHidden();
+}
+
+void Widget_emap_Object::showAlarm(const Model_Alarm *alarm)
+{
+    if (!alarm)
+        return;
+    const QString tip = QStringLiteral("AlarmTime : %1  \nAlarmType : %2\nAlarmInfo  : %3")
+                            .arg(alarm->time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
+                                 alarm->typeText(), alarm->stateText);
+    if (QLabel *mark = alarmMark(alarm->kind)) {
+        mark->setPixmap(markPicture(alarm->kind));
+        mark->setToolTip(tip);
+        mark->show();
+    }
+    if (!anyMarkShown())
+        return;
+    setFixedWidth(MarkedWidth);
+    m_timer->start(BlinkMs);
+    update();
+}
+
+void Widget_emap_Object::AlarmLightFlicke()
+{
+    for (int kind = 0; kind < 3; ++kind) {
+        QLabel *mark = alarmMark(kind);
+        if (mark->pixmap().isNull()) {
+            mark->setFixedSize(20, 20);
+            mark->setPixmap(markPicture(kind));
+        } else {
+            mark->setPixmap(QPixmap());
+        }
+    }
+}
+
+void Widget_emap_Object::stopAlarm()
+{
+    setFixedWidth(Side);
+    for (QLabel *mark : {m_motion, m_inputIO, m_videoloss}) {
+        mark->setPixmap(QPixmap());
+        mark->update();
+        mark->hide();
+    }
+    m_timer->stop();
+}
+
+void Widget_emap_Object::hideAlarmMarks()
+{
+    for (QLabel *mark : {m_motion, m_inputIO, m_videoloss})
+        mark->hide();
+    setFixedWidth(Side);
+    // Nothing left to blink.
+    m_timer->stop();
+    update();
+}
+
+bool Widget_emap_Object::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_square && event->type() == QEvent::Paint)
+        paintSquare();
+    return QWidget::eventFilter(watched, event);
+}
+
+void Widget_emap_Object::paintSquare()
+{
+    QPainter painter(m_square);
+    painter.save();
+    painter.setPen(m_colour);
+    if (m_selected) {
+        const QRect r(0, 0, Side, Side);
+        const int left = r.left();
+        const int top = r.top();
+        const int right = r.right();
+        const int bottom = r.bottom();
+        // Each mark covers x1..x2, y1..y2 inclusive.
+        const auto mark = [&painter](int x1, int y1, int x2, int y2) {
+            painter.drawRect(QRect(QPoint(x1, y1), QPoint(x2, y2)).adjusted(0, 0, -1, -1));
+        };
+        mark(left + 10, top, left + 14, top + 4);
+        mark(right - 15, top, right - 11, top + 4);
+        mark(left + 10, bottom - 20, left + 14, bottom - 16);
+        mark(right - 15, bottom - 20, right - 11, bottom - 16);
+    }
+    if (m_object) {
+        QString icon;
+        if (m_object->Type == LUEmapObject::HotSpot)
+            icon = QStringLiteral("emap-hotspot");
+        else if (m_object->Type == LUEmapObject::HotRegion)
+            icon = QStringLiteral("emap-hot-region");
+        if (!icon.isEmpty())
+            painter.drawPixmap(QRect(15, 5, 30, 30), QPixmap(iconPath(icon)));
+        painter.drawText(QRect(0, 40, 60, 20), Qt::AlignHCenter | Qt::TextSingleLine,
+                         displayName());
+    }
+    painter.restore();
+}
+
+void Widget_emap_Object::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    const bool editing = m_editMode ? m_editMode() : false;
+    if (!editing)
+        stopAlarm();
+    emit eMapObjectPress();
+    event->accept();
+}
+
+void Widget_emap_Object::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    emit eMapObjectDBPress();
+    event->accept();
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class LUEmapObject;
+class Model_Alarm;
+class QLabel;
+class QTimer;
+
+// One object on a map, a channel's hot spot or a hot region: a 60 x 60
+// square with the object's icon and name in its colour, corner marks while
+// selected and, beside it, a blinking mark per alarm kind of its channel.
+class Widget_emap_Object : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Widget_emap_Object(LUEmapObject *object, QWidget *parent = nullptr);
+    ~Widget_emap_Object() override;
+
+    LUEmapObject *emapObject() const { return m_object; }
+    void select();
+    void unselect();
+    bool isSelected() const { return m_selected; }
+    void setColor(const QColor &colour);
+    QColor color() const { return m_colour; }
+    void setName(const QString &name);
+    void updateToolTip();
+    void showAlarm(const Model_Alarm *alarm);
+    void stopAlarm();
+    void hideAlarmMarks();
+    // The name as drawn: at most 8 characters, else the first 5 and "...".
+    QString displayName() const;
+    static QString displayName(const QString &name);
+
+    QWidget *square() const { return m_square; }
+    // By alarm kind: 0 motion, 1 alarm input, 2 video loss.
+    QLabel *alarmMark(int kind) const;
+    QTimer *blinkTimer() const { return m_timer; }
+
+    // Whether a left press acknowledges an alarm: the canvas answers false
+    // while it is in edit mode. Without an answer a press acknowledges.
+    void setEditModeQuery(std::function<bool()> query) { m_editMode = std::move(query); }
+
+signals:
+    void eMapObjectPress();
+    void eMapObjectDBPress();
+
+public slots:
+    void AlarmLightFlicke();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    void paintSquare();
+    bool anyMarkShown() const;
+
+    bool m_selected = false;
+    QWidget *m_square = nullptr;
+    QLabel *m_videoloss = nullptr;
+    QLabel *m_inputIO = nullptr;
+    QLabel *m_motion = nullptr;
+    QPointer<LUEmapObject> m_object;
+    QTimer *m_timer = nullptr;
+    QString m_name;
+    QColor m_colour;
+    std::function<bool()> m_editMode;
+};
