@@ -82,6 +82,7 @@ InstanceStats Instance::stats()
     s.framesIn = m_input.framesIn;
     s.framesDropped = m_input.framesDropped;
     s.framesDecoded = m_framesDecoded;
+    s.framesOverBudget = m_input.framesOverBudget;
     s.framesPresented = m_framesPresented;
     s.framesHandled = m_framesHandled;
     return s;
