@@ -67,6 +67,44 @@ function(ocellus_library name)
     target_link_libraries(${name} PUBLIC ${A_LIBS})
     ocellus_warnings(${name})
     ocellus_pch(${name})
+    if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/src(/|$)")
+        set_property(GLOBAL APPEND PROPERTY OCELLUS_CLIENT_LIBRARIES ${name})
+    endif()
+endfunction()
+
+# With OCELLUS_FUZZ_CLIENT_FROM, every client library gets a twin
+# <name>_prebuilt that stands for its archive in that build folder, with the
+# same link interface (twins in place of client libraries). Fuzz targets link
+# the twins, so the fuzz build compiles only the platform libraries and the
+# targets themselves, which are what carry the sanitizers and the coverage.
+# Runs once src/ is read, so that links added after ocellus_library count.
+function(ocellus_import_prebuilt_client)
+    if(NOT OCELLUS_FUZZ OR NOT OCELLUS_FUZZ_CLIENT_FROM)
+        return()
+    endif()
+    get_property(_client GLOBAL PROPERTY OCELLUS_CLIENT_LIBRARIES)
+    foreach(_lib ${_client})
+        get_target_property(_dir ${_lib} BINARY_DIR)
+        file(RELATIVE_PATH _rel ${PROJECT_BINARY_DIR} ${_dir})
+        set(_archive ${OCELLUS_FUZZ_CLIENT_FROM}/${_rel}/lib${_lib}.a)
+        if(NOT EXISTS ${_archive})
+            message(FATAL_ERROR "OCELLUS_FUZZ_CLIENT_FROM: ${_archive} is missing; build that folder first")
+        endif()
+        get_target_property(_links ${_lib} INTERFACE_LINK_LIBRARIES)
+        set(_mapped)
+        foreach(_l ${_links})
+            if(_l IN_LIST _client)
+                list(APPEND _mapped ${_l}_prebuilt)
+            else()
+                list(APPEND _mapped ${_l})
+            endif()
+        endforeach()
+        add_library(${_lib}_prebuilt STATIC IMPORTED GLOBAL)
+        set_target_properties(${_lib}_prebuilt PROPERTIES
+            IMPORTED_LOCATION ${_archive}
+            INTERFACE_INCLUDE_DIRECTORIES "${PROJECT_SOURCE_DIR}/src;${PROJECT_SOURCE_DIR}/platform"
+            INTERFACE_LINK_LIBRARIES "${_mapped}")
+    endforeach()
 endfunction()
 
 # ocellus_folder_library(name LIBS ...): every source file of the calling

@@ -3,7 +3,9 @@
 # point with a small main that replays the committed corpus. Either way a
 # ctest (label "fuzz" besides LABELS) runs the corpus once, so CI never
 # fuzzes; the target ocellus_fuzzers builds every fuzz target.
-# The sanitizer build (CI does one per run, see .ci/run):
+# The sanitizer build (CI does one per run, see .ci/run and
+# scripts/fuzz-replay.sh, which links the client libraries of the test build
+# through OCELLUS_FUZZ_CLIENT_FROM):
 #   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DOCELLUS_FUZZ=ON
 #   cmake --build build-fuzz --target ocellus_fuzzers && ctest --test-dir build-fuzz -L fuzz
 include_guard(GLOBAL)
@@ -16,7 +18,15 @@ endif()
 function(ocellus_fuzz_target name)
     cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${A_SOURCES})
-    target_link_libraries(${name} PRIVATE ${A_LIBS})
+    set(_libs)
+    foreach(_l ${A_LIBS})
+        if(TARGET ${_l}_prebuilt)
+            list(APPEND _libs ${_l}_prebuilt)
+        else()
+            list(APPEND _libs ${_l})
+        endif()
+    endforeach()
+    target_link_libraries(${name} PRIVATE ${_libs})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     ocellus_warnings(${name})
     if(OCELLUS_FUZZ)

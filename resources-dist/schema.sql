@@ -148,6 +148,10 @@ END;
 CREATE INDEX IdxSystemLogTime ON TSystemLog(HappenTime);
 CREATE INDEX IdxOperationLogTime ON TOperationLog(HappenTime);
 CREATE INDEX IdxAlarmLogTime ON TAlarmLog(HappenTime);
+-- Rights are read and written per user and node: without these a user
+-- saved over a large installation scanned the whole table once a channel.
+CREATE INDEX IdxChannelRightUser ON TChannelRight(UserID, GroupChannelID);
+CREATE INDEX IdxDeviceRightUser ON TDeviceRight(UserID, DeviceID);
 
 -- Channels that a virtual device (a TDevice row with IsVirtualDevice set)
 -- borrows from real devices, in the order of RowNo. A row whose real device

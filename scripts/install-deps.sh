@@ -6,7 +6,7 @@ set -euo pipefail
 PKGS=(
     # toolchain
     build-essential cmake ninja-build ccache pkg-config git
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev lld
     # Qt 6
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-multimedia-dev
     qt6-httpserver-dev qt6-websockets-dev libgl-dev libvulkan-dev libxkbcommon-dev

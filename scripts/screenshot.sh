@@ -13,7 +13,8 @@
 #                 scene1-teal (--scene 1 --teal), scene2, scene3 (--scene 2|3)
 #   configdemo    config-page0, config-page1, config-page2 (--page 0|1|2), on 900x660
 #   accountsdemo  accounts-login, accounts-login-refused, accounts-addsuper,
-#                 accounts-addsuper-refused, accounts-lock (--scene login|...)
+#                 accounts-addsuper-refused, accounts-lock, accounts-users,
+#                 accounts-editor, accounts-log (--scene login|...)
 #   devicesdemo   devices-add, devices-add-refused, devices-modify, devices-virtual,
 #                 devices-name, devices-password, devices-password-refused, devices-items,
 #                 devices-tree-drag, devices-import, devices-devicepage, devices-wizard0,
@@ -57,7 +58,7 @@ configdemo)
     size=900x660
     ;;
 accountsdemo)
-    for scene in login login-refused addsuper addsuper-refused lock; do
+    for scene in login login-refused addsuper addsuper-refused lock users editor log; do
         usual+=("accounts-$scene=--scene $scene")
     done
     ;;

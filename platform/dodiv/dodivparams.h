@@ -1,9 +1,8 @@
 /*
  * Device parameter records of the maker's family, exchanged byte for byte
  * through DODivQueryParam / DODivSetParam and their siblings. Each record
- * keeps its exact offsets (checked below). Issues that add remote
- * configuration pages add their records here and their descriptors to the
- * device emulator's parameter table.
+ * keeps its exact offsets (checked below). A parameter's sizes and rules
+ * are one row of dodivparamlist.h, built from these records.
  */
 #ifndef DODIVPARAMS_H
 #define DODIVPARAMS_H
@@ -15,7 +14,9 @@ extern "C" {
 #endif
 
 enum {
+    DODIV_PARAM_FOUND_CAMERAS = 310, /* DODivFoundCamera per camera, temporary */
     DODIV_PARAM_DEVICE_INFO = 502, /* DODivParamDeviceInfo, head only */
+    DODIV_PARAM_DISKS = 503,       /* DODivHddHead + DODivHddDisk per disk */
     DODIV_PARAM_USERS = 505,       /* 48-byte head + DODivUserRecord per account */
     DODIV_PARAM_COLOR = 508,       /* DODivColorRecord per channel */
     DODIV_PARAM_NETWORK = 511,     /* DODivNetworkRecord, head only */
@@ -46,6 +47,47 @@ typedef struct DODivParamDeviceInfo
     char text292[48];     /* 292 */
     char text340[212];    /* 340 */
 } DODivParamDeviceInfo;
+
+/* 503: the overwrite choice that applies to every disk, 528 bytes. */
+typedef struct DODivHddHead
+{
+    int32_t size;          /* 528 */
+    uint8_t overwrite;     /* 4: index of the overwrite choice */
+    uint8_t reserved5;     /* 5 */
+    uint8_t number_by_row; /* 6: non-zero: disks are numbered by row, not by mask */
+    uint8_t reserved7[521];
+} DODivHddHead;
+
+/* 503: one disk (a camera's SD card), 48 bytes; sizes in KiB. */
+typedef struct DODivHddDisk
+{
+    uint32_t reserved0;
+    uint32_t disk_mask; /* 4: one bit per disk position */
+    uint64_t state;     /* 8: 0 absent, 1-5 known states */
+    uint64_t size_a;    /* 16: free space */
+    uint64_t size_b;    /* 24: capacity */
+    uint64_t value_c;   /* 32 */
+    uint8_t reserved40[8];
+} DODivHddDisk;
+
+/* 310: a camera a recorder found on its network, 336 bytes. */
+typedef struct DODivFoundCamera
+{
+    uint32_t reserved0;
+    uint8_t address[4]; /* 4 */
+    uint8_t netmask[4]; /* 8 */
+    uint8_t reserved12[12];
+    uint32_t port;      /* 24 */
+    uint8_t reserved28[4];
+    char model[80];     /* 32 */
+    uint8_t reserved112[40];
+    char mac[36];       /* 152 */
+    uint8_t reserved188[48];
+    char firmware[36];  /* 236 */
+    uint8_t reserved272[24];
+    char name[36];      /* 296 */
+    uint8_t reserved332[4];
+} DODivFoundCamera;
 
 /* 505: head of the account list. */
 typedef struct DODivUsersHead
@@ -182,6 +224,21 @@ DODIV_CHECK_OFFSET(DODivParamDeviceInfo, serial, 225);
 DODIV_CHECK_OFFSET(DODivParamDeviceInfo, value244, 244);
 DODIV_CHECK_OFFSET(DODivParamDeviceInfo, mac, 256);
 DODIV_CHECK_OFFSET(DODivParamDeviceInfo, text340, 340);
+DODIV_CHECK_SIZE(DODivHddHead, 528);
+DODIV_CHECK_OFFSET(DODivHddHead, overwrite, 4);
+DODIV_CHECK_OFFSET(DODivHddHead, number_by_row, 6);
+DODIV_CHECK_SIZE(DODivHddDisk, 48);
+DODIV_CHECK_OFFSET(DODivHddDisk, disk_mask, 4);
+DODIV_CHECK_OFFSET(DODivHddDisk, state, 8);
+DODIV_CHECK_OFFSET(DODivHddDisk, size_a, 16);
+DODIV_CHECK_OFFSET(DODivHddDisk, size_b, 24);
+DODIV_CHECK_OFFSET(DODivHddDisk, value_c, 32);
+DODIV_CHECK_SIZE(DODivFoundCamera, 336);
+DODIV_CHECK_OFFSET(DODivFoundCamera, port, 24);
+DODIV_CHECK_OFFSET(DODivFoundCamera, model, 32);
+DODIV_CHECK_OFFSET(DODivFoundCamera, mac, 152);
+DODIV_CHECK_OFFSET(DODivFoundCamera, firmware, 236);
+DODIV_CHECK_OFFSET(DODivFoundCamera, name, 296);
 DODIV_CHECK_SIZE(DODivUsersHead, 48);
 DODIV_CHECK_SIZE(DODivUserRecord, 272);
 DODIV_CHECK_OFFSET(DODivUserRecord, password, 8);

@@ -209,15 +209,6 @@ bool logIn(Settings &settings)
 // Each returns an empty text when it succeeded, else the one line that ends
 // the start.
 
-void setUpApplication()
-{
-    QCoreApplication::addLibraryPath(
-        QDir(appDirPath()).absoluteFilePath(QStringLiteral("plugins")));
-    // Qt 6 reads and writes UTF-8 throughout; no codec needs to be set.
-    QApplication::setStyle(new LuProxyStyle);
-    initApplicationValues(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
-}
-
 QString distIniPath()
 {
     return appDirPath() + QStringLiteral("default.ini");
@@ -343,7 +334,7 @@ Window_Main *showMainWindow(CSingleApp &app, LuSplashScreen *splash)
     Service::setMainWindow(mainWindow);
     mainWindow->setObjectName(QStringLiteral("mainwindow"));
     mainWindow->setWindowIcon(QIcon(appWindowIconPath()));
-    mainWindow->setWindowTitle(appBaseName());
+    mainWindow->setWindowTitle(productNameOf(appBaseName()));
     mainWindow->show();
     splash->finish(mainWindow);
     delete splash;
@@ -399,6 +390,15 @@ void shutDown(int result)
 
 } // namespace
 
+void setUpApplication(const QString &baseName)
+{
+    QCoreApplication::addLibraryPath(
+        QDir(appDirPath()).absoluteFilePath(QStringLiteral("plugins")));
+    // Qt 6 reads and writes UTF-8 throughout; no codec needs to be set.
+    QApplication::setStyle(new LuProxyStyle);
+    initApplicationValues(baseName);
+}
+
 QString installClientFiles()
 {
     for (QString (*step)() : {readShippedSettings, installSettingsFile, installDatabase, checkDatabase}) {
@@ -408,6 +408,150 @@ QString installClientFiles()
     return QString();
 }
 
+// Declared in the order they are built; they go in the reverse order, so
+// the device libraries are released only after the service locator has
+// gone with the devices and their sessions, and the person's answers are
+// there until then.
+struct ClientSession::Parts
+{
+    explicit Parts(CSingleApp &application) : app(application) {}
+
+    CSingleApp &app;
+    QTranslator translator;
+    bool translatorInstalled = false;
+    bool devicesPrepared = false;
+    WidgetUserPrompt prompt;
+    bool promptInstalled = false;
+    std::unique_ptr<Model_ServiceLocator> serviceLocator;
+    std::unique_ptr<TerminationWatcher> termination;
+    bool endRequested = false;
+    QPointer<Window_Main> mainWindow;
+    bool languageLoaded = false;
+    QString failure;
+};
+
+ClientSession::ClientSession(CSingleApp &app) : d(std::make_unique<Parts>(app)) {}
+
+ClientSession::~ClientSession()
+{
+    delete d->mainWindow;
+    d->termination.reset();
+    d->serviceLocator.reset();
+    if (d->promptInstalled)
+        UserPrompt::install(nullptr);
+    if (d->devicesPrepared)
+        DevCleanup();
+    if (d->languageLoaded)
+        freeLanguageTable();
+    if (d->translatorInstalled)
+        QCoreApplication::removeTranslator(&d->translator);
+}
+
+ClientSession::Start ClientSession::start()
+{
+    // A request to end while a login form is open ends its dialog: the login
+    // is then refused and the client ends with 0. One that comes before the
+    // event loop runs ends the client as soon as it would start; between
+    // the steps of the start they are asked for, so a request while the
+    // files are installed ends the client after the step at hand.
+    d->termination = std::make_unique<TerminationWatcher>();
+    QObject::connect(d->termination.get(), &TerminationWatcher::terminationRequested, &d->app,
+                     [parts = d.get()] {
+                         parts->endRequested = true;
+                         QCoreApplication::exit(0);
+                     });
+    for (QString (*step)() : {installClientFiles, installUpdateSettings}) {
+        if (QString failure = step(); !failure.isEmpty()) {
+            d->failure = std::move(failure);
+            return Start::Failed;
+        }
+        if (d->termination->requested())
+            return Start::NotLoggedIn;
+    }
+    applyEditionLimits();
+    d->translatorInstalled = true;
+    if (QString failure = loadLanguage(d->translator); !failure.isEmpty()) {
+        d->failure = std::move(failure);
+        return Start::Failed;
+    }
+    d->languageLoaded = true;
+    // The device libraries run from here on, with transport encryption.
+    DevPrepare();
+    DevSetEncryption(0, 1);
+    d->devicesPrepared = true;
+
+    UserPrompt::install(&d->prompt);
+    d->promptInstalled = true;
+    d->serviceLocator = std::make_unique<Model_ServiceLocator>();
+    d->serviceLocator->createCoreServices();
+    purgeExpiredLogs();
+    applyStyleSheet(d->app);
+
+    if (d->termination->requested() || !logIn(*Service::getSettings()))
+        return Start::NotLoggedIn;
+
+    auto *splash = new LuSplashScreen;
+    LUDevicesModel::setLoginsDeferred(true);
+    d->serviceLocator->createModels();
+    Window_Main *mainWindow = showMainWindow(d->app, splash);
+    d->mainWindow = mainWindow;
+    new LoginsAfterFirstPaint(mainWindow, Service::getDevicesModel());
+    // A request that came while the models loaded ends the client before
+    // the wizard or an update opens.
+    if (d->termination->requested())
+        d->endRequested = true;
+    if (!d->endRequested) {
+        if (const LUUser *user = Service::getCurUser();
+            user && user->Type == LUUser::SuperUser && user->LoginTimes == 1)
+            mainWindow->startWizard();
+        mainWindow->enableFirmwareUpgradePopup();
+        if (Service::getSettings()->editionFlag(3) || Service::getSettings()->editionFlag(2))
+            mainWindow->startAppUpdate();
+    }
+
+    // From here a request to end closes the main window without a question,
+    // so the windows are remembered and the devices logged out as at any
+    // close.
+    QObject::disconnect(d->termination.get(), nullptr, &d->app, nullptr);
+    // A modal dialog open at that time (the lock, a question) runs a loop
+    // of its own that the closed window does not end: every loop is left.
+    QObject::connect(d->termination.get(), &TerminationWatcher::terminationRequested, mainWindow,
+                     [mainWindow] {
+                         mainWindow->setConfirmClose(false);
+                         mainWindow->close();
+                         QCoreApplication::exit(0);
+                     });
+    // One that came while the window was being built closes it the same way.
+    if (d->endRequested) {
+        mainWindow->setConfirmClose(false);
+        mainWindow->close();
+    }
+    return Start::Shown;
+}
+
+QString ClientSession::failure() const
+{
+    return d->failure;
+}
+
+Window_Main *ClientSession::mainWindow() const
+{
+    return d->mainWindow;
+}
+
+bool ClientSession::endRequested() const
+{
+    return d->endRequested;
+}
+
+void ClientSession::finish(int result)
+{
+    delete d->mainWindow;
+    shutDown(result);
+    // shutDown freed the texts.
+    d->languageLoaded = false;
+}
+
 int runClient(int argc, char **argv)
 {
     MiniDumper dumper(true);
@@ -415,74 +559,18 @@ int runClient(int argc, char **argv)
     if (app.isRunning())
         return 0;
     dropOffscreenPlatformNotices();
+    setUpApplication(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
 
-    setUpApplication();
-    for (QString (*step)() : {installClientFiles, installUpdateSettings}) {
-        if (const QString failure = step(); !failure.isEmpty())
-            return startupFailure(failure);
-    }
-    applyEditionLimits();
-    QTranslator translator;
-    if (const QString failure = loadLanguage(translator); !failure.isEmpty())
-        return startupFailure(failure);
-    // The device libraries run from here on, with transport encryption. They
-    // are released on every way out, and only after the service locator has
-    // gone with the devices and their sessions.
-    DevPrepare();
-    DevSetEncryption(0, 1);
-    const QScopeGuard releaseDevices([] { DevCleanup(); });
-
-    WidgetUserPrompt prompt;
-    UserPrompt::install(&prompt);
-    const QScopeGuard uninstallPrompt([] { UserPrompt::install(nullptr); });
-    Model_ServiceLocator serviceLocator;
-    serviceLocator.createCoreServices();
-    purgeExpiredLogs();
-    applyStyleSheet(app);
-
-    // A request to end while a login form is open ends its dialog: the login
-    // is then refused and the client ends with 0. One that comes before the
-    // event loop runs ends the client as soon as it would start.
-    bool endRequested = false;
-    TerminationWatcher termination;
-    QObject::connect(&termination, &TerminationWatcher::terminationRequested, &app,
-                     [&endRequested] {
-                         endRequested = true;
-                         QCoreApplication::exit(0);
-                     });
-    if (!logIn(*Service::getSettings())) {
-        freeLanguageTable();
+    ClientSession session(app);
+    switch (session.start()) {
+    case ClientSession::Start::Failed:
+        return startupFailure(session.failure());
+    case ClientSession::Start::NotLoggedIn:
         return 0;
+    case ClientSession::Start::Shown:
+        break;
     }
-
-    auto *splash = new LuSplashScreen;
-    LUDevicesModel::setLoginsDeferred(true);
-    serviceLocator.createModels();
-    Window_Main *mainWindow = showMainWindow(app, splash);
-    new LoginsAfterFirstPaint(mainWindow, Service::getDevicesModel());
-    if (const LUUser *user = Service::getCurUser();
-        user && user->Type == LUUser::SuperUser && user->LoginTimes == 1)
-        mainWindow->startWizard();
-    mainWindow->enableFirmwareUpgradePopup();
-    if (Service::getSettings()->editionFlag(3) || Service::getSettings()->editionFlag(2))
-        mainWindow->startAppUpdate();
-
-    // From here a request to end closes the main window without a question,
-    // so the windows are remembered and the devices logged out as at any
-    // close.
-    QObject::disconnect(&termination, nullptr, &app, nullptr);
-    QObject::connect(&termination, &TerminationWatcher::terminationRequested, mainWindow,
-                     [mainWindow] {
-                         mainWindow->setConfirmClose(false);
-                         mainWindow->close();
-                     });
-    // One that came while the window was being built closes it the same way.
-    if (endRequested) {
-        mainWindow->setConfirmClose(false);
-        mainWindow->close();
-    }
-    const int result = endRequested ? 0 : app.exec();
-    delete mainWindow;
-    shutDown(result);
+    const int result = session.endRequested() ? 0 : app.exec();
+    session.finish(result);
     return result;
 }

@@ -9,9 +9,11 @@
 namespace {
 
 int s_pipe[2] = {-1, -1};
+volatile sig_atomic_t s_requested = 0;
 
 void onSignal(int signalNumber)
 {
+    s_requested = 1;
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     // Only write() is allowed here; a full pipe means a request is pending.
     [[maybe_unused]] ssize_t n = ::write(s_pipe[1], &byte, 1);
@@ -38,6 +40,11 @@ TerminationWatcher::~TerminationWatcher()
 {
     signal(SIGTERM, SIG_DFL);
     signal(SIGINT, SIG_DFL);
+}
+
+bool TerminationWatcher::requested() const
+{
+    return s_requested != 0;
 }
 
 void TerminationWatcher::readSignal()

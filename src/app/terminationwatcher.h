@@ -14,6 +14,10 @@ public:
     explicit TerminationWatcher(QObject *parent = nullptr);
     ~TerminationWatcher() override;
 
+    // A request came, whether or not an event loop has delivered it yet:
+    // the start-up asks between its steps, which run no event loop.
+    bool requested() const;
+
 signals:
     void terminationRequested(int signalNumber);
 

@@ -45,6 +45,13 @@ QString appDirPath()
     return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+QString productNameOf(const QString &baseName)
+{
+    if (baseName.isEmpty())
+        return baseName;
+    return baseName.left(1).toUpper() + baseName.mid(1);
+}
+
 void initApplicationValues(const QString &baseName)
 {
     appMaxPlaybackChannels() = 4;

@@ -10,6 +10,7 @@
 #include "data/dataservices.h"
 #include "data/lulog.h"
 #include "openviews.h"
+#include "rightswriter.h"
 
 #include <memory>
 
@@ -70,9 +71,32 @@ bool LUUsersModel::mayAdd(const LUUser &user) const
 
 int LUUsersModel::addUser(LUUser *user)
 {
-    if (!mayAdd(*user) || LUUserTable().insertUser(*user) != LUUserTable::Inserted) {
+    return addUser(user, {});
+}
+
+int LUUsersModel::addUser(LUUser *user, const AlsoWrite &alsoWrite)
+{
+    if (!mayAdd(*user)) {
         delete user;
         return -2;
+    }
+    int result = 0;
+    auto writes = [&] {
+        if (LUUserTable().insertUser(*user) != LUUserTable::Inserted) {
+            result = -2;
+            return false;
+        }
+        if (alsoWrite && !alsoWrite(*user)) {
+            result = NotCommitted;
+            return false;
+        }
+        return true;
+    };
+    DbConnection db;
+    const bool committed = alsoWrite ? RightsWriter::inTransaction(db, writes) : writes();
+    if (!committed) {
+        delete user;
+        return result == 0 ? NotCommitted : result;
     }
     if (user->Type != LUUser::SuperUser)
         logAddUser();
@@ -85,6 +109,11 @@ int LUUsersModel::addUser(LUUser *user)
 
 int LUUsersModel::modifyUser(const LUUser &edited)
 {
+    return modifyUser(edited, {});
+}
+
+int LUUsersModel::modifyUser(const LUUser &edited, const AlsoWrite &alsoWrite)
+{
     for (int row = 0; row < m_users.size(); ++row) {
         LUUser *user = m_users[row];
         if (user->ID != edited.ID)
@@ -94,9 +123,22 @@ int LUUsersModel::modifyUser(const LUUser &edited)
         // he is rather than showing what the table does not hold.
         LUUser written;
         written.assign(edited);
-        bool matched = false;
-        if (!LUUserTable().updateUser(written, &matched) || !matched)
-            return -2;
+        int result = 0;
+        auto writes = [&] {
+            bool matched = false;
+            if (!LUUserTable().updateUser(written, &matched) || !matched) {
+                result = -2;
+                return false;
+            }
+            if (alsoWrite && !alsoWrite(written)) {
+                result = NotCommitted;
+                return false;
+            }
+            return true;
+        };
+        DbConnection db;
+        if (!(alsoWrite ? RightsWriter::inTransaction(db, writes) : writes()))
+            return result == 0 ? NotCommitted : result;
         user->assign(written);
         logModifyUser();
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 class LUGroup;
 class LUUser;
 
@@ -20,13 +22,26 @@ public:
 
     void reload();
 
+    // Further statements of an add or a modify, run on this thread's
+    // connection inside the transaction of the user row; false rolls the
+    // whole change back.
+    using AlsoWrite = std::function<bool(const LUUser &written)>;
+    static constexpr int NotCommitted = -3;
+
     // Takes the record over. 0 added; -2 refused (name taken, statement
     // failed, or a user the logged-in user may not create), record deleted.
     int addUser(LUUser *user);
+    // The same, with the further writes in one transaction with the row:
+    // NotCommitted (record deleted) when they or the transaction fail. The
+    // row and the log entry appear only once everything is committed.
+    int addUser(LUUser *user, const AlsoWrite &alsoWrite);
     // Writes the edited record (the caller keeps it) and copies it into the
     // model's record with the same ID. 0 done, -1 no such record, -2 not
     // written (statement failed, or name, type or parent differ from the row).
     int modifyUser(const LUUser &edited);
+    // The same in one transaction with the further writes; NotCommitted
+    // leaves the table and the model's record as they were.
+    int modifyUser(const LUUser &edited, const AlsoWrite &alsoWrite);
     // Removes the users and everybody below them. 0 done; -1 a record not in
     // the model, the logged-in user himself, or a caller who may not remove
     // users; -2 a delete failed.

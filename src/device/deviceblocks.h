@@ -63,25 +63,47 @@ inline QByteArray text(const QByteArray &block, qsizetype at, qsizetype width)
 
 } // namespace DeviceBlocks
 
-// Sizes and offsets of the device information block that the client reads.
+// Sizes and offsets of the device information block that the client reads
+// (offsets within the block; a record of the device library begins 8 bytes
+// earlier).
 namespace DevInfo {
 inline constexpr int Size = 1232;
+inline constexpr int TypeField = 0; // 64 bits: low word model, high word family
 inline constexpr int IdText = 80;
 inline constexpr int IdTextWidth = 40;
-inline constexpr int Ability = 120;
+inline constexpr int Ability = 120; // bit 0 of its first byte: writes accepted
 inline constexpr int ChannelCount = 166;
-inline constexpr int NewPassword = 173;
+inline constexpr int AlarmPageCount = 168;
+inline constexpr int NewPassword = 173; // also the user-rights flag
 inline constexpr int Talk = 185;
+inline constexpr int MobileHidden = 223;
 inline constexpr int Flags228 = 228;
 inline constexpr int Flags229 = 229;
 inline constexpr int Flags230 = 230;
 inline constexpr int Flags231 = 231;
+inline constexpr int Flags232 = 232;
+inline constexpr int FamilyCode = 234;
 inline constexpr int ReportChoice = 240;
-inline constexpr int StateSubscription = 244;
+inline constexpr int StateSubscription = 244; // low 4 bits: the hybrid nibble
 inline constexpr int AnalogChannels = 245;
 inline constexpr int Flags247 = 247;
 inline constexpr int StrictLogin = 285;
+inline constexpr int RemoteSearchLog = 286;
+inline constexpr int Flags287 = 287;
 inline constexpr int Flags416 = 416;
+
+inline quint32 familyValue(const QByteArray &info)
+{
+    return quint32(DeviceBlocks::u64(info, TypeField) >> 32);
+}
+inline quint32 modelWord(const QByteArray &info)
+{
+    return quint32(DeviceBlocks::u64(info, TypeField));
+}
+inline int hybridNibble(const QByteArray &info)
+{
+    return DeviceBlocks::u8(info, StateSubscription) & 0x0F;
+}
 
 // Bits 40 to 43 of the first 64-bit value.
 inline int deviceKind(const QByteArray &info)

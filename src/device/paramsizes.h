@@ -2,11 +2,10 @@
 
 #include <optional>
 
-// The sizes of the caller's buffers in a parameter write, from the client's
-// own table of the maker's parameter records (dodiv/dodivparams.h). The
-// library would take the element size a device announced at login and read
-// that much of the caller's buffer; these are the sizes the caller built.
-// Each remote configuration page adds its parameters to the table.
+// The sizes of the caller's buffers in a parameter write, from the one list
+// of the maker's parameters (dodiv/dodivparamlist.h). The library would take
+// the element size a device announced at login and read that much of the
+// caller's buffer; these are the sizes the caller built.
 struct ParamSizes
 {
     int headSize = 0;

@@ -1,5 +1,6 @@
 #include "widget_wizard_first.h"
 
+#include "core/appglobals.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 
@@ -48,7 +49,7 @@ Widget_Wizard_First::Widget_Wizard_First(QWidget *parent) : QFrame(parent)
     verticalLayout->addWidget(label_2);
 
     const QString name = baseNameOf(QCoreApplication::applicationFilePath());
-    label->setText(paragraph(languageText(1197)).arg(name));
+    label->setText(paragraph(languageText(1197)).arg(productNameOf(name)));
     label_2->setText(paragraph(languageText(1198)));
     if (Service::getSettings()->editionFlag(FlagOwnWelcome)) {
         label->setText(QStringLiteral("<html><head><body style='font:20px;'><p>Welcome to the "

@@ -44,7 +44,11 @@ Widget_MainView_LayoutMenu::Widget_MainView_LayoutMenu(QWidget *parent) : QFrame
         // The application style sheet styles the buttons by this name.
         button->setObjectName(QStringLiteral("toolbutton"));
         grid->addWidget(button, i / Columns, i % Columns);
-        connect(button, &QToolButton::clicked, this, [this, i] { emit currentIndexChanged(i); });
+        // A choice is made at once: the popup goes, as a menu does.
+        connect(button, &QToolButton::clicked, this, [this, i] {
+            hide();
+            emit currentIndexChanged(i);
+        });
         m_buttons[i] = button;
     }
     setWindowFlags(Qt::Popup);

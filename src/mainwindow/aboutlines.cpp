@@ -1,5 +1,6 @@
 #include "aboutlines.h"
 
+#include "core/appglobals.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 
@@ -20,7 +21,7 @@ QString executableBaseName()
 
 QString program()
 {
-    return languageText(0) + QStringLiteral(" : ") + executableBaseName();
+    return languageText(0) + QStringLiteral(" : ") + productNameOf(executableBaseName());
 }
 
 QString version()

@@ -2,6 +2,8 @@
 
 #include "window_main.h"
 
+#include "accounts/widget_accountmanagement.h"
+#include "accounts/widget_log.h"
 #include "core/iconpath.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
@@ -101,9 +103,11 @@ PageKind builtInKind(ViewType kind)
         return plainKind<widget_local_playback>();
     case ViewType::Playback:
         return plainKind<Widget_Playback>();
-    case ViewType::ControlPanel:
     case ViewType::Log:
+        return plainKind<Widget_Log>();
     case ViewType::Account:
+        return plainKind<Widget_AccountManagement>();
+    case ViewType::ControlPanel:
     case ViewType::EMap:
     case ViewType::AlarmConfig:
         break;

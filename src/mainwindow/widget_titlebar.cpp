@@ -35,7 +35,7 @@ Widget_TitleBar::Widget_TitleBar(QWidget *parent)
         m_logo->setPixmap(logo.scaled(24, 24, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     m_logo->setObjectName(QStringLiteral("logo"));
     m_title->setObjectName(QStringLiteral("title"));
-    m_title->setText(appBaseName());
+    m_title->setText(productNameOf(appBaseName()));
     m_title->setAlignment(Qt::AlignCenter);
     // The title lies under the buttons; clicks on it belong to the bar.
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);

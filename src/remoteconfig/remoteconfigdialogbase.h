@@ -5,11 +5,8 @@
 
 #include <QPointer>
 
+class RemoteSetWidget;
 
-// The remote configuration dialog of one device, run modally by its caller.
-// Stand-in until the remote configuration pages exist: it names the device
-// and says that its configuration pages are not available in this build;
-// it reads and writes nothing on the device.
 // Whether the firmware-upgrade dialog may pop up when a device reports an
 // upgrade. The start-up routine allows it once the main window is shown;
 // until then reports only update the device's progress. The dialog itself
@@ -17,6 +14,11 @@
 void setFtpUpgradePopupEnabled(bool enabled);
 bool ftpUpgradePopupEnabled();
 
+// The remote configuration dialog of one online device, run modally by its
+// caller: the title bar over the remote configuration window, which it
+// fills from the device (session, a fresh copy of the device-information
+// block, the connection's user name and password, the IP-channel records)
+// before the window builds its menu and opens the first page.
 class RemoteConfigDialogBase : public Dialog_Base
 {
     Q_OBJECT
@@ -25,7 +27,17 @@ public:
     ~RemoteConfigDialogBase() override;
 
     LUDevice *device() const { return m_device; }
+    RemoteSetWidget *remoteSetWidget() const { return m_window; }
+
+public slots:
+    void moveWindow(const QPoint &offset);
+    void doCloseDialog();
+    // Every way out stops the pages' previews and awaited tests first.
+    void done(int result) override;
 
 private:
+    bool fillDeviceInfo();
+
+    RemoteSetWidget *m_window;
     QPointer<LUDevice> m_device;
 };

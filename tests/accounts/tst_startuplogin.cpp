@@ -204,7 +204,7 @@ void TestStartupLogin::autoCreatedSuperUserStartsStraightIn()
     const Run run = start(QStringLiteral("cancel"));
     // The super user's first login opens the first-run wizard.
     QCOMPARE(run.lines, (QStringList{"dialog=Widget_Wizard",
-                                     "window=tst_startuplogin user=admin type=0", "exit=0"}));
+                                     "window=Tst_startuplogin user=admin type=0", "exit=0"}));
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(column(QStringLiteral("SELECT LoginTimes FROM TUser WHERE Name = 'admin'")),
              QStringLiteral("1"));
@@ -218,7 +218,7 @@ void TestStartupLogin::firstStartAsksForTheSuperUser()
 {
     const Run run = start(QStringLiteral("register:boss:secret9:0"));
     QCOMPARE(run.lines, (QStringList{"dialog=Widget_Account_AddSupper", "dialog=Widget_Wizard",
-                                     "window=tst_startuplogin user=boss type=0", "exit=0"}));
+                                     "window=Tst_startuplogin user=boss type=0", "exit=0"}));
     QCOMPARE(column(QStringLiteral("SELECT count(*) FROM TUser")), QStringLiteral("1"));
 }
 
@@ -233,11 +233,11 @@ void TestStartupLogin::refusingTheFirstSuperUserEnds()
 void TestStartupLogin::rememberedUserAndTheLoginDialog()
 {
     Run run = start(QStringLiteral("register:boss:secret9:1"));
-    QCOMPARE(run.lines.value(2), QStringLiteral("window=tst_startuplogin user=boss type=0"));
+    QCOMPARE(run.lines.value(2), QStringLiteral("window=Tst_startuplogin user=boss type=0"));
 
     // Remembered: straight in, and no wizard after the first login.
     run = start(QStringLiteral("cancel"));
-    QCOMPARE(run.lines, (QStringList{"window=tst_startuplogin user=boss type=0", "exit=0"}));
+    QCOMPARE(run.lines, (QStringList{"window=Tst_startuplogin user=boss type=0", "exit=0"}));
     QCOMPARE(column(QStringLiteral("SELECT LoginTimes FROM TUser WHERE Name = 'boss'")),
              QStringLiteral("2"));
 
@@ -245,7 +245,7 @@ void TestStartupLogin::rememberedUserAndTheLoginDialog()
     writeSettings({{QStringLiteral("autoLogin/username"), QStringLiteral("ghost")}});
     run = start(QStringLiteral("login:boss:secret9"));
     QCOMPARE(run.lines, (QStringList{"dialog=Widget_Account_Login",
-                                     "window=tst_startuplogin user=boss type=0", "exit=0"}));
+                                     "window=Tst_startuplogin user=boss type=0", "exit=0"}));
     QCOMPARE(column(QStringLiteral("SELECT LoginTimes FROM TUser WHERE Name = 'boss'")),
              QStringLiteral("3"));
 

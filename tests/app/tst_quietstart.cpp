@@ -72,8 +72,8 @@ void TestQuietStart::standardError()
         return true;
     };
     QTRY_VERIFY_WITH_TIMEOUT(reachedAll(), 20000);
-    // The end request is handled once the dialog's or the window's event loop runs.
-    QTest::qWait(500);
+    // The request comes at once: the client watches for it from its start,
+    // whichever step it is in.
     ::kill(pid_t(client.processId()), SIGTERM);
     QVERIFY(client.waitForFinished(20000));
     QCOMPARE(client.exitStatus(), QProcess::NormalExit);

@@ -120,10 +120,8 @@ void TestStartup::firstStartCreatesSettingsAndFolders()
     QSettings settings(ini, QSettings::IniFormat);
     QCOMPARE(settings.value(QStringLiteral("function-customize/company_name")).toString(),
              QStringLiteral("veltrano"));
-    // A request to end (as a session logout sends) ends it cleanly once the
-    // client waits for its first user; the settings file comes earlier, so
-    // a loaded machine needs time to get there.
-    QTest::qWait(2000);
+    // A request to end (as a session logout sends) ends it cleanly in
+    // whatever step of its start the client is.
     ::kill(pid_t(client->processId()), SIGTERM);
     QCOMPARE(exitCodeOf(client), 0);
 }

@@ -420,6 +420,7 @@ void TestDeviceFacade::searchSlots()
     QCOMPARE(DevStopSearchDevice(-1), 0);
     QCOMPARE(DevStartSearchDevice(-1, &target), 0);
     QCOMPARE(DevStopSearchDevice(-1), 0);
+    // The span of a search (500 ms): a second end event would come in it.
     QTest::qWait(600);
     QCOMPARE(receiver.count(SearchDeviceEventType), 1);
 }

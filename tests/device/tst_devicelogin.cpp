@@ -140,6 +140,7 @@ void TestDeviceLogin::secondLoginReplacesTheFirstSession()
         dvr.login();
         dvr.login(); // still connecting: the first session goes
         QTRY_COMPARE_WITH_TIMEOUT(dvr.getLoginState(), int(LUDevice::Online), 8000);
+        // No second session may follow; nothing marks that but a span.
         QTest::qWait(300);
         QCOMPARE(sessions("dvr"), 1);
         dvr.logout();

@@ -115,6 +115,7 @@ void TestDeviceMedia::previewPaintsTheChannel()
 
     DevStopPreview(login.session, live.handle);
     const int seen = int(live.pane.events.size());
+    // Frames came every 40 ms: an event after the stop would show here.
     QTest::qWait(200);
     QCOMPARE(int(live.pane.events.size()), seen);
 }
@@ -134,7 +135,15 @@ void TestDeviceMedia::localRecordAndCaptureOfALiveStream()
     copyPath(record.recordPath, dir.filePath(QStringLiteral("live.mp4")));
     copyPath(record.picturePath, dir.filePath(QStringLiteral("live.png")));
     QCOMPARE(DevStartLocalRecordFile(login.session, instance, &record), 0);
-    QTest::qWait(2500);
+    // The file grows a group of pictures at a time once the player passed
+    // the next key frame: grown twice past its header, it holds more than
+    // a second of the stream.
+    const QString file = dir.filePath(QStringLiteral("live.mp4"));
+    qint64 size = 0;
+    for (int growth = 0; growth < 3; ++growth) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > size, 20000);
+        size = QFileInfo(file).size();
+    }
     qint64 first = 0, last = 0;
     QCOMPARE(DevStopLocalRecord(login.session, instance, &first, &last, 0, 0), 0);
     QVERIFY2(last - first >= 1000000, qPrintable(QString::number(last - first)));

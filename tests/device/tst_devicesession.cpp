@@ -84,6 +84,8 @@ void TestDeviceSession::loginDeviceInformationAndLogout()
     login->logout();
     const int seen = int(receiver.events.size());
     QVERIFY(devsim.ok(cmd("notice", {{"code", 306}})));
+    // The device pushes the notice at once; nothing marks that it did not
+    // arrive but the span.
     QTest::qWait(300);
     QCOMPARE(int(receiver.events.size()), seen);
 
@@ -159,7 +161,9 @@ void TestDeviceSession::remoteRepliesReachTheirReceiverOnly()
     const RemoteReply parsed = readRemoteReply(reply.data);
     QCOMPARE(parsed.code, 3);
     QCOMPARE(parsed.text, QByteArray("hello"));
-    QTest::qWait(100);
+    // A reply sent to the wrong receiver would have been posted with the
+    // right one's.
+    QCoreApplication::sendPostedEvents();
     QVERIFY(other.events.isEmpty());
     QVERIFY(login.receiver.ofType(RemoteReplyEventType).isEmpty());
 
@@ -180,6 +184,8 @@ void TestDeviceSession::sameCommandIdTwice()
     QCOMPARE(DevRemoteTest(login.session, &a), 0);
     QCOMPARE(DevRemoteTest(login.session, &b), 0);
     QVERIFY(second.waitFor(RemoteReplyEventType));
+    // Both replies were due 200 ms after their requests; nothing marks
+    // the one that must not arrive but the span after.
     QTest::qWait(500);
     QCOMPARE(second.count(RemoteReplyEventType), 1);
     QCOMPARE(first.count(RemoteReplyEventType), 0);
@@ -212,6 +218,8 @@ void TestDeviceSession::replyAfterDetachIsSwallowed()
     const RemoteTestRequest request = remoteCommand(406, &page, 5);
     QCOMPARE(DevRemoteTest(login.session, &request), 0);
     DevRemoteTestDetach(login.session, 406);
+    // The reply is due after 200 ms and must be swallowed: nothing marks
+    // that but the span after it.
     QTest::qWait(700);
     QVERIFY(page.events.isEmpty());
     // The reply took the entry with it.
@@ -266,7 +274,15 @@ void TestDeviceSession::alarmsAndNotices()
     FacadeLogin login(port("dvr"));
     QVERIFY(login.online());
     DevAlarmSubscribe(login.session, 1);
-    QTest::qWait(200);
+    // Alarms are pushed to subscribed sessions only: the device's side
+    // shows when the subscription took.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QJsonArray sessions = devsim.command(cmd("sessions")).value("sessions").toArray();
+            return std::any_of(sessions.begin(), sessions.end(),
+                               [](const QJsonValue &s) { return s["subscribed"].toBool(); });
+        }(),
+        5000);
     QVERIFY(devsim.ok(cmd("alarm", {{"kind", "motion"}, {"channel", 1}, {"on", true}})));
     QVERIFY(login.receiver.waitForCode(AlarmEventType, DODIV_DATA_MOTION));
     QCOMPARE(login.receiver.ofType(AlarmEventType).last().user, qintptr(77));

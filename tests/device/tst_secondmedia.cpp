@@ -237,6 +237,8 @@ void TestSecondMedia::playbackOfOneChannel()
                              5000);
     QCOMPARE(DevStopLocalRecord(login.session, player, nullptr, nullptr, 1, 0), 0);
     const qint64 size = QFileInfo(dir.filePath(QStringLiteral("raw.bin"))).size();
+    // Frames were arriving every 40 ms: a write after the stop would show
+    // within this span, and nothing else marks "none".
     QTest::qWait(300);
     QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("raw.bin"))).size(), size);
 
@@ -364,6 +366,7 @@ void TestSecondMedia::downloadWithProgress()
     DevStopDownloadRecord(login.session, download);
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("record.mp4"))).size() > 0);
     const int seen = int(receiver.events.size());
+    // Reports were coming all along; nothing marks "no more".
     QTest::qWait(1300);
     QCOMPARE(int(receiver.events.size()), seen);
 }
@@ -412,6 +415,8 @@ void TestSecondMedia::localFilesThroughTheFilePlayer()
         LocalRecordRequest record{};
         copyPath(record.recordPath, path);
         QCOMPARE(DevStartLocalRecordFile(login.session, handle->playerInstance, &record), 0);
+        // Seconds of a stream that the device paces by its real clock; the
+        // family's writer shows no length while it writes.
         QTest::qWait(3500);
         QCOMPARE(DevStopLocalRecord(login.session, handle->playerInstance, nullptr, nullptr, 0, 0),
                  0);

@@ -84,6 +84,7 @@ void TestSecondSession::commandsRightAfterTheLogin()
         {
             if (type == NAPI_CB_CONNECTED) {
                 static_cast<Notice *>(user)->connected = true;
+                // A slow receiver: it holds the library's thread.
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
             }
             return 0;
@@ -100,6 +101,15 @@ void TestSecondSession::commandsRightAfterTheLogin()
             .arg(quintptr(&notice));
     uint32_t handle = 0;
     int32_t error = 0;
+    const auto logoutOf = [](uint32_t h) {
+        return QStringLiteral(R"({"KEY":"LOGOUT","PARAM":{"HDEV":%1}})").arg(h).toUtf8();
+    };
+    // The session calls back into this frame's notice: whatever check
+    // fails, it is logged out before the notice goes.
+    const auto logoutLeft = qScopeGuard([&] {
+        if (handle)
+            NAPI_JsonCommand(logoutOf(handle).constData(), nullptr, nullptr, 0, nullptr);
+    });
     QCOMPARE(NAPI_JsonCommand(login.toUtf8().constData(), &handle, nullptr, 0, &error), NAPI_OK);
     QCOMPARE(error, 0);
     QVERIFY(handle);
@@ -109,9 +119,8 @@ void TestSecondSession::commandsRightAfterTheLogin()
     char reply[256] = {};
     QCOMPARE(NAPI_JsonCommand(clock.constData(), nullptr, reply, sizeof reply, &error), NAPI_OK);
     QVERIFY(reply[0]);
-    const QByteArray logout =
-        QStringLiteral(R"({"KEY":"LOGOUT","PARAM":{"HDEV":%1}})").arg(handle).toUtf8();
-    QCOMPARE(NAPI_JsonCommand(logout.constData(), nullptr, nullptr, 0, nullptr), NAPI_OK);
+    QCOMPARE(NAPI_JsonCommand(logoutOf(handle).constData(), nullptr, nullptr, 0, nullptr), NAPI_OK);
+    handle = 0;
 }
 
 void TestSecondSession::cleanupTestCase()
@@ -330,7 +339,8 @@ void TestSecondSession::liveStreamShowsTheChannel()
     const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("live.mp4")));
     std::memcpy(record.recordPath, path.constData(), size_t(path.size()));
     QCOMPARE(DevStartLocalRecordFile(login.session, handle->playerInstance, &record), 0);
-    QTest::qWait(1500);
+    // Frames written: the file grew past what its start left.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(QString::fromUtf8(path)).size() > 0, 20000);
     QCOMPARE(DevStopLocalRecord(login.session, handle->playerInstance, nullptr, nullptr, 0, 0), 0);
     QVERIFY(QFileInfo(QString::fromUtf8(path)).size() > 0);
 

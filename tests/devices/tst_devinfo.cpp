@@ -280,7 +280,9 @@ void TestDevInfo::secondSearchDropsFirstReplies()
     page.OnOKButtonClic();
     page.OnOKButtonClic(); // before any reply of the first came
     QTRY_COMPARE_WITH_TIMEOUT(page.pendingRequests(), 0, 10000);
-    QTest::qWait(300); // the first search's replies have come by now too
+    // The first search's replies come within the time-out too and must be
+    // dropped; nothing marks a dropped reply but the span after.
+    QTest::qWait(300);
     QCOMPARE(page.tree()->topLevelItemCount(), 2);
 }
 

@@ -429,10 +429,13 @@ void TestLanSearch::aDialogGoneMidSearch()
     for (int i = 0; i < 3; ++i) {
         auto *search = new SearchDialog;
         QVERIFY(search->content->isSearching());
+        // Gone at a different moment of its search each round.
         QTest::qWait(20 * i);
         delete search;
     }
     // Every answer still on its way is dropped; the search slot is free.
+    // The span is the search time (500 ms), in which the answers for the
+    // deleted dialogs come: nothing marks that they were dropped.
     QTest::qWait(600);
     SearchDialog next;
     QVERIFY(next.content->isSearching());
@@ -464,9 +467,11 @@ void TestLanSearch::aPageGoneMidSearch()
         search = qobject_cast<Widget_Device_Online *>(d->contentWidget());
         if (!search)
             return int(RESULT_CANCEL);
+        // Into the search, then its answers keep arriving for the dialog,
+        // none for the page: spans of the search, which has no event for
+        // "an answer was dropped".
         QTest::qWait(20);
         delete page;
-        // Answers keep arriving for the dialog, none for the page.
         QTest::qWait(50);
         return int(RESULT_CANCEL);
     });
@@ -477,7 +482,8 @@ void TestLanSearch::aPageGoneMidSearch()
     Dialog_Base::setExecHook({});
     QVERIFY(!page);
     QVERIFY(!search);
-    // The search slot is free again: the next search runs to its end.
+    // The search slot is free again: the next search runs to its end. The
+    // span lets the last answers of the first one come and be dropped.
     QTest::qWait(200);
     SearchDialog next;
     QVERIFY(next.content->isSearching());

@@ -4,6 +4,7 @@
 // program name.
 #include "devicepagesfixture.h"
 
+#include "core/appglobals.h"
 #include "core/iconpath.h"
 #include "core/settings.h"
 #include "devices/groupview.h"
@@ -265,8 +266,8 @@ void TestWizard::editionWelcome()
 {
     {
         Widget_Wizard_First page;
-        QVERIFY(page.welcomeLabel()->text().contains(
-            Widget_Wizard_First::baseNameOf(QCoreApplication::applicationFilePath())));
+        QVERIFY(page.welcomeLabel()->text().contains(productNameOf(
+            Widget_Wizard_First::baseNameOf(QCoreApplication::applicationFilePath()))));
         QVERIFY(page.explanationLabel()->text().contains(languageText(1198)));
     }
     Service::getSettings()->setEditionFlag(18, true);

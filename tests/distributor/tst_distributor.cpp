@@ -415,6 +415,7 @@ void TestDistributor::switchingCountdown()
 
     hub()->startScreenSwitch(999);
     QCOMPARE(syncs.size(), 0);
+    // No switch timer may start: nothing marks that but a span.
     QTest::qWait(50);
     QCOMPARE(ticks.size(), 0);
 

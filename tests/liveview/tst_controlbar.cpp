@@ -194,6 +194,7 @@ void TestControlBar::barFollowsTheMouse()
 
     // Onto the bar, which covers the frame's bottom: it stays.
     QTest::mouseMove(bar, bar->rect().center());
+    // It stays: nothing marks that the bar did not leave but a span.
     QTest::qWait(100);
     QVERIFY(overFrame(1));
 

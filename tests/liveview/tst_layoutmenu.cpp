@@ -45,7 +45,7 @@ private slots:
 
     void entries_data();
     void entries();
-    void choiceKeepsThePopupOpenClickOutsideCloses();
+    void choiceOrClickOutsideClosesThePopup();
     void date_data();
     void date();
     void dayChangesWithinASecond();
@@ -134,7 +134,7 @@ void TestLayoutMenu::entries()
     QCOMPARE(chosen.at(0).at(0).toInt(), index);
 }
 
-void TestLayoutMenu::choiceKeepsThePopupOpenClickOutsideCloses()
+void TestLayoutMenu::choiceOrClickOutsideClosesThePopup()
 {
     QWidget page;
     auto *menu = new Widget_MainView_LayoutMenu(&page);
@@ -145,11 +145,14 @@ void TestLayoutMenu::choiceKeepsThePopupOpenClickOutsideCloses()
     QTest::mouseClick(menu->button(8), Qt::LeftButton);
     QCOMPARE(chosen.size(), 1);
     QCOMPARE(chosen.at(0).at(0).toInt(), 8);
-    QVERIFY(menu->isVisible());
+    // A choice closes the popup, as a menu's does.
+    QTRY_VERIFY(!menu->isVisible());
     QVERIFY(!menu->button(-1));
     QVERIFY(!menu->button(Widget_MainView_LayoutMenu::LayoutCount));
     // While the popup is open every press reaches it; one outside closes it
     // without a choice.
+    menu->show();
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
     QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(-20, menu->height() / 2));
     QTRY_VERIFY(!menu->isVisible());
     QCOMPARE(chosen.size(), 1);

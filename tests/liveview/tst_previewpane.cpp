@@ -406,6 +406,20 @@ void TestPreviewPane::captureNeedsTheRight()
                 .isEmpty());
 }
 
+// The writer got past the file's start: the file grew again after it was
+// first written (it grows a group of pictures at a time).
+static bool waitWritten(const QString &path)
+{
+    qint64 start = 0;
+    return QTest::qWaitFor(
+               [&] {
+                   start = QFileInfo(path).size();
+                   return start > 0;
+               },
+               20000) &&
+           QTest::qWaitFor([&] { return QFileInfo(path).size() > start; }, 20000);
+}
+
 void TestPreviewPane::recordStopAndSwitch()
 {
     ShownFrame window;
@@ -418,15 +432,17 @@ void TestPreviewPane::recordStopAndSwitch()
     QVERIFY(first.endsWith(QLatin1String(".avi")));
     // The file page must not delete a record under its writer.
     QVERIFY(FilesInWriting::instance()->contains(first));
-    QTest::qWait(1200);
-    QTest::qWait(1000); // a name one second later
+    QVERIFY(waitWritten(first));
+    // A name one second later: names carry whole seconds, so this waits
+    // for the clock itself.
+    QTest::qWait(1000);
     window.frame.switchRecord();
     QVERIFY(toasted(423));
     const QString second = window.pane()->recordPath();
     QVERIFY(second != first);
     QVERIFY(FilesInWriting::instance()->contains(second));
     QVERIFY(!FilesInWriting::instance()->contains(first));
-    QTest::qWait(1200);
+    QVERIFY(waitWritten(second));
     closeToasts();
     window.frame.record();
     QVERIFY(!window.pane()->isRecording());
@@ -449,10 +465,12 @@ void TestPreviewPane::recordStopWithoutAFrameDeletesTheFile()
     QVERIFY(devsim.ok({{"cmd", "mediaFault"}, {"device", "dvr"}, {"kind", "live"},
                        {"ratePercent", 1}}));
     const auto clear = qScopeGuard([&] { devsim.ok({{"cmd", "mediaClear"}, {"device", "dvr"}}); });
+    // Frames already on their way drain; nothing marks when they did.
     QTest::qWait(300);
     window.frame.record();
     QVERIFY(window.pane()->isRecording());
     const QString path = window.pane()->recordPath();
+    // A span in which no key frame may come.
     QTest::qWait(200);
     window.frame.record();
     QVERIFY(!window.pane()->isRecording());

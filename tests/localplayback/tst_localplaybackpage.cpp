@@ -461,9 +461,8 @@ private slots:
         QFile::remove(doomed);
         page.play();
         QVERIFY(page.windows()[0]->playHandle());
-        QTest::qWait(500);
+        QTRY_VERIFY_WITH_TIMEOUT(playedUs(page.windows()[0]) > 0, 10000);
         QVERIFY(page.windows()[0]->playHandle());
-        QVERIFY(playedUs(page.windows()[0]) > 0);
         page.stop();
         for (Widget_local_Playback_Video *w : page.windows())
             QVERIFY(!w->playHandle());

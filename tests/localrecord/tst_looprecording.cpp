@@ -265,6 +265,7 @@ private slots:
         QTRY_VERIFY(toast.count() >= 3);
         watcher.wmQuit();
         const int shown = int(toast.count());
+        // Quit: no toast may follow; nothing marks that but a span.
         QTest::qWait(100);
         QCOMPARE(int(toast.count()), shown);
         LUClock::setInstance(nullptr);

@@ -52,7 +52,7 @@ QList<LULocalRecordFileInfo *> entriesOf(LULocalRecordFileInfosMng &index)
 }
 
 // The child: records with the settings the parent stored in the shared
-// home, says READY once the second file has a few seconds in it, and waits
+// home, says READY once the second file has a group of pictures, and waits
 // to be killed. Any other exit code names the step that failed.
 int recordChild()
 {
@@ -80,11 +80,26 @@ int recordChild()
     recorder->startWorker();
     if (!QTest::qWaitFor([&] { return recorder->isRecording(rig.channel); }, 20000))
         return 4;
-    QTest::qWait(2500);
+    // The span written in the newest file, -1 while it holds no frame (the
+    // writer keeps a group of pictures until the next key frame).
+    const auto newestSpanUs = [&] {
+        const QList<LULocalRecordFileInfo *> entries = entriesOf(*index);
+        qint64 firstUs = 0;
+        qint64 lastUs = 0;
+        if (entries.isEmpty() ||
+            !LULocalRecordFileInfosMng::spanOfFile(entries.last()->filePath, &firstUs, &lastUs))
+            return qint64(-1);
+        return lastUs - firstUs;
+    };
+    // A file switched before it holds frames ends empty and leaves the index.
+    if (!QTest::qWaitFor([&] { return newestSpanUs() >= 0; }, 20000))
+        return 6;
     clock.step(61); // the switch period is over at the next tick
     if (!QTest::qWaitFor([&] { return entriesOf(*index).size() == 2; }, 20000))
         return 5;
-    QTest::qWait(3000);
+    // The file to be killed holds a whole group of pictures on the disk.
+    if (!QTest::qWaitFor([&] { return newestSpanUs() >= 24 * 40000; }, 30000))
+        return 7;
     sayReady();
     return QCoreApplication::exec();
 }

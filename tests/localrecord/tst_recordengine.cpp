@@ -53,6 +53,19 @@ QList<LULocalRecordFileInfo *> entriesOf(qint64 channelId)
     return found;
 }
 
+// The channel's newest file holds written frames: the writer keeps a group
+// of pictures until the next key frame, so this is the state after its
+// second key frame. A file switched or closed before that ends empty and
+// leaves the index.
+bool newestFileHoldsFrames(qint64 channelId)
+{
+    const QList<LULocalRecordFileInfo *> entries = entriesOf(channelId);
+    return !entries.isEmpty() && spanOf(entries.last()->filePath).firstUs > 0;
+}
+
+// However long a loaded machine takes to write a file's first group.
+constexpr int FramesMs = 20000;
+
 } // namespace
 
 class TstRecordEngine : public QObject
@@ -162,8 +175,9 @@ private slots:
         ConfigItem<bool>(QStringLiteral("localRecord/saveIsCover"), true).setValue(true);
         m_clock.set(QDateTime(QDate(2024, 3, 13), QTime(10, 0)), true);
         setTimes(0, {20, 21});
-        // Reports of the test before still queued arrive before the clear.
-        QTest::qWait(100);
+        // Reports of the test before still queued arrive before the clear
+        // (its operator thread has ended: they are all posted).
+        QCoreApplication::sendPostedEvents();
         m_reports.clear();
     }
 
@@ -185,13 +199,13 @@ private slots:
         QCOMPARE(entriesOf(ChannelId).size(), 1);
         // A switch hands the frames since the last key frame to the next
         // file, so the first file must have reached its second key frame
-        // (a second of stream, plus the player's cushion) or it ends empty
-        // and leaves the index.
-        QTest::qWait(3500);
+        // or it ends empty and leaves the index.
+        QTRY_VERIFY_WITH_TIMEOUT(newestFileHoldsFrames(ChannelId), FramesMs);
         m_clock.step(61); // the switch period is over at the next tick
         QTRY_COMPARE_WITH_TIMEOUT(entriesOf(ChannelId).size(), 2, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(entriesOf(ChannelId).size() >= 3, 30000);
-        QTest::qWait(1500);
+        // The same for the last file, which the stop closes.
+        QTRY_VERIFY_WITH_TIMEOUT(newestFileHoldsFrames(ChannelId), FramesMs);
         recorder()->stopWorker();
 
         const QList<LULocalRecordFileInfo *> entries = entriesOf(ChannelId);
@@ -276,6 +290,7 @@ private slots:
             QTRY_COMPARE(m_reports.last().result, 0);
             QCOMPARE(m_reports.last().state, 0);
         } else {
+            // Nothing marks "no record": five ticks would have opened it.
             QTest::qWait(5 * LULocalRecordOperator::TickMs);
             QVERIFY(!recorder()->hasStream(m_rig.channel));
             QVERIFY(m_reports.isEmpty());
@@ -308,7 +323,7 @@ private slots:
         QFETCH(QList<int>, reports);
         recorder()->startWorker();
         QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel), 15000);
-        QTest::qWait(1500);
+        QTRY_VERIFY_WITH_TIMEOUT(newestFileHoldsFrames(ChannelId), FramesMs);
         const int seen = int(m_reports.size());
         const QString damagedFile = entriesOf(ChannelId).last()->filePath;
         // What the device's connection events do: the state first, then
@@ -327,6 +342,7 @@ private slots:
         const LULocalRecordFileInfo *last = entriesOf(ChannelId).last();
         QVERIFY(last->closed);
         QCOMPARE(last->EndTime, dateTimeFromMicroseconds(quint64(spanOf(last->filePath).lastUs)));
+        // Nothing marks "not opened again": three ticks would have.
         QTest::qWait(3 * LULocalRecordOperator::TickMs);
         QVERIFY(!recorder()->hasStream(m_rig.channel));
     }
@@ -352,7 +368,7 @@ private slots:
         QFETCH(QString, recordsUnder);
         recorder()->startWorker();
         QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel), 15000);
-        QTest::qWait(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(newestFileHoldsFrames(ChannelId), FramesMs);
         ConfigItem<bool>(QStringLiteral("localRecord/saveIsCover"), true).setValue(overwrite);
         m_disk.setRoot(root(1), freeFirst);
         m_disk.setRoot(root(2), freeSecond);
@@ -466,7 +482,10 @@ private slots:
         };
         recordAndStop(stopAllFirst);
         if (restart) {
-            QTest::qWait(1100); // the next file's name is a second on
+            // The next file's name is a second on. Names carry whole seconds
+            // of the device's clock, which runs in real time: this waits for
+            // that clock, and a loaded machine only makes it longer.
+            QTest::qWait(1100);
             recordAndStop(false);
         }
         const qint64 deleted =
@@ -501,7 +520,7 @@ private slots:
         m_rig.strategy->SwitchFileTime = 1;
         recorder()->startWorker();
         QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel), 15000);
-        QTest::qWait(1500);
+        QTRY_VERIFY_WITH_TIMEOUT(newestFileHoldsFrames(ChannelId), FramesMs);
         const int seen = int(m_reports.size());
         const QString damagedFile = entriesOf(ChannelId).last()->filePath;
 
@@ -533,7 +552,8 @@ private slots:
             QTRY_COMPARE(m_reports.last().result, lastResult);
         }
         // The next file holds a key frame and what follows it.
-        QTest::qWait(2500);
+        if (!recordsUnder.isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(newestFileHoldsFrames(ChannelId), FramesMs);
         recorder()->stopWorker();
         QVERIFY(!foldedResultsSince(seen).contains(1));
 

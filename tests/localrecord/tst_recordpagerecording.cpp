@@ -130,6 +130,17 @@ private:
 
     QList<int> resultsSince(qsizetype from) const { return m_results.mid(from); }
 
+    // The channel's open file holds written frames (after its second key
+    // frame): a file ended before that is empty and leaves the index.
+    static bool holdsFrames(LUGroupChannel *channel)
+    {
+        const LULocalRecordFileInfo *open =
+            Service::getLocalRecordFileInfosMng()->openFileInfo(channel);
+        qint64 firstUs = 0;
+        qint64 lastUs = 0;
+        return open && LULocalRecordFileInfosMng::spanOfFile(open->filePath, &firstUs, &lastUs);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -209,6 +220,7 @@ private slots:
         tickInTree(schedule->treeView(), indexOf(ChannelPath));
         QCOMPARE(m_channel->recordStrategy, strategy);
         QTRY_COMPARE(m_results, QList<int>{2});
+        // Nothing marks "not started": three ticks would have started it.
         QTest::qWait(3 * LULocalRecordOperator::TickMs);
         QVERIFY(!recorder()->hasStream(m_channel));
 
@@ -233,7 +245,7 @@ private slots:
         const LULocalRecordFileInfo *first = index->openFileInfo(m_channel);
         QVERIFY(first);
         const QString firstFile = first->filePath;
-        QTest::qWait(1500);
+        QTRY_VERIFY_WITH_TIMEOUT(holdsFrames(m_channel), 20000);
 
         // The sub stream, saved: one stop, then the record goes on.
         page.ReocrdSCheduleShow();
@@ -243,6 +255,7 @@ private slots:
         QCOMPARE(strategy->LocalRecordStreamType, qint16(1));
         QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_channel), 15000);
         QTRY_VERIFY(resultsSince(seen).size() >= 2 && resultsSince(seen).last() == 0);
+        // No second stop follows; nothing marks that but the ticks after.
         QTest::qWait(3 * LULocalRecordOperator::TickMs);
         const QList<int> afterChange = resultsSince(seen);
         QCOMPARE(afterChange.first(), 2);
@@ -260,11 +273,12 @@ private slots:
         QVERIFY(firstClosed);
 
         // Unticked: the record ends and the channel leaves the operator.
-        QTest::qWait(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(holdsFrames(m_channel), 20000);
         tickInTree(schedule->treeView(), indexOf(ChannelPath));
         QVERIFY(!m_channel->recordStrategy);
         QVERIFY(!m_channel->IsStart);
         QTRY_VERIFY(!recorder()->hasStream(m_channel));
+        // Nothing marks "not opened again": three ticks would have.
         QTest::qWait(3 * LULocalRecordOperator::TickMs);
         QVERIFY(!recorder()->hasStream(m_channel));
         QVERIFY(!index->openFileInfo(m_channel));
@@ -302,20 +316,14 @@ private slots:
         // A file that never got a frame goes with its row: each round waits
         // until the file holds frames (and so no two files of the channel
         // begin in the same second).
-        const auto holdsFrames = [](LUGroupChannel *channel) {
-            const LULocalRecordFileInfo *open =
-                Service::getLocalRecordFileInfosMng()->openFileInfo(channel);
-            qint64 firstUs = 0;
-            qint64 lastUs = 0;
-            return open && LULocalRecordFileInfosMng::spanOfFile(open->filePath, &firstUs, &lastUs);
-        };
         const qint64 toggledId = toggled->ID;
         QTRY_VERIFY_WITH_TIMEOUT(holdsFrames(toggled), 10000);
         for (int round = 0; round < 4; ++round) {
             QVERIFY(setRecordCheck(pathOf(QStringLiteral("c2")), Qt::Unchecked));
             QVERIFY(!toggled->recordStrategy);
             // Nothing asks the operator before its next tick: only the
-            // schedule lock orders the untick before that tick.
+            // schedule lock orders the untick before that tick. The span
+            // moves the check across the tick's phase from round to round.
             QTest::qWait(LULocalRecordOperator::TickMs / 2 + 100 * round);
             QVERIFY(!recorder()->hasStream(toggled));
             QCOMPARE(rowsOf(toggledId).open, 0);
@@ -336,6 +344,7 @@ private slots:
         QCOMPARE(rowsOf(deletedId).open, 0);
         QVERIFY(rowsOf(deletedId).closed >= 1);
 
+        // The others record on through the ticks after.
         QTest::qWait(3 * LULocalRecordOperator::TickMs);
         QVERIFY(allRecord({stays, toggled}));
         QCOMPARE(Service::getLocalRecordFileInfosMng()->openFileInfo(stays)->filePath, staysFile);

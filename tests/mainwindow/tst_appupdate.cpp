@@ -410,6 +410,7 @@ void TestAppUpdate::nothingAskedWhenCheckFails()
     main.startAppUpdate(update);
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
     QCOMPARE(ended.first().first().toBool(), false);
+    // No question may follow the end: nothing marks that but a span.
     QTest::qWait(100);
     QCOMPARE(m_questions, 0);
 }
@@ -425,6 +426,7 @@ void TestAppUpdate::refusedAnswerDownloadsNothing()
     CAppUpdate *update = makeUpdate(server);
     main.startAppUpdate(update);
     QTRY_COMPARE_WITH_TIMEOUT(m_questions, 1, 10000);
+    // Declined: no progress dialog may open; nothing marks that but a span.
     QTest::qWait(300);
     QVERIFY(!main.updateProgressDialog());
     QVERIFY(main.isVisible());
@@ -505,6 +507,7 @@ void TestAppUpdate::cancelDeletesPartialFile()
     QVERIFY(content);
     QTest::mouseClick(content->cancelButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(partial), 5000);
+    // Cancelled: the window must stay; nothing marks that but a span.
     QTest::qWait(300);
     QVERIFY(main.isVisible());
     QVERIFY(Service::getSettings()->pendingInstallerUrl.isEmpty());

@@ -172,7 +172,8 @@ void TestStatusBar::autoHideFollowsMouse()
     const QPoint inside = main.mapToGlobal(QPoint(main.width() / 2, main.height() - 15));
     const QPoint above = main.mapToGlobal(QPoint(main.width() / 2, 200));
 
-    // Off: hovering changes nothing.
+    // Off: hovering changes nothing. The spans are the hover's own delays:
+    // nothing marks that the dock did not move.
     QCursor::setPos(above);
     QTest::qWait(50);
     QCursor::setPos(inside);

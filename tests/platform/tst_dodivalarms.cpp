@@ -46,8 +46,19 @@ private slots:
             QVERIFY(devsim.ok(
                 cmd("alarm", device, {{"kind", "motion"}, {"channel", channel}, {"on", on}})));
         };
+        // A notice goes to every session, in order after anything pushed
+        // before it: once it came, an alarm pushed before would have too.
+        int marks = 0;
+        const auto passedMark = [&](Login &l) {
+            if (!devsim.ok(cmd("notice", "dvr", {{"code", 306}})))
+                return false;
+            ++marks;
+            return l.events.waitFor(
+                [&] { return std::count(l.events.codes.begin(), l.events.codes.end(), 306) == marks; },
+                5000);
+        };
         raise("dvr", 3, true);
-        QTest::qWait(200);
+        QVERIFY(passedMark(login));
         QCOMPARE(login.events.countData(DODIV_DATA_MOTION), 0);
 
         QCOMPARE(DODivAlarmSubscribe(login.handle, 1), 1);
@@ -62,7 +73,7 @@ private slots:
         QCOMPARE(DODivAlarmSubscribe(login.handle, 0), 1);
         login.events.clearData();
         raise("dvr", 4, true);
-        QTest::qWait(200);
+        QVERIFY(passedMark(login));
         QCOMPARE(login.events.countData(DODIV_DATA_MOTION), 0);
 
         // A recorder with extended reports sends one bit per channel.
@@ -81,11 +92,11 @@ private slots:
         QCOMPARE(state.channel, 7);
         QCOMPARE(state.state, 0);
         QVERIFY(devsim.ok(cmd("channelState", "nvr", {{"channel", 7}, {"online", true}})));
-        // Notices pass; a device cannot push a login code.
-        QVERIFY(devsim.ok(cmd("notice", "nvr", {{"code", 306}})));
+        // Notices pass; a device cannot push a login code (the one pushed
+        // first: the notice after it marks that it was handled).
         QVERIFY(devsim.ok(cmd("notice", "nvr", {{"code", 101}})));
+        QVERIFY(devsim.ok(cmd("notice", "nvr", {{"code", 306}})));
         QVERIFY(nvr.events.waitCode(306));
-        QTest::qWait(100);
         const auto codes = nvr.events.codesNow();
         QCOMPARE(std::count(codes.begin(), codes.end(), 101), 1);
     }
@@ -99,6 +110,8 @@ private slots:
             std::unique_lock lock(found.mutex);
             QVERIFY(found.cv.wait_for(lock, std::chrono::seconds(5), [&] { return found.ended; }));
         }
+        // No event follows the end by design; a stray record would come
+        // with the replies, which arrive within milliseconds here.
         QTest::qWait(100);
         QVERIFY(!found.recordAfterEnd);
         QCOMPARE(found.records.size(), 10);

@@ -121,6 +121,7 @@ private slots:
         DODivDownloadParam param{uint32_t(channel), &item, &file, &Progress::onProgress,
                                  &progress};
         DODivHandle handle = DODivStartDownloadRecord(login.handle, &param);
+        const auto stop = qScopeGuard([&] { DODivStopDownloadRecord(&handle); });
         QVERIFY(handle);
         QCOMPARE(progress.waitEnd(), int(DODIV_PROGRESS_DONE));
         DODivStopDownloadRecord(&handle);
@@ -175,6 +176,7 @@ private slots:
         param.callback = &Progress::onProgressEx;
         param.user = &progress;
         DODivHandle handle = DODivStartDownloadRecordEx(login.handle, &param);
+        const auto stop = qScopeGuard([&] { DODivStopDownloadRecord(&handle); });
         QVERIFY(handle);
         QCOMPARE(progress.waitEnd(), int(DODIV_PROGRESS_DONE));
         DODivStopDownloadRecord(&handle);
@@ -228,8 +230,11 @@ private slots:
         DODivDownloadParam param{uint32_t(channel), &item, &file, &Progress::onProgress,
                                  &progress};
         DODivHandle handle = DODivStartDownloadRecord(login.handle, &param);
+        const auto stop = qScopeGuard([&] { DODivStopDownloadRecord(&handle); });
         QVERIFY(handle);
         QCOMPARE(progress.waitEnd(), int(DODIV_PROGRESS_FAILED));
+        // Nothing marks "no second final word"; one would come from the
+        // round after the first, within this span.
         QTest::qWait(100);
         QCOMPARE(progress.count(DODIV_PROGRESS_DONE), 0);
         QCOMPARE(progress.count(DODIV_PROGRESS_FAILED), 1);
@@ -250,10 +255,13 @@ private slots:
         Progress progress;
         DODivDownloadParam param{3, &item, &file, &Progress::onProgress, &progress};
         DODivHandle handle = DODivStartDownloadRecord(login.handle, &param);
+        const auto stop = qScopeGuard([&] { DODivStopDownloadRecord(&handle); });
         QVERIFY(handle);
         QTRY_VERIFY(progress.count(DODIV_PROGRESS_PERCENT) > 1);
         DODivStopDownloadRecord(&handle);
         const size_t reports = progress.reports.size();
+        // Percentages were coming all along: a late one would show within
+        // this span, and nothing else marks "none".
         QTest::qWait(100);
         QCOMPARE(progress.reports.size(), reports);
         QCOMPARE(leftovers(dir), QStringList());

@@ -60,7 +60,9 @@ struct HeldCallback
         });
         while (!h->started)
             std::this_thread::yield();
-        // Long enough for the request to be queued behind this callback.
+        // Long enough for the request to be queued behind this callback:
+        // the library shows no sign of a queued request, and this thread
+        // must hold the callback meanwhile.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
 };
@@ -299,7 +301,8 @@ private slots:
                 t.join();
         });
         QVERIFY(device.acceptLogin());
-        // No event loop from here on: the test's socket must not read.
+        // No event loop from here on: the test's socket must not read, so
+        // the state is polled.
         for (int i = 0; i < 500 && !held.online; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         QCOMPARE(held.online.load(), 1);
@@ -329,6 +332,7 @@ private slots:
                 wall.start();
             }
             device.sendRaw(ping);
+            // The span over which the processor time is measured.
             std::this_thread::sleep_for(std::chrono::milliseconds(80));
         }
         // Waiting for the socket to drain takes no processor time.

@@ -358,6 +358,8 @@ private slots:
         QCOMPARE(qFromLittleEndian<quint32>(e.replies[1].second.constData()),
                  quint32(DODIV_REPLY_TIMEOUT));
         QCOMPARE(QByteArray(e.replies[1].second.constData() + 4), QByteArray("Timeout"));
+        // The silent device never answers; a second answer to the request
+        // would come from a later time-out of 150 ms, within this span.
         QTest::qWait(200);
         QCOMPARE(e.replies.size(), size_t(2));
 

@@ -253,6 +253,7 @@ private slots:
             return !playback.frames.empty() && playback.frames.back().type == RODEDE_FRAME_END;
         }));
         QVERIFY(playback.waitFor([&] { return playback.ended; }));
+        // A second end would follow the first at once; nothing marks "none".
         QTest::qWait(100);
         std::lock_guard lock(playback.mutex);
         QCOMPARE(std::count_if(playback.frames.begin(), playback.frames.end(),
@@ -292,6 +293,8 @@ private slots:
             QVERIFY(playback.waitFor([&] { return playback.frames.size() > size_t(5 + round); }));
             playback.stop();
             const size_t n = playback.count();
+            // Frames came at 32 times their pace: a late one would show at
+            // once, and nothing else marks "none".
             QTest::qWait(50);
             QCOMPARE(playback.late.load(), 0);
             QCOMPARE(playback.count(), n);
@@ -302,6 +305,7 @@ private slots:
             playback.stopInsideAfter = 2 + round;
             QVERIFY(playback.start(login.handle, 3, m_record->start, m_record->start.addSecs(100)));
             QTRY_VERIFY(playback.stopped.load());
+            // As above.
             QTest::qWait(50);
             QCOMPARE(playback.late.load(), 0);
             QCOMPARE(playback.count(), size_t(2 + round));

@@ -78,13 +78,24 @@ struct Preview
         return handle;
     }
 
-    ~Preview() { stop(); }
+    // The stream first, then the player it feeds.
+    ~Preview()
+    {
+        stop();
+        destroyPort();
+    }
 
     void stop()
     {
         DODivHandle h = handle.exchange(0);
         DODivStopPreview(0, &h);
         stopped = true;
+    }
+
+    void destroyPort()
+    {
+        if (port)
+            RODedeDestroyPlayInstance(std::exchange(port, 0));
     }
 
     bool waitCode(int code, int ms = 5000)
@@ -155,11 +166,12 @@ private slots:
         // No callback once stop returned, while frames keep coming.
         preview.stop();
         const int frames = preview.frames;
+        // Frames were coming every 40 ms: a late one would show within
+        // this span, and nothing else marks "none".
         QTest::qWait(150);
         QCOMPARE(preview.late.load(), 0);
         QCOMPARE(preview.frames.load(), frames);
         QCOMPARE(preview.count(DODIV_STREAM_SHOWING), 1);
-        RODedeDestroyPlayInstance(preview.port);
     }
 
     void statusOfTheDeviceComesOnce_data()
@@ -184,6 +196,8 @@ private slots:
         QVERIFY2(preview.waitCode(code), qPrintable(QString::number(preview.codes.back())));
         QVERIFY(devsim.ok(push)); // the stream has ended: nothing more comes
         const int frames = preview.frames;
+        // Frames came every 40 ms before the end; a late frame or a second
+        // code would show within this span.
         QTest::qWait(200);
         QCOMPARE(preview.count(code), 1);
         QCOMPARE(preview.frames.load(), frames);
@@ -260,15 +274,21 @@ private slots:
         Preview preview;
         preview.port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
         std::atomic<int> crossings{0};
+        // The player calls back into this frame's counter: it goes first.
+        const auto release = qScopeGuard([&] {
+            preview.stop();
+            preview.destroyPort();
+        });
         RODedeSetCrossDayCallbackMessageEx(
             preview.port, [](int32_t, void *user) { ++*static_cast<std::atomic<int> *>(user); },
             &crossings);
         QVERIFY(preview.start(login.handle, 1, 0));
         QTRY_VERIFY_WITH_TIMEOUT(crossings > 0, 5000);
-        QTest::qWait(1500);
+        // Once: a second crossing would come with the frames after the
+        // first; a second and a half of them shows it.
+        const int framesAtCrossing = preview.frames;
+        QTRY_VERIFY_WITH_TIMEOUT(preview.frames >= framesAtCrossing + 38, 10000);
         QCOMPARE(crossings.load(), 1);
-        preview.stop();
-        RODedeDestroyPlayInstance(preview.port);
     }
 
     void stopsAmongStreamsThatGoOn()
@@ -291,8 +311,9 @@ private slots:
         for (int i = 0; i < 5; ++i)
             QTRY_VERIFY(previews[i].stopped.load());
         const int before6 = previews[6].frames, before7 = previews[7].frames;
+        // The streams that go on have sent ten frames each since: a late
+        // callback of a stopped one would have come by now.
         QTRY_VERIFY(previews[6].frames > before6 + 10 && previews[7].frames > before7 + 10);
-        QTest::qWait(100);
         for (Preview &p : previews)
             QCOMPARE(p.late.load(), 0);
         for (int i = 0; i < 4; ++i)
@@ -310,6 +331,7 @@ private slots:
             preview.stopInsideAfter = 3 + round;
             QVERIFY(preview.start(login.handle, round, 0));
             QTRY_VERIFY(preview.stopped.load());
+            // Frames were coming every 40 ms: a late one would show here.
             QTest::qWait(100);
             QCOMPARE(preview.late.load(), 0);
             QCOMPARE(preview.frames.load(), 3 + round);

@@ -21,6 +21,15 @@ void captureLog(const char *line)
     g_libraryLog.append(QString::fromUtf8(line));
 }
 
+// Connection attempts that failed, which the library reports only in its log.
+qsizetype failedAttempts()
+{
+    std::lock_guard lock(g_logMutex);
+    return std::count_if(g_libraryLog.cbegin(), g_libraryLog.cend(), [](const QString &line) {
+        return line.startsWith(QLatin1String("connection to ")) && line.contains(" failed: ");
+    });
+}
+
 } // namespace
 
 class TestDodivSession : public DodivFleetTest
@@ -73,8 +82,11 @@ private slots:
         Login login(devsim.port(device), user, password);
         QVERIFY(login.handle != 0);
         QVERIFY(login.events.waitCodeAt(size_t(codes.size() - 1)));
-        // Nothing follows a given-up login.
-        QTest::qWait(codes.last() == DODIV_STATUS_GIVEN_UP ? 300 : 0);
+        // Nothing follows a given-up login. No event says "no more": a
+        // further attempt would report within three reconnection pauses
+        // (100 ms in these tests).
+        if (codes.last() == DODIV_STATUS_GIVEN_UP)
+            QTest::qWait(300);
         const std::vector<int> got = login.events.codesNow();
         QCOMPARE(QList<int>(got.begin(), got.end()), codes);
 
@@ -166,11 +178,15 @@ private slots:
 
     void reconnectsAfterDeviceRestart()
     {
+        g_libraryLog.clear();
+        dodiv::setLogSink(captureLog);
+        const auto restore = qScopeGuard([] { dodiv::setLogSink(nullptr); });
         Login login(port("flaky"), "admin", AdminPassword);
         QVERIFY(login.online());
         QVERIFY(devsim.ok(cmd("stop", "flaky")));
         QVERIFY(login.events.waitCode(DODIV_STATUS_LOST));
-        QTest::qWait(300); // a few failed attempts, which report nothing
+        // A few failed attempts, which report nothing but a log line.
+        QTRY_VERIFY_WITH_TIMEOUT(failedAttempts() >= 2, 10000);
         QVERIFY(devsim.ok(cmd("start", "flaky")));
         QVERIFY(login.events.waitCodeAt(2));
         QCOMPARE(login.events.codesNow(), (std::vector<int>{101, 105, 101}));
@@ -194,6 +210,8 @@ private slots:
         QVERIFY(login.events.waitCode(DODIV_STATUS_GIVEN_UP));
         QCOMPARE(login.events.codesNow(), (std::vector<int>{101, 105, 106}));
         QVERIFY(devsim.ok(cmd("start", "flaky")));
+        // Given up, it does not try again; no event says so, and an attempt
+        // would come within three reconnection pauses.
         QTest::qWait(300);
         QCOMPARE(login.events.codesNow().size(), size_t(3));
         char info[16];
@@ -212,6 +230,8 @@ private slots:
         // Back online for good: the last report is a login that stays.
         QTRY_COMPARE(login.events.codesNow().back(), DODIV_STATUS_ONLINE);
         const size_t reports = login.events.codesNow().size();
+        // No event says "stays": a loss would show within a few keep-alive
+        // periods of 100 ms.
         QTest::qWait(500);
         QCOMPARE(login.events.codesNow().size(), reports);
     }
@@ -231,9 +251,9 @@ private slots:
             Login plain(port("tlsonly"), "admin", AdminPassword);
             QVERIFY(plain.events.waitCode(DODIV_STATUS_GIVEN_UP));
         }
-        QTest::qWait(100);
+        QTRY_VERIFY2_WITH_TIMEOUT(devsim.logText().contains(QStringLiteral("intruder")),
+                                  "the emulator logs logins", 5000);
         const QString devsimLog = devsim.logText();
-        QVERIFY2(devsimLog.contains(QStringLiteral("intruder")), "the emulator logs logins");
         std::lock_guard lock(g_logMutex);
         QVERIFY(!g_libraryLog.isEmpty());
         for (const QString &secret : {secrets[0], secrets[1], AdminPassword, GuestPassword}) {
@@ -252,6 +272,7 @@ private slots:
             QCOMPARE(DODivAlarmSubscribe(login->handle, 1), 1);
             QVERIFY(login->events.waitFor([&] { return login->events.data.size() > 5; }, 3000));
             login->stop();
+            // Alarms came every millisecond: a late one would show at once.
             QTest::qWait(20);
             QCOMPARE(login->events.late.load(), 0);
         }
@@ -262,6 +283,7 @@ private slots:
             QVERIFY(login->online());
             QCOMPARE(DODivAlarmSubscribe(login->handle, 1), 1);
             QTRY_VERIFY(login->events.stopped.load());
+            // As above: a late alarm would show within milliseconds.
             QTest::qWait(50);
             QCOMPARE(login->events.late.load(), 0);
             login->handle = 0;

@@ -7,6 +7,7 @@
 
 #include "testmedia/testmedia.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -71,19 +72,33 @@ struct Upgrade
         u->cv.notify_all();
     }
 
+    // The final code so far, 0 when none came; under the mutex.
+    int endLocked() const
+    {
+        int end = 0;
+        for (const auto &[code, value] : reports) {
+            if (code != DODIV_UPGRADE_PROGRESS && code != DODIV_PROGRESS_RECORD)
+                end = code;
+        }
+        return end;
+    }
+    int endCode()
+    {
+        std::lock_guard lock(mutex);
+        return endLocked();
+    }
+
+    template <typename Pred> bool waitFor(Pred pred, int ms)
+    {
+        std::unique_lock lock(mutex);
+        return cv.wait_for(lock, std::chrono::milliseconds(ms), pred);
+    }
+
     // The final code, 0 when none came in time.
     int waitEnd(int ms = 10000)
     {
-        std::unique_lock lock(mutex);
-        int end = 0;
-        cv.wait_for(lock, std::chrono::milliseconds(ms), [&] {
-            for (const auto &[code, value] : reports) {
-                if (code != DODIV_UPGRADE_PROGRESS && code != DODIV_PROGRESS_RECORD)
-                    end = code;
-            }
-            return end != 0;
-        });
-        return end;
+        waitFor([&] { return endLocked() != 0; }, ms);
+        return endCode();
     }
 };
 
@@ -128,6 +143,10 @@ struct Log
     }
 };
 
+// The bound on an upgrade of sixteen megabytes, which a loaded machine
+// slows down; the wait ends as soon as the upgrade does.
+constexpr int LargeUpgradeMs = 60000;
+
 QByteArray audioFrame(quint32 sequence)
 {
     const std::vector<uint8_t> tone = testmedia::g711Tone(400 + 50 * int(sequence), 40);
@@ -161,6 +180,7 @@ private slots:
         Talk talk;
         DODivTalkParam param{&Talk::onAudio, &talk, {nullptr, nullptr}};
         DODivHandle handle = DODivStartDualtalk(login.handle, &param);
+        const auto stop = qScopeGuard([&] { DODivStopDualtalk(&handle); });
         QVERIFY(handle);
         QList<QByteArray> sent;
         for (quint32 i = 0; i < 10; ++i) {
@@ -175,10 +195,11 @@ private slots:
 
         QVERIFY(devsim.ok(cmd("talkEnd", "dvr")));
         QVERIFY(talk.waitFor([&] { return talk.ends > 0; }));
-        QTest::qWait(100);
-        QCOMPARE(talk.ends, 1);
+        // A second end call would come from the same round as the first;
+        // stop waits for a round in progress, so after it none can follow.
         DODivStopDualtalk(&handle);
         QCOMPARE(handle, 0u);
+        QCOMPARE(talk.ends, 1);
         QCOMPARE(login.events.codesNow(), std::vector<int>{DODIV_STATUS_ONLINE});
     }
 
@@ -189,22 +210,32 @@ private slots:
         Talk talk;
         DODivTalkParam param{&Talk::onAudio, &talk, {nullptr, nullptr}};
         DODivHandle handle = DODivStartDualtalk(login.handle, &param);
+        const auto stop = qScopeGuard([&] {
+            DODivHandle copy = handle;
+            DODivStopDualtalk(&copy);
+        });
         QVERIFY(handle);
         std::atomic<bool> sending{true};
         std::thread sender([&] {
             for (quint32 i = 0; sending; ++i) {
                 const QByteArray f = audioFrame(i % 20);
                 DODivSendDualtalkData(handle, int(f.size()), f.constData());
+                // The pace of a talk, so the echoes keep coming.
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
+        });
+        const auto join = qScopeGuard([&] {
+            sending = false;
+            sender.join();
         });
         QVERIFY(talk.waitFor([&] { return talk.frames.size() > 20; }));
         DODivHandle copy = handle;
         DODivStopDualtalk(&copy);
         talk.stopped = true;
+        // Nothing may come after the stop, and nothing marks "never": the
+        // echoes were arriving every few milliseconds, so a late one would
+        // show within this span.
         QTest::qWait(100);
-        sending = false;
-        sender.join();
         QCOMPARE(talk.late.load(), 0);
         QCOMPARE(talk.ends, 0); // stopped by the caller: no end call
     }
@@ -233,9 +264,12 @@ private slots:
         Upgrade upgrade;
         DODivUpgradeParam param{path.constData(), &Upgrade::onProgress, &upgrade, type, 0};
         const DODivHandle handle = DODivStartRemoteUpgrade(login.handle, &param);
+        const auto stop = qScopeGuard([&] { DODivStopRemoteUpgrade(handle); });
         QVERIFY(handle);
         QCOMPARE(upgrade.waitEnd(), end);
-        QTest::qWait(100);
+        // A second final code would come from a later round; stopped, the
+        // stream has no more rounds.
+        DODivStopRemoteUpgrade(handle);
         std::lock_guard lock(upgrade.mutex);
         // Rising percentages (to 100 when the device took the file), then
         // one final code.
@@ -254,7 +288,6 @@ private slots:
         QCOMPARE(int(upgrade.records.size()), cameraRecords);
         for (const DODivProgressRecord &r : upgrade.records)
             QVERIFY(r.total > 0 && (r.code == 0 || r.code == 1));
-        DODivStopRemoteUpgrade(handle);
     }
 
     void oneUpgradeAtATime()
@@ -267,21 +300,32 @@ private slots:
         Upgrade first, second;
         DODivUpgradeParam p1{path.constData(), &Upgrade::onProgress, &first, 1, 0};
         DODivUpgradeParam p2{small.constData(), &Upgrade::onProgress, &second, 1, 0};
+        // Stopped before the objects their callbacks write to go, whatever
+        // check fails first.
         const DODivHandle h1 = DODivStartRemoteUpgrade(login.handle, &p1);
+        const auto stop1 = qScopeGuard([&] { DODivStopRemoteUpgrade(h1); });
         const DODivHandle h2 = DODivStartRemoteUpgrade(login.handle, &p2);
+        const auto stop2 = qScopeGuard([&] { DODivStopRemoteUpgrade(h2); });
         QVERIFY(h1 && h2);
         QCOMPARE(second.waitEnd(), int(DODIV_UPGRADE_BUSY));
-        QCOMPARE(first.waitEnd(), int(DODIV_UPGRADE_DONE));
+        // Sixteen megabytes through the emulator: on a loaded machine this
+        // takes its time, and the end is what the test waits for.
+        QCOMPARE(first.waitEnd(LargeUpgradeMs), int(DODIV_UPGRADE_DONE));
         DODivStopRemoteUpgrade(h1);
         DODivStopRemoteUpgrade(h2);
         // Stopped half way: nothing follows the stop.
         Upgrade third;
         DODivUpgradeParam p3{path.constData(), &Upgrade::onProgress, &third, 1, 0};
         const DODivHandle h3 = DODivStartRemoteUpgrade(login.handle, &p3);
+        const auto stop3 = qScopeGuard([&] { DODivStopRemoteUpgrade(h3); });
         QVERIFY(h3);
-        QVERIFY(third.waitEnd(200) == 0);
+        // Half way: the transfer has begun and not ended.
+        QVERIFY(third.waitFor([&] { return !third.reports.empty(); }, LargeUpgradeMs));
+        QCOMPARE(third.endCode(), 0);
         DODivStopRemoteUpgrade(h3);
         third.stopped = true;
+        // Nothing marks "never": the percentages were coming, so a late one
+        // would show within this span.
         QTest::qWait(100);
         QCOMPARE(third.late.load(), 0);
         // A file that cannot be read starts nothing.

@@ -72,6 +72,8 @@ void TestRodedeAudio::talkEndedFromItsOwnCallback()
         }
     });
     QTRY_VERIFY_WITH_TIMEOUT(holder->ended.load(), 5000);
+    // Frames came every 40 ms: a third one after the reset would show
+    // within this span, and nothing else marks "none".
     QTest::qWait(120);
     QCOMPARE(holder->frames.load(), 2);
 }

@@ -179,6 +179,7 @@ private slots:
         closeToasts();
         dialog.findChild<QPushButton *>("downloadButton")->click();
         QVERIFY(!dialog.isBusy());
+        // Refused: no file may appear; nothing marks that but a span.
         QTest::qWait(300);
         QVERIFY(filesUnder(m_video.path()).isEmpty());
         if (toast)

@@ -240,7 +240,8 @@ private slots:
         tick(dialog, row);
         button(dialog, "downloadButton")->click();
         QTRY_COMPARE_WITH_TIMEOUT(list[row].downloadStatus, qint32(DownloadRunning), 5000);
-        QTest::qWait(600);
+        // Stopped once bytes were written: the part file must go too.
+        QTRY_VERIFY_WITH_TIMEOUT(statusCell(dialog, row).endsWith('%'), 10000);
         button(dialog, "stopButton")->click();
         QCOMPARE(list[row].downloadStatus, qint32(DownloadPending));
         QCOMPARE(table(dialog)->item(row, ColNumber)->checkState(), Qt::Checked);
@@ -248,7 +249,7 @@ private slots:
         // A report that comes after Stop changes nothing.
         QCoreApplication::postEvent(&dialog, new QFileEvent(DownloadProgressEventType,
                                                             DODIV_PROGRESS_DONE, nullptr, 1, 0));
-        QTest::qWait(200);
+        QCoreApplication::sendPostedEvents(&dialog, DownloadProgressEventType);
         QCOMPARE(list[row].downloadStatus, qint32(DownloadPending));
         QTRY_COMPARE_WITH_TIMEOUT(filesUnder(m_video.path()), QStringList(), 5000);
 
@@ -274,13 +275,13 @@ private slots:
         const int bad = m_short[0], good = m_short[1];
         QVERIFY(this->fault(fault));
         Widget_Playback_FileDownload dialog(m_rec->channel, m_day, &list);
-        // The fault ends with the failed record, before the next one starts.
-        bool ran = false;
+        // The fault ends with the failed record, before the next one starts,
+        // however the record failed: a loaded emulator may refuse it before
+        // it runs, and the fault must not then reach the next record.
         connect(table(dialog), &QTableWidget::itemChanged, this, [&](QTableWidgetItem *item) {
             if (item->row() != bad || item->column() != ColStatus)
                 return;
-            ran = ran || list[bad].downloadStatus == DownloadRunning;
-            if (ran && list[bad].downloadStatus == DownloadNotChosen)
+            if (dialog.isBusy() && list[bad].downloadStatus == DownloadNotChosen)
                 cleanup();
         });
         tick(dialog, bad);
@@ -306,7 +307,9 @@ private slots:
         tick(dialog, row);
         button(dialog, "downloadButton")->click();
         QTRY_COMPARE_WITH_TIMEOUT(list[row].downloadStatus, qint32(DownloadRunning), 5000);
-        QTest::qWait(300);
+        // The first percentage in, the next is minutes away at this rate:
+        // no report comes between the step and the stall check.
+        QTRY_VERIFY_WITH_TIMEOUT(statusCell(dialog, row).endsWith('%'), 10000);
         m_clock.advance(Widget_Playback_FileDownload::DefaultStallSeconds + 1);
         QTRY_COMPARE_WITH_TIMEOUT(list[row].downloadStatus, qint32(DownloadNotChosen), 3000);
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.isBusy(), 3000);

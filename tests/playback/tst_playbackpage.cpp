@@ -251,14 +251,7 @@ QDate TestPlaybackPage::dayWithRecords(const QString &device, int channel)
 
 bool TestPlaybackPage::waitPlaying(Widget_Playback_Video *window, int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QTest::qWait(100);
-        if (window->playObject() && clockOf(window).isValid())
-            return true;
-    }
-    return false;
+    return QTest::qWaitFor([&] { return window->playObject() && clockOf(window).isValid(); }, ms);
 }
 
 Widget_Playback *TestPlaybackPage::pageWithDay(const QList<LUGroupChannel *> &channels,
@@ -769,11 +762,14 @@ void TestPlaybackPage::captureAndClips()
     QCOMPARE(QFileInfo(picture).suffix(), QStringLiteral("png"));
     closeToasts();
 
+    const QDateTime clipStart = clockOf(window);
     window->record();
     QVERIFY(window->isRecording());
     // The file page must not delete the clip under its writer.
     QVERIFY(FilesInWriting::instance()->contains(window->clipPath()));
-    QTest::qWait(4000);
+    // Four seconds of the record played into the clip, however long a
+    // loaded machine takes for them.
+    QTRY_VERIFY_WITH_TIMEOUT(clockOf(window) >= clipStart.addSecs(4), 60000);
     window->record();
     QVERIFY(!window->isRecording());
     const QString clip = window->clipPath();

@@ -356,7 +356,7 @@ private slots:
         QVERIFY(!windows.windows[0].play);
         // Another status, or one without a group, does nothing.
         QCoreApplication::postEvent(&group, new QConnectEvent(PlayStatusEventType, 11, 0));
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents(&group, PlayStatusEventType);
         QCOMPARE(closed.count(), 1);
     }
 };

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -278,6 +279,7 @@ private slots:
         };
         block.receiver = &got;
         QCOMPARE(RODedeImageCallback(port, &block, &window), RODEDE_OK);
+        const auto destroy = qScopeGuard([port] { RODedeDestroyPlayInstance(port); });
         testmedia::StreamReplayer stream(testmedia::VideoLoop::get(testmedia::Resolution::CIF, 5),
                                          baseTimeUs());
         QVERIFY(feed(port, stream, 3));
@@ -328,6 +330,7 @@ private slots:
         const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
         Messages crossings;
         RODedeSetCrossDayCallbackMessageEx(port, onMessage, &crossings);
+        const auto destroy = qScopeGuard([port] { RODedeDestroyPlayInstance(port); });
         const int64_t beforeMidnight = baseTimeUs(1) - 10LL * 3600 * 1000000 - 120000;
         testmedia::StreamReplayer stream(testmedia::VideoLoop::get(testmedia::Resolution::CIF, 1),
                                          beforeMidnight);
@@ -391,6 +394,7 @@ private slots:
         const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
         Messages messages;
         RODedeSetCallbackMessageEx(port, onMessage, &messages);
+        const auto destroy = qScopeGuard([port] { RODedeDestroyPlayInstance(port); });
         // A long cushion holds the frames back, so the buffer fills.
         RODedeSetCushionRange(port, 1, 5000);
         testmedia::StreamReplayer stream(testmedia::VideoLoop::get(testmedia::Resolution::CIF, 1),
@@ -462,6 +466,7 @@ private slots:
             RODedeRegisterDrawFun_s(port, drawRedSquare, &draw, &window);
             Messages messages;
             RODedeSetCallbackMessageEx(port, onMessage, &messages);
+            const auto destroy = qScopeGuard([port] { RODedeDestroyPlayInstance(port); });
             std::atomic<bool> gone{false};
             std::atomic<int> afterDestroy{0};
             std::thread feeder([&] {
@@ -479,7 +484,13 @@ private slots:
                         std::this_thread::yield();
                 }
             });
+            const auto join = qScopeGuard([&] {
+                gone = true;
+                if (feeder.joinable())
+                    feeder.join();
+            });
             QTRY_VERIFY(stats(port).framesPresented > 2);
+            // The destroy comes at a different moment of the feed each round.
             QTest::qWait(10 * round);
             QCOMPARE(RODedeDestroyPlayInstance(port), RODEDE_OK);
             gone = true;

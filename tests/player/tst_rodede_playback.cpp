@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <mutex>
@@ -116,6 +117,7 @@ private slots:
         window.resize(176, 144);
         Messages messages;
         const RODedePort port = openAndPlay(file(name), &window, &messages);
+        const auto destroy = qScopeGuard([port] { RODedeDestroyPlayInstance(port); });
         QVERIFY(port);
         int64_t start = 0, end = 0;
         QCOMPARE(RODedeGetPlayFileTimeRange(port, &start, &end), RODEDE_OK);
@@ -144,6 +146,7 @@ private slots:
         Messages messages;
         RODedeVideoSurface window;
         const RODedePort port = openAndPlay(file("long.rf"), &window, &messages);
+        const auto destroy = qScopeGuard([port] { RODedeDestroyPlayInstance(port); });
         QTRY_COMPARE(RODedeGetCurPlayedTime(port), baseTimeUs());
         for (int step = 1; step <= 3; ++step) {
             QCOMPARE(RODedeSetPlayMode(port, RODEDE_MODE_SINGLE, 0), RODEDE_OK);
@@ -176,6 +179,7 @@ private slots:
         Messages messages;
         RODedeVideoSurface window;
         const RODedePort port = openAndPlay(file(name), &window, &messages);
+        const auto destroy = qScopeGuard([port] { RODedeDestroyPlayInstance(port); });
         RODedeSetPlayMode(port, RODEDE_MODE_PAUSE, 0);
         QTRY_VERIFY(stats(port).framesPresented >= 1);
         advance(3 * kSecond);
@@ -221,6 +225,7 @@ private slots:
         Messages messages;
         RODedeSetPlayWnd(port, &window);
         RODedeSetCallbackMessageEx(port, onMessage, &messages);
+        const auto destroy = qScopeGuard([port] { RODedeDestroyPlayInstance(port); });
         RODedeStartPlay(port);
         QTRY_VERIFY(stats(port).framesPresented >= 1);
         for (int s = 1; s <= 5; ++s) {
@@ -253,6 +258,7 @@ private slots:
         const RODedePort master = RODedeCreatePlayInstance(RODEDE_KIND_SYNCGROUP);
         Messages masterMessages, messagesA, messagesB;
         RODedeSetCallbackMessageEx(master, onMessage, &masterMessages);
+        const auto destroyMaster = qScopeGuard([master] { RODedeDestroyPlayInstance(master); });
         RODedeVideoSurface wa, wb;
         RODedePort a = RODedeCreatePlayInstance(RODEDE_KIND_FILE);
         RODedePort b = RODedeCreatePlayInstance(RODEDE_KIND_FILE);
@@ -261,7 +267,9 @@ private slots:
         RODedeSetPlayWnd(a, &wa);
         RODedeSetPlayWnd(b, &wb);
         RODedeSetCallbackMessageEx(a, onMessage, &messagesA);
+        const auto destroyA = qScopeGuard([a] { RODedeDestroyPlayInstance(a); });
         RODedeSetCallbackMessageEx(b, onMessage, &messagesB);
+        const auto destroyB = qScopeGuard([b] { RODedeDestroyPlayInstance(b); });
         QCOMPARE(RODedeAddSyncPlayInstance(master, a), RODEDE_OK);
         QCOMPARE(RODedeAddSyncPlayInstance(master, b), RODEDE_OK);
         QVERIFY(RODedeAddSyncPlayInstance(master, master) != RODEDE_OK);
@@ -345,6 +353,7 @@ private slots:
         const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_PLAYBACK);
         Messages messages;
         RODedeSetCallbackMessageEx(port, onMessage, &messages);
+        const auto destroy = qScopeGuard([port] { RODedeDestroyPlayInstance(port); });
         RODedeSetPlayWnd(port, &window);
         RODedeStartPlay(port);
         testmedia::StreamReplayer stream(testmedia::VideoLoop::get(testmedia::Resolution::CIF, 1),
@@ -417,6 +426,7 @@ private slots:
         Messages messages;
         RODedeVideoSurface window;
         const RODedePort port = openAndPlay(file("long.rf"), &window, &messages);
+        const auto destroy = qScopeGuard([port] { RODedeDestroyPlayInstance(port); });
         QTRY_COMPARE(RODedeGetCurPlayedTime(port), baseTimeUs());
         const std::string clip = file("clip.mp4");
         RODedeLocalRecordBlock block{};

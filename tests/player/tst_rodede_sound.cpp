@@ -6,6 +6,7 @@
 #include "support/testhome.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cmath>
@@ -108,6 +109,7 @@ private slots:
     {
         const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_TALK);
         Captured captured;
+        const auto destroy = qScopeGuard([port] { RODedeDestroyPlayInstance(port); });
         QCOMPARE(RODedeRegisterSetDualCallback(port, onCapture, &captured), RODEDE_OK);
         const RODedeAudioFormat format{8000, 16, RODEDE_AUDIO_PCMU, 0, 0};
         QCOMPARE(RODedeStartDualTalk(port, &format), RODEDE_OK);
@@ -132,6 +134,8 @@ private slots:
         QCOMPARE(RODedeInputNetFrame(port, f.data(), int(f.size())), RODEDE_OK);
         QCOMPARE(RODedeStopDualTalk(port), RODEDE_OK);
         const size_t after = captured.count();
+        // The microphone gave a frame every 40 ms: one after the stop would
+        // show within this span, and nothing else marks "none".
         QTest::qWait(120);
         QCOMPARE(captured.count(), after);
         QCOMPARE(RODedeDestroyPlayInstance(port), RODEDE_OK);
@@ -172,6 +176,7 @@ private slots:
         const RODedeAudioFormat format{8000, 16, RODEDE_AUDIO_PCMU, 0, 0};
         QCOMPARE(RODedeStartDualTalk(port, &format), RODEDE_OK);
         QTRY_COMPARE(ended.load(), 1);
+        // A second end would come with the next microphone frame, 40 ms on.
         QTest::qWait(100);
         QCOMPARE(ended.load(), 1);
         if (!destroy)

@@ -26,10 +26,13 @@ double playerSeconds(const QString &path)
 
 double probedSeconds(const QString &path)
 {
+    // Packets, counted without decoding them: one per picture in these
+    // files. Decoding every frame took ffprobe past its time on a loaded
+    // machine.
     QProcess probe;
     probe.start(QStringLiteral("ffprobe"),
-                {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                 "stream=nb_read_frames,codec_name", "-of", "default=nw=1:nk=1", path});
+                {"-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
+                 "stream=nb_read_packets,codec_name", "-of", "default=nw=1:nk=1", path});
     if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
         return -1;
     const QStringList out = QString::fromUtf8(probe.readAllStandardOutput()).split('\n');

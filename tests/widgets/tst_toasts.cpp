@@ -212,6 +212,7 @@ private slots:
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QApplication::sendEvent(toast, &enter);
         QVERIFY(!toast->timer()->isActive());
+        // Hovered, it stays past its time; nothing marks that but a span.
         QTest::qWait(120);
         QVERIFY(toast);
 

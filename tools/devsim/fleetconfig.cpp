@@ -93,6 +93,12 @@ static bool parseDevice(const QJsonObject &o, DeviceConfig *d, QString *error)
     d->longPasswords = o.value(QStringLiteral("longPasswords")).toBool(false);
     d->shortSystemRecord = o.value(QStringLiteral("shortSystemRecord")).toBool(false);
     d->upgradeAvailable = o.value(QStringLiteral("upgradeAvailable")).toBool(false);
+    d->disks = o.value(QStringLiteral("disks")).toInt(0);
+    if (d->disks < 0 || d->disks > 4) {
+        *error = where + QStringLiteral("disks must be 1 to 4");
+        return false;
+    }
+    d->diskNumberByRow = o.value(QStringLiteral("diskNumberByRow")).toBool(false);
     const int pwLimit = d->longPasswords ? 32 : 8;
     for (const UserConfig &u : d->users) {
         if (u.password.toUtf8().size() > pwLimit) {
@@ -105,7 +111,7 @@ static bool parseDevice(const QJsonObject &o, DeviceConfig *d, QString *error)
         bool ok = false;
         const int offset = it.key().toInt(&ok);
         const int value = it.value().toInt(-1);
-        if (!ok || offset < 8 || offset >= 1232 || value < 0 || value > 255) {
+        if (!ok || offset < 4 || offset >= 1232 || value < 0 || value > 255) {
             *error = where + QStringLiteral("bad infoBytes entry ") + it.key();
             return false;
         }

@@ -39,7 +39,9 @@ struct DeviceConfig
     bool longPasswords = false;
     bool shortSystemRecord = false;
     bool upgradeAvailable = false;
-    QMap<int, int> infoBytes; // offset -> byte, applied last
+    int disks = 0; // parameter 503: 1-4 disks; 0: the profile's count
+    bool diskNumberByRow = false;
+    QMap<int, int> infoBytes; // offset (4 up: the family word too) -> byte, applied last
     QList<int> offlineChannels;
     int maxSessions = 16;
     int replyDelayMs = 0;

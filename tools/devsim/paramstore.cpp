@@ -1,6 +1,6 @@
 #include "paramstore.h"
 
-#include "dodiv/dodivparams.h"
+#include "dodiv/dodivparamlist.h"
 #include "records.h"
 
 #include <QtEndian>
@@ -133,16 +133,61 @@ void maintainDefaults(const DeviceFacts &, ParamValue *v)
     v->head = bytesOf(r);
 }
 
-ParamSpec spec(quint32 id, quint32 head, quint32 altHead, quint32 element, quint8 rule,
-               quint8 flags, void (*defaults)(const DeviceFacts &, ParamValue *), int category = -1,
-               quint16 selector = 0xffff, int maxCount = 0)
+// Disks of the profile: a recorder's hard disks (the last one of three or
+// more nearly full, so that its free space is counted in MiB) or a camera's
+// SD card; their masks leave position 3 free so that the two numberings
+// differ.
+void diskDefaults(const DeviceFacts &f, ParamValue *v)
 {
-    ParamSpec s;
-    s.descriptor = {id, head, altHead, element, rule, flags, selector};
-    s.category = category;
-    s.maxCount = maxCount;
-    s.defaults = defaults;
-    return s;
+    DODivHddHead head;
+    std::memset(&head, 0, sizeof head);
+    head.size = sizeof head;
+    head.overwrite = 1;
+    head.number_by_row = f.config->diskNumberByRow ? 1 : 0;
+    v->head = bytesOf(head);
+    const int count = f.config->disks > 0 ? qBound(1, f.config->disks, 4)
+                      : f.profile->type == 3   ? 4
+                      : f.profile->type == 0   ? 2
+                                               : 1;
+    const bool card = f.profile->type == 4;
+    constexpr quint64 GiB = 1u << 20; // sizes in KiB
+    for (int i = 0; i < count; ++i) {
+        DODivHddDisk d;
+        std::memset(&d, 0, sizeof d);
+        d.disk_mask = 1u << (i < 2 ? i : i + 1);
+        d.state = quint64(1 + i % 3);
+        d.size_b = card ? 32 * GiB : quint64(1000 + 1000 * i) * GiB;
+        d.size_a = card ? 20 * GiB : i >= 2 ? 512 * 1024 : quint64(400 + 100 * i) * GiB;
+        d.value_c = quint64(30 - 5 * i);
+        v->elements.append(bytesOf(d));
+    }
+}
+
+// The factory values of each listed parameter; a parameter without a
+// builder starts empty.
+using Builder = void (*)(const DeviceFacts &, ParamValue *);
+Builder builderOf(quint32 id)
+{
+    switch (id) {
+    case DODIV_PARAM_DEVICE_INFO:
+        return deviceInfoDefaults;
+    case DODIV_PARAM_DISKS:
+        return diskDefaults;
+    case DODIV_PARAM_USERS:
+        return userDefaults;
+    case DODIV_PARAM_COLOR:
+        return colorDefaults;
+    case DODIV_PARAM_NETWORK:
+        return networkDefaults;
+    case DODIV_PARAM_DEFAULTS:
+        return defaultsDefaults;
+    case DODIV_PARAM_SYSTEM:
+        return systemDefaults;
+    case DODIV_PARAM_MAINTAIN:
+        return maintainDefaults;
+    default:
+        return nullptr;
+    }
 }
 
 } // namespace
@@ -165,19 +210,19 @@ int channelFromSelector(qint32 selector, int channels)
 
 const QList<ParamSpec> &paramTable()
 {
-    using namespace wire;
-    constexpr quint8 rw = CanQuery | CanSet | HasDefault;
-    static const QList<ParamSpec> table = {
-        spec(502, 552, 0, 0, NoElements, rw, deviceInfoDefaults),
-        spec(505, 48, 0, 272, List, rw, userDefaults, -1, 0xffff, 16),
-        spec(508, 0, 0, 16, PerChannel, rw, colorDefaults, 0, 4),
-        spec(511, 272, 0, 0, NoElements, rw, networkDefaults, 2),
-        spec(521, 12, 0, 0, NoElements, CanSet, defaultsDefaults),
-        spec(524, 160, DODIV_SYSTEM_RECORD_SHORT, 0, NoElements, rw, systemDefaults, 5),
-        spec(525, 272, 0, 0, NoElements, rw, maintainDefaults, 5),
-        // Built on request by the device (cameras a recorder found).
-        spec(310, 0, 0, 336, List, CanQuery | IsTemporary, nullptr, -1, 0xffff, 64),
-    };
+    static const QList<ParamSpec> table = [] {
+        QList<ParamSpec> out;
+        for (const ParamRow &r : ParamList) {
+            ParamSpec s;
+            s.descriptor = r.descriptor();
+            s.category = r.restoreCategory;
+            s.fixedCount = r.countRule == wire::Fixed ? r.maxCount : 0;
+            s.maxCount = r.countRule == wire::List ? r.maxCount : 0;
+            s.defaults = builderOf(r.id);
+            out.append(s);
+        }
+        return out;
+    }();
     return table;
 }
 
@@ -290,7 +335,7 @@ quint32 ParamStore::set(quint32 id, const QByteArray &condition, const QByteArra
     if (!s)
         return wire::UnknownId;
     const auto &d = s->descriptor;
-    if (!(d.flags & wire::CanSet))
+    if (!(d.flags & wire::CanSet) || m_refusedWrites.contains(id))
         return wire::NotAllowed;
     ParamValue value = m_current.value(id);
     if (!head.isEmpty()) {

@@ -1,8 +1,8 @@
 #pragma once
 
-// The device's parameters: a table of descriptors (id -> head size, element
-// size, count rule) with a factory-default builder per id, and the current
-// and factory values of each. Requests of the wrong size are refused.
+// The device's parameters: the shared list of descriptors
+// (dodiv/dodivparamlist.h) with a factory-default builder per id, and the
+// current and factory values of each. Requests of the wrong size are refused.
 
 #include "deviceprofile.h"
 #include "dodiv/wire.h"
@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 struct DeviceFacts
 {
@@ -34,7 +35,7 @@ struct ParamSpec
     void (*defaults)(const DeviceFacts &, ParamValue *) = nullptr;
 };
 
-// The table; later remote configuration work adds its ids here.
+// The shared list with the emulator's builders.
 const QList<ParamSpec> &paramTable();
 const ParamSpec *findParam(quint32 id);
 
@@ -60,6 +61,14 @@ public:
     ParamValue value(quint32 id) const { return m_current.value(id); }
     void setValue(quint32 id, const ParamValue &value) { m_current.insert(id, value); }
     std::vector<dodiv::wire::ParamDescriptor> descriptors() const;
+    // Writes of a refused id fail as a device that does not accept them.
+    void refuseWrites(quint32 id, bool refused)
+    {
+        if (refused)
+            m_refusedWrites.insert(id);
+        else
+            m_refusedWrites.remove(id);
+    }
 
 private:
     int countFor(const ParamSpec &spec, const ParamValue &value) const;
@@ -70,6 +79,7 @@ private:
     int m_analogChannels = 0;
     QHash<quint32, ParamValue> m_current;
     QHash<quint32, ParamValue> m_factory;
+    QSet<quint32> m_refusedWrites;
 };
 
 // Channel selector of per-channel records: 1 << channel below 32,

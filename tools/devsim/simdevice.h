@@ -131,6 +131,7 @@ public:
     bool isFrozen() const { return m_frozen; }
     PtzState ptzState(int channel) const { return m_ptz.value(channel); }
     ParamValue paramValue(quint32 id) const { return m_params.value(id); }
+    void refuseParamWrites(quint32 id, bool refused) { m_params.refuseWrites(id, refused); }
 
     // LAN search and network change.
     QByteArray searchRecord() const;

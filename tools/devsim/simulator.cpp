@@ -227,6 +227,11 @@ QJsonObject Simulator::command(const QJsonObject &request)
         return controlSuccess(QJsonObject{{QStringLiteral("head"), QString::fromLatin1(v.head.toBase64())},
                                    {QStringLiteral("elements"), elements}});
     }
+    if (cmd == QLatin1String("refuseWrites")) {
+        d->refuseParamWrites(quint32(request.value(QStringLiteral("id")).toInt()),
+                             request.value(QStringLiteral("on")).toBool(true));
+        return controlSuccess();
+    }
     if (cmd == QLatin1String("remoteLog")) {
         QJsonArray list;
         for (const auto &[command, data] : d->remoteLog())

@@ -20,6 +20,8 @@ public:
     void stop();
     bool isRunning() const;
     QString error() const { return m_error; }
+    // What the emulator printed of the ports it bound.
+    QJsonObject bound() const { return m_bound; }
     // Everything the emulator wrote to its debug log so far.
     QString logText() const;
 

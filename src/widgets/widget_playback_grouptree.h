@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/expandcollapsemenu.h"
+#include "widgets/expandcollapsemenu.h"
 
 #include <QPoint>
 #include <QTreeWidget>

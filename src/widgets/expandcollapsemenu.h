@@ -4,7 +4,7 @@ class QAction;
 class QMenu;
 class QWidget;
 
-// The right-click menu of a group in the playback trees: "expand" and
+// The right-click menu of a group in the group trees: "expand" and
 // "collapse", one of them ticked for the group's present state.
 struct ExpandCollapseMenu
 {

@@ -1,4 +1,4 @@
-#include "playback/expandcollapsemenu.h"
+#include "widgets/expandcollapsemenu.h"
 
 #include "core/languagetable.h"
 

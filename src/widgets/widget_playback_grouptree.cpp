@@ -1,4 +1,4 @@
-#include "playback/widget_playback_grouptree.h"
+#include "widgets/widget_playback_grouptree.h"
 
 
 #include <QAction>

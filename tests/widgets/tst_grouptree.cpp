@@ -1,7 +1,7 @@
 // The rights tick tree: how a tick travels down to enabled children and up
 // through the ancestors, and the expand/collapse menu of a group.
 
-#include "playback/widget_playback_grouptree.h"
+#include "widgets/widget_playback_grouptree.h"
 
 #include "support/testhome.h"
 

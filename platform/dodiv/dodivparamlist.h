@@ -1,0 +1,120 @@
+#pragma once
+
+// The one list of the maker's device parameters: what the client sizes its
+// writes by (src/device/paramsizes.cpp) and what the device emulator
+// announces and enforces (tools/devsim/paramstore.cpp). Every size comes
+// from the records of dodivparams.h, so a row cannot drift from its record.
+// A new page adds its records there, a row here and, in the emulator, the
+// builder of its factory values.
+
+#include "dodiv/dodivparams.h"
+#include "dodiv/wire.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+namespace dodiv {
+
+struct ParamRow
+{
+    uint32_t id = 0;
+    uint32_t headSize = 0;      // 0: no head
+    uint32_t olderHeadSize = 0; // a shorter head older devices use, or 0
+    uint32_t elementSize = 0;   // 0: no elements
+    uint8_t countRule = wire::NoElements;
+    uint8_t flags = 0;            // wire::ParamFlags
+    uint16_t selectorOffset = 0xffff; // channel selector inside an element, or none
+    int8_t restoreCategory = -1;  // category byte of parameter 521 that restores it
+    uint16_t maxCount = 0;        // most elements of a List, the count of a Fixed
+
+    constexpr wire::ParamDescriptor descriptor() const
+    {
+        wire::ParamDescriptor d;
+        d.id = id;
+        d.headSize = headSize;
+        d.altHeadSize = olderHeadSize;
+        d.elementSize = elementSize;
+        d.countRule = countRule;
+        d.flags = flags;
+        d.selectorOffset = selectorOffset;
+        return d;
+    }
+};
+
+namespace paramlist {
+
+inline constexpr uint8_t ReadWrite = wire::CanQuery | wire::CanSet | wire::HasDefault;
+
+struct NoRecord
+{
+};
+
+template <typename T> constexpr uint32_t sizeOf()
+{
+    if constexpr (std::is_empty_v<T>)
+        return 0;
+    else
+        return uint32_t(sizeof(T));
+}
+
+template <typename Head, typename Element = NoRecord>
+constexpr ParamRow row(uint32_t id, uint8_t rule, uint8_t flags, int8_t category = -1,
+                       uint16_t maxCount = 0, uint16_t selector = 0xffff,
+                       uint32_t olderHead = 0)
+{
+    ParamRow r;
+    r.id = id;
+    r.headSize = sizeOf<Head>();
+    r.olderHeadSize = olderHead;
+    r.elementSize = sizeOf<Element>();
+    r.countRule = rule;
+    r.flags = flags;
+    r.selectorOffset = selector;
+    r.restoreCategory = category;
+    r.maxCount = maxCount;
+    return r;
+}
+
+} // namespace paramlist
+
+inline constexpr ParamRow ParamList[] = {
+    paramlist::row<DODivParamDeviceInfo>(DODIV_PARAM_DEVICE_INFO, wire::NoElements,
+                                         paramlist::ReadWrite),
+    paramlist::row<DODivHddHead, DODivHddDisk>(DODIV_PARAM_DISKS, wire::List,
+                                               paramlist::ReadWrite, -1, 16),
+    paramlist::row<DODivUsersHead, DODivUserRecord>(DODIV_PARAM_USERS, wire::List,
+                                                     paramlist::ReadWrite, -1, 16),
+    paramlist::row<paramlist::NoRecord, DODivColorRecord>(
+        DODIV_PARAM_COLOR, wire::PerChannel, paramlist::ReadWrite, 0, 0,
+        uint16_t(offsetof(DODivColorRecord, channel))),
+    paramlist::row<DODivNetworkRecord>(DODIV_PARAM_NETWORK, wire::NoElements,
+                                       paramlist::ReadWrite, 2),
+    paramlist::row<DODivDefaultsRecord>(DODIV_PARAM_DEFAULTS, wire::NoElements, wire::CanSet),
+    paramlist::row<DODivSystemRecord>(DODIV_PARAM_SYSTEM, wire::NoElements, paramlist::ReadWrite,
+                                      5, 0, 0xffff, DODIV_SYSTEM_RECORD_SHORT),
+    paramlist::row<DODivMaintainRecord>(DODIV_PARAM_MAINTAIN, wire::NoElements,
+                                        paramlist::ReadWrite, 5),
+    // Built on request by the device (cameras a recorder found).
+    paramlist::row<paramlist::NoRecord, DODivFoundCamera>(
+        DODIV_PARAM_FOUND_CAMERAS, wire::List, wire::CanQuery | wire::IsTemporary, -1, 64),
+};
+
+inline constexpr const ParamRow *findParamRow(uint32_t id)
+{
+    for (const ParamRow &r : ParamList) {
+        if (r.id == id)
+            return &r;
+    }
+    return nullptr;
+}
+
+// The records the rows were built from, as the pages rely on them.
+static_assert(findParamRow(DODIV_PARAM_DISKS)->headSize == 528);
+static_assert(findParamRow(DODIV_PARAM_DISKS)->elementSize == 48);
+static_assert(findParamRow(DODIV_PARAM_USERS)->elementSize == 272);
+static_assert(findParamRow(DODIV_PARAM_COLOR)->selectorOffset == 4);
+static_assert(findParamRow(DODIV_PARAM_SYSTEM)->olderHeadSize < sizeof(DODivSystemRecord));
+static_assert(findParamRow(DODIV_PARAM_FOUND_CAMERAS)->elementSize == 336);
+
+} // namespace dodiv

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "widgets/widget_dialogbase.h"
+
+#include <QByteArray>
+
+class QLabel;
+class QLUFactory;
+struct RemoteDeviceInfo;
+
+// Base of every remote configuration page: the device it talks to and the
+// four operations through which the window drives it. getParam and
+// getDefaultParam return 0 on success and 1 on failure; setParam returns 0
+// on success, 1 on failure and -1 when the page wrote nothing now and has
+// told the user itself. A page without session or device record fails
+// every device operation.
+class ParamDlg : public Widget_DialogBase
+{
+    Q_OBJECT
+public:
+    explicit ParamDlg(QWidget *parent = nullptr);
+    ~ParamDlg() override;
+
+    void setDeviceInfo(RemoteDeviceInfo *info);
+    RemoteDeviceInfo *deviceInfo() const { return m_deviceInfo; }
+    bool paramSetEnabled() const;
+    bool userRightsFlag() const;
+    void setSdCardPageShown(int shown) { m_sdCardPage = shown; }
+    int sdCardPageShown() const { return m_sdCardPage; }
+    void setSession(QLUFactory *session) { m_session = session; }
+    QLUFactory *session() const { return m_session; }
+    void setChannelCount(int count) { m_channelCount = count; }
+    int channelCount() const { return m_channelCount; }
+    // The device's IP-channel records (48 bytes each), for network and
+    // hybrid recorders; null otherwise.
+    void setChannelInfoList(const QByteArray *records) { m_channelInfo = records; }
+    const QByteArray *channelInfoList() const { return m_channelInfo; }
+    int deviceType() const { return m_deviceType; }
+    int familyCode() const { return m_familyCode; }
+    bool familyFlag() const { return m_familyFlag; }
+    // The window's index of the page, whose modified byte its edits set.
+    void setPageIndex(int index) { m_pageIndex = index; }
+    int pageIndex() const { return m_pageIndex; }
+
+    QLabel *infoLabel() const { return m_info; }
+    // The information label's text up to its first ":".
+    QString pageName() const;
+
+    virtual int getParam() = 0;
+    virtual int getDefaultParam() = 0;
+    virtual int setParam() = 0;
+    virtual void initPage() {}
+    // Pages with a live preview while shown.
+    virtual void startPreview() {}
+    virtual void stopPreview() {}
+
+protected:
+    // A page that filled its controls with device values: edits count now.
+    void setPageReady();
+    // Loaded defaults count as the user's edit.
+    void reportDefaultsLoaded();
+    // Marks the page's byte and tells the window ("remotesetWidget" among
+    // the parent and the four widgets above it).
+    void customEvent(QEvent *event) override;
+
+private:
+    QLabel *m_info;
+    RemoteDeviceInfo *m_deviceInfo = nullptr;
+    const QByteArray *m_channelInfo = nullptr;
+    bool m_familyFlag = false;
+    int m_channelCount = 0;
+    int m_deviceType = 0;
+    int m_sdCardPage = 1;
+    int m_familyCode = 0;
+    int m_pageIndex = -1;
+    QLUFactory *m_session = nullptr;
+};

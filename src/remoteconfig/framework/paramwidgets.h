@@ -1,0 +1,130 @@
+#pragma once
+
+// The edit controls every remote configuration page builds its forms from.
+// Each reports a user edit to its page (ParamChangedEventType) while the
+// active edit state says the shown page holds device values; values a page
+// writes into its controls while loading are never reported.
+
+#include "widgets/lucombobox.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimeEdit>
+
+namespace RemoteConfig {
+
+// Posts ParamChangedEventType to the control's page: its parent when that is
+// named "pageWidget", else the first such ancestor among the parent and the
+// nine widgets above it, stopping at the window ("remotesetWidget").
+// Nothing while the active state's paramPageReady is clear.
+void reportEdit(QWidget *control);
+
+} // namespace RemoteConfig
+
+// Marks a class as a page edit control.
+class Status
+{
+};
+
+class ComboBox : public LuComboBox, public Status
+{
+    Q_OBJECT
+public:
+    explicit ComboBox(QWidget *parent = nullptr);
+
+public slots:
+    void doCurrentIndexChanged(int index);
+
+protected:
+    // The wheel never changes the choice, nor scrolls the page under it.
+    void wheelEvent(QWheelEvent *event) override;
+};
+
+class CheckBox : public QCheckBox, public Status
+{
+    Q_OBJECT
+public:
+    explicit CheckBox(QWidget *parent = nullptr);
+
+public slots:
+    void doClicked();
+
+protected:
+    bool event(QEvent *event) override;
+};
+
+class GroupBox : public QGroupBox, public Status
+{
+    Q_OBJECT
+public:
+    explicit GroupBox(QWidget *parent = nullptr);
+
+public slots:
+    void doGroupClicked();
+};
+
+class DateEdit : public QDateEdit, public Status
+{
+    Q_OBJECT
+public:
+    explicit DateEdit(QWidget *parent = nullptr);
+
+public slots:
+    void doDateChange();
+};
+
+class TimeEdit : public QTimeEdit, public Status
+{
+    Q_OBJECT
+public:
+    explicit TimeEdit(QWidget *parent = nullptr);
+
+public slots:
+    void doTimeChanged();
+
+protected:
+    bool event(QEvent *event) override;
+};
+
+class PushButton : public QPushButton, public Status
+{
+    Q_OBJECT
+public:
+    explicit PushButton(QWidget *parent = nullptr);
+
+public slots:
+    void doClickPushButton();
+};
+
+class SliderBar : public QSlider, public Status
+{
+    Q_OBJECT
+public:
+    explicit SliderBar(QWidget *parent = nullptr);
+
+public slots:
+    void OnValueChanged();
+};
+
+// A line edit whose text holds at most maxBytes bytes of UTF-8: a user edit
+// beyond the limit loses characters before the cursor until it fits, and a
+// tool tip names the limit.
+class LineEdit : public QLineEdit, public Status
+{
+    Q_OBJECT
+public:
+    LineEdit(QWidget *parent, int maxBytes);
+
+    void setMaxBytes(int maxBytes) { m_maxBytes = maxBytes; }
+    int maxBytes() const { return m_maxBytes; }
+
+public slots:
+    void doTextChanged();
+
+private:
+    int m_maxBytes;
+};

@@ -1,0 +1,138 @@
+#include "remoteconfigfixture.h"
+
+#include "core/appglobals.h"
+#include "core/languagetable.h"
+#include "device/devicefacade.h"
+#include "remoteconfig/framework/pagetable.h"
+#include "remoteconfig/framework/paramwidgets.h"
+#include "support/testhome.h"
+
+#include "dodiv/dodivparams.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QSet>
+#include <QtTest>
+
+#include <cstring>
+
+namespace RemoteConfigTest {
+
+void initClient()
+{
+    initClientValues();
+    loadLanguageTable(TestHome::binDir() + QStringLiteral("/Language/ENU.xml"));
+}
+
+QJsonObject fleetDevice(const QString &name, const QString &profile, const QJsonObject &extra)
+{
+    QJsonObject o = extra;
+    o.insert(QStringLiteral("users"),
+             QJsonArray{QJsonObject{{"name", "admin"}, {"password", FleetPassword}}});
+    return DevsimFixture::device(name, profile, {}, {}, o);
+}
+
+QString startRemoteFleet(DevsimFixture *devsim, const QJsonArray &devices)
+{
+    if (!devsim->start(QJsonObject{{"devices", devices}}))
+        return devsim->error();
+    return startDeviceLibraries(devsim->searchPort());
+}
+
+std::unique_ptr<LUDevice> loggedIn(DevsimFixture &devsim, const QString &name, int timeoutMs)
+{
+    auto device = std::make_unique<LUDevice>();
+    device->ID = 1;
+    device->Name = name;
+    device->Address = QStringLiteral("127.0.0.1");
+    device->Port = devsim.port(name);
+    device->User = QStringLiteral("admin");
+    device->Password = FleetPassword;
+    device->login();
+    LUDevice *d = device.get();
+    if (!QTest::qWaitFor([d] { return d->getLoginState() == LUDevice::Online; }, timeoutMs))
+        return nullptr;
+    return device;
+}
+
+TestPage::TestPage(QWidget *parent) : ParamDlg(parent), combo(new ComboBox(this))
+{
+    infoLabel()->setText(QStringLiteral("Test page:details"));
+    combo->addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+}
+
+int TestPage::getParam()
+{
+    ++queries;
+    if (!useDevice) {
+        if (queryResult == 0)
+            setPageReady();
+        return queryResult;
+    }
+    DODivMaintainRecord record;
+    std::memset(&record, 0, sizeof record);
+    record.size = sizeof record;
+    ParamQueryExRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.param_id = DODIV_PARAM_MAINTAIN;
+    request.head = &record;
+    request.head_size = sizeof record;
+    const int result = DevQueryParamEx(session(), &request);
+    if (result == 0)
+        setPageReady();
+    setEnabled(result == 0);
+    return result;
+}
+
+int TestPage::getDefaultParam()
+{
+    const int result = getParam();
+    if (result == 0)
+        reportDefaultsLoaded();
+    return result;
+}
+
+int TestPage::setParam()
+{
+    ++writes;
+    if (nextSetResult != 0 || !useDevice)
+        return nextSetResult;
+    DODivMaintainRecord record;
+    std::memset(&record, 0, sizeof record);
+    record.size = sizeof record;
+    record.hour = quint8(combo->currentIndex());
+    ParamSetRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.paramId = DODIV_PARAM_MAINTAIN;
+    request.head = &record;
+    return DevSetParam(session(), &request);
+}
+
+void registerTestPage(const QString &className)
+{
+    static QSet<QString> done;
+    if (done.contains(className))
+        return;
+    done.insert(className);
+    RemoteConfig::PageClasses::add(className, [](const RemoteConfig::PageCreation &c) {
+        return new TestPage(c.window);
+    });
+}
+
+QString text(int id)
+{
+    return languageText(id);
+}
+
+QString queried(const QString &button, bool ok)
+{
+    return text(648) + QLatin1Char(' ') + button + QLatin1Char(' ') + text(ok ? 649 : 650);
+}
+
+QString saveSent(const QString &page)
+{
+    return text(613) + QLatin1Char(' ') + page + QLatin1Char(' ') + text(651) + QLatin1Char(',') +
+           text(652);
+}
+
+} // namespace RemoteConfigTest

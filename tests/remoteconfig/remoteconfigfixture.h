@@ -1,0 +1,64 @@
+#pragma once
+
+// What the remote configuration tests share: an emulated fleet, device
+// connection objects logged in to it, pages the tests register under the
+// names of pages not built yet, and the window's buttons and texts.
+
+#include "device/devicefixture.h"
+#include "device/ludevice.h"
+#include "remoteconfig/framework/paramdlg.h"
+#include "support/devsim/devsimfixture.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <memory>
+
+class ComboBox;
+class RemoteSetWidget;
+
+namespace RemoteConfigTest {
+
+// The language table and settings the window reads.
+void initClient();
+
+// A device of the fleet with the administrator account.
+QJsonObject fleetDevice(const QString &name, const QString &profile, const QJsonObject &extra = {});
+// The fleet started and the libraries pointed at it; an error text.
+QString startRemoteFleet(DevsimFixture *devsim, const QJsonArray &devices);
+
+// A connection object logged in to a device of the fleet; false when it
+// did not come online.
+std::unique_ptr<LUDevice> loggedIn(DevsimFixture &devsim, const QString &name,
+                                   int timeoutMs = 10000);
+
+// A page class that reads and writes one parameter of the fleet's list
+// (the maintenance record, 525) and counts its calls: the stand-in for the
+// pages that later issues build.
+class TestPage : public ParamDlg
+{
+    Q_OBJECT
+public:
+    explicit TestPage(QWidget *parent = nullptr);
+
+    int getParam() override;
+    int getDefaultParam() override;
+    int setParam() override;
+
+    int queries = 0;
+    int writes = 0;
+    int nextSetResult = 0; // -1: the page told the user itself
+    bool useDevice = true; // false: answers without the device
+    int queryResult = 0;   // without the device
+    ::ComboBox *combo;
+};
+
+// Registers TestPage under a page class name (once per name).
+void registerTestPage(const QString &className);
+
+QString text(int id);
+// The status line texts of the window.
+QString queried(const QString &button, bool ok);
+QString saveSent(const QString &page);
+
+} // namespace RemoteConfigTest

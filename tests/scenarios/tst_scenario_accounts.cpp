@@ -1,0 +1,239 @@
+// Users and the log in the composed client: the super user adds an
+// operator who may watch one channel and read the log; logged in as him,
+// the live view opens that channel and refuses the next, the users page
+// offers no Add, and the log shows his own search first and keeps it in a
+// backup that reads back the same.
+#include "support/scenario/scenarioclient.h"
+
+#include "accounts/lurightlistwidget.h"
+#include "accounts/widget_account_add.h"
+#include "accounts/widget_accountmanagement.h"
+#include "accounts/widget_log.h"
+#include "core/languagetable.h"
+#include "data/lugroupchannel.h"
+#include "data/lugroupsmodel.h"
+#include "liveview/luvideoscreen.h"
+#include "liveview/mainviewtree.h"
+#include "liveview/previewvideoframe.h"
+#include "liveview/widget_mainview.h"
+#include "mainwindow/window_main.h"
+#include "widgets/dialog_base.h"
+#include "widgets/lucombobox.h"
+#include "widgets/lutableview.h"
+#include "widgets/tabpage.h"
+#include "widgets/widget_playback_grouptree.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+const QString Operator = QStringLiteral("op1");
+const QString OperatorPassword = QStringLiteral("op1pass1");
+constexpr int TimeoutMs = 20000;
+
+QTreeWidgetItem *treeItem(QTreeWidget *tree, const QStringList &path)
+{
+    QTreeWidgetItem *item = nullptr;
+    for (const QString &text : path) {
+        QTreeWidgetItem *next = nullptr;
+        const int count = item ? item->childCount() : tree->topLevelItemCount();
+        for (int i = 0; i < count && !next; ++i) {
+            QTreeWidgetItem *child = item ? item->child(i) : tree->topLevelItem(i);
+            if (child->text(0) == text)
+                next = child;
+        }
+        if (!next)
+            return nullptr;
+        item = next;
+    }
+    return item;
+}
+
+// A click on the tick box at the left of a row of the rights list.
+void clickTick(QListWidget *list, int row)
+{
+    const QRect rect = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(rect.left() + 10, rect.center().y()));
+}
+
+// The editor as the operator fills it: an operator named op1 with live
+// view on the DVR's first channel only, the log right, nothing else.
+int addOperator(Dialog_Base *dialog)
+{
+    auto *editor = qobject_cast<Widget_Account_Add *>(dialog->contentWidget());
+    if (!editor)
+        return RESULT_CANCEL;
+    editor->typeCombo()->setCurrentIndex(editor->typeCombo()->findText(languageText(790)));
+    QTest::keyClicks(editor->nameEdit(), Operator);
+    QTest::keyClicks(editor->passwordEdit(), OperatorPassword);
+    QTest::keyClicks(editor->confirmEdit(), OperatorPassword);
+    LuRightListWidget *rights = editor->rightList();
+    int liveRow = -1;
+    for (int row = 0; row < rights->count(); ++row) {
+        const QString text = rights->item(row)->text();
+        if (text == languageText(793))
+            liveRow = row;
+        else if (text != languageText(791) && rights->item(row)->checkState() != Qt::Unchecked)
+            clickTick(rights, row);
+    }
+    if (liveRow < 0)
+        return RESULT_CANCEL;
+    rights->setCurrentRow(liveRow);
+    QTreeWidgetItem *group = treeItem(editor->rightTree(), {"Demo"});
+    QTreeWidgetItem *first = treeItem(editor->rightTree(), {"Demo", "Demo DVR", "Channel 1"});
+    if (!group || !first)
+        return RESULT_CANCEL;
+    group->setCheckState(0, Qt::Unchecked);
+    first->setCheckState(0, Qt::Checked);
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    return dialog->result();
+}
+
+int logInAsOperator(Dialog_Base *dialog)
+{
+    auto *name = dialog->contentWidget()->findChild<LuComboBox *>();
+    auto *password = dialog->contentWidget()->findChild<QLineEdit *>();
+    const QList<QPushButton *> buttons = dialog->contentWidget()->findChildren<QPushButton *>();
+    if (!name || !password || buttons.isEmpty())
+        return RESULT_CANCEL;
+    name->setCurrentText(Operator);
+    QTest::keyClicks(password, OperatorPassword);
+    QTest::mouseClick(buttons.first(), Qt::LeftButton);
+    return dialog->result();
+}
+
+PreviewVideoFrame *frameShowing(const LUVideoScreen &screen, const QString &channelName)
+{
+    for (PreviewVideoFrame *frame : screen.frames())
+        if (frame->channel() && frame->channel()->Name == channelName)
+            return frame;
+    return nullptr;
+}
+
+bool channelOnline(Widget_MainView *page, const QStringList &path)
+{
+    const QModelIndex index = ScenarioClient::rowAt(page->tree(), path);
+    auto *model = qobject_cast<LUGroupsModel *>(page->tree()->model());
+    auto *channel = model ? qobject_cast<LUGroupChannel *>(model->itemFromIndex(index)) : nullptr;
+    return channel && channel->previewState() != LUGroupChannel::Offline;
+}
+
+QStringList column(const QAbstractItemModel *model, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < model->rowCount(); ++row)
+        texts << model->index(row, column).data().toString();
+    return texts;
+}
+
+} // namespace
+
+class TestScenarioAccounts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup() { m_client.saveShotsIfFailed(); }
+    void cleanupTestCase() { m_client.finish(); }
+
+    void superUserAddsAnOperator();
+    void operatorWatchesOnlyHisChannel();
+    void operatorSearchesAndBacksUpTheLog();
+
+private:
+    ScenarioClient m_client;
+};
+
+void TestScenarioAccounts::initTestCase()
+{
+    QVERIFY2(m_client.startFleet(), qPrintable(m_client.error()));
+    QVERIFY2(m_client.start(), qPrintable(m_client.error()));
+}
+
+void TestScenarioAccounts::superUserAddsAnOperator()
+{
+    QVERIFY(m_client.clickTile(Widget_ControlPanel::Tile::Account));
+    QTRY_VERIFY(m_client.page(ViewType::Account));
+    auto *users = qobject_cast<Widget_AccountManagement *>(m_client.page(ViewType::Account));
+    QVERIFY(users);
+    m_client.answerNext(QStringLiteral("Widget_Account_Add"), addOperator);
+    QTest::mouseClick(users->addButton(), Qt::LeftButton);
+    QTRY_VERIFY(column(users->table()->model(), 1).contains(Operator));
+}
+
+void TestScenarioAccounts::operatorWatchesOnlyHisChannel()
+{
+    m_client.answerNext(QStringLiteral("Widget_Account_Login"), logInAsOperator);
+    m_client.mainWindow()->menuAction(1329)->trigger();
+    // The users page now lists him alone and offers no Add.
+    auto *users = qobject_cast<Widget_AccountManagement *>(m_client.page(ViewType::Account));
+    QVERIFY(users);
+    QTRY_COMPARE(column(users->table()->model(), 1), QStringList{Operator});
+    QVERIFY(!users->addButton()->isEnabled());
+
+    QVERIFY(m_client.clickTile(Widget_ControlPanel::Tile::MainView));
+    QTRY_VERIFY(m_client.page(ViewType::MainView));
+    auto *live = qobject_cast<Widget_MainView *>(m_client.page(ViewType::MainView));
+    QTRY_VERIFY_WITH_TIMEOUT(channelOnline(live, {"Demo", "Demo DVR", "Channel 1"}), TimeoutMs);
+    QVERIFY(ScenarioClient::doubleClickRow(live->tree(), {"Demo", "Demo DVR", "Channel 1"}));
+    QTRY_VERIFY_WITH_TIMEOUT(frameShowing(*live->screen(), QStringLiteral("Channel 1")), TimeoutMs);
+    QVERIFY(ScenarioClient::pictureMoves(frameShowing(*live->screen(), QStringLiteral("Channel 1")),
+                                         TimeoutMs));
+    // A refused channel is refused at the double click: nothing opens.
+    QVERIFY(ScenarioClient::doubleClickRow(live->tree(), {"Demo", "Demo DVR", "Channel 2"}));
+    QVERIFY(!frameShowing(*live->screen(), QStringLiteral("Channel 2")));
+    QVERIFY(ScenarioClient::doubleClickRow(live->tree(), {"Demo", "Demo NVR", "Channel 1"}));
+    int open = 0;
+    for (PreviewVideoFrame *frame : live->screen()->frames())
+        open += frame->channel() ? 1 : 0;
+    QCOMPARE(open, 1);
+}
+
+void TestScenarioAccounts::operatorSearchesAndBacksUpTheLog()
+{
+    QVERIFY(m_client.clickTile(Widget_ControlPanel::Tile::Log));
+    QTRY_VERIFY(m_client.page(ViewType::Log));
+    auto *log = qobject_cast<Widget_Log *>(m_client.page(ViewType::Log));
+    QVERIFY(log);
+    // The operation log of today.
+    log->logTypeCombo()->setCurrentIndex(1);
+    QTest::mouseClick(log->searchButton(), Qt::LeftButton);
+    const QAbstractItemModel *rows = log->table()->model();
+    QTRY_VERIFY_WITH_TIMEOUT(rows->rowCount() >= 2, TimeoutMs);
+    const int eventColumn = 2;
+    const QStringList events = column(rows, eventColumn);
+    QVERIFY2(events.first().contains(QStringLiteral("Log Query")), qPrintable(events.join(u',')));
+    QVERIFY2(events.contains(QStringLiteral("Start Live View")), qPrintable(events.join(u',')));
+    const QStringList users = column(rows, 3);
+    QVERIFY2(users.count(Operator) == users.size(), qPrintable(users.join(u',')));
+
+    const QString backup = QDir::home().absoluteFilePath(QStringLiteral("today"));
+    m_client.answerNext(QStringLiteral("QFileDialog"), [backup](Dialog_Base *dialog) {
+        qobject_cast<QFileDialog *>(dialog->contentWidget())->selectFile(backup);
+        return 1;
+    });
+    QTest::mouseClick(log->backupButton(), Qt::LeftButton);
+    QTRY_VERIFY(QFileInfo::exists(backup + QStringLiteral(".xml")));
+
+    const QStringList searched = column(rows, eventColumn);
+    m_client.answerNext(QStringLiteral("QFileDialog"), [backup](Dialog_Base *dialog) {
+        qobject_cast<QFileDialog *>(dialog->contentWidget())
+            ->selectFile(backup + QStringLiteral(".xml"));
+        return 1;
+    });
+    QTest::mouseClick(log->importButton(), Qt::LeftButton);
+    QTRY_COMPARE(column(rows, eventColumn), searched);
+}
+
+OCELLUS_SCENARIO_MAIN(TestScenarioAccounts)
+
+#include "tst_scenario_accounts.moc"

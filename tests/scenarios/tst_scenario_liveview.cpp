@@ -1,0 +1,178 @@
+// The live view of the composed client on a real X server: a channel
+// double-clicked in the tree plays, the NVR dragged onto the grid fills it
+// with its channels, the layouts switch from their popup, and the grid
+// goes full screen and back.
+#include "support/scenario/scenarioclient.h"
+
+#include "data/lugroupchannel.h"
+#include "data/lugroupsmodel.h"
+#include "liveview/luvideoscreen.h"
+#include "liveview/mainviewtree.h"
+#include "liveview/previewvideoframe.h"
+#include "liveview/widget_mainview.h"
+#include "liveview/widget_mainview_layoutmenu.h"
+#include "mainwindow/widget_controlpanel.h"
+#include "widgets/tabpage.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+constexpr int PlayTimeoutMs = 20000;
+
+QList<PreviewVideoFrame *> boundFrames(const LUVideoScreen &screen)
+{
+    QList<PreviewVideoFrame *> bound;
+    for (PreviewVideoFrame *frame : screen.frames())
+        if (frame->channel())
+            bound << frame;
+    return bound;
+}
+
+PreviewVideoFrame *frameShowing(const LUVideoScreen &screen, const QString &channelName)
+{
+    for (PreviewVideoFrame *frame : boundFrames(screen))
+        if (frame->channel()->Name == channelName)
+            return frame;
+    return nullptr;
+}
+
+int visibleFrames(const LUVideoScreen &screen)
+{
+    int n = 0;
+    for (PreviewVideoFrame *frame : screen.frames())
+        n += frame->isVisible() ? 1 : 0;
+    return n;
+}
+
+// A button of the control bar by the icon it shows.
+QToolButton *buttonShowing(QWidget *page, const char *iconPrefix)
+{
+    for (QToolButton *button : page->findChildren<QToolButton *>())
+        if (button->property("iconName").toString().startsWith(QLatin1String(iconPrefix)))
+            return button;
+    return nullptr;
+}
+
+bool channelOnline(Widget_MainView *page, const QStringList &path)
+{
+    const QModelIndex index = ScenarioClient::rowAt(page->tree(), path);
+    auto *model = qobject_cast<LUGroupsModel *>(page->tree()->model());
+    auto *channel = model ? qobject_cast<LUGroupChannel *>(model->itemFromIndex(index)) : nullptr;
+    return channel && channel->previewState() != LUGroupChannel::Offline;
+}
+
+// Presses on the row, moves far enough to start a drag and lets go over
+// the target; the drag's own event loop runs the second half.
+void dragRow(QAbstractItemView *view, const QModelIndex &index, QWidget *target)
+{
+    view->scrollTo(index);
+    const QPoint start = view->visualRect(index).center();
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, start);
+    QTimer::singleShot(0, target, [target] {
+        QTest::mouseMove(target, target->rect().center());
+        QTest::qWait(50);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, target->rect().center());
+    });
+    QTest::mouseMove(view->viewport(), start + QPoint(0, 3 * QApplication::startDragDistance()));
+    QTest::qWait(200);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, start);
+}
+
+} // namespace
+
+class TestScenarioLiveView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup() { m_client.saveShotsIfFailed(); }
+    void cleanupTestCase() { m_client.finish(); }
+
+    void doubleClickedChannelPlays();
+    void draggedRecorderFillsTheGrid();
+    void layoutsSwitchFromThePopup();
+    void fullScreenAndBack();
+
+private:
+    Widget_MainView *livePage() const
+    {
+        return qobject_cast<Widget_MainView *>(m_client.page(ViewType::MainView));
+    }
+
+    ScenarioClient m_client;
+};
+
+void TestScenarioLiveView::initTestCase()
+{
+    QVERIFY2(m_client.startFleet(), qPrintable(m_client.error()));
+    QVERIFY2(m_client.start(), qPrintable(m_client.error()));
+    QVERIFY(m_client.clickTile(Widget_ControlPanel::Tile::MainView));
+    QTRY_VERIFY(livePage() && livePage()->isVisible());
+}
+
+void TestScenarioLiveView::doubleClickedChannelPlays()
+{
+    Widget_MainView *page = livePage();
+    // The channel's icon turns online once its device has logged in.
+    QTRY_VERIFY_WITH_TIMEOUT(channelOnline(page, {"Demo", "Demo DVR", "Channel 1"}),
+                             PlayTimeoutMs);
+    QVERIFY(ScenarioClient::doubleClickRow(page->tree(), {"Demo", "Demo DVR", "Channel 1"}));
+    QTRY_VERIFY2_WITH_TIMEOUT(frameShowing(*page->screen(), QStringLiteral("Channel 1")),
+                              qPrintable(m_client.dialogsSeen().join(u',')), PlayTimeoutMs);
+    QVERIFY(ScenarioClient::pictureMoves(frameShowing(*page->screen(), QStringLiteral("Channel 1")),
+                                         PlayTimeoutMs));
+}
+
+void TestScenarioLiveView::draggedRecorderFillsTheGrid()
+{
+    Widget_MainView *page = livePage();
+    page->stopAllPreview();
+    QTRY_VERIFY(page->screen()->isAllFree());
+    const QModelIndex nvr = ScenarioClient::rowAt(page->tree(), {"Demo", "Demo NVR"});
+    QVERIFY(nvr.isValid());
+    dragRow(page->tree(), nvr, page->screen());
+    // Sixteen channels, one of them offline in the demo fleet.
+    QTRY_COMPARE_WITH_TIMEOUT(boundFrames(*page->screen()).size(), 15, PlayTimeoutMs);
+    for (PreviewVideoFrame *frame : boundFrames(*page->screen()))
+        QVERIFY2(ScenarioClient::pictureMoves(frame, PlayTimeoutMs),
+                 qPrintable(frame->channel()->Name));
+}
+
+void TestScenarioLiveView::layoutsSwitchFromThePopup()
+{
+    Widget_MainView *page = livePage();
+    QToolButton *layoutButton = buttonShowing(page, "mainview-layout");
+    QVERIFY(layoutButton);
+    for (int windows : {1, 4, 9, 16, 64}) {
+        QTest::mouseClick(layoutButton, Qt::LeftButton);
+        Widget_MainView_LayoutMenu *menu = page->layoutMenu();
+        QTRY_VERIFY(menu->isVisible());
+        QToolButton *choice = menu->button(Widget_MainView::layoutForWindows(windows));
+        QVERIFY(choice);
+        QTest::mouseClick(choice, Qt::LeftButton);
+        QTRY_COMPARE(visibleFrames(*page->screen()), windows);
+        // The popup goes once a layout is chosen.
+        QTRY_VERIFY2(!menu->isVisible(), qPrintable(QString::number(windows)));
+    }
+}
+
+void TestScenarioLiveView::fullScreenAndBack()
+{
+    Widget_MainView *page = livePage();
+    QToolButton *fullScreen = buttonShowing(page, "mainview-fullscreen");
+    QVERIFY(fullScreen);
+    QTest::mouseClick(fullScreen, Qt::LeftButton);
+    QTRY_VERIFY(page->screen()->isFullScreen());
+    QTest::keyClick(page->screen(), Qt::Key_Escape);
+    QTRY_VERIFY(!page->screen()->isFullScreen());
+    QTRY_VERIFY(page->screen()->isVisible());
+}
+
+OCELLUS_SCENARIO_XVFB_MAIN(TestScenarioLiveView)
+
+#include "tst_scenario_liveview.moc"

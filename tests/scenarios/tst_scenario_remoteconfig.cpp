@@ -1,0 +1,195 @@
+// The remote configuration of the composed client: from the live view's
+// device menu the dialog opens on the disk page of the demo DVR with
+// devsim's disks; a choice made in the combo is saved to the device and a
+// new dialog reads it back; the NVR's menu has the capture category and
+// the camera names its choice "SD Card Overwrite".
+#include "support/scenario/scenarioclient.h"
+
+#include "core/languagetable.h"
+#include "data/lugroupdevice.h"
+#include "data/lugroupsmodel.h"
+#include "device/ludevice.h"
+#include "liveview/mainviewtree.h"
+#include "liveview/widget_mainview.h"
+#include "mainwindow/widget_controlpanel.h"
+#include "remoteconfig/framework/listtreewidget.h"
+#include "remoteconfig/framework/paramwidgets.h"
+#include "remoteconfig/framework/remotesetwidget.h"
+#include "remoteconfig/system/hddpage.h"
+#include "widgets/dialog_base.h"
+#include "widgets/tabpage.h"
+
+#include <QAction>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+constexpr int OnlineTimeoutMs = 20000;
+constexpr int DiskPage = 17;
+constexpr int CaptureCategory = 2;
+
+LUDevice *deviceOf(Widget_MainView *page, const QString &name)
+{
+    const QModelIndex index = ScenarioClient::rowAt(page->tree(), {"Demo", name});
+    auto *model = qobject_cast<LUGroupsModel *>(page->tree()->model());
+    auto *row = model ? qobject_cast<LUGroupDevice *>(model->itemFromIndex(index)) : nullptr;
+    return row ? row->device() : nullptr;
+}
+
+// Online, and a camera has told whether it has an SD card page.
+bool deviceReady(Widget_MainView *page, const QString &name)
+{
+    LUDevice *device = deviceOf(page, name);
+    return device && device->getLoginState() == LUDevice::Online &&
+           (!name.startsWith(QLatin1String("Demo Camera")) || device->sdCardPage == 1);
+}
+
+HDDPage *diskPage(RemoteSetWidget *window)
+{
+    return qobject_cast<HDDPage *>(window->page(DiskPage));
+}
+
+} // namespace
+
+class TestScenarioRemoteConfig : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup() { m_client.saveShotsIfFailed(); }
+    void cleanupTestCase() { m_client.finish(); }
+
+    void diskChoiceSavedAndReadBack();
+    void categoriesByKind_data();
+    void categoriesByKind();
+
+private:
+    Widget_MainView *livePage() const
+    {
+        return qobject_cast<Widget_MainView *>(m_client.page(ViewType::MainView));
+    }
+    // The device's row chosen and its menu's remote configuration entry
+    // taken, as the operator does; the dialog is answered by the handler.
+    bool openRemoteConfig(const QString &device, ScenarioClient::DialogHandler handler);
+    int deviceOverwrite(const QString &device);
+
+    ScenarioClient m_client;
+};
+
+void TestScenarioRemoteConfig::initTestCase()
+{
+    QVERIFY2(m_client.startFleet(), qPrintable(m_client.error()));
+    QVERIFY2(m_client.start(), qPrintable(m_client.error()));
+    QVERIFY(m_client.clickTile(Widget_ControlPanel::Tile::MainView));
+    QTRY_VERIFY(livePage() && livePage()->isVisible());
+}
+
+bool TestScenarioRemoteConfig::openRemoteConfig(const QString &device,
+                                                ScenarioClient::DialogHandler handler)
+{
+    Widget_MainView *page = livePage();
+    const QModelIndex row = ScenarioClient::rowAt(page->tree(), {"Demo", device});
+    if (!row.isValid())
+        return false;
+    page->tree()->setCurrentIndex(row);
+    if (!page->tree()->menuFor(row))
+        return false;
+    QAction *entry = page->tree()->entry(MainViewTree::RemoteConfig);
+    if (!entry->isEnabled())
+        return false;
+    bool answered = false;
+    m_client.answerNext(QStringLiteral("RemoteSetWidget"), [&](Dialog_Base *dialog) {
+        answered = true;
+        return handler(dialog);
+    });
+    entry->trigger();
+    return answered;
+}
+
+int TestScenarioRemoteConfig::deviceOverwrite(const QString &device)
+{
+    const QJsonObject reply =
+        m_client.fleet().command({{"cmd", "param"}, {"device", device}, {"id", 503}});
+    const QByteArray head = QByteArray::fromBase64(reply.value("head").toString().toLatin1());
+    return head.size() > 4 ? quint8(head.at(4)) : -1;
+}
+
+void TestScenarioRemoteConfig::diskChoiceSavedAndReadBack()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(deviceReady(livePage(), "Demo DVR"), OnlineTimeoutMs);
+    int chosen = -1;
+    bool checked = false;
+    QVERIFY(openRemoteConfig("Demo DVR", [&](Dialog_Base *dialog) {
+        dialog->show();
+        auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
+        HDDPage *page = window ? diskPage(window) : nullptr;
+        if (!page || window->shownIndex() != DiskPage)
+            return int(RESULT_CANCEL);
+        // The demo DVR's two disks, as devsim plays them.
+        QTableWidget *table = page->diskTable();
+        if (table->rowCount() != 2 || table->item(0, 2)->text() != QLatin1String("1000G"))
+            return int(RESULT_CANCEL);
+        ComboBox *combo = page->overwriteBox();
+        chosen = (combo->currentIndex() + 1) % combo->count();
+        combo->setFocus();
+        QTest::keyClick(combo, chosen == 0 ? Qt::Key_Home : Qt::Key_Down);
+        if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }))
+            return int(RESULT_CANCEL);
+        QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+        const QString confirmed = languageText(613) + u' ' + languageText(649);
+        checked = QTest::qWaitFor(
+            [&] { return window->statusLabel()->text() == confirmed; }, 10000);
+        return int(RESULT_ACCEPTED);
+    }));
+    QVERIFY(checked);
+    QCOMPARE(deviceOverwrite("Demo DVR"), chosen);
+
+    int shown = -1;
+    QVERIFY(openRemoteConfig("Demo DVR", [&](Dialog_Base *dialog) {
+        auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
+        HDDPage *page = window ? diskPage(window) : nullptr;
+        shown = page ? page->overwriteBox()->currentIndex() : -1;
+        return int(RESULT_ACCEPTED);
+    }));
+    QCOMPARE(shown, chosen);
+}
+
+void TestScenarioRemoteConfig::categoriesByKind_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<bool>("capture");
+    QTest::addColumn<QString>("choice");
+    QTest::newRow("DVR") << "Demo DVR" << false << languageText(161);
+    QTest::newRow("NVR") << "Demo NVR" << true << languageText(161);
+    QTest::newRow("camera") << "Demo Camera-1" << false << "SD Card Overwrite";
+}
+
+void TestScenarioRemoteConfig::categoriesByKind()
+{
+    QFETCH(QString, device);
+    QFETCH(bool, capture);
+    QFETCH(QString, choice);
+    QTRY_VERIFY_WITH_TIMEOUT(deviceReady(livePage(), device), OnlineTimeoutMs);
+    int captureShown = -1;
+    QString choiceLabel;
+    QVERIFY(openRemoteConfig(device, [&](Dialog_Base *dialog) {
+        auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
+        if (!window)
+            return int(RESULT_CANCEL);
+        captureShown = !window->categoryList()->categoryButton(CaptureCategory)->isHidden();
+        if (HDDPage *page = diskPage(window))
+            choiceLabel = page->choiceLabel();
+        return int(RESULT_ACCEPTED);
+    }));
+    QCOMPARE(captureShown, int(capture));
+    QCOMPARE(choiceLabel, choice);
+}
+
+OCELLUS_SCENARIO_MAIN(TestScenarioRemoteConfig)
+
+#include "tst_scenario_remoteconfig.moc"
