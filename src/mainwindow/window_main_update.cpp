@@ -20,8 +20,6 @@
 #include <QSettings>
 #include <QThread>
 
-#include <algorithm>
-
 Dialog_Base *Window_Main::updateProgressDialog() const
 {
     return m_updateProgress.data();
@@ -50,10 +48,6 @@ void Window_Main::startAppUpdate()
                           .toString(),
                       settings->version, localIni, port);
     update->setPublicKey(AppUpdateCheck::updatePublicKey());
-    const ConfigItem<qint64> maxInstallerMB(QStringLiteral("update/maxInstallerMB"),
-                                            CAppUpdate::kDefaultMaxInstallerBytes >> 20);
-    update->setMaxInstallerBytes(std::clamp<qint64>(maxInstallerMB.value(), 1, qint64(1) << 20)
-                                 << 20);
     startAppUpdate(update);
 }
 
