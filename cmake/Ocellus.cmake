@@ -56,14 +56,70 @@ function(ocellus_add_subdirectories dir)
     endforeach()
 endfunction()
 
+# FOLDER ("src/data") and the folders its line in scripts/layers.txt names.
+function(ocellus_layer_line folder out)
+    get_property(_read GLOBAL PROPERTY OCELLUS_LAYER_LINES SET)
+    if(NOT _read)
+        file(STRINGS ${PROJECT_SOURCE_DIR}/scripts/layers.txt _lines)
+        set_property(GLOBAL PROPERTY OCELLUS_LAYER_LINES "${_lines}")
+        set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+            ${PROJECT_SOURCE_DIR}/scripts/layers.txt)
+    endif()
+    get_property(_lines GLOBAL PROPERTY OCELLUS_LAYER_LINES)
+    foreach(_line IN LISTS _lines)
+        string(REGEX REPLACE "#.*" "" _line "${_line}")
+        string(REGEX MATCHALL "[^ \t]+" _words "${_line}")
+        if(_words)
+            list(GET _words 0 _head)
+            if(_head STREQUAL folder)
+                set(${out} ${_words} PARENT_SCOPE)
+                return()
+            endif()
+        endif()
+    endforeach()
+    message(FATAL_ERROR "${folder} has no line in scripts/layers.txt")
+endfunction()
+
+# The include root of a library of the calling folder: a folder of the build
+# tree with a link to its own folder and to each folder its line in
+# scripts/layers.txt names, and nothing else, so that "x/y.h" of a folder
+# the line does not name is not found. (What the libraries it links
+# include is found through their roots, which its line names in turn.)
+# Includes are written from src/ ("data/lugroup.h") or from platform/
+# ("dodiv/dodiv.h").
+function(ocellus_include_roots name)
+    file(RELATIVE_PATH _folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT _folder MATCHES "^(src|platform)/")
+        # Tools and fixtures stand outside the floors.
+        target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src
+            ${PROJECT_SOURCE_DIR}/platform)
+        return()
+    endif()
+    ocellus_layer_line(${_folder} _folders)
+    set(_root ${CMAKE_BINARY_DIR}/include-roots/${name})
+    # Only the links go: file(REMOVE) never follows one into the sources.
+    file(GLOB _old LIST_DIRECTORIES true ${_root}/*)
+    if(_old)
+        file(REMOVE ${_old})
+    endif()
+    file(MAKE_DIRECTORY ${_root})
+    foreach(_seen ${_folders})
+        get_filename_component(_leaf ${_seen} NAME)
+        if(EXISTS ${PROJECT_SOURCE_DIR}/${_seen})
+            file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${_seen} ${_root}/${_leaf} SYMBOLIC)
+        endif()
+    endforeach()
+    target_include_directories(${name} PUBLIC ${_root})
+endfunction()
+
 # ocellus_library(name SOURCES ... LIBS ...)
-# A library of the client: includes are written from src/ ("data/lugroup.h")
-# or from platform/ ("dodiv/dodiv.h"). What a folder may include is checked
-# by scripts/check-layers.py against scripts/layers.txt.
+# A library of the client. What a folder may include is checked by
+# scripts/check-layers.py against scripts/layers.txt, and its include root
+# holds nothing else.
 function(ocellus_library name)
     cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
     add_library(${name} STATIC ${A_SOURCES})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/platform)
+    ocellus_include_roots(${name})
     target_link_libraries(${name} PUBLIC ${A_LIBS})
     ocellus_warnings(${name})
     ocellus_pch(${name})
@@ -117,12 +173,12 @@ function(ocellus_folder_library name)
 endfunction()
 
 # ocellus_platform_library(name SOURCES ... LIBS ...)
-# Our own stand-ins for outside libraries see only platform/: they never
-# include the client.
+# Our own stand-ins for outside libraries see only the platform/ folders
+# their line names: they never include the client.
 function(ocellus_platform_library name)
     cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
     add_library(${name} STATIC ${A_SOURCES})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/platform)
+    ocellus_include_roots(${name})
     target_link_libraries(${name} PUBLIC ${A_LIBS})
     ocellus_warnings(${name})
     ocellus_pch(${name})

@@ -172,11 +172,40 @@ CREATE TABLE TLocalRecordSchedule (
     IsStart INTEGER
 );
 
+-- Alarm linkage strategies. AUTOINCREMENT: the ID of a deleted strategy
+-- never comes back, so nothing that still names it can reach a later one.
+CREATE TABLE TAlarmConfigStrategy (
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    Name TEXT
+);
+
+-- What a strategy does for one alarm kind (AlarmType 0 motion, 1 I/O input,
+-- 2 video loss): three rows per strategy, written with it and gone with it.
+-- Times are minutes.
+CREATE TABLE TAlarmConfig (
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    StrategyID INTEGER REFERENCES TAlarmConfigStrategy(ID) ON DELETE CASCADE,
+    TriggerCapture INTEGER,
+    TriggerRecord INTEGER,
+    TriggerRecordTime INTEGER,
+    TriggerPopup INTEGER,
+    TriggerPopupTime INTEGER,
+    TriggerSound INTEGER,
+    SoundFilePath TEXT,
+    CapturePicCount INTEGER,
+    AlarmType INTEGER
+);
+
 -- Which channel node follows which alarm strategy.
 CREATE TABLE TChannelAlarmStrategy (
     ChannelID INTEGER REFERENCES TGroupChannel(ID) ON DELETE CASCADE,
-    StrategyID INTEGER
+    StrategyID INTEGER REFERENCES TAlarmConfigStrategy(ID) ON DELETE CASCADE
 );
+-- A tick rewrites the rows of each channel below the node: without these a
+-- tick on a large tree, and every cascade, scans the whole table per row.
+CREATE INDEX IdxChannelAlarmStrategyChannel ON TChannelAlarmStrategy(ChannelID);
+CREATE INDEX IdxChannelAlarmStrategyStrategy ON TChannelAlarmStrategy(StrategyID);
+CREATE INDEX IdxAlarmConfigStrategy ON TAlarmConfig(StrategyID);
 
 -- Local-record strategies: the live stream their channels record (0 main,
 -- 1 sub) and after how many minutes a record continues in a new file.

@@ -12,7 +12,7 @@
 // Usage: bench_lansearch [rounds, default 5] [small fleet, default 32]
 //        [large fleet, default 256]
 
-#include "device/devicefixture.h"
+#include "support/devicefixture.h"
 
 #include "core/settings.h"
 #include "data/dataservices.h"

@@ -22,12 +22,12 @@
 // default 64] [layout index, default 16 (64 windows)] [sub: 0 main D1, 1 CIF]
 // [1: both sides at the same time]
 
-#include "liveview/paneharness.h"
 #include "liveview/luvideoscreen.h"
-#include "liveview/luvideoscreenlayout.h"
+#include "liveview/paneharness.h"
 #include "liveview/previewvideo.h"
 #include "liveview/previewvideoframe.h"
 #include "liveview/videoscreen.h"
+#include "mediaui/luvideoscreenlayout.h"
 
 #include "core/iconpath.h"
 #include "core/serviceslot.h"

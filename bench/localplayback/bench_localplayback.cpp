@@ -17,9 +17,9 @@
 
 #include "data/lugroupchannel.h"
 #include "device/devicefacade.h"
-#include "localplayback/lutreemodel.h"
 #include "localplayback/widget_local_playback.h"
 #include "localrecord/filesearch.h"
+#include "localrecord/lutreemodel.h"
 #include "rodede/rodede.h"
 #include "rodede/rodedetest.h"
 #include "support/testhome.h"

@@ -10,10 +10,10 @@
 #include "data/dbconnection.h"
 #include "data/lugroup.h"
 #include "data/lugroupdevice.h"
-#include "localplayback/lutreemodel.h"
 #include "localrecord/localrecordfileinfotable.h"
 #include "localrecord/lulocalrecordfileinfosmng.h"
 #include "localrecord/lusavepathlist.h"
+#include "localrecord/lutreemodel.h"
 
 #include <QApplication>
 #include <QDir>

@@ -18,6 +18,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+// The editions that pre-fill the login form's password, each its own.
+constexpr int PrefillPasswordFlagA = 37;
+constexpr int PrefillPasswordFlagB = 41;
+
 Widget_Account_Login::Widget_Account_Login(QWidget *parent) : Widget_DialogBase(parent)
 {
     setObjectName(QStringLiteral("Widget_Account_Login"));
@@ -80,12 +84,12 @@ Widget_Account_Login::Widget_Account_Login(QWidget *parent) : Widget_DialogBase(
 
     // The edition's default super-user password, from "default.ini".
     const Settings *settings = Service::getSettings();
-    if (settings->editionFlag(37))
+    if (settings->editionFlag(PrefillPasswordFlagA))
         m_pEdtPassword->setText(
             Settings::distValue(
                 QStringLiteral("function-customize/login_prefill_password_edition37"))
                 .toString());
-    if (settings->editionFlag(41))
+    if (settings->editionFlag(PrefillPasswordFlagB))
         m_pEdtPassword->setText(
             Settings::distValue(
                 QStringLiteral("function-customize/login_prefill_password_edition41"))

@@ -4,6 +4,9 @@
 
 #include <QPainter>
 
+// This edition's splash picture takes white text at its foot.
+constexpr int LightTextFlag = 11;
+
 LuSplashScreen::LuSplashScreen() : QSplashScreen(QPixmap())
 {
     connect(this, &LuSplashScreen::messageChanged, this, &LuSplashScreen::messageChangedResponse);
@@ -21,7 +24,7 @@ void LuSplashScreen::drawContents(QPainter *painter)
     font.setPixelSize(15);
     painter->setFont(font);
     QPoint at;
-    if (Service::getSettings()->editionFlag(11)) {
+    if (Service::getSettings()->editionFlag(LightTextFlag)) {
         painter->setPen(QColor(255, 255, 255));
         at = QPoint(width() / 2 - 80, height() - 10);
     } else {

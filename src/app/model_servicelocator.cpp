@@ -3,6 +3,7 @@
 #include "alarm/model_alarms.h"
 #include "alarm/model_events.h"
 #include "data/dataservices.h"
+#include "data/lualarmconfigmodelmng.h"
 #include "data/lucuruserright.h"
 #include "data/ludevicesmodel.h"
 #include "data/lugroupchannel.h"
@@ -127,7 +128,8 @@ void Model_ServiceLocator::createCoreServices()
 void Model_ServiceLocator::createModels()
 {
     // Order: device message hub, alarm model, event model, devices model,
-    // online devices model, groups model, e-map model, record file index.
+    // online devices model, groups model, alarm strategies, e-map model,
+    // record file index.
     // The e-maps are made by their subsystem, which is not built yet.
     OpenViews::install(createOnce<DevMsgDistributor>(this));
     createOnce<Model_Alarms>(this);
@@ -136,6 +138,8 @@ void Model_ServiceLocator::createModels()
     createOnce<LUDevicesModel>(this);
     createOnce<LUOnlineDevicesModel>(this);
     createOnce<LUGroupsModel>(this);
+    // Reads the stored strategy assignments into the tree just made.
+    createOnce<LUAlarmConfigModelMng>(this);
     // The save roots first: the index keeps the rows of roots not mounted.
     LUSavePathList::instance();
     createOnce<LULocalRecordFileInfosMng>(this);

@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "core/appglobals.h"
+#include "core/editionflags.h"
 #include "core/iconpath.h"
 #include "core/languagechoice.h"
 #include "core/languagetable.h"
@@ -28,8 +29,11 @@
 #include "data/lulogwriter.h"
 #include "data/luuser.h"
 #include "data/luusersmodel.h"
+#include "localrecord/lutreemodel.h"
 #include "mainwindow/appupdatecheck.h"
 #include "mainwindow/window_main.h"
+#include "mediaui/remoteconfigopener.h"
+#include "remoteconfig/remoteconfigrun.h"
 #include "widgets/desktopopener.h"
 #include "widgets/dialog_base.h"
 
@@ -45,6 +49,12 @@
 
 #include <cstdio>
 #include <memory>
+
+// The editions that make their own super user, each with its password.
+constexpr int SuperPasswordFlagA = 29;
+constexpr int SuperPasswordFlagB = 33;
+// This edition plays back at most 16 windows.
+constexpr int SixteenPlaybackWindowsFlag = 5;
 
 namespace {
 
@@ -155,10 +165,10 @@ namespace {
 // for editions that set none.
 QString autoCreatedSuperPassword(const Settings &settings)
 {
-    if (settings.editionFlag(29))
+    if (settings.editionFlag(SuperPasswordFlagA))
         return Settings::distValue(QStringLiteral("function-customize/super_password_edition29"))
             .toString();
-    if (settings.editionFlag(33))
+    if (settings.editionFlag(SuperPasswordFlagB))
         return Settings::distValue(QStringLiteral("function-customize/super_password_edition33"))
             .toString();
     return QString();
@@ -303,7 +313,7 @@ QString checkDatabase()
 QString installUpdateSettings()
 {
     const Settings *settings = Service::getSettings();
-    if (!settings->editionFlag(3) && !settings->editionFlag(2))
+    if (!settings->editionFlag(EditionFlag::UpdateA) && !settings->editionFlag(EditionFlag::UpdateB))
         return QString();
     const QString updateCfg =
         QFileInfo(appSettingsFileName()).absolutePath() + QStringLiteral("/RUZUpdateCfg.ini");
@@ -315,7 +325,7 @@ QString installUpdateSettings()
 
 void applyEditionLimits()
 {
-    if (Service::getSettings()->editionFlag(5))
+    if (Service::getSettings()->editionFlag(SixteenPlaybackWindowsFlag))
         appMaxPlaybackChannels() = 16;
 }
 
@@ -335,6 +345,10 @@ Window_Main *showMainWindow(CSingleApp &app, LuSplashScreen *splash)
     mainWindow->setObjectName(QStringLiteral("mainwindow"));
     mainWindow->setWindowIcon(QIcon(appWindowIconPath()));
     mainWindow->setWindowTitle(productNameOf(appBaseName()));
+    // The local record tree follows saved record folders; it is made on its
+    // first use, so the saving that needs it makes it.
+    QObject::connect(mainWindow, &Window_Main::recordFilePathSwitchReq, mainWindow,
+                     [] { LUTreeModel::instance()->recordVideoFilePathChange(); });
     mainWindow->show();
     splash->finish(mainWindow);
     delete splash;
@@ -437,8 +451,10 @@ ClientSession::~ClientSession()
     delete d->mainWindow;
     d->termination.reset();
     d->serviceLocator.reset();
-    if (d->promptInstalled)
+    if (d->promptInstalled) {
+        RemoteConfigOpener::install(nullptr);
         UserPrompt::install(nullptr);
+    }
     if (d->devicesPrepared)
         DevCleanup();
     if (d->languageLoaded)
@@ -481,6 +497,8 @@ ClientSession::Start ClientSession::start()
     d->devicesPrepared = true;
 
     UserPrompt::install(&d->prompt);
+    // The pages open a device's remote configuration through this seam.
+    RemoteConfigOpener::install(&runRemoteConfig);
     d->promptInstalled = true;
     d->serviceLocator = std::make_unique<Model_ServiceLocator>();
     d->serviceLocator->createCoreServices();
@@ -505,7 +523,8 @@ ClientSession::Start ClientSession::start()
             user && user->Type == LUUser::SuperUser && user->LoginTimes == 1)
             mainWindow->startWizard();
         mainWindow->enableFirmwareUpgradePopup();
-        if (Service::getSettings()->editionFlag(3) || Service::getSettings()->editionFlag(2))
+        if (Service::getSettings()->editionFlag(EditionFlag::UpdateA)
+            || Service::getSettings()->editionFlag(EditionFlag::UpdateB))
             mainWindow->startAppUpdate();
     }
 

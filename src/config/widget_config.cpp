@@ -9,7 +9,6 @@
 #include "data/dataservices.h"
 #include "data/lulogtimer.h"
 #include "data/luuser.h"
-#include "localplayback/lutreemodel.h"
 #include "widgets/luitemdelegate.h"
 #include "widgets/model_msghelper.h"
 
@@ -20,6 +19,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+// This edition writes one record type and offers no choice.
+constexpr int FixedRecordTypeFlag = 40;
 
 namespace {
 struct PageRow
@@ -108,8 +110,6 @@ Widget_Config::Widget_Config(QWidget *parent)
             &Widget_Config::setCurrentWidget);
     connect(configsaveButton, &QPushButton::clicked, this, &Widget_Config::SaveSet);
     connect(configdefaultButton, &QPushButton::clicked, this, &Widget_Config::DefaultSet);
-    connect(this, &Widget_Config::recordFilePathSwitchReq, LUTreeModel::instance(),
-            &LUTreeModel::recordVideoFilePathChange);
     if (LULogTimer *logTimer = Service::getLogTimer())
         connect(this, &Widget_Config::triggerTimer, logTimer, &LULogTimer::autoDelLogs);
 
@@ -150,7 +150,7 @@ void Widget_Config::SaveSet()
     const LUUser *user = Service::getCurUser();
     s->autoLoginUserName.setValue(generalPage->isAutoLoginChecked() && user ? user->Name
                                                                             : QString(""));
-    s->recordType.setValue(s->editionFlag(40) ? 1 : filePage->recordTypeIndex());
+    s->recordType.setValue(s->editionFlag(FixedRecordTypeFlag) ? 1 : filePage->recordTypeIndex());
     s->multipleSounds.setValue(generalPage->isMultiSoundChecked());
     s->autoOpenSound.setValue(generalPage->isAutoOpenSoundChecked());
     s->liveViewStatus.setValue(generalPage->isResumeLiveViewChecked());

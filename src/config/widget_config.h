@@ -27,6 +27,8 @@ public:
 
 signals:
     void triggerTimer();
+    // The folders were saved; the local record tree reads them again. The
+    // composition root connects it, through the main window that runs this.
     void recordFilePathSwitchReq();
 
 public slots:

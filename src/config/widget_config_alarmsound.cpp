@@ -1,9 +1,9 @@
 #include "widget_config_alarmsound.h"
 
-#include "config/alarmsoundplayer.h"
 #include "core/iconpath.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
+#include "mediaui/alarmsoundplayer.h"
 #include "widgets/lufilecombobox.h"
 
 #include <QHBoxLayout>

@@ -1,10 +1,11 @@
 #include "widget_config_file.h"
 
+#include "core/editionflags.h"
 #include "core/languagetable.h"
 
 #include "core/freediskspace.h"
 #include "core/settings.h"
-#include "localplayback/lutreemodel.h"
+#include "localrecord/lutreemodel.h"
 #include "widgets/lufilecombobox.h"
 #include "widgets/model_msghelper.h"
 
@@ -15,6 +16,9 @@
 #include <QLineEdit>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+// Only this edition writes reports, so only it shows their folder.
+constexpr int ReportFolderFlag = 23;
 
 namespace {
 int decimalOrZero(const QString &text)
@@ -125,11 +129,11 @@ Widget_Config_File::Widget_Config_File(QWidget *parent)
     label->setText(languageText(892));
     RecordTypeCombox->addItem(QStringLiteral("rf"));
     RecordTypeCombox->addItem(QStringLiteral("AVI"));
-    RecordTypeCombox->setCurrentIndex(settings->editionFlag(31) ? 1 : settings->recordType.value());
-    RecordType->setVisible(settings->editionFlag(7));
-    RecordTypeCombox->setVisible(settings->editionFlag(7));
-    m_labReportFile->setVisible(settings->editionFlag(23));
-    reportFilebox->setVisible(settings->editionFlag(23));
+    RecordTypeCombox->setCurrentIndex(settings->editionFlag(EditionFlag::AviRecords) ? 1 : settings->recordType.value());
+    RecordType->setVisible(settings->editionFlag(EditionFlag::Default));
+    RecordTypeCombox->setVisible(settings->editionFlag(EditionFlag::Default));
+    m_labReportFile->setVisible(settings->editionFlag(ReportFolderFlag));
+    reportFilebox->setVisible(settings->editionFlag(ReportFolderFlag));
 }
 
 QString Widget_Config_File::videoPath() const

@@ -11,6 +11,11 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+// This edition never resumes the live view; the choice is hidden.
+constexpr int NoResumeLiveViewFlag = 23;
+// Only this edition offers the automatic connection.
+constexpr int AutoConnectChoiceFlag = 18;
+
 namespace {
 // Language text of each language bit position; 7 and 10 are two files of
 // one language.
@@ -91,8 +96,8 @@ Widget_Config_General::Widget_Config_General(QWidget *parent)
     statuecheckBox->setChecked(settings->liveViewStatus.value());
     autoLivecheckBox->setChecked(settings->autoLive.value());
     mAutoOpensound->hide();
-    statuecheckBox->setVisible(!settings->editionFlag(23));
-    autoLivecheckBox->setVisible(settings->editionFlag(18));
+    statuecheckBox->setVisible(!settings->editionFlag(NoResumeLiveViewFlag));
+    autoLivecheckBox->setVisible(settings->editionFlag(AutoConnectChoiceFlag));
 
     connect(languagecomboBox, &QComboBox::currentTextChanged, this,
             &Widget_Config_General::Languageboxtip);
@@ -104,7 +109,7 @@ Widget_Config_General::Widget_Config_General(QWidget *parent)
     mEnMultiSound->setText(languageText(902));
     mAutoOpensound->setText(languageText(905));
     logincheckBox->setText(languageText(903));
-    if (!settings->editionFlag(23))
+    if (!settings->editionFlag(NoResumeLiveViewFlag))
         statuecheckBox->setText(languageText(904));
 }
 
@@ -162,7 +167,7 @@ void Widget_Config_General::restoreDefaults()
     mAutoOpensound->setChecked(false);
     logincheckBox->setChecked(false);
     autoLivecheckBox->setChecked(false);
-    statuecheckBox->setChecked(!settings->editionFlag(23));
+    statuecheckBox->setChecked(!settings->editionFlag(NoResumeLiveViewFlag));
 }
 
 void Widget_Config_General::Languageboxtip(const QString &)

@@ -393,8 +393,9 @@ void LUGroupsModel::removeAlarmStrategy(qint64 strategyId)
     for (LUGroup *group : std::as_const(m_groups)) {
         for (LUGroupDevice *node : group->groupDevices()) {
             for (LUGroupChannel *channel : node->channels()) {
+                // A channel that leaves a strategy no longer sounds by it.
                 if (channel->alarmStrategyID == strategyId)
-                    channel->alarmStrategyID = -1;
+                    clearAlarm(channel);
             }
         }
     }

@@ -72,10 +72,12 @@ inline constexpr int TypeField = 0; // 64 bits: low word model, high word family
 inline constexpr int IdText = 80;
 inline constexpr int IdTextWidth = 40;
 inline constexpr int Ability = 120; // bit 0 of its first byte: writes accepted
+inline constexpr quint32 AbilityAudio = 0x200;
 inline constexpr int ChannelCount = 166;
 inline constexpr int AlarmPageCount = 168;
 inline constexpr int NewPassword = 173; // also the user-rights flag
 inline constexpr int Talk = 185;
+inline constexpr int ShownChannels = 220;
 inline constexpr int MobileHidden = 223;
 inline constexpr int Flags228 = 228;
 inline constexpr int Flags229 = 229;
@@ -113,6 +115,21 @@ inline int deviceKind(const QByteArray &info)
 inline bool extendedReports(const QByteArray &info)
 {
     return DeviceBlocks::u8(info, Flags247) & 0x04;
+}
+// The device plays sound with its video.
+inline bool hasAudio(const QByteArray &info)
+{
+    return DeviceBlocks::u32(info, Ability) & AbilityAudio;
+}
+// The device hides the colour settings of its channels.
+inline bool hidesColour(const QByteArray &info)
+{
+    return DeviceBlocks::u8(info, Flags230) & 0x20;
+}
+// The device wants to hear which of its channels the grid shows.
+inline bool takesShownChannels(const QByteArray &info)
+{
+    return DeviceBlocks::u8(info, ShownChannels) != 0;
 }
 } // namespace DevInfo
 

@@ -14,6 +14,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <cstring>
 
 class QLUosAdapter;
 class QObject;
@@ -170,6 +171,28 @@ struct UpgradeRequest
 // A snapshot: by the device (the whole record) or by the decoder (the path).
 // 284 bytes, as the second family reads up to byte 280.
 using CaptureRequest = DODivCaptureRequest;
+
+// The player's two words in a capture request's reserved bytes, in the
+// host's order as the adapters read them: the window that asks, and where
+// the picture comes from (the facade's value for a playback or a local
+// file).
+inline constexpr int CaptureWindowWord = 276;
+inline constexpr int CaptureSourceWord = 280;
+inline void setCaptureWindow(CaptureRequest &request, qint32 window)
+{
+    std::memcpy(reinterpret_cast<char *>(&request) + CaptureWindowWord, &window, sizeof window);
+}
+inline void setCaptureSource(CaptureRequest &request, qint32 source)
+{
+    std::memcpy(reinterpret_cast<char *>(&request) + CaptureSourceWord, &source, sizeof source);
+}
+inline qint32 captureSource(const CaptureRequest &request)
+{
+    qint32 source = 0;
+    std::memcpy(&source, reinterpret_cast<const char *>(&request) + CaptureSourceWord,
+                sizeof source);
+    return source;
+}
 
 // A local record file and its picture.
 struct LocalRecordRequest

@@ -123,6 +123,18 @@ void LUDevice::setChannelVideoLoss(int channelNo, bool lost)
     channelRecords[at] = char(lost ? 1 : 0);
 }
 
+bool LUDevice::channelVideoLost(int channelNo) const
+{
+    const qsizetype at = qsizetype(channelNo) * ChannelRecordSize + ChannelRecordVideoLossOffset;
+    return channelNo >= 0 && DeviceBlocks::u8(channelRecords, at) != 0;
+}
+
+quint32 LUDevice::channelCapability(int channelNo) const
+{
+    const qsizetype at = qsizetype(channelNo) * ChannelRecordSize + ChannelRecordCapabilityOffset;
+    return channelNo >= 0 ? DeviceBlocks::u32(channelRecords, at) : 0;
+}
+
 bool LUDevice::hasExtendedRight(int kind, int channelNo) const
 {
     if (kind < 0 || kind > 3 || channelNo < 32 || channelNo >= 256)

@@ -36,6 +36,16 @@ public:
     static constexpr int ChannelRecordSize = 48;
     static constexpr int ChannelRecordStateOffset = 28;
     static constexpr int ChannelRecordVideoLossOffset = 33;
+    static constexpr int ChannelRecordCapabilityOffset = 44;
+    // Bits of a channel record's capability word: the streams it has and
+    // what it can be asked to do.
+    enum ChannelCapability : quint32 {
+        HasMainStream = 0x1,
+        HasSubStream = 0x2,
+        HasThirdStream = 0x4, // the mobile stream
+        HasColour = 0x10,
+        HasPtz = 0x400,
+    };
     static constexpr quint8 ChannelConnected = 2;
     static constexpr int StatusRecordSize = 32;
     // Alarm bits are kept for channels 0 to 63 only.
@@ -100,6 +110,11 @@ public:
     quint32 extendedRights[4][8] = {};
 
     bool hasChannelRecords() const { return !channelRecords.isEmpty(); }
+    // The whole record of the channel was reported.
+    bool hasChannelRecord(int channelNo) const
+    {
+        return channelNo >= 0 && qsizetype(channelNo + 1) * ChannelRecordSize <= channelRecords.size();
+    }
     // Connection state byte of a channel's record, -1 when there is none.
     int channelConnectState(int channelNo) const;
     void setChannelConnectState(int channelNo, quint8 state);
@@ -107,6 +122,11 @@ public:
     bool hasExtendedRight(int kind, int channelNo) const;
     // Video-loss flag of a channel's record; nothing without records.
     void setChannelVideoLoss(int channelNo, bool lost);
+    // Whether a channel's record reports video loss; false without one.
+    bool channelVideoLost(int channelNo) const;
+    // The capability word (ChannelCapability bits) of a channel's record,
+    // 0 when the record lies beyond what the device reported.
+    quint32 channelCapability(int channelNo) const;
 
     // Cached alarm sound bits of one channel (bit 0 motion, 1 video loss,
     // 2 alarm input); channels outside 0..63 have none and are never written.

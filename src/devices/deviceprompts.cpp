@@ -9,7 +9,12 @@ namespace DevicePrompts {
 
 bool askYes(int messageId, int titleId)
 {
-    Dialog_Base dialog(new Widget_ConfirmBox(languageText(messageId)), languageText(titleId));
+    return askYes(languageText(messageId), titleId);
+}
+
+bool askYes(const QString &message, int titleId)
+{
+    Dialog_Base dialog(new Widget_ConfirmBox(message), languageText(titleId));
     dialog.raise();
     dialog.activateWindow();
     return dialog.exec() == RESULT_YES;

@@ -1,5 +1,6 @@
 #pragma once
 
+class QString;
 class QWidget;
 
 // Questions and notices of the device list and group tree.
@@ -8,6 +9,8 @@ namespace DevicePrompts {
 // A Yes/Cancel confirm box with the language texts of message and title;
 // true only for Yes.
 bool askYes(int messageId, int titleId);
+// The same with a text of its own, e.g. one that names what is deleted.
+bool askYes(const QString &message, int titleId);
 // A toast with the language text.
 void tell(int textId);
 

@@ -2,8 +2,8 @@
 
 #include "deviceprompts.h"
 
-#include "accounts/passwordgate.h"
-#include "remoteconfig/remoteconfigdialogbase.h"
+#include "mediaui/passwordgate.h"
+#include "mediaui/remoteconfigopener.h"
 
 namespace RemoteConfigLauncher {
 
@@ -14,10 +14,7 @@ void askNewPassword(LUDevice *device)
 
 void open(LUDevice *device)
 {
-    // Its result means nothing to the lists: whatever was changed is on
-    // the device.
-    RemoteConfigDialogBase dialog(device);
-    dialog.exec();
+    RemoteConfigOpener::open(device);
 }
 
 } // namespace RemoteConfigLauncher

@@ -299,7 +299,9 @@ void Widget_Device_Item::deleteDevice()
         emit deleteVirtualDeviceRequest(device);
         return;
     }
-    if (!DevicePrompts::askYes(978, 979) || !m_device)
+    // The question names the device: several may look alike in the list.
+    if (!DevicePrompts::askYes(languageText(978) + QLatin1Char('\n') + device->Name, 979) ||
+        !m_device)
         return;
     const OpenViews *views = OpenViews::installed();
     if (views && views->isDeviceInUse(device) && (!DevicePrompts::askYes(982, 1630) || !m_device))

@@ -371,8 +371,10 @@ void Widget_Device_Online::bindTable()
         !qobject_cast<QLineDelegate *>(OnlineTableView->itemDelegate()))
         OnlineTableView->setItemDelegate(new QLineDelegate(OnlineTableView));
     OnlineTableView->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    OnlineTableView->setColumnWidth(0, 40);
-    OnlineTableView->setColumnWidth(1, 40);
+    // At least as wide as their headers: 40 pixels cut "Added" to "Adde".
+    QHeaderView *header = OnlineTableView->horizontalHeader();
+    OnlineTableView->setColumnWidth(0, qMax(40, header->sectionSizeHint(0)));
+    OnlineTableView->setColumnWidth(1, qMax(40, header->sectionSizeHint(1)));
 }
 
 OnlineDeviceInfo *Widget_Device_Online::infoForRow(const LUDevice *device) const

@@ -4,7 +4,9 @@
 #include "core/logcategories.h"
 #include "core/settings.h"
 #include "core/userprompt.h"
+#include "data/alarmconfigtable.h"
 #include "data/channelalarmstrategytable.h"
+#include "data/lualarmconfig.h"
 #include "data/luchannelalarmstrategy.h"
 #include "data/dataservices.h"
 #include "data/devicetable.h"
@@ -143,22 +145,39 @@ void DevMsgDistributor::deviceStatusChanged(LUDevice *device, bool skipRow)
 
 void DevMsgDistributor::loadAlarmMasks(LUDevice *device)
 {
-    // The alarm configuration rows that say which kinds sound belong to the
-    // alarm subsystem, which is not built yet; the channel strategies are
-    // taken already so that the nodes know theirs.
-    const QList<LUChannelAlarmStrategy> strategies = ChannelAlarmStrategyTable().loadAll();
-    if (strategies.isEmpty())
-        return;
+    QHash<qint64, qint64> strategyOfChannel;
+    for (const LUChannelAlarmStrategy &row : ChannelAlarmStrategyTable().loadAll()) {
+        if (!strategyOfChannel.contains(row.ChannelID))
+            strategyOfChannel.insert(row.ChannelID, row.StrategyID);
+    }
+    // Per strategy, the kinds that sound: the bits of its configurations.
+    QHash<qint64, int> soundBits;
+    const QList<LUAlarmConfig *> configs = AlarmConfigTable().selectAll();
+    for (const LUAlarmConfig *config : configs) {
+        if (config->TriggerSound)
+            soundBits[config->StrategyID] |= LUAlarmConfig::soundBitOf(config->AlarmType);
+    }
+    qDeleteAll(configs);
+    // The device keeps a mask entry per channel of its own, which several
+    // nodes may show (a group of its own, a virtual device borrowing it):
+    // the entry sounds what any of them asks for, and nothing left over
+    // from a strategy its channels no longer use. Entries of other devices
+    // shown by the same virtual nodes are rebuilt when those refresh.
+    QHash<int, int> masks;
     for (LUGroupDevice *node : groupDevicesOf(device, true)) {
         for (LUGroupChannel *channel : node->channels()) {
-            for (const LUChannelAlarmStrategy &row : strategies) {
-                if (row.ChannelID == channel->ID) {
-                    channel->alarmStrategyID = row.StrategyID;
-                    break;
-                }
-            }
+            const auto found = strategyOfChannel.constFind(channel->ID);
+            if (found != strategyOfChannel.constEnd())
+                channel->alarmStrategyID = *found;
+            if (channel->realDevice.data() != device)
+                continue;
+            const int bits =
+                channel->alarmStrategyID == -1 ? 0 : soundBits.value(channel->alarmStrategyID);
+            masks[channel->NO] |= bits;
         }
     }
+    for (auto entry = masks.cbegin(); entry != masks.cend(); ++entry)
+        device->setAlarmBits(entry.key(), entry.value());
 }
 
 void DevMsgDistributor::refreshDeviceViews(LUDevice *device)

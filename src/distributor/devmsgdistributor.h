@@ -1,9 +1,9 @@
 #pragma once
 
-#include "config/alarmsoundplayer.h"
 #include "core/serviceslot.h"
 #include "data/openviews.h"
 #include "device/deviceviews.h"
+#include "mediaui/alarmsoundplayer.h"
 
 #include <QByteArray>
 #include <QHash>

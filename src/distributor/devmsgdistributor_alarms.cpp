@@ -5,14 +5,15 @@
 #include "statusmarks.h"
 #include "statusreport.h"
 
-#include "config/alarmsoundplayer.h"
 #include "core/languagetable.h"
 #include "core/logcategories.h"
 #include "core/settings.h"
+#include "data/lualarmconfig.h"
 #include "data/luclock.h"
 #include "data/lugroupdevice.h"
 #include "device/deviceblocks.h"
 #include "device/ludevice.h"
+#include "mediaui/alarmsoundplayer.h"
 #include "widgets/model_msghelper.h"
 
 #include <QDir>
@@ -41,21 +42,6 @@ int kindOfType(int type)
         return DevMsgDistributor::KindAlarmInput;
     default:
         return -1;
-    }
-}
-
-// The bit of an alarm kind in a channel's alarm sound mask.
-int soundBitOf(int kind)
-{
-    switch (kind) {
-    case DevMsgDistributor::KindMotion:
-        return 1;
-    case DevMsgDistributor::KindAlarmInput:
-        return 4;
-    case DevMsgDistributor::KindVideoLoss:
-        return 2;
-    default:
-        return 0;
     }
 }
 
@@ -127,7 +113,7 @@ void DevMsgDistributor::cacheAlarm(LUDevice *device, AlarmCacheEntry entry)
         return;
     const Settings *settings = Settings::instance();
     if (settings->editionFlag(FlagSoundAlways) || settings->editionFlag(FlagSoundAlwaysB) ||
-        (device->alarmBits(channel) & soundBitOf(kind)))
+        (device->alarmBits(channel) & LUAlarmConfig::soundBitOf(kind)))
         playAlarmSound(kind);
 }
 

@@ -1,7 +1,7 @@
 #include "liveview/grouptreedrag.h"
 
 #include "liveview/liveviewlog.h"
-#include "liveview/mimedata.h"
+#include "mediaui/mimedata.h"
 
 #include "data/dataservices.h"
 #include "data/lugroup.h"

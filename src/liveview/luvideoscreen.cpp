@@ -2,14 +2,14 @@
 
 #include "liveview/griddevice.h"
 #include "liveview/liveframesview.h"
-#include "liveview/liveviewflags.h"
 #include "liveview/liveviewlog.h"
-#include "liveview/luvideoscreenlayout.h"
 #include "liveview/panesessions.h"
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideo.h"
 #include "liveview/previewvideoframe.h"
 #include "liveview/videocontrolbarmanager.h"
+#include "mediaui/liveviewflags.h"
+#include "mediaui/luvideoscreenlayout.h"
 
 #include "core/languagetable.h"
 #include "core/settings.h"
@@ -19,6 +19,7 @@
 #include "data/lugroupchannel.h"
 #include "data/lugroupdevice.h"
 #include "data/lugroupsmodel.h"
+#include "device/deviceblocks.h"
 #include "device/devicefacade.h"
 #include "device/ludevice.h"
 #include "localrecord/lulocaldiskinfo.h"
@@ -35,7 +36,6 @@
 namespace {
 
 constexpr int ShownChannelsCommand = 402;
-constexpr int ShownChannelsInfoByte = 220;
 constexpr int ShownChannelsBlockSize = 36;
 constexpr int KeepStreamFlag = 18;
 constexpr int OrangeBorderFlag = 27;
@@ -223,8 +223,7 @@ void LUVideoScreen::sendShownChannels(int begin, int end)
     }
     for (LUDevice *device : std::as_const(devices)) {
         QByteArray info;
-        if (!griddevice::readInfoBlock(device, info)
-            || !griddevice::infoByte(info, ShownChannelsInfoByte))
+        if (!griddevice::readInfoBlock(device, info) || !DevInfo::takesShownChannels(info))
             continue;
         quint32 block[ShownChannelsBlockSize / 4] = {};
         block[0] = ShownChannelsBlockSize;

@@ -2,15 +2,14 @@
 
 #include "liveview/griddevice.h"
 #include "liveview/grouptreedrag.h"
-#include "liveview/liveviewflags.h"
-#include "liveview/luvideoscreenlayout.h"
-#include "accounts/passwordgate.h"
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideo.h"
 #include "liveview/previewvideoframe.h"
 #include "liveview/videocontrolbarmanager.h"
+#include "mediaui/liveviewflags.h"
+#include "mediaui/luvideoscreenlayout.h"
+#include "mediaui/passwordgate.h"
 
-#include "accounts/widget_changepwd.h"
 #include "core/iconpath.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
@@ -23,6 +22,7 @@
 #include "data/lugroupdevice.h"
 #include "data/lugroupsmodel.h"
 #include "device/ludevice.h"
+#include "mediaui/widget_changepwd.h"
 #include "widgets/dialog_base.h"
 #include "widgets/tabpage.h"
 

@@ -2,7 +2,7 @@
 
 #include "liveview/griddevice.h"
 #include "liveview/grouptreedrag.h"
-#include "liveview/liveviewflags.h"
+#include "mediaui/liveviewflags.h"
 
 #include "core/iconpath.h"
 #include "core/languagetable.h"

@@ -1,12 +1,13 @@
 #include "liveview/previewvideo.h"
 
-#include "liveview/liveviewflags.h"
 #include "liveview/liveviewlog.h"
 #include "liveview/panesessions.h"
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideoframe.h"
 #include "liveview/videoscreen.h"
+#include "mediaui/liveviewflags.h"
 
+#include "core/settings.h"
 #include "data/lugroupchannel.h"
 #include "data/lugroupdevice.h"
 #include "device/devicecustomevents.h"
@@ -14,7 +15,6 @@
 #include "device/devicefacade.h"
 #include "device/ludevice.h"
 #include "localrecord/filesearch.h"
-#include "core/settings.h"
 
 #include "rodede/rodede.h"
 
@@ -23,10 +23,6 @@
 #include <cstring>
 
 namespace {
-
-// Bytes of a channel's connection record (LUDevice::channelRecords).
-constexpr int VideoLossByte = 33;
-constexpr int StreamsPresentAt = 44; // bit 0 main, 1 sub, 2 third
 
 // Live stream status codes (event 1019).
 constexpr int StreamShowing = 202;
@@ -121,9 +117,7 @@ void PreviewVideo::play()
         return;
     LUDevice *device = m_device;
     if (device && device->hasChannelRecords() && quint32(m_channelNo) < device->ChannelNum) {
-        const qsizetype at = qsizetype(m_channelNo) * LUDevice::ChannelRecordSize;
-        if (at + VideoLossByte < device->channelRecords.size()
-            && device->channelRecords.at(at + VideoLossByte)) {
+        if (device->channelVideoLost(m_channelNo)) {
             m_lost = true;
             setStyleSheet(liveview::idlePictureEdition()
                               ? liveview::WhiteBackground.chopped(1) + QStringLiteral("image: url(")
@@ -147,16 +141,14 @@ void PreviewVideo::play()
     }
     request.buffering = 3;
     if (device && device->deviceType == 3) {
-        const qsizetype at = qsizetype(m_channelNo) * LUDevice::ChannelRecordSize + StreamsPresentAt;
-        if (device->hasChannelRecords() && quint32(m_channelNo) < device->ChannelNum
-            && at + 4 <= device->channelRecords.size()) {
-            quint32 present = 0;
-            std::memcpy(&present, device->channelRecords.constData() + at, sizeof present);
-            if (m_streamType == 0 && !(present & 1))
+        // Without the channel's whole record the stream stays as chosen.
+        if (quint32(m_channelNo) < device->ChannelNum && device->hasChannelRecord(m_channelNo)) {
+            const quint32 present = device->channelCapability(m_channelNo);
+            if (m_streamType == 0 && !(present & LUDevice::HasMainStream))
                 request.streamType = 1;
-            else if (m_streamType == 1 && !(present & 2))
+            else if (m_streamType == 1 && !(present & LUDevice::HasSubStream))
                 request.streamType = 0;
-            else if (m_streamType == 2 && !(present & 4))
+            else if (m_streamType == 2 && !(present & LUDevice::HasThirdStream))
                 request.streamType = 1;
         }
         request.buffering = request.streamType != 0 ? 8 : 7;

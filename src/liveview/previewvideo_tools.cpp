@@ -3,10 +3,10 @@
 
 #include "liveview/previewvideo.h"
 
-#include "liveview/livesound.h"
-#include "liveview/liveviewflags.h"
 #include "liveview/liveviewlog.h"
 #include "liveview/videoscreen.h"
+#include "mediaui/livesound.h"
+#include "mediaui/liveviewflags.h"
 
 #include "core/iconpath.h"
 #include "core/settings.h"

@@ -1,11 +1,11 @@
 #include "liveview/previewvideoframe.h"
 
-#include "liveview/liveviewflags.h"
-#include "liveview/mimedata.h"
 #include "liveview/panesessions.h"
 #include "liveview/paneshapes.h"
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideo.h"
+#include "mediaui/liveviewflags.h"
+#include "mediaui/mimedata.h"
 
 #include "core/iconpath.h"
 #include "core/settings.h"

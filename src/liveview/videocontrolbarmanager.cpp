@@ -1,7 +1,6 @@
 #include "liveview/videocontrolbarmanager.h"
 
 #include "liveview/griddevice.h"
-#include "liveview/liveviewflags.h"
 #include "liveview/liveviewlog.h"
 #include "liveview/panesessions.h"
 #include "liveview/previewregistry.h"
@@ -10,6 +9,7 @@
 #include "liveview/previewvideoframe.h"
 #include "liveview/widget_mainview_ptz.h"
 #include "liveview/widget_video_controlbar.h"
+#include "mediaui/liveviewflags.h"
 
 #include "core/iconpath.h"
 #include "core/languagetable.h"
@@ -18,6 +18,7 @@
 #include "data/lucuruserright.h"
 #include "data/lugroupchannel.h"
 #include "data/lugroupdevice.h"
+#include "device/deviceblocks.h"
 #include "device/devicefacade.h"
 #include "device/ludevice.h"
 #include "widgets/dialog_base.h"
@@ -36,30 +37,14 @@ constexpr int NoPtzButtonFlag = 18;
 constexpr int CruiseCommand = 51;
 constexpr int PresetSet = 91;
 constexpr int PresetClear = 92;
-constexpr int ChannelCapabilityOffset = 44;
-constexpr int HideColourByte = 230;
-constexpr quint8 HideColourBit = 0x20;
-constexpr int AbilityOffset = 120;
-constexpr quint32 AudioBit = 0x200;
 // Every PTZ record the device library reads is at most three words; the
 // rest stays zero.
 constexpr int PtzRecordWords = 4;
 
-quint32 channelCapability(const LUDevice *device, const LUGroupChannel *channel)
-{
-    const int at = channel->NO * LUDevice::ChannelRecordSize + ChannelCapabilityOffset;
-    if (at < 0 || at + 4 > device->channelRecords.size())
-        return 0;
-    quint32 word = 0;
-    std::memcpy(&word, device->channelRecords.constData() + at, sizeof word);
-    return word;
-}
-
 bool hidesColour(const LUDevice *device)
 {
     QByteArray info;
-    return griddevice::readInfoBlock(device, info)
-           && (griddevice::infoByte(info, HideColourByte) & HideColourBit);
+    return griddevice::readInfoBlock(device, info) && DevInfo::hidesColour(info);
 }
 
 const LUCurUserRight *rights()
@@ -263,11 +248,8 @@ void VideoControlBarManager::updateButtonStatus()
     // A failed read says nothing about audio: the button keeps what it
     // showed.
     QByteArray info;
-    if (griddevice::readInfoBlock(device, info)) {
-        quint32 flags = 0;
-        std::memcpy(&flags, info.constData() + AbilityOffset, sizeof flags);
-        m_sound->setVisible(flags & AudioBit);
-    }
+    if (griddevice::readInfoBlock(device, info))
+        m_sound->setVisible(DevInfo::hasAudio(info));
     showSoundIcon();
 }
 
@@ -302,9 +284,9 @@ void VideoControlBarManager::updateCapabilityButtons(const LUDevice *device,
         m_ptz->setEnabled(true);
         return;
     }
-    const quint32 capability = channelCapability(device, channel);
-    m_colour->setEnabled(capability & ColourCapability);
-    m_ptz->setEnabled(capability & PtzCapability);
+    const quint32 capability = device->channelCapability(channel->NO);
+    m_colour->setEnabled(capability & LUDevice::HasColour);
+    m_ptz->setEnabled(capability & LUDevice::HasPtz);
 }
 
 void VideoControlBarManager::doStartCapture()

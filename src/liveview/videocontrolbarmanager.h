@@ -23,9 +23,6 @@ class VideoControlBarManager : public QWidget
 {
     Q_OBJECT
 public:
-    // Capability bits of a channel's 32-bit word (per-channel records).
-    static constexpr quint32 ColourCapability = 0x10;
-    static constexpr quint32 PtzCapability = 0x400;
     static constexpr int RgbPanelWidth = 230;
     static constexpr int RgbPanelHeight = 170;
 

@@ -1,6 +1,6 @@
 #include "liveview/videoscreen.h"
 
-#include "liveview/liveviewflags.h"
+#include "mediaui/liveviewflags.h"
 
 #include <QPainter>
 

@@ -1,12 +1,9 @@
 #include "liveview/widget_mainview.h"
 
 #include "liveview/griddevice.h"
-#include "liveview/liveviewflags.h"
 #include "liveview/liveviewlog.h"
 #include "liveview/luvideoscreen.h"
-#include "liveview/luvideoscreenlayout.h"
 #include "liveview/mainviewtree.h"
-#include "accounts/passwordgate.h"
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideo.h"
 #include "liveview/previewvideoframe.h"
@@ -15,6 +12,10 @@
 #include "liveview/widget_mainview_date.h"
 #include "liveview/widget_mainview_layoutmenu.h"
 #include "liveview/widget_mainview_ptz.h"
+#include "mediaui/liveviewflags.h"
+#include "mediaui/luvideoscreenlayout.h"
+#include "mediaui/passwordgate.h"
+#include "mediaui/remoteconfigopener.h"
 
 #include "core/iconpath.h"
 #include "core/languagetable.h"
@@ -24,7 +25,6 @@
 #include "data/lugroupsmodel.h"
 #include "device/deviceviews.h"
 #include "device/ludevice.h"
-#include "remoteconfig/remoteconfigdialogbase.h"
 #include "widgets/luitemdelegate.h"
 
 #include <QHBoxLayout>
@@ -553,8 +553,7 @@ void Widget_MainView::remoteConfig()
     }
     if (passwordGate(device, true))
         return;
-    RemoteConfigDialogBase dialog(device);
-    dialog.exec();
+    RemoteConfigOpener::open(device);
 }
 
 // --- tree and grid in step ---

@@ -2,7 +2,6 @@
 
 #include "liveview/devicetime.h"
 #include "liveview/griddevice.h"
-#include "liveview/liveviewflags.h"
 #include "liveview/liveviewlog.h"
 #include "liveview/luvideoscreen.h"
 #include "liveview/panesessions.h"
@@ -10,6 +9,7 @@
 #include "liveview/previewvideo.h"
 #include "liveview/previewvideoframe.h"
 #include "liveview/screenswitchctrlmenu.h"
+#include "mediaui/liveviewflags.h"
 
 #include "core/settings.h"
 #include "data/dataservices.h"
@@ -26,9 +26,6 @@
 
 namespace {
 
-constexpr int CapabilityOffset = 44;
-constexpr quint32 HasSubStream = 0x2;
-constexpr quint32 HasMobileStream = 0x4;
 const QString OverloadText =
     QStringLiteral("Computer resources shortage,unable to set the main stream!");
 
@@ -41,16 +38,6 @@ bool mayView(const LUGroupChannel *channel)
 {
     const LUCurUserRight *rights = Service::getCurUserRight();
     return rights && rights->canLiveView(channel->ID);
-}
-
-// The capability word of a channel's connection record, 0 when the record
-// lies beyond what the device reported.
-quint32 capabilityWord(const LUDevice *device, int channelNo)
-{
-    const qsizetype at = qsizetype(channelNo) * LUDevice::ChannelRecordSize + CapabilityOffset;
-    if (at + 4 > device->channelRecords.size())
-        return 0;
-    return qFromLittleEndian<quint32>(device->channelRecords.constData() + at);
 }
 
 LUDevice *deviceWithId(qint64 id)
@@ -74,8 +61,8 @@ bool Widget_MainView::lacksStream(const LUGroupChannel *channel, Stream stream) 
     const LUDevice *device = griddevice::deviceOf(channel);
     if (stream == Stream::Main || !device || device->deviceType != 3 || !device->hasChannelRecords())
         return false;
-    const quint32 bit = stream == Stream::Sub ? HasSubStream : HasMobileStream;
-    return !(capabilityWord(device, channel->NO) & bit);
+    const quint32 bit = stream == Stream::Sub ? LUDevice::HasSubStream : LUDevice::HasThirdStream;
+    return !(device->channelCapability(channel->NO) & bit);
 }
 
 bool Widget_MainView::setStream(LUGroupChannel *channel, Stream stream, MainStreamVerdict &verdict)

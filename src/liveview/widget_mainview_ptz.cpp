@@ -1,8 +1,8 @@
 #include "liveview/widget_mainview_ptz.h"
 
-#include "liveview/liveviewflags.h"
 #include "liveview/widget_mainview_ptz_patrol.h"
 #include "liveview/widget_mainview_ptz_preset_informatiom.h"
+#include "mediaui/liveviewflags.h"
 
 #include "core/iconpath.h"
 #include "core/languagetable.h"

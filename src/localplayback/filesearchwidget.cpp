@@ -13,7 +13,7 @@
 #include "localrecord/lulocalrecordfileinfo.h"
 #include "localrecord/lulocalrecordfileinfosmng.h"
 #include "lupictureview.h"
-#include "lutreemodel.h"
+#include "localrecord/lutreemodel.h"
 #include "pagebuttonbox.h"
 #include "progressdialog.h"
 #include "widget_menu_openpicture.h"

@@ -1,8 +1,9 @@
 #include "localplayback/localrectimelabel.h"
 
-#include "localplayback/lutreemodel.h"
 #include "localplayback/timelinemath.h"
+#include "localrecord/lutreemodel.h"
 
+#include "core/editionflags.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 
@@ -140,7 +141,7 @@ bool LocalRecTimeLabel::inside(const QPoint &p) const
 void LocalRecTimeLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const bool lightRuler = Settings::instance()->editionFlag(48);
+    const bool lightRuler = Settings::instance()->editionFlag(EditionFlag::PlainTimeline);
     // The white pointer needs the dark ground the scale has.
     if (!lightRuler)
         painter.fillRect(rect(), Qt::black);

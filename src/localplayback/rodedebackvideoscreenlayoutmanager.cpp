@@ -1,6 +1,6 @@
 #include "localplayback/rodedebackvideoscreenlayoutmanager.h"
 
-#include "liveview/luvideoscreenlayout.h"
+#include "mediaui/luvideoscreenlayout.h"
 
 #include <QCoreApplication>
 

@@ -1,11 +1,11 @@
 #include "localplayback/widget_local_playback.h"
 
-#include "localplayback/lutreemodel.h"
 #include "localplayback/playmodes.h"
 #include "localplayback/rodedebackvideoscreenlayoutmanager.h"
 #include "localplayback/widget_local_playback_layoutmenu.h"
 #include "localplayback/widget_local_playback_videos.h"
 #include "localplayback/widget_localplayback_timectrl.h"
+#include "localrecord/lutreemodel.h"
 
 #include "core/iconpath.h"
 #include "core/languagetable.h"
@@ -16,10 +16,10 @@
 #include "data/lugroupchannel.h"
 #include "data/luusersmodel.h"
 #include "device/devicefacade.h"
-#include "liveview/luvideoscreenlayout.h"
 #include "localrecord/filesearch.h"
-#include "playback/lutreeview.h"
-#include "playback/playbackicons.h"
+#include "mediaui/lutreeview.h"
+#include "mediaui/luvideoscreenlayout.h"
+#include "mediaui/playbackicons.h"
 #include "widgets/lucalendar.h"
 #include "widgets/lucombobox.h"
 #include "widgets/model_msghelper.h"
@@ -218,7 +218,6 @@ void widget_local_playback::buildForm()
     bar->setObjectName(QStringLiteral("horizontalLayout_2"));
     bar->setSpacing(12);
     bar->addSpacerItem(new QSpacerItem(125, 20, QSizePolicy::Expanding));
-    const Settings *settings = Settings::instance();
     auto tool = [&](const char *name, const QString &icon, int tip) {
         auto *b = new QToolButton(m_controlBar);
         b->setObjectName(QLatin1String(name));
@@ -233,9 +232,7 @@ void widget_local_playback::buildForm()
     m_btnPause = tool("m_pBtnPause", QStringLiteral("playback-stop"), 1393);
     m_btnStop = tool("m_pBtnStop", QStringLiteral("playback-exit"), 1394);
     m_btnBack = tool("m_pBtnBack",
-                     settings->editionFlag(20) || settings->editionFlag(24)
-                         ? QStringLiteral("playback-back_sky")
-                         : QStringLiteral("playback-back"),
+                     playback::backIconName(),
                      1396);
     m_btnForward = tool("m_pBtnForward", QStringLiteral("playback-forward"), 1395);
     m_btnFull = tool("m_pBtnFullScreen", QStringLiteral("mainview-fullscreen"), 1397);

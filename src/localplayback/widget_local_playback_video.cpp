@@ -1,11 +1,12 @@
 #include "localplayback/widget_local_playback_video.h"
 
-#include "localplayback/lutreemodel.h"
 #include "localplayback/playmodes.h"
 #include "localplayback/widget_local_playback_videos.h"
 #include "localplayback/widget_localplayback_timectrl.h"
 #include "localplayback/widget_localvideo_controlbar.h"
+#include "localrecord/lutreemodel.h"
 
+#include "core/editionflags.h"
 #include "core/iconpath.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
@@ -15,10 +16,11 @@
 #include "device/devicecustomevents.h"
 #include "device/devicefacade.h"
 #include "distributor/devmsgdistributor.h"
-#include "liveview/mimedata.h"
-#include "liveview/widget_video.h"
 #include "localrecord/filesearch.h"
-#include "playback/playbackicons.h"
+#include "mediaui/mimedata.h"
+#include "mediaui/playbackicons.h"
+#include "mediaui/playerwindowcommands.h"
+#include "mediaui/widget_video.h"
 #include "widgets/model_msghelper.h"
 
 #include <QApplication>
@@ -52,14 +54,6 @@ void toast(const QString &text, int kind = 0)
         else
             helper->showMessage(text, ToastMs);
     }
-}
-
-QString slowIcon()
-{
-    const Settings *settings = Settings::instance();
-    return settings->editionFlag(20) || settings->editionFlag(24)
-               ? QStringLiteral("playback-back_sky")
-               : QStringLiteral("playback-back");
 }
 
 void writeInt(void *block, int offset, qint32 value)
@@ -123,7 +117,7 @@ void Widget_local_Playback_Video::buildControls()
     m_play = tool(QStringLiteral("mainview-play"), 1240, qOverload<>(&W::play), true);
     m_pause = tool(QStringLiteral("playback-stop"), 1241, &W::pause, true);
     m_stop = tool(QStringLiteral("playback-exit"), 1242, &W::stop, true);
-    m_slow = tool(slowIcon(), 1243, &W::slow, true);
+    m_slow = tool(playback::backIconName(), 1243, &W::slow, true);
     m_fast = tool(QStringLiteral("playback-forward"), 1244, &W::fast, true);
     m_single = tool(QStringLiteral("playback-ff"), 1245, &W::single, true);
 
@@ -139,7 +133,7 @@ void Widget_local_Playback_Video::buildControls()
     m_aPause = action(QStringLiteral("playback-stop"), 1241);
     m_aStop = action(QStringLiteral("playback-exit"), 1242);
     m_aFast = action(QStringLiteral("playback-forward"), 1244);
-    m_aSlow = action(slowIcon(), 1243);
+    m_aSlow = action(playback::backIconName(), 1243);
     m_aSingle = action(QStringLiteral("playback-ff"), 1245);
     m_aPrev = action(QStringLiteral("local_playback_pre"), 568);
     m_aNext = action(QStringLiteral("local_playback_next"), 570);
@@ -407,24 +401,21 @@ void Widget_local_Playback_Video::updateControls(int, bool sync)
             enableAll(tools, true);
         else if (mode == PlayMode::Stopped || mode == PlayMode::Paused)
             enableAll(tools, false);
-    } else if (mode == PlayMode::Normal) {
-        enableAll(transport, true);
-        enable(m_play, false);
-        enable(m_aPlay, false);
-        enableAll(tools, true);
-    } else if (mode == PlayMode::Stopped) {
-        enableAll(transport, false);
-        enable(m_play, m_hasFiles);
-        enable(m_aPlay, m_hasFiles);
-        enableAll(tools, false);
-    } else if (mode == PlayMode::Paused) {
-        enableAll(transport, true);
-        enable(m_pause, false);
-        enable(m_aPause, false);
-        enableAll(tools, true);
-    } else if (moving || mode == PlayMode::SingleFrame) {
-        enableAll(transport, true);
-        enableAll(tools, true);
+    } else {
+        using PlayerWindowCommands::PlayState;
+        const PlayState state = mode == PlayMode::Normal    ? PlayState::Playing
+                                : mode == PlayMode::Stopped ? PlayState::Stopped
+                                : mode == PlayMode::Paused  ? PlayState::Paused
+                                : moving || mode == PlayMode::SingleFrame ? PlayState::Changed
+                                                                          : PlayState::Other;
+        if (const auto buttons = PlayerWindowCommands::transportButtons(state, m_hasFiles)) {
+            enableAll(transport, buttons->rest);
+            enable(m_play, buttons->play);
+            enable(m_aPlay, buttons->play);
+            enable(m_pause, buttons->pause);
+            enable(m_aPause, buttons->pause);
+            enableAll(tools, buttons->rest);
+        }
     }
     if (isCurrent())
         emit speedStatusChanged(m_playMode, m_sync);
@@ -437,7 +428,7 @@ void Widget_local_Playback_Video::setBorderHighlight(bool current)
             QStringLiteral("QFrame#ui_Widget_local_Playback_Video{border:1px solid rgb(0,0,0);}"));
         return;
     }
-    setStyleSheet(Settings::instance()->editionFlag(27)
+    setStyleSheet(Settings::instance()->editionFlag(EditionFlag::OrangeAccent)
                       ? QStringLiteral("QFrame#ui_Widget_local_Playback_Video{border:1px solid rgb(255,153,0);}")
                       : QStringLiteral("QFrame#ui_Widget_local_Playback_Video{border:1px solid rgb(255,255,0);}"));
 }
@@ -494,8 +485,8 @@ void Widget_local_Playback_Video::capture()
     CaptureRequest request;
     std::memset(&request, 0, sizeof request);
     copyStringToBuffer(request.path, path, int(sizeof request.path));
-    writeInt(&request, 276, m_windowIndex);
-    writeInt(&request, 280, PlayValue);
+    setCaptureWindow(request, m_windowIndex);
+    setCaptureSource(request, PlayValue);
     if (path.isEmpty() || DevCapture(m_session, &request, 1, m_playHandle) != 0)
         toast(languageText(1252));
     else
@@ -567,7 +558,7 @@ void Widget_local_Playback_Video::openSound()
     else
         DevOpenSound(m_session, m_playHandle, 1, 0);
     m_soundOn = m_soundOpen = true;
-    m_soundBtn->setIcon(QIcon(iconPath(QStringLiteral("playback-sound_on"))));
+    PlayerWindowCommands::showSound(m_soundBtn, true);
     if (distributor) {
         disconnect(m_soundConnection);
         m_soundConnection = connect(distributor, &DevMsgDistributor::closeSoundRequest, this,
@@ -580,7 +571,7 @@ void Widget_local_Playback_Video::closeSound()
 {
     if (!m_session || !m_playHandle)
         return;
-    m_soundBtn->setIcon(QIcon(iconPath(QStringLiteral("playback-sound_off"))));
+    PlayerWindowCommands::showSound(m_soundBtn, false);
     DevCloseSound(m_session, m_playHandle, 1, 0);
     m_soundOpen = m_soundOn = false;
     disconnect(m_soundConnection);
@@ -639,17 +630,13 @@ void Widget_local_Playback_Video::zoom()
     if (!m_session || !m_playHandle)
         return;
     if (!m_zoomOn) {
-        if (DevRegisterDrawFun(m_session, m_playHandle, &drawZoomCallback, this, m_video) != 0)
+        if (!PlayerWindowCommands::startZoom(m_session, m_playHandle, &drawZoomCallback, this,
+                                             m_video))
             return;
-        const QPixmap cursor(iconPath(QStringLiteral("playback-zoomout")));
-        m_video->setCursor(QCursor(cursor));
         m_zoomOn = true;
         return;
     }
-    DevRegisterDrawFun(m_session, m_playHandle, nullptr, this, m_video);
-    const DevRect whole{0, 0, -1, -1};
-    DevAdjustViewArea(m_session, m_playHandle, &whole, 0, 0);
-    m_video->unsetCursor();
+    PlayerWindowCommands::endZoom(m_session, m_playHandle, this, m_video);
     m_zoomOn = false;
 }
 
@@ -665,9 +652,8 @@ void Widget_local_Playback_Video::paintZoomRect(QPainter *painter) const
     if (!m_drawing)
         return;
     const ZoomRect r = m_selection;
-    painter->setPen(QPen(QColor(255, 0, 0), 1));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRect(QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)).normalized());
+    PlayerWindowCommands::paintSelection(painter,
+                                         QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)));
 }
 
 bool Widget_local_Playback_Video::eventFilter(QObject *watched, QEvent *event)

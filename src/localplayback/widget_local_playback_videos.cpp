@@ -1,7 +1,8 @@
 #include "localplayback/widget_local_playback_videos.h"
 
-#include "localplayback/lutreemodel.h"
-#include "playback/lutreeview.h"
+#include "localrecord/lutreemodel.h"
+#include "mediaui/lutreeview.h"
+#include "mediaui/treedrop.h"
 
 #include "core/languagetable.h"
 #include "data/dataservices.h"
@@ -25,42 +26,19 @@ Widget_Local_Playback_Videos::Widget_Local_Playback_Videos(QWidget *parent) : QW
     setAcceptDrops(true);
 }
 
-bool Widget_Local_Playback_Videos::acceptsSource(const QObject *source) const
-{
-    // A drag from another process has no source; one from the remote
-    // playback page's tree names channels of another model.
-    return source && m_tree && source == m_tree;
-}
-
 void Widget_Local_Playback_Videos::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (acceptsSource(event->source())) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    TreeDrop::acceptMove(event, m_tree);
 }
 
 void Widget_Local_Playback_Videos::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (acceptsSource(event->source())) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    TreeDrop::acceptMove(event, m_tree);
 }
 
 void Widget_Local_Playback_Videos::dropEvent(QDropEvent *event)
 {
-    if (!acceptsSource(event->source())) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
-    const std::optional<qint64> id = LuTreeView::draggedChannelId(event->mimeData());
+    const std::optional<qint64> id = TreeDrop::takeChannel(event, m_tree);
     LUGroupChannel *channel = id ? LUTreeModel::instance()->channelById(*id) : nullptr;
     if (!channel)
         return;

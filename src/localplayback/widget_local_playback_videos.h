@@ -31,7 +31,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    bool acceptsSource(const QObject *source) const;
 
     QStackedWidget *m_stack = nullptr;
     const QObject *m_tree = nullptr;

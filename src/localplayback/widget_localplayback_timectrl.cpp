@@ -2,9 +2,10 @@
 
 #include "localplayback/localrectimelabel.h"
 #include "localplayback/localtimeruler_label.h"
-#include "localplayback/lutreemodel.h"
 #include "localplayback/timelinemath.h"
+#include "localrecord/lutreemodel.h"
 
+#include "core/editionflags.h"
 #include "core/iconpath.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
@@ -161,7 +162,7 @@ widget_Localplayback_TimeRuler::widget_Localplayback_TimeRuler(QWidget *parent)
 
 void widget_Localplayback_TimeRuler::paintEvent(QPaintEvent *)
 {
-    if (Settings::instance()->editionFlag(48))
+    if (Settings::instance()->editionFlag(EditionFlag::PlainTimeline))
         return;
     QPainter(this).fillRect(rect(), Qt::black);
 }

@@ -8,9 +8,10 @@
 #include "device/devicecustomevents.h"
 #include "device/devicefacade.h"
 #include "distributor/devmsgdistributor.h"
-#include "liveview/widget_video.h"
 #include "localrecord/filesearch.h"
-#include "playback/playbackicons.h"
+#include "mediaui/playbackicons.h"
+#include "mediaui/playerwindowcommands.h"
+#include "mediaui/widget_video.h"
 #include "widgets/dialog_base.h"
 #include "widgets/luitemdelegate.h"
 #include "widgets/model_msghelper.h"
@@ -55,14 +56,6 @@ void toast(const QString &text, int kind = 0)
         else
             helper->showMessage(text, ToastMs);
     }
-}
-
-QString slowIcon()
-{
-    const Settings *settings = Settings::instance();
-    return QStringLiteral("playback-back")
-           + (settings->editionFlag(20) || settings->editionFlag(24) ? QStringLiteral("_sky")
-                                                                      : QString());
 }
 
 QString defaultChooser(const QString &startFolder)
@@ -148,7 +141,7 @@ void Widget_Menu_OpenVideo::buildForm()
     m_playBtn = tool("playBtn", 1072, QStringLiteral("mainview-play"));
     m_pauseBtn = tool("pauseBtn", 1073, QStringLiteral("playback-stop"));
     m_stopBtn = tool("stopBtn", 1074, QStringLiteral("playback-exit"));
-    m_slowBtn = tool("slowBtn", 1075, slowIcon());
+    m_slowBtn = tool("slowBtn", 1075, playback::backIconName());
     m_fastBtn = tool("fastBtn", 1076, QStringLiteral("playback-forward"));
     m_singleBtn = tool("single_stepBtn", 1077, QStringLiteral("playback-ff"));
     m_zoomBtn = tool("zoomBtn", 1078, QStringLiteral("playback-zoomout"));
@@ -427,21 +420,22 @@ void Widget_Menu_OpenVideo::updateButtons(int mode)
                  static_cast<QWidget *>(m_fastBtn), static_cast<QWidget *>(m_singleBtn),
                  static_cast<QWidget *>(m_zoomBtn), static_cast<QWidget *>(m_captureBtn),
                  static_cast<QWidget *>(m_soundBtn), static_cast<QWidget *>(m_slider)};
-    auto set = [&](bool play, bool pause, bool others) {
-        m_playBtn->setEnabled(play);
-        m_pauseBtn->setEnabled(pause);
+    using PlayerWindowCommands::PlayState;
+    const PlayState state =
+        mode == PlayMode::Normal    ? PlayState::Playing
+        : mode == PlayMode::Stopped ? PlayState::Stopped
+        : mode == PlayMode::Paused  ? PlayState::Paused
+        : PlayMode::isSlow(mode) || (PlayMode::isFast(mode) && mode != PlayMode::FastThirtyTwo)
+                || mode == PlayMode::SingleFrame
+            ? PlayState::Changed
+            : PlayState::Other;
+    // The list always holds a file to play once the player is open.
+    if (const auto buttons = PlayerWindowCommands::transportButtons(state, true)) {
+        m_playBtn->setEnabled(buttons->play);
+        m_pauseBtn->setEnabled(buttons->pause);
         for (QWidget *w : rest)
-            w->setEnabled(others);
-    };
-    if (mode == PlayMode::Normal)
-        set(false, true, true);
-    else if (mode == PlayMode::Stopped)
-        set(true, false, false);
-    else if (mode == PlayMode::Paused)
-        set(true, false, true);
-    else if (PlayMode::isSlow(mode) || (PlayMode::isFast(mode) && mode != PlayMode::FastThirtyTwo)
-             || mode == PlayMode::SingleFrame)
-        set(true, true, true);
+            w->setEnabled(buttons->rest);
+    }
     m_speed->setText(PlayMode::speedText(mode));
 }
 
@@ -538,14 +532,14 @@ void Widget_Menu_OpenVideo::openSound()
         DevOpenSound(m_playSession, m_playHandle, 1, 0);
     }
     m_soundOn = true;
-    m_soundBtn->setIcon(QIcon(iconPath(QStringLiteral("playback-sound_on"))));
+    PlayerWindowCommands::showSound(m_soundBtn, true);
 }
 
 void Widget_Menu_OpenVideo::closeSound()
 {
     if (!m_playSession)
         return;
-    m_soundBtn->setIcon(QIcon(iconPath(QStringLiteral("playback-sound_off"))));
+    PlayerWindowCommands::showSound(m_soundBtn, false);
     DevCloseSound(m_playSession, m_playHandle, 1, 0);
     m_soundOn = false;
     disconnect(m_soundConnection);
@@ -556,18 +550,14 @@ void Widget_Menu_OpenVideo::zoom()
     if (!m_playSession)
         return;
     if (!m_zoomOn) {
-        if (DevRegisterDrawFun(m_playSession, m_playHandle, &zoomDrawCallback, this, m_video) != 0)
+        if (!PlayerWindowCommands::startZoom(m_playSession, m_playHandle, &zoomDrawCallback, this,
+                                             m_video))
             return;
-        const QPixmap cursor(iconPath(QStringLiteral("playback-zoomout")));
-        m_video->setCursor(QCursor(cursor));
         m_zoomOn = true;
         return;
     }
-    DevRegisterDrawFun(m_playSession, m_playHandle, nullptr, this, m_video);
-    const DevRect whole{0, 0, -1, -1};
-    DevAdjustViewArea(m_playSession, m_playHandle, &whole, 0, 0);
+    PlayerWindowCommands::endZoom(m_playSession, m_playHandle, this, m_video);
     m_viewArea = ZoomRect();
-    m_video->unsetCursor();
     m_zoomOn = false;
 }
 
@@ -583,9 +573,8 @@ void Widget_Menu_OpenVideo::drawSelection(QPainter *painter) const
     if (!m_dragging)
         return;
     const ZoomRect r = m_selection;
-    painter->setPen(QPen(Qt::red, 1));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRect(QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)).normalized());
+    PlayerWindowCommands::paintSelection(painter,
+                                         QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)));
 }
 
 bool Widget_Menu_OpenVideo::eventFilter(QObject *watched, QEvent *event)
@@ -635,8 +624,7 @@ void Widget_Menu_OpenVideo::capture()
     CaptureRequest request;
     std::memset(&request, 0, sizeof request);
     copyStringToBuffer(request.path, path, int(sizeof request.path));
-    const qint32 value = PlayValue;
-    std::memcpy(reinterpret_cast<char *>(&request) + 280, &value, sizeof value);
+    setCaptureSource(request, PlayValue);
     showCaptureResult(!path.isEmpty() && DevCapture(m_playSession, &request, 1, m_playHandle) == 0,
                       path);
 }

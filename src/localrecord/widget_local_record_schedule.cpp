@@ -14,7 +14,6 @@
 #include "lulocalrecordoperator.h"
 #include "recscheduleboard.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -23,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QMutexLocker>
 #include <QPushButton>
 #include <QToolButton>
@@ -48,59 +46,9 @@ LURecordScheModelManager *manager()
 // ---------------------------------------------------------------------------
 // The tree's check boxes
 
-void LURecordScheludeDelege::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                                   const QModelIndex &index) const
+LURecordScheludeDelege::LURecordScheludeDelege(QObject *parent)
+    : LuRoleCheckDelegate(CheckRole, parent)
 {
-    QStyleOptionViewItem opt(option);
-    if (opt.state & QStyle::State_HasFocus) {
-        opt.state &= ~QStyle::State_HasFocus;
-        opt.state ^= QStyle::State_Enabled;
-    }
-    QStyledItemDelegate::paint(painter, opt, index);
-}
-
-void LURecordScheludeDelege::initStyleOption(QStyleOptionViewItem *option,
-                                             const QModelIndex &index) const
-{
-    QStyledItemDelegate::initStyleOption(option, index);
-    if (!index.isValid())
-        return;
-    const QVariant value = index.data(CheckRole);
-    if (!value.isValid() || value.isNull() || value.toString() == QLatin1String("UnShowCheckBox"))
-        return;
-    option->features |= QStyleOptionViewItem::HasCheckIndicator;
-    option->checkState = Qt::CheckState(value.toInt());
-}
-
-bool LURecordScheludeDelege::editorEvent(QEvent *event, QAbstractItemModel *model,
-                                         const QStyleOptionViewItem &option,
-                                         const QModelIndex &index)
-{
-    const QVariant value = index.data(CheckRole);
-    if (!(index.flags() & Qt::ItemIsUserCheckable) || !(index.flags() & Qt::ItemIsEnabled) ||
-        !(option.state & QStyle::State_Enabled) || !value.isValid())
-        return false;
-    const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
-        type != QEvent::MouseButtonDblClick)
-        return true;
-    auto *mouse = static_cast<QMouseEvent *>(event);
-    if (mouse->button() != Qt::LeftButton)
-        return false;
-    QStyleOptionViewItem opt(option);
-    initStyleOption(&opt, index);
-    const QWidget *widget = option.widget;
-    QStyle *style = widget ? widget->style() : QApplication::style();
-    const QRect box = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, widget);
-    if (!box.contains(mouse->position().toPoint()))
-        return false;
-    if (type == QEvent::MouseButtonRelease)
-        return true;
-    const int current = value.toInt();
-    if (current < 0 || current > 2)
-        return true;
-    model->setData(index, current == 2 ? 0 : 2, CheckRole);
-    return true;
 }
 
 // ---------------------------------------------------------------------------

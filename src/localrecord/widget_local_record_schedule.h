@@ -1,9 +1,10 @@
 #pragma once
 
+#include "widgets/lurolecheckdelegate.h"
+
 #include <QFrame>
 #include <QHash>
 #include <QList>
-#include <QStyledItemDelegate>
 #include <QTreeView>
 
 class LULocalRecordStrategy;
@@ -28,19 +29,11 @@ public:
 
 // Draws and toggles the schedule check box of the group tree (0 unchecked,
 // 1 partly, 2 checked). A double click toggles twice, so it changes nothing.
-class LURecordScheludeDelege : public QStyledItemDelegate
+class LURecordScheludeDelege : public LuRoleCheckDelegate
 {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                     const QModelIndex &index) override;
+    explicit LURecordScheludeDelege(QObject *parent);
 };
 
 // The page on which the user edits the weekly local-record strategies and

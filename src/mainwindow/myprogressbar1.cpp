@@ -1,5 +1,6 @@
 #include "myprogressbar1.h"
 
+#include "core/editionflags.h"
 #include "core/settings.h"
 
 #include <QPainter>
@@ -25,9 +26,9 @@ void myProgressBar1::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     painter.setPen(Qt::NoPen);
-    // Edition flag 27 has an orange look throughout.
-    const QColor ground =
-        Service::getSettings()->editionFlag(27) ? QColor(255, 153, 0) : QColor(134, 183, 66);
+    const QColor ground = Service::getSettings()->editionFlag(EditionFlag::OrangeAccent)
+                              ? QColor(255, 153, 0)
+                              : QColor(134, 183, 66);
     painter.fillRect(rect(), ground);
     const double filled = width() / (m_maximum - m_minimum) * m_value;
     painter.fillRect(QRectF(0, 0, filled, height()), QColor(248, 8, 9));

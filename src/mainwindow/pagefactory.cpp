@@ -4,25 +4,29 @@
 
 #include "accounts/widget_accountmanagement.h"
 #include "accounts/widget_log.h"
+#include "alarm/widget_alarmconfig.h"
 #include "core/iconpath.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
-#include "devices/widget_devinfo.h"
 #include "devices/widget_devicemanagement.h"
+#include "devices/widget_devinfo.h"
 #include "devices/widget_wizard_importgroup.h"
-#include "liveview/mainviewstatus.h"
 #include "liveview/luvideoscreen.h"
+#include "liveview/mainviewstatus.h"
 #include "liveview/widget_mainview.h"
 #include "localplayback/filesearchwidget.h"
-#include "localplayback/lutreemodel.h"
 #include "localplayback/widget_filemanagement.h"
 #include "localplayback/widget_local_playback.h"
+#include "localrecord/lutreemodel.h"
 #include "localrecord/widget_local_record_runninginfo.h"
 #include "localrecord/widhet_local_record_scheandmng.h"
 #include "playback/widget_playback.h"
 
 #include <QHash>
 #include <QPointer>
+
+// This edition titles the remote playback page differently.
+constexpr int PlaybackTitleFlag = 15;
 
 namespace {
 
@@ -103,13 +107,14 @@ PageKind builtInKind(ViewType kind)
         return plainKind<widget_local_playback>();
     case ViewType::Playback:
         return plainKind<Widget_Playback>();
+    case ViewType::AlarmConfig:
+        return plainKind<Widget_AlarmConfig>();
     case ViewType::Log:
         return plainKind<Widget_Log>();
     case ViewType::Account:
         return plainKind<Widget_AccountManagement>();
     case ViewType::ControlPanel:
     case ViewType::EMap:
-    case ViewType::AlarmConfig:
         break;
     case ViewType::DeviceInfo:
         return plainKind<Widget_DevInfo>();
@@ -201,7 +206,7 @@ QString PageFactory::title(ViewType kind, bool restored)
     case ViewType::MainView:
         return languageText(1305);
     case ViewType::Playback:
-        return languageText(Service::getSettings()->editionFlag(15) ? 1307 : 1306);
+        return languageText(Service::getSettings()->editionFlag(PlaybackTitleFlag) ? 1307 : 1306);
     case ViewType::AlarmConfig:
         return languageText(restored ? 1316 : 1333);
     case ViewType::DeviceInfo:

@@ -84,6 +84,8 @@ signals:
     void quitSig();
     void recordStop();
     void updateOrNotRequest(bool agreed);
+    // The local settings were saved with their record folders.
+    void recordFilePathSwitchReq();
 
 public slots:
     void openPictureResponse();

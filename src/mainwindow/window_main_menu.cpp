@@ -16,8 +16,8 @@
 #include "core/settings.h"
 #include "core/userprompt.h"
 #include "data/luusertable.h"
-#include "localplayback/widget_menu_openlog.h"
 #include "devices/widget_wizard.h"
+#include "localplayback/widget_menu_openlog.h"
 #include "localplayback/widget_menu_openvideo.h"
 #include "localrecord/lulocalrecordoperator.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
@@ -30,6 +30,22 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
+
+// The editions with fewer window entries (no extra pages in the view menu).
+constexpr int SmallMenuFlagA = 10;
+constexpr int SmallMenuFlagB = 11;
+constexpr int SmallMenuFlagC = 18;
+// The editions whose help menu has the contact entry.
+constexpr int ContactUsFlagA = 11;
+constexpr int ContactUsFlagB = 9;
+// The edition with one more help entry (text 2093).
+constexpr int ExtraHelpEntryFlag = 34;
+// This edition keeps the wizard open beside the main window.
+constexpr int ModelessWizardFlag = 18;
+// The edition with its own manual file.
+constexpr int OwnManualFlag = 9;
+// The edition with its own about box.
+constexpr int OwnAboutFlag = 48;
 
 namespace {
 
@@ -123,7 +139,8 @@ void Window_Main::createMenuBar()
     checkSizeAction(checked);
 
     const bool smallEdition =
-        settings->editionFlag(10) || settings->editionFlag(11) || settings->editionFlag(18);
+        settings->editionFlag(SmallMenuFlagA) || settings->editionFlag(SmallMenuFlagB)
+        || settings->editionFlag(SmallMenuFlagC);
     const auto add = [this](int menu, int textId) {
         m_menus.at(menu)->addAction(menuAction(textId));
         if (neverShown(textId))
@@ -149,10 +166,10 @@ void Window_Main::createMenuBar()
     add(3, 1336);
     add(3, 1337);
     add(4, 1338);
-    if (settings->editionFlag(11) || settings->editionFlag(9))
+    if (settings->editionFlag(ContactUsFlagA) || settings->editionFlag(ContactUsFlagB))
         add(4, 1339);
     add(4, 1340);
-    if (settings->editionFlag(34))
+    if (settings->editionFlag(ExtraHelpEntryFlag))
         add(4, 2093);
 
     insertTitleBarWidget(m_menuBar);
@@ -287,7 +304,10 @@ void Window_Main::switchUserResponse()
 
 void Window_Main::runConfigDialog(int titleId)
 {
-    Dialog_Base dialog(new Widget_Config, languageText(titleId));
+    auto *config = new Widget_Config;
+    connect(config, &Widget_Config::recordFilePathSwitchReq, this,
+            &Window_Main::recordFilePathSwitchReq);
+    Dialog_Base dialog(config, languageText(titleId));
     dialog.exec();
 }
 
@@ -327,7 +347,7 @@ void Window_Main::openwizardResponse()
 {
     auto *dialog = new Dialog_Base(new Widget_Wizard, languageText(1345));
     // This edition keeps the wizard open beside the main window.
-    if (Service::getSettings()->editionFlag(18)) {
+    if (Service::getSettings()->editionFlag(ModelessWizardFlag)) {
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
         dialog->show();
@@ -345,7 +365,7 @@ void Window_Main::openmanualResponse()
     if (!noManual.isEmpty() && settings->companyName == noManual)
         return;
     const QString name =
-        settings->editionFlag(9)
+        settings->editionFlag(OwnManualFlag)
             ? Settings::distValue(QStringLiteral("function-customize/manual_edition9"),
                                   QStringLiteral("USER_MANUAL_EDITION9.pdf"))
                   .toString()
@@ -358,7 +378,7 @@ void Window_Main::openmanualResponse()
 
 void Window_Main::openaboutResponse()
 {
-    const bool edition48 = Service::getSettings()->editionFlag(48);
+    const bool edition48 = Service::getSettings()->editionFlag(OwnAboutFlag);
     QWidget *about = edition48 ? static_cast<QWidget *>(new About_VORIKE(nullptr))
                                : static_cast<QWidget *>(new About(nullptr));
     Dialog_Base dialog(about, languageText(1340));

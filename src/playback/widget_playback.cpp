@@ -1,13 +1,14 @@
 #include "playback/widget_playback.h"
 
+#include "mediaui/lutreeview.h"
+#include "mediaui/playbackicons.h"
 #include "playback/lugroupsmodeldelege.h"
-#include "playback/playbackicons.h"
-#include "playback/lutreeview.h"
 #include "playback/widget_playback_timectrl.h"
 #include "playback/widget_playback_videos.h"
 #include "playback/widget_void.h"
 
 #include "core/appglobals.h"
+#include "core/editionflags.h"
 #include "core/iconpath.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
@@ -31,6 +32,20 @@
 #include <algorithm>
 
 namespace {
+
+// The edition with the compact page: its own file types, no tooltips.
+constexpr int CompactFlag = 18;
+// The editions that choose the main or sub stream of a playback.
+constexpr int StreamChoiceFlagA = 13;
+constexpr int StreamChoiceFlagB = 60;
+// The editions whose file types list IO alarms, and the one with sensors.
+constexpr int IoFileTypesFlagA = 11;
+constexpr int IoFileTypesFlagB = 15;
+constexpr int SensorFileTypesFlag = 17;
+// The edition with four more file types.
+constexpr int ExtraFileTypesFlag = 14;
+// An edition that starts on the fifth file type, as the compact one does.
+constexpr int AllFilesFirstFlag = 39;
 
 bool flag(int n)
 {
@@ -150,7 +165,7 @@ void Widget_Playback::buildForm()
 
 void Widget_Playback::initTypeCombos()
 {
-    const bool streams = flag(13) || flag(60);
+    const bool streams = flag(StreamChoiceFlagA) || flag(StreamChoiceFlagB);
     m_streamLabel->setVisible(streams);
     m_streamType->setVisible(streams);
     m_streamType->clear();
@@ -159,25 +174,26 @@ void Widget_Playback::initTypeCombos()
 
     using Entry = QPair<QString, int>;
     QList<Entry> entries;
-    if (flag(18)) {
+    if (flag(CompactFlag)) {
         entries = {{QStringLiteral("Normal"), 1}, {languageText(1087), 2}, {languageText(1098), 4},
                    {QStringLiteral("IO"), 8},      {languageText(1085), -1}};
-    } else if (flag(11) || flag(15)) {
+    } else if (flag(IoFileTypesFlagA) || flag(IoFileTypesFlagB)) {
         entries = {{languageText(1086), 1}, {languageText(1097), 8}, {languageText(1098), 4},
                    {languageText(1087), 2}, {languageText(1085), -1}};
-    } else if (flag(17)) {
+    } else if (flag(SensorFileTypesFlag)) {
         entries = {{languageText(1085), -1}, {languageText(1086), 1}, {languageText(1087), 2},
                    {languageText(1098), 4},  {QStringLiteral("Sensor"), 256}};
     } else {
         entries = {{languageText(1086), 1}, {languageText(1087), 2}, {languageText(1085), -1}};
     }
-    if (flag(14))
+    if (flag(ExtraFileTypesFlag))
         entries += {{languageText(1088), 16}, {languageText(1089), 32}, {languageText(1090), 64},
                     {languageText(1091), 29296}};
     m_fileType->clear();
     for (int i = 0; i < entries.size(); ++i)
         m_fileType->insertItem(i, entries.at(i).first, entries.at(i).second);
-    const int initial = flag(18) || flag(39) || flag(48) ? 4 : 0;
+    const int initial =
+        flag(CompactFlag) || flag(AllFilesFirstFlag) || flag(EditionFlag::PlainTimeline) ? 4 : 0;
     m_fileType->setCurrentIndex(initial < m_fileType->count() ? initial : 0);
 }
 
@@ -299,9 +315,7 @@ void Widget_Playback::initIcons()
         {Play, QStringLiteral("mainview-play"), 1099},
         {Pause, QStringLiteral("playback-stop"), 1100},
         {Stop, QStringLiteral("mainview-stop"), 1101},
-        {Back, flag(20) || flag(24) ? QStringLiteral("playback-back_sky")
-                                    : QStringLiteral("playback-back"),
-         1103},
+        {Back, playback::backIconName(), 1103},
         {Forward, QStringLiteral("playback-forward"), 1102},
         {FullScreenButton, QStringLiteral("mainview-fullscreen"), 1104},
         {One, QStringLiteral("playback-layout1"), 1105},
@@ -314,7 +328,7 @@ void Widget_Playback::initIcons()
     for (const Spec &spec : specs) {
         QToolButton *button = control(spec.control);
         playback::setButtonIcon(button, spec.icon, languageText(spec.tip));
-        if (!flag(18))
+        if (!flag(CompactFlag))
             button->setToolTip(languageText(spec.tip));
     }
     const bool sixteen = m_windowCount == 16;
@@ -323,7 +337,7 @@ void Widget_Playback::initIcons()
     control(SoundButton)->setEnabled(false);
     m_searchButton->setObjectName(QStringLiteral("pushbutton"));
     m_searchButton->setIcon(QIcon(iconPath(QStringLiteral("serch"))));
-    if (flag(48))
+    if (flag(EditionFlag::PlainTimeline))
         m_speed->setStyleSheet(QStringLiteral("color:rgb(1,193,172)"));
 }
 
@@ -333,7 +347,7 @@ void Widget_Playback::initTexts()
     m_fileLabel->setText(languageText(1084));
     m_syncBox->setText(languageText(1092));
     m_searchButton->setText(languageText(1093));
-    if (flag(48))
+    if (flag(EditionFlag::PlainTimeline))
         m_syncBox->setChecked(true);
     m_allSoundOn = false;
 }

@@ -6,7 +6,6 @@
 #include "playback/playbacktoast.h"
 #include "playback/widget_playback_timectrl.h"
 
-#include "accounts/passwordgate.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "data/dataservices.h"
@@ -17,6 +16,7 @@
 #include "device/devicecustomevents.h"
 #include "device/devicefacade.h"
 #include "device/ludevice.h"
+#include "mediaui/passwordgate.h"
 #include "widgets/dialog_base.h"
 #include "widgets/lucalendar.h"
 #include "widgets/lucombobox.h"

@@ -1,8 +1,9 @@
 #include "playback/widget_playback_timectrl.h"
 
-#include "playback/playbackicons.h"
+#include "mediaui/playbackicons.h"
 
 #include "core/appglobals.h"
+#include "core/editionflags.h"
 #include "core/iconpath.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
@@ -27,10 +28,10 @@ const QColor CentreColour(177, 59, 38);
 const QColor PointerColour(255, 255, 255);
 const QColor PressColour(255, 0, 0);
 
-// Edition flag 48 leaves the backgrounds unfilled and draws pointers black.
+// Unfilled backgrounds and black pointers.
 bool plainEdition()
 {
-    return Settings::instance()->editionFlag(48);
+    return Settings::instance()->editionFlag(EditionFlag::PlainTimeline);
 }
 
 QFont pixelFont(int pixels)

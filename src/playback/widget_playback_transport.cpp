@@ -21,6 +21,10 @@
 using namespace playback;
 
 namespace {
+// The edition with the compact page: it checks the live view before a
+// playback and keeps no page sound button.
+constexpr int CompactFlag = 18;
+
 bool flag(int n)
 {
     return Settings::instance()->editionFlag(n);
@@ -48,7 +52,7 @@ void Widget_Playback::stopPlayback()
 
 void Widget_Playback::play()
 {
-    if (flag(18))
+    if (flag(CompactFlag))
         checkLiveView();
     if (m_syncInstance || m_syncBox->isChecked()) {
         if (startGroup())
@@ -161,7 +165,7 @@ void Widget_Playback::updateSpeedStatus(int mode, bool sync)
 
 void Widget_Playback::updateSoundButton()
 {
-    if (flag(18))
+    if (flag(CompactFlag))
         return;
     QToolButton *button = control(SoundButton);
     if (currentWindow && currentWindow->playObject()) {

@@ -1,11 +1,13 @@
 #include "playback/widget_playback_video.h"
 
-#include "playback/playbackicons.h"
+#include "mediaui/playbackicons.h"
+#include "mediaui/playerwindowcommands.h"
 #include "playback/playbacksurface.h"
 #include "playback/playbacktoast.h"
 #include "playback/widget_playback_filedownload.h"
 #include "playback/widget_playback_timectrl.h"
 
+#include "core/editionflags.h"
 #include "core/iconpath.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
@@ -49,12 +51,6 @@ const QString OrangeBorder =
 bool flag(int n)
 {
     return Settings::instance()->editionFlag(n);
-}
-
-QString slowIcon()
-{
-    return flag(20) || flag(24) ? QStringLiteral("playback-back_sky")
-                                : QStringLiteral("playback-back");
 }
 
 } // namespace
@@ -124,7 +120,7 @@ void Widget_Playback_Video::buildControls()
         {QStringLiteral("mainview-play"), 1156, &Widget_Playback_Video::play},
         {QStringLiteral("playback-stop"), 1157, &Widget_Playback_Video::pause},
         {QStringLiteral("playback-exit"), 1158, &Widget_Playback_Video::stop},
-        {slowIcon(), 1159, &Widget_Playback_Video::slow},
+        {playback::backIconName(), 1159, &Widget_Playback_Video::slow},
         {QStringLiteral("playback-forward"), 1160, &Widget_Playback_Video::fast},
         {QStringLiteral("playback-ff"), 1161, &Widget_Playback_Video::single},
         {QStringLiteral("playback-zoomout"), 1151, &Widget_Playback_Video::zoom},
@@ -500,25 +496,23 @@ void Widget_Playback_Video::updateControls(int mode, bool sync)
             for (Button b : tools)
                 set(b, false);
         }
-    } else if (mode == ModePlay) {
-        set(Play, false);
-        set(Pause, true);
-        for (Button b : {Stop, Slow, Fast, Single, Zoom, Capture, Record, Sound})
-            set(b, true);
-    } else if (mode == ModeStopped) {
-        set(Play, m_hasRecords);
-        set(Pause, false);
-        for (Button b : {Stop, Slow, Fast, Single, Zoom, Capture, Record, Sound})
-            set(b, false);
-        m_buttons.at(Download)->setEnabled(false);
-    } else if (mode == ModePause) {
-        set(Play, true);
-        set(Pause, false);
-        for (Button b : {Stop, Slow, Fast, Single, Zoom, Capture, Record, Sound})
-            set(b, true);
-    } else if ((mode >= 4 && mode <= 7) || isFastMode(mode) || mode == ModeSingle) {
-        for (Button b : {Play, Pause, Stop, Slow, Fast, Single, Zoom, Capture, Record, Sound})
-            set(b, true);
+    } else {
+        using PlayerWindowCommands::PlayState;
+        const PlayState state =
+            mode == ModePlay      ? PlayState::Playing
+            : mode == ModeStopped ? PlayState::Stopped
+            : mode == ModePause   ? PlayState::Paused
+            : (mode >= 4 && mode <= 7) || isFastMode(mode) || mode == ModeSingle
+                ? PlayState::Changed
+                : PlayState::Other;
+        if (const auto buttons = PlayerWindowCommands::transportButtons(state, m_hasRecords)) {
+            set(Play, buttons->play);
+            set(Pause, buttons->pause);
+            for (Button b : {Stop, Slow, Fast, Single, Zoom, Capture, Record, Sound})
+                set(b, buttons->rest);
+        }
+        if (state == PlayState::Stopped)
+            m_buttons.at(Download)->setEnabled(false);
     }
     if (isSelected())
         emit speedStatusChanged(mode, sync);
@@ -526,7 +520,7 @@ void Widget_Playback_Video::updateControls(int mode, bool sync)
 
 void Widget_Playback_Video::setBorder(bool current)
 {
-    setStyleSheet(current ? (flag(27) ? OrangeBorder : YellowBorder) : BlackBorder);
+    setStyleSheet(current ? (flag(EditionFlag::OrangeAccent) ? OrangeBorder : YellowBorder) : BlackBorder);
 }
 
 void Widget_Playback_Video::setSelected(bool on)
@@ -575,7 +569,7 @@ void Widget_Playback_Video::openSound()
         else
             DevOpenSound(m_playSession, m_playObject->playerInstance, 1, 0);
         m_soundOn = m_soundActive = true;
-        m_buttons.at(Sound)->setIcon(QIcon(iconPath(QStringLiteral("playback-sound_on"))));
+        PlayerWindowCommands::showSound(m_buttons.at(Sound), true);
         disconnect(m_soundConnection);
         if (DevMsgDistributor *hub = Service::getDevMsgDistributor())
             m_soundConnection = connect(hub, &DevMsgDistributor::closeSoundRequest, this,
@@ -589,7 +583,7 @@ void Widget_Playback_Video::closeSound()
     if (m_channel && !device())
         return;
     if (m_playObject) {
-        m_buttons.at(Sound)->setIcon(QIcon(iconPath(QStringLiteral("playback-sound_off"))));
+        PlayerWindowCommands::showSound(m_buttons.at(Sound), false);
         DevCloseSound(m_playSession, m_playObject->playerInstance, 1, 0);
         m_soundOn = m_soundActive = false;
         disconnect(m_soundConnection);
@@ -640,17 +634,12 @@ void Widget_Playback_Video::zoom()
         return;
     const qint32 player = m_playObject->playerInstance;
     if (!m_zoomMode) {
-        if (DevRegisterDrawFun(m_playSession, player, &Widget_Playback_Video::onZoomDraw, this,
-                               m_surface)
-            != 0)
+        if (!PlayerWindowCommands::startZoom(m_playSession, player,
+                                             &Widget_Playback_Video::onZoomDraw, this, m_surface))
             return;
-        m_surface->setCursor(QCursor(QPixmap(iconPath(QStringLiteral("playback-zoomout")))));
         m_zoomMode = true;
     } else {
-        DevRegisterDrawFun(m_playSession, player, nullptr, this, m_surface);
-        const DevRect whole{0, 0, -1, -1};
-        DevAdjustViewArea(m_playSession, player, &whole, 0, 0);
-        m_surface->unsetCursor();
+        PlayerWindowCommands::endZoom(m_playSession, player, this, m_surface);
         m_zoomMode = false;
         m_dragging = false;
     }
@@ -664,11 +653,9 @@ void Widget_Playback_Video::onZoomDraw(QPainter *painter, qint32, qint32, void *
     auto *self = static_cast<Widget_Playback_Video *>(user);
     if (!self->m_dragging)
         return;
-    painter->setPen(QPen(QColor(255, 0, 0), 1, Qt::SolidLine));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRect(QRect(QPoint(self->m_selection[0], self->m_selection[1]),
-                            QPoint(self->m_selection[2], self->m_selection[3]))
-                          .normalized());
+    PlayerWindowCommands::paintSelection(
+        painter, QRect(QPoint(self->m_selection[0], self->m_selection[1]),
+                       QPoint(self->m_selection[2], self->m_selection[3])));
 }
 
 void Widget_Playback_Video::zoomMouse(QEvent *event)
@@ -753,14 +740,11 @@ void Widget_Playback_Video::capture()
         toast(1170);
         return;
     }
-    QByteArray block(284, '\0');
-    copyStringToBuffer(block.data() + 8, path, 260);
-    const qint32 index = m_windowIndex;
-    const qint32 source = 1;
-    std::memcpy(block.data() + 276, &index, 4);
-    std::memcpy(block.data() + 280, &source, 4);
     CaptureRequest request;
-    std::memcpy(&request, block.constData(), sizeof request);
+    std::memset(&request, 0, sizeof request);
+    copyStringToBuffer(request.path, path, int(sizeof request.path));
+    setCaptureWindow(request, m_windowIndex);
+    setCaptureSource(request, 1);
     if (DevCapture(m_playSession, &request, 1, m_playObject->playerInstance) == 0)
         toastFile(path, 1);
     else

@@ -1,6 +1,7 @@
 #include "playback/widget_playback_videos.h"
 
-#include "playback/lutreeview.h"
+#include "mediaui/lutreeview.h"
+#include "mediaui/treedrop.h"
 
 #include "data/lugroupchannel.h"
 #include "device/ludevice.h"
@@ -24,42 +25,25 @@ Widget_Playback_Videos::Widget_Playback_Videos(QWidget *parent) : QWidget(parent
     grid->setContentsMargins(0, 0, 0, 0);
 }
 
-bool Widget_Playback_Videos::acceptsSource(const QObject *source) const
+const QObject *Widget_Playback_Videos::ownTree() const
 {
-    // Only the page's own tree: a drag from another process has no source,
-    // one from another widget kind carries other IDs.
-    return source && m_tree && source == m_tree && qobject_cast<const LuTreeView *>(source);
+    // Only a channel tree carries channel IDs.
+    return qobject_cast<const LuTreeView *>(m_tree.data());
 }
 
 void Widget_Playback_Videos::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (acceptsSource(event->source())) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    TreeDrop::acceptMove(event, ownTree());
 }
 
 void Widget_Playback_Videos::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (acceptsSource(event->source())) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    TreeDrop::acceptMove(event, ownTree());
 }
 
 void Widget_Playback_Videos::dropEvent(QDropEvent *event)
 {
-    if (!acceptsSource(event->source())) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
-    const std::optional<qint64> id = LuTreeView::draggedChannelId(event->mimeData());
+    const std::optional<qint64> id = TreeDrop::takeChannel(event, ownTree());
     if (!id)
         return;
     LUGroupChannel *channel = LuTreeView::channelById(*id);

@@ -30,7 +30,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    bool acceptsSource(const QObject *source) const;
+    const QObject *ownTree() const;
 
     QPointer<QStackedWidget> m_stack;
     QPointer<QWidget> m_tree;

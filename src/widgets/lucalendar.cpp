@@ -14,6 +14,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+// This edition shows the Persian date under the calendar.
+constexpr int PersianDateFlag = 14;
+
 namespace {
 
 constexpr int kFirstYear = 2000;
@@ -71,7 +74,7 @@ LuCalendar::LuCalendar(const QDate &date, QWidget *parent)
     showMonth(m_shownMonth);
     for (int i = 0; i < m_weekdayLabels.size(); ++i)
         m_weekdayLabels[i]->setText(languageText(1539 + i));
-    if (!Service::getSettings()->editionFlag(14))
+    if (!Service::getSettings()->editionFlag(PersianDateFlag))
         m_bosiTime->hide();
 }
 
@@ -139,7 +142,7 @@ void LuCalendar::showMonth(const QDate &date)
 {
     m_labelYear->setText(QString::number(date.year()));
     m_labelMonth->setText(m_monthNames.value(date.month() - 1));
-    if (Service::getSettings()->editionFlag(14))
+    if (Service::getSettings()->editionFlag(PersianDateFlag))
         m_bosiTime->setText(persianDateText(date));
 
     for (LuCalendarButton *cell : std::as_const(m_buttons)) {

@@ -7,6 +7,9 @@
 #include <QPainter>
 #include <QPolygon>
 
+// This edition's calendar buttons are teal.
+constexpr int TealFlag = 40;
+
 namespace {
 
 // Default look: grey gradient cells, red weekend days, a dark selected day
@@ -68,7 +71,7 @@ void LuCalendarButton::setStyleState(int state)
     if (state == m_styleState || state < StyleDay || state > StyleOther)
         return;
     m_styleState = state;
-    const bool teal = Service::getSettings()->editionFlag(40);
+    const bool teal = Service::getSettings()->editionFlag(TealFlag);
     setStyleSheet(QLatin1String((teal ? kTealStyles : kDefaultStyles)[state]));
 }
 

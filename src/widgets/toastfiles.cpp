@@ -1,5 +1,6 @@
 #include "toastfiles.h"
 
+#include "core/editionflags.h"
 #include "core/settings.h"
 
 namespace ToastFiles {
@@ -21,7 +22,7 @@ QStringList pictureSuffixes()
 QStringList videoSuffixes()
 {
     const QString first =
-        Service::getSettings()->editionFlag(31) ? QStringLiteral("avi") : QStringLiteral("rf");
+        Service::getSettings()->editionFlag(EditionFlag::AviRecords) ? QStringLiteral("avi") : QStringLiteral("rf");
     // Clips follow "file/RecordType", which may choose mp4.
     return {first, QStringLiteral("avi"), QStringLiteral("264"), QStringLiteral("mp4")};
 }

@@ -1,7 +1,7 @@
 // The client executable starts the device libraries before the models and
 // releases them on its way out, whether a user got in or not, with devices
 // on the network or none.
-#include "devicefixture.h"
+#include "support/devicefixture.h"
 
 #include "support/clienthome.h"
 #include "support/testhome.h"

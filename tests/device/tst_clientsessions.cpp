@@ -1,7 +1,7 @@
 // End to end: the client executable on a database that lists the
 // emulator's devices logs each of them in once, and ends every session
 // when it is told to stop.
-#include "devicefixture.h"
+#include "support/devicefixture.h"
 
 #include "support/clienthome.h"
 #include "support/testhome.h"

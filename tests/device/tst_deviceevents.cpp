@@ -1,7 +1,7 @@
 // Device events as the maker's callbacks make them: what each carries, the
 // limits of the copies, and that nothing reaches a receiver that is gone or
 // reads a library block after the callback returned.
-#include "devicefixture.h"
+#include "support/devicefixture.h"
 
 #include "device/maker/makercallbacks.h"
 #include "device/maker/makerhandles.h"

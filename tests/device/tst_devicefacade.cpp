@@ -1,10 +1,10 @@
 // The facade on its own: what every function returns without a usable
 // session, the lazy start of the libraries, the LAN search slots and the
 // sessions it makes and deletes.
-#include "devicefixture.h"
+#include "support/devicefixture.h"
 
-#include "device/maker/makerlibrary.h"
 #include "core/settings.h"
+#include "device/maker/makerlibrary.h"
 #include "device/qluosadapter.h"
 #include "support/testhome.h"
 #include "testmedia/testmedia.h"

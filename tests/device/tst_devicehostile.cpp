@@ -2,7 +2,7 @@
 // its block without a terminator, and a parameter table that announces
 // larger elements than the client's records. The client reads nothing past
 // a buffer (AddressSanitizer builds check it) and fails or cuts plainly.
-#include "devicefixture.h"
+#include "support/devicefixture.h"
 
 #include "device/remotereply.h"
 #include "dodiv/dodivparams.h"

@@ -1,7 +1,7 @@
 // Device connection objects logged in to the emulator: the state machine
 // follows the device through stops and starts, failures show once, each
 // object holds one session, and a camera answers the media-port probe.
-#include "devicefixture.h"
+#include "support/devicefixture.h"
 
 #include "core/languagetable.h"
 #include "core/settings.h"

@@ -2,7 +2,7 @@
 // emulator: live pictures in a window, the record search, playback,
 // downloads, local recording and capture of a live stream, talk and the
 // device log.
-#include "devicefixture.h"
+#include "support/devicefixture.h"
 
 #include "device/maker/makerhandles.h"
 #include "support/dodiv/mediafixture.h"

@@ -1,7 +1,7 @@
 // A device session through the facade against the emulator: login, device
 // information, parameters, commands and their replies, alarms, the LAN
 // search, and the pinned certificates that TLS logins rely on.
-#include "devicefixture.h"
+#include "support/devicefixture.h"
 
 #include "device/deviceoptions.h"
 #include "device/remotereply.h"

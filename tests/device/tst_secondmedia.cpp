@@ -2,7 +2,7 @@
 // emulator: record search, one-window and synchronous playback, seek, play
 // modes, the device clock, downloads, raw and library recordings, local
 // files through the file player, talk and the LAN discovery.
-#include "secondfixture.h"
+#include "support/secondfixture.h"
 
 #include "support/dodiv/mediafixture.h"
 #include "support/testhome.h"

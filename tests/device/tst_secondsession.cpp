@@ -2,7 +2,7 @@
 // emulator: login and logout, channel information, PTZ, the colour
 // parameter, alarms, the operations the family does not have, and a live
 // stream into a window.
-#include "secondfixture.h"
+#include "support/secondfixture.h"
 
 #include "support/dodiv/mediafixture.h"
 #include "support/testhome.h"

@@ -2,6 +2,7 @@
 // recorders included), and how removals, saves and loads reach the
 // database through the distributor.
 #include "support/groupsfixture.h"
+#include "support/testhome.h"
 
 #include "data/dataservices.h"
 #include "data/ludevicesmodel.h"
@@ -256,5 +257,5 @@ void TestVirtualChannels::saveChannelNum()
                  9);
 }
 
-QTEST_MAIN(TestVirtualChannels)
+OCELLUS_TEST_MAIN(TestVirtualChannels)
 #include "tst_virtualchannels.moc"

@@ -4,8 +4,8 @@
 // search (three devices of the maker's family and one of the second), the
 // libraries pointed at it, and the search dialog run to its end.
 
-#include "device/devicefixture.h"
-#include "device/secondfixture.h"
+#include "support/devicefixture.h"
+#include "support/secondfixture.h"
 
 #include "core/languagetable.h"
 #include "core/settings.h"

@@ -3,10 +3,9 @@
 // delete (with what a deleted device takes from virtual devices), sorting,
 // rights, remote configuration and the apply step of the virtual-device
 // dialog.
-#include "../device/devicefixture.h"
+#include "support/devicefixture.h"
 
 #include "core/languagetable.h"
-#include "accounts/widget_changepwd.h"
 #include "data/dataservices.h"
 #include "data/ludevicesmodel.h"
 #include "data/lugroup.h"
@@ -23,7 +22,10 @@
 #include "devices/widget_device_item.h"
 #include "devices/widget_device_item_titlebar.h"
 #include "devices/widget_device_items.h"
+#include "mediaui/remoteconfigopener.h"
+#include "mediaui/widget_changepwd.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
+#include "remoteconfig/remoteconfigrun.h"
 #include "support/groupsfixture.h"
 #include "support/scriptedprompt.h"
 #include "support/testhome.h"
@@ -126,6 +128,7 @@ struct Answers
             if (!box)
                 return int(RESULT_CANCEL);
             asked << idOfText(box->messageLabel()->text());
+            texts << box->messageLabel()->text();
             const bool yes = m_yes.isEmpty() ? false : m_yes.takeFirst();
             return int(yes ? RESULT_YES : RESULT_CANCEL);
         });
@@ -133,13 +136,15 @@ struct Answers
     ~Answers() { Dialog_Base::setExecHook({}); }
     static int idOfText(const QString &text)
     {
+        // A question may name its object on a line of its own.
         for (int id : {978, 982, 989, 991}) {
-            if (languageText(id) == text)
+            if (text == languageText(id) || text.startsWith(languageText(id) + u'\n'))
                 return id;
         }
         return -1;
     }
     QList<int> asked;
+    QStringList texts;
 
 private:
     QList<bool> m_yes;
@@ -214,6 +219,8 @@ void TestDeviceItems::initTestCase()
 {
     qRegisterMetaType<ResultType>("ResultType");
     setUp();
+    // The client installs it at start-up.
+    RemoteConfigOpener::install(&runRemoteConfig);
     const QJsonArray users{QJsonObject{{"name", "admin"}, {"password", FleetPassword}}};
     const QString error = startFleet(
         &m_devsim,
@@ -644,6 +651,8 @@ void TestDeviceItems::deletedDeviceLeavesVirtualDevices()
     Answers answer({true});
     list.item(QStringLiteral("dvr"))->titleBar()->deleteButton()->click();
     QCOMPARE(answer.asked, QList<int>{978});
+    // The question names the device it deletes.
+    QCOMPARE(answer.texts.value(0), languageText(978) + QStringLiteral("\ndvr"));
     deleteLaterNow();
     QCOMPARE(list.names(), (QStringList{"nvr", "cam", "zero", "none", "Part"}));
     QVERIFY(!named(QStringLiteral("Whole")));

@@ -5,7 +5,9 @@
 #include "devicepagesfixture.h"
 
 #include "devices/widget_devicemanagement.h"
+#include "mediaui/remoteconfigopener.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
+#include "remoteconfig/remoteconfigrun.h"
 #include "support/testhome.h"
 #include "widgets/lutableview.h"
 #include "widgets/widget_confirmbox.h"
@@ -71,6 +73,8 @@ private:
 
 void TestDevicePage::initTestCase()
 {
+    // The client installs it at start-up.
+    RemoteConfigOpener::install(&runRemoteConfig);
     const QString error =
         startPagesFleet(&m_devsim, {fleetDevice("nvr", "nvr", {{"channels", 8}})});
     QVERIFY2(error.isEmpty(), qPrintable(error));

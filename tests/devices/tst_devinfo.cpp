@@ -2,7 +2,7 @@
 // address whose octets break when written zero-led), the replies a device
 // may send, and the requests a search sends or drops.
 
-#include "../device/devicefixture.h"
+#include "support/devicefixture.h"
 
 #include "data/dataservices.h"
 #include "data/ludevicesmodel.h"

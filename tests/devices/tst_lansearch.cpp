@@ -14,6 +14,7 @@
 #include "support/scriptedprompt.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
 #include <QSettings>
@@ -140,8 +141,12 @@ void TestLanSearch::rowsAfterTheEnd()
     if (secondFamily)
         QCOMPARE(Service::getOnlineDevicesModel()->deviceFromIndex(rowIndex(second))->FactoryType,
                  1);
-    QCOMPARE(table(search.content)->columnWidth(0), 40);
-    QCOMPARE(table(search.content)->columnWidth(1), 40);
+    // The first two columns are narrow, but show their headers whole.
+    for (int column : {0, 1}) {
+        LuTableView *view = table(search.content);
+        QVERIFY(view->columnWidth(column) >= 40);
+        QVERIFY(view->columnWidth(column) >= view->horizontalHeader()->sectionSizeHint(column));
+    }
 }
 
 void TestLanSearch::detailsOfAClickedRow_data()

@@ -1,7 +1,7 @@
 // The virtual-device dialog on a real database: what the trees show, how
 // channels are copied in and reported, names, deletes with the question for
 // open channels, and that nothing but a confirmed result leaves a trace.
-#include "../device/devicefixture.h"
+#include "support/devicefixture.h"
 #include "support/groupsfixture.h"
 
 #include "core/languagetable.h"

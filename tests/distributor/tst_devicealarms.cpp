@@ -1,7 +1,7 @@
 // Alarms raised on emulated devices reach every group device that stands
 // for the device (two groups and a virtual device), newest first, and an
 // NVR's extended report names its channel 35.
-#include "../device/devicefixture.h"
+#include "support/devicefixture.h"
 
 #include "data/dataservices.h"
 #include "data/ludevicesmodel.h"

@@ -1,7 +1,6 @@
 // The distributor between device reports and what shows devices: walks of
 // the group tree (two groups and a virtual device), the alarm cache and its
 // sounds, the pages reached through DeviceViews, and the switching countdown.
-#include "config/alarmsoundplayer.h"
 #include "core/settings.h"
 #include "data/dataservices.h"
 #include "data/ludevicesmodel.h"
@@ -15,6 +14,7 @@
 #include "device/deviceviews.h"
 #include "device/ludevice.h"
 #include "distributor/devmsgdistributor.h"
+#include "mediaui/alarmsoundplayer.h"
 #include "support/groupsfixture.h"
 #include "support/logtestdb.h"
 #include "support/scriptedprompt.h"
@@ -114,6 +114,7 @@ private slots:
     void extendedReportsCacheEachConcernedChannel_data();
     void extendedReportsCacheEachConcernedChannel();
     void alarmSoundsByKind();
+    void soundMasksFollowTheStoredStrategies();
     void deviceClosesOnlyItsDirectNodes();
     void virtualChannelClosesItsNodes();
     void inUseQuestions();
@@ -289,6 +290,58 @@ void TestDistributor::alarmSoundsByKind()
 
     hub()->setAlarmSoundEnabled(false);
     QCOMPARE(log.stopped, 3); // both sounds playing stopped
+}
+
+void TestDistributor::soundMasksFollowTheStoredStrategies()
+{
+    // Per strategy the sounding kinds: motion and video loss, input only.
+    const auto strategy = [](const QString &name, const QList<int> &sounding) {
+        const qint64 id =
+            insert(QStringLiteral("INSERT INTO TAlarmConfigStrategy(Name) VALUES(?)"), {name});
+        for (int type = 0; type < 3; ++type)
+            exec(QStringLiteral("INSERT INTO TAlarmConfig(StrategyID, TriggerCapture, "
+                                "TriggerRecord, TriggerRecordTime, TriggerPopup, "
+                                "TriggerPopupTime, TriggerSound, SoundFilePath, "
+                                "CapturePicCount, AlarmType) VALUES(?, 0, 0, 1, 0, 1, ?, '', 0, ?)"),
+                 {id, int(sounding.contains(type)), type});
+        return id;
+    };
+    const qint64 motionAndLoss = strategy(QStringLiteral("m"), {0, 2});
+    const qint64 input = strategy(QStringLiteral("i"), {1});
+    const auto assign = [](qint64 channel, qint64 id) {
+        exec(QStringLiteral("INSERT INTO TChannelAlarmStrategy(ChannelID, StrategyID) "
+                            "VALUES(?, ?)"),
+             {channel, id});
+    };
+    // The DVR's channel 1 stands in two groups under two strategies; its
+    // channel 2 is also the virtual device's channel.
+    assign(m_channelsA[1], motionAndLoss);
+    assign(m_channelsB[1], input);
+    assign(m_channelsC[0], input);
+    LUDevice *dvr = device(m_dvr);
+    LUDevice *cam = device(m_cam);
+    dvr->setAlarmBits(2, 1); // left from a strategy the channel has left
+    dvr->setAlarmBits(3, 7); // a channel in no strategy at all
+    cam->setAlarmBits(0, 5); // another device's entry is not this refresh's
+
+    hub()->deviceStatusChanged(dvr, true);
+    QCOMPARE(dvr->alarmBits(0), 0);
+    QCOMPARE(dvr->alarmBits(1), 1 | 2 | 4);
+    QCOMPARE(dvr->alarmBits(2), 4);
+    QCOMPARE(dvr->alarmBits(3), 0);
+    QCOMPARE(cam->alarmBits(0), 5);
+    const auto strategyOf = [](qint64 channelId) {
+        for (LUGroup *group : Service::getGroupsModel()->groups())
+            for (LUGroupDevice *node : group->groupDevices())
+                for (LUGroupChannel *channel : node->channels())
+                    if (channel->ID == channelId)
+                        return channel->alarmStrategyID;
+        return qint64(-2);
+    };
+    QCOMPARE(strategyOf(m_channelsA[1]), motionAndLoss);
+    QCOMPARE(strategyOf(m_channelsB[1]), input);
+    QCOMPARE(strategyOf(m_channelsC[0]), input);
+    QCOMPARE(strategyOf(m_channelsA[0]), qint64(-1));
 }
 
 void TestDistributor::deviceClosesOnlyItsDirectNodes()

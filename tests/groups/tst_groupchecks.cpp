@@ -105,6 +105,11 @@ void TestGroupChecks::initTestCase()
 void TestGroupChecks::init()
 {
     reset();
+    // The alarm strategies the tests tick channels into; rows of a strategy
+    // that does not exist are refused.
+    for (int id : {5, 9})
+        exec(QStringLiteral("INSERT INTO TAlarmConfigStrategy(ID, Name) VALUES(?, ?)"),
+             {id, QStringLiteral("Strategy %1").arg(id)});
     login(LUUser::SuperUser);
 }
 

@@ -7,11 +7,11 @@
 #include "paneharness.h"
 
 #include "liveview/luvideoscreen.h"
-#include "liveview/luvideoscreenlayout.h"
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideo.h"
 #include "liveview/previewvideoframe.h"
 #include "liveview/videoscreen.h"
+#include "mediaui/luvideoscreenlayout.h"
 
 #include "core/languagetable.h"
 #include "core/serviceslot.h"

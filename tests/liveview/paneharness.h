@@ -9,7 +9,7 @@
 #include "data/lugroupdevice.h"
 #include "device/ludevice.h"
 
-#include "../device/devicefixture.h"
+#include "support/devicefixture.h"
 
 #include <QHash>
 

@@ -4,11 +4,11 @@
 
 #include "gridharness.h"
 
-#include "liveview/liveviewflags.h"
 #include "liveview/previewrgbpanel.h"
 #include "liveview/videocontrolbarmanager.h"
 #include "liveview/widget_mainview.h"
 #include "liveview/widget_mainview_ptz.h"
+#include "mediaui/liveviewflags.h"
 
 #include "support/dbfixture.h"
 #include "support/testhome.h"
@@ -109,5 +109,5 @@ void TestButtonPictures::noButtonIsBlank()
     QVERIFY2(blank.isEmpty(), qPrintable(blank.join(QLatin1String(", "))));
 }
 
-QTEST_MAIN(TestButtonPictures)
+OCELLUS_TEST_MAIN(TestButtonPictures)
 #include "tst_buttonpictures.moc"

@@ -3,9 +3,9 @@
 // popup staying open on a choice and closing on a click outside) and the date label (texts of a date, the
 // change of day within a second).
 
-#include "liveview/luvideoscreenlayout.h"
 #include "liveview/widget_mainview_date.h"
 #include "liveview/widget_mainview_layoutmenu.h"
+#include "mediaui/luvideoscreenlayout.h"
 
 #include "core/iconpath.h"
 #include "core/languagetable.h"

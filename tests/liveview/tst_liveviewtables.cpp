@@ -2,11 +2,11 @@
 // catalogue, the preview registry, zoom rectangles, the zero-channel
 // mosaic, status mark boxes, colour channel selection and drag payloads.
 
-#include "liveview/luvideoscreenlayout.h"
-#include "liveview/mimedata.h"
 #include "liveview/paneshapes.h"
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideo.h"
+#include "mediaui/luvideoscreenlayout.h"
+#include "mediaui/mimedata.h"
 
 #include "data/lugroupchannel.h"
 #include "device/ludevice.h"

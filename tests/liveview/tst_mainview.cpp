@@ -11,12 +11,14 @@
 #include "liveview/mainviewtree.h"
 #include "liveview/screenswitchctrlmenu.h"
 #include "liveview/widget_mainview.h"
+#include "mediaui/remoteconfigopener.h"
+#include "remoteconfig/remoteconfigrun.h"
 
-#include "accounts/widget_changepwd.h"
 #include "data/luclock.h"
 #include "data/luuser.h"
-#include "distributor/devmsgdistributor.h"
 #include "device/maker/makerhandles.h"
+#include "distributor/devmsgdistributor.h"
+#include "mediaui/widget_changepwd.h"
 #include "os/cpusampler.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
 #include "rodede/rodedetest.h"
@@ -139,6 +141,8 @@ void TestMainView::initTestCase()
                                          {"shortSystemRecord", true}})});
     QVERIFY2(error.isEmpty(), qPrintable(error));
     PaneSessions::install(&sessions);
+    // The client installs it at start-up.
+    RemoteConfigOpener::install(&runRemoteConfig);
     CpuSampler::setInstance(&sampler);
     groups = startModels(this);
     hub = std::make_unique<DevMsgDistributor>();

@@ -5,9 +5,9 @@
 
 #include "gridharness.h"
 
-#include "liveview/liveviewflags.h"
 #include "liveview/mainviewtree.h"
 #include "liveview/widget_mainview.h"
+#include "mediaui/liveviewflags.h"
 
 #include "data/luuser.h"
 #include "support/dbfixture.h"

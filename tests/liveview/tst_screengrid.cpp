@@ -12,9 +12,9 @@
 #include "liveview/videocontrolbarmanager.h"
 #include "localrecord/lulocaldiskinfo.h"
 
-#include "accounts/widget_changepwd.h"
 #include "data/luclock.h"
 #include "device/deviceviews.h"
+#include "mediaui/widget_changepwd.h"
 #include "support/dbfixture.h"
 #include "support/testhome.h"
 #include "widgets/dialog_base.h"

@@ -5,13 +5,13 @@
 #include "localplayfixture.h"
 
 #include "data/lugroupchannel.h"
-#include "liveview/luvideoscreenlayout.h"
+#include "localplayback/localrectimelabel.h"
 #include "localplayback/rodedebackvideoscreenlayoutmanager.h"
 #include "localplayback/widget_local_playback.h"
 #include "localplayback/widget_local_playback_layoutmenu.h"
 #include "localplayback/widget_localplayback_timectrl.h"
-#include "localplayback/localrectimelabel.h"
 #include "localplayback/widget_localvideo_controlbar.h"
+#include "mediaui/luvideoscreenlayout.h"
 #include "support/testhome.h"
 
 #include <QSignalSpy>

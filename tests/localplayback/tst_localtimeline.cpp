@@ -6,9 +6,9 @@
 
 #include "localplayback/localrectimelabel.h"
 #include "localplayback/localtimeruler_label.h"
-#include "localplayback/lutreemodel.h"
 #include "localplayback/timelinemath.h"
 #include "localplayback/widget_localplayback_timectrl.h"
+#include "localrecord/lutreemodel.h"
 #include "support/testhome.h"
 
 #include <QSignalSpy>

@@ -13,7 +13,7 @@
 #include "data/lurecordschemodelmanager.h"
 #include "device/ludevice.h"
 
-#include "../device/devicefixture.h"
+#include "support/devicefixture.h"
 
 #include <QElapsedTimer>
 #include <QMutex>

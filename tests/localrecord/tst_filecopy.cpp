@@ -4,7 +4,7 @@
 
 #include "core/languagetable.h"
 #include "localplayback/progressdialog.h"
-#include "recordfixture.h"
+#include "support/recordfixture.h"
 #include "support/scriptedprompt.h"
 #include "support/testhome.h"
 

@@ -9,8 +9,8 @@
 #include "localrecord/lulocalrecordfileinfo.h"
 #include "localrecord/lulocalrecordfileinfosmng.h"
 #include "localrecord/lusavepathlist.h"
-#include "localrecord/recordfixture.h"
 #include "support/dbfixture.h"
+#include "support/recordfixture.h"
 #include "support/testhome.h"
 
 #include <QDir>

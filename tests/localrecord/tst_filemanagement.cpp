@@ -12,19 +12,19 @@
 #include "data/lugroupsmodel.h"
 #include "localplayback/filesearchwidget.h"
 #include "localplayback/lupictureview.h"
-#include "localplayback/lutreemodel.h"
 #include "localplayback/widget_filemanagement.h"
 #include "localplayback/widget_menu_openpicture.h"
 #include "localrecord/filesearch.h"
 #include "localrecord/lulocalrecordfileinfosmng.h"
-#include "recordfixture.h"
+#include "localrecord/lutreemodel.h"
 #include "support/groupsfixture.h"
+#include "support/recordfixture.h"
 #include "support/scriptedprompt.h"
 #include "support/testhome.h"
 #include "widgets/dialog_base.h"
 #include "widgets/lucombobox.h"
-#include "widgets/widget_confirmbox.h"
 #include "widgets/ludatetimeedit.h"
+#include "widgets/widget_confirmbox.h"
 
 #include <QFile>
 #include <QFileInfo>

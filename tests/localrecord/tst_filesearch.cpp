@@ -8,8 +8,8 @@
 #include "device/ludevice.h"
 #include "localrecord/filesearch.h"
 #include "localrecord/lusavepathlist.h"
-#include "localrecord/recordfixture.h"
 #include "support/groupsfixture.h"
+#include "support/recordfixture.h"
 #include "support/testhome.h"
 
 #include <QDir>

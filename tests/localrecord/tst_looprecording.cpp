@@ -1,6 +1,8 @@
 // Save-root rotation and loop recording when the roots run full, and the
 // watcher of the video folder's free space.
 
+#include "support/testhome.h"
+
 #include "core/settings.h"
 #include "data/luclock.h"
 #include "data/lugroup.h"
@@ -11,8 +13,8 @@
 #include "localrecord/lulocalrecordfileinfosmng.h"
 #include "localrecord/lulocalrecordfilemng.h"
 #include "localrecord/lusavepathlist.h"
-#include "localrecord/recordfixture.h"
 #include "support/dbfixture.h"
+#include "support/recordfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -272,5 +274,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstLoopRecording)
+OCELLUS_TEST_MAIN_CORE(TstLoopRecording)
 #include "tst_looprecording.moc"

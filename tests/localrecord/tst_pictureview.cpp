@@ -6,7 +6,7 @@
 #include "localplayback/lupictureview.h"
 #include "localplayback/pagebuttonbox.h"
 #include "localrecord/filesearch.h"
-#include "recordfixture.h"
+#include "support/recordfixture.h"
 #include "support/testhome.h"
 
 #include <QDateTime>

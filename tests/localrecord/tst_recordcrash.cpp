@@ -11,9 +11,9 @@
 #include "localrecord/lulocalrecordfileinfosmng.h"
 #include "localrecord/lulocalrecordoperator.h"
 #include "localrecord/lusavepathlist.h"
-#include "localrecord/recordfixture.h"
 #include "support/dbfixture.h"
 #include "support/readychild.h"
+#include "support/recordfixture.h"
 #include "support/testhome.h"
 
 #include <QApplication>

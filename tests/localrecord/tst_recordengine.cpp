@@ -5,14 +5,14 @@
 // roots. The PC clock is a test clock; free space comes from a fake.
 
 #include "core/settings.h"
-#include "localplayback/lutreemodel.h"
+#include "localrecord/enginerig.h"
 #include "localrecord/filesearch.h"
 #include "localrecord/lulocalrecordfileinfosmng.h"
 #include "localrecord/lulocalrecordoperator.h"
 #include "localrecord/lusavepathlist.h"
-#include "localrecord/enginerig.h"
-#include "localrecord/recordfixture.h"
+#include "localrecord/lutreemodel.h"
 #include "support/dbfixture.h"
+#include "support/recordfixture.h"
 #include "support/testhome.h"
 
 #include <QDir>

@@ -19,17 +19,17 @@
 #include "localrecord/lulocalrecordoperator.h"
 #include "localrecord/lulocalrecordrunninginfomodel.h"
 #include "localrecord/lusavepathlist.h"
-#include "localrecord/recordfixture.h"
 #include "localrecord/recscheduleboard.h"
 #include "localrecord/widget_local_record_runninginfo.h"
 #include "localrecord/widget_local_record_schedule.h"
 #include "localrecord/widhet_local_record_scheandmng.h"
 #include "support/groupsfixture.h"
+#include "support/recordfixture.h"
 #include "support/scriptedprompt.h"
 #include "support/testhome.h"
 #include "widgets/lutableview.h"
 
-#include "../device/devicefixture.h"
+#include "support/devicefixture.h"
 
 #include <QCheckBox>
 #include <QPushButton>

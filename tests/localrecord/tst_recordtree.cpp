@@ -5,10 +5,10 @@
 #include "data/lugroup.h"
 #include "data/lugroupchannel.h"
 #include "data/lugroupdevice.h"
-#include "localplayback/lutreemodel.h"
 #include "localrecord/lulocalrecordfileinfosmng.h"
-#include "localrecord/recordfixture.h"
+#include "localrecord/lutreemodel.h"
 #include "support/dbfixture.h"
+#include "support/recordfixture.h"
 #include "support/testhome.h"
 
 #include <QAbstractItemModelTester>

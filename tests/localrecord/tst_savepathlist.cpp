@@ -4,8 +4,8 @@
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "localrecord/lusavepathlist.h"
-#include "localrecord/recordfixture.h"
 #include "support/dbfixture.h"
+#include "support/recordfixture.h"
 #include "support/scriptedprompt.h"
 #include "support/testhome.h"
 

@@ -17,11 +17,11 @@
 #include "widgets/model_msghelper.h"
 #include "widgets/widget_popup.h"
 
-#include "../device/devicefixture.h"
+#include "support/devicefixture.h"
+#include "support/dodiv/mediafixture.h"
 #include "support/testhome.h"
 #include "support/toasts.h"
 #include "support/videoseconds.h"
-#include "support/dodiv/mediafixture.h"
 
 #include <QApplication>
 #include <QDir>

@@ -18,7 +18,7 @@
 #include "widgets/model_msghelper.h"
 #include "widgets/widget_popup.h"
 
-#include "../device/devicefixture.h"
+#include "support/devicefixture.h"
 #include "support/sessionmodels.h"
 #include "support/toasts.h"
 

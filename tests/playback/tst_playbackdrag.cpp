@@ -4,7 +4,7 @@
 
 #include "playbackharness.h"
 
-#include "playback/lutreeview.h"
+#include "mediaui/lutreeview.h"
 #include "playback/playbacksurface.h"
 #include "playback/widget_playback_timectrl.h"
 #include "playback/widget_playback_videos.h"

@@ -5,7 +5,7 @@
 
 #include "playbackharness.h"
 
-#include "playback/lutreeview.h"
+#include "mediaui/lutreeview.h"
 #include "playback/playbackspeed.h"
 #include "playback/playbacksurface.h"
 #include "playback/widget_playback_timectrl.h"
@@ -13,11 +13,11 @@
 
 #include "core/appglobals.h"
 #include "core/settings.h"
+#include "data/devicetable.h"
+#include "data/ludevicesmodel.h"
 #include "distributor/devmsgdistributor.h"
 #include "localrecord/filesearch.h"
 #include "support/dbfixture.h"
-#include "data/devicetable.h"
-#include "data/ludevicesmodel.h"
 #include "support/dodiv/mediafixture.h"
 #include "support/testhome.h"
 #include "widgets/dialog_base.h"
@@ -25,7 +25,7 @@
 #include "widgets/lucalendarbutton.h"
 #include "widgets/widget_dialogbase.h"
 
-#include "accounts/widget_changepwd.h"
+#include "mediaui/widget_changepwd.h"
 
 #include <QCheckBox>
 #include <QComboBox>

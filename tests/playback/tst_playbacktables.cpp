@@ -3,7 +3,7 @@
 // the searched day, the ruler's scale at every zoom level and the bars it
 // lays out, the volume popup, and the drag payload.
 
-#include "playback/lutreeview.h"
+#include "mediaui/lutreeview.h"
 #include "playback/playbacktypes.h"
 #include "playback/rulerscale.h"
 #include "playback/widget_void.h"

@@ -17,7 +17,8 @@ void reset()
     stopModels();
     Service::setCurUser(nullptr);
     for (const char *table : {"TUser", "TDevice", "TGroup", "TVirtualChannel",
-                              "TLocalRecordSchedule", "TChannelAlarmStrategy"})
+                              "TLocalRecordSchedule", "TChannelAlarmStrategy",
+                              "TAlarmConfig", "TAlarmConfigStrategy"})
         exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
     takeToasts();
 }

@@ -19,7 +19,7 @@ namespace GroupsFixture {
 // Once per process: application values, English texts, the database.
 using ClientDb::setUp;
 // Models gone, nobody logged in, every user, device, group and strategy row
-// deleted.
+// (record and alarm) deleted.
 void reset();
 
 // A user row of the type with every function right (or none), logged in

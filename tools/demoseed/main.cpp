@@ -56,6 +56,9 @@ int main(int argc, char **argv)
     Service::setCurUser(seeder);
     Model_ServiceLocator locator;
     locator.createCoreServices();
+    // The seeder only writes rows: the stored devices, still at the ports
+    // of the last run, must not try to log in while it moves them.
+    LUDevicesModel::setLoginsDeferred(true);
     locator.createModels();
     LUDevicesModel *devices = Service::getDevicesModel();
     LUGroupsModel *groups = Service::getGroupsModel();

@@ -3,11 +3,11 @@
 // analytics overlay. --shot FILE saves the window once both show video and
 // quits; --quit-after MS quits after that time.
 
-#include "liveview/luvideoscreenlayout.h"
 #include "liveview/paneharness.h"
 #include "liveview/previewvideo.h"
 #include "liveview/previewvideoframe.h"
 #include "liveview/videoscreen.h"
+#include "mediaui/luvideoscreenlayout.h"
 
 #include "data/dataservices.h"
 #include "data/luuser.h"

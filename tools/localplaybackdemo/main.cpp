@@ -5,12 +5,12 @@
 
 #include "localplayback/localplayfixture.h"
 
-#include "localplayback/lutreemodel.h"
 #include "localplayback/widget_local_playback.h"
 #include "localplayback/widget_local_playback_video.h"
 #include "localplayback/widget_localvideo_controlbar.h"
 #include "localplayback/widget_menu_openvideo.h"
 #include "localrecord/filesearch.h"
+#include "localrecord/lutreemodel.h"
 #include "support/testhome.h"
 #include "widgets/lucalendar.h"
 

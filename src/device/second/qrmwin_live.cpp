@@ -20,7 +20,6 @@ namespace {
 
 constexpr int VideoParamReplySize = 102400;
 constexpr qint32 ColourParamId = 508;
-constexpr int CaptureLocalFileWord = 280;
 
 struct ColourDefault
 {
@@ -312,10 +311,7 @@ int QRMWin::capturePicture(PlayerInstance instance, const CaptureRequest *reques
         NAV_CapturePicture(decoder, slot->windowIndex, request->path);
         return 0;
     }
-    qint32 marker = 0;
-    std::memcpy(&marker, reinterpret_cast<const char *>(request) + CaptureLocalFileWord,
-                sizeof marker);
-    if (marker == LocalFileMarker) {
+    if (captureSource(*request) == LocalFileMarker) {
         NAV_CapturePicture(quint32(instance), 0, request->path);
         return 0;
     }

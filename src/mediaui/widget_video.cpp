@@ -1,19 +1,24 @@
-#include "liveview/widget_video.h"
+#include "mediaui/widget_video.h"
 
-#include "liveview/liveviewflags.h"
+#include "mediaui/liveviewflags.h"
 
+#include "core/editionflags.h"
 #include "core/settings.h"
 #include "device/devicefacade.h"
 
 #include <QPaintEvent>
 #include <QPainter>
 
+// An edition whose empty windows show the idle picture, like the sky ones.
+constexpr int IdlePictureFlag = 55;
+
 Widget_Video::Widget_Video(QWidget *parent) : QWidget(parent)
 {
     const Settings *settings = Settings::instance();
     // Flag 46 gives the live surface its picture, not this one.
-    idlePicture = settings->editionFlag(20) || settings->editionFlag(24)
-                  || settings->editionFlag(55);
+    idlePicture = settings->editionFlag(EditionFlag::SkyPicturesA)
+                  || settings->editionFlag(EditionFlag::SkyPicturesB)
+                  || settings->editionFlag(IdlePictureFlag);
 }
 
 QPaintEngine *Widget_Video::paintEngine() const

@@ -1,6 +1,8 @@
-#include "playback/playbackicons.h"
+#include "mediaui/playbackicons.h"
 
+#include "core/editionflags.h"
 #include "core/iconpath.h"
+#include "core/settings.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>
@@ -21,6 +23,15 @@ void setButtonIcon(QAbstractButton *button, const QString &icon, const QString &
     button->setText(text);
     if (auto *tool = qobject_cast<QToolButton *>(button))
         tool->setToolButtonStyle(Qt::ToolButtonTextOnly);
+}
+
+QString backIconName()
+{
+    const Settings *settings = Settings::instance();
+    return settings->editionFlag(EditionFlag::SkyPicturesA)
+                   || settings->editionFlag(EditionFlag::SkyPicturesB)
+               ? QStringLiteral("playback-back_sky")
+               : QStringLiteral("playback-back");
 }
 
 } // namespace playback

@@ -1,4 +1,4 @@
-#include "accounts/widget_changepwd.h"
+#include "mediaui/widget_changepwd.h"
 
 #include "core/languagetable.h"
 #include "core/settings.h"

@@ -1,10 +1,10 @@
-#include "accounts/passwordgate.h"
+#include "mediaui/passwordgate.h"
 
-#include "accounts/widget_changepwd.h"
 #include "core/languagetable.h"
 #include "data/dataservices.h"
 #include "data/ludevicesmodel.h"
 #include "device/ludevice.h"
+#include "mediaui/widget_changepwd.h"
 #include "widgets/dialog_base.h"
 
 void askNewDevicePassword(LUDevice *device, const PasswordGateTexts &texts)

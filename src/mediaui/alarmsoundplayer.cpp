@@ -1,4 +1,4 @@
-#include "alarmsoundplayer.h"
+#include "mediaui/alarmsoundplayer.h"
 
 #include <QAudioDevice>
 #include <QMediaDevices>

@@ -1,4 +1,4 @@
-#include "secondfixture.h"
+#include "support/secondfixture.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "playback/lutreeview.h"
+#include "mediaui/lutreeview.h"
 
 #include "core/iconpath.h"
 #include "data/dataservices.h"

@@ -1,4 +1,4 @@
-#include "recordfixture.h"
+#include "support/recordfixture.h"
 
 #include "rodede/rodede.h"
 #include "rodede/rodedetest.h"

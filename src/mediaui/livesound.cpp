@@ -1,4 +1,4 @@
-#include "liveview/livesound.h"
+#include "mediaui/livesound.h"
 
 #include "core/settings.h"
 

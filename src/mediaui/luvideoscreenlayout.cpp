@@ -1,4 +1,4 @@
-#include "liveview/luvideoscreenlayout.h"
+#include "mediaui/luvideoscreenlayout.h"
 
 #include <QGlobalStatic>
 

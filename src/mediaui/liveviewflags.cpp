@@ -1,4 +1,4 @@
-#include "liveview/liveviewflags.h"
+#include "mediaui/liveviewflags.h"
 
 #include "core/settings.h"
 

@@ -1,4 +1,4 @@
-#include "lutreemodel.h"
+#include "localrecord/lutreemodel.h"
 
 #include "core/iconpath.h"
 #include "core/languagetable.h"

@@ -1,4 +1,4 @@
-#include "devicefixture.h"
+#include "support/devicefixture.h"
 
 #include "core/appglobals.h"
 #include "core/settings.h"

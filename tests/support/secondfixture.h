@@ -3,7 +3,7 @@
 // What the second family's device tests share: a fleet with devices of that
 // family and family-1 logins through the facade.
 
-#include "devicefixture.h"
+#include "support/devicefixture.h"
 
 #include <QJsonObject>
 

@@ -1,0 +1,9 @@
+#include "remoteconfig/remoteconfigrun.h"
+
+#include "remoteconfig/remoteconfigdialogbase.h"
+
+void runRemoteConfig(LUDevice *device)
+{
+    RemoteConfigDialogBase dialog(device);
+    dialog.exec();
+}
