@@ -309,11 +309,17 @@ QString checkDatabase()
         .arg(path, fault);
 }
 
+// The editions that update the client themselves.
+bool hasClientUpdate(const Settings &settings)
+{
+    return settings.editionFlag(EditionFlag::UpdateA) || settings.editionFlag(EditionFlag::UpdateB);
+}
+
 // Editions with the client update keep its settings beside the user's own.
 QString installUpdateSettings()
 {
     const Settings *settings = Service::getSettings();
-    if (!settings->editionFlag(EditionFlag::UpdateA) && !settings->editionFlag(EditionFlag::UpdateB))
+    if (!hasClientUpdate(*settings))
         return QString();
     const QString updateCfg =
         QFileInfo(appSettingsFileName()).absolutePath() + QStringLiteral("/RUZUpdateCfg.ini");
@@ -390,6 +396,12 @@ private:
     QPointer<LUDevicesModel> m_devices;
 };
 
+void closeWithoutQuestion(Window_Main *mainWindow)
+{
+    mainWindow->setConfirmClose(false);
+    mainWindow->close();
+}
+
 // After the event loop: the log-out entry (only after a normal end), every
 // queued log entry stored, the texts freed, a pending installer opened.
 void shutDown(int result)
@@ -438,7 +450,6 @@ struct ClientSession::Parts
     bool promptInstalled = false;
     std::unique_ptr<Model_ServiceLocator> serviceLocator;
     std::unique_ptr<TerminationWatcher> termination;
-    bool endRequested = false;
     QPointer<Window_Main> mainWindow;
     bool languageLoaded = false;
     QString failure;
@@ -472,10 +483,7 @@ ClientSession::Start ClientSession::start()
     // files are installed ends the client after the step at hand.
     d->termination = std::make_unique<TerminationWatcher>();
     QObject::connect(d->termination.get(), &TerminationWatcher::terminationRequested, &d->app,
-                     [parts = d.get()] {
-                         parts->endRequested = true;
-                         QCoreApplication::exit(0);
-                     });
+                     [] { QCoreApplication::exit(0); });
     for (QString (*step)() : {installClientFiles, installUpdateSettings}) {
         if (QString failure = step(); !failure.isEmpty()) {
             d->failure = std::move(failure);
@@ -516,15 +524,12 @@ ClientSession::Start ClientSession::start()
     new LoginsAfterFirstPaint(mainWindow, Service::getDevicesModel());
     // A request that came while the models loaded ends the client before
     // the wizard or an update opens.
-    if (d->termination->requested())
-        d->endRequested = true;
-    if (!d->endRequested) {
+    if (!endRequested()) {
         if (const LUUser *user = Service::getCurUser();
             user && user->Type == LUUser::SuperUser && user->LoginTimes == 1)
             mainWindow->startWizard();
         mainWindow->enableFirmwareUpgradePopup();
-        if (Service::getSettings()->editionFlag(EditionFlag::UpdateA)
-            || Service::getSettings()->editionFlag(EditionFlag::UpdateB))
+        if (hasClientUpdate(*Service::getSettings()))
             mainWindow->startAppUpdate();
     }
 
@@ -536,15 +541,12 @@ ClientSession::Start ClientSession::start()
     // of its own that the closed window does not end: every loop is left.
     QObject::connect(d->termination.get(), &TerminationWatcher::terminationRequested, mainWindow,
                      [mainWindow] {
-                         mainWindow->setConfirmClose(false);
-                         mainWindow->close();
+                         closeWithoutQuestion(mainWindow);
                          QCoreApplication::exit(0);
                      });
     // One that came while the window was being built closes it the same way.
-    if (d->endRequested) {
-        mainWindow->setConfirmClose(false);
-        mainWindow->close();
-    }
+    if (endRequested())
+        closeWithoutQuestion(mainWindow);
     return Start::Shown;
 }
 
@@ -560,7 +562,8 @@ Window_Main *ClientSession::mainWindow() const
 
 bool ClientSession::endRequested() const
 {
-    return d->endRequested;
+    // The signal handler marks a request before an event loop delivers it.
+    return d->termination && d->termination->requested();
 }
 
 void ClientSession::finish(int result)

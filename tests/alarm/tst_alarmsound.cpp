@@ -3,10 +3,10 @@
 // is chosen for motion and saved; a motion alarm raised on the emulator
 // sounds on the ticked channels only, and all of it comes back after the
 // models are made again, as at the next start.
-#include "../device/devicefixture.h"
+#include "support/devicefixture.h"
 
 #include "alarm/widget_alarmconfig.h"
-#include "config/alarmsoundplayer.h"
+#include "mediaui/alarmsoundplayer.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "data/dataservices.h"

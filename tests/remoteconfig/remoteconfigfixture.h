@@ -4,7 +4,7 @@
 // connection objects logged in to it, pages the tests register under the
 // names of pages not built yet, and the window's buttons and texts.
 
-#include "device/devicefixture.h"
+#include "support/devicefixture.h"
 #include "device/ludevice.h"
 #include "remoteconfig/framework/paramdlg.h"
 #include "support/devsim/devsimfixture.h"

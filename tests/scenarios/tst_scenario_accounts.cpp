@@ -110,22 +110,6 @@ int logInAsOperator(Dialog_Base *dialog)
     return dialog->result();
 }
 
-PreviewVideoFrame *frameShowing(const LUVideoScreen &screen, const QString &channelName)
-{
-    for (PreviewVideoFrame *frame : screen.frames())
-        if (frame->channel() && frame->channel()->Name == channelName)
-            return frame;
-    return nullptr;
-}
-
-bool channelOnline(Widget_MainView *page, const QStringList &path)
-{
-    const QModelIndex index = ScenarioClient::rowAt(page->tree(), path);
-    auto *model = qobject_cast<LUGroupsModel *>(page->tree()->model());
-    auto *channel = model ? qobject_cast<LUGroupChannel *>(model->itemFromIndex(index)) : nullptr;
-    return channel && channel->previewState() != LUGroupChannel::Offline;
-}
-
 QStringList column(const QAbstractItemModel *model, int column)
 {
     QStringList texts;
@@ -183,14 +167,16 @@ void TestScenarioAccounts::operatorWatchesOnlyHisChannel()
     QVERIFY(m_client.clickTile(Widget_ControlPanel::Tile::MainView));
     QTRY_VERIFY(m_client.page(ViewType::MainView));
     auto *live = qobject_cast<Widget_MainView *>(m_client.page(ViewType::MainView));
-    QTRY_VERIFY_WITH_TIMEOUT(channelOnline(live, {"Demo", "Demo DVR", "Channel 1"}), TimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ScenarioClient::channelOnline(live, {"Demo", "Demo DVR", "Channel 1"}),
+                             TimeoutMs);
     QVERIFY(ScenarioClient::doubleClickRow(live->tree(), {"Demo", "Demo DVR", "Channel 1"}));
-    QTRY_VERIFY_WITH_TIMEOUT(frameShowing(*live->screen(), QStringLiteral("Channel 1")), TimeoutMs);
-    QVERIFY(ScenarioClient::pictureMoves(frameShowing(*live->screen(), QStringLiteral("Channel 1")),
-                                         TimeoutMs));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        ScenarioClient::frameShowing(*live->screen(), QStringLiteral("Channel 1")), TimeoutMs);
+    QVERIFY(ScenarioClient::pictureMoves(
+        ScenarioClient::frameShowing(*live->screen(), QStringLiteral("Channel 1")), TimeoutMs));
     // A refused channel is refused at the double click: nothing opens.
     QVERIFY(ScenarioClient::doubleClickRow(live->tree(), {"Demo", "Demo DVR", "Channel 2"}));
-    QVERIFY(!frameShowing(*live->screen(), QStringLiteral("Channel 2")));
+    QVERIFY(!ScenarioClient::frameShowing(*live->screen(), QStringLiteral("Channel 2")));
     QVERIFY(ScenarioClient::doubleClickRow(live->tree(), {"Demo", "Demo NVR", "Channel 1"}));
     int open = 0;
     for (PreviewVideoFrame *frame : live->screen()->frames())

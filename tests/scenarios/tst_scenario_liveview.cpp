@@ -32,14 +32,6 @@ QList<PreviewVideoFrame *> boundFrames(const LUVideoScreen &screen)
     return bound;
 }
 
-PreviewVideoFrame *frameShowing(const LUVideoScreen &screen, const QString &channelName)
-{
-    for (PreviewVideoFrame *frame : boundFrames(screen))
-        if (frame->channel()->Name == channelName)
-            return frame;
-    return nullptr;
-}
-
 int visibleFrames(const LUVideoScreen &screen)
 {
     int n = 0;
@@ -55,14 +47,6 @@ QToolButton *buttonShowing(QWidget *page, const char *iconPrefix)
         if (button->property("iconName").toString().startsWith(QLatin1String(iconPrefix)))
             return button;
     return nullptr;
-}
-
-bool channelOnline(Widget_MainView *page, const QStringList &path)
-{
-    const QModelIndex index = ScenarioClient::rowAt(page->tree(), path);
-    auto *model = qobject_cast<LUGroupsModel *>(page->tree()->model());
-    auto *channel = model ? qobject_cast<LUGroupChannel *>(model->itemFromIndex(index)) : nullptr;
-    return channel && channel->previewState() != LUGroupChannel::Offline;
 }
 
 // Presses on the row, moves far enough to start a drag and lets go over
@@ -119,13 +103,14 @@ void TestScenarioLiveView::doubleClickedChannelPlays()
 {
     Widget_MainView *page = livePage();
     // The channel's icon turns online once its device has logged in.
-    QTRY_VERIFY_WITH_TIMEOUT(channelOnline(page, {"Demo", "Demo DVR", "Channel 1"}),
+    QTRY_VERIFY_WITH_TIMEOUT(ScenarioClient::channelOnline(page, {"Demo", "Demo DVR", "Channel 1"}),
                              PlayTimeoutMs);
     QVERIFY(ScenarioClient::doubleClickRow(page->tree(), {"Demo", "Demo DVR", "Channel 1"}));
-    QTRY_VERIFY2_WITH_TIMEOUT(frameShowing(*page->screen(), QStringLiteral("Channel 1")),
-                              qPrintable(m_client.dialogsSeen().join(u',')), PlayTimeoutMs);
-    QVERIFY(ScenarioClient::pictureMoves(frameShowing(*page->screen(), QStringLiteral("Channel 1")),
-                                         PlayTimeoutMs));
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        ScenarioClient::frameShowing(*page->screen(), QStringLiteral("Channel 1")),
+        qPrintable(m_client.dialogsSeen().join(u',')), PlayTimeoutMs);
+    QVERIFY(ScenarioClient::pictureMoves(
+        ScenarioClient::frameShowing(*page->screen(), QStringLiteral("Channel 1")), PlayTimeoutMs));
 }
 
 void TestScenarioLiveView::draggedRecorderFillsTheGrid()

@@ -6,6 +6,12 @@
 #include "app/csingleapp.h"
 #include "app/platformnotices.h"
 #include "app/startup.h"
+#include "data/lugroupchannel.h"
+#include "data/lugroupsmodel.h"
+#include "liveview/luvideoscreen.h"
+#include "liveview/mainviewtree.h"
+#include "liveview/previewvideoframe.h"
+#include "liveview/widget_mainview.h"
 #include "mainwindow/lutoolbutton.h"
 #include "mainwindow/toolbutton.h"
 #include "mainwindow/widget_controlpanel.h"
@@ -231,6 +237,22 @@ bool ScenarioClient::pictureMoves(QWidget *widget, int timeoutMs)
     return false;
 }
 
+PreviewVideoFrame *ScenarioClient::frameShowing(const LUVideoScreen &screen, const QString &channel)
+{
+    for (PreviewVideoFrame *frame : screen.frames())
+        if (frame->channel() && frame->channel()->Name == channel)
+            return frame;
+    return nullptr;
+}
+
+bool ScenarioClient::channelOnline(Widget_MainView *page, const QStringList &path)
+{
+    const QModelIndex index = rowAt(page->tree(), path);
+    auto *model = qobject_cast<LUGroupsModel *>(page->tree()->model());
+    auto *channel = model ? qobject_cast<LUGroupChannel *>(model->itemFromIndex(index)) : nullptr;
+    return channel && channel->previewState() != LUGroupChannel::Offline;
+}
+
 void ScenarioClient::saveShotsIfFailed() const
 {
     if (!QTest::currentTestFailed())
@@ -243,7 +265,9 @@ void ScenarioClient::saveShotsIfFailed() const
         if (!window->isVisible())
             continue;
         const QString path = QDir(folder).absoluteFilePath(
-            QStringLiteral("%1-%2.png").arg(QString::fromLatin1(QTest::currentTestFunction())).arg(n++));
+            QStringLiteral("%1-%2.png")
+                .arg(QString::fromLatin1(QTest::currentTestFunction()))
+                .arg(n++));
         if (window->grab().save(path))
             std::fprintf(stderr, "scenario screenshot: %s\n", qPrintable(path));
     }

@@ -13,6 +13,9 @@
 
 class ClientSession;
 class Dialog_Base;
+class LUVideoScreen;
+class PreviewVideoFrame;
+class Widget_MainView;
 class QAbstractItemView;
 class QModelIndex;
 class QWidget;
@@ -75,6 +78,11 @@ public:
     static QModelIndex rowAt(QAbstractItemView *view, const QStringList &path);
     // Whether the picture of the widget changes within the time.
     static bool pictureMoves(QWidget *widget, int timeoutMs);
+    // The live view's window showing a channel of that name, if any.
+    static PreviewVideoFrame *frameShowing(const LUVideoScreen &screen, const QString &channel);
+    // Whether the channel at the path of the live view's tree is online
+    // (its icon says so once its device has logged in).
+    static bool channelOnline(Widget_MainView *page, const QStringList &path);
 
     // Under a failed test: a picture of each top-level window in the build
     // folder's "scenario-shots", the paths printed.
@@ -98,12 +106,12 @@ int runScenario(int argc, char **argv, QObject *(*makeTest)(), bool onXvfb);
 #define OCELLUS_SCENARIO_MAIN(TestClass)                                                           \
     int main(int argc, char **argv)                                                                \
     {                                                                                              \
-        return runScenario(argc, argv, [] { return static_cast<QObject *>(new TestClass); },       \
-                           false);                                                                 \
+        return runScenario(                                                                        \
+            argc, argv, [] { return static_cast<QObject *>(new TestClass); }, false);              \
     }
 #define OCELLUS_SCENARIO_XVFB_MAIN(TestClass)                                                      \
     int main(int argc, char **argv)                                                                \
     {                                                                                              \
-        return runScenario(argc, argv, [] { return static_cast<QObject *>(new TestClass); },       \
-                           true);                                                                  \
+        return runScenario(                                                                        \
+            argc, argv, [] { return static_cast<QObject *>(new TestClass); }, true);               \
     }
