@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and the address and undefined-behaviour
-# sanitizers, then replays their committed corpora once (no fuzzing).
-# CI runs it after the tests so the sanitizer build cannot rot.
+# sanitizers, then replays their committed corpora once. CI runs it after
+# the tests so the sanitizer build cannot rot.
 # When the test build (BUILD_DIR, default build) of this tree is there, the
 # client libraries are linked from it instead of being compiled again with
 # clang; only the platform libraries and the targets carry the sanitizers.
+#
+# FUZZ_SECONDS=N (0 by default: replay only) then fuzzes every target for N
+# seconds each, one after the other. New inputs a target finds go into its
+# corpus folder beside the committed ones (commit them to keep them); a
+# crash or sanitizer report fails the script and its input is left in
+# $FUZZ_BUILD_DIR/fuzz-artifacts/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 FUZZ_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
 CLIENT_DIR=${BUILD_DIR:-build}
 JOBS=${JOBS:-$(nproc)}
+FUZZ_SECONDS=${FUZZ_SECONDS:-0}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
@@ -35,3 +42,7 @@ if ! fuzz_build -DOCELLUS_FUZZ_CLIENT_FROM="$client_from"; then
     fuzz_build -DOCELLUS_FUZZ_CLIENT_FROM=
 fi
 ctest --test-dir "$FUZZ_DIR" -L fuzz --output-on-failure -j "$JOBS"
+
+if [ "$FUZZ_SECONDS" -gt 0 ]; then
+    python3 scripts/fuzz-timed.py "$FUZZ_DIR" "$FUZZ_SECONDS"
+fi

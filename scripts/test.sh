@@ -1,21 +1,42 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything and runs the whole test suite.
 # Extra arguments go to ctest (for example: scripts/test.sh -L data).
+#
+# scripts/test.sh --sanitize [ctest arguments] (or OCELLUS_SANITIZE=1) builds
+# with the undefined-behaviour sanitizer into its own folder (build-ubsan
+# unless BUILD_DIR says otherwise) and runs the suite there: any report
+# ends the test that caused it, with a stack trace.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+SANITIZE=${OCELLUS_SANITIZE:-0}
+if [ "${1:-}" = "--sanitize" ]; then
+    SANITIZE=1
+    shift
+fi
 
 scripts/install-deps.sh
 # The include rules between folders hold before anything is built.
 python3 scripts/check-layers.py
-BUILD_DIR=${BUILD_DIR:-build}
 JOBS=${JOBS:-$(nproc)}
 
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 
+EXTRA=()
+if [ "$SANITIZE" != 0 ]; then
+    BUILD_DIR=${BUILD_DIR:-build-ubsan}
+    UBSAN_FLAGS="-fsanitize=undefined -fno-sanitize-recover=undefined"
+    EXTRA=(-DCMAKE_C_FLAGS="$UBSAN_FLAGS" -DCMAKE_CXX_FLAGS="$UBSAN_FLAGS"
+        -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=undefined
+        -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=undefined)
+    export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+fi
+BUILD_DIR=${BUILD_DIR:-build}
+
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOCELLUS_BUILD_TESTS=ON \
-    -DOCELLUS_WERROR="${OCELLUS_WERROR:-OFF}"
+    -DOCELLUS_WERROR="${OCELLUS_WERROR:-OFF}" "${EXTRA[@]}"
 cmake --build "$BUILD_DIR" -j "$JOBS"
 cd "$BUILD_DIR"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS" "$@"

@@ -13,10 +13,14 @@
 #include "devices/widget_device_add_virtual.h"
 #include "devices/widget_device_items.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLayout>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <benchmark/benchmark.h>
 
@@ -127,15 +131,42 @@ void BM_ExportDeviceList(benchmark::State &state)
 }
 BENCHMARK(BM_ExportDeviceList)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// The longest the GUI thread went without a turn of its event loop while
+// it was watched: a timer that should fire every millisecond notes the
+// largest gap between two of its calls.
+class StallWatch
+{
+public:
+    StallWatch()
+    {
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longestMs = std::max(m_longestMs, m_sinceLast.restart());
+        });
+        m_sinceLast.start();
+        m_timer.start();
+    }
+    qint64 longestMs() const { return m_longestMs; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceLast;
+    qint64 m_longestMs = 0;
+};
+
 // Into an installation without real devices, each import storing all of
-// them and starting their logins; they are removed again between runs.
+// them and queueing their logins; they are removed again between runs.
+// "maxStallMs": the longest the GUI thread stalled during the import.
 void BM_ImportDeviceList(benchmark::State &state)
 {
     const QString path = listFileOf(int(state.range(0)));
     useInstallation(0);
     LUDevicesModel *model = Service::getDevicesModel();
+    qint64 stall = 0;
     for (auto _ : state) {
+        StallWatch watch;
         const DeviceListFile::ImportReport report = DeviceListFile::importDevices(path, model);
+        stall = std::max(stall, watch.longestMs());
         state.PauseTiming();
         if (report.added != state.range(0))
             state.SkipWithError("not all added");
@@ -143,8 +174,15 @@ void BM_ImportDeviceList(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["devices"] = double(state.range(0));
+    state.counters["maxStallMs"] = double(stall);
 }
-BENCHMARK(BM_ImportDeviceList)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportDeviceList)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

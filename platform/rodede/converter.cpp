@@ -1,6 +1,7 @@
 #include "rodede/converter.h"
 
 #include "rodede/media.h"
+#include "rodede/saturating.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -46,7 +47,7 @@ int Converter::start(const char *source, const char *target, void *receiver,
                 break;
             }
             if (e > s && p.isVideo())
-                report(int(std::clamp<int64_t>((p.timeUs - s) * 99 / (e - s), 0, 99)));
+                report(int(std::clamp<int64_t>(satMulDiv(satSub(p.timeUs, s), 99, satSub(e, s)), 0, 99)));
         }
         ok = recorder->close() && ok && recorder->started();
         if (m_stop)

@@ -1,9 +1,13 @@
 #include "rodede/inputqueue.h"
 
+#include "rodede/bytebudget.h"
+#include "rodede/rodedetest.h"
+
 #include "rodede/rodede.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace rodede {
 
@@ -19,11 +23,44 @@ constexpr size_t kMaxQueueBytes = 24u << 20;
 constexpr size_t kMaxSpares = 4;
 // A buffer grown by one huge frame is not kept for the small ones after it.
 constexpr size_t kMaxSpareCapacity = 2u << 20;
+constexpr int64_t kOverBudgetLogUs = 60'000'000;
 
 } // namespace
 
 InputQueue::InputQueue(int kind, std::function<void()> wake) : m_kind(kind), m_wake(std::move(wake))
 {}
+
+InputQueue::~InputQueue()
+{
+    std::lock_guard lock(m_mutex);
+    releaseBytes(m_bytes);
+}
+
+void InputQueue::releaseBytes(size_t bytes)
+{
+    bytes = std::min(bytes, m_bytes);
+    m_bytes -= bytes;
+    ByteBudget::global().release(bytes);
+}
+
+bool InputQueue::skipOverBudget(const MediaPacket &p, uint64_t *toLog)
+{
+    const bool startsGroup = p.isVideo() && p.key;
+    if (startsGroup)
+        m_skipToKey = false;
+    if (!(m_skipToKey && p.isVideo()) && ByteBudget::global().charge(p.data.size()))
+        return false;
+    if (p.isVideo())
+        m_skipToKey = true;
+    ++framesOverBudget;
+    ++m_overBudgetUnlogged;
+    const int64_t now = monotonicUs();
+    if (m_overBudgetLoggedUs == INT64_MIN || now - m_overBudgetLoggedUs >= kOverBudgetLogUs) {
+        m_overBudgetLoggedUs = now;
+        *toLog = std::exchange(m_overBudgetUnlogged, 0);
+    }
+    return true;
+}
 
 int InputQueue::input(int port, const uint8_t *data, int length)
 {
@@ -37,6 +74,7 @@ int InputQueue::input(int port, const uint8_t *data, int length)
     // A reader waits only on an empty queue: frames added behind others
     // need no wake-up call, and a steady stream gets one per frame at most.
     bool wasEmpty = false;
+    uint64_t overBudgetToLog = 0;
     while (offset < length) {
         RODedeFrameHeader h;
         if (length - offset < int(sizeof h)) {
@@ -107,6 +145,21 @@ int InputQueue::input(int port, const uint8_t *data, int length)
             }
             break;
         }
+        if (m_kind == RODEDE_KIND_PLAYBACK) {
+            // A playback stream is paced by its reader: "full" holds it
+            // back without a loss, and the first frame of an empty queue is
+            // always taken so that it cannot stall behind other streams.
+            if (m_items.empty()) {
+                ByteBudget::global().forceCharge(p.data.size());
+            } else if (!ByteBudget::global().charge(p.data.size())) {
+                ++framesDropped;
+                m_reportedFull = true;
+                result = RODEDE_E_FULL;
+                break;
+            }
+        } else if (skipOverBudget(p, &overBudgetToLog)) {
+            continue;
+        }
         if (p.isVideo())
             m_receivedUs = p.timeUs;
         m_bytes += p.data.size();
@@ -114,6 +167,12 @@ int InputQueue::input(int port, const uint8_t *data, int length)
         m_items.push_back({Taken::Frame, std::move(p)});
         queued = true;
     }
+    if (overBudgetToLog)
+        qCWarning(lcRodede,
+                  "port %d: %llu frames dropped up to a key frame, the player's memory budget "
+                  "of %lld bytes being used up",
+                  port, static_cast<unsigned long long>(overBudgetToLog),
+                  static_cast<long long>(ByteBudget::global().limit()));
     if (queued) {
         if (wasEmpty)
             m_cv.notify_all();
@@ -158,7 +217,7 @@ bool InputQueue::pop(Item *item)
         return false;
     *item = std::move(m_items.front());
     m_items.pop_front();
-    m_bytes -= std::min(m_bytes, item->packet.data.size());
+    releaseBytes(item->packet.data.size());
     return true;
 }
 
@@ -202,7 +261,7 @@ void InputQueue::clear()
 {
     std::lock_guard lock(m_mutex);
     m_items.clear();
-    m_bytes = 0;
+    releaseBytes(m_bytes);
     m_endTaken = false;
 }
 

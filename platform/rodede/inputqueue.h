@@ -19,7 +19,10 @@ extern std::atomic<uint64_t> g_overloadGeneration;
 // talk), waiting for the instance's thread. It reads each buffer within its
 // length, takes frames up to a count and a byte size, answers "full" beyond
 // them, and tells its reader when to report a dropped frame (live) or to ask
-// for more data (playback) and where the stream ended.
+// for more data (playback) and where the stream ended. What it holds counts
+// against the player's one byte budget (ByteBudget): past it a live stream
+// drops frames up to its next key frame (counted, logged once a minute) and
+// a playback stream answers "full".
 // Thread-safe: input() runs on the network library's threads, the take
 // functions on the instance's thread. One lock guards the queue; nothing is
 // called under it (the wake-up call comes after it is let go).
@@ -31,6 +34,9 @@ public:
     // `wake` is called after frames were queued (the playback thread does
     // not wait here but on its own state).
     InputQueue(int kind, std::function<void()> wake);
+    ~InputQueue();
+    InputQueue(const InputQueue &) = delete;
+    InputQueue &operator=(const InputQueue &) = delete;
 
     // RODEDE_OK; RODEDE_E_FULL when a frame found no room (it and the frames
     // after it are not taken); RODEDE_E_BADFRAME for a malformed buffer (the
@@ -56,6 +62,7 @@ public:
 
     std::atomic<uint64_t> framesIn{0};      // frames parsed (also those refused as full)
     std::atomic<uint64_t> framesDropped{0}; // frames refused as full
+    std::atomic<uint64_t> framesOverBudget{0}; // live frames dropped over the byte budget
 
 private:
     struct Item
@@ -69,6 +76,10 @@ private:
     void handOut(Item &item, MediaPacket *packet);
     // A spare buffer that holds `size` bytes; empty when none does.
     std::vector<uint8_t> spareBuffer(size_t size);
+    // Whether a live frame past the budget is left out, and the count to
+    // log when a minute has passed since the last line (under m_mutex).
+    bool skipOverBudget(const MediaPacket &p, uint64_t *toLog);
+    void releaseBytes(size_t bytes); // under m_mutex
 
     const int m_kind;
     const std::function<void()> m_wake;
@@ -85,6 +96,11 @@ private:
     size_t m_bytes = 0;
     bool m_reportedFull = false;
     bool m_endTaken = false;
+    // A live frame was dropped over the budget: the frames that depend on
+    // it go too, up to the next key frame.
+    bool m_skipToKey = false;
+    uint64_t m_overBudgetUnlogged = 0;
+    int64_t m_overBudgetLoggedUs = INT64_MIN;
     uint64_t m_overloadGeneration = ~0ull;
 };
 

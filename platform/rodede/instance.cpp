@@ -2,6 +2,7 @@
 
 #include "rodede/pictures.h"
 #include "rodede/rodedevideosurface.h"
+#include "rodede/saturating.h"
 
 #include <chrono>
 #include <climits>
@@ -81,6 +82,7 @@ InstanceStats Instance::stats()
     InstanceStats s;
     s.framesIn = m_input.framesIn;
     s.framesDropped = m_input.framesDropped;
+    s.framesOverBudget = m_input.framesOverBudget;
     s.framesDecoded = m_framesDecoded;
     s.framesPresented = m_framesPresented;
     s.framesHandled = m_framesHandled;
@@ -542,19 +544,22 @@ void Instance::runLive()
                 // forward would hold its pictures back for the whole leap).
                 const int64_t now = monotonicUs();
                 const auto offPace = [&] {
-                    const int64_t paced = anchorReal + (p.timeUs - anchorMedia) + cushionUs;
-                    return now - paced > cushionUs + 1000000 || paced - now > cushionUs + 1000000;
+                    const int64_t paced =
+                        satAdd(satAdd(anchorReal, satSub(p.timeUs, anchorMedia)), cushionUs);
+                    return satSub(now, paced) > cushionUs + 1000000 ||
+                           satSub(paced, now) > cushionUs + 1000000;
                 };
                 if (anchorMedia == INT64_MIN || p.timeUs < anchorMedia || offPace()) {
                     anchorMedia = p.timeUs;
                     anchorReal = now;
                 }
-                const int64_t due = anchorReal + (p.timeUs - anchorMedia) + cushionUs;
+                const int64_t due =
+                    satAdd(satAdd(anchorReal, satSub(p.timeUs, anchorMedia)), cushionUs);
                 // One sleep to the frame's time: a shutdown wakes it, and
                 // nothing else here needs a look before then.
                 const bool realClock = monotonicIsReal();
                 std::unique_lock lock(m_mutex);
-                for (int64_t left; !m_quit && (left = due - monotonicUs()) > 0;)
+                for (int64_t left; !m_quit && (left = satSub(due, monotonicUs())) > 0;)
                     m_cv.wait_for(lock, std::chrono::microseconds(realClock ? left
                                                                             : std::min(left, kPollUs)));
             }
@@ -679,7 +684,7 @@ void Instance::runPlayback()
         if (p.timeUs < m_showFrom) {
             // Between the key frame before a seek target and the target. Far
             // before it (files read from their start) only key frames count.
-            if (p.key || m_showFrom - p.timeUs <= kLateUs)
+            if (p.key || satSub(m_showFrom, p.timeUs) <= kLateUs)
                 decode(p, false);
             else
                 m_needKey = true;
@@ -712,7 +717,7 @@ void Instance::runPlayback()
         }
         m_showFrom = INT64_MIN;
         const int64_t now = g->clock.now();
-        const bool late = now != INT64_MIN && now - p.timeUs > kLateUs;
+        const bool late = now != INT64_MIN && satSub(now, p.timeUs) > kLateUs;
         if (late && !p.key)
             m_needKey = true; // catch up at the next key frame
         else
@@ -940,7 +945,8 @@ void Instance::deliverSnapshot(AVFrame *frame, const RODedeImageCallbackBlock &i
 
 void Instance::checkCrossDay(int64_t timeUs)
 {
-    const int64_t day = timeUs >= 0 ? timeUs / kDayUs : (timeUs - kDayUs + 1) / kDayUs;
+    // Rounded down, also for times before 1970, without passing the limits.
+    const int64_t day = timeUs / kDayUs - (timeUs % kDayUs < 0 ? 1 : 0);
     const bool crossed = m_lastDay != INT64_MIN && day > m_lastDay;
     m_lastDay = day;
     if (!crossed)

@@ -1,6 +1,7 @@
 #include "rodede/media.h"
 
 #include "rodede/rodede.h"
+#include "rodede/saturating.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -376,7 +377,7 @@ public:
     bool seek(int64_t timeUs) override
     {
         AVStream *st = m_fmt->streams[m_stream];
-        const int64_t rel = std::max<int64_t>(0, timeUs - m_startUs);
+        const int64_t rel = std::max<int64_t>(0, satSub(timeUs, m_startUs));
         const int64_t ts = m_firstTs + av_rescale_q(rel, AVRational{1, 1000000}, st->time_base);
         if (m_bsf)
             av_bsf_flush(m_bsf);
@@ -439,7 +440,7 @@ private:
             int64_t lastFrame = m_frameUs;
             if (st->avg_frame_rate.num <= 0)
                 lastFrame = 0;
-            m_endUs = m_startUs + std::max<int64_t>(0, m_fmt->duration - lastFrame);
+            m_endUs = satAdd(m_startUs, std::max<int64_t>(0, satSub(m_fmt->duration, lastFrame)));
             return true;
         }
         // No duration in the container (raw streams, torn files): read through.
@@ -461,9 +462,10 @@ private:
         int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
         int64_t us;
         if (ts == AV_NOPTS_VALUE)
-            us = m_lastUs == INT64_MIN ? m_startUs : m_lastUs + m_frameUs;
+            us = m_lastUs == INT64_MIN ? m_startUs : satAdd(m_lastUs, m_frameUs);
         else
-            us = m_startUs + av_rescale_q(ts - m_firstTs, st->time_base, AVRational{1, 1000000});
+            us = satAdd(m_startUs, av_rescale_q(satSub(ts, m_firstTs), st->time_base,
+                                                AVRational{1, 1000000}));
         m_lastUs = us;
         out->data.assign(pkt->data, pkt->data + pkt->size);
         out->timeUs = us;
@@ -682,7 +684,7 @@ private:
         m_startUs = first.timeUs;
         int fps = 25;
         if (m_pending.size() >= 2) {
-            const int64_t d = m_pending[1].timeUs - m_pending[0].timeUs;
+            const int64_t d = satSub(m_pending[1].timeUs, m_pending[0].timeUs);
             if (d > 0)
                 fps = int(std::clamp<int64_t>((1000000 + d / 2) / d, 1, 60));
         }
@@ -730,9 +732,9 @@ private:
     bool mux(const MediaPacket &p)
     {
         AVStream *st = m_fmt->streams[0];
-        int64_t ts = av_rescale_q(p.timeUs - m_startUs, AVRational{1, 1000000}, m_base);
+        int64_t ts = av_rescale_q(satSub(p.timeUs, m_startUs), AVRational{1, 1000000}, m_base);
         if (m_lastTs != INT64_MIN && ts <= m_lastTs)
-            ts = m_lastTs + 1;
+            ts = satAdd(m_lastTs, 1);
         m_lastTs = ts;
         AVPacket *pkt = av_packet_alloc();
         if (av_new_packet(pkt, int(p.data.size())) < 0) {

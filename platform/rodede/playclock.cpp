@@ -1,9 +1,21 @@
 #include "rodede/playclock.h"
 
+#include "rodede/saturating.h"
+
 #include <atomic>
 #include <chrono>
 
 namespace rodede {
+
+namespace {
+// now() means "not anchored" by INT64_MIN: a media time saturated down to
+// it stays one above.
+int64_t notUnanchored(int64_t t)
+{
+    return t == INT64_MIN ? INT64_MIN + 1 : t;
+}
+} // namespace
+
 
 namespace {
 
@@ -30,11 +42,16 @@ void setMonotonicSource(int64_t (*source)())
     g_monotonic = source;
 }
 
+int64_t PlayClock::mediaAt(int64_t real) const
+{
+    return satAdd(m_baseMedia, satMulDiv(satSub(real, m_baseReal), m_num, m_den));
+}
+
 void PlayClock::rebase()
 {
     const int64_t real = monotonicUs();
     if (m_anchored && !m_paused)
-        m_baseMedia += (real - m_baseReal) * m_num / m_den;
+        m_baseMedia = satAdd(m_baseMedia, satMulDiv(satSub(real, m_baseReal), m_num, m_den));
     m_baseReal = real;
 }
 
@@ -50,8 +67,8 @@ int64_t PlayClock::now()
     if (!m_anchored)
         return INT64_MIN;
     if (m_paused)
-        return m_baseMedia;
-    return m_baseMedia + (monotonicUs() - m_baseReal) * m_num / m_den;
+        return notUnanchored(m_baseMedia);
+    return notUnanchored(mediaAt(monotonicUs()));
 }
 
 void PlayClock::anchor(int64_t mediaUs)
@@ -98,10 +115,10 @@ int64_t PlayClock::realUntil(int64_t mediaUs)
     std::lock_guard lock(m_mutex);
     if (!m_anchored || m_paused)
         return kPollUs;
-    const int64_t now = m_baseMedia + (monotonicUs() - m_baseReal) * m_num / m_den;
+    const int64_t now = mediaAt(monotonicUs());
     if (mediaUs <= now)
         return 0;
-    return (mediaUs - now) * m_den / m_num;
+    return satMulDiv(satSub(mediaUs, now), m_den, m_num);
 }
 
 } // namespace rodede

@@ -34,6 +34,8 @@ public:
 
 private:
     void rebase();
+    // The media time at a real time, saturated (under m_mutex).
+    int64_t mediaAt(int64_t real) const;
     std::mutex m_mutex;
     bool m_anchored = false;
     bool m_paused = false;

@@ -1,6 +1,7 @@
 #include "rodede/playgroup.h"
 
 #include "rodede/instance.h"
+#include "rodede/saturating.h"
 
 namespace rodede {
 
@@ -128,7 +129,7 @@ bool PlayGroup::wait(Instance *member, int64_t nextUs)
     for (const auto &[m, t] : m_waiting)
         earliest = std::min(earliest, t);
     const int64_t now = clock.now();
-    if (earliest == INT64_MAX || now == INT64_MIN || earliest - now <= kGapUs)
+    if (earliest == INT64_MAX || now == INT64_MIN || satSub(earliest, now) <= kGapUs)
         return false;
     clock.seek(earliest);
     return true;

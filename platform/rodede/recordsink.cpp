@@ -1,5 +1,6 @@
 #include "rodede/recordsink.h"
 
+#include "rodede/bytebudget.h"
 #include "rodede/rodede.h"
 
 #include <utility>
@@ -25,6 +26,7 @@ void RecordSink::flushHeld()
 {
     if (m_recorder && m_heldCount > 0)
         m_recorder->writeGroup(m_held.data(), m_heldCount);
+    ByteBudget::global().release(m_heldBytes);
     if (m_heldBytes > kKeptHeldBytes)
         std::vector<MediaPacket>().swap(m_held);
     m_heldCount = 0;
@@ -140,6 +142,11 @@ int RecordSink::switchAtKey(const char *path, const char *picturePath, int conta
     return RODEDE_OK;
 }
 
+RecordSink::~RecordSink()
+{
+    ByteBudget::global().release(m_heldBytes);
+}
+
 void RecordSink::write(const MediaPacket &packet)
 {
     std::lock_guard lock(m_mutex);
@@ -149,6 +156,14 @@ void RecordSink::write(const MediaPacket &packet)
         flushHeld();
     else if (m_heldCount == 0) {
         // Nothing since a key frame to keep together with.
+        m_recorder->write(packet);
+        return;
+    }
+    if (!ByteBudget::global().charge(packet.data.size())) {
+        // Past the player's budget the group goes to the file as it comes,
+        // as for a stream whose key frames are far apart: no frame is lost,
+        // only the next switch waits for a key frame.
+        flushHeld();
         m_recorder->write(packet);
         return;
     }

@@ -21,9 +21,15 @@ namespace rodede {
 // the old file ends just before a key frame and the next one begins with
 // it, without waiting for the stream. A crash therefore costs at most the
 // held group of pictures; stop and switchTo write it out first.
+// The held group counts against the player's byte budget; past it the
+// group is written out at once.
 class RecordSink
 {
 public:
+    RecordSink() = default;
+    ~RecordSink();
+    RecordSink(const RecordSink &) = delete;
+    RecordSink &operator=(const RecordSink &) = delete;
     int start(const char *path, const char *picturePath, int containerKind);
     int stop(int64_t *firstUs, int64_t *lastUs);
     // The live view's switch: the old file takes every frame so far and the

@@ -1,6 +1,7 @@
 #include "rodede/rodede.h"
 
 #include "rodede/audio.h"
+#include "rodede/bytebudget.h"
 #include "rodede/converter.h"
 #include "rodede/instance.h"
 #include "rodede/pictures.h"
@@ -81,6 +82,12 @@ int32_t RODedeClearFlag(int32_t flag)
     if (flag != 1)
         return RODEDE_FAIL;
     ++rodede::g_overloadGeneration;
+    return RODEDE_OK;
+}
+
+int32_t RODedeSetBufferBudget(int64_t bytes)
+{
+    rodede::ByteBudget::global().setLimit(bytes);
     return RODEDE_OK;
 }
 

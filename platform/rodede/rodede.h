@@ -196,6 +196,11 @@ static_assert(sizeof(RODedeAudioFormat) == 20, "audio format layout");
 int32_t RODedeInitPlayLib(int32_t reserved1, int32_t reserved2, int32_t reserved3);
 int32_t RODedeDeinitPlayLib(void);
 int32_t RODedeClearFlag(int32_t flag); /* 1: report RODEDE_MSG_OVERLOAD again */
+/* The bytes that the buffers of all live and playback instances and the
+ * held frames of their records may keep together (0 or less: the default).
+ * Past it a live stream loses its frames up to its next key frame and a
+ * playback stream answers RODEDE_E_FULL. */
+int32_t RODedeSetBufferBudget(int64_t bytes);
 
 /* Instances */
 RODedePort RODedeCreatePlayInstance(int32_t kind);

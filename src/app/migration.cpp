@@ -47,6 +47,22 @@ bool tableColumns(QSqlQuery &query, const QString &table, QList<Column> &columns
     return true;
 }
 
+// The longest value a column of the new database takes from a backup, by
+// its declared type (docs/formats.md, "Merging a backup"): far above what
+// the client writes, far below what makes the merge and every later start
+// carry hundreds of megabytes. Text counts characters, a blob bytes.
+qint64 valueLimit(const QString &declaredType)
+{
+    const QString type = declaredType.toUpper();
+    if (type.contains(QLatin1String("INT")) || type.contains(QLatin1String("REAL")) ||
+        type.contains(QLatin1String("FLOA")) || type.contains(QLatin1String("DOUB")) ||
+        type.contains(QLatin1String("NUM")))
+        return 64;
+    if (type.contains(QLatin1String("BLOB")))
+        return 16 * 1024 * 1024;
+    return 64 * 1024;
+}
+
 bool run(QSqlQuery &query, const QString &sql)
 {
     if (query.exec(sql))
@@ -236,9 +252,33 @@ bool copyTable(QSqlQuery &source, QSqlQuery &destination, const QString &table)
     }
     const QString columnList = names.join(QStringLiteral(", "));
     const QString quotedTable = quotedIdentifier(table);
+    // length() of a blob reads its size only, never its bytes: an
+    // oversized row is refused without being loaded.
+    QStringList fits;
+    for (int i = 0; i < sourceColumns.size(); ++i) {
+        const auto match =
+            std::find_if(targetColumns.cbegin(), targetColumns.cend(),
+                         [&](const Column &c) { return c.name == sourceColumns.at(i).name; });
+        fits << QStringLiteral("coalesce(length(%1), 0) <= %2")
+                    .arg(names.at(i))
+                    .arg(valueLimit(match->type));
+    }
+    const QString rowFits = fits.join(QStringLiteral(" AND "));
 
     source.setForwardOnly(true);
-    if (!run(source, QStringLiteral("SELECT %1 FROM %2").arg(columnList, quotedTable)))
+    if (!run(source,
+             QStringLiteral("SELECT count(*) FROM %1 WHERE NOT (%2)").arg(quotedTable, rowFits)))
+        return false;
+    const qint64 refused = source.next() ? source.value(0).toLongLong() : 0;
+    source.finish();
+    if (refused > 0)
+        qCWarning(lcStartup).noquote()
+            << QStringLiteral("merge: %1 rows of table %2 refused: a value longer than its "
+                              "column takes")
+                   .arg(refused)
+                   .arg(table);
+    if (!run(source,
+             QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(columnList, quotedTable, rowFits)))
         return false;
     if (!destination.prepare(
             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")

@@ -250,6 +250,42 @@ int LUDevicesModel::addDevices(const QList<LUDevice *> &devices)
     return 0;
 }
 
+bool LUDevicesModel::adoptStored(const QList<LUDevice *> &devices)
+{
+    if (!hasDeviceRight())
+        return false;
+    if (devices.isEmpty())
+        return true;
+    const LUUser *user = Service::getCurUser();
+    LUCurUserRight *rights = Service::getCurUserRight();
+    const int first = int(m_devices.size());
+    beginInsertRows(QModelIndex(), first, first + int(devices.size()) - 1);
+    for (LUDevice *device : devices) {
+        if (user && rights && user->Type == LUUser::Administrator) {
+            auto *right = new LUDeviceRight;
+            right->setAllowed(user->ID, device->ID);
+            rights->deviceRightList().append(right);
+        }
+        logAddDevice();
+        device->setParent(nullptr);
+        m_devices.append(device);
+        m_byId.insert(device->ID, device);
+    }
+    endInsertRows();
+    // A login opens descriptors and a thread in the device library: a few
+    // thousand at once ran the process out of both.
+    for (LUDevice *device : devices) {
+        if (device->IsVirtualDevice)
+            continue;
+        connect(device, &LUDevice::updataChannelNum, this, &LUDevicesModel::updateChannelNumRes,
+                Qt::UniqueConnection);
+        m_pendingLogins.append(device->ID);
+    }
+    startLogins();
+    emit refresh(devices, RefreshChanged);
+    return true;
+}
+
 int LUDevicesModel::insertDevice(LUDevice *device)
 {
     if (!hasDeviceRight())

@@ -39,6 +39,11 @@ public:
     int addDevice(LUDevice *device, bool notify = true);
     // 0 when at least one was added, -2 when none was.
     int addDevices(const QList<LUDevice *> &devices);
+    // Devices whose rows the caller stored together (an import, in one
+    // transaction on its own thread) join the list as one insertion and one
+    // refresh; their logins wait their turn as at start-up. The model owns
+    // them afterwards. False without the device right (nothing taken).
+    bool adoptStored(const QList<LUDevice *> &devices);
     // 0 added, -1 refused (duplicate, database error or no right).
     int insertDevice(LUDevice *device);
     // Takes over the values of an edited copy (same ID as a listed device).

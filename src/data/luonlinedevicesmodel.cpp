@@ -63,26 +63,50 @@ template <size_t N> QByteArray field(const char (&text)[N])
 
 const QByteArray LUOnlineDevicesModel::SecondFamilyType = QByteArrayLiteral("NAPIDV");
 
-void LUOnlineDevicesModel::addSearchResult(const QByteArray &record)
+namespace {
+// Fields up to the channel count must have arrived; what is missing of the
+// trailing text reads as zero.
+bool readRecord(const QByteArray &record, DODivSearchRecord *found)
 {
-    // Fields up to the channel count must have arrived; what is missing of
-    // the trailing text reads as zero.
     if (record.size() < qsizetype(offsetof(DODivSearchRecord, channel_count) + 4)) {
         qCDebug(lcData) << "search record too short:" << record.size();
-        return;
+        return false;
     }
-    DODivSearchRecord found = {};
-    std::memcpy(&found, record.constData(), qMin(size_t(record.size()), sizeof found));
-    const int row = int(m_devices.size());
-    beginInsertRows(QModelIndex(), row, row);
-    auto *device = new LUDevice(nullptr);
-    device->FactoryType = field(found.device_type) == SecondFamilyType ? 1 : 0;
-    device->Address = QStringLiteral("%1").arg(QString::fromLatin1(field(found.address)));
+    *found = {};
+    std::memcpy(found, record.constData(), qMin(size_t(record.size()), sizeof *found));
+    return true;
+}
+
+void fill(LUDevice *device, const DODivSearchRecord &found)
+{
+    device->FactoryType = field(found.device_type) == LUOnlineDevicesModel::SecondFamilyType ? 1 : 0;
+    device->Address = QString::fromLatin1(field(found.address));
     device->Port = quint16(found.media_port & 0xffff);
     device->ChannelNum = quint32(found.channel_count);
     device->secondAddress = QString::fromLatin1(field(found.p2p_id));
+}
+} // namespace
+
+void LUOnlineDevicesModel::addSearchResult(const QByteArray &record)
+{
+    DODivSearchRecord found;
+    if (!readRecord(record, &found))
+        return;
+    const int row = int(m_devices.size());
+    beginInsertRows(QModelIndex(), row, row);
+    auto *device = new LUDevice(nullptr);
+    fill(device, found);
     m_devices.append(device);
     endInsertRows();
+}
+
+void LUOnlineDevicesModel::replaceSearchResult(int row, const QByteArray &record)
+{
+    DODivSearchRecord found;
+    if (row < 0 || row >= m_devices.size() || !readRecord(record, &found))
+        return;
+    fill(m_devices[row], found);
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
 LUDevice *LUOnlineDevicesModel::deviceFromIndex(const QModelIndex &index) const

@@ -25,6 +25,8 @@ public:
     // read within its length; a record too short for its fixed fields is
     // dropped.
     void addSearchResult(const QByteArray &record);
+    // The row's device answered again: its row shows the newer record.
+    void replaceSearchResult(int row, const QByteArray &record);
     LUDevice *deviceFromIndex(const QModelIndex &index) const;
     void clear();
     void setHeaders();

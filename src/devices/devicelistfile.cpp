@@ -5,6 +5,9 @@
 #include "core/stringcipher.h"
 #include "core/userprompt.h"
 #include "data/dataservices.h"
+#include "data/dbatomicwrite.h"
+#include "data/dbconnection.h"
+#include "data/devicetable.h"
 #include "data/lucuruserright.h"
 #include "data/ludevicesmodel.h"
 #include "data/lugroup.h"
@@ -17,17 +20,26 @@
 #include "widgets/model_msghelper.h"
 #include "widgets/widget_popup.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
+#include <QProgressDialog>
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTemporaryFile>
+#include <QThread>
+#include <QTimer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -49,6 +61,9 @@ const QString ChannelAttr = QStringLiteral("channel");
 // keeps a wrong pick from being read whole into memory.
 constexpr qint64 MaxFileSize = 32 * 1024 * 1024;
 constexpr int ToastMs = 3000;
+// A short import shows no dialog at all.
+constexpr int ProgressDelayMs = 400;
+constexpr int ProgressTickMs = 50;
 
 // Texts of this file's messages.
 constexpr int TextHoldsPasswords = 91400;
@@ -57,9 +72,17 @@ constexpr int TextNotWritten = 91402;
 constexpr int TextNotRead = 91403;
 constexpr int TextNotAList = 91404;
 constexpr int TextPasswordsUnreadable = 91405;
-constexpr int TextBadPorts = 91406;
 constexpr int TextNoKey = 91407;
 constexpr int TextNoRight = 1482;
+constexpr int TextRefused = 91408;
+constexpr int TextDuplicateAddress = 91409;
+constexpr int TextDuplicateName = 91410;
+constexpr int TextNoNameOrAddress = 91411;
+constexpr int TextForeignElement = 91412;
+constexpr int TextBadPort = 91413;
+constexpr int TextNotStored = 91414;
+constexpr int TextReading = 91415;
+constexpr int TextCancel = 1496;
 
 QString passwordText(const QString &password, bool *fits)
 {
@@ -130,6 +153,168 @@ QString writeAtomically(const QString &path, const QByteArray &bytes)
     return QString();
 }
 
+void refuse(DeviceListFile::ImportReport &report, const QString &reason)
+{
+    if (report.refused++ == 0)
+        report.firstRefusal = reason;
+}
+
+QString addressKey(const QString &address, int port)
+{
+    return address + QLatin1Char('\n') + QString::number(port);
+}
+
+// The largest number of attributes of one tag, counted as the "=" outside
+// quotes between "<name" and ">": linear, so that a tag with a few hundred
+// thousand of them is turned down before the XML reader spends minutes on
+// it. Comments, declarations and processing instructions are not tags.
+int mostAttributes(const QByteArray &bytes)
+{
+    int most = 0;
+    int count = 0;
+    bool inTag = false;
+    char quote = 0;
+    const char *p = bytes.constData();
+    const char *end = p + bytes.size();
+    for (; p != end; ++p) {
+        const char c = *p;
+        if (!inTag) {
+            if (c == '<' && p + 1 != end && p[1] != '!' && p[1] != '?' && p[1] != '/') {
+                inTag = true;
+                count = 0;
+            }
+        } else if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '=') {
+            most = std::max(most, ++count);
+        } else if (c == '>') {
+            inTag = false;
+        }
+    }
+    return most;
+}
+
+// One import: what the GUI thread hands the reading thread and what comes
+// back. The reading thread alone touches it until it has finished.
+struct ImportJob
+{
+    QString path;
+    QSet<QString> names;     // of the listed devices
+    QSet<QString> addresses; // addressKey of the listed devices
+    QThread *home = nullptr; // where the devices go to live
+    std::atomic<bool> cancel{false};
+    std::atomic<int> percent{0};
+
+    DeviceListFile::ImportReport report;
+    QString fileError;  // the file could not be opened or is too large
+    QString storeError; // the transaction failed: nothing stored
+    std::vector<std::unique_ptr<LUDevice>> devices;
+};
+
+// Entries that repeat a listed device or an earlier entry, by address and
+// port or by name as the add form checks them.
+void dropDuplicates(ImportJob &job)
+{
+    std::vector<std::unique_ptr<LUDevice>> kept;
+    kept.reserve(job.devices.size());
+    for (auto &device : job.devices) {
+        const QString key = addressKey(device->Address, device->Port);
+        if (job.addresses.contains(key)) {
+            refuse(job.report, languageText(TextDuplicateAddress)
+                                   .arg(device->Address)
+                                   .arg(device->Port));
+        } else if (job.names.contains(device->Name)) {
+            refuse(job.report, languageText(TextDuplicateName).arg(device->Name));
+        } else {
+            job.addresses.insert(key);
+            job.names.insert(device->Name);
+            kept.push_back(std::move(device));
+        }
+    }
+    job.devices = std::move(kept);
+}
+
+// Every row in one transaction on this thread's connection: a failure
+// leaves the table as it was.
+bool storeAll(ImportJob &job)
+{
+    const auto failed = [&job] {
+        job.storeError = DbConnection().lastError().text();
+        if (job.storeError.trimmed().isEmpty())
+            job.storeError = QStringLiteral("database error");
+        return false;
+    };
+    DbAtomicWrite write;
+    if (!write.started())
+        return failed();
+    DeviceTable table;
+    for (const auto &device : job.devices) {
+        if (job.cancel.load()) {
+            job.report.cancelled = true;
+            return false;
+        }
+        if (table.insertDevice(device.get()) != DeviceTable::Done)
+            return failed();
+    }
+    return write.commit() || failed();
+}
+
+void readAndStore(ImportJob &job)
+{
+    QFile file(job.path);
+    if (!file.open(QIODevice::ReadOnly))
+        job.fileError = file.errorString();
+    else if (file.size() > MaxFileSize)
+        job.fileError = QStringLiteral("file too large");
+    if (!job.fileError.isEmpty()) {
+        qCDebug(lcData) << "device list not read from" << job.path << job.fileError;
+        return;
+    }
+    const QByteArray bytes = file.read(MaxFileSize);
+    file.close();
+    job.devices = DeviceListFile::fromXml(bytes, &job.report, [&job](int percent) {
+        job.percent = percent;
+        return !job.cancel.load();
+    });
+    if (!job.report.read)
+        return;
+    dropDuplicates(job);
+    if (!job.devices.empty() && !storeAll(job)) {
+        if (!job.report.cancelled)
+            qCDebug(lcData) << "device list not stored:" << job.storeError;
+        job.devices.clear();
+        return;
+    }
+    for (const auto &device : job.devices)
+        device->moveToThread(job.home);
+}
+
+// Runs the reading thread and waits in an event loop of its own, so that
+// the window paints and the progress dialog's Cancel is heard.
+void runWithProgress(ImportJob &job)
+{
+    std::unique_ptr<QThread> thread(QThread::create([&job] { readAndStore(job); }));
+    QProgressDialog progress(languageText(TextReading), languageText(TextCancel), 0, 100,
+                             QApplication::activeWindow());
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(ProgressDelayMs);
+    progress.setAutoReset(false);
+    QObject::connect(&progress, &QProgressDialog::canceled, &progress,
+                     [&job] { job.cancel = true; });
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &progress,
+                     [&] { progress.setValue(std::min(job.percent.load(), 99)); });
+    QEventLoop loop;
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    tick.start(ProgressTickMs);
+    loop.exec();
+    thread->wait();
+}
+
 } // namespace
 
 QString DeviceListFile::defaultPath()
@@ -187,38 +372,66 @@ QByteArray DeviceListFile::toXml(const QList<LUDevice *> &devices, const QList<L
 }
 
 std::vector<std::unique_ptr<LUDevice>> DeviceListFile::fromXml(const QByteArray &bytes,
-                                                               ImportReport *report)
+                                                               ImportReport *report,
+                                                               const Progress &progress)
 {
     ImportReport own;
     ImportReport &r = report ? *report : own;
     std::vector<std::unique_ptr<LUDevice>> devices;
+    const auto notRead = [&r](const QString &error) {
+        qCDebug(lcData) << "device list not read:" << error;
+        r = ImportReport();
+        r.error = error;
+        return std::vector<std::unique_ptr<LUDevice>>();
+    };
+    if (mostAttributes(bytes) > MaxAttributes)
+        return notRead(QStringLiteral("an element has more than %1 attributes").arg(MaxAttributes));
     QXmlStreamReader xml(bytes);
     xml.setNamespaceProcessing(true);
     int depth = 0;
+    int tokens = 0;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
+        if (progress && ++tokens % 4096 == 0 &&
+            !progress(int(xml.characterOffset() * 100 / std::max<qint64>(bytes.size(), 1)))) {
+            auto none = notRead(QStringLiteral("cancelled"));
+            r.cancelled = true;
+            return none;
+        }
         if (token == QXmlStreamReader::EndElement) {
             --depth;
             continue;
         }
         if (token != QXmlStreamReader::StartElement)
             continue;
+        ++depth;
+        if (depth == 1 && (xml.name() != RootName || !xml.namespaceUri().isEmpty()))
+            return notRead(QStringLiteral("the root element is not <%1>").arg(RootName));
         // Only the root's children are entries; their own content and
         // anything deeper is no part of the format.
-        if (++depth != 2)
+        if (depth != 2)
             continue;
-        ++r.entries;
+        const int entry = ++r.entries;
+        if (xml.name() != EntryName || !xml.namespaceUri().isEmpty()) {
+            refuse(r, languageText(TextForeignElement).arg(xml.qualifiedName().toString()));
+            continue;
+        }
         const QXmlStreamAttributes attributes = xml.attributes();
         const std::optional<quint16> port = portFromText(attributes.value(PortAttr));
         if (!port) {
             qCDebug(lcData) << "device list entry with media port"
                             << attributes.value(PortAttr) << "skipped";
             ++r.badPorts;
+            refuse(r, languageText(TextBadPort).arg(entry));
             continue;
         }
         auto device = std::make_unique<LUDevice>();
         device->Name = attributes.value(NameAttr).toString();
         device->Address = attributes.value(AddressAttr).toString();
+        if (device->Name.trimmed().isEmpty() || device->Address.trimmed().isEmpty()) {
+            refuse(r, languageText(TextNoNameOrAddress).arg(entry));
+            continue;
+        }
         device->IDType = addressType(device->Address);
         device->Port = *port;
         device->User = attributes.value(UserAttr).toString();
@@ -237,17 +450,8 @@ std::vector<std::unique_ptr<LUDevice>> DeviceListFile::fromXml(const QByteArray 
         }
         devices.push_back(std::move(device));
     }
-    if (xml.hasError()) {
-        qCDebug(lcData) << "device list not read:" << xml.errorString() << "at line"
-                        << xml.lineNumber();
-        r.read = false;
-        r.error = xml.errorString();
-        r.entries = 0;
-        r.badPorts = 0;
-        r.passwordsUnreadable.clear();
-        devices.clear();
-        return devices;
-    }
+    if (xml.hasError())
+        return notRead(QStringLiteral("%1 at line %2").arg(xml.errorString()).arg(xml.lineNumber()));
     r.read = true;
     return devices;
 }
@@ -289,49 +493,50 @@ DeviceListFile::ExportReport DeviceListFile::exportDevices(const QList<LUDevice 
 DeviceListFile::ImportReport DeviceListFile::importDevices(const QString &path,
                                                            LUDevicesModel *model)
 {
-    ImportReport report;
     if (!model || !hasDeviceRight()) {
+        ImportReport report;
         report.error = languageText(TextNoRight);
         return report;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        report.error = file.errorString();
-    } else if (file.size() > MaxFileSize) {
-        report.error = QStringLiteral("file too large");
+    ImportJob job;
+    job.path = path;
+    for (const LUDevice *device : model->devices()) {
+        job.names.insert(device->Name);
+        job.addresses.insert(addressKey(device->Address, device->Port));
     }
-    if (!report.error.isEmpty()) {
-        qCDebug(lcData) << "device list not read from" << path << report.error;
+    job.home = QThread::currentThread();
+    runWithProgress(job);
+    ImportReport &report = job.report;
+    if (!job.fileError.isEmpty()) {
         UserPrompt::tell(
-            languageText(TextNotRead).arg(QDir::toNativeSeparators(path), report.error));
+            languageText(TextNotRead).arg(QDir::toNativeSeparators(path), job.fileError));
         return report;
     }
-    const QByteArray bytes = file.read(MaxFileSize);
-    file.close();
-    std::vector<std::unique_ptr<LUDevice>> read = fromXml(bytes, &report);
+    if (report.cancelled)
+        return report;
     if (!report.read) {
         UserPrompt::tell(languageText(TextNotAList).arg(QDir::toNativeSeparators(path)));
         return report;
     }
-    QList<LUDevice *> offered;
-    offered.reserve(qsizetype(read.size()));
-    for (const auto &device : read)
-        offered.append(device.get());
-    if (!offered.isEmpty())
-        model->addDevices(offered);
-    for (auto &device : read) {
-        if (model->deviceById(device->ID) == device.get()) {
+    if (!job.storeError.isEmpty()) {
+        UserPrompt::tell(languageText(TextNotStored).arg(job.storeError));
+        return report;
+    }
+    QList<LUDevice *> stored;
+    stored.reserve(qsizetype(job.devices.size()));
+    for (const auto &device : job.devices)
+        stored.append(device.get());
+    if (model->adoptStored(stored)) {
+        for (auto &device : job.devices)
             device.release(); // the model owns it now
-            ++report.added;
-        } else {
-            ++report.refused;
-        }
+        report.added = int(stored.size());
     }
     if (!report.passwordsUnreadable.isEmpty())
         UserPrompt::tell(languageText(TextPasswordsUnreadable)
                              .arg(report.passwordsUnreadable.join(QStringLiteral(", "))));
-    if (report.badPorts > 0)
-        UserPrompt::tell(languageText(TextBadPorts).arg(report.badPorts));
+    if (report.refused > 0)
+        UserPrompt::tell(
+            languageText(TextRefused).arg(report.refused).arg(report.entries).arg(report.firstRefusal));
     return report;
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,12 +41,18 @@ public:
 
     struct ImportReport
     {
-        // The file was opened and is well-formed XML.
+        // The file was opened and is a well-formed device list.
         bool read = false;
+        bool cancelled = false;
         int entries = 0;  // child elements of the root
         int added = 0;    // stored by the devices model
-        int refused = 0;  // turned down by the model (duplicates)
-        int badPorts = 0; // skipped: media port outside 0-65535
+        // Entries skipped: duplicates of a listed device or of an earlier
+        // entry (address and port, or name), no name or address, a bad
+        // media port, an element that is no device entry.
+        int refused = 0;
+        int badPorts = 0; // of those, media port outside 0-65535
+        // Why the first refused entry was skipped.
+        QString firstRefusal;
         // Names of devices whose cipher text did not decode; they are
         // added with an empty password.
         QStringList passwordsUnreadable;
@@ -60,10 +67,22 @@ public:
     // right check, no file, no message.
     static QByteArray toXml(const QList<LUDevice *> &devices, const QList<LUGroup *> &groups,
                             ExportReport *report = nullptr);
+    // Told the share of the bytes read (0-100) now and then; false stops
+    // the reading (report->cancelled).
+    using Progress = std::function<bool(int percent)>;
+    // The most attributes an element may carry: a device entry has seven
+    // and one per channel name. Checked before the XML reader sees the
+    // element, whose attribute check grows with the square of their count.
+    static constexpr int MaxAttributes = 300;
+
     // New, unstored devices for the entries of a file's bytes, in document
-    // order. Malformed XML gives none and report->read false.
+    // order; entries that cannot be devices are refused in the report.
+    // Malformed XML, another root than a device list's or an element with
+    // more than MaxAttributes gives none and report->read false. Runs on
+    // any thread; the devices belong to the calling one.
     static std::vector<std::unique_ptr<LUDevice>> fromXml(const QByteArray &xml,
-                                                          ImportReport *report = nullptr);
+                                                          ImportReport *report = nullptr,
+                                                          const Progress &progress = {});
 
     // The page's export: checks the device right, writes the file for the
     // devices with the groups model's groups (atomically, mode 0600), then
@@ -71,10 +90,13 @@ public:
     // failed.
     static ExportReport exportDevices(const QList<LUDevice *> &devices,
                                       const QString &path = defaultPath());
-    // The page's import of a chosen file: checks the device right, reads
-    // the file and hands its devices to the model, which stores those that
-    // are new and starts their logins. Refused devices are freed. Tells
-    // about unreadable files, unreadable passwords and skipped entries.
+    // The page's import of a chosen file: checks the device right, then
+    // reads the file on a thread of its own behind a progress dialog with
+    // Cancel, skips the entries that are already listed or repeated, and
+    // stores the rest in one transaction: all of them or, when that fails,
+    // none. The model takes them and logs them in paced as at start-up.
+    // Tells about unreadable files, unreadable passwords, a failed store,
+    // and in one message the skipped entries with the first reason.
     static ImportReport importDevices(const QString &path, LUDevicesModel *model);
     // Asks for an XML file in the home folder (file chooser inside a
     // Dialog_Base); empty when cancelled.

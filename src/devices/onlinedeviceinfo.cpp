@@ -1,7 +1,10 @@
 #include "onlinedeviceinfo.h"
 
+#include "core/logcategories.h"
 #include "data/luonlinedevicesmodel.h"
 #include "device/devicerequests.h" // the library's record layouts
+
+#include <QStringList>
 
 #include <cstring>
 
@@ -14,6 +17,27 @@ template <size_t N> QString text(const char (&field)[N])
     return QString::fromLatin1(field, qsizetype(qstrnlen(field, N)));
 }
 
+// Four decimal numbers of 0 to 255 with dots between, nothing else: what
+// a device on the LAN answers with. "999.1.1.1" or "1.2.3" would be taken by
+// an address parser as something else or as a name.
+bool isDottedQuad(const QString &address)
+{
+    const QStringList parts = address.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part.size() > 3)
+            return false;
+        for (const QChar c : part) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        }
+        if (part.toInt() > 255)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<OnlineDeviceInfo> OnlineDeviceInfo::fromRecord(const QByteArray &record)
@@ -22,6 +46,12 @@ std::optional<OnlineDeviceInfo> OnlineDeviceInfo::fromRecord(const QByteArray &r
         return std::nullopt;
     DODivSearchRecord r;
     std::memcpy(&r, record.constData(), sizeof r);
+    const QString address = text(r.address);
+    if (!isDottedQuad(address) || (r.media_port & 0xffff) == 0) {
+        qCDebug(lcDevice).nospace() << "search answer with address " << address << " and port "
+                                    << (r.media_port & 0xffff) << " dropped";
+        return std::nullopt;
+    }
     OnlineDeviceInfo info;
     info.mac = text(r.mac);
     info.version = text(r.version);
@@ -41,6 +71,14 @@ std::optional<OnlineDeviceInfo> OnlineDeviceInfo::fromRecord(const QByteArray &r
     info.valueB = int(r.value_b);
     info.p2pId = text(r.p2p_id);
     return info;
+}
+
+QString OnlineDeviceInfo::identity() const
+{
+    const QString hardware = mac.trimmed().toUpper();
+    if (!hardware.isEmpty())
+        return hardware;
+    return address + QLatin1Char(':') + QString::number(mediaPort);
 }
 
 bool OnlineDeviceInfo::isSecondFamily() const

@@ -30,8 +30,12 @@ struct OnlineDeviceInfo
     QString p2pId;
 
     // The whole search record, every text read within its own field: a
-    // record that is not exactly one search record long gives nothing.
+    // record that is not exactly one search record long, or whose address
+    // is no dotted IPv4 address or whose media port is 0, gives nothing.
     static std::optional<OnlineDeviceInfo> fromRecord(const QByteArray &record);
+    // Which device answered: its MAC address, else its address and port.
+    // A device that answers again replaces its row.
+    QString identity() const;
 
     bool isSecondFamily() const;
     // Whether this is the record behind a row of the found-devices table.

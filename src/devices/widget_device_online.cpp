@@ -42,6 +42,11 @@ constexpr int FlagSecondFamily = 43;
 
 constexpr int SearchStartFailedText = 2310;
 constexpr int NoDeviceRightText = 941;
+constexpr int ListFullText = 2313;
+
+// One burst of answers (or a device flooding the search port) must not grow
+// the list, and the memory behind it, without end.
+const ConfigItem<int> maxRows{QStringLiteral("device/searchMaxRows"), 1024};
 
 bool flag(int n)
 {
@@ -106,6 +111,12 @@ void Widget_Device_Online::buildForm()
     label_5 = new QLabel(QStringLiteral("Device Information"), this);
     label_5->setObjectName(QStringLiteral("label_5"));
     label_5->setGeometry(485, 7, 270, 25);
+
+    m_limitLine = new QLabel(this);
+    m_limitLine->setObjectName(QStringLiteral("limitLine"));
+    m_limitLine->setGeometry(485, 436, 275, 44);
+    m_limitLine->setWordWrap(true);
+    m_limitLine->hide();
 
     auto *layoutWidget = new QWidget(this);
     layoutWidget->setObjectName(QStringLiteral("layoutWidget"));
@@ -205,6 +216,9 @@ void Widget_Device_Online::forgetResults()
 {
     qDeleteAll(m_results);
     m_results.clear();
+    m_byIdentity.clear();
+    m_overLimit = 0;
+    m_limitLine->hide();
     m_chosen.clear();
     m_current = nullptr;
     m_changing = nullptr;
@@ -299,9 +313,52 @@ void Widget_Device_Online::onSearchRecord(const QByteArray &record)
     }
     qCDebug(lcDevice).nospace() << "SearchDevRsp " << record.size() << " IP = " << info->address
                                 << " ID = " << info->p2pId;
+    if (replaceResult(*info, record))
+        return;
+    if (m_results.size() >= std::max(1, maxRows.value())) {
+        ++m_overLimit;
+        showLimitLine();
+        return;
+    }
     m_results.append(new OnlineDeviceInfo(*info));
+    m_byIdentity.insert(info->identity(), m_results.last());
     if (LUOnlineDevicesModel *found = model())
         found->addSearchResult(record);
+}
+
+bool Widget_Device_Online::replaceResult(const OnlineDeviceInfo &info, const QByteArray &record)
+{
+    OnlineDeviceInfo *kept = m_byIdentity.value(info.identity());
+    if (!kept)
+        return false;
+    // The rows were appended together with the results; the row is checked
+    // against what it showed, so that another filler of the shared model
+    // cannot make the wrong row change.
+    if (LUOnlineDevicesModel *found = model()) {
+        const auto shows = [&](int row) {
+            const LUDevice *shown = found->deviceFromIndex(found->index(row, 0));
+            return shown && kept->matches(shown->Address, shown->Port, int(shown->ChannelNum));
+        };
+        int row = int(m_results.indexOf(kept));
+        if (!shows(row)) {
+            for (row = found->rowCount() - 1; row >= 0 && !shows(row); --row) {
+            }
+        }
+        found->replaceSearchResult(row, record);
+    }
+    // In place: the network dialog may be editing this very record.
+    const QString typed[] = {kept->userName, kept->password};
+    *kept = info;
+    kept->userName = typed[0];
+    kept->password = typed[1];
+    return true;
+}
+
+void Widget_Device_Online::showLimitLine()
+{
+    m_limitLine->setText(
+        languageText(ListFullText).arg(m_results.size()).arg(m_overLimit));
+    m_limitLine->show();
 }
 
 void Widget_Device_Online::bindTable()

@@ -3,6 +3,7 @@
 #include "devices/onlinedeviceinfo.h"
 #include "widgets/widget_dialogbase.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -37,6 +38,8 @@ public:
     // Between a search's start and its end (or its failed start).
     bool isSearching() const { return m_searching; }
     int resultCount() const { return int(m_results.size()); }
+    // Devices that answered once the list was full ("device/searchMaxRows").
+    int overLimit() const { return m_overLimit; }
     // The network dialog while it is open, else null.
     widget_device_modify *networkDialog() const { return m_networkDialog; }
 
@@ -62,6 +65,9 @@ private:
     void bindTable();
     void onSearchEnd();
     void onSearchRecord(const QByteArray &record);
+    // A device that answered again: its row shows the newer answer.
+    bool replaceResult(const OnlineDeviceInfo &info, const QByteArray &record);
+    void showLimitLine();
     void showDetails(const OnlineDeviceInfo &info);
     OnlineDeviceInfo *infoForRow(const LUDevice *device) const;
     LUOnlineDevicesModel *model() const;
@@ -73,6 +79,9 @@ private:
     // ends another one's search.
     bool m_searchOwned = false;
     QList<OnlineDeviceInfo *> m_results;
+    QHash<QString, OnlineDeviceInfo *> m_byIdentity; // the same records, by identity()
+    int m_overLimit = 0;
+    QLabel *m_limitLine = nullptr;
     QList<LUDevice *> m_chosen;
     LUDevice *m_current = nullptr;
     QString m_oldAddress;

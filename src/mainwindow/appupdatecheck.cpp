@@ -88,8 +88,17 @@ bool verifySignature(const QString &filePath, const QString &signaturePath,
     QFile file(filePath);
     if (signature.isEmpty() || !file.open(QIODevice::ReadOnly))
         return false;
-    // Ed25519 signs the message in one pass; installers fit in memory.
-    const QByteArray data = file.readAll();
+    // Ed25519 as OpenSSL 3.0 verifies it takes the whole message at once.
+    // A read-only mapping gives it that without a copy on the heap: the
+    // pages come from the file and go again under memory pressure.
+    const qint64 size = file.size();
+    const uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
+    if (size > 0 && !mapped) {
+        qDebug() << "client update: cannot map" << filePath << file.errorString();
+        return false;
+    }
+    static const uchar empty = 0;
+    const uchar *data = mapped ? mapped : &empty;
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
         EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
                                     reinterpret_cast<const unsigned char *>(publicKey.constData()),
@@ -101,8 +110,7 @@ bool verifySignature(const QString &filePath, const QString &signaturePath,
     const bool ok =
         EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
                          size_t(signature.size()),
-                         reinterpret_cast<const unsigned char *>(data.constData()),
-                         size_t(data.size())) == 1;
+                         data, size_t(size)) == 1;
     if (!ok)
         qDebug() << "client update: the signature of" << filePath << "does not verify";
     return ok;

@@ -20,6 +20,8 @@
 #include <QSettings>
 #include <QThread>
 
+#include <algorithm>
+
 Dialog_Base *Window_Main::updateProgressDialog() const
 {
     return m_updateProgress.data();
@@ -48,6 +50,10 @@ void Window_Main::startAppUpdate()
                           .toString(),
                       settings->version, localIni, port);
     update->setPublicKey(AppUpdateCheck::updatePublicKey());
+    const ConfigItem<qint64> maxInstallerMB(QStringLiteral("update/maxInstallerMB"),
+                                            CAppUpdate::kDefaultMaxInstallerBytes >> 20);
+    update->setMaxInstallerBytes(std::clamp<qint64>(maxInstallerMB.value(), 1, qint64(1) << 20)
+                                 << 20);
     startAppUpdate(update);
 }
 

@@ -136,18 +136,18 @@ inline QByteArray searchRecord(const char *address, quint32 mediaPort, qint32 ch
 {
     DODivSearchRecord r;
     std::memset(&r, 0, sizeof r);
-    std::strncpy(r.address, address, sizeof r.address);
-    std::strncpy(r.netmask, "255.0.0.0", sizeof r.netmask);
-    std::strncpy(r.gateway, "127.0.0.1", sizeof r.gateway);
+    qstrncpy(r.address, address, sizeof r.address);
+    qstrncpy(r.netmask, "255.0.0.0", sizeof r.netmask);
+    qstrncpy(r.gateway, "127.0.0.1", sizeof r.gateway);
     r.media_port = mediaPort;
     r.web_port = 80;
     r.address_mode = 2;
-    std::strncpy(r.second_name, "crafted", sizeof r.second_name);
-    std::strncpy(r.version, "v1", sizeof r.version);
-    std::strncpy(r.device_type, type, sizeof r.device_type);
-    std::strncpy(r.mac, mac, sizeof r.mac);
+    qstrncpy(r.second_name, "crafted", sizeof r.second_name);
+    qstrncpy(r.version, "v1", sizeof r.version);
+    qstrncpy(r.device_type, type, sizeof r.device_type);
+    qstrncpy(r.mac, mac, sizeof r.mac);
     r.channel_count = channels;
-    std::strncpy(r.p2p_id, "SN0009", sizeof r.p2p_id);
+    qstrncpy(r.p2p_id, "SN0009", sizeof r.p2p_id);
     return QByteArray(reinterpret_cast<const char *>(&r), sizeof r);
 }
 

@@ -2,7 +2,8 @@
 // enciphered passwords against a cipher text computed outside this code),
 // what an import reads into a fresh database, and how both refuse: no
 // right, unreadable or malformed files, passwords the file cannot carry,
-// ports no device can have.
+// ports no device can have, entries that repeat or are no devices, and a
+// store that fails as a whole.
 #include "core/languagetable.h"
 #include "data/dataservices.h"
 #include "data/ludevicesmodel.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QXmlStreamReader>
 #include <QtTest>
 
@@ -100,6 +102,11 @@ int toastWindows()
     }));
 }
 
+QString refusedText(int refused, int entries, const QString &first)
+{
+    return languageText(91408).arg(refused).arg(entries).arg(first);
+}
+
 bool toldContains(const QStringList &told, const QString &part)
 {
     for (const QString &text : told) {
@@ -129,6 +136,10 @@ private slots:
     void unreadableFiles_data();
     void unreadableFiles();
     void sameFileTwiceAddsOnce();
+    void refusedEntries_data();
+    void refusedEntries();
+    void failedStoreAddsNothing();
+    void cancelledReadingGivesNothing();
     void withoutTheDeviceRight();
     void unwritablePath();
     void askedFile();
@@ -340,23 +351,24 @@ void TestDeviceListFile::readingEntries_data()
                                        << IdType::Address << 1 << QString();
     QTest::newRow("port 65535") << entryXml(base + "MediaPort=\"65535\"") << QString() << 65535
                                 << IdType::Address << 1 << QString();
+    const QString badPort = refusedText(1, 1, languageText(91413).arg(1));
     QTest::newRow("port 65536 skipped")
         << entryXml(base + "MediaPort=\"65536\"") << QString() << -1 << IdType::Address << 0
-        << languageText(91406).arg(1);
+        << badPort;
     QTest::newRow("negative port skipped")
         << entryXml(base + "MediaPort=\"-1\"") << QString() << -1 << IdType::Address << 0
-        << languageText(91406).arg(1);
+        << badPort;
     QTest::newRow("huge port skipped")
         << entryXml(base + "MediaPort=\"99999999999999999999999\"") << QString() << -1
-        << IdType::Address << 0 << languageText(91406).arg(1);
+        << IdType::Address << 0 << badPort;
     QTest::newRow("cloud id") << entryXml("DeviceName=\"c\" IP=\"sn0123456789\"") << QString() << 0
                               << IdType::CloudSn << 1 << QString();
     QTest::newRow("plain text address") << entryXml("DeviceName=\"c\" IP=\"camera\"") << QString()
                                         << 0 << IdType::Plain << 1 << QString();
-    QTest::newRow("any element name, nested content ignored")
-        << QByteArray("<?xml version=\"1.0\"?>\n<list>\n  <entry DeviceName=\"n\" IP=\"127.0.0.5\" "
-                      "MediaPort=\"81\" Password=\"p\"><NO DeviceName=\"inner\"/></entry>\n"
-                      "</list>")
+    QTest::newRow("nested content ignored")
+        << QByteArray("<?xml version=\"1.0\"?>\n<tree>\n  <NO DeviceName=\"n\" IP=\"127.0.0.5\" "
+                      "MediaPort=\"81\" Password=\"p\"><NO DeviceName=\"inner\"/></NO>\n"
+                      "</tree>")
         << QStringLiteral("p") << 81 << IdType::Address << 1 << QString();
 }
 
@@ -401,6 +413,18 @@ void TestDeviceListFile::unreadableFiles_data()
     QTest::newRow("two roots") << "<tree>" + good + "</tree><tree/>" << true << 91404;
     QTest::newRow("undeclared prefix") << QByteArray("<tree><x:NO DeviceName=\"a\"/></tree>") << true
                                        << 91404;
+    // Another file's root: its children are no device entries.
+    QTest::newRow("html") << QByteArray("<html><body/></html>") << true << 91404;
+    QTest::newRow("entries under another root")
+        << "<list>" + good + "</list>" << true << 91404;
+    QTest::newRow("root in a namespace")
+        << "<tree xmlns=\"urn:x\">" + good + "</tree>" << true << 91404;
+    // One tag with more attributes than any entry has: turned down before
+    // the XML reader spends its time on them.
+    QByteArray many = "<tree><NO DeviceName=\"a\" IP=\"127.0.0.5\"";
+    for (int i = 0; i < 200000; ++i)
+        many += " a" + QByteArray::number(i) + "=\"\"";
+    QTest::newRow("attribute flood") << many + "/></tree>" << true << 91404;
 }
 
 // Nothing is added from a file that cannot be read whole, not even the
@@ -446,9 +470,119 @@ void TestDeviceListFile::sameFileTwiceAddsOnce()
     DeviceListFile::ImportReport second = DeviceListFile::importDevices(file, model);
     QCOMPARE(second.added, 0);
     QCOMPARE(second.refused, 2);
+    QCOMPARE(takeToasts(),
+             QStringList{refusedText(2, 2, languageText(91409).arg("127.0.0.5").arg(7001))});
     QCOMPARE(announced, QList<int>{2});
     QCOMPARE(model->devices().size(), 2);
     QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM TDevice"), {}).toInt(), 2);
+}
+
+void TestDeviceListFile::refusedEntries_data()
+{
+    QTest::addColumn<QByteArray>("entries");
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<int>("refused");
+    QTest::addColumn<QString>("first");
+    // Listed before each import: "listed" at 127.0.0.2:7000.
+    const QByteArray a = "<NO DeviceName=\"a\" IP=\"127.0.0.5\" MediaPort=\"7001\"/>";
+    QTest::newRow("foreign element")
+        << "<html/>" + a << QStringList{"a"} << 1 << languageText(91412).arg("html");
+    QTest::newRow("no name") << QByteArray("<NO IP=\"127.0.0.6\" MediaPort=\"1\"/>") + a
+                             << QStringList{"a"} << 1 << languageText(91411).arg(1);
+    QTest::newRow("blank address")
+        << a + "<NO DeviceName=\"b\" IP=\" \" MediaPort=\"1\"/>" << QStringList{"a"} << 1
+        << languageText(91411).arg(2);
+    QTest::newRow("address and port of an earlier entry")
+        << a + "<NO DeviceName=\"b\" IP=\"127.0.0.5\" MediaPort=\"7001\"/>"
+        << QStringList{"a"} << 1 << languageText(91409).arg("127.0.0.5").arg(7001);
+    QTest::newRow("same address, another port")
+        << a + "<NO DeviceName=\"b\" IP=\"127.0.0.5\" MediaPort=\"7002\"/>"
+        << QStringList{"a", "b"} << 0 << QString();
+    QTest::newRow("name of an earlier entry")
+        << a + "<NO DeviceName=\"a\" IP=\"127.0.0.6\" MediaPort=\"7001\"/>"
+        << QStringList{"a"} << 1 << languageText(91410).arg("a");
+    QTest::newRow("address of a listed device")
+        << "<NO DeviceName=\"b\" IP=\"127.0.0.2\" MediaPort=\"7000\"/>" + a
+        << QStringList{"a"} << 1 << languageText(91409).arg("127.0.0.2").arg(7000);
+    QTest::newRow("name of a listed device")
+        << "<NO DeviceName=\"listed\" IP=\"127.0.0.3\" MediaPort=\"7000\"/>" + a
+        << QStringList{"a"} << 1 << languageText(91410).arg("listed");
+    QTest::newRow("every reason counted, the first named")
+        << "<x/><NO DeviceName=\"listed\" IP=\"127.0.0.3\"/><NO/>" + a + a
+        << QStringList{"a"} << 4 << languageText(91412).arg("x");
+}
+
+// Refused entries are skipped, counted and named by their first reason in
+// one message; the others are stored.
+void TestDeviceListFile::refusedEntries()
+{
+    QFETCH(QByteArray, entries);
+    QFETCH(QStringList, added);
+    QFETCH(int, refused);
+    QFETCH(QString, first);
+    addDevice(QStringLiteral("listed"), QStringLiteral("127.0.0.2"), 7000, 1);
+    startModels();
+    const QString file = path(QStringLiteral("refused.xml"));
+    writeFile(file, "<tree>" + entries + "</tree>");
+    const DeviceListFile::ImportReport report =
+        DeviceListFile::importDevices(file, Service::getDevicesModel());
+    QVERIFY(report.read);
+    QCOMPARE(report.refused, refused);
+    QCOMPARE(report.added, int(added.size()));
+    QStringList names;
+    for (const LUDevice *device : Service::getDevicesModel()->devices())
+        names << device->Name;
+    QCOMPARE(names, QStringList{"listed"} + added);
+    QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM TDevice"), {}).toInt(),
+             int(added.size()) + 1);
+    const QStringList told = takeToasts();
+    QCOMPARE(told, refused ? QStringList{refusedText(refused, report.entries, first)} : QStringList());
+    // Their logins wait their turn, as at start-up.
+    QTRY_COMPARE(Service::getDevicesModel()->pendingLogins(), 0);
+}
+
+// The rows land in one transaction: when one of them cannot be stored,
+// none is, and the user is told so.
+void TestDeviceListFile::failedStoreAddsNothing()
+{
+    startModels();
+    // In the file, not TEMP: the import stores on its own thread's connection.
+    exec(QStringLiteral("CREATE TRIGGER poison BEFORE INSERT ON TDevice "
+                        "WHEN NEW.Name = 'c' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    const auto dropTrigger = qScopeGuard([] { exec(QStringLiteral("DROP TRIGGER poison")); });
+    const QString file = path(QStringLiteral("poison.xml"));
+    writeFile(file, "<tree><NO DeviceName=\"a\" IP=\"127.0.0.5\" MediaPort=\"1\"/>"
+                    "<NO DeviceName=\"b\" IP=\"127.0.0.6\" MediaPort=\"1\"/>"
+                    "<NO DeviceName=\"c\" IP=\"127.0.0.7\" MediaPort=\"1\"/></tree>");
+    const DeviceListFile::ImportReport report =
+        DeviceListFile::importDevices(file, Service::getDevicesModel());
+    QCOMPARE(report.added, 0);
+    QVERIFY(Service::getDevicesModel()->devices().isEmpty());
+    QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM TDevice"), {}).toInt(), 0);
+    const QStringList told = takeToasts();
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().startsWith(languageText(91414).section(QLatin1Char('%'), 0, 0)),
+             qPrintable(told.first()));
+}
+
+void TestDeviceListFile::cancelledReadingGivesNothing()
+{
+    QByteArray xml = "<tree>";
+    for (int i = 0; i < 5000; ++i)
+        xml += "<NO DeviceName=\"d" + QByteArray::number(i) + "\" IP=\"127.0.0.5\" MediaPort=\"" +
+               QByteArray::number(i) + "\"/>";
+    xml += "</tree>";
+    DeviceListFile::ImportReport report;
+    int calls = 0;
+    const auto devices = DeviceListFile::fromXml(xml, &report, [&calls](int percent) {
+        return percent >= 0 && ++calls < 2;
+    });
+    QCOMPARE(calls, 2);
+    QVERIFY(report.cancelled);
+    QVERIFY(!report.read);
+    QVERIFY(devices.empty());
+    const auto all = DeviceListFile::fromXml(xml, &report, [](int) { return true; });
+    QCOMPARE(int(all.size()), 5000);
 }
 
 void TestDeviceListFile::withoutTheDeviceRight()

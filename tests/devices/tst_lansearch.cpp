@@ -17,6 +17,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
+#include <QSettings>
+#include <QScopeGuard>
 
 using namespace LanSearch;
 
@@ -59,6 +61,9 @@ private slots:
     void loginTypeByEdition();
     void eventsThatAreNoResult_data();
     void eventsThatAreNoResult();
+    void answersThatRepeatOrAreMalformed_data();
+    void answersThatRepeatOrAreMalformed();
+    void aBurstStopsAtTheLimit();
     void refreshStartsAnew();
     void aSearchThatCannotStart();
     void aDialogGoneMidSearch();
@@ -291,6 +296,89 @@ void TestLanSearch::eventsThatAreNoResult()
     QCoreApplication::sendPostedEvents(search.content);
     QVERIFY(waitIdle(search.content));
     QCOMPARE(rowOfPort(7001) >= 0, listed);
+}
+
+void TestLanSearch::answersThatRepeatOrAreMalformed_data()
+{
+    QTest::addColumn<QList<QByteArray>>("answers");
+    QTest::addColumn<QList<int>>("listedPorts");
+    const auto mac = [](int i) { return QByteArray("02:00:00:00:01:") + QByteArray::number(i); };
+    QList<QByteArray> sameMac;
+    for (int port = 7101; port < 7200; ++port)
+        sameMac << searchRecord("127.0.0.9", quint32(port), 4, "DVR", mac(1).constData());
+    QTest::newRow("one MAC, 99 answers: the newest wins") << sameMac << QList<int>{7199};
+    QTest::newRow("MAC in another case is the same device")
+        << QList<QByteArray>{searchRecord("127.0.0.9", 7101, 4, "DVR", "0a:00:00:00:00:01"),
+                             searchRecord("127.0.0.9", 7102, 4, "DVR", "0A:00:00:00:00:01")}
+        << QList<int>{7102};
+    QTest::newRow("no MAC: by address and port")
+        << QList<QByteArray>{searchRecord("127.0.0.9", 7101, 4, "DVR", ""),
+                             searchRecord("127.0.0.9", 7101, 8, "DVR", ""),
+                             searchRecord("127.0.0.9", 7102, 4, "DVR", "")}
+        << QList<int>{7101, 7102};
+    QList<QByteArray> malformed;
+    int i = 0;
+    for (const char *address : {"999.1.1.1", "1.2.3", "1.2.3.4.5", "a.b.c.d", "", "1..2.3",
+                                " 1.2.3.4", "1.2.3.4 ", "0x7f.0.0.1", "1.2.3.1234"}) {
+        malformed << searchRecord(address, quint32(7101 + i), 4, "DVR", mac(10 + i).constData());
+        ++i;
+    }
+    malformed << searchRecord("127.0.0.9", 0, 4, "DVR", mac(30).constData());
+    malformed << searchRecord("127.0.0.9", 0x10000, 4, "DVR", mac(31).constData());
+    malformed << searchRecord("127.0.0.9", 7150, 4, "DVR", mac(32).constData());
+    QTest::newRow("malformed addresses and ports are not listed") << malformed << QList<int>{7150};
+}
+
+void TestLanSearch::answersThatRepeatOrAreMalformed()
+{
+    QFETCH(QList<QByteArray>, answers);
+    QFETCH(QList<int>, listedPorts);
+    SearchDialog search;
+    for (const QByteArray &answer : answers)
+        post(search.content, SearchDeviceEventType, answer);
+    QCoreApplication::sendPostedEvents(search.content);
+    QVERIFY(waitIdle(search.content));
+    QList<int> listed;
+    LUOnlineDevicesModel *found = Service::getOnlineDevicesModel();
+    for (int row = 0; row < found->rowCount(); ++row) {
+        const LUDevice *d = found->deviceFromIndex(found->index(row, 0));
+        if (d && d->Port > 7100 && d->Port < 7300)
+            listed << d->Port;
+    }
+    QCOMPARE(listed, listedPorts);
+    QCOMPARE(search.content->resultCount(), found->rowCount());
+}
+
+// A burst far past the limit: the list stops at it and says so.
+void TestLanSearch::aBurstStopsAtTheLimit()
+{
+    constexpr int Limit = 20;
+    constexpr int Burst = 5000;
+    setConfigValue(QStringLiteral("device/searchMaxRows"), Limit);
+    const auto restore =
+        qScopeGuard([] { appSettings()->remove(QStringLiteral("device/searchMaxRows")); });
+    SearchDialog search;
+    for (int i = 0; i < Burst; ++i) {
+        const QByteArray mac = "02:00:00:01:" + QByteArray::number(i / 256) + ":" +
+                               QByteArray::number(i % 256);
+        post(search.content, SearchDeviceEventType,
+             searchRecord("127.0.0.9", quint32(20000 + i), 4, "DVR", mac.constData()));
+    }
+    QCoreApplication::sendPostedEvents(search.content);
+    QVERIFY(waitIdle(search.content));
+    QCOMPARE(search.content->resultCount(), Limit);
+    QCOMPARE(Service::getOnlineDevicesModel()->rowCount(), Limit);
+    QVERIFY(search.content->overLimit() >= Burst - Limit);
+    auto *line = search.content->findChild<QLabel *>(QStringLiteral("limitLine"));
+    QVERIFY(line && !line->isHidden());
+    QCOMPARE(line->text(), languageText(2313).arg(Limit).arg(search.content->overLimit()));
+
+    // A new search starts with an empty list and no line.
+    appSettings()->remove(QStringLiteral("device/searchMaxRows"));
+    button(search.content, 993)->click();
+    QVERIFY(line->isHidden());
+    QVERIFY(waitIdle(search.content));
+    QVERIFY(line->isHidden());
 }
 
 void TestLanSearch::refreshStartsAnew()

@@ -3,11 +3,14 @@
 
 Prints the bound port on the first line of standard output. Files whose
 name contains "cut" are served with only their first half; files whose name
-contains "hidden" are left out of directory listings; --throttle limits the
-download rate in bytes per second.
+contains "hidden" are left out of directory listings; files whose name
+contains "more" are announced (listing and SIZE) with half their size and
+served whole; --throttle limits the download rate in bytes per second;
+--mute greets and then never answers a command.
 """
 import argparse
 import io
+import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -30,6 +33,23 @@ class TestFS(AbstractedFS):
     def listdir(self, path):
         return [n for n in super().listdir(path) if "hidden" not in n]
 
+    def lstat(self, path):
+        st = super().lstat(path)
+        if "more" in os.path.basename(path):
+            fields = list(st)
+            fields[6] = st.st_size // 2  # st_size
+            return os.stat_result(fields)
+        return st
+
+    def getsize(self, path):
+        size = super().getsize(path)
+        return size // 2 if "more" in os.path.basename(path) else size
+
+
+class MuteHandler(FTPHandler):
+    def process_command(self, cmd, *args, **kwargs):
+        pass
+
 
 def main():
     p = argparse.ArgumentParser()
@@ -37,11 +57,12 @@ def main():
     p.add_argument("--user", required=True)
     p.add_argument("--password", required=True)
     p.add_argument("--throttle", type=int, default=0)
+    p.add_argument("--mute", action="store_true")
     a = p.parse_args()
 
     auth = DummyAuthorizer()
     auth.add_user(a.user, a.password, a.root, perm="elr")
-    handler = FTPHandler
+    handler = MuteHandler if a.mute else FTPHandler
     handler.authorizer = auth
     handler.abstracted_fs = TestFS
     handler.banner = "test server"

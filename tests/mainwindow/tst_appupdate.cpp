@@ -1,7 +1,9 @@
 // The client update against a real FTP server on 127.0.0.1 (started per
 // test): the check, the question, the download with its progress, the
 // signature, cancel, cut and missing transfers, and the opening of the
-// installer after the client closed.
+// installer after the client closed; servers that trickle, go silent,
+// announce too much or send more than announced; files planted where the
+// update once wrote.
 
 #include "support/groupsfixture.h"
 #include "support/testhome.h"
@@ -22,10 +24,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <openssl/evp.h>
 
@@ -88,16 +92,37 @@ void writeIni(const QString &path, const QString &version, const QString &instal
     ini.setValue(QStringLiteral("Version_Info/server_path"), QStringLiteral("ocellus"));
 }
 
+// Stands in for the temporary folder all local users share (TMPDIR) while
+// it lives.
+struct SharedTempFolder
+{
+    explicit SharedTempFolder(const QString &folder) : path(folder), m_old(qgetenv("TMPDIR"))
+    {
+        QDir().mkpath(path);
+        qputenv("TMPDIR", QFile::encodeName(path));
+    }
+    ~SharedTempFolder() { qputenv("TMPDIR", m_old); }
+    SharedTempFolder(const SharedTempFolder &) = delete;
+    SharedTempFolder &operator=(const SharedTempFolder &) = delete;
+
+    const QString path;
+
+private:
+    const QByteArray m_old;
+};
+
 // The pyftpdlib server of ftpserver.py over a folder of its own.
 class FtpServer
 {
 public:
-    bool start(int throttle = 0)
+    bool start(int throttle = 0, bool mute = false)
     {
         QStringList args{QStringLiteral(FTPSERVER_SCRIPT), QStringLiteral("--root"), root.path(),
                          QStringLiteral("--user"), User, QStringLiteral("--password"), Password};
         if (throttle > 0)
             args << QStringLiteral("--throttle") << QString::number(throttle);
+        if (mute)
+            args << QStringLiteral("--mute");
         process.setProcessChannelMode(QProcess::SeparateChannels);
         process.start(QStringLiteral("/usr/bin/python3"), args);
         if (!process.waitForStarted(5000))
@@ -156,6 +181,11 @@ private slots:
     void failedDownloads_data();
     void failedDownloads();
     void cancelDeletesPartialFile();
+    void hostileServers_data();
+    void hostileServers();
+    void silentServerEndsTheCheck();
+    void plantedFilesAreLeftAlone();
+    void ownFolderGoesAfterAFailure();
     void installerNotOpenedWhenBackupFails();
 
 private:
@@ -482,6 +512,159 @@ void TestAppUpdate::cancelDeletesPartialFile()
     QVERIFY(main.isVisible());
     QVERIFY(Service::getSettings()->pendingInstallerUrl.isEmpty());
     QVERIFY(progress.last() < 100);
+}
+
+void TestAppUpdate::hostileServers_data()
+{
+    QTest::addColumn<QString>("installer");
+    QTest::addColumn<int>("throttle");
+    QTest::addColumn<qint64>("cap");
+    QTest::addColumn<int>("deadlineBase");
+    QTest::addColumn<int>("toastId");
+    const qint64 noCap = CAppUpdate::kDefaultMaxInstallerBytes;
+    const int base = 60;
+    // 300 bytes a second: the INI and the listing come, the installer
+    // trickles under the minimum rate.
+    QTest::newRow("trickle") << Installer << 300 << noCap << base << 91006;
+    // 8 KB a second passes the minimum rate, but the 600 KB would take
+    // 75 s against a deadline of 5 s plus 600 KB at 64 KB/s.
+    QTest::newRow("slower than the deadline") << Installer << 8192 << noCap << 5 << 91006;
+    QTest::newRow("listed above the cap") << Installer << 0 << qint64(100 * 1024) << base << 91007;
+    QTest::newRow("unlisted, its size above the cap")
+        << QStringLiteral("hidden-setup.run") << 0 << qint64(100 * 1024) << base << 91007;
+    QTest::newRow("more than announced")
+        << QStringLiteral("more-setup.run") << 0 << noCap << base << 91008;
+}
+
+// Each ends with its message, keeps nothing and opens nothing.
+void TestAppUpdate::hostileServers()
+{
+    QFETCH(QString, installer);
+    QFETCH(int, throttle);
+    QFETCH(qint64, cap);
+    QFETCH(int, deadlineBase);
+    QFETCH(int, toastId);
+    FtpServer server;
+    publish(server, QStringLiteral("1.0.1"), installer, sign(m_key, m_payload));
+    QVERIFY(server.start(throttle));
+    GroupsFixture::takeToasts();
+    Window_Main main;
+    main.show();
+    CAppUpdate *update = makeUpdate(server);
+    update->setMaxInstallerBytes(cap);
+    update->setDeadlineBaseSeconds(deadlineBase);
+    QSignalSpy failed(update, &CAppUpdate::updateFailed);
+    main.startAppUpdate(update);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
+    QTRY_VERIFY(!main.updateProgressDialog());
+    QVERIFY(main.isVisible());
+    const QStringList toasts = GroupsFixture::takeToasts();
+    QCOMPARE(toasts.size(), 1);
+    QVERIFY2(toasts.first().startsWith(languageText(toastId).section(QLatin1Char('%'), 0, 0)),
+             qPrintable(toasts.first()));
+    QCOMPARE(QDir(m_work->path() + QStringLiteral("/download"))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+    QVERIFY(m_opened.isEmpty());
+    QVERIFY(Service::getSettings()->pendingInstallerUrl.isEmpty());
+}
+
+// A server that greets and then never answers: the silent check ends
+// after the stall time and asks nothing.
+void TestAppUpdate::silentServerEndsTheCheck()
+{
+    FtpServer server;
+    QVERIFY(server.start(0, true));
+    Window_Main main;
+    CAppUpdate *update = makeUpdate(server);
+    QSignalSpy ended(update, &CAppUpdate::checkEnded);
+    main.startAppUpdate(update);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 30000);
+    QCOMPARE(ended.first().first().toBool(), false);
+    QCOMPARE(m_questions, 0);
+    QCOMPARE(QDir(m_work->path() + QStringLiteral("/download"))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+// Files and links at the names the update once used in the shared
+// temporary folder are neither written, followed nor removed; the update
+// works in a folder of its own.
+void TestAppUpdate::plantedFilesAreLeftAlone()
+{
+    FtpServer server; // its folder outside the shared one
+    const SharedTempFolder shared(m_work->path() + QStringLiteral("/tmp"));
+    const QString &tmp = shared.path;
+    const QString victim = m_work->path() + QStringLiteral("/victim");
+    writeFile(victim, "victim");
+    writeFile(tmp + QStringLiteral("/ocellus-setup.run"), "planted");
+    QVERIFY(QFile::link(victim, tmp + QStringLiteral("/.ocellus-update-listing")));
+    QVERIFY(QFile::link(m_work->path() + QStringLiteral("/created-through-a-link"),
+                        tmp + QStringLiteral("/RUZUpdateCfg.ini")));
+    const QStringList planted = QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden |
+                                                    QDir::System | QDir::NoDotAndDotDot);
+
+    publish(server, QStringLiteral("1.0.1"), Installer, sign(m_key, m_payload));
+    QVERIFY(server.start());
+    {
+        Window_Main main;
+        main.show();
+        CAppUpdate *update = makeUpdate(server);
+        update->setDownloadFolder(QString());
+        main.startAppUpdate(update);
+        QTRY_VERIFY_WITH_TIMEOUT(!main.isVisible(), 15000);
+    }
+    const QString url = Service::getSettings()->pendingInstallerUrl;
+    const QString installer = QUrl(url).toLocalFile();
+    QVERIFY2(installer.startsWith(tmp + QStringLiteral("/ocellus-update-")), qPrintable(url));
+    QVERIFY(installer.endsWith(QStringLiteral("/") + Installer));
+    QFile file(installer);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), m_payload);
+    const QFileInfo own(QFileInfo(installer).absolutePath());
+    QCOMPARE(int(own.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup |
+                                      QFile::WriteOther | QFile::ExeGroup | QFile::ExeOther)),
+             0);
+    // Only the installer and its signature stayed in it.
+    QCOMPARE(QDir(own.absoluteFilePath()).entryList(QDir::AllEntries | QDir::Hidden |
+                                                    QDir::NoDotAndDotDot),
+             (QStringList{Installer, Installer + QStringLiteral(".sig")}));
+    const QStringList after = QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                  QDir::NoDotAndDotDot);
+    QCOMPARE(QSet<QString>(after.cbegin(), after.cend()),
+             QSet<QString>(planted.cbegin(), planted.cend()) << own.fileName());
+    QFile plantedFile(tmp + QStringLiteral("/ocellus-setup.run"));
+    QVERIFY(plantedFile.open(QIODevice::ReadOnly));
+    QCOMPARE(plantedFile.readAll(), QByteArray("planted"));
+    QFile victimFile(victim);
+    QVERIFY(victimFile.open(QIODevice::ReadOnly));
+    QCOMPARE(victimFile.readAll(), QByteArray("victim"));
+    QVERIFY(!QFile::exists(m_work->path() + QStringLiteral("/created-through-a-link")));
+    QVERIFY(QFileInfo(tmp + QStringLiteral("/RUZUpdateCfg.ini")).isSymLink());
+    Service::getSettings()->pendingInstallerUrl.clear();
+}
+
+// Nothing to keep: the run's own folder goes with the update.
+void TestAppUpdate::ownFolderGoesAfterAFailure()
+{
+    FtpServer server; // its folder outside the shared one
+    const SharedTempFolder shared(m_work->path() + QStringLiteral("/tmp"));
+    const QString &tmp = shared.path;
+    publish(server, QStringLiteral("1.0.1"), QStringLiteral("more-setup.run"),
+            sign(m_key, m_payload));
+    QVERIFY(server.start());
+    {
+        Window_Main main;
+        main.show();
+        CAppUpdate *update = makeUpdate(server);
+        update->setDownloadFolder(QString());
+        QSignalSpy failed(update, &CAppUpdate::updateFailed);
+        main.startAppUpdate(update);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 15000);
+        QCOMPARE(QDir(tmp).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+    }
+    QCOMPARE(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 void TestAppUpdate::installerNotOpenedWhenBackupFails()

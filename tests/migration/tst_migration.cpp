@@ -49,6 +49,8 @@ private slots:
     void init();
     void mergeDatabase_data();
     void mergeDatabase();
+    void oversizedValuesAreRefused_data();
+    void oversizedValuesAreRefused();
     void mergeIniFile_data();
     void mergeIniFile();
 
@@ -213,6 +215,63 @@ void TestMigration::mergeDatabase()
         const qsizetype arrow = check.indexOf(QLatin1String(" => "));
         QCOMPARE(queryRows(newPath, check.left(arrow)), check.mid(arrow + 4));
     }
+}
+
+void TestMigration::oversizedValuesAreRefused_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("oversized"); // inserts the row to refuse
+    QTest::addColumn<QString>("kept");      // inserts a row at the limit
+    QTest::addColumn<QString>("count");     // rows of the table after the merge
+    // 64 Ki characters of text fit a TEXT column, one more does not; a
+    // blob counts its bytes.
+    QTest::newRow("blob in a group name")
+        << "TGroup" << "INSERT INTO TGroup (ID, Name) VALUES (2, zeroblob(65537))"
+        << "INSERT INTO TGroup (ID, Name) VALUES (1, zeroblob(65536))"
+        << "SELECT ID, length(Name) FROM TGroup => 1|65536";
+    QTest::newRow("text in a device address")
+        << "TDevice" << "INSERT INTO TDevice (ID, Name, Address) VALUES (2, 'b', printf('%.*c', 65537, 'x'))"
+        << "INSERT INTO TDevice (ID, Name, Address) VALUES (1, 'a', printf('%.*c', 65536, 'x'))"
+        << "SELECT ID, length(Address) FROM TDevice => 1|65536";
+    // Not digits: a long number would be stored as a real of 20 characters.
+    QTest::newRow("text in an integer column")
+        << "TUser" << "INSERT INTO TUser (ID, Name, Type) VALUES (2, 'b', printf('%.*c', 65, 'x'))"
+        << "INSERT INTO TUser (ID, Name, Type) VALUES (1, 'a', printf('%.*c', 64, 'x'))"
+        << "SELECT ID, length(Type) FROM TUser => 1|64";
+    QTest::newRow("log content")
+        << "TSystemLog" << "INSERT INTO TSystemLog (ID, Content) VALUES (2, zeroblob(1000000))"
+        << "INSERT INTO TSystemLog (ID, Content) VALUES (1, 'login')"
+        << "SELECT ID, Content FROM TSystemLog => 1|login";
+    QTest::newRow("record file path")
+        << "TLocalRecordFileInfo"
+        << "INSERT INTO TLocalRecordFileInfo (ID, filePath) VALUES (2, zeroblob(70000))"
+        << "INSERT INTO TLocalRecordFileInfo (ID, filePath) VALUES (1, '/r/a.rf')"
+        << "SELECT ID, filePath FROM TLocalRecordFileInfo => 1|/r/a.rf";
+}
+
+// The oversized row is refused with a line naming its table; its
+// neighbours and the other tables are merged.
+void TestMigration::oversizedValuesAreRefused()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, oversized);
+    QFETCH(QString, kept);
+    QFETCH(QString, count);
+    const QString newPath = m_dir->filePath(QStringLiteral("cfg/ocellus.db"));
+    const QString backupPath = m_dir->filePath(QStringLiteral("home/backup/ocellus.db"));
+    QCOMPARE(makeDatabase(newPath, defaultDb, {}), QString());
+    QCOMPARE(makeDatabase(backupPath, defaultDb,
+                          {kept, oversized, "INSERT INTO TGroupChannel (ID, Name) VALUES (30, 'cam1')"}),
+             QString());
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("merge: 1 rows of table %1 refused: a value "
+                                                   "longer than its column takes")
+                                        .arg(table)));
+    QVERIFY(::mergeDatabase(newPath, backupPath, true));
+    const qsizetype arrow = count.indexOf(QLatin1String(" => "));
+    QCOMPARE(queryRows(newPath, count.left(arrow)), count.mid(arrow + 4));
+    QCOMPARE(queryRows(newPath, QStringLiteral("SELECT Name FROM TGroupChannel")),
+             QStringLiteral("cam1"));
 }
 
 void TestMigration::mergeIniFile_data()

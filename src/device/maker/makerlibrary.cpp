@@ -4,6 +4,9 @@
 #include "device/maker/makerhandles.h"
 #include "device/maker/makerrules.h"
 
+#include "core/settings.h"
+
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -16,6 +19,10 @@ MakerLibraries *g_current = &g_libraries;
 
 bool MakerLibraries::start()
 {
+    // One limit for the frames every player window and record keeps; a
+    // device sending giant frames then costs its own pictures, not memory.
+    const ConfigItem<qint64> budgetMB(QStringLiteral("player/bufferBudgetMB"), 384);
+    RODedeSetBufferBudget(std::clamp<qint64>(budgetMB.value(), 0, qint64(1) << 20) << 20);
     return DODivInit() == 1 && RODedeInitPlayLib(0, 0, 0) == RODEDE_OK;
 }
 

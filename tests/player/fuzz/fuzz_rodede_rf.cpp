@@ -61,7 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         readOn(*reader, 100000);
         int64_t start = 0, end = 0;
         if (reader->timeRange(&start, &end)) {
-            for (int64_t t : {INT64_MIN, start - 1, start, start / 2 + end / 2, end, INT64_MAX}) {
+            // The file's own times may sit at the limits of the type.
+            const int64_t beforeStart = start == INT64_MIN ? start : start - 1;
+            for (int64_t t : {INT64_MIN, beforeStart, start, start / 2 + end / 2, end, INT64_MAX}) {
                 reader->seek(t);
                 readOn(*reader, 3);
             }

@@ -1,0 +1,218 @@
+// The player's one byte budget over every input queue and record: a live
+// stream past it loses frames up to its next key frame, counted and logged
+// once a minute; a playback stream is held back; a record writes its group
+// out; and every byte comes back.
+
+#include "rodede/bytebudget.h"
+#include "rodede/inputqueue.h"
+#include "rodede/recordsink.h"
+#include "rodede/rodede.h"
+#include "rodede/rodedetest.h"
+#include "testmedia/testmedia.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+
+using rodede::ByteBudget;
+using rodede::InputQueue;
+using rodede::MediaPacket;
+
+namespace {
+
+constexpr int64_t kFrameBytes = 1000;
+
+std::vector<uint8_t> netFrame(uint8_t type, bool key, int64_t timeUs)
+{
+    const std::vector<uint8_t> payload(static_cast<size_t>(kFrameBytes), static_cast<uint8_t>(timeUs));
+    return testmedia::makeNetFrame(type, key ? RODEDE_FRAME_FLAG_KEY : 0, 0, timeUs,
+                                   payload.data(), payload.size());
+}
+
+int input(InputQueue &queue, uint8_t type, bool key, int64_t timeUs)
+{
+    const auto f = netFrame(type, key, timeUs);
+    return queue.input(1, f.data(), int(f.size()));
+}
+
+// The times of the frames a live queue hands out, until it is empty.
+QList<int64_t> drain(InputQueue &queue)
+{
+    QList<int64_t> times;
+    MediaPacket p;
+    bool needData;
+    // A live queue is read with waitTake; takeFrame reads the same items
+    // without blocking on an empty queue.
+    while (queue.takeFrame(&p, &needData))
+        times << p.timeUs;
+    return times;
+}
+
+std::atomic<int64_t> g_nowUs{0};
+int64_t fakeNow()
+{
+    return g_nowUs.load();
+}
+
+QStringList g_warnings;
+QtMessageHandler g_previousHandler = nullptr;
+void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtWarningMsg && text.contains(QLatin1String("memory budget")))
+        g_warnings << text;
+    else
+        g_previousHandler(type, context, text);
+}
+
+MediaPacket packet(bool key, int64_t timeUs, size_t bytes = size_t(kFrameBytes))
+{
+    MediaPacket p;
+    p.data.assign(bytes, uint8_t(0));
+    p.timeUs = timeUs;
+    p.key = key;
+    return p;
+}
+
+} // namespace
+
+class TstRodedeBudget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QCOMPARE(ByteBudget::global().used(), int64_t(0));
+        g_warnings.clear();
+    }
+    void cleanup()
+    {
+        rodede::setMonotonicSource(nullptr);
+        RODedeSetBufferBudget(0);
+        QCOMPARE(ByteBudget::global().used(), int64_t(0));
+    }
+
+    void liveStreamDropsUpToTheNextKeyFrame()
+    {
+        RODedeSetBufferBudget(3 * kFrameBytes);
+        InputQueue queue(RODEDE_KIND_LIVE, {});
+        QCOMPARE(input(queue, RODEDE_FRAME_VIDEO_H264, true, 1), RODEDE_OK);
+        QCOMPARE(input(queue, RODEDE_FRAME_VIDEO_H264, false, 2), RODEDE_OK);
+        QCOMPARE(input(queue, RODEDE_FRAME_VIDEO_H264, false, 3), RODEDE_OK);
+        // Past the budget: dropped, and so is what depends on it even once
+        // there is room again.
+        QCOMPARE(input(queue, RODEDE_FRAME_VIDEO_H264, false, 4), RODEDE_OK);
+        MediaPacket first;
+        bool needData;
+        QVERIFY(queue.takeFrame(&first, &needData));
+        QCOMPARE(first.timeUs, 1);
+        QCOMPARE(input(queue, RODEDE_FRAME_VIDEO_H264, false, 5), RODEDE_OK);
+        // Sound does not wait for a key frame.
+        QCOMPARE(input(queue, RODEDE_FRAME_AUDIO_PCMU, false, 6), RODEDE_OK);
+        QCOMPARE(input(queue, RODEDE_FRAME_VIDEO_H264, true, 7), RODEDE_OK);
+        QCOMPARE(drain(queue), (QList<int64_t>{2, 3, 6}));
+        QCOMPARE(queue.framesOverBudget.load(), uint64_t(3));
+        QCOMPARE(queue.framesDropped.load(), uint64_t(0));
+        QCOMPARE(ByteBudget::global().used(), int64_t(0));
+        QCOMPARE(input(queue, RODEDE_FRAME_VIDEO_H264, true, 8), RODEDE_OK);
+        QCOMPARE(input(queue, RODEDE_FRAME_VIDEO_H264, false, 9), RODEDE_OK);
+        QCOMPARE(drain(queue), (QList<int64_t>{8, 9}));
+    }
+
+    // Queues share one budget: one stream's giant frames cost the frames of
+    // whichever stream comes too late, never memory beyond the limit.
+    void queuesShareOneBudget()
+    {
+        RODedeSetBufferBudget(4 * kFrameBytes);
+        InputQueue a(RODEDE_KIND_LIVE, {});
+        InputQueue b(RODEDE_KIND_LIVE, {});
+        for (int i = 0; i < 4; ++i)
+            input(a, RODEDE_FRAME_VIDEO_H264, i == 0, i);
+        QCOMPARE(ByteBudget::global().used(), 4 * kFrameBytes);
+        input(b, RODEDE_FRAME_VIDEO_H264, true, 100);
+        QCOMPARE(b.framesOverBudget.load(), uint64_t(1));
+        QCOMPARE(ByteBudget::global().used(), 4 * kFrameBytes);
+        a.clear();
+        QCOMPARE(ByteBudget::global().used(), int64_t(0));
+        input(b, RODEDE_FRAME_VIDEO_H264, true, 101);
+        QCOMPARE(drain(b), QList<int64_t>{101});
+        // What a queue still holds when it goes is given back.
+        input(b, RODEDE_FRAME_VIDEO_H264, true, 102);
+    }
+
+    void dropsAreLoggedOncePerMinute()
+    {
+        g_nowUs = 1'000'000;
+        rodede::setMonotonicSource(&fakeNow);
+        RODedeSetBufferBudget(kFrameBytes);
+        InputQueue queue(RODEDE_KIND_LIVE, {});
+        g_previousHandler = qInstallMessageHandler(collectWarnings);
+        input(queue, RODEDE_FRAME_VIDEO_H264, true, 0);
+        for (int i = 1; i <= 10; ++i)
+            input(queue, RODEDE_FRAME_VIDEO_H264, false, i);
+        g_nowUs += 59'000'000;
+        for (int i = 11; i <= 20; ++i)
+            input(queue, RODEDE_FRAME_VIDEO_H264, false, i);
+        const QStringList withinAMinute = g_warnings;
+        g_nowUs += 1'000'000;
+        input(queue, RODEDE_FRAME_VIDEO_H264, false, 21);
+        qInstallMessageHandler(g_previousHandler);
+        QCOMPARE(withinAMinute.size(), 1);
+        QVERIFY2(withinAMinute[0].contains(QLatin1String(" 1 frames")), qPrintable(withinAMinute[0]));
+        QCOMPARE(g_warnings.size(), 2);
+        QVERIFY2(g_warnings[1].contains(QLatin1String(" 20 frames")), qPrintable(g_warnings[1]));
+        QCOMPARE(queue.framesOverBudget.load(), uint64_t(21));
+    }
+
+    // A playback stream is paced by its reader: held back, nothing lost, and
+    // never stalled behind other streams.
+    void playbackIsHeldBackNotDropped()
+    {
+        RODedeSetBufferBudget(kFrameBytes);
+        InputQueue other(RODEDE_KIND_LIVE, {});
+        input(other, RODEDE_FRAME_VIDEO_H264, true, 0);
+        InputQueue playback(RODEDE_KIND_PLAYBACK, {});
+        QCOMPARE(input(playback, RODEDE_FRAME_VIDEO_H264, true, 1), RODEDE_OK);
+        QCOMPARE(input(playback, RODEDE_FRAME_VIDEO_H264, false, 2), RODEDE_E_FULL);
+        QCOMPARE(playback.framesOverBudget.load(), uint64_t(0));
+        other.clear();
+        MediaPacket p;
+        bool needData = false;
+        QVERIFY(playback.takeFrame(&p, &needData));
+        QVERIFY(needData);
+        QCOMPARE(input(playback, RODEDE_FRAME_VIDEO_H264, false, 2), RODEDE_OK);
+        QCOMPARE(drain(playback), QList<int64_t>{2});
+    }
+
+    // Past the budget a record writes its held group at once: the file
+    // loses no frame and the budget gets its bytes back.
+    void recordWritesItsGroupOutPastTheBudget()
+    {
+        QTemporaryDir dir;
+        const std::string path = dir.filePath(QStringLiteral("a.rf")).toStdString();
+        RODedeSetBufferBudget(2 * kFrameBytes);
+        {
+            rodede::RecordSink sink;
+            QCOMPARE(sink.start(path.c_str(), nullptr, 0), RODEDE_OK);
+            sink.write(packet(true, 1'000'000));
+            for (int i = 2; i <= 5; ++i) {
+                sink.write(packet(false, i * 1'000'000));
+                QVERIFY(ByteBudget::global().used() <= 2 * kFrameBytes);
+            }
+            int64_t firstUs = 0, lastUs = 0;
+            QCOMPARE(sink.stop(&firstUs, &lastUs), RODEDE_OK);
+            QCOMPARE(lastUs, 5'000'000);
+        }
+        auto reader = rodede::MediaReader::open(path);
+        QVERIFY(reader);
+        MediaPacket p;
+        QList<int64_t> times;
+        while (reader->next(&p))
+            times << p.timeUs;
+        QCOMPARE(times, (QList<int64_t>{1'000'000, 2'000'000, 3'000'000, 4'000'000, 5'000'000}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstRodedeBudget)
+#include "tst_rodede_budget.moc"
