@@ -47,6 +47,7 @@ start_devsim() {
     for search_port in 23456 0; do
         : > "$PORTS_FILE"
         "$BUILD_DIR/bin/devsim" --fleet tools/devsim/demo-fleet.json --quiet \
+            --state-dir "$BUILD_DIR/devsim-demo-state" \
             --search-port "$search_port" > "$PORTS_FILE" &
         DEVSIM_PID=$!
         for _ in $(seq 100); do

@@ -191,7 +191,8 @@ Connection::Outcome Connection::attempt(int *code)
     if (m_stopping)
         return Outcome::Stopped;
     if (dialed == Link::Dialed::PinChanged) {
-        debugLine("certificate of %s differs from the pinned one; login refused",
+        debugLine("certificate of %s differs from the pinned one; login refused: delete and add "
+                  "the device again to trust its new certificate",
                   m_pinKey.c_str());
         *code = DODIV_STATUS_CERT_CHANGED;
         return Outcome::Fatal;

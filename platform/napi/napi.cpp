@@ -7,6 +7,7 @@
 
 #include "napijson.h"
 #include "napilog.h"
+#include "napipins.h"
 #include "napisession.h"
 
 #include "avapi/avapi.h"
@@ -560,4 +561,10 @@ int32_t NAPI_SetOption(int32_t option, int32_t value)
     default:
         return NAPI_FAIL;
     }
+}
+
+void NAPI_ForgetPin(const char *host, uint16_t port)
+{
+    if (host)
+        napi::forgetPin(host, port);
 }

@@ -47,6 +47,10 @@ int32_t NAPI_JsonCommand(const char *json, uint32_t *handle, char *reply, int32_
 #define NAPI_OPT_RECONNECT_MS 3
 int32_t NAPI_SetOption(int32_t option, int32_t value);
 
+/* Drops the certificate pinned for host and port: the next login trusts
+   what the device shows then. */
+void NAPI_ForgetPin(const char *host, uint16_t port);
+
 #ifdef __cplusplus
 }
 #endif

@@ -20,6 +20,12 @@ bool pinAllows(const std::string &host, uint16_t port, const std::string &finger
     return inserted || it->second == fingerprint;
 }
 
+void forgetPin(const std::string &host, uint16_t port)
+{
+    std::lock_guard lock(g_mutex);
+    g_pins.erase(host + ':' + std::to_string(port));
+}
+
 void forgetPins()
 {
     std::lock_guard lock(g_mutex);

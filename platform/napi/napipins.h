@@ -12,5 +12,6 @@ constexpr int PinRefusal = 109;
 // pinned for the process, and a later, different one is refused.
 bool pinAllows(const std::string &host, uint16_t port, const std::string &fingerprint);
 void forgetPins();
+void forgetPin(const std::string &host, uint16_t port);
 
 } // namespace napi

@@ -245,7 +245,9 @@ Session::Outcome Session::connectAndLogin()
         return Outcome::Unreachable;
     }
     if (!pinAllows(m_host, m_port, fingerprint)) {
-        debugLine("%s:%u: the device certificate differs from the pinned one", m_host.c_str(),
+        debugLine("%s:%u: the device certificate differs from the pinned one; delete and add "
+                  "the device again to trust its new certificate",
+                  m_host.c_str(),
                   m_port);
         m_lastRefusal = PinRefusal;
         return Outcome::Refused;

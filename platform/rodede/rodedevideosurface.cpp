@@ -318,6 +318,7 @@ RenderState::~RenderState()
 
 bool RenderState::offer(const AVFrame *frame)
 {
+    ++offered;
     if (m_bands.active()) {
         // A picture the decoder concealed parts of had those parts
         // rewritten after their rows were converted: converted again.

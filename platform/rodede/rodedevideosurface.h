@@ -111,6 +111,9 @@ public:
     Target target();
 
     std::atomic<quint64> presented{0}; // pictures converted for the window
+    // Pictures handed over, shown or not: a window that is not painted
+    // (another page of the grid) converts nothing, but its stream lives.
+    std::atomic<quint64> offered{0};
 
 private:
     friend class ::RODedeVideoSurface;

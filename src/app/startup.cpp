@@ -548,8 +548,8 @@ ClientSession::Start ClientSession::start()
     // of its own that the closed window does not end: every loop is left.
     QObject::connect(d->termination.get(), &TerminationWatcher::terminationRequested, mainWindow,
                      [mainWindow] {
-                         closeWithoutQuestion(mainWindow);
-                         QCoreApplication::exit(0);
+                         mainWindow->setConfirmClose(false);
+                         closeAndEndEventLoops(mainWindow);
                      });
     // One that came while the window was being built closes it the same way.
     if (endRequested())

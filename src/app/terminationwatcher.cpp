@@ -1,6 +1,8 @@
 #include "terminationwatcher.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QWidget>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -52,4 +54,11 @@ void TerminationWatcher::readSignal()
     unsigned char byte = 0;
     if (::read(s_pipe[0], &byte, 1) == 1)
         emit terminationRequested(byte);
+}
+
+void closeAndEndEventLoops(QWidget *window)
+{
+    if (window)
+        window->close();
+    QCoreApplication::exit(0);
 }

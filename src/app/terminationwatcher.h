@@ -3,6 +3,7 @@
 #include <QObject>
 
 class QSocketNotifier;
+class QWidget;
 
 // Turns SIGTERM and SIGINT into an orderly end of the event loop, so that a
 // session logout or a service manager stopping the client runs the same
@@ -26,3 +27,10 @@ private:
 
     QSocketNotifier *m_notifier = nullptr;
 };
+
+// Closes the window (its close handler saves and logs out), then ends every
+// event loop of the GUI thread: a lock dialog, a modal question or a
+// download's progress runs a loop of its own that the close does not end,
+// and one that would start afterwards returns at once. The main loop's exec
+// returns 0.
+void closeAndEndEventLoops(QWidget *window);

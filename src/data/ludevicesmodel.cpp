@@ -17,6 +17,7 @@
 #include "data/modelevents.h"
 #include "data/openviews.h"
 #include "data/virtualchanneltable.h"
+#include "device/deviceoptions.h"
 #include "device/ludevice.h"
 #include "device/luvirtualchannel.h"
 
@@ -360,6 +361,8 @@ int LUDevicesModel::modifyDevice(LUDevice *edited)
             edited->setLoginState(LUDevice::Offline);
         }
         const bool mark = edited->askNewPassword;
+        if (device->Address != edited->Address || device->Port != edited->Port)
+            forgetPinOf(device);
         *device = *edited;
         device->askNewPassword = mark;
         device->clearSession();
@@ -400,6 +403,20 @@ void LUDevicesModel::updateChannelNumRes(int count)
 
 // --- Removing --------------------------------------------------------------
 
+// A device that leaves its address takes its certificate's pin along, so
+// that a device added there again is trusted afresh; another entry still
+// at that address keeps it.
+void LUDevicesModel::forgetPinOf(const LUDevice *device) const
+{
+    if (device->IsVirtualDevice || device->Address.isEmpty())
+        return;
+    for (const LUDevice *other : m_devices) {
+        if (other != device && other->Address == device->Address && other->Port == device->Port)
+            return;
+    }
+    DeviceOptions::forgetPin(device->Address, quint16(device->Port));
+}
+
 void LUDevicesModel::forgetDevice(LUDevice *device, bool groupLocked)
 {
     if (device->IsVirtualDevice)
@@ -412,6 +429,7 @@ void LUDevicesModel::forgetDevice(LUDevice *device, bool groupLocked)
     if (LUCurUserRight *rights = Service::getCurUserRight())
         rights->removeDeviceRight(device->ID);
     device->logout(1);
+    forgetPinOf(device);
     if (groups) {
         if (groupLocked)
             groups->removeDeviceLocked(device);

@@ -90,6 +90,7 @@ private:
     // and deletes it. groupLocked: the caller holds the schedule manager's
     // mutex.
     void forgetDevice(LUDevice *device, bool groupLocked);
+    void forgetPinOf(const LUDevice *device) const;
     void emitRowChanged(LUDevice *device);
     void loginNextFew();
 

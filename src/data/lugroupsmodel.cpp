@@ -271,8 +271,14 @@ QVariant LUGroupsModel::data(const QModelIndex &index, int role) const
         switch (role) {
         case Qt::DisplayRole:
             return node->Name;
-        case Qt::ToolTipRole:
+        case Qt::ToolTipRole: {
+            // Why a device stays away (a changed certificate, a refused
+            // login) is read on hover, where the entry shows it is away.
+            const LUDevice *device = node->device();
+            if (device && device->getLoginState() != LUDevice::Online && !device->lastError.isEmpty())
+                return node->Name + device->lastError;
             return QStringLiteral("%1").arg(node->Name);
+        }
         case Qt::DecorationRole:
         case PreviewIconRole:
             return deviceIcon(node);

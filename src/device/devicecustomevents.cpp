@@ -96,5 +96,6 @@ QQueryLogEvent::QQueryLogEvent(QObject *receiver, const void *data, int length)
         m_receiver = receiver;
 }
 
-QPreviewStatus::QPreviewStatus(int type, int status) : QEvent(QEvent::Type(type)), m_status(status)
+QPreviewStatus::QPreviewStatus(int type, int status, qintptr userValue)
+    : QEvent(QEvent::Type(type)), m_status(status), m_userValue(userValue)
 {}

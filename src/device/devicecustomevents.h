@@ -271,13 +271,30 @@ public:
 };
 
 // Live stream status (1019) or live player message (1020).
+// Codes of a live stream's status notice (event 1019).
+namespace PreviewStatusCode {
+constexpr int Showing = 202;
+constexpr int Refused = 208;
+constexpr int Ended = 306;
+constexpr int Broken = 308;
+// A stream that will carry no more pictures.
+constexpr bool isEnd(int code)
+{
+    return code == Refused || code == Ended || code == Broken;
+}
+} // namespace PreviewStatusCode
+
 class QPreviewStatus : public QEvent
 {
 public:
-    QPreviewStatus(int type, int status);
+    QPreviewStatus(int type, int status, qintptr userValue = 0);
 
     int status() const { return m_status; }
+    // The user value of the stream's request: tells apart the streams of
+    // one receiver.
+    qintptr userValue() const { return m_userValue; }
 
 private:
     int m_status;
+    qintptr m_userValue;
 };

@@ -6,6 +6,7 @@
 #include "device/eventtarget.h"
 
 #include "dodiv/dodiv.h"
+#include "napi/napi.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -90,6 +91,23 @@ QString DeviceOptions::pinFilePath()
     const QFileInfo settings(appSettingsFileName());
     return settings.absolutePath() + QLatin1Char('/') + settings.completeBaseName() +
            QStringLiteral(".pins");
+}
+
+void DeviceOptions::forgetPin(const QString &host, quint16 port)
+{
+    if (host.isEmpty())
+        return;
+    const QByteArray hostBytes = host.toUtf8();
+    NAPI_ForgetPin(hostBytes.constData(), port);
+    const QString path = pinFilePath();
+    QMutexLocker lock(&g_pinMutex);
+    // The pin may sit in the file without any login of this run having
+    // handed it over; an unreadable file is left alone.
+    if (existsUnreadable(path))
+        return;
+    handPinFile(path);
+    const QByteArray key = hostBytes + ':' + QByteArray::number(port);
+    DODivSetOptionText(DODIV_OPT_FORGET_PIN, key.constData());
 }
 
 void DeviceOptions::setEncryption(bool on)

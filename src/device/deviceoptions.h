@@ -22,6 +22,11 @@ void applyMakerOptions();
 // settings file, owner-only.
 QString pinFilePath();
 
+// Drops the certificate pinned for a device address of either family:
+// deleting a device, or moving it to another address, is how the operator
+// trusts a replaced device; nothing else forgets a pin.
+void forgetPin(const QString &host, quint16 port);
+
 // The transport encryption the facade last set.
 void setEncryption(bool on);
 bool encryption();

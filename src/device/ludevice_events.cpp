@@ -187,6 +187,10 @@ void LUDevice::handleLoginGivenUp()
     m_loginState = Offline;
     m_session = nullptr;
     setConnecting();
+    // Given up after a refused certificate: that is no news, and the
+    // reason shown stays the certificate until a login succeeds.
+    if (lastError == languageText(443))
+        return;
     lastError = languageText(441);
     toastFailure(lastError);
 }

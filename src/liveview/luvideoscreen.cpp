@@ -31,6 +31,7 @@
 #include <QMouseEvent>
 #include <QStackedWidget>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -132,6 +133,7 @@ bool LUVideoScreen::ensureFrame(int w)
         connect(frame, &PreviewVideoFrame::previewStoped, this, &LUVideoScreen::doPreviewStoped);
         connect(frame, &PreviewVideoFrame::switchVideoFrame, this,
                 &LUVideoScreen::doSwitchVideoFrame);
+        connect(frame, &PreviewVideoFrame::streamLost, this, &LUVideoScreen::doStreamLost);
         connect(frame->pane(), &PreviewVideo::maximizeOrRestoreRequest, this,
                 [this] { maxmizeOrRestoreVideo(true); });
         // Installed last, the grid's filter sees each event first.
@@ -513,6 +515,25 @@ void LUVideoScreen::getStatus(MainviewStatus &status) const
         status.streams.append({channel->ID, i, m_frames[i] == m_selected,
                                pane && pane->isSoundOpen()});
     }
+    // A channel waiting for its device is still part of the wall: the client
+    // ended while the device was away opens it again with the device.
+    for (auto it = m_waiting.cbegin(); it != m_waiting.cend(); ++it) {
+        const int window = it.value();
+        if (window < 0 || window >= MaxFrames
+            || (window < m_frames.size() && m_frames[window]->channel()))
+            continue;
+        const bool taken = std::any_of(status.streams.cbegin(), status.streams.cend(),
+                                       [&](const StreamStatus &s) {
+                                           return s.groupChannelID == it.key()
+                                                  || s.videoIndex == window;
+                                       });
+        if (!taken)
+            status.streams.append({it.key(), window, false, false});
+    }
+    std::sort(status.streams.begin(), status.streams.end(),
+              [](const StreamStatus &a, const StreamStatus &b) {
+                  return a.videoIndex < b.videoIndex;
+              });
 }
 
 void LUVideoScreen::restoreStatus(const MainviewStatus &status)
@@ -572,13 +593,15 @@ void LUVideoScreen::openChannelInVideo(const StreamStatus &status)
         return;
     if (!ensureFrame(status.videoIndex))
         return;
-    connect(channel, &LUGroupChannel::LoginSuccess, this,
-            qOverload<const QList<LUGroupChannel *> &>(&LUVideoScreen::openChannels),
-            Qt::UniqueConnection);
     const LUCurUserRight *rights = Service::getCurUserRight();
-    if (channel->previewState() == LUGroupChannel::Offline || !rights
-        || !rights->canLiveView(channel->ID))
+    if (!rights || !rights->canLiveView(channel->ID))
         return;
+    // A channel whose device is not online yet opens in its window at the
+    // device's login, like one whose stream was lost.
+    if (channel->previewState() == LUGroupChannel::Offline) {
+        waitForLogin(channel, status.videoIndex);
+        return;
+    }
     PreviewVideoFrame *frame = m_frames[status.videoIndex];
     frame->setChannel(channel);
     if (status.isSoundOn)

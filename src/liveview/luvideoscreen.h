@@ -8,6 +8,7 @@
 #include "data/lugroupchannel.h"
 #include "data/lugroupdevice.h"
 
+#include <QHash>
 #include <QList>
 #include <QModelIndex>
 #include <QPointer>
@@ -63,6 +64,9 @@ public:
     void setLastOpeningKind(int kind) { m_lastOpeningKind = kind; }
     // IDs of the channels a stop of all previews put aside for reopening.
     QList<qint64> channelsToReopen() const { return m_reopenIds; }
+    // IDs of the channels that wait for their device's next login, each
+    // with the window it showed (or was restored to).
+    QHash<qint64, int> waitingChannels() const { return m_waiting; }
     QTimer *relayTimer() { return &m_relayTimer; }
 
     int pageOf(const PreviewVideoFrame *frame) const;
@@ -129,6 +133,10 @@ public slots:
     void MutexStopAllPreview();
     void doStopRelayPreview();
     void onStopRecord(const QString &text);
+    void doStreamLost(PreviewVideoFrame *frame, LUGroupChannel *channel);
+    // The channels of a device that logged in: those waiting here open
+    // again, in their own window when it is free.
+    void openWaitingChannels(const QList<LUGroupChannel *> &channels);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -162,6 +170,10 @@ private:
     void openChannelInVideo(const StreamStatus &status);
     LUGroupChannel *channelById(qint64 id) const;
     void rememberForReopen(const LUGroupChannel *channel);
+    void waitForLogin(LUGroupChannel *channel, int window);
+    // The window a waiting channel opens in: its own when free, else the
+    // first free one within the grid's limit; -1 when none is.
+    int windowForWaiting(int own);
     void buildMenu();
     void stopFrames(bool rememberChannels);
     void forEachBound(const std::function<void(PreviewVideoFrame *)> &act) const;
@@ -177,6 +189,10 @@ private:
     int m_firstShown = 0;
     // IDs, not nodes: a node may be deleted before the reopening.
     QList<qint64> m_reopenIds;
+    // Channels whose stream was lost (or that a restore could not open yet)
+    // by ID, with their window. A window the operator closes never waits,
+    // so a login reopens only what went away by itself.
+    QHash<qint64, int> m_waiting;
     QVector<PreviewVideoFrame *> m_frames;
     int m_lastOpeningKind = OpenedChannel;
     QPointer<QObject> m_lastDroppedNode;

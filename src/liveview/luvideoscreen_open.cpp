@@ -285,12 +285,74 @@ void LUVideoScreen::stopCurPreview()
 
 void LUVideoScreen::stopAllPreview()
 {
+    // The operator emptied the grid: nothing waits to come back either.
+    m_waiting.clear();
     stopFrames(false);
 }
 
 void LUVideoScreen::MutexStopAllPreview()
 {
     stopFrames(true);
+}
+
+void LUVideoScreen::waitForLogin(LUGroupChannel *channel, int window)
+{
+    m_waiting.insert(channel->ID, window);
+    connect(channel, &LUGroupChannel::LoginSuccess, this, &LUVideoScreen::openWaitingChannels,
+            Qt::UniqueConnection);
+}
+
+void LUVideoScreen::doStreamLost(PreviewVideoFrame *frame, LUGroupChannel *channel)
+{
+    const int window = int(m_frames.indexOf(frame));
+    if (!channel || window < 0)
+        return;
+    waitForLogin(channel, window);
+}
+
+int LUVideoScreen::windowForWaiting(int own)
+{
+    const int limit = editionFlag(WideGridFlag) ? MaxFrames : MaxFrames / 2;
+    if (own >= 0 && own < limit && ensureFrame(own) && !m_frames[own]->channel())
+        return own;
+    for (int k = 0; k < limit; ++k) {
+        if (!ensureFrame(k))
+            return -1;
+        if (!m_frames[k]->channel())
+            return k;
+    }
+    return -1;
+}
+
+void LUVideoScreen::openWaitingChannels(const QList<LUGroupChannel *> &channels)
+{
+    bool opened = false;
+    for (LUGroupChannel *channel : channels) {
+        const auto waiting = channel ? m_waiting.constFind(channel->ID) : m_waiting.cend();
+        if (waiting == m_waiting.cend())
+            continue;
+        // Shown elsewhere by now, or no longer the user's to see: it
+        // waits no more.
+        if (getPreviewVideo(channel) || !channelAllowed(channel)) {
+            m_waiting.erase(waiting);
+            continue;
+        }
+        // A channel the device reports offline keeps waiting for a later
+        // login.
+        if (!previewable(channel))
+            continue;
+        const int window = windowForWaiting(*waiting);
+        if (window < 0)
+            continue;
+        m_waiting.erase(waiting);
+        m_frames[window]->setChannel(channel);
+        opened = true;
+    }
+    if (!opened)
+        return;
+    updatePageInfo();
+    if (m_selected)
+        emit curVideoStatusChanged(m_selected);
 }
 
 void LUVideoScreen::restoreOpenChannels(int layoutIndex)

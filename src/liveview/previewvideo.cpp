@@ -4,6 +4,7 @@
 #include "liveview/panesessions.h"
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideoframe.h"
+#include "liveview/stallwatch.h"
 #include "liveview/videoscreen.h"
 #include "mediaui/liveviewflags.h"
 
@@ -24,19 +25,19 @@
 
 namespace {
 
-// Live stream status codes (event 1019).
-constexpr int StreamShowing = 202;
-constexpr int StreamRefused = 208;
-constexpr int StreamEnded = 306;
-constexpr int StreamBroken = 308;
 constexpr int OverloadMessage = 21;
 constexpr int CaptureFrameBit = 0x20;
 
 } // namespace
 
 PreviewVideo::PreviewVideo(PreviewVideoFrame *frame, QWidget *parent)
-    : QWidget(parent), m_frame(frame), m_surface(new VideoScreen(this))
+    : QWidget(parent), m_frame(frame), m_surface(new VideoScreen(this)),
+      m_stallWatch(new StallWatch(this))
 {
+    connect(m_stallWatch, &StallWatch::stalled, this, [this] {
+        if (m_playHandle)
+            loseStream(2185);
+    });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -133,7 +134,7 @@ void PreviewVideo::play()
     request.channel = m_channelNo;
     request.streamType = m_streamType == 0 ? 0 : m_streamType == 1 ? 1 : 2;
     request.connectMode = 1;
-    request.userValue = qintptr(this);
+    request.userValue = ++m_playSerial;
     request.receiver = this;
     if (m_channel->NO == LUGroupChannel::ZeroChannelNo && device && device->zeroChannel) {
         request.streamType = 4;
@@ -159,6 +160,12 @@ void PreviewVideo::play()
     m_playHandle = DevStartPreview(m_session, &request, &window);
     if (m_playHandle && m_overlay)
         registerOverlay();
+    if (m_playHandle && m_frame) {
+        m_stallWatch->start([this] {
+            const auto state = m_surface->boundState();
+            return state ? qint64(state->offered.load()) : 0;
+        });
+    }
     m_surface->session = m_session;
     m_surface->playHandle = m_playHandle;
     m_surface->showVideo(m_playHandle);
@@ -188,7 +195,7 @@ void PreviewVideo::playPopup()
     if (!m_channel || !m_groupDevice || m_groupDevice->loginState() != LUDevice::Online
         || m_playHandle)
         return;
-    const PreviewRequest request{m_channelNo, m_streamType, 0, 1, qintptr(this), this, 3};
+    const PreviewRequest request{m_channelNo, m_streamType, 0, 1, ++m_playSerial, this, 3};
     const PreviewWindow window{m_surface, 0, 0, 0};
     m_playHandle = DevStartPreview(m_session, &request, &window);
     m_surface->session = m_session;
@@ -234,6 +241,7 @@ void PreviewVideo::stop()
 void PreviewVideo::stopInternal(bool keepChannel)
 {
     const int state = m_groupDevice ? m_groupDevice->loginState() : LUDevice::Offline;
+    m_stallWatch->stop();
     m_surface->hideVideo();
     if (state == LUDevice::Offline) {
         // The device's session is gone with its login: nothing to call.
@@ -306,14 +314,29 @@ void PreviewVideo::notifyvideolossState(int channelNo, bool loss)
 
 void PreviewVideo::deviceLoginState(bool loggedIn)
 {
-    if (!loggedIn)
-        m_surface->hideVideo();
+    if (loggedIn)
+        return;
+    m_surface->hideVideo();
+    // Not every family ends its streams when the connection to the device
+    // is lost; a stream kept here would show its last picture as if it were
+    // live. (A logout closes the views before the session goes.)
+    if (m_playHandle && m_device && m_device->getLoginState() == LUDevice::Connecting)
+        loseStream(2185);
 }
 
 void PreviewVideo::stopFrame()
 {
     if (m_frame)
         m_frame->stopPreview();
+}
+
+void PreviewVideo::loseStream(int text)
+{
+    liveview::toast(text);
+    m_stallWatch->stop();
+    m_surface->hideVideo();
+    if (m_frame)
+        m_frame->loseStream();
 }
 
 void PreviewVideo::customEvent(QEvent *event)
@@ -342,21 +365,24 @@ void PreviewVideo::customEvent(QEvent *event)
         }
         return;
     case PreviewStatusEventType: {
-        const int status = static_cast<QPreviewStatus *>(event)->status();
-        if (status == StreamShowing) {
+        const auto *notice = static_cast<QPreviewStatus *>(event);
+        const int status = notice->status();
+        // A notice of a stream this pane stopped already is late; one that
+        // names no stream is the current one's.
+        if (!m_playHandle || (notice->userValue() && notice->userValue() != m_playSerial))
+            return;
+        if (status == PreviewStatusCode::Showing) {
             if (m_playHandle)
                 m_surface->showVideo(m_playHandle);
             return;
         }
-        const int text = status == StreamEnded     ? 2183
-                         : status == StreamRefused ? 2184
-                         : status == StreamBroken  ? 2185
-                                                          : 0;
+        const int text = status == PreviewStatusCode::Ended     ? 2183
+                         : status == PreviewStatusCode::Refused ? 2184
+                         : status == PreviewStatusCode::Broken  ? 2185
+                                                                : 0;
         if (!text)
             return;
-        liveview::toast(text);
-        stopFrame();
-        m_surface->hideVideo();
+        loseStream(text);
         return;
     }
     case PreviewMessageEventType:

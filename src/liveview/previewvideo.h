@@ -19,6 +19,7 @@ class LUGroupDevice;
 class LUVideoScreen;
 class PreviewVideoFrame;
 class QLUFactory;
+class StallWatch;
 class VideoScreen;
 struct PlayHandle;
 
@@ -117,6 +118,9 @@ protected:
 private:
     void stopInternal(bool keepChannel);
     void stopFrame();
+    // The stream will bring no more pictures: the window gives the channel
+    // back with the toast of that end, and the grid waits for its device.
+    void loseStream(int text);
     bool hasPlayer() const;
     void watchDevice(LUDevice *device);
     void registerOverlay();
@@ -142,6 +146,7 @@ private:
     QPointer<LUDevice> m_device;
     QLUFactory *m_session = nullptr;
     PlayHandle *m_playHandle = nullptr;
+    StallWatch *m_stallWatch;
     int m_channelNo = 0;
     int m_streamType = 0;
     int m_family = -1;
@@ -154,6 +159,9 @@ private:
     bool m_zooming = false;
     bool m_zeroChannelMode = false;
     int m_proportion = 0;
+    // The user value of the stream's request: a notice of an earlier stream
+    // of this pane (before a stream switch) must not end the current one.
+    qintptr m_playSerial = 0;
     QString m_recordPath;
     FilesInWriting::Hold m_recordWriting;
     QRect m_viewArea{QPoint(0, 0), QPoint(-1, -1)};

@@ -133,6 +133,15 @@ void PreviewVideoFrame::stopPreview()
     emit previewStoped(this);
 }
 
+void PreviewVideoFrame::loseStream()
+{
+    LUGroupChannel *channel = m_channel;
+    if (!channel || !m_pane->channel())
+        return;
+    stopPreview();
+    emit streamLost(this, channel);
+}
+
 void PreviewVideoFrame::startPreview()
 {
     LUGroupChannel *channel = m_pane->channel();

@@ -27,6 +27,10 @@ public:
     LUGroupChannel *channel() const { return m_channel; }
     PreviewVideo *pane() const { return m_pane; }
     void stopPreview();
+    // The stream ended on its own (the device ended or broke it, or went
+    // away): the preview stops as it would for the operator, and the grid
+    // hears which channel it lost.
+    void loseStream();
     void startPreview();
     void capture();
     void record();
@@ -55,6 +59,7 @@ signals:
     void switchVideoFrame(PreviewVideoFrame *source, PreviewVideoFrame *target);
     void previewStoped(PreviewVideoFrame *frame);
     void videoStatusChanged();
+    void streamLost(PreviewVideoFrame *frame, LUGroupChannel *channel);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

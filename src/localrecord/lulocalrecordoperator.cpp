@@ -338,7 +338,7 @@ void LULocalRecordOperator::startChannelRecord(LUGroupChannel *channel)
         startRecordFile(device->getSession(), channel);
         return;
     }
-    if (!device || device->getLoginState() != LUDevice::Online)
+    if (!device || device->getLoginState() != LUDevice::Online || m_refused.contains(channel))
         return;
     if (LUSavePathList::instance()->allSavePathsFull()) {
         report(channel, m_scheduleState, 5);
@@ -353,18 +353,19 @@ void LULocalRecordOperator::startChannelRecord(LUGroupChannel *channel)
 void LULocalRecordOperator::openStreamAndRecord(QLUFactory *session, LUGroupChannel *channel)
 {
     const LULocalRecordStrategy *strategy = channel->recordStrategy;
+    const qintptr serial = ++m_lastSerial;
     const PreviewRequest request{channel->NO,
                                  strategy ? (strategy->LocalRecordStreamType & 0xFF) : 0,
                                  0,
                                  1,
-                                 qintptr(this),
+                                 serial,
                                  this,
                                  3};
     const PreviewWindow noWindow{nullptr, 0, 0, 0};
     PlayHandle *handle = DevStartPreview(session, &request, &noWindow);
     if (!handle)
         return; // tried again at the next tick
-    m_streams.insert(channel, Stream{handle, {}, false});
+    m_streams.insert(channel, Stream{handle, {}, false, serial});
     if (DevGetCurPlayedTime(session, handle->playerInstance, 0, 0) == 0)
         report(channel, m_scheduleState, 4);
     else
@@ -577,8 +578,37 @@ void LULocalRecordOperator::continueInNextFile(LUGroupChannel *channel)
     }
 }
 
+void LULocalRecordOperator::streamEnded(qintptr serial, int code)
+{
+    QMutexLocker schedule(&mutex);
+    QMutexLocker locker(&m_mutex);
+    for (auto it = m_streams.begin(); it != m_streams.end(); ++it) {
+        if (it->serial != serial)
+            continue;
+        // Kept, the dead stream would count as recording for good while the
+        // device stays online: its file is finished with what it holds and
+        // the next tick in schedule opens a new stream.
+        LUGroupChannel *channel = it.key();
+        qCDebug(lcRecord).noquote() << "the stream of" << channel->Name << "ended with" << code;
+        const LUDevice *device = channel->realDevice;
+        const bool online = device && device->getLoginState() == LUDevice::Online;
+        closeStream(channel);
+        m_switchRef.remove(channel);
+        if (code == PreviewStatusCode::Refused)
+            m_refused.insert(channel);
+        report(channel, m_scheduleState, online ? 4 : 3);
+        return;
+    }
+}
+
 void LULocalRecordOperator::customEvent(QEvent *event)
 {
+    if (event->type() == QEvent::Type(PreviewStatusEventType)) {
+        const auto *notice = static_cast<QPreviewStatus *>(event);
+        if (PreviewStatusCode::isEnd(notice->status()))
+            streamEnded(notice->userValue(), notice->status());
+        return;
+    }
     if (event->type() != QEvent::Type(CrossDayEventType))
         return;
     const auto *crossing = static_cast<QCrossDayEvent *>(event);
@@ -621,6 +651,7 @@ void LULocalRecordOperator::stopAllRecords()
 
 void LULocalRecordOperator::forget(LUGroupChannel *channel)
 {
+    m_refused.remove(channel);
     closeStream(channel);
     m_switchRef.remove(channel);
     m_status.remove(channel->ID);
@@ -704,6 +735,8 @@ void LULocalRecordOperator::deviceOnline(LUDevice *device)
         return;
     QMutexLocker schedule(&mutex);
     QMutexLocker locker(&m_mutex);
+    for (auto it = m_refused.begin(); it != m_refused.end();)
+        it = (*it)->realDevice == device ? m_refused.erase(it) : std::next(it);
     for (LULocalRecordStrategy *strategy : LURecordScheModelManager::instance()->strategies()) {
         for (LUGroupChannel *channel : std::as_const(strategy->channels)) {
             if (channel->realDevice == device)

@@ -137,6 +137,10 @@ private:
         // file records.
         QDateTime fileStart;
         bool recording = false;
+        // The user value of its request: the stream's own status notices
+        // name it, so a late notice of a closed stream cannot end a newer
+        // one of the same channel.
+        qintptr serial = 0;
     };
 
     void tick();
@@ -162,6 +166,8 @@ private:
                        qint64 lastUs);
     // Finishes the file and closes the stream; the channel leaves the table.
     void closeStream(LUGroupChannel *channel);
+    // The device ended or broke a stream while it stays online.
+    void streamEnded(qintptr serial, int code);
     void bulkStop(bool reportFull);
     void forget(LUGroupChannel *channel);
     // The device-removal stop of the streaming channels the test selects.
@@ -178,6 +184,10 @@ private:
     QThread *m_thread = nullptr;
     QHash<qint64, QList<LULocalRecordStrategyTime>> m_strategyTimes;
     QHash<LUGroupChannel *, Stream> m_streams;
+    qintptr m_lastSerial = 0;
+    // Channels whose device refused their stream: asked again after the
+    // device's next login, not at every tick.
+    QSet<LUGroupChannel *> m_refused;
     // When each channel's switch period began, ms since the epoch.
     QHash<LUGroupChannel *, qint64> m_switchRef;
     QHash<qint64, int> m_status;

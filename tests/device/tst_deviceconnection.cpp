@@ -89,6 +89,7 @@ private slots:
     void failuresToastOncePerLogin();
     void passwordMarkSwallowsOneRefusal();
     void givenUpLeavesConnectingWithoutSession();
+    void refusedCertificateStaysTheReason();
     void quietAndLoudCodes_data();
     void quietAndLoudCodes();
     void statusInputs_data();
@@ -161,6 +162,20 @@ void TestDeviceConnection::givenUpLeavesConnectingWithoutSession()
     QVERIFY(!device.getSession());
     QCOMPARE(m_prompt.takeTold().size(), 2); // every time
     QCOMPARE(device.lastError, languageText(441));
+}
+
+// The library gives a login up after refusing a changed certificate: the
+// operator is told once what to do, and the reason shown stays the
+// certificate, not an unreachable device.
+void TestDeviceConnection::refusedCertificateStaysTheReason()
+{
+    LUDevice device;
+    device.Name = QStringLiteral("dvr");
+    connectCode(device, 109);
+    connectCode(device, 106);
+    QCOMPARE(m_prompt.takeTold(), QStringList{"dvr" + languageText(443)});
+    QCOMPARE(device.lastError, languageText(443));
+    QVERIFY(device.lastError.contains(QStringLiteral("delete and add the device again")));
 }
 
 void TestDeviceConnection::quietAndLoudCodes_data()

@@ -11,9 +11,12 @@
 #include "paramstore.h"
 #include "simdevice.h"
 
+#include <QCryptographicHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QSslSocket>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace dodiv;
@@ -41,6 +44,25 @@ DeviceConfig configOf(const QString &profile)
         &fleet, &error);
     Q_ASSERT(ok);
     return fleet.devices.value(0);
+}
+
+// The SHA-256 of the certificate a device shows on its port; empty when
+// no TLS session came up.
+QByteArray fingerprintAt(quint16 port)
+{
+    QSslSocket socket;
+    socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    if (!socket.waitForEncrypted(10000))
+        return {};
+    return socket.peerCertificate().digest(QCryptographicHash::Sha256);
+}
+
+bool accepts(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    return socket.waitForConnected(5000);
 }
 
 QByteArray get(QNetworkAccessManager &net, const QString &url)
@@ -278,6 +300,75 @@ private slots:
         QVERIFY(get(net, base + QStringLiteral("/cgi-bin/mediaport.cgi")).isEmpty());
         QVERIFY(devsim.ok({{"cmd", "start"}, {"device", "cam"}}));
         QVERIFY(!get(net, base + QStringLiteral("/cgi-bin/mediaport.cgi")).isEmpty());
+    }
+
+    // A device keeps its identity across runs only with a state folder; a
+    // new certificate is kept as well, and a reboot refuses connections for
+    // its time, then comes back as the same device. Both families.
+    void identityAcrossRuns_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::newRow("maker") << QStringLiteral("dvr");
+        QTest::newRow("second family") << QStringLiteral("rm");
+    }
+    void identityAcrossRuns()
+    {
+        QFETCH(QString, device);
+        QTemporaryDir state;
+        QVERIFY(state.isValid());
+        const QJsonObject fleet{
+            {"devices",
+             QJsonArray{QJsonObject{{"name", "dvr"}, {"profile", "dvr"}, {"users", QJsonArray{admin()}}},
+                        QJsonObject{{"name", "rm"},
+                                    {"family", "second"},
+                                    {"users", QJsonArray{admin()}}}}}};
+        DevsimFixture devsim;
+        devsim.setStateDir(state.path());
+        QVERIFY2(devsim.start(fleet), qPrintable(devsim.error()));
+        const quint16 port = devsim.port(device);
+        const QByteArray first = fingerprintAt(port);
+        QVERIFY(!first.isEmpty());
+        const QFileInfo key(state.filePath(device + QStringLiteral(".key")));
+        QVERIFY(key.exists());
+        QCOMPARE(key.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup |
+                                      QFile::WriteOther),
+                 QFile::Permissions());
+
+        QVERIFY2(devsim.killAndRestart(), qPrintable(devsim.error()));
+        QCOMPARE(devsim.port(device), port);
+        QCOMPARE(fingerprintAt(port), first);
+
+        QVERIFY(devsim.ok({{"cmd", "recertify"}, {"device", device}}));
+        const QByteArray renewed = fingerprintAt(port);
+        QVERIFY(!renewed.isEmpty());
+        QVERIFY(renewed != first);
+        QVERIFY2(devsim.killAndRestart(), qPrintable(devsim.error()));
+        QCOMPARE(fingerprintAt(port), renewed);
+
+        QCOMPARE(devsim.command({{"cmd", "reboot"}, {"device", device}, {"seconds", -1}})["ok"]
+                     .toBool(),
+                 false);
+        QVERIFY(devsim.ok({{"cmd", "reboot"}, {"device", device}, {"seconds", 30}}));
+        QVERIFY(!accepts(port));
+        QVERIFY(devsim.ok({{"cmd", "reboot"}, {"device", device}, {"seconds", 0.2}}));
+        QTRY_VERIFY_WITH_TIMEOUT(accepts(port), 20000);
+        QCOMPARE(fingerprintAt(port), renewed);
+    }
+
+    void withoutStateEveryRunIsANewDevice()
+    {
+        DevsimFixture devsim;
+        QVERIFY2(devsim.start(QJsonObject{{"devices", QJsonArray{QJsonObject{
+                                                          {"name", "dvr"},
+                                                          {"profile", "dvr"},
+                                                          {"users", QJsonArray{admin()}}}}}}),
+                 qPrintable(devsim.error()));
+        const QByteArray first = fingerprintAt(devsim.port("dvr"));
+        QVERIFY(!first.isEmpty());
+        QVERIFY2(devsim.killAndRestart(), qPrintable(devsim.error()));
+        const QByteArray second = fingerprintAt(devsim.port("dvr"));
+        QVERIFY(!second.isEmpty());
+        QVERIFY(second != first);
     }
 
     void badFleetEndsTheProcess()

@@ -21,6 +21,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QJsonObject>
 #include <QtTest>
 
 using namespace ClientDb;
@@ -345,6 +346,62 @@ private slots:
         // Nothing marks "not opened again": three ticks would have.
         QTest::qWait(3 * LULocalRecordOperator::TickMs);
         QVERIFY(!recorder()->hasStream(m_rig.channel));
+    }
+
+    // A stream that the device ends or breaks while it stays online is not
+    // "recording": its file is closed with the span it holds, and the next
+    // tick in schedule records into a new file.
+    void deadStreamReopens_data()
+    {
+        QTest::addColumn<QJsonObject>("command");
+        QTest::newRow("cut") << QJsonObject{{"cmd", "mediaCut"}, {"kind", "live"}};
+        QTest::newRow("ended, 306") << QJsonObject{{"cmd", "streamStatus"}, {"channel", 1},
+                                                   {"code", 306}};
+        QTest::newRow("broken, 308") << QJsonObject{{"cmd", "streamStatus"}, {"channel", 1},
+                                                    {"code", 308}};
+    }
+
+    void deadStreamReopens()
+    {
+        QFETCH(QJsonObject, command);
+        recorder()->startWorker();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel), 15000);
+        const qsizetype before = entriesOf(ChannelId).size();
+        const QString cutFile = entriesOf(ChannelId).last()->filePath;
+        // Two key frames reach the file, so that it holds a span.
+        QTRY_VERIFY_WITH_TIMEOUT(spanOf(cutFile).lastUs - spanOf(cutFile).firstUs > 1000000,
+                                 15000);
+        command.insert(QStringLiteral("device"), QStringLiteral("dvr"));
+        QVERIFY(m_rig.devsim.ok(command));
+        QTRY_VERIFY_WITH_TIMEOUT(resultsSince(0).contains(4), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(entriesOf(ChannelId).size(), before + 1, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel), 15000);
+        const QList<LULocalRecordFileInfo *> entries = entriesOf(ChannelId);
+        const LULocalRecordFileInfo *cut = entries.at(before - 1);
+        QCOMPARE(cut->filePath, cutFile);
+        QVERIFY(cut->closed);
+        QVERIFY(cut->StartTime <= cut->EndTime);
+        QCOMPARE(cut->EndTime, dateTimeFromMicroseconds(quint64(spanOf(cutFile).lastUs)));
+        QVERIFY(entries.last()->filePath != cutFile);
+        QVERIFY(!entries.last()->closed);
+        // The report of the new stream's first frames comes from the
+        // operator's thread after the stream counts as recording.
+        QTRY_COMPARE_WITH_TIMEOUT(m_reports.last().result, 0, 15000);
+    }
+
+    // A device that refuses the stream is not asked again at every tick,
+    // only after its next login.
+    void refusedStreamWaitsForTheNextLogin()
+    {
+        recorder()->startWorker();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel), 15000);
+        QVERIFY(m_rig.devsim.ok({{"cmd", "streamStatus"}, {"device", "dvr"}, {"code", 208}}));
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder()->hasStream(m_rig.channel), 15000);
+        QVERIFY(entriesOf(ChannelId).last()->closed);
+        QTest::qWait(3 * LULocalRecordOperator::TickMs);
+        QVERIFY(!recorder()->hasStream(m_rig.channel));
+        recorder()->deviceOnline(&m_rig.device);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel), 15000);
     }
 
     void saveRoots_data()

@@ -6,6 +6,10 @@
 #include <openssl/rand.h>
 #include <openssl/x509.h>
 
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
 #include <memory>
 
 namespace {
@@ -60,5 +64,71 @@ DeviceCertificate DeviceCertificate::generate(const QString &commonName)
         return out;
     out.certificate = QSslCertificate(bioBytes(certBio.get()), QSsl::Pem);
     out.key = QSslKey(bioBytes(keyBio.get()), QSsl::Ec, QSsl::Pem);
+    return out;
+}
+
+// Device names come from the fleet file; only plain characters reach a
+// file name, the rest is written as hex.
+QString DeviceCertificate::pathOf(const QString &stateDir, const QString &deviceName,
+                                  const char *suffix)
+{
+    QString base;
+    for (const QChar c : deviceName) {
+        if (c.isLetterOrNumber() && c.unicode() < 128)
+            base += c;
+        else if (c == QLatin1Char('-') || c == QLatin1Char('_'))
+            base += c;
+        else
+            base += QStringLiteral("%%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    }
+    return QDir(stateDir).filePath(base + QLatin1String(suffix));
+}
+
+bool DeviceCertificate::write(const QString &stateDir, const QString &deviceName) const
+{
+    if (!QDir().mkpath(stateDir))
+        return false;
+    // The key first and owner-only, so that a certificate on disk always
+    // has its key beside it.
+    QSaveFile keyFile(pathOf(stateDir, deviceName, ".key"));
+    if (!keyFile.open(QIODevice::WriteOnly))
+        return false;
+    keyFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    keyFile.write(key.toPem());
+    if (!keyFile.commit())
+        return false;
+    QSaveFile certFile(pathOf(stateDir, deviceName, ".pem"));
+    if (!certFile.open(QIODevice::WriteOnly))
+        return false;
+    certFile.write(certificate.toPem());
+    return certFile.commit();
+}
+
+DeviceCertificate DeviceCertificate::kept(const QString &stateDir, const QString &deviceName,
+                                          const QString &commonName)
+{
+    if (stateDir.isEmpty())
+        return generate(commonName);
+    QFile keyFile(pathOf(stateDir, deviceName, ".key"));
+    QFile certFile(pathOf(stateDir, deviceName, ".pem"));
+    if (keyFile.open(QIODevice::ReadOnly) && certFile.open(QIODevice::ReadOnly)) {
+        DeviceCertificate out;
+        out.certificate = QSslCertificate(certFile.readAll(), QSsl::Pem);
+        out.key = QSslKey(keyFile.readAll(), QSsl::Ec, QSsl::Pem);
+        if (!out.isNull())
+            return out;
+        qDebug("devsim: %s: the kept identity is unreadable; a new one replaces it",
+               qPrintable(deviceName));
+    }
+    return renewed(stateDir, deviceName, commonName);
+}
+
+DeviceCertificate DeviceCertificate::renewed(const QString &stateDir, const QString &deviceName,
+                                             const QString &commonName)
+{
+    DeviceCertificate out = generate(commonName);
+    if (!stateDir.isEmpty() && !out.isNull() && !out.write(stateDir, deviceName))
+        qDebug("devsim: %s: cannot keep its identity in %s", qPrintable(deviceName),
+               qPrintable(stateDir));
     return out;
 }

@@ -12,5 +12,19 @@ struct DeviceCertificate
     QSslKey key;
 
     static DeviceCertificate generate(const QString &commonName);
+    // A device's identity across runs: with a state folder, the key and
+    // certificate kept there under the device's name (made and written on
+    // first use); without one, a new identity for every run.
+    static DeviceCertificate kept(const QString &stateDir, const QString &deviceName,
+                                  const QString &commonName);
+    // A new identity, written to the state folder when there is one, so
+    // that the next run keeps it too.
+    static DeviceCertificate renewed(const QString &stateDir, const QString &deviceName,
+                                     const QString &commonName);
     bool isNull() const { return certificate.isNull() || key.isNull(); }
+
+private:
+    static QString pathOf(const QString &stateDir, const QString &deviceName,
+                          const char *suffix);
+    bool write(const QString &stateDir, const QString &deviceName) const;
 };

@@ -22,6 +22,9 @@ struct UserConfig
 struct DeviceConfig
 {
     QString name;
+    // Where the device keeps its key and certificate across runs (the
+    // command line's --state-dir); empty: a new identity every run.
+    QString stateDir;
     QString profile = QStringLiteral("dvr"); // dvr, hybrid, nvr, mobile, camera
     int channels = 0;                        // 0: the profile's default
     int analogChannels = -1;                 // hybrid recorders; -1: the profile's rule

@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 
@@ -48,7 +49,12 @@ int main(int argc, char **argv)
     const QCommandLineOption logOption(QStringLiteral("log"),
                                        QStringLiteral("Also write debug lines to this file."),
                                        QStringLiteral("file"));
-    parser.addOptions({fleetOption, controlOption, searchOption, quietOption, logOption});
+    const QCommandLineOption stateOption(
+        QStringLiteral("state-dir"),
+        QStringLiteral("Keep each device's key and certificate in this folder across runs."),
+        QStringLiteral("dir"));
+    parser.addOptions({fleetOption, controlOption, searchOption, quietOption, logOption,
+                       stateOption});
     parser.process(app);
     g_quiet = parser.isSet(quietOption);
     if (parser.isSet(logOption)) {
@@ -78,6 +84,15 @@ int main(int argc, char **argv)
         fleet.controlPort = quint16(parser.value(controlOption).toUInt());
     if (parser.isSet(searchOption))
         fleet.searchPort = quint16(parser.value(searchOption).toUInt());
+    if (parser.isSet(stateOption)) {
+        const QString stateDir = parser.value(stateOption);
+        if (!QDir().mkpath(stateDir)) {
+            std::fprintf(stderr, "devsim: cannot make %s\n", qPrintable(stateDir));
+            return 2;
+        }
+        for (DeviceConfig &device : fleet.devices)
+            device.stateDir = stateDir;
+    }
 
     Simulator simulator(fleet);
     QObject::connect(&simulator, &Simulator::quitRequested, &app, &QCoreApplication::quit,

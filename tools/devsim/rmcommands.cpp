@@ -33,6 +33,21 @@ QJsonObject secondFamilyCommand(RmDevice *device, const QString &cmd, const QJso
         device->stop();
         return controlSuccess();
     }
+    if (cmd == QLatin1String("drop")) {
+        device->dropSessions();
+        return controlSuccess();
+    }
+    if (cmd == QLatin1String("recertify")) {
+        device->rekey();
+        return controlSuccess();
+    }
+    if (cmd == QLatin1String("reboot")) {
+        const int downMs = rebootDownMs(request);
+        if (downMs < 0)
+            return controlFailure(QStringLiteral("seconds must be 0 to 3600"));
+        device->reboot(downMs);
+        return controlSuccess();
+    }
     if (cmd == QLatin1String("start")) {
         QString error;
         return device->start(&error) ? controlSuccess() : controlFailure(error);

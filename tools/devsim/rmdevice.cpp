@@ -9,6 +9,7 @@
 
 #include <QJsonArray>
 #include <QTcpServer>
+#include <QTimer>
 
 namespace {
 
@@ -72,11 +73,14 @@ QString rmTextOfUs(qint64 us)
 RmDevice::RmDevice(const DeviceConfig &config, const QHostAddress &bind, QObject *parent)
     : QObject(parent), m_config(config), m_bind(bind)
 {
+    // A fixed port in the fleet file is kept, so that a restarted fleet
+    // comes back where its clients look for it.
+    m_port = m_config.port;
     if (m_config.channels > 0)
         m_channels = qMin(m_config.channels, 16);
     m_colours.resize(m_channels);
     m_lastPtz.fill(0, m_channels);
-    m_certificate = DeviceCertificate::generate(m_config.name);
+    m_certificate = DeviceCertificate::kept(m_config.stateDir, m_config.name, m_config.name);
     m_media = makeTestMediaSource(mediaConfigOf(m_config, m_channels, m_clock));
 }
 
@@ -97,10 +101,31 @@ bool RmDevice::start(QString *error)
     return true;
 }
 
+void RmDevice::rekey()
+{
+    m_certificate = DeviceCertificate::renewed(m_config.stateDir, m_config.name, m_config.name);
+}
+
+void RmDevice::reboot(int downMs)
+{
+    stop();
+    QTimer::singleShot(qMax(0, downMs), this, [this] {
+        QString error;
+        if (!start(&error))
+            qDebug("devsim: %s: not back after its reboot: %s", qPrintable(m_config.name),
+                   qPrintable(error));
+    });
+}
+
 void RmDevice::stop()
 {
     delete m_server;
     m_server = nullptr;
+    dropSessions();
+}
+
+void RmDevice::dropSessions()
+{
     for (const QPointer<RmSession> &s : m_sessions) {
         if (s)
             s->close();

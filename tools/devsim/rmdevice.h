@@ -37,6 +37,12 @@ public:
 
     bool start(QString *error);
     void stop();
+    void rekey();
+    // Closes every session; the device keeps listening.
+    void dropSessions();
+    // Closes every session and refuses connections for downMs, then
+    // listens again on the same port with the same identity.
+    void reboot(int downMs);
 
     QString name() const { return m_config.name; }
     const DeviceConfig &config() const { return m_config; }

@@ -70,7 +70,7 @@ SimDevice::SimDevice(const DeviceConfig &config, const QHostAddress &bind, QObje
     : QObject(parent), m_config(config), m_profile(DeviceProfile::forConfig(config)), m_bind(bind)
 {
     m_info = buildDeviceInfo(m_config, m_profile);
-    m_certificate = DeviceCertificate::generate(m_config.serial);
+    m_certificate = DeviceCertificate::kept(m_config.stateDir, m_config.name, m_config.serial);
     m_port = config.port;
     m_webPort = config.webPort;
     const int channels = m_profile.channels;
@@ -228,7 +228,20 @@ void SimDevice::stop()
 
 void SimDevice::rekey()
 {
-    m_certificate = DeviceCertificate::generate(m_config.serial);
+    m_certificate = DeviceCertificate::renewed(m_config.stateDir, m_config.name, m_config.serial);
+}
+
+void SimDevice::reboot(int downMs)
+{
+    stop();
+    // Powered off, the device answers nothing: its ports refuse every
+    // connection until it is back, with the same ports and identity.
+    QTimer::singleShot(qMax(0, downMs), this, [this] {
+        QString error;
+        if (!start(&error))
+            qDebug("devsim: %s: not back after its reboot: %s", qPrintable(m_config.name),
+                   qPrintable(error));
+    });
 }
 
 void SimDevice::addSession(DeviceSession *session)

@@ -72,6 +72,9 @@ public:
     const DeviceCertificate &certificate() const { return m_certificate; }
     bool tlsRequired() const { return m_config.tlsRequired; }
     void rekey();
+    // Closes every session and refuses connections for downMs, then
+    // listens again on the same ports with the same identity.
+    void reboot(int downMs);
 
     // Login: 0 or the refusal code (103, 104, 110).
     quint32 checkLogin(const QString &user, const QByteArray &serverNonce,

@@ -191,8 +191,15 @@ QJsonObject Simulator::command(const QJsonObject &request)
         d->setFrozen(request.value(QStringLiteral("on")).toBool(true));
         return controlSuccess();
     }
-    if (cmd == QLatin1String("rekey")) {
+    if (cmd == QLatin1String("rekey") || cmd == QLatin1String("recertify")) {
         d->rekey();
+        return controlSuccess();
+    }
+    if (cmd == QLatin1String("reboot")) {
+        const int downMs = rebootDownMs(request);
+        if (downMs < 0)
+            return controlFailure(QStringLiteral("seconds must be 0 to 3600"));
+        d->reboot(downMs);
         return controlSuccess();
     }
     if (cmd == QLatin1String("notice")) {

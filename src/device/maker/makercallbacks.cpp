@@ -109,8 +109,8 @@ int onRecordPlayFrame(const void *data, int length, void *user)
 void onPreviewStatus(int code, void *user)
 {
     if (auto *handle = static_cast<PlayHandle *>(user)) {
-        handle->target.post([code](QObject *, qintptr) -> QEvent * {
-            return new (std::nothrow) QPreviewStatus(PreviewStatusEventType, code);
+        handle->target.post([code](QObject *, qintptr value) -> QEvent * {
+            return new (std::nothrow) QPreviewStatus(PreviewStatusEventType, code, value);
         });
     }
 }

@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <csignal>
@@ -34,6 +35,7 @@ bool DevsimFixture::start(const QJsonObject &fleet, int timeoutMs)
 {
     stop();
     m_error.clear();
+    m_fleet = fleet;
     const QString fleetFile = m_dir.filePath(QStringLiteral("fleet.json"));
     QFile f(fleetFile);
     if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(fleet).toJson()) < 0) {
@@ -46,6 +48,8 @@ bool DevsimFixture::start(const QJsonObject &fleet, int timeoutMs)
                         m_dir.filePath(QStringLiteral("devsim.log"))};
     if (qEnvironmentVariableIsEmpty("OCELLUS_DEVSIM_VERBOSE"))
         args << QStringLiteral("--quiet");
+    if (!m_stateDir.isEmpty())
+        args << QStringLiteral("--state-dir") << m_stateDir;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // A test that dies without cleaning up takes its emulator along.
     m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
@@ -89,6 +93,25 @@ void DevsimFixture::stop()
         m_process.waitForFinished(3000);
     }
     m_control.abort();
+}
+
+bool DevsimFixture::killAndRestart(int timeoutMs)
+{
+    QJsonObject fleet = m_fleet;
+    QJsonArray devices;
+    for (const QJsonValue &v : fleet.value(QStringLiteral("devices")).toArray()) {
+        QJsonObject d = v.toObject();
+        const QJsonObject bound = deviceEntry(d.value(QStringLiteral("name")).toString());
+        d.insert(QStringLiteral("port"), bound.value(QStringLiteral("port")));
+        if (bound.contains(QStringLiteral("webPort")))
+            d.insert(QStringLiteral("webPort"), bound.value(QStringLiteral("webPort")));
+        devices.append(d);
+    }
+    fleet.insert(QStringLiteral("devices"), devices);
+    m_process.kill();
+    m_process.waitForFinished(3000);
+    m_control.abort();
+    return start(fleet, timeoutMs);
 }
 
 QString DevsimFixture::logText() const

@@ -18,6 +18,12 @@ public:
     // Writes the fleet file and starts the emulator; false with error().
     bool start(const QJsonObject &fleet, int timeoutMs = 15000);
     void stop();
+    // Ends the emulator without its "quit" (a power cut) and starts the same
+    // fleet again on the ports it had bound, as a rebooted fleet comes back.
+    bool killAndRestart(int timeoutMs = 15000);
+    // Devices keep their key and certificate in this folder across starts
+    // (--state-dir); empty: a new identity at every start.
+    void setStateDir(const QString &dir) { m_stateDir = dir; }
     bool isRunning() const;
     QString error() const { return m_error; }
     // What the emulator printed of the ports it bound.
@@ -50,6 +56,8 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QJsonObject m_fleet;
+    QString m_stateDir;
     QProcess m_process;
     QTcpSocket m_control;
     QJsonObject m_bound;

@@ -1,0 +1,290 @@
+// A wall that heals itself, with real connection objects, the message
+// distributor and the emulator: the windows of a device whose connection is
+// lost go, and play again in their own windows after the device's next
+// login; a window the operator closed stays closed; a stream that ends while
+// its device stays online waits for the next login too. Both families.
+
+#include "gridharness.h"
+
+#include "distributor/devmsgdistributor.h"
+#include "liveview/mainviewstatus.h"
+
+#include "core/languagetable.h"
+#include "device/deviceevents.h"
+#include "support/dbfixture.h"
+#include "support/testhome.h"
+
+#include "support/secondfixture.h"
+
+#include <QTemporaryDir>
+
+using namespace grid;
+
+namespace {
+
+quint64 presented(PreviewVideoFrame *frame)
+{
+    const auto state = frame->pane()->surface()->boundState();
+    return state ? state->presented.load() : 0;
+}
+
+// A device of the emulator as the client keeps it: the connection object
+// logs in by itself and follows the device, the group tree shows it.
+struct WallDevice
+{
+    WallDevice(LUGroup *group, const QString &name, quint16 port, int family, qint64 id,
+               int channels)
+    {
+        device.ID = id;
+        device.Name = name;
+        device.Address = QStringLiteral("127.0.0.1");
+        device.Port = port;
+        device.User = QStringLiteral("admin");
+        device.Password = FleetPassword;
+        device.FactoryType = family;
+        grantDeviceRights(device);
+        groupDevice = new LUGroupDevice(nullptr);
+        groupDevice->ID = id * 10;
+        groupDevice->Name = name;
+        groupDevice->setDevice(&device);
+        for (int n = 0; n < channels; ++n) {
+            auto *channel = new LUGroupChannel(QStringLiteral("%1-%2").arg(name).arg(n),
+                                               quint16(n), groupDevice->ID, quint16(n),
+                                               groupDevice);
+            channel->ID = id * 1000 + n;
+            channel->StreamType = 1;
+            channel->realDevice = &device;
+            groupDevice->channels().append(channel);
+        }
+        group->insertGroupDevice(int(group->groupDevices().size()), groupDevice);
+        device.login();
+    }
+    ~WallDevice() { device.logout(); }
+    LUGroupChannel *channel(int n) { return groupDevice->channels().at(n); }
+    int channelCount() const { return int(groupDevice->channels().size()); }
+
+    LUDevice device;
+    LUGroupDevice *groupDevice = nullptr;
+};
+
+} // namespace
+
+class TestLiveViewRecovery : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void wallComesBackAfterALoss_data();
+    void wallComesBackAfterALoss();
+    void endedStreamWaitsForTheNextLogin_data();
+    void endedStreamWaitsForTheNextLogin();
+
+private:
+    WallDevice *deviceNamed(const QString &name);
+    // Opens every channel of the device in the grid and waits until each
+    // window shows pictures.
+    bool openWall(ShownGrid &grid, WallDevice *wall);
+    // Every window but the skipped one shows its own channel and new
+    // pictures since `since`.
+    bool playsAgain(ShownGrid &grid, WallDevice *wall, const QList<quint64> &since, int skipped);
+    bool allGone(ShownGrid &grid, WallDevice *wall);
+    bool fault(const QString &device, const QString &kind);
+
+    QTemporaryDir m_state;
+    DevsimFixture m_devsim;
+    LUGroupsModel *m_groups = nullptr;
+    LUGroup *m_group = nullptr;
+    DevMsgDistributor *m_distributor = nullptr;
+    std::unique_ptr<WallDevice> m_nvr;
+    std::unique_ptr<WallDevice> m_rm;
+};
+
+WallDevice *TestLiveViewRecovery::deviceNamed(const QString &name)
+{
+    return name == QLatin1String("nvr") ? m_nvr.get() : m_rm.get();
+}
+
+void TestLiveViewRecovery::initTestCase()
+{
+    ClientDb::setUp();
+    QVERIFY(m_state.isValid());
+    // A kill and a restart of the emulator plays a reboot: the devices keep
+    // their certificates, so the pinned ones still match.
+    m_devsim.setStateDir(m_state.path());
+    const QJsonArray users{QJsonObject{{"name", "admin"}, {"password", FleetPassword}}};
+    const QString error = startFleet(
+        &m_devsim,
+        {DevsimFixture::device("nvr", "nvr", {}, {}, {{"users", users}, {"channels", 16}}),
+         secondFamilyDevice(QStringLiteral("rm"), 4)});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    m_groups = startModels(this);
+    m_group = m_groups->addGroup(QStringLiteral("wall"));
+    m_distributor = new DevMsgDistributor(this);
+    m_distributor->listenTo(DeviceEvents::instance());
+    m_nvr = std::make_unique<WallDevice>(m_group, QStringLiteral("nvr"), m_devsim.port("nvr"), 0,
+                                         1, 16);
+    m_rm = std::make_unique<WallDevice>(m_group, QStringLiteral("rm"), m_devsim.port("rm"), 1, 2,
+                                        4);
+}
+
+void TestLiveViewRecovery::cleanupTestCase()
+{
+    m_nvr.reset();
+    m_rm.reset();
+    Service::setCurUser(nullptr);
+    DevCleanup();
+}
+
+void TestLiveViewRecovery::init()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(m_nvr->device.getLoginState(), int(LUDevice::Online), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_rm->device.getLoginState(), int(LUDevice::Online), 30000);
+}
+
+void TestLiveViewRecovery::cleanup()
+{
+    closeToasts();
+}
+
+bool TestLiveViewRecovery::openWall(ShownGrid &grid, WallDevice *wall)
+{
+    grid.screen.openDeviceRequest(wall->groupDevice, QModelIndex());
+    for (int n = 0; n < wall->channelCount(); ++n) {
+        if (grid.frame(n)->channel() != wall->channel(n))
+            return false;
+    }
+    return QTest::qWaitFor(
+        [&] {
+            for (int n = 0; n < wall->channelCount(); ++n)
+                if (presented(grid.frame(n)) == 0)
+                    return false;
+            return true;
+        },
+        30000);
+}
+
+bool TestLiveViewRecovery::playsAgain(ShownGrid &grid, WallDevice *wall,
+                                      const QList<quint64> &since, int skipped)
+{
+    for (int n = 0; n < wall->channelCount(); ++n) {
+        if (n == skipped)
+            continue;
+        PreviewVideoFrame *frame = grid.frame(n);
+        if (frame->channel() != wall->channel(n) || presented(frame) <= since.value(n))
+            return false;
+    }
+    return true;
+}
+
+bool TestLiveViewRecovery::allGone(ShownGrid &grid, WallDevice *wall)
+{
+    for (int n = 0; n < wall->channelCount(); ++n)
+        if (grid.frame(n)->channel())
+            return false;
+    return true;
+}
+
+bool TestLiveViewRecovery::fault(const QString &device, const QString &kind)
+{
+    if (kind == QLatin1String("kill and restart"))
+        return m_devsim.killAndRestart();
+    if (kind == QLatin1String("reboot"))
+        return m_devsim.ok({{"cmd", "reboot"}, {"device", device}, {"seconds", 2}});
+    return m_devsim.ok({{"cmd", kind}, {"device", device}});
+}
+
+void TestLiveViewRecovery::wallComesBackAfterALoss_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("kind");
+    for (const char *kind : {"reboot", "stop", "drop", "kill and restart"}) {
+        QTest::addRow("16 windows, %s", kind) << QStringLiteral("nvr") << QString::fromLatin1(kind);
+        QTest::addRow("second family, %s", kind) << QStringLiteral("rm") << QString::fromLatin1(kind);
+    }
+}
+
+void TestLiveViewRecovery::wallComesBackAfterALoss()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, kind);
+    WallDevice *wall = deviceNamed(device);
+    ShownGrid grid(SixteenWindows);
+    QVERIFY(openWall(grid, wall));
+    // The operator closes the last window: it must stay closed.
+    const int closed = wall->channelCount() - 1;
+    grid.screen.setSelectedVideo(grid.frame(closed));
+    grid.screen.stopCurPreview();
+    QVERIFY(!grid.frame(closed)->channel());
+
+    QVERIFY(fault(device, kind));
+    // No window keeps a picture of a device that went away.
+    QTRY_VERIFY_WITH_TIMEOUT(allGone(grid, wall), 20000);
+    QList<quint64> since;
+    for (int n = 0; n < wall->channelCount(); ++n)
+        since << presented(grid.frame(n));
+    if (kind == QLatin1String("stop"))
+        QVERIFY(m_devsim.ok({{"cmd", "start"}, {"device", device}}));
+
+    QTRY_COMPARE_WITH_TIMEOUT(wall->device.getLoginState(), int(LUDevice::Online), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(playsAgain(grid, wall, since, closed), 30000);
+    QVERIFY(!grid.frame(closed)->channel());
+    QVERIFY(!getPreviewVideo(wall->channel(closed)));
+    QVERIFY(grid.screen.waitingChannels().isEmpty());
+}
+
+void TestLiveViewRecovery::endedStreamWaitsForTheNextLogin_data()
+{
+    QTest::addColumn<QJsonObject>("command");
+    QTest::addColumn<int>("text");
+    QTest::newRow("cut") << QJsonObject{{"cmd", "mediaCut"}, {"kind", "live"}} << 2185;
+    QTest::newRow("ended, 306") << QJsonObject{{"cmd", "streamStatus"}, {"code", 306}} << 2183;
+    QTest::newRow("refused, 208") << QJsonObject{{"cmd", "streamStatus"}, {"code", 208}} << 2184;
+    QTest::newRow("broken, 308") << QJsonObject{{"cmd", "streamStatus"}, {"code", 308}} << 2185;
+    // The connection stays and the device sends nothing more: no window
+    // keeps its last picture as if it were live.
+    QTest::newRow("held") << QJsonObject{{"cmd", "mediaFault"}, {"kind", "live"}, {"hold", true}}
+                          << 2185;
+}
+
+void TestLiveViewRecovery::endedStreamWaitsForTheNextLogin()
+{
+    QFETCH(QJsonObject, command);
+    QFETCH(int, text);
+    ShownGrid grid(FourWindows);
+    WallDevice *wall = m_nvr.get();
+    grid.screen.openChannels({wall->channel(0), wall->channel(1)});
+    QTRY_VERIFY_WITH_TIMEOUT(presented(grid.frame(0)) > 0 && presented(grid.frame(1)) > 0, 30000);
+
+    command.insert(QStringLiteral("device"), QStringLiteral("nvr"));
+    QVERIFY(m_devsim.ok(command));
+    QTRY_VERIFY_WITH_TIMEOUT(!grid.frame(0)->channel() && !grid.frame(1)->channel(), 20000);
+    QTRY_VERIFY(toasted(text));
+    QCOMPARE(wall->device.getLoginState(), int(LUDevice::Online));
+    const QHash<qint64, int> waiting{{wall->channel(0)->ID, 0}, {wall->channel(1)->ID, 1}};
+    QCOMPARE(grid.screen.waitingChannels(), waiting);
+    // Ended now, the client would open them again in their windows.
+    MainviewStatus saved;
+    grid.screen.getStatus(saved);
+    QCOMPARE(saved.streams.size(), 2);
+    for (int n = 0; n < 2; ++n) {
+        QCOMPARE(saved.streams[n].groupChannelID, wall->channel(n)->ID);
+        QCOMPARE(saved.streams[n].videoIndex, n);
+    }
+
+    // The next login brings them back, each in its window.
+    const QList<quint64> since{presented(grid.frame(0)), presented(grid.frame(1))};
+    QVERIFY(m_devsim.ok({{"cmd", "mediaClear"}, {"device", "nvr"}}));
+    QVERIFY(m_devsim.ok({{"cmd", "drop"}, {"device", "nvr"}}));
+    QTRY_VERIFY_WITH_TIMEOUT(grid.frame(0)->channel() == wall->channel(0)
+                                 && grid.frame(1)->channel() == wall->channel(1)
+                                 && presented(grid.frame(0)) > since[0]
+                                 && presented(grid.frame(1)) > since[1],
+                             30000);
+    QVERIFY(grid.screen.waitingChannels().isEmpty());
+}
+
+OCELLUS_TEST_MAIN(TestLiveViewRecovery)
+#include "tst_liveviewrecovery.moc"
