@@ -531,7 +531,7 @@ void Model_Alarms::showAlarmPopup(LUGroupChannel *channel, LUAlarmConfig *config
     state->popupTimer->start(minutesInterval(config->TriggerPopupTime));
 }
 
-void Model_Alarms::releasePopup(ALARM_PROCESS_S *state)
+void Model_Alarms::releasePopup(ALARM_PROCESS_S *state, bool now)
 {
     Dialog_Base *window = state->popupWindow;
     if (!window)
@@ -540,7 +540,10 @@ void Model_Alarms::releasePopup(ALARM_PROCESS_S *state)
     disconnect(window, nullptr, this, nullptr);
     if (std::exchange(state->popupCounted, false))
         --m_popupCount;
-    window->close();
+    if (now)
+        delete window; // its video stops here, not at a later event loop turn
+    else
+        window->close();
 }
 
 void Model_Alarms::popupDestroyed(QObject *window)
@@ -584,7 +587,9 @@ void Model_Alarms::endLinkage(LUGroupChannel *channel, ALARM_PROCESS_S *&state)
     if (!state)
         return;
     delete std::exchange(state->popupTimer, nullptr);
-    releasePopup(state);
+    // A stop comes from outside the window and may be the client's last
+    // act, so the window goes at once.
+    releasePopup(state, true);
     endRecord(channel, state);
     delete std::exchange(state, nullptr);
 }

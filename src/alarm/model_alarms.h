@@ -145,8 +145,9 @@ private:
     void stopRecordFile(LUGroupChannel *channel, PlayHandle *stream);
     bool captureToFile(LUGroupChannel *channel, const QString &path);
     void endRecord(LUGroupChannel *channel, ALARM_PROCESS_S *state);
-    // Takes the popup from the state, counts it closed and closes it.
-    void releasePopup(ALARM_PROCESS_S *state);
+    // Takes the popup from the state, counts it closed and closes it, or
+    // deletes it now.
+    void releasePopup(ALARM_PROCESS_S *state, bool now = false);
     void popupDestroyed(QObject *window);
     void endLinkage(LUGroupChannel *channel, ALARM_PROCESS_S *&state);
     template <typename Pred> void stopLinkagesWhere(Pred pred);
