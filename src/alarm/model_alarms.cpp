@@ -1,18 +1,48 @@
 #include "model_alarms.h"
 
 #include "core/languagetable.h"
+#include "data/dataservices.h"
+#include "data/lualarmconfig.h"
+#include "data/lualarmconfigmodelmng.h"
+#include "data/luclock.h"
+#include "data/lucuruserright.h"
 #include "data/lugroup.h"
 #include "data/lugroupchannel.h"
 #include "data/lugroupdevice.h"
+#include "data/lugroupsmodel.h"
 #include "data/lulog.h"
+#include "device/deviceblocks.h"
+#include "device/devicefacade.h"
+#include "device/devicerequests.h"
+#include "device/ludevice.h"
+#include "localrecord/filesearch.h"
+#include "mediaui/videopopup.h"
+#include "widgets/dialog_base.h"
+#include "widgets/model_msghelper.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QSaveFile>
+#include <QScreen>
 #include <QStandardItemModel>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstring>
 
 namespace {
 
 // Numbers the alarms of the run; an invalid alarm gives its number back.
 quint64 s_sequence = 0;
+
+constexpr int ToastMs = 3000;
+constexpr int CaptureFailedText = 341;
+constexpr int RecordStartFailedText = 342;
+constexpr int RecordStopFailedText = 343;
+constexpr int PopupTitleText = 344;
+constexpr int MinuteMs = 60000;
+constexpr int TimerSlackMs = 5;
 
 struct KindTexts
 {
@@ -52,6 +82,55 @@ QStandardItem *fileCell(const QString &path, int emptyTextId, bool colourRole)
     return item;
 }
 
+void toast(int textId)
+{
+    if (Model_MsgHelper *toasts = Service::getMsgHelper())
+        toasts->showMessage(languageText(textId), 0, ToastMs);
+}
+
+// The device whose session carries the channel's streams and pictures.
+LUDevice *carrierOf(const LUGroupChannel *channel)
+{
+    return channel ? channel->realDevice.data() : nullptr;
+}
+
+QLUFactory *sessionOf(const LUGroupChannel *channel)
+{
+    const LUDevice *device = carrierOf(channel);
+    return device ? device->getSession() : nullptr;
+}
+
+// A timer interval of a number of minutes, on the clock tests can speed up.
+int minutesInterval(int minutes)
+{
+    return LUClock::instance()->timerInterval(qint64(minutes) * MinuteMs + TimerSlackMs);
+}
+
+// Copies a path into a fixed field; false, leaving the field zero, when it
+// does not fit whole: a cut path would name another file.
+bool putPath(char *field, int size, const QString &path)
+{
+    const QByteArray bytes = path.toUtf8();
+    std::memset(field, 0, size_t(size));
+    if (bytes.isEmpty() || bytes.size() > size - 1)
+        return false;
+    std::memcpy(field, bytes.constData(), size_t(bytes.size()));
+    return true;
+}
+
+// The device writes its picture as it sends it (PNG); an alarm capture is a
+// JPEG, so it is encoded again in place, never leaving half a file.
+bool reencodeJpeg(const QString &path)
+{
+    QImage image(path);
+    if (image.isNull())
+        return false;
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "JPG"))
+        return false;
+    return out.commit();
+}
+
 } // namespace
 
 Model_Alarm::Model_Alarm(LUGroupDevice *groupDevice, int channelNo, int kind_, int status,
@@ -71,11 +150,12 @@ Model_Alarm::Model_Alarm(LUGroupDevice *groupDevice, int channelNo, int kind_, i
     if (LUGroup *group = groupDevice->group())
         groupName = group->Name;
     channelName = channel->Name;
-    state = status;
-    if (status == 1)
-        stateText = languageText(texts->start);
-    else if (status == 0)
-        stateText = languageText(texts->end);
+    if (status == 1 || status == 0) {
+        state = status;
+        stateText = languageText(status == 1 ? texts->start : texts->end);
+    } else {
+        state = -1; // neither start nor end: lists, never links
+    }
     LogNodeIds ids;
     ids.groupId = groupDevice->GroupID;
     ids.groupDeviceId = groupDevice->ID;
@@ -103,13 +183,18 @@ QList<QStandardItem *> Model_Alarm::tableRow()
             fileCell(recordPath, 334, true)};
 }
 
-// Linkage processes (linked records, popup windows, their timers) come with
-// the alarm configuration; until then no channel has one running, so the
-// stop calls have nothing to end.
+// --- The list --------------------------------------------------------------
 
 Model_Alarms::Model_Alarms(QObject *parent) : QObject(parent), m_table(new QStandardItemModel(this))
 {
+    connect(this, &Model_Alarms::processAlarmCaptureSignal, this,
+            &Model_Alarms::processAlarmCapture);
     rebuildTable();
+}
+
+Model_Alarms::~Model_Alarms()
+{
+    stopAllAlarmProcesses();
 }
 
 void Model_Alarms::addAlarm(LUGroupDevice *groupDevice, int channelNo, int kind, int status)
@@ -123,11 +208,48 @@ void Model_Alarms::addAlarm(LUGroupDevice *groupDevice, int channelNo, int kind,
     if (m_table->rowCount() >= MaxAlarms)
         m_table->removeRow(m_table->rowCount() - 1);
     if (m_alarms.size() >= MaxAlarms)
-        m_alarms.removeFirst(); // still owned by the model, as a row may point at it
+        dropAlarm(m_alarms.takeFirst());
+
+    LUGroupsModel *groups = Service::getGroupsModel();
+    LUGroupChannel *channel =
+        groups ? groups->findChannel(alarm->groupName, alarm->deviceName, alarm->channelName)
+               : nullptr;
+    if (!channel) {
+        dropAlarm(alarm);
+        return;
+    }
+    alarm->channel = channel;
+    const int marker = channel->alarmStrategyChanged;
+    LUAlarmConfig *config = nullptr;
+    if (alarm->state == 1 && channel->alarmStrategyID != -1)
+        config = linkage(channel, alarm, marker);
+    if (marker != 0)
+        channel->alarmStrategyChanged = 0;
     m_alarms.append(alarm);
-    if (m_shown.contains(alarm->kind))
+    if (m_shown.contains(alarm->kind)) {
         m_table->insertRow(0, alarm->tableRow());
-    emit sendAlarmInfoForEmap(alarm, alarm->channel);
+        playAlarmSound(config, alarm);
+    }
+    emit sendAlarmInfoForEmap(alarm, channel);
+}
+
+// An alarm that leaves the list goes for good; a row that still points at it
+// goes first.
+void Model_Alarms::dropAlarm(Model_Alarm *alarm)
+{
+    for (int row = m_table->rowCount() - 1; row >= 0; --row) {
+        if (m_table->index(row, 0).data(AlarmRole).value<void *>() == alarm) {
+            m_table->removeRow(row);
+            break;
+        }
+    }
+    delete alarm;
+}
+
+void Model_Alarms::playAlarmSound(const LUAlarmConfig *config, const Model_Alarm *alarm)
+{
+    if (config && config->TriggerSound && alarm->state == 1)
+        emit alarmSoundRequest(alarm->kind);
 }
 
 void Model_Alarms::setShownAlarmTypes(const QVector<int> &kinds)
@@ -160,21 +282,358 @@ void Model_Alarms::clearAll()
     emit clearAllAlarmForEmap();
 }
 
+// --- Linkage ---------------------------------------------------------------
+
+void Model_Alarms::setMainWindow(QWidget *window)
+{
+    m_mainWindow = window;
+}
+
+LUAlarmConfig *Model_Alarms::linkage(LUGroupChannel *channel, Model_Alarm *alarm, int marker)
+{
+    LUAlarmConfigModelMng *manager = LUAlarmConfigModelMng::instance();
+    const auto ofKind = [alarm](const QList<LUAlarmConfig *> &configs) -> LUAlarmConfig * {
+        for (LUAlarmConfig *config : configs) {
+            if (config && config->AlarmType == alarm->kind)
+                return config;
+        }
+        return nullptr;
+    };
+    ALARM_PROCESS_S *state = m_linkages.value(channel);
+    LUAlarmConfig *config = nullptr;
+    if (!state) {
+        const QList<LUAlarmConfig *> configs =
+            manager ? manager->channelConfigs(channel) : QList<LUAlarmConfig *>();
+        config = ofKind(configs);
+        if (config && (config->TriggerCapture || config->TriggerRecord || config->TriggerPopup)) {
+            state = new ALARM_PROCESS_S;
+            state->configs = configs;
+            m_linkages.insert(channel, state);
+        }
+    } else {
+        if (marker == 1 && manager)
+            state->configs = manager->channelConfigs(channel);
+        config = ofKind(state->configs);
+    }
+    if (!config || !state)
+        return config;
+
+    if (config->TriggerRecord)
+        startAlarmRecord(channel, config, state, alarm);
+    else
+        alarm->recordPath.clear();
+    if (config->TriggerCapture) {
+        if (state->busy == 0) {
+            state->capturePath = alarmCapturePath(channel);
+            emit processAlarmCaptureSignal(channel, state);
+        }
+        alarm->capturePath = state->capturePath;
+    } else {
+        alarm->capturePath.clear();
+    }
+    if (config->TriggerPopup)
+        showAlarmPopup(channel, config, state, alarm);
+    return config;
+}
+
+QString Model_Alarms::alarmCapturePath(LUGroupChannel *channel)
+{
+    const QString path = FileSearch::capturePathNow(channel, FileSearch::AlarmCapture);
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return QString();
+    return path.left(dot) + QStringLiteral(".jpg");
+}
+
+void Model_Alarms::processAlarmCapture(LUGroupChannel *channel, ALARM_PROCESS_S *state)
+{
+    if (!channel || !state)
+        return;
+    state->busy = 1;
+    const bool taken = captureToFile(channel, state->capturePath);
+    state->busy = 0;
+    // A failed picture names no file: the row shows that none was taken.
+    if (!taken)
+        state->capturePath.clear();
+}
+
+bool Model_Alarms::captureToFile(LUGroupChannel *channel, const QString &path)
+{
+    CaptureRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.channel = channel->NO;
+    request.quality = 8;
+    request.width_code = 2;
+    request.height_code = 2;
+    bool taken = putPath(request.path, int(sizeof request.path), path) &&
+                 DevCapture(sessionOf(channel), &request, 0, 0) == 0;
+    if (taken && !reencodeJpeg(path)) {
+        QFile::remove(path);
+        taken = false;
+    }
+    if (!taken) {
+        if (Model_MsgHelper *toasts = Service::getMsgHelper())
+            toasts->showMessage(languageText(CaptureFailedText));
+    }
+    return taken;
+}
+
+void Model_Alarms::startAlarmRecord(LUGroupChannel *channel, LUAlarmConfig *config,
+                                    ALARM_PROCESS_S *state, Model_Alarm *alarm)
+{
+    if (!channel || !config || !state || !alarm)
+        return;
+    if (!state->recordPath.isEmpty()) {
+        // A record runs: this alarm shares its file and pushes its end back.
+        alarm->recordPath = state->recordPath;
+        state->recordTimer->start(minutesInterval(config->TriggerRecordTime));
+        return;
+    }
+    if (!state->recordStream) {
+        PlayHandle *stream = startRecordPreview(channel);
+        if (!stream)
+            return;
+        state->recordStream = stream;
+        state->recordPath = startRecordFile(channel, stream);
+        if (!state->recordPath.isEmpty())
+            state->recordWriting.hold(state->recordPath);
+    }
+    if (!state->recordTimer) {
+        state->recordTimer = new QTimer;
+        state->recordTimer->setSingleShot(true);
+        connect(state->recordTimer, &QTimer::timeout, this, &Model_Alarms::stopRecord);
+    }
+    state->recordTimer->start(minutesInterval(config->TriggerRecordTime));
+    alarm->recordPath = state->recordPath;
+}
+
+PlayHandle *Model_Alarms::startRecordPreview(LUGroupChannel *channel)
+{
+    LUDevice *device = carrierOf(channel);
+    if (!device)
+        return nullptr;
+    int streamType = 0;
+    int buffering = 3;
+    if (device->deviceType == 3 || DevInfo::hybridNibble(device->devInfo) != 0) {
+        const bool main = !device->hasChannelRecords() ||
+                          (device->channelCapability(channel->NO) & LUDevice::HasMainStream);
+        streamType = main ? 0 : 1;
+        buffering = main ? 7 : 8;
+    }
+    const PreviewRequest request{channel->NO, streamType, 0, 1, qintptr(this), this, buffering};
+    const PreviewWindow window{nullptr, 0, 0, 0};
+    return DevStartPreview(device->getSession(), &request, &window);
+}
+
+QString Model_Alarms::startRecordFile(LUGroupChannel *channel, PlayHandle *stream)
+{
+    const QString path = FileSearch::recordFilePathNow(channel, FileSearch::AlarmRecord);
+    LocalRecordRequest request;
+    std::memset(&request, 0, sizeof request);
+    const bool named =
+        putPath(request.recordPath, int(sizeof request.recordPath), path) &&
+        (putPath(request.picturePath, int(sizeof request.picturePath),
+                 FileSearch::snapshotPathOfRecord(path)) ||
+         FileSearch::snapshotPathOfRecord(path).isEmpty());
+    if (!named ||
+        DevStartLocalRecordFile(sessionOf(channel), stream->playerInstance, &request) != 0) {
+        toast(RecordStartFailedText);
+        return QString();
+    }
+    return path;
+}
+
+void Model_Alarms::stopRecordFile(LUGroupChannel *channel, PlayHandle *stream)
+{
+    if (!stream)
+        return;
+    qint64 firstUs = 0;
+    qint64 lastUs = 0;
+    if (DevStopLocalRecord(sessionOf(channel), stream->playerInstance, &firstUs, &lastUs, 0, 0) != 0)
+        toast(RecordStopFailedText);
+}
+
+void Model_Alarms::endRecord(LUGroupChannel *channel, ALARM_PROCESS_S *state)
+{
+    delete std::exchange(state->recordTimer, nullptr);
+    if (PlayHandle *stream = std::exchange(state->recordStream, nullptr)) {
+        if (!state->recordPath.isEmpty())
+            stopRecordFile(channel, stream);
+        DevStopPreview(sessionOf(channel), stream);
+    }
+    state->recordPath.clear();
+    state->recordWriting.release();
+}
+
+void Model_Alarms::stopRecord()
+{
+    for (auto it = m_linkages.cbegin(); it != m_linkages.cend(); ++it) {
+        if (it.value()->recordTimer == sender()) {
+            endRecord(it.key(), it.value());
+            return;
+        }
+    }
+}
+
+QRect Model_Alarms::popupScreen() const
+{
+    if (!m_mainWindow)
+        return QRect();
+    QScreen *screen = m_mainWindow->screen();
+    return screen ? screen->geometry() : QRect();
+}
+
+void Model_Alarms::showAlarmPopup(LUGroupChannel *channel, LUAlarmConfig *config,
+                                  ALARM_PROCESS_S *state, Model_Alarm *alarm)
+{
+    if (!channel || !config || !state || !alarm || m_popupCount >= MaxPopups)
+        return;
+    // The popup shows live video: only to a user who may watch the channel.
+    const LUCurUserRight *rights = Service::getCurUserRight();
+    if (!rights || !rights->canLiveView(channel->ID))
+        return;
+    if (!state->popupWindow) {
+        QWidget *content = VideoPopup::create(channel);
+        if (!content)
+            return;
+        const LUDevice *device = channel->isVirtual ? channel->realDevice.data()
+                                                    : channel->ownerDevice();
+        const QString title = device ? QStringLiteral("%1(%2_%3)")
+                                           .arg(languageText(PopupTitleText), device->Name)
+                                           .arg(int(channel->NO) + 1)
+                                     : languageText(PopupTitleText);
+        auto *window = new Dialog_Base(content, title);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        // Placed by its real size, title bar and frame included.
+        window->adjustSize();
+        connect(window, &Dialog_Base::sendCloseReq, this, &Model_Alarms::onClosePopupWindow);
+        // A window closed some other way (its system menu, the desktop
+        // going) still counts closed, once.
+        connect(window, &QObject::destroyed, this, &Model_Alarms::popupDestroyed);
+        state->popupWindow = window;
+    }
+    Dialog_Base *window = state->popupWindow;
+    window->activateWindow();
+    const QRect screen = popupScreen();
+    if (!screen.isNull()) {
+        if (!window->isVisible() && !state->popupCounted) {
+            state->popupCounted = true;
+            ++m_popupCount;
+        }
+        window->setGeometry(m_placement.place(screen, window->rect().size(), m_popupCount));
+        window->show();
+    }
+    if (!state->popupTimer) {
+        state->popupTimer = new QTimer;
+        state->popupTimer->setSingleShot(true);
+        connect(state->popupTimer, &QTimer::timeout, this, &Model_Alarms::onTimeoutPopup);
+    }
+    state->popupTimer->start(minutesInterval(config->TriggerPopupTime));
+}
+
+void Model_Alarms::releasePopup(ALARM_PROCESS_S *state, bool now)
+{
+    Dialog_Base *window = state->popupWindow;
+    if (!window)
+        return;
+    state->popupWindow = nullptr;
+    disconnect(window, nullptr, this, nullptr);
+    if (std::exchange(state->popupCounted, false))
+        --m_popupCount;
+    if (now)
+        delete window; // its video stops here, not at a later event loop turn
+    else
+        window->close();
+}
+
+void Model_Alarms::popupDestroyed(QObject *window)
+{
+    for (ALARM_PROCESS_S *state : std::as_const(m_linkages)) {
+        if (state->popupWindow == window) {
+            state->popupWindow = nullptr;
+            if (state->popupTimer)
+                state->popupTimer->stop();
+            if (std::exchange(state->popupCounted, false))
+                --m_popupCount;
+            return;
+        }
+    }
+}
+
+void Model_Alarms::onTimeoutPopup()
+{
+    for (ALARM_PROCESS_S *state : std::as_const(m_linkages)) {
+        if (state->popupTimer == sender()) {
+            releasePopup(state);
+            return;
+        }
+    }
+}
+
+void Model_Alarms::onClosePopupWindow()
+{
+    for (ALARM_PROCESS_S *state : std::as_const(m_linkages)) {
+        if (state->popupWindow && state->popupWindow == sender()) {
+            if (state->popupTimer)
+                state->popupTimer->stop();
+            releasePopup(state);
+            return;
+        }
+    }
+}
+
+void Model_Alarms::endLinkage(LUGroupChannel *channel, ALARM_PROCESS_S *&state)
+{
+    if (!state)
+        return;
+    delete std::exchange(state->popupTimer, nullptr);
+    // A stop comes from outside the window and may be the client's last
+    // act, so the window goes at once.
+    releasePopup(state, true);
+    endRecord(channel, state);
+    delete std::exchange(state, nullptr);
+}
+
+template <typename Pred> void Model_Alarms::stopLinkagesWhere(Pred pred)
+{
+    for (auto it = m_linkages.begin(); it != m_linkages.end();) {
+        if (pred(it.key())) {
+            ALARM_PROCESS_S *state = it.value();
+            LUGroupChannel *channel = it.key();
+            it = m_linkages.erase(it);
+            endLinkage(channel, state);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void Model_Alarms::stopAllAlarmProcesses()
 {
+    stopLinkagesWhere([](LUGroupChannel *) { return true; });
 }
 
 void Model_Alarms::stopChannelAlarmProcess(LUGroupChannel *channel)
 {
-    Q_UNUSED(channel)
+    if (!channel)
+        return;
+    stopLinkagesWhere([channel](LUGroupChannel *c) { return c == channel; });
 }
 
 void Model_Alarms::stopDeviceAlarmProcesses(LUDevice *device)
 {
-    Q_UNUSED(device)
+    if (!device)
+        return;
+    stopLinkagesWhere([device](LUGroupChannel *c) {
+        return c->isVirtual ? c->realDevice.data() == device : c->ownerDevice() == device;
+    });
 }
 
 void Model_Alarms::stopVirtualChannelAlarmProcesses(qint64 virtualChannelId)
 {
-    Q_UNUSED(virtualChannelId)
+    if (virtualChannelId <= 0)
+        return;
+    stopLinkagesWhere([virtualChannelId](LUGroupChannel *c) {
+        return c->isVirtual && c->VirtualChID == virtualChannelId;
+    });
 }

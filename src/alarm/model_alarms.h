@@ -1,16 +1,26 @@
 #pragma once
 
+#include "alarm/alarmpopupplacement.h"
+
+#include "core/filesinwriting.h"
 #include "core/serviceslot.h"
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QVector>
 
+class Dialog_Base;
+class LUAlarmConfig;
 class LUDevice;
 class LUGroupChannel;
 class LUGroupDevice;
 class QStandardItem;
 class QStandardItemModel;
+class QTimer;
+class QWidget;
+struct PlayHandle;
 
 // One alarm report of one channel, as listed in the status bar.
 class Model_Alarm : public QObject
@@ -40,14 +50,33 @@ public:
     LUGroupChannel *channel = nullptr;
 };
 
+// The linkage of one channel: its configurations, the latest capture, the
+// record it writes and the popup it shows, each with its timer. The timers
+// have no parent; Model_Alarms deletes them with the state.
+struct ALARM_PROCESS_S
+{
+    int busy = 0;
+    QList<LUAlarmConfig *> configs; // owned by the strategy manager
+    QString capturePath;
+    QString recordPath;
+    QTimer *recordTimer = nullptr;
+    PlayHandle *recordStream = nullptr;
+    QTimer *popupTimer = nullptr;
+    Dialog_Base *popupWindow = nullptr;
+    bool popupCounted = false; // counted among the open popups
+    // The record file, protected from deletion while the player writes it.
+    FilesInWriting::Hold recordWriting;
+};
+
 // The alarm list: the alarms of this run, newest on top of the table the
-// status bar shows. Alarm linkage (records, captures, popups, map) is
-// started per channel from here once the alarm configuration exists.
+// status bar shows, and the linkage actions (record, capture, popup video)
+// that an alarm start runs by the channel's alarm strategy.
 class Model_Alarms : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int MaxAlarms = 500;
+    static constexpr int MaxPopups = 32;
     static constexpr int ColumnCount = 8;
     static constexpr int CaptureColumn = 6;
     static constexpr int RecordColumn = 7;
@@ -55,10 +84,11 @@ public:
     static constexpr int AlarmRole = Qt::UserRole + 1;
 
     explicit Model_Alarms(QObject *parent = nullptr);
+    ~Model_Alarms() override;
 
     // An alarm of a group device's channel (its number in the channel
     // nodes); status 1 starts an alarm, 0 ends it.
-    void addAlarm(LUGroupDevice *groupDevice, int channelNo, int kind, int status = 1);
+    void addAlarm(LUGroupDevice *groupDevice, int channelNo, int kind, int status);
     const QList<Model_Alarm *> &alarms() const { return m_alarms; }
     QStandardItemModel *table() const { return m_table; }
 
@@ -68,21 +98,68 @@ public:
     void rebuildTable();
     void clearAll();
 
-    // Ends the linkage (record timer, popup) of every channel; the client
-    // calls it as it closes.
+    // The window whose screen the popups open on.
+    void setMainWindow(QWidget *window);
+
+    // End linkages: every one (the client closes), a device's (deleted,
+    // changed, its login refused), a channel node's (it leaves the tree) and
+    // a virtual channel's.
     void stopAllAlarmProcesses();
     void stopChannelAlarmProcess(LUGroupChannel *channel);
     void stopDeviceAlarmProcesses(LUDevice *device);
     void stopVirtualChannelAlarmProcesses(qint64 virtualChannelId);
 
+    // Linkage popups open now.
+    int popupCount() const { return m_popupCount; }
+    const ALARM_PROCESS_S *linkageOf(LUGroupChannel *channel) const
+    {
+        return m_linkages.value(channel);
+    }
+    // The picture file of an alarm capture of the channel now: always JPEG.
+    static QString alarmCapturePath(LUGroupChannel *channel);
+
 signals:
     void sendAlarmInfoForEmap(Model_Alarm *alarm, LUGroupChannel *channel);
     void clearAllAlarmForEmap();
+    void processAlarmCaptureSignal(LUGroupChannel *channel, ALARM_PROCESS_S *state);
+    // An alarm whose configuration asks for its sound; the start-up hands
+    // it to the one alarm sound player, which the status bar can silence.
+    void alarmSoundRequest(int kind);
+
+private slots:
+    void stopRecord();
+    void onTimeoutPopup();
+    void onClosePopupWindow();
+    void processAlarmCapture(LUGroupChannel *channel, ALARM_PROCESS_S *state);
 
 private:
+    void dropAlarm(Model_Alarm *alarm);
+    LUAlarmConfig *linkage(LUGroupChannel *channel, Model_Alarm *alarm, int marker);
+    void startAlarmRecord(LUGroupChannel *channel, LUAlarmConfig *config, ALARM_PROCESS_S *state,
+                          Model_Alarm *alarm);
+    void showAlarmPopup(LUGroupChannel *channel, LUAlarmConfig *config, ALARM_PROCESS_S *state,
+                        Model_Alarm *alarm);
+    void playAlarmSound(const LUAlarmConfig *config, const Model_Alarm *alarm);
+    PlayHandle *startRecordPreview(LUGroupChannel *channel);
+    QString startRecordFile(LUGroupChannel *channel, PlayHandle *stream);
+    void stopRecordFile(LUGroupChannel *channel, PlayHandle *stream);
+    bool captureToFile(LUGroupChannel *channel, const QString &path);
+    void endRecord(LUGroupChannel *channel, ALARM_PROCESS_S *state);
+    // Takes the popup from the state, counts it closed and closes it, or
+    // deletes it now.
+    void releasePopup(ALARM_PROCESS_S *state, bool now = false);
+    void popupDestroyed(QObject *window);
+    void endLinkage(LUGroupChannel *channel, ALARM_PROCESS_S *&state);
+    template <typename Pred> void stopLinkagesWhere(Pred pred);
+    QRect popupScreen() const;
+
+    int m_popupCount = 0;
+    AlarmPopupPlacement m_placement;
+    QPointer<QWidget> m_mainWindow;
     QList<Model_Alarm *> m_alarms; // oldest first
     QStandardItemModel *m_table = nullptr;
     QVector<int> m_shown{Model_Alarm::Motion, Model_Alarm::AlarmInput, Model_Alarm::VideoLoss};
+    QHash<LUGroupChannel *, ALARM_PROCESS_S *> m_linkages;
 };
 
 namespace Service {

@@ -93,9 +93,9 @@ void connectModelEvents(QObject *context)
         [recorder](qint64 id) { recorder->stopVirtualChannelRecords(id); }, direct);
     QObject::connect(
         events, &ModelEvents::alarmRaised, context,
-        [](LUGroupDevice *device, int first, int second) {
+        [](LUGroupDevice *device, int channelNo, int kind, int status) {
             if (Model_Alarms *alarms = Service::getAlarmsModel())
-                alarms->addAlarm(device, first, second);
+                alarms->addAlarm(device, channelNo, kind, status);
         },
         direct);
 
@@ -133,7 +133,11 @@ void Model_ServiceLocator::createModels()
     // online devices model, groups model, alarm strategies, e-map model,
     // record file index.
     OpenViews::install(createOnce<DevMsgDistributor>(this));
-    createOnce<Model_Alarms>(this);
+    Model_Alarms *alarms = createOnce<Model_Alarms>(this);
+    // Both alarm sounds go through the hub's one player per kind: an alarm
+    // sounds once, and the status bar's sound button silences the list's too.
+    connect(alarms, &Model_Alarms::alarmSoundRequest, Service::getDevMsgDistributor(),
+            &DevMsgDistributor::playReportedAlarmSound);
     createOnce<Model_Events>(this);
     connectModelEvents(this);
     createOnce<LUDevicesModel>(this);
@@ -160,7 +164,8 @@ Model_MsgHelper *Model_ServiceLocator::msgHelper()
 namespace Service {
 void setMainWindow(QWidget *window)
 {
-    // The alarm model receives the window here too.
+    if (Model_Alarms *alarms = getAlarmsModel())
+        alarms->setMainWindow(window);
     if (Model_MsgHelper *toasts = getMsgHelper())
         toasts->setMainWindow(window);
 }

@@ -56,6 +56,10 @@ public:
     quint16 OrderNum = 0;
     LULocalRecordStrategy *recordStrategy = nullptr;
     qint64 alarmStrategyID = -1;
+    // Whether the alarm strategy changed since the channel's last alarm:
+    // 1 ticked onto a strategy (the alarm list reads its configurations
+    // again), -1 unticked or its strategy removed, 0 unchanged.
+    int alarmStrategyChanged = 0;
     // Not owned; null by itself once the device is deleted.
     QPointer<LUDevice> realDevice;
     QDateTime recordTime;

@@ -112,11 +112,11 @@ bool LUGroupDevice::hasDeviceChannelRight(int kind, const LUGroupChannel *channe
     return mask & (1u << channel->NO);
 }
 
-void LUGroupDevice::reportAlarm(int first, int second)
+void LUGroupDevice::reportAlarm(int channelNo, int kind, int status)
 {
     if (!alarmEnabled)
         return;
-    emit ModelEvents::instance()->alarmRaised(this, first, second);
+    emit ModelEvents::instance()->alarmRaised(this, channelNo, kind, status);
 }
 
 void LUGroupDevice::loadChannels()

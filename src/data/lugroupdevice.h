@@ -38,7 +38,9 @@ public:
     // 0 online, 1 offline, 2 connecting; 2 without a device.
     int loginState() const;
     bool hasDeviceChannelRight(int kind, const LUGroupChannel *channel) const;
-    void reportAlarm(int first, int second);
+    // One alarm report of the channel numbered channelNo: kind 0 motion, 1
+    // input, 2 video loss; status 1 starts it, 0 ends it.
+    void reportAlarm(int channelNo, int kind, int status);
 
     // Rebuilds the channels from the database.
     void loadChannels();

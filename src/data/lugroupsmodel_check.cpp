@@ -226,6 +226,7 @@ bool LUGroupsModel::writeAlarmRows(const QList<LUGroupChannel *> &channels,
 void LUGroupsModel::clearAlarm(LUGroupChannel *channel)
 {
     channel->alarmStrategyID = -1;
+    channel->alarmStrategyChanged = -1;
     // Only channels 0 to 63 have cached alarm bits; a zero channel has none.
     if (LUDevice *device = channel->realDevice.data())
         device->setAlarmBits(channel->NO, 0);
@@ -254,8 +255,10 @@ bool LUGroupsModel::setAlarmCheck(const QModelIndex &index, int v)
     for (int i = 0; i < changed.size(); ++i) {
         if (targets[i] == -1)
             clearAlarm(changed[i]);
-        else
+        else {
             changed[i]->alarmStrategyID = targets[i];
+            changed[i]->alarmStrategyChanged = 1;
+        }
     }
 
     if (type == ItemGroup) {

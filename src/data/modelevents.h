@@ -38,8 +38,9 @@ signals:
     // A channel of a virtual device is being deleted.
     void virtualChannelLeaving(qint64 virtualChannelId);
 
-    // An alarm of a group device that has alarms enabled.
-    void alarmRaised(LUGroupDevice *device, int first, int second);
+    // An alarm of a group device that has alarms enabled: its channel
+    // number, kind and status (1 start, 0 end).
+    void alarmRaised(LUGroupDevice *device, int channelNo, int kind, int status);
 
 private:
     ModelEvents() = default;

@@ -44,6 +44,7 @@ public:
         int channel = 0;
         int status = 0;
         QByteArray data;
+        bool sounded = false; // its sound played as it arrived
     };
 
     explicit DevMsgDistributor(QObject *parent = nullptr);
@@ -87,6 +88,9 @@ public:
     void removeAlarmCache(LUDevice *device);
     int cachedAlarmCount() const;
     void playAlarmSound(int kind);
+    // The alarm list's sound for the report being handed on: played unless
+    // the report already sounded, so an alarm sounds once.
+    void playReportedAlarmSound(int kind);
     void setAlarmSoundEnabled(bool on);
     void notifyVideoLoss(LUDevice *device, int channel, int status);
     void showStatusMarks(const QByteArray &block, LUDevice *device);
@@ -153,6 +157,8 @@ private:
     int mSwitchRemain = 0;
     std::map<int, std::unique_ptr<AlarmSoundPlayer>> mAlarmSounds;
     bool mAlarmSoundOn = false;
+    // While a report is handed on: whether it has sounded.
+    bool *mHandedOnSounded = nullptr;
 };
 
 namespace Service {

@@ -103,18 +103,19 @@ void DevMsgDistributor::cacheAlarm(LUDevice *device, AlarmCacheEntry entry)
         return;
     const int kind = entry.kind;
     const int channel = entry.channel;
-    mAlarmCache[device].prepend(std::move(entry));
-    if (!mAlarmDevices.contains(device))
-        mAlarmDevices.append(device);
     bool enabled = false;
     for (const LUGroupDevice *node : groupDevicesOf(device, true))
         enabled = enabled || node->alarmEnabled;
-    if (!enabled)
-        return;
     const Settings *settings = Settings::instance();
-    if (settings->editionFlag(FlagSoundAlways) || settings->editionFlag(FlagSoundAlwaysB) ||
-        (device->alarmBits(channel) & LUAlarmConfig::soundBitOf(kind)))
+    if (enabled &&
+        (settings->editionFlag(FlagSoundAlways) || settings->editionFlag(FlagSoundAlwaysB) ||
+         (device->alarmBits(channel) & LUAlarmConfig::soundBitOf(kind)))) {
         playAlarmSound(kind);
+        entry.sounded = true;
+    }
+    mAlarmCache[device].prepend(std::move(entry));
+    if (!mAlarmDevices.contains(device))
+        mAlarmDevices.append(device);
 }
 
 void DevMsgDistributor::cacheDeviceEvent(LUDevice *device, const QByteArray &payload)
@@ -154,9 +155,11 @@ void DevMsgDistributor::processAlarmCache()
     QHash<LUDevice *, QList<AlarmCacheEntry>> cache = std::exchange(mAlarmCache, {});
     for (LUDevice *device : devices) {
         const QList<LUGroupDevice *> nodes = groupDevicesOf(device, true);
-        for (const AlarmCacheEntry &entry : std::as_const(cache[device])) {
+        for (AlarmCacheEntry &entry : cache[device]) {
+            mHandedOnSounded = &entry.sounded;
             for (LUGroupDevice *node : nodes)
-                node->reportAlarm(entry.channel, entry.kind);
+                node->reportAlarm(entry.channel, entry.kind, entry.status);
+            mHandedOnSounded = nullptr;
         }
     }
 }
@@ -178,6 +181,15 @@ void DevMsgDistributor::playAlarmSound(int kind)
     player->play(file);
     qCDebug(lcDevice) << "alarm sound" << kind << file;
     mAlarmSounds[kind] = std::move(player);
+}
+
+void DevMsgDistributor::playReportedAlarmSound(int kind)
+{
+    if (mHandedOnSounded && *mHandedOnSounded)
+        return;
+    playAlarmSound(kind);
+    if (mHandedOnSounded)
+        *mHandedOnSounded = true;
 }
 
 void DevMsgDistributor::setAlarmSoundEnabled(bool on)

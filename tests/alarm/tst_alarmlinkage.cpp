@@ -1,0 +1,490 @@
+// The alarm list and its linkage against an emulated recorder: reports
+// raised on the emulator become rows with their start or end, strategies
+// ticked on channels record, take pictures and open popups, and every way a
+// channel goes away ends what its alarms started.
+#include "support/devicefixture.h"
+
+#include "alarm/model_alarms.h"
+#include "core/filesinwriting.h"
+#include "core/languagetable.h"
+#include "core/settings.h"
+#include "data/dataservices.h"
+#include "data/lualarmconfig.h"
+#include "data/lualarmconfigmodelmng.h"
+#include "data/lualarmconfigstrategy.h"
+#include "data/luclock.h"
+#include "data/lugroup.h"
+#include "data/lugroupchannel.h"
+#include "data/lugroupdevice.h"
+#include "data/lugroupsmodel.h"
+#include "data/lulogwriter.h"
+#include "data/ludevicesmodel.h"
+#include "data/luuser.h"
+#include "data/modelevents.h"
+#include "device/deviceevents.h"
+#include "device/ludevice.h"
+#include "distributor/devmsgdistributor.h"
+#include "mediaui/alarmsoundplayer.h"
+#include "mediaui/videopopup.h"
+#include "support/groupsfixture.h"
+#include "support/testhome.h"
+#include "widgets/dialog_base.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QPointer>
+#include <QScreen>
+#include <QStandardItemModel>
+#include <QtTest>
+
+#include <memory>
+
+using namespace GroupsFixture;
+
+namespace {
+constexpr int CheckRole = LUGroupsModel::AlarmStrategyCheckRole;
+
+// Minutes pass as tenths of milliseconds: a 5 minute record ends after 3 s.
+class FastClock : public LUClock
+{
+public:
+    int timerInterval(qint64 wallMs) const override
+    {
+        asked.append(wallMs);
+        return int(wallMs / 100);
+    }
+    mutable QList<qint64> asked;
+};
+
+class CountingPlayer : public AlarmSoundPlayer
+{
+public:
+    explicit CountingPlayer(QStringList *log) : m_log(log) {}
+    bool isAvailable() const override { return true; }
+    void play(const QString &file) override { m_log->append(file); }
+    void stop() override {}
+
+private:
+    QStringList *m_log;
+};
+
+// A popup without video, so that many can open without devices.
+QWidget *plainPopup(LUGroupChannel *)
+{
+    auto *content = new QWidget;
+    content->setFixedSize(400, 300);
+    return content;
+}
+
+Model_Alarms *alarms()
+{
+    return Service::getAlarmsModel();
+}
+
+Model_Alarm *topAlarm()
+{
+    QStandardItemModel *table = alarms()->table();
+    if (table->rowCount() == 0)
+        return nullptr;
+    return static_cast<Model_Alarm *>(
+        table->index(0, 0).data(Model_Alarms::AlarmRole).value<void *>());
+}
+
+LUGroupDevice *nodeNamed(const QString &name)
+{
+    for (LUGroup *group : Service::getGroupsModel()->groups()) {
+        for (LUGroupDevice *node : group->groupDevices()) {
+            if (node->Name == name)
+                return node;
+        }
+    }
+    return nullptr;
+}
+
+LUGroupChannel *channelOf(const QString &node, int no)
+{
+    for (LUGroupChannel *channel : nodeNamed(node)->channels()) {
+        if (channel->NO == no)
+            return channel;
+    }
+    return nullptr;
+}
+
+LUDevice *deviceNamed(const QString &name)
+{
+    for (LUDevice *device : Service::getDevicesModel()->devices()) {
+        if (device->Name == name)
+            return device;
+    }
+    return nullptr;
+}
+
+qint64 alarmLogRows()
+{
+    return value(QStringLiteral("SELECT COUNT(*) FROM TAlarmLog")).toLongLong();
+}
+} // namespace
+
+class TestAlarmLinkage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void reportsListStartAndEnd();
+    void listKeepsFiveHundred();
+    void hiddenKindLinksWithoutRowOrSound();
+    void sharedRecordAndCapture();
+    void refusedCaptureNamesNoFile();
+    void popupsCountAndLimit();
+    void popupNeedsLiveViewRight();
+    void stopsEndEverything_data();
+    void stopsEndEverything();
+
+private:
+    // A strategy with the given triggers for motion, ticked on the channels.
+    LUAlarmConfig *tickStrategy(const QList<LUGroupChannel *> &channels, bool capture, bool record,
+                                bool popup, bool sound, int minutes = 5);
+    bool raise(int channel, bool on, const QString &kind = QStringLiteral("motion"));
+
+    DevsimFixture m_devsim;
+    FastClock m_clock;
+    QStringList m_sounds;
+    QWidget m_mainWindow;
+};
+
+void TestAlarmLinkage::initTestCase()
+{
+    setUp();
+    const QJsonArray users{QJsonObject{{"name", "admin"}, {"password", FleetPassword}}};
+    const QString error = startFleet(
+        &m_devsim, {DevsimFixture::device("dvr8", "dvr", {}, {}, {{"users", users}, {"channels", 8}})});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    AlarmSoundPlayer::setFactory([this] { return std::make_unique<CountingPlayer>(&m_sounds); });
+    Settings::instance()->motionSound.setValue(QStringLiteral("/sounds/motion.wav"));
+    Settings::instance()->alarmInputSound.setValue(QStringLiteral("/sounds/input.wav"));
+    LUClock::setInstance(&m_clock);
+    // Entries are stored as they are logged, on the logging thread.
+    LULogWriter::stopThread();
+    m_mainWindow.resize(640, 480);
+    m_mainWindow.show();
+}
+
+void TestAlarmLinkage::init()
+{
+    reset();
+    login(LUUser::SuperUser);
+    const qint64 dvr = addDevice(QStringLiteral("dvr8"), QStringLiteral("127.0.0.1"),
+                                 m_devsim.port(QStringLiteral("dvr8")), 8);
+    exec(QStringLiteral("UPDATE TDevice SET Password = ? WHERE ID = ?"), {FleetPassword, dvr});
+    // A device nobody answers, with channels enough for every popup.
+    const qint64 big = addDevice(QStringLiteral("big"), QStringLiteral("127.0.0.1"), 9, 40);
+    const qint64 group = addGroup(QStringLiteral("Demo"), 0);
+    const qint64 node = addGroupDevice(group, dvr, QStringLiteral("DVR"), 0);
+    for (int n = 0; n < 8; ++n)
+        addChannel(node, QStringLiteral("d%1").arg(n), n, n);
+    const qint64 bigNode = addGroupDevice(group, big, QStringLiteral("BIG"), 1);
+    for (int n = 0; n < 40; ++n)
+        addChannel(bigNode, QStringLiteral("b%1").arg(n), n, n);
+    startModels();
+    QTRY_COMPARE_WITH_TIMEOUT(deviceNamed(QStringLiteral("dvr8"))->getLoginState(),
+                              int(LUDevice::Online), 15000);
+    for (LUGroup *g : Service::getGroupsModel()->groups()) {
+        for (LUGroupDevice *n : g->groupDevices())
+            n->alarmEnabled = true;
+    }
+    Service::getDevMsgDistributor()->setAlarmSoundEnabled(true);
+    alarms()->setMainWindow(&m_mainWindow);
+    alarms()->clearAll();
+    VideoPopup::install(&plainPopup);
+    m_sounds.clear();
+    m_clock.asked.clear();
+}
+
+void TestAlarmLinkage::cleanup()
+{
+    if (alarms())
+        alarms()->stopAllAlarmProcesses();
+    VideoPopup::install(nullptr);
+}
+
+void TestAlarmLinkage::cleanupTestCase()
+{
+    reset();
+    LUClock::setInstance(nullptr);
+    AlarmSoundPlayer::setFactory({});
+}
+
+LUAlarmConfig *TestAlarmLinkage::tickStrategy(const QList<LUGroupChannel *> &channels,
+                                              bool capture, bool record, bool popup, bool sound,
+                                              int minutes)
+{
+    LUAlarmConfigModelMng *manager = LUAlarmConfigModelMng::instance();
+    LUAlarmConfigStrategy *strategy = manager->addStrategy(QStringLiteral("linked"));
+    if (!strategy)
+        return nullptr;
+    LUGroupsModel *groups = Service::getGroupsModel();
+    groups->setAlarmStrategy(strategy->ID);
+    for (LUGroupChannel *channel : channels) {
+        const QString node = channel->groupDevice()->Name;
+        if (!groups->setData(indexOf({"Demo", node, channel->Name}), 2, CheckRole))
+            return nullptr;
+    }
+    for (LUAlarmConfig *config : manager->configs()) {
+        if (config->StrategyID != strategy->ID || config->AlarmType == LUAlarmConfig::VideoLoss)
+            continue;
+        config->TriggerCapture = capture;
+        config->TriggerRecord = record;
+        config->TriggerRecordTime = minutes;
+        config->TriggerPopup = popup;
+        config->TriggerPopupTime = minutes;
+        config->TriggerSound = sound;
+        if (config->AlarmType == LUAlarmConfig::Motion)
+            LUAlarmConfigModelMng::applySoundMask(config);
+    }
+    for (LUAlarmConfig *config : manager->configs()) {
+        if (config->StrategyID == strategy->ID && config->AlarmType == LUAlarmConfig::Motion)
+            return config;
+    }
+    return nullptr;
+}
+
+bool TestAlarmLinkage::raise(int channel, bool on, const QString &kind)
+{
+    return m_devsim.ok(
+        {{"cmd", "alarm"}, {"device", "dvr8"}, {"kind", kind}, {"channel", channel}, {"on", on}});
+}
+
+void TestAlarmLinkage::reportsListStartAndEnd()
+{
+    const qint64 logged = alarmLogRows();
+    QVERIFY(raise(1, true));
+    QTRY_VERIFY_WITH_TIMEOUT(topAlarm() != nullptr, 5000);
+    QCOMPARE(topAlarm()->sequence, quint64(1));
+    QCOMPARE(topAlarm()->state, 1);
+    QCOMPARE(topAlarm()->stateText, languageText(324));
+    QVERIFY(raise(1, false));
+    QTRY_COMPARE_WITH_TIMEOUT(alarms()->table()->rowCount(), 2, 5000);
+    QCOMPARE(topAlarm()->state, 0);
+    QCOMPARE(topAlarm()->stateText, languageText(325));
+    QCOMPARE(alarms()->table()->index(0, 5).data().toString(), languageText(325));
+    QTRY_COMPARE_WITH_TIMEOUT(alarmLogRows(), logged + 2, 5000);
+
+    // A channel the node does not have takes no number and leaves no row.
+    alarms()->addAlarm(nodeNamed(QStringLiteral("DVR")), 60, 0, 1);
+    alarms()->addAlarm(nodeNamed(QStringLiteral("DVR")), 2, 0, 1);
+    QCOMPARE(topAlarm()->sequence, quint64(3));
+    QTRY_COMPARE_WITH_TIMEOUT(alarmLogRows(), logged + 3, 5000);
+    alarms()->clearAll();
+    alarms()->addAlarm(nodeNamed(QStringLiteral("DVR")), 2, 1, 1);
+    QCOMPARE(topAlarm()->sequence, quint64(1));
+}
+
+void TestAlarmLinkage::listKeepsFiveHundred()
+{
+    LUGroupDevice *node = nodeNamed(QStringLiteral("BIG"));
+    alarms()->addAlarm(node, 0, 0, 1);
+    QPointer<Model_Alarm> first = alarms()->alarms().first();
+    for (int i = 1; i < 501; ++i)
+        alarms()->addAlarm(node, i % 40, i % 3, i % 2);
+    QCOMPARE(alarms()->alarms().size(), Model_Alarms::MaxAlarms);
+    QCOMPARE(alarms()->table()->rowCount(), Model_Alarms::MaxAlarms);
+    // The oldest is gone for good, and no row points at it.
+    QVERIFY(first.isNull());
+    QCOMPARE(topAlarm()->sequence, quint64(501));
+    QStandardItemModel *table = alarms()->table();
+    QCOMPARE(static_cast<Model_Alarm *>(
+                 table->index(table->rowCount() - 1, 0).data(Model_Alarms::AlarmRole).value<void *>()),
+             alarms()->alarms().first());
+}
+
+void TestAlarmLinkage::hiddenKindLinksWithoutRowOrSound()
+{
+    LUGroupChannel *channel = channelOf(QStringLiteral("BIG"), 3);
+    QVERIFY(tickStrategy({channel}, false, false, true, true));
+    QCOMPARE(channel->alarmStrategyChanged, 1);
+    QList<Model_Alarm *> signalled;
+    connect(alarms(), &Model_Alarms::sendAlarmInfoForEmap, this,
+            [&](Model_Alarm *alarm, LUGroupChannel *) { signalled << alarm; });
+    LUGroupDevice *node = nodeNamed(QStringLiteral("BIG"));
+    alarms()->setShownAlarmTypes({0, 2});
+    alarms()->addAlarm(node, 1, 0, 1);
+    alarms()->addAlarm(node, 3, 1, 1); // hidden, linked
+    alarms()->addAlarm(node, 2, 0, 1);
+    QCOMPARE(channel->alarmStrategyChanged, 0);
+    QCOMPARE(alarms()->table()->rowCount(), 2);
+    QCOMPARE(alarms()->alarms().size(), 3);
+    QCOMPARE(signalled.size(), 3);
+    QCOMPARE(alarms()->popupCount(), 1);
+    QVERIFY(m_sounds.isEmpty());
+
+    // An end of a fully linked kind neither links nor sounds.
+    alarms()->stopAllAlarmProcesses();
+    alarms()->setShownAlarmTypes({0, 1, 2});
+    alarms()->addAlarm(node, 3, 1, 0);
+    QCOMPARE(alarms()->popupCount(), 0);
+    QVERIFY(alarms()->linkageOf(channel) == nullptr);
+    QVERIFY(m_sounds.isEmpty());
+    alarms()->addAlarm(node, 3, 1, 1);
+    QCOMPARE(m_sounds, QStringList{QStringLiteral("/sounds/input.wav")});
+
+    // Shown again, the hidden one's row is back in time order.
+    QStringList order;
+    for (int row = alarms()->table()->rowCount() - 1; row >= 0; --row)
+        order << alarms()->table()->index(row, 3).data().toString();
+    QCOMPARE(order, QStringList({"b1", "b3", "b2", "b3", "b3"}));
+}
+
+void TestAlarmLinkage::sharedRecordAndCapture()
+{
+    LUGroupChannel *channel = channelOf(QStringLiteral("DVR"), 2);
+    QVERIFY(tickStrategy({channel}, true, true, false, true));
+    QVERIFY(raise(2, true));
+    QTRY_VERIFY_WITH_TIMEOUT(topAlarm() != nullptr, 5000);
+    Model_Alarm *first = topAlarm();
+    QVERIFY(!first->recordPath.isEmpty());
+    QVERIFY(FilesInWriting::instance()->contains(first->recordPath));
+    QVERIFY(first->capturePath.endsWith(QLatin1String(".jpg")));
+    QCOMPARE(QImageReader(first->capturePath).format(), QByteArray("jpeg"));
+    QCOMPARE(alarms()->table()->index(0, Model_Alarms::RecordColumn).data(Qt::ForegroundRole),
+             QVariant(QColor(Qt::blue)));
+    // The list's sound and the hub's are one sound.
+    QCOMPARE(m_sounds.size(), 1);
+
+    QVERIFY(raise(2, false));
+    QVERIFY(raise(2, true));
+    QTRY_COMPARE_WITH_TIMEOUT(alarms()->alarms().size(), 3, 5000);
+    Model_Alarm *second = nullptr;
+    for (Model_Alarm *alarm : alarms()->alarms()) {
+        if (alarm != first && alarm->state == 1)
+            second = alarm;
+    }
+    QVERIFY(second);
+    QCOMPARE(second->recordPath, first->recordPath);
+    QVERIFY(second->capturePath.endsWith(QLatin1String(".jpg")));
+    QCOMPARE(m_clock.asked.count(5 * 60000 + 5), 2);
+
+    // The timer ends the record: the file is finished and let go.
+    const QString path = first->recordPath;
+    QTRY_VERIFY_WITH_TIMEOUT(!FilesInWriting::instance()->contains(path), 15000);
+    QVERIFY(alarms()->linkageOf(channel) != nullptr);
+    QVERIFY(alarms()->linkageOf(channel)->recordPath.isEmpty());
+    QVERIFY(QFile(path).size() > 0);
+}
+
+void TestAlarmLinkage::refusedCaptureNamesNoFile()
+{
+    LUGroupChannel *channel = channelOf(QStringLiteral("DVR"), 4);
+    QVERIFY(tickStrategy({channel}, true, false, false, false));
+    QVERIFY(m_devsim.ok({{"cmd", "channelState"}, {"device", "dvr8"}, {"channel", 4},
+                         {"online", false}}));
+    takeToasts();
+    QVERIFY(raise(4, true));
+    QTRY_VERIFY_WITH_TIMEOUT(topAlarm() != nullptr, 5000);
+    QVERIFY(topAlarm()->capturePath.isEmpty());
+    QVERIFY(alarms()->linkageOf(channel)->capturePath.isEmpty());
+    QCOMPARE(alarms()->table()->index(0, Model_Alarms::CaptureColumn).data().toString(),
+             languageText(333));
+    QVERIFY(m_devsim.ok({{"cmd", "channelState"}, {"device", "dvr8"}, {"channel", 4},
+                         {"online", true}}));
+}
+
+void TestAlarmLinkage::popupsCountAndLimit()
+{
+    QList<LUGroupChannel *> channels;
+    for (int n = 0; n < 34; ++n)
+        channels << channelOf(QStringLiteral("BIG"), n);
+    QVERIFY(tickStrategy(channels, false, false, true, false));
+    LUGroupDevice *node = nodeNamed(QStringLiteral("BIG"));
+    const QRect screen = m_mainWindow.screen()->geometry();
+
+    alarms()->addAlarm(node, 0, 0, 1);
+    Dialog_Base *firstWindow = alarms()->linkageOf(channels[0])->popupWindow;
+    QVERIFY(firstWindow);
+    QCOMPARE(firstWindow->geometry().center(), screen.center());
+    alarms()->addAlarm(node, 1, 0, 1);
+    QCOMPARE(alarms()->linkageOf(channels[1])->popupWindow->pos(),
+             firstWindow->pos() + QPoint(30, 30));
+    // A second start moves the open popup on and opens no other.
+    alarms()->addAlarm(node, 0, 0, 1);
+    QCOMPARE(alarms()->popupCount(), 2);
+    QCOMPARE(alarms()->linkageOf(channels[0])->popupWindow, firstWindow);
+    QCOMPARE(firstWindow->pos(), alarms()->linkageOf(channels[1])->popupWindow->pos() + QPoint(30, 30));
+
+    for (int n = 2; n < 33; ++n)
+        alarms()->addAlarm(node, n, 0, 1);
+    QCOMPARE(alarms()->popupCount(), 32);
+    QVERIFY(!alarms()->linkageOf(channels[32])->popupWindow);
+
+    // Closed by the user, by its timer, by code: each counts down once.
+    alarms()->linkageOf(channels[5])->popupWindow->closeDialog();
+    QCOMPARE(alarms()->popupCount(), 31);
+    alarms()->addAlarm(node, 32, 0, 1);
+    QCOMPARE(alarms()->popupCount(), 32);
+    QVERIFY(alarms()->linkageOf(channels[32])->popupWindow);
+    QPointer<Dialog_Base> byCode = alarms()->linkageOf(channels[6])->popupWindow;
+    byCode->close();
+    QTRY_VERIFY(byCode.isNull());
+    QCOMPARE(alarms()->popupCount(), 31);
+    QVERIFY(!alarms()->linkageOf(channels[6])->popupWindow);
+    QTRY_COMPARE_WITH_TIMEOUT(alarms()->popupCount(), 0, 15000);
+}
+
+void TestAlarmLinkage::popupNeedsLiveViewRight()
+{
+    LUGroupChannel *channel = channelOf(QStringLiteral("BIG"), 7);
+    QVERIFY(tickStrategy({channel}, false, false, true, false));
+    login(LUUser::Operator, false, QStringLiteral("watcher"));
+    alarms()->addAlarm(nodeNamed(QStringLiteral("BIG")), 7, 0, 1);
+    QCOMPARE(alarms()->popupCount(), 0);
+    QVERIFY(alarms()->linkageOf(channel) != nullptr);
+}
+
+void TestAlarmLinkage::stopsEndEverything_data()
+{
+    QTest::addColumn<int>("stop");
+    QTest::newRow("device deleted") << 0;
+    QTest::newRow("channel removed") << 1;
+    QTest::newRow("login refused") << 2;
+    QTest::newRow("window closed") << 3;
+}
+
+void TestAlarmLinkage::stopsEndEverything()
+{
+    QFETCH(int, stop);
+    LUGroupChannel *channel = channelOf(QStringLiteral("DVR"), 6);
+    QVERIFY(tickStrategy({channel}, false, true, true, false, 60));
+    QVERIFY(raise(6, true));
+    QTRY_VERIFY_WITH_TIMEOUT(alarms()->linkageOf(channel) != nullptr, 5000);
+    const QString path = alarms()->linkageOf(channel)->recordPath;
+    QVERIFY(FilesInWriting::instance()->contains(path));
+    QCOMPARE(alarms()->popupCount(), 1);
+    QPointer<Dialog_Base> window = alarms()->linkageOf(channel)->popupWindow;
+    QTRY_VERIFY_WITH_TIMEOUT(QFile(path).size() > 0, 10000);
+    LUDevice *device = deviceNamed(QStringLiteral("dvr8"));
+    switch (stop) {
+    case 0:
+        emit ModelEvents::instance()->deviceLeaving(device);
+        break;
+    case 1:
+        emit ModelEvents::instance()->channelLeaving(channel);
+        break;
+    case 2:
+        emit DeviceEvents::instance()->loginFailed(device);
+        break;
+    default:
+        alarms()->stopAllAlarmProcesses();
+        break;
+    }
+    QVERIFY(alarms()->linkageOf(channel) == nullptr);
+    QCOMPARE(alarms()->popupCount(), 0);
+    QVERIFY(!FilesInWriting::instance()->contains(path));
+    QTRY_VERIFY(window.isNull());
+    QVERIFY(QFile(path).size() > 0);
+}
+
+OCELLUS_TEST_MAIN(TestAlarmLinkage)
+#include "tst_alarmlinkage.moc"

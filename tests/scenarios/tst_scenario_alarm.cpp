@@ -1,0 +1,117 @@
+// Alarms in the composed client: the super user gives the Demo DVR a
+// strategy that takes a picture, records and pops the video up on motion;
+// the DVR's motion alarm becomes the status bar's top row with blue
+// picture and record names and a popup centred on the main window's
+// screen; closing the client ends the popup, the record and every stream.
+#include "support/scenario/scenarioclient.h"
+
+#include "alarm/model_alarms.h"
+#include "alarm/widget_alarmconfig.h"
+#include "core/filesinwriting.h"
+#include "data/lualarmconfig.h"
+#include "data/lugroupsmodel.h"
+#include "mainwindow/window_main.h"
+#include "widgets/dialog_base.h"
+#include "widgets/tabpage.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QTreeView>
+
+namespace {
+constexpr int TimeoutMs = 20000;
+
+Model_Alarm *topAlarm()
+{
+    Model_Alarms *alarms = Service::getAlarmsModel();
+    if (!alarms || alarms->table()->rowCount() == 0)
+        return nullptr;
+    return static_cast<Model_Alarm *>(
+        alarms->table()->index(0, 0).data(Model_Alarms::AlarmRole).value<void *>());
+}
+} // namespace
+
+class TestScenarioAlarm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup() { m_client.saveShotsIfFailed(); }
+    void motionLinksAndCloseEndsAll();
+
+private:
+    ScenarioClient m_client;
+};
+
+void TestScenarioAlarm::initTestCase()
+{
+    QVERIFY2(m_client.startFleet(), qPrintable(m_client.error()));
+    QVERIFY2(m_client.start(), qPrintable(m_client.error()));
+}
+
+void TestScenarioAlarm::motionLinksAndCloseEndsAll()
+{
+    QVERIFY(m_client.clickTile(Widget_ControlPanel::Tile::AlarmConfig));
+    QTRY_VERIFY(m_client.page(ViewType::AlarmConfig));
+    auto *page = qobject_cast<Widget_AlarmConfig *>(m_client.page(ViewType::AlarmConfig));
+    QVERIFY(page);
+    QTest::mouseClick(page->newButton(), Qt::LeftButton);
+    QListWidget *list = page->strategyList();
+    QTRY_VERIFY(list->count() >= 1);
+    const QModelIndex dvr = ScenarioClient::rowAt(page->treeView(), {"Demo", "Demo DVR"});
+    QVERIFY(dvr.isValid());
+    // The tick of the DVR's row, as its check box sets it.
+    QVERIFY(page->treeView()->model()->setData(dvr, 2, LUGroupsModel::AlarmStrategyCheckRole));
+    const Widget_AlarmConfig::Panel &motion = page->panel(LUAlarmConfig::Motion);
+    for (QCheckBox *box : {motion.capture, motion.record, motion.popup}) {
+        if (!box->isChecked())
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+        QVERIFY(box->isChecked());
+    }
+    QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+
+    QVERIFY(m_client.fleet().ok({{"cmd", "alarm"}, {"device", "Demo DVR"}, {"kind", "motion"},
+                                 {"channel", 0}, {"on", true}}));
+    QTRY_VERIFY_WITH_TIMEOUT(topAlarm() && topAlarm()->state == 1 &&
+                                 !topAlarm()->recordPath.isEmpty(),
+                             TimeoutMs);
+    Model_Alarm *alarm = topAlarm();
+    QStandardItemModel *table = Service::getAlarmsModel()->table();
+    QCOMPARE(table->index(0, Model_Alarms::RecordColumn).data(Qt::ForegroundRole),
+             QVariant(QColor(Qt::blue)));
+    QVERIFY(!alarm->capturePath.isEmpty());
+    QCOMPARE(table->index(0, Model_Alarms::CaptureColumn).data().toString(),
+             QFileInfo(alarm->capturePath).fileName());
+    QVERIFY(QFileInfo(alarm->capturePath).size() > 0);
+
+    Model_Alarms *alarms = Service::getAlarmsModel();
+    QTRY_COMPARE(alarms->popupCount(), 1);
+    const ALARM_PROCESS_S *linkage = alarms->linkageOf(alarm->channel);
+    QVERIFY(linkage && linkage->popupWindow);
+    const QRect screen = m_client.mainWindow()->screen()->geometry();
+    QVERIFY(qAbs(linkage->popupWindow->geometry().center().x() - screen.center().x()) <= 1);
+    QVERIFY(qAbs(linkage->popupWindow->geometry().center().y() - screen.center().y()) <= 1);
+    const QString record = alarm->recordPath;
+    QVERIFY(FilesInWriting::instance()->contains(record));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(record).size() > 0, TimeoutMs);
+
+    // Closing the client with the popup open ends it all.
+    m_client.finish();
+    QVERIFY(!FilesInWriting::instance()->contains(record));
+    QTRY_VERIFY_WITH_TIMEOUT(m_client.fleet()
+                                 .command({{"cmd", "sessions"}, {"device", "Demo DVR"}})
+                                 .value(QStringLiteral("sessions"))
+                                 .toArray()
+                                 .isEmpty(),
+                             TimeoutMs);
+}
+
+OCELLUS_SCENARIO_MAIN(TestScenarioAlarm)
+#include "tst_scenario_alarm.moc"
