@@ -73,4 +73,29 @@ int Converter::stop(std::shared_ptr<void> owner)
     return RODEDE_OK;
 }
 
+int repairRecordFile(const std::string &path)
+{
+    auto reader = MediaReader::open(path);
+    if (!reader)
+        return RODEDE_FAIL;
+    const std::string::size_type slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // Hidden, so that no search lists it; the extension picks the container.
+    const std::string copy = folder + "." + name + ".repair." + extensionOf(path);
+    auto recorder = Recorder::create(copy, 0);
+    if (!recorder)
+        return RODEDE_FAIL;
+    MediaPacket p;
+    bool ok = true;
+    while (ok && reader->next(&p))
+        ok = recorder->write(p);
+    ok = recorder->close() && ok && recorder->started();
+    if (!ok || std::rename(copy.c_str(), path.c_str()) != 0) {
+        std::remove(copy.c_str());
+        return RODEDE_FAIL;
+    }
+    return RODEDE_OK;
+}
+
 } // namespace rodede

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace rodede {
 
@@ -31,5 +32,13 @@ private:
     std::atomic<bool> m_stop{false};
     CallbackThread m_thread;
 };
+
+// Writes a record file cut off by a crash anew in its own container, so
+// that its index and duration are complete; every frame is kept. The copy
+// is made beside it under a hidden name and put in its place in one
+// rename, so a crash during the repair leaves the torn file as it was.
+// RODEDE_OK when repaired, RODEDE_FAIL when nothing could be read from it
+// or the copy could not be written (the file is left as it is).
+int repairRecordFile(const std::string &path);
 
 } // namespace rodede

@@ -1,6 +1,7 @@
 #include "rodede/rodede.h"
 
 #include "rodede/audio.h"
+#include "rodede/converter.h"
 #include "rodede/instance.h"
 #include "rodede/pictures.h"
 #include "rodede/rodedetest.h"
@@ -415,6 +416,13 @@ int32_t RODedeConvertFileStop(RODedePort port)
 {
     auto i = find(port);
     return i ? i->stopConversion() : RODEDE_E_NOINSTANCE;
+}
+
+int32_t RODedeRepairRecordFile(const char *path)
+{
+    if (!path || !*path)
+        return RODEDE_FAIL;
+    return rodede::repairRecordFile(pathOf(path));
 }
 
 int32_t RODedeOpenSound(RODedePort port)

@@ -253,6 +253,9 @@ int32_t RODedeGetPlayFileTimeRange(RODedePort port, int64_t *startUs, int64_t *e
 int32_t RODedeConvertFileStart(RODedePort port, const char *sourcePath, const char *targetPath,
                                void *receiver, RODedeConvertProgressFun progress);
 int32_t RODedeConvertFileStop(RODedePort port);
+/* Writes a record file cut off by a crash anew (index and duration), in
+   place; RODEDE_OK when done, the file left as it is otherwise. */
+int32_t RODedeRepairRecordFile(const char *path);
 
 /* Sound */
 int32_t RODedeOpenSound(RODedePort port);

@@ -20,6 +20,7 @@
 #include "localrecord/lulocalrecordfileinfosmng.h"
 #include "localrecord/lulocalrecordoperator.h"
 #include "localrecord/lusavepathlist.h"
+#include "localrecord/lutreemodel.h"
 #include "widgets/model_msghelper.h"
 
 namespace {
@@ -145,6 +146,10 @@ void Model_ServiceLocator::createModels()
     // The save roots first: the index keeps the rows of roots not mounted.
     LUSavePathList::instance();
     createOnce<LULocalRecordFileInfosMng>(this);
+    // The local playback tree shows what the index holds from the start,
+    // and follows the recorder's new, closed and dropped files from here on
+    // whether or not its page was ever opened.
+    LUTreeModel::instance()->reload();
 }
 
 Model_MsgHelper *Model_ServiceLocator::msgHelper()

@@ -1,6 +1,7 @@
 #include "freediskspace.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStorageInfo>
 
 namespace {
@@ -38,6 +39,12 @@ QList<FreeDiskSpace::Volume> FreeDiskSpace::volumes() const
                           storage.isReadOnly()});
     }
     return found;
+}
+
+bool FreeDiskSpace::readOnly(const QString &folder) const
+{
+    const QStorageInfo storage(folder);
+    return (storage.isValid() && storage.isReadOnly()) || !QFileInfo(folder).isWritable();
 }
 
 FreeDiskSpace *FreeDiskSpace::instance()

@@ -26,6 +26,9 @@ public:
     virtual bool spaceMegabytes(const QString &path, qint64 *total, qint64 *free) const;
     // Every mounted volume that is ready.
     virtual QList<Volume> volumes() const;
+    // True when nothing can be written in the folder: its volume is
+    // mounted read-only or the folder refuses this user.
+    virtual bool readOnly(const QString &folder) const;
 
     static FreeDiskSpace *instance();
     // Installs a source (not owned); null restores the real one.

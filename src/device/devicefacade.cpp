@@ -282,6 +282,11 @@ int DevCreatePicByLocalFile(const LocalRecordRequest *request)
     return maker::createPicByLocalFile(request);
 }
 
+int DevRepairLocalRecordFile(const QString &path)
+{
+    return maker::repairRecordFile(path.toUtf8().constData());
+}
+
 PlayerInstance DevConvertFileStart(const char *sourcePath, const char *targetPath, void *receiver,
                                    RODedeConvertProgressFun progress)
 {

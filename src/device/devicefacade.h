@@ -19,6 +19,8 @@
 #include "device/devicerequests.h"
 #include "device/qlufactory.h"
 
+#include <QString>
+
 // Start and end.
 int DevPrepare();
 // Starts the maker's libraries when they are not running (and with -1 the
@@ -58,6 +60,9 @@ int DevDestroyPlayInstance(QLUFactory **session, PlayHandle *handle, int mode);
 
 // Local files without a session.
 int DevCreatePicByLocalFile(const LocalRecordRequest *request);
+// Writes a record file cut off by a crash anew in place (index and
+// duration, every frame kept); 0 when repaired.
+int DevRepairLocalRecordFile(const QString &path);
 PlayerInstance DevConvertFileStart(const char *sourcePath, const char *targetPath, void *receiver,
                                    RODedeConvertProgressFun progress);
 int DevConvertFileStop(PlayerInstance instance);

@@ -12,6 +12,7 @@
 #include "localrecord/filesearch.h"
 #include "localrecord/lulocalrecordfileinfo.h"
 #include "localrecord/lulocalrecordfileinfosmng.h"
+#include "localrecord/lusavepathlist.h"
 #include "lupictureview.h"
 #include "localrecord/lutreemodel.h"
 #include "pagebuttonbox.h"
@@ -377,7 +378,14 @@ VideoSearchWidget::VideoSearchWidget(QWidget *parent) : FileSearchWidget(parent)
 
 QStringList VideoSearchWidget::searchRoots() const
 {
-    return {Service::getSettings()->videoFolder.value()};
+    // Scheduled records lie under the save roots, not in the video folder;
+    // an excluded or full root still holds what was recorded there.
+    QStringList roots{Service::getSettings()->videoFolder.value()};
+    for (const SavePathInfo &root : LUSavePathList::instance()->savePathInfos()) {
+        if (!roots.contains(root.path))
+            roots << root.path;
+    }
+    return roots;
 }
 
 QStringList VideoSearchWidget::nameFilters() const

@@ -521,8 +521,7 @@ void FileSearch::searchDayFolderByKind(QStringList &out, const QString &dayFolde
     const QTime until = to.isValid() ? to : QTime::currentTime();
     forEachParsedEntry(dayFolder, nameFilters, [&](const QString &path, const NameFields &fields) {
         QTime t;
-        // Scheduled records are found through the record index, not here.
-        if (fields.scheduled || !timeOfField(fields.time, &t))
+        if (!timeOfField(fields.time, &t))
             return;
         if (t < from || t > until)
             return;

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 
+#include <cstdio>
 #include <cstring>
 
 bool LULocalRecordFileInfosMng::spanOfFile(const QString &path, qint64 *startUs, qint64 *endUs)
@@ -69,6 +70,24 @@ bool LULocalRecordFileInfosMng::isGone(const LULocalRecordFileInfo *entry) const
     return false;
 }
 
+void LULocalRecordFileInfosMng::repairTornRecord(const QString &path)
+{
+    // ".rf" and fragmented ".mp4" files are whole up to their last written
+    // frame; an ".avi" whose writer was killed lacks its index and its
+    // duration, and players show it as empty or endless.
+    if (!path.endsWith(QStringLiteral(".avi"), Qt::CaseInsensitive))
+        return;
+    if (DevRepairLocalRecordFile(path) == 0) {
+        qCDebug(lcRecord).noquote() << "record index: repaired the cut-off record" << path;
+        return;
+    }
+    std::fprintf(stderr,
+                 "ocellus: the record %s was cut off and could not be repaired: no frame in it "
+                 "can be read, or no copy could be written beside it\n",
+                 qPrintable(path));
+    std::fflush(stderr);
+}
+
 bool LULocalRecordFileInfosMng::closeFromFile(LULocalRecordFileInfo *entry)
 {
     qint64 start = 0;
@@ -102,6 +121,7 @@ void LULocalRecordFileInfosMng::load()
         // Without its span an entry left open by a run that ended while
         // writing would never be chosen for overwriting.
         if (!entry->closed && QFileInfo::exists(entry->filePath)) {
+            repairTornRecord(entry->filePath);
             if (closeFromFile(entry))
                 LocalRecordFileInfoTable().updateTimes(entry);
             else
@@ -201,6 +221,10 @@ LocalRecordFileEntry LULocalRecordFileInfosMng::closeFileInfo(LUGroupChannel *ch
             m_open.erase(open);
         entry->StartTime = dateTimeFromMicroseconds(startUs);
         entry->EndTime = dateTimeFromMicroseconds(endUs);
+        // A device clock that went back inside the file gives a last frame
+        // before the first; the timeline and the day search need a span.
+        if (entry->EndTime < entry->StartTime)
+            entry->EndTime = entry->StartTime;
         entry->closed = true;
     }
     // A refused update leaves the times in memory for the next saveAll.

@@ -70,6 +70,10 @@ private:
     void append(LULocalRecordFileInfo *entry);
     void forget(LULocalRecordFileInfo *entry);
     bool closeFromFile(LULocalRecordFileInfo *entry);
+    // An ".avi" left open by a run that ended while writing it is written
+    // anew with its index and duration; what cannot be repaired is said on
+    // stderr.
+    static void repairTornRecord(const QString &path);
     bool isGone(const LULocalRecordFileInfo *entry) const;
 
     mutable QMutex m_lock;

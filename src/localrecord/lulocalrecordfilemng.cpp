@@ -1,21 +1,27 @@
 #include "lulocalrecordfilemng.h"
 
 #include "core/freediskspace.h"
+#include "core/languagetable.h"
 #include "core/logcategories.h"
 #include "core/settings.h"
+#include "core/userprompt.h"
 #include "data/luclock.h"
 #include "filesearch.h"
 #include "lulocalrecordfileinfosmng.h"
 #include "lusavepathlist.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <optional>
 
 namespace {
+
+enum class RootProblem { None, NotAFolder, Gone, ReadOnly, Full };
 
 // The root of the list whose day folder holds the file, -1 when the file is
 // not a scheduled record in a day folder of a root.
@@ -38,18 +44,83 @@ int rootOfRecord(const QString &path, const QList<SavePathInfo> &roots)
     return -1;
 }
 
-// A root deleted while in use is made again; one that became a file, or
-// whose folder cannot be made, holds no records and counts as full.
-bool rootCanHoldRecords(const QString &root)
+// Why the root cannot hold records now; Usable when it can. A root deleted
+// while in use is made again when its parent folder is still there; one
+// whose parent went too (an unmounted disk, a removed tree) is not made
+// again, so that nothing is written to the disk below it.
+RootProblem rootProblem(const QString &root)
 {
-    const QFileInfo info(root);
-    if (info.isDir())
-        return true;
-    if (info.exists() || info.isSymLink() || !QDir().mkpath(root)) {
-        qCDebug(lcRecord).noquote() << "the save root" << root << "is no folder";
-        return false;
+    // Without its trailing '/': "file/" does not exist where "file" does.
+    const QFileInfo info(QDir::cleanPath(root));
+    if (info.exists() && !info.isDir())
+        return RootProblem::NotAFolder;
+    if (!info.exists()) {
+        const QString parent = info.absolutePath();
+        if (!QFileInfo(parent).isDir())
+            return RootProblem::Gone;
+        if (info.isSymLink() || !QDir().mkpath(root))
+            return FreeDiskSpace::instance()->readOnly(parent) ? RootProblem::ReadOnly
+                                                               : RootProblem::Gone;
     }
-    return true;
+    if (FreeDiskSpace::instance()->readOnly(root))
+        return RootProblem::ReadOnly;
+    if (LULocalRecordFileMng::freeSpaceOfPath(root) < LUSavePathList::reserveMegabytes())
+        return RootProblem::Full;
+    return RootProblem::None;
+}
+
+const char *problemText(RootProblem problem)
+{
+    switch (problem) {
+    case RootProblem::NotAFolder:
+        return "it is a file, not a folder";
+    case RootProblem::Gone:
+        return "it is gone";
+    case RootProblem::ReadOnly:
+        return "it cannot be written";
+    case RootProblem::Full:
+        return "its disk is full";
+    case RootProblem::None:
+        break;
+    }
+    return "";
+}
+
+int problemTextId(RootProblem problem)
+{
+    switch (problem) {
+    case RootProblem::NotAFolder:
+        return 93812;
+    case RootProblem::Gone:
+        return 93813;
+    case RootProblem::ReadOnly:
+        return 93814;
+    default:
+        return 93815;
+    }
+}
+
+// One line on stderr and one toast per root that stops being usable: the
+// toast alone went unseen by whoever reads the client's output.
+void tellRootUnusable(const QString &root, RootProblem problem, const QString &next)
+{
+    if (next.isEmpty())
+        std::fprintf(stderr, "ocellus: the record folder %s cannot be used (%s); no record folder "
+                             "is left, scheduled recording stops\n",
+                     qPrintable(root), problemText(problem));
+    else
+        std::fprintf(stderr, "ocellus: the record folder %s cannot be used (%s); recording goes "
+                             "on in %s\n",
+                     qPrintable(root), problemText(problem), qPrintable(next));
+    std::fflush(stderr);
+    const QString text = next.isEmpty()
+                             ? languageText(93811).arg(root, languageText(problemTextId(problem)))
+                             : languageText(93810).arg(root, languageText(problemTextId(problem)),
+                                                       next);
+    // The check runs in the record operator's thread; toasts are shown by
+    // the GUI thread.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [text] { UserPrompt::tell(text); }, Qt::QueuedConnection);
 }
 
 void removeSnapshots(const QString &recordPath)
@@ -133,17 +204,34 @@ void LULocalRecordFileMng::selectNextSavePath(const QSet<qint64> &recording)
     const QList<SavePathInfo> roots = list->savePathInfos();
     if (current >= roots.size() || roots[current].flag == SavePathInfo::Excluded)
         return;
-    if (rootCanHoldRecords(roots[current].path) &&
-        freeSpaceOfPath(roots[current].path) >= LUSavePathList::reserveMegabytes()) {
+    const QString root = roots[current].path;
+    const RootProblem problem = rootProblem(root);
+    if (problem == RootProblem::None) {
         list->setFlag(current, SavePathInfo::Usable);
         return;
     }
+    if (problem != RootProblem::Full)
+        qCDebug(lcRecord).noquote() << "the save root" << root << "is unusable:"
+                                    << problemText(problem);
+    // Told once, when it stops being usable; a full root that loop
+    // recording frees again is the rotation's daily work, not news.
+    const bool wasUsable = roots[current].flag == SavePathInfo::Usable;
     list->setFlag(current, SavePathInfo::Full);
-    if (!list->anyUsable() && !overwriteAllowed()) {
+    if (!list->anyUsable() && (problem != RootProblem::Full || !overwriteAllowed())) {
+        if (wasUsable)
+            tellRootUnusable(root, problem, QString());
         emit DirFullSignal(false);
         return;
     }
-    moveTo(nextUsableSavePath(recording));
+    const int next = nextUsableSavePath(recording);
+    if (wasUsable && next != current)
+        tellRootUnusable(root, problem, next >= 0 ? list->savePathInfos().value(next).path
+                                                  : QString());
+    moveTo(next);
+    // Nothing left to record to, even after making room: the records stop
+    // with "no usable save root" rather than going on where they cannot.
+    if (next == -1 && !list->anyUsable())
+        emit DirFullSignal(false);
 }
 
 int LULocalRecordFileMng::nextUsableSavePath(const QSet<qint64> &recording)

@@ -1,6 +1,7 @@
 #include "lulocalrecordoperator.h"
 
 #include "core/logcategories.h"
+#include "core/settings.h"
 #include "data/dbtransaction.h"
 #include "data/luclock.h"
 #include "data/lugroupchannel.h"
@@ -23,6 +24,7 @@
 #include <QThread>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -107,6 +109,10 @@ QThread *LULocalRecordOperator::startWorker()
     {
         QMutexLocker locker(&mutex);
         m_closing = false;
+        // A new run reports every channel's state once, whatever the run
+        // before showed: the table may have been filled again since.
+        QMutexLocker inner(&m_mutex);
+        m_shownState.clear();
     }
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("localrecord"));
@@ -253,8 +259,17 @@ void LULocalRecordOperator::tick()
         return;
     if (LUSavePathList::instance()->allSavePathsFull()) {
         // Running records go on; the save-root check stops them once the
-        // current root runs out.
+        // current root runs out. The channels that would start now are
+        // told why they do not.
         m_stopped = true;
+        refreshStrategyTimes();
+        for (LULocalRecordStrategy *strategy : LURecordScheModelManager::instance()->strategies()) {
+            for (LUGroupChannel *channel : std::as_const(strategy->channels)) {
+                if (channel->IsStart && !m_streams.contains(channel) &&
+                    scheduleStateOf(channel) == 0)
+                    report(channel, 5);
+            }
+        }
         return;
     }
     refreshStrategyTimes();
@@ -269,8 +284,20 @@ void LULocalRecordOperator::tick()
     const qint64 nowMs = now.toMSecsSinceEpoch();
     for (LULocalRecordStrategy *strategy : LURecordScheModelManager::instance()->strategies()) {
         m_scheduleState = isInRecordSchedule(strategy, now);
-        for (LUGroupChannel *channel : std::as_const(strategy->channels))
+        for (LUGroupChannel *channel : std::as_const(strategy->channels)) {
             evaluateChannel(channel, nowMs);
+            // A channel waiting for "Start Record", or whose device is
+            // away, gets no report of its own when its schedule begins or
+            // ends; the table would go on showing the state of the start.
+            if (m_shownState.value(channel->ID, NoStateShown) != m_scheduleState) {
+                // A stop that closed the stream without a report (the end
+                // of a run, a change of save root) left "recording" behind.
+                int result = m_status.value(channel->ID, 2);
+                if (result == 0 && !m_streams.value(channel).recording)
+                    result = 2;
+                report(channel, result);
+            }
+        }
     }
     const QDate today = now.date();
     const bool dateChanged = today != m_lastDate;
@@ -341,11 +368,11 @@ void LULocalRecordOperator::startChannelRecord(LUGroupChannel *channel)
     if (!device || device->getLoginState() != LUDevice::Online || m_refused.contains(channel))
         return;
     if (LUSavePathList::instance()->allSavePathsFull()) {
-        report(channel, m_scheduleState, 5);
+        report(channel, 5);
         return;
     }
     if (!device->getSession())
-        report(channel, m_scheduleState, 4);
+        report(channel, 4);
     else
         openStreamAndRecord(device->getSession(), channel);
 }
@@ -367,19 +394,79 @@ void LULocalRecordOperator::openStreamAndRecord(QLUFactory *session, LUGroupChan
         return; // tried again at the next tick
     m_streams.insert(channel, Stream{handle, {}, false, serial});
     if (DevGetCurPlayedTime(session, handle->playerInstance, 0, 0) == 0)
-        report(channel, m_scheduleState, 4);
+        report(channel, 4);
     else
         startRecordFile(session, channel);
 }
 
-QString LULocalRecordOperator::nextFilePath(LUGroupChannel *channel, qint64 streamUs,
-                                            QDateTime *start)
+qint64 LULocalRecordOperator::clockToleranceSeconds()
 {
-    *start = dateTimeFromMicroseconds(quint64(streamUs));
-    const QString path =
-        FileSearch::localRecordFilePath(*start, channel, FileSearch::ScheduledRecord);
+    const ConfigItem<int> hours(QStringLiteral("localRecord/streamClockToleranceHours"), 24);
+    return qint64(std::max(1, hours.value())) * 3600;
+}
+
+LULocalRecordOperator::NamingTime LULocalRecordOperator::namingTime(const LUGroupChannel *channel,
+                                                                    qint64 streamUs) const
+{
+    // Both as the wall-clock fields of their own clock, like the names.
+    const QDateTime pcNow = LUClock::instance()->now();
+    const QDateTime pc(pcNow.date(), QTime(pcNow.time().hour(), pcNow.time().minute(),
+                                           pcNow.time().second()), Qt::UTC);
+    // Compared in 64 bits: the names' own reading keeps 32 bits of seconds,
+    // and a clock 2^62 us on would pass for a date of this century.
+    const qint64 streamSecs = streamUs / 1000000 + (streamUs % 1000000 >= 500000 ? 1 : 0);
+    const bool farOff =
+        streamUs <= 0 || qAbs(streamSecs - pc.toSecsSinceEpoch()) >= clockToleranceSeconds();
+    if (farOff)
+        return {pc, true};
+    // A device clock far off, or set back below what this channel's last
+    // name says, would make day folders decades away, split a file at every
+    // jump, and could name a file after one that exists.
+    const QDateTime stream = dateTimeFromMicroseconds(quint64(streamUs));
+    const QDateTime lastNamed = m_lastNamed.value(channel);
+    if (lastNamed.isValid() && stream < lastNamed)
+        return {pc, true};
+    return {stream, false};
+}
+
+QString LULocalRecordOperator::nextFilePath(LUGroupChannel *channel, qint64 streamUs,
+                                            QDateTime *start, bool *pcNamed)
+{
+    const NamingTime named = namingTime(channel, streamUs);
+    if (named.fromPc)
+        qCDebug(lcRecord).noquote() << "the stream time of" << channel->Name
+                                    << "is off the PC clock; the file is named by the PC clock";
+    *start = named.time;
+    *pcNamed = named.fromPc;
+    QString path = FileSearch::localRecordFilePath(*start, channel, FileSearch::ScheduledRecord);
+    // A name that exists already (a clock set back twice) gets the next
+    // counter of its second rather than truncating that file.
+    for (int tries = 0; !path.isEmpty() && QFileInfo::exists(path) && tries < 1000; ++tries)
+        path = FileSearch::localRecordFilePath(*start, channel, FileSearch::ScheduledRecord);
+    if (QFileInfo::exists(path))
+        path.clear();
+    if (!path.isEmpty())
+        m_lastNamed.insert(channel, named.time);
     qCDebug(lcRecord).noquote() << "mRecordFileName" << path;
     return QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+void LULocalRecordOperator::spanOfRow(const Stream &stream, qint64 *firstUs, qint64 *lastUs) const
+{
+    const qint64 elapsedUs =
+        std::max<qint64>(0, LUClock::instance()->now().toMSecsSinceEpoch() - stream.pcStartMs) *
+        1000;
+    if (stream.pcNamed) {
+        // The file's own frames keep the stream time; its row follows the
+        // name, so that the file is found on the day its folder says.
+        *firstUs = qint64(dateTimeToMicroseconds(stream.fileStart));
+        *lastUs = *firstUs + elapsedUs;
+    } else if (*lastUs < *firstUs ||
+               *lastUs - *firstUs > elapsedUs + clockToleranceSeconds() * 1000000) {
+        // The device's clock jumped while the file was written: the file
+        // lasted what the PC clock says.
+        *lastUs = *firstUs + elapsedUs;
+    }
 }
 
 void LULocalRecordOperator::startRecordFile(QLUFactory *session, LUGroupChannel *channel)
@@ -389,26 +476,29 @@ void LULocalRecordOperator::startRecordFile(QLUFactory *session, LUGroupChannel 
         return;
     const qint64 streamUs = DevGetCurPlayedTime(session, found->handle->playerInstance, 0, 0);
     if (streamUs == 0) {
-        report(channel, m_scheduleState, 4);
+        report(channel, 4);
         return;
     }
     QDateTime start;
-    const QString path = nextFilePath(channel, streamUs, &start);
+    bool pcNamed = false;
+    const QString path = nextFilePath(channel, streamUs, &start, &pcNamed);
     if (path.isEmpty()) {
-        report(channel, m_scheduleState, 6);
+        report(channel, 6);
         return;
     }
     const LocalRecordRequest request = recordRequest(path, FileSearch::snapshotPathOfRecord(path));
     if (DevStartLocalRecordFile(session, found->handle->playerInstance, &request) != 0) {
         // Not counted as recording, so the next tick tries again.
-        report(channel, m_scheduleState, 1);
+        report(channel, 1);
         return;
     }
     found->recording = true;
     found->fileStart = start;
+    found->pcNamed = pcNamed;
+    found->pcStartMs = LUClock::instance()->now().toMSecsSinceEpoch();
     if (channel->recordStrategy)
         channel->recordStrategy->lastSwitchTime = LUClock::instance()->now().time();
-    report(channel, m_scheduleState, 0);
+    report(channel, 0);
     if (LULocalRecordFileInfosMng *index = Service::getLocalRecordFileInfosMng()) {
         if (LULocalRecordFileInfo *entry = index->createFileInfo(channel, path))
             emit addRecordFileReq(entry->entry());
@@ -426,12 +516,15 @@ bool LULocalRecordOperator::finishFile(LUGroupChannel *channel, QLUFactory *sess
     LULocalRecordFileInfosMng *index = Service::getLocalRecordFileInfosMng();
     const bool stopped =
         DevStopLocalRecord(session, stream.handle->playerInstance, &firstUs, &lastUs, 0, 0) == 0;
-    if (!stopped || firstUs <= 0) {
+    // No frame reached the file when both times are 0; a device clock
+    // before 1970 gives frames negative times.
+    if (!stopped || (firstUs == 0 && lastUs == 0)) {
         qCDebug(lcRecord).noquote() << "the record of" << channel->Name << "ended without a span";
         if (index)
             settleUnfinishedFile(channel, index);
         return stopped;
     }
+    spanOfRow(stream, &firstUs, &lastUs);
     if (index)
         closeWithSpan(channel, index, firstUs, lastUs);
     return true;
@@ -488,6 +581,9 @@ void LULocalRecordOperator::closeStream(LUGroupChannel *channel)
         DevStopPreview(session, found->handle);
     }
     m_streams.erase(found);
+    // A new stream is judged on its own clock; an existing name is never
+    // reused whatever it says (nextFilePath).
+    m_lastNamed.remove(channel);
 }
 
 void LULocalRecordOperator::stopChannelRecord(LUGroupChannel *channel, bool clearFlags)
@@ -502,7 +598,7 @@ void LULocalRecordOperator::stopChannelRecord(LUGroupChannel *channel, bool clea
     if (found == m_streams.cend() || !found->handle)
         return;
     closeStream(channel);
-    report(channel, m_scheduleState, 2);
+    report(channel, 2);
     qCDebug(lcRecord).noquote() << "stopRecord:" << channel->Name;
 }
 
@@ -536,8 +632,7 @@ void LULocalRecordOperator::splitIfDayChanged(LUGroupChannel *channel)
     if (found == m_streams.cend() || !found->recording || !session)
         return;
     const qint64 streamUs = DevGetCurPlayedTime(session, found->handle->playerInstance, 0, 0);
-    if (streamUs == 0 || dateTimeFromMicroseconds(quint64(streamUs)).date() ==
-                             found->fileStart.date())
+    if (streamUs == 0 || namingTime(channel, streamUs).time.date() == found->fileStart.date())
         return;
     qCDebug(lcRecord).noquote() << "the record of" << channel->Name << "crosses midnight";
     continueInNextFile(channel);
@@ -552,7 +647,8 @@ void LULocalRecordOperator::continueInNextFile(LUGroupChannel *channel)
     const PlayerInstance instance = found->handle->playerInstance;
     const qint64 streamUs = DevGetCurPlayedTime(session, instance, 0, 0);
     QDateTime start;
-    const QString path = streamUs ? nextFilePath(channel, streamUs, &start) : QString();
+    bool pcNamed = false;
+    const QString path = streamUs ? nextFilePath(channel, streamUs, &start, &pcNamed) : QString();
     qint64 firstUs = 0;
     qint64 lastUs = 0;
     const LocalRecordRequest request = recordRequest(path, FileSearch::snapshotPathOfRecord(path));
@@ -564,14 +660,19 @@ void LULocalRecordOperator::continueInNextFile(LUGroupChannel *channel)
         return;
     }
     LULocalRecordFileInfosMng *index = Service::getLocalRecordFileInfosMng();
-    if (index && firstUs <= 0)
+    const bool framed = firstUs != 0 || lastUs != 0;
+    if (framed)
+        spanOfRow(*found, &firstUs, &lastUs);
+    if (index && !framed)
         settleUnfinishedFile(channel, index);
     else if (index)
         closeWithSpan(channel, index, firstUs, lastUs);
     found->fileStart = start;
+    found->pcNamed = pcNamed;
+    found->pcStartMs = LUClock::instance()->now().toMSecsSinceEpoch();
     if (channel->recordStrategy)
         channel->recordStrategy->lastSwitchTime = LUClock::instance()->now().time();
-    report(channel, m_scheduleState, 0);
+    report(channel, 0);
     if (index) {
         if (LULocalRecordFileInfo *entry = index->createFileInfo(channel, path))
             emit addRecordFileReq(entry->entry());
@@ -596,7 +697,7 @@ void LULocalRecordOperator::streamEnded(qintptr serial, int code)
         m_switchRef.remove(channel);
         if (code == PreviewStatusCode::Refused)
             m_refused.insert(channel);
-        report(channel, m_scheduleState, online ? 4 : 3);
+        report(channel, online ? 4 : 3);
         return;
     }
 }
@@ -633,7 +734,7 @@ void LULocalRecordOperator::bulkStop(bool reportFull)
     for (LUGroupChannel *channel : channels) {
         closeStream(channel);
         if (reportFull)
-            report(channel, -1, 5);
+            reportKeepingState(channel, 5);
     }
     m_streams.clear();
 }
@@ -655,6 +756,8 @@ void LULocalRecordOperator::forget(LUGroupChannel *channel)
     closeStream(channel);
     m_switchRef.remove(channel);
     m_status.remove(channel->ID);
+    m_shownState.remove(channel->ID);
+    m_lastNamed.remove(channel);
     emit channelRemoved(channel->ID);
 }
 
@@ -681,7 +784,7 @@ void LULocalRecordOperator::reportStatus(LUGroupChannel *channel, int result)
         return;
     QMutexLocker schedule(&mutex);
     QMutexLocker locker(&m_mutex);
-    report(channel, m_scheduleState, result);
+    report(channel, result);
 }
 
 void LULocalRecordOperator::removeStreamingChannels(
@@ -740,7 +843,7 @@ void LULocalRecordOperator::deviceOnline(LUDevice *device)
     for (LULocalRecordStrategy *strategy : LURecordScheModelManager::instance()->strategies()) {
         for (LUGroupChannel *channel : std::as_const(strategy->channels)) {
             if (channel->realDevice == device)
-                report(channel, 0, 2);
+                report(channel, 2);
         }
     }
 }
@@ -756,7 +859,7 @@ void LULocalRecordOperator::deviceOffline(LUDevice *device)
             if (channel->realDevice != device)
                 continue;
             stopChannelRecord(channel, false);
-            report(channel, 0, 3);
+            report(channel, 3);
         }
     }
 }
@@ -780,8 +883,24 @@ void LULocalRecordOperator::setStrategyStreamType(LULocalRecordStrategy *strateg
     strategy->LocalRecordStreamType = qint16(type);
 }
 
-void LULocalRecordOperator::report(LUGroupChannel *channel, int state, int result)
+int LULocalRecordOperator::scheduleStateOf(const LUGroupChannel *channel) const
+{
+    return isInRecordSchedule(channel->recordStrategy, LUClock::instance()->now());
+}
+
+void LULocalRecordOperator::report(LUGroupChannel *channel, int result)
+{
+    // The state shown is the channel's own strategy's, evaluated now: the
+    // state of whichever strategy a tick looked at last showed "Out of
+    // Schedule" beside a channel inside its own.
+    const int state = scheduleStateOf(channel);
+    m_status.insert(channel->ID, result);
+    m_shownState.insert(channel->ID, state);
+    emit localRecordStatusChanegeReq(LocalRecordStatus{channel->ID, state, result, true});
+}
+
+void LULocalRecordOperator::reportKeepingState(LUGroupChannel *channel, int result)
 {
     m_status.insert(channel->ID, result);
-    emit localRecordStatusChanegeReq(LocalRecordStatus{channel->ID, state, result});
+    emit localRecordStatusChanegeReq(LocalRecordStatus{channel->ID, -1, result, false});
 }

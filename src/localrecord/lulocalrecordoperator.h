@@ -33,6 +33,9 @@ struct LocalRecordStatus
     qint64 channelId = -1;
     int state = -1;
     int result = -1;
+    // The state was evaluated for this channel now, so -1 means out of
+    // schedule; otherwise -1 keeps the state the table shows.
+    bool evaluated = false;
 };
 Q_DECLARE_METATYPE(LocalRecordStatus)
 
@@ -141,6 +144,15 @@ private:
         // name it, so a late notice of a closed stream cannot end a newer
         // one of the same channel.
         qintptr serial = 0;
+        // The file was named by the PC clock (the stream time was off);
+        // when it began on the PC clock, ms since the epoch.
+        bool pcNamed = false;
+        qint64 pcStartMs = 0;
+    };
+    struct NamingTime
+    {
+        QDateTime time; // wall-clock fields, UTC spec
+        bool fromPc = false;
     };
 
     void tick();
@@ -172,8 +184,22 @@ private:
     void forget(LUGroupChannel *channel);
     // The device-removal stop of the streaming channels the test selects.
     void removeStreamingChannels(const std::function<bool(const LUGroupChannel *)> &leaving);
-    void report(LUGroupChannel *channel, int state, int result);
-    QString nextFilePath(LUGroupChannel *channel, qint64 streamUs, QDateTime *start);
+    int scheduleStateOf(const LUGroupChannel *channel) const;
+    // A report with the channel's schedule state as it is now.
+    void report(LUGroupChannel *channel, int result);
+    // A report that leaves the state shown as it is (the disk-full stop).
+    void reportKeepingState(LUGroupChannel *channel, int result);
+    // Seconds the stream time may be away from the PC clock before names,
+    // day folders and splits follow the PC clock.
+    static qint64 clockToleranceSeconds();
+    // The time that names the channel's next file and decides its day.
+    NamingTime namingTime(const LUGroupChannel *channel, qint64 streamUs) const;
+    QString nextFilePath(LUGroupChannel *channel, qint64 streamUs, QDateTime *start,
+                         bool *pcNamed);
+    // The span an index row gets: the stream's, unless the file was named
+    // by the PC clock or the stream ran backwards in it; never ending
+    // before it starts.
+    void spanOfRow(const Stream &stream, qint64 *firstUs, qint64 *lastUs) const;
 
     mutable QRecursiveMutex m_mutex;
     int m_timerId = 0;
@@ -190,7 +216,12 @@ private:
     QSet<LUGroupChannel *> m_refused;
     // When each channel's switch period began, ms since the epoch.
     QHash<LUGroupChannel *, qint64> m_switchRef;
+    // The time that named each channel's last file.
+    QHash<const LUGroupChannel *, QDateTime> m_lastNamed;
     QHash<qint64, int> m_status;
+    // The schedule state last reported for each channel.
+    static constexpr int NoStateShown = -100;
+    QHash<qint64, int> m_shownState;
     std::atomic<bool> m_measureTickLock{false};
     std::atomic<qint64> m_longestTickLockNs{0};
     std::atomic<qint64> m_measuredTicks{0};

@@ -146,8 +146,9 @@ void LULocalRecordRunningInfoModel::localRecordStatusChanegeRes(const LocalRecor
             emit dataChanged(index(0, 0), index(m_channels.size() - 1, ColumnCount - 1));
     } else {
         LocalRecordStatus kept = status;
-        // -1 means "no change of state" on a row that shows one already.
-        if (kept.state == -1)
+        // -1 means "no change of state" on a row that shows one already,
+        // unless the operator evaluated it for the channel.
+        if (kept.state == -1 && !status.evaluated)
             kept.state = m_results.value(channel).state;
         m_results.insert(channel, kept);
         refreshChannelRow(channel);

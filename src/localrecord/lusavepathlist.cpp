@@ -12,6 +12,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -53,6 +54,9 @@ QString rootOfPath(const QString &path, const QList<FreeDiskSpace::Volume> &volu
 
 void tellFolderRefused(const QString &folder)
 {
+    std::fprintf(stderr, "ocellus: the record folder %s cannot be made or is not a folder\n",
+                 qPrintable(folder));
+    std::fflush(stderr);
     UserPrompt::tell(languageText(535) + folder + languageText(536));
 }
 
@@ -186,6 +190,15 @@ void LUSavePathList::build()
             m_keptAside.append(root);
             continue;
         }
+        // A root whose parent is gone too lies on a disk not mounted today:
+        // making it would write onto the disk below the mount point.
+        const QFileInfo folder(QDir::cleanPath(root.path));
+        if (!folder.exists() && !QFileInfo(folder.absolutePath()).isDir()) {
+            qCDebug(lcRecord).noquote() << "save path list: the parent of" << root.path << "is gone";
+            tellFolderRefused(root.path);
+            m_keptAside.append(root);
+            continue;
+        }
         if (!makeRoot(root.path, false)) {
             m_keptAside.append(root);
             continue;
@@ -202,7 +215,17 @@ void LUSavePathList::build()
         m_infos.append(info);
     }
 
-    if (!m_infos.isEmpty()) {
+    // Roots the person configured, even when none of them can be used
+    // today, are the only places to record to: recording into a default
+    // folder nobody chose would fill a disk behind his back.
+    if (!stored.isEmpty()) {
+        if (m_infos.isEmpty()) {
+            std::fprintf(stderr, "ocellus: none of the %d configured record folders can be used; "
+                                 "scheduled recording waits for one\n",
+                         int(stored.size()));
+            std::fflush(stderr);
+            return;
+        }
         bool ok = false;
         const int index = appSettings()->value(CurrentKey, -1).toInt(&ok);
         if (ok && index >= 0 && index < listPosition.size())
@@ -214,7 +237,7 @@ void LUSavePathList::build()
         return;
     }
 
-    // Nothing usable is stored: the default roots, all usable at first
+    // Nothing is stored: the default roots, all usable at first
     // whatever their space, as the person has not chosen yet.
     const QStringList roots =
         defaultRoots(Service::getSettings()->dataFolder(), FreeDiskSpace::instance()->volumes());

@@ -129,6 +129,7 @@ void RecScheduleBoard::mouseReleaseEvent(QMouseEvent *event)
     // elsewhere (a screenshot, a resize) must not keep the band's edge.
     update();
     event->accept();
+    emit cellsPainted();
 }
 
 void RecScheduleBoard::paintEvent(QPaintEvent *event)

@@ -29,6 +29,8 @@ public:
 
 signals:
     void checkStatusRequest();
+    // A drag ended and changed the cells.
+    void cellsPainted();
 
 private slots:
     void doCheckStatus();

@@ -185,6 +185,11 @@ void Widget_local_record_schedule::buildScheduleGrid()
         row->show();
         row->setRowDisabled(true);
     }
+    connect(m_dayRows[0]->scheduleWidget()->board(), &RecScheduleBoard::cellsPainted, this,
+            [this] {
+                if (m_everyDay->isChecked())
+                    mirrorEveryDay();
+            });
     grid->addWidget(m_save, DayRowCount + 2, 1);
     grid->setRowStretch(DayRowCount + 2, 1);
 
@@ -345,6 +350,7 @@ void Widget_local_record_schedule::showStrategy(LULocalRecordStrategy *strategy)
         }
         for (int d = 1; d < DayRowCount; ++d)
             m_dayRows[d]->setRowDisabled(true);
+        mirrorEveryDay();
     }
     if (strategy->LocalRecordStreamType == 0 || strategy->LocalRecordStreamType == 1) {
         m_mainStream->setChecked(strategy->LocalRecordStreamType == 0);
@@ -380,6 +386,16 @@ void Widget_local_record_schedule::clearDays()
 {
     for (Widget_RecordSche_time *row : std::as_const(m_dayRows))
         row->clearSlots();
+}
+
+void Widget_local_record_schedule::mirrorEveryDay()
+{
+    if (m_weekdayCellsAside.isEmpty()) {
+        for (int d = 1; d < DayRowCount; ++d)
+            m_weekdayCellsAside.append(m_dayRows[d]->timeSlots());
+    }
+    for (int d = 1; d < DayRowCount; ++d)
+        m_dayRows[d]->setSlots(m_dayRows[0]->timeSlots());
 }
 
 void Widget_local_record_schedule::refuseSwitchTime(int textId)
@@ -430,6 +446,7 @@ void Widget_local_record_schedule::CurItemChangedRes(QListWidgetItem *current,
     // change schedules.
     if (LULocalRecordStrategy *left = strategyOfItem(previous); left && hasScheduleRight())
         saveTimes(left->ID);
+    m_weekdayCellsAside.clear();
     clearDays();
     for (QCheckBox *box : std::as_const(m_weekdays))
         box->setChecked(false);
@@ -473,7 +490,13 @@ void Widget_local_record_schedule::everyDayClickedRes(int state)
             box->setEnabled(false);
         for (int d = 1; d < DayRowCount; ++d)
             m_dayRows[d]->setRowDisabled(true);
+        mirrorEveryDay();
     } else if (state == Qt::Unchecked) {
+        // The weekday rows get their own cells back, which are the ones a
+        // weekday ticked later records.
+        for (int d = 1; d < DayRowCount && d - 1 < m_weekdayCellsAside.size(); ++d)
+            m_dayRows[d]->setSlots(m_weekdayCellsAside[d - 1]);
+        m_weekdayCellsAside.clear();
         for (QCheckBox *box : std::as_const(m_weekdays)) {
             if (box->isChecked())
                 box->setChecked(false);

@@ -2,6 +2,7 @@
 
 #include "widgets/lurolecheckdelegate.h"
 
+#include <QBitArray>
 #include <QFrame>
 #include <QHash>
 #include <QList>
@@ -91,6 +92,9 @@ private:
     QListWidgetItem *appendStrategyRow(LULocalRecordStrategy *strategy, int height);
     void showStrategy(LULocalRecordStrategy *strategy);
     void clearDays();
+    // Under "Every day" the weekday rows show the every-day row's cells,
+    // which are the ones recorded on each of those days.
+    void mirrorEveryDay();
     void refuseSwitchTime(int textId);
     bool hasScheduleRight() const;
 
@@ -112,6 +116,8 @@ private:
     QLabel *m_unitLabel = nullptr;
     QList<QCheckBox *> m_weekdays;
     QList<Widget_RecordSche_time *> m_dayRows;
+    // The weekday rows' own cells while "Every day" shows its cells there.
+    QList<QBitArray> m_weekdayCellsAside;
     // List row -> strategy ID. Rows hold IDs, not pointers, so a strategy
     // deleted elsewhere is never reached through a stale row.
     QHash<const QListWidgetItem *, qint64> m_rowStrategy;

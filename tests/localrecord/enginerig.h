@@ -114,6 +114,13 @@ public:
             {{"cmd", "clock"}, {"device", "dvr"}, {"time", time.toString(Qt::ISODate)}});
     }
 
+    // A media time in microseconds, also one no date text can hold.
+    bool setDeviceClockUs(qint64 us)
+    {
+        return devsim.ok(
+            {{"cmd", "clockUs"}, {"device", "dvr"}, {"us", QString::number(us)}});
+    }
+
     void logout()
     {
         LUDeviceTestAccess::setSession(device, nullptr);

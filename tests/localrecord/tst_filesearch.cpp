@@ -329,15 +329,19 @@ private slots:
         const QString d = QStringLiteral("Cam_CH1_16385_5_12_20240310110000_001.mp4");
         const QString h = QStringLiteral("Cam_CH1_2_5_12_20240311010000.png");
         const QString i = QStringLiteral("Cam_CH1_2_5_12_20240310083000.png");
+        const QString s = QStringLiteral("CH1-131073_5_12_20240310100000.avi");
         auto at = [](int day, int h, int m, int s) {
             return QDateTime(QDate(2024, 3, day), QTime(h, m, s));
         };
         QTest::newRow("every kind of a day")
             << at(10, 0, 0, 0) << at(10, 23, 59, 59) << 0 << qint64(-1) << qint64(-1)
-            << QStringList{d, b, a, c, i};
+            << QStringList{d, b, a, c, s, i};
         QTest::newRow("mask 0x10: kind 17, not 5 or 16385")
             << at(10, 0, 0, 0) << at(10, 23, 59, 59) << 0x10 << qint64(-1) << qint64(-1)
             << QStringList{b};
+        QTest::newRow("mask 0x20000: the scheduled records")
+            << at(10, 0, 0, 0) << at(10, 23, 59, 59) << 0x20000 << qint64(-1) << qint64(-1)
+            << QStringList{s};
         QTest::newRow("end before start") << at(11, 0, 0, 0) << at(10, 23, 0, 0) << 0 << qint64(-1)
                                           << qint64(-1) << QStringList{};
         QTest::newRow("one day: both ends count")
@@ -347,9 +351,12 @@ private slots:
             << at(10, 8, 0, 1) << at(10, 8, 59, 59) << 0 << qint64(-1) << qint64(-1)
             << QStringList{i};
         QTest::newRow("two days") << at(10, 10, 0, 0) << at(11, 2, 0, 0) << 0 << qint64(-1)
-                                  << qint64(-1) << QStringList{d, c, h};
+                                  << qint64(-1) << QStringList{d, c, s, h};
         QTest::newRow("one channel") << at(10, 0, 0, 0) << at(11, 23, 0, 0) << 0 << qint64(5)
                                      << qint64(13) << QStringList{c};
+        QTest::newRow("a scheduled record's channel")
+            << at(10, 0, 0, 0) << at(11, 23, 0, 0) << 0 << qint64(5) << qint64(12)
+            << QStringList{d, b, a, s, i, h};
         QTest::newRow("another group device")
             << at(10, 0, 0, 0) << at(11, 23, 0, 0) << 0 << qint64(6) << qint64(-1) << QStringList{};
     }

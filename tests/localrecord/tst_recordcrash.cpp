@@ -134,6 +134,11 @@ private slots:
     {
         setUp();
         storeRoot(root());
+        // The child's PC clock is years from the device's: the rows are to
+        // hold the stream's times here.
+        ConfigItem<int>(QStringLiteral("localRecord/streamClockToleranceHours"), 24)
+            .setValue(1000000);
+        appSettings()->sync();
         QCOMPARE(LUSavePathList::instance()->currentSavePath(), root());
     }
 
@@ -185,6 +190,20 @@ private slots:
         }
         indexed.sort();
         QCOMPARE(indexed, recordFilesOnDisk());
+        // An ".avi" cut off before its trailer has no index (and no
+        // duration); this start wrote it anew, and no copy is left over.
+        if (recordType == 1) {
+            for (const QString &path : std::as_const(indexed)) {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                QVERIFY2(file.readAll().contains("idx1"), qPrintable(path));
+            }
+        }
+        QDirIterator hidden(root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (hidden.hasNext()) {
+            const QString path = hidden.next();
+            QVERIFY2(!QFileInfo(path).fileName().startsWith(QLatin1Char('.')), qPrintable(path));
+        }
         // The rows as stored, not only as loaded.
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM TLocalRecordFileInfo WHERE "
                                       "StartTime = '' OR EndTime = '' OR StartTime IS NULL"))

@@ -5,14 +5,18 @@
 // roots. The PC clock is a test clock; free space comes from a fake.
 
 #include "core/settings.h"
+#include "core/languagetable.h"
+#include "core/userprompt.h"
 #include "localrecord/enginerig.h"
 #include "localrecord/filesearch.h"
+#include "localrecord/lulocalrecordfilemng.h"
 #include "localrecord/lulocalrecordfileinfosmng.h"
 #include "localrecord/lulocalrecordoperator.h"
 #include "localrecord/lusavepathlist.h"
 #include "localrecord/lutreemodel.h"
 #include "support/dbfixture.h"
 #include "support/recordfixture.h"
+#include "support/scriptedprompt.h"
 #include "support/testhome.h"
 
 #include <QDir>
@@ -20,9 +24,14 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QJsonObject>
+#include <QTemporaryFile>
 #include <QtTest>
+
+#include <cstdio>
+#include <unistd.h>
 
 using namespace ClientDb;
 
@@ -66,6 +75,51 @@ bool newestFileHoldsFrames(qint64 channelId)
 
 // However long a loaded machine takes to write a file's first group.
 constexpr int FramesMs = 20000;
+
+// What the code under test writes to stderr while it lives.
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        std::fflush(stderr);
+        m_file.open();
+        m_saved = ::dup(2);
+        ::dup2(m_file.handle(), 2);
+    }
+    ~StderrCapture() { restore(); }
+    StderrCapture(const StderrCapture &) = delete;
+    StderrCapture &operator=(const StderrCapture &) = delete;
+
+    QStringList lines()
+    {
+        std::fflush(stderr);
+        QFile read(m_file.fileName());
+        read.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(read.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+QList<int> wholeDay()
+{
+    QList<int> halfHours;
+    for (int slot = 0; slot < 48; ++slot)
+        halfHours << slot;
+    return halfHours;
+}
 
 } // namespace
 
@@ -127,6 +181,10 @@ private slots:
     {
         setUp();
         LUClock::setInstance(&m_clock);
+        // These rows pin what the device's own clock does to names and
+        // days; it runs days away from this PC clock.
+        ConfigItem<int>(QStringLiteral("localRecord/streamClockToleranceHours"), 24)
+            .setValue(1000000);
         // No question about space reaches the machine's disk: the engine
         // asks about its roots only, and those are fakes.
         m_disk.setRoot(root(1), 50000);
@@ -257,22 +315,25 @@ private slots:
         QTest::addColumn<QList<int>>("halfHours");
         QTest::addColumn<bool>("isStart");
         QTest::addColumn<bool>("records");
+        // The schedule state the running info shows for the channel.
+        QTest::addColumn<int>("state");
 
         const QDate wednesday(2024, 3, 13);
         QTest::newRow("13:29:59 is slot 26")
-            << QDateTime(wednesday, QTime(13, 29, 59)) << 3 << QList<int>{26} << true << true;
+            << QDateTime(wednesday, QTime(13, 29, 59)) << 3 << QList<int>{26} << true << true << 0;
         QTest::newRow("13:30:00 is slot 27, not 26")
-            << QDateTime(wednesday, QTime(13, 30)) << 3 << QList<int>{26} << true << false;
+            << QDateTime(wednesday, QTime(13, 30)) << 3 << QList<int>{26} << true << false << -1;
         QTest::newRow("23:45 is slot 47")
-            << QDateTime(wednesday, QTime(23, 45)) << 3 << QList<int>{47} << true << true;
+            << QDateTime(wednesday, QTime(23, 45)) << 3 << QList<int>{47} << true << true << 0;
         QTest::newRow("weekday 0 is every day")
-            << QDateTime(wednesday, QTime(13, 0)) << 0 << QList<int>{26} << true << true;
+            << QDateTime(wednesday, QTime(13, 0)) << 0 << QList<int>{26} << true << true << 0;
         QTest::newRow("another weekday")
-            << QDateTime(wednesday, QTime(13, 0)) << 4 << QList<int>{26} << true << false;
+            << QDateTime(wednesday, QTime(13, 0)) << 4 << QList<int>{26} << true << false << -1;
         QTest::newRow("no times") << QDateTime(wednesday, QTime(13, 0)) << -1 << QList<int>{}
-                                  << true << false;
+                                  << true << false << -1;
+        // Inside its schedule, waiting for "Start Record".
         QTest::newRow("IsStart cleared")
-            << QDateTime(wednesday, QTime(13, 0)) << 0 << QList<int>{26} << false << false;
+            << QDateTime(wednesday, QTime(13, 0)) << 0 << QList<int>{26} << false << false << 0;
     }
 
     void schedule()
@@ -282,19 +343,28 @@ private slots:
         QFETCH(QList<int>, halfHours);
         QFETCH(bool, isStart);
         QFETCH(bool, records);
+        QFETCH(int, state);
         m_clock.set(pcTime, false);
         setTimes(weekDay, halfHours);
         m_rig.channel->IsStart = isStart;
+        recorder()->measureTickLock(true);
+        const auto measureOff = qScopeGuard([this] { recorder()->measureTickLock(false); });
         recorder()->startWorker();
         if (records) {
             QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel), 15000);
             QTRY_COMPARE(m_reports.last().result, 0);
-            QCOMPARE(m_reports.last().state, 0);
+            QCOMPARE(m_reports.last().state, state);
         } else {
-            // Nothing marks "no record": five ticks would have opened it.
-            QTest::qWait(5 * LULocalRecordOperator::TickMs);
+            // The tick that would have opened the record reports the
+            // channel's schedule state, stopped; four more open nothing
+            // and say nothing new.
+            QTRY_VERIFY_WITH_TIMEOUT(!m_reports.isEmpty(), 10000);
+            const qint64 ticks = recorder()->measuredTicks();
+            QTRY_VERIFY_WITH_TIMEOUT(recorder()->measuredTicks() >= ticks + 4, 10000);
             QVERIFY(!recorder()->hasStream(m_rig.channel));
-            QVERIFY(m_reports.isEmpty());
+            QCOMPARE(m_reports.size(), 1);
+            QCOMPARE(m_reports.first().state, state);
+            QCOMPARE(m_reports.first().result, 2);
         }
         // Out of schedule later: the record stops with 2 at the next tick.
         if (records) {
@@ -552,6 +622,253 @@ private slots:
         QVERIFY(!recorder()->hasStream(m_rig.channel));
         for (const LULocalRecordFileInfo *entry : entriesOf(ChannelId))
             QVERIFY2(entry->closed, qPrintable(entry->filePath));
+    }
+
+    // A channel waiting for "Start Record" shows whether its schedule
+    // covers now, and follows it when that changes.
+    void waitingChannelShowsItsSchedule()
+    {
+        m_rig.channel->IsStart = false;
+        setTimes(0, wholeDay());
+        recorder()->startWorker();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_reports.isEmpty() && m_reports.last().evaluated &&
+                                     m_reports.last().state == 0 && m_reports.last().result == 2,
+                                 10000);
+        setTimes(-1, {});
+        QTRY_VERIFY_WITH_TIMEOUT(m_reports.last().evaluated && m_reports.last().state == -1 &&
+                                     m_reports.last().result == 2,
+                                 10000);
+        QVERIFY(!recorder()->hasStream(m_rig.channel));
+        // Reported once per change, not at every tick.
+        const qsizetype seen = m_reports.size();
+        recorder()->measureTickLock(true);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder()->measuredTicks() >= 4, 10000);
+        recorder()->measureTickLock(false);
+        QCOMPARE(m_reports.size(), seen);
+    }
+
+    // The device's clock jumps while it records, the PC clock running on:
+    // names, day folders and splits follow the PC clock, so there is one
+    // file per switch period, in the PC's day, and no row ends before it
+    // starts. The files keep the stream's own times.
+    void deviceClockJumps_data()
+    {
+        QTest::addColumn<int>("recordType");
+        QTest::addColumn<QDateTime>("pcStart");
+        QTest::addColumn<QString>("jump");
+        const QDateTime morning(QDate(2024, 3, 13), QTime(10, 0));
+        const QDateTime afterMidnight(QDate(2024, 3, 14), QTime(0, 0, 2));
+        const char *const containers[] = {"rf", "avi", "mp4"};
+        for (int type = 0; type < 3; ++type) {
+            const auto row = [&](const char *name, const QDateTime &pc, const char *jump) {
+                QTest::addRow("%s: %s", containers[type], name)
+                    << type << pc << QString::fromLatin1(jump);
+            };
+            row("back an hour", morning, "-1h");
+            row("a day on", morning, "+1d");
+            row("to 0", morning, "zero");
+            row("2^62 us on", morning, "+2^62");
+            row("2^62 us before 1970", morning, "-2^62");
+            row("back across midnight", afterMidnight, "midnight");
+        }
+    }
+
+    void deviceClockJumps()
+    {
+        QFETCH(int, recordType);
+        QFETCH(QDateTime, pcStart);
+        QFETCH(QString, jump);
+        ConfigItem<int> tolerance(QStringLiteral("localRecord/streamClockToleranceHours"), 24);
+        const int keptTolerance = tolerance.value();
+        tolerance.setValue(24);
+        Service::getSettings()->recordType.setValue(recordType);
+        const auto restore = qScopeGuard([&] {
+            tolerance.setValue(keptTolerance);
+            Service::getSettings()->recordType.setValue(0);
+        });
+        setTimes(0, wholeDay());
+        m_rig.strategy->SwitchFileTime = 1;
+        m_clock.set(pcStart, true);
+        setDeviceClock(pcStart);
+        const QString today = root(1) + pcStart.date().toString(QStringLiteral("yyyyMMdd")) + '/';
+        const qsizetype before = entriesOf(ChannelId).size();
+        const auto holdsASecond = [](const QString &path) {
+            const Span span = spanOf(path);
+            return span.firstUs != 0 && span.lastUs - span.firstUs >= 1200000;
+        };
+        recorder()->measureTickLock(true);
+        recorder()->startWorker();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel) &&
+                                     entriesOf(ChannelId).size() == before + 1,
+                                 15000);
+        // A switch hands the frames since the last key frame to the next
+        // file: the first one needs its second key frame first.
+        const QString first = entriesOf(ChannelId).last()->filePath;
+        QTRY_VERIFY_WITH_TIMEOUT(holdsASecond(first), 15000);
+
+        if (jump == QLatin1String("-1h"))
+            setDeviceClock(m_clock.now().addSecs(-3600));
+        else if (jump == QLatin1String("+1d"))
+            // Two minutes more: the PC clock steps a minute on below, and
+            // the way to the emulator takes a moment.
+            setDeviceClock(m_clock.now().addDays(1).addSecs(120));
+        else if (jump == QLatin1String("zero"))
+            QVERIFY(m_rig.setDeviceClockUs(0));
+        else if (jump == QLatin1String("+2^62"))
+            QVERIFY(m_rig.setDeviceClockUs(qint64(1) << 62));
+        else if (jump == QLatin1String("-2^62"))
+            QVERIFY(m_rig.setDeviceClockUs(-(qint64(1) << 62)));
+        else
+            setDeviceClock(QDateTime(QDate(2024, 3, 13), QTime(23, 59, 57)));
+        // Ticks that would split at a jump have had their chance.
+        const qint64 ticks = recorder()->measuredTicks();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder()->measuredTicks() >= ticks + 4, 10000);
+        QCOMPARE(entriesOf(ChannelId).size(), before + 1);
+
+        m_clock.step(61); // the switch period is over at the next tick
+        // Generous: a loaded machine has taken close to a minute here.
+        QTRY_VERIFY_WITH_TIMEOUT(entriesOf(ChannelId).size() == before + 2 &&
+                                     recorder()->isRecording(m_rig.channel),
+                                 90000);
+        const QString second = entriesOf(ChannelId).last()->filePath;
+        QTRY_VERIFY_WITH_TIMEOUT(spanOf(second).firstUs != 0, 15000);
+        const qint64 more = recorder()->measuredTicks();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder()->measuredTicks() >= more + 4, 10000);
+        recorder()->stopWorker();
+        recorder()->measureTickLock(false);
+
+        const QList<LULocalRecordFileInfo *> entries = entriesOf(ChannelId).mid(before);
+        QCOMPARE(entries.size(), 2);
+        for (const LULocalRecordFileInfo *entry : entries) {
+            QVERIFY2(entry->closed, qPrintable(entry->filePath));
+            QVERIFY2(QFileInfo::exists(entry->filePath), qPrintable(entry->filePath));
+            QCOMPARE(QFileInfo(entry->filePath).absolutePath() + '/', today);
+            QVERIFY2(entry->StartTime.isValid() && entry->EndTime >= entry->StartTime,
+                     qPrintable(entry->filePath));
+            // The row places the file on the PC's day as its folder does.
+            QCOMPARE(entry->StartTime.date(), pcStart.date());
+        }
+        // Stored as well as held.
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM TLocalRecordFileInfo WHERE "
+                                      "EndTime < StartTime"))
+                     .toLongLong(),
+                 0LL);
+    }
+
+    // A save root that cannot hold records: the person is told (toast and
+    // one line on stderr naming the folder) and recording goes on in the
+    // next configured root; with none left, result 5 and nothing written
+    // anywhere else.
+    void unusableRoots_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("secondToo");
+        QTest::addColumn<QString>("stderrReason");
+        for (bool secondToo : {false, true}) {
+            const char *const tail = secondToo ? ", none left" : "";
+            QTest::addRow("a file%s", tail) << "file" << 93812 << secondToo << "it is a file";
+            QTest::addRow("read-only%s", tail) << "readonly" << 93814 << secondToo
+                                               << "cannot be written";
+            QTest::addRow("gone with its parent%s", tail) << "gone" << 93813 << secondToo
+                                                          << "it is gone";
+            QTest::addRow("full%s", tail) << "full" << 93815 << secondToo << "disk is full";
+        }
+    }
+
+    void unusableRoots()
+    {
+        QFETCH(QString, damage);
+        QFETCH(int, reason);
+        QFETCH(bool, secondToo);
+        QFETCH(QString, stderrReason);
+        ScriptedPrompt prompt;
+        UserPrompt::install(&prompt);
+        const auto uninstall = qScopeGuard([] { UserPrompt::install(nullptr); });
+        LUSavePathList *list = LUSavePathList::instance();
+        // The first root lies in a folder of its own, so that "gone" can
+        // take its parent along.
+        const QString parent = m_dir.path() + QStringLiteral("/vanishing");
+        const QString first = parent + QStringLiteral("/root1/");
+        m_disk.setRoot(first, 50000);
+        list->setCurrentIndex(1);
+        QVERIFY(list->replaceRoot(0, first));
+        list->setCurrentIndex(0);
+        const auto putBack = qScopeGuard([&] {
+            m_disk.clearRoots();
+            m_disk.setStrict(true);
+            m_disk.setRoot(root(1), 50000);
+            m_disk.setRoot(root(2), 50000);
+            QFile::remove(first.chopped(1));
+            QDir(parent).removeRecursively();
+            list->setCurrentIndex(1);
+            list->replaceRoot(0, root(1));
+            list->setCurrentIndex(0);
+        });
+        ConfigItem<bool>(QStringLiteral("localRecord/saveIsCover"), true).setValue(false);
+        QDir(root(2)).removeRecursively();
+        QVERIFY(QDir().mkpath(root(2)));
+
+        recorder()->startWorker();
+        // The file counts as recording a moment before its entry exists.
+        QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel) &&
+                                     !entriesOf(ChannelId).isEmpty() &&
+                                     entriesOf(ChannelId).last()->filePath.startsWith(first),
+                                 15000);
+        prompt.takeTold();
+        StderrCapture errors;
+        const int seen = int(m_reports.size());
+
+        if (secondToo) {
+            m_disk.setRoot(root(2), 100);
+            list->setFlag(1, SavePathInfo::Full);
+        }
+        if (damage == QLatin1String("file")) {
+            QVERIFY(QDir(first).removeRecursively());
+            QFile file(first.chopped(1));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else if (damage == QLatin1String("readonly")) {
+            m_disk.setReadOnly(first);
+        } else if (damage == QLatin1String("gone")) {
+            QVERIFY(QDir(parent).removeRecursively());
+        } else {
+            m_disk.setRoot(first, 100);
+        }
+
+        const QString told = secondToo ? languageText(93811).arg(first, languageText(reason))
+                                       : languageText(93810).arg(first, languageText(reason), root(2));
+        QTRY_VERIFY_WITH_TIMEOUT(prompt.told.contains(told), 10000);
+        if (secondToo) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_reports.last().result, 5, 10000);
+            QVERIFY(!recorder()->hasStream(m_rig.channel));
+        } else {
+            // The file in the root that went away may have left the index.
+            QTRY_VERIFY_WITH_TIMEOUT(!entriesOf(ChannelId).isEmpty() &&
+                                         entriesOf(ChannelId).last()->filePath.startsWith(root(2)) &&
+                                         recorder()->isRecording(m_rig.channel),
+                                     15000);
+        }
+        // Told once, not at every tick.
+        recorder()->measureTickLock(true);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder()->measuredTicks() >= 4, 10000);
+        recorder()->measureTickLock(false);
+        recorder()->stopWorker();
+        errors.restore();
+        QCOMPARE(prompt.told.count(told), 1);
+        const QStringList lines = errors.lines().filter(first);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(stderrReason), qPrintable(lines.first()));
+        QVERIFY2(lines.first().contains(secondToo ? QStringLiteral("no record folder is left")
+                                                  : root(2)),
+                 qPrintable(lines.first()));
+        if (secondToo) {
+            // Nothing written anywhere else, and no default folder made.
+            QVERIFY(QDir(root(2)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+            QVERIFY(!QFileInfo::exists(Service::getSettings()->dataFolder() +
+                                       QStringLiteral("/localRecordFile")));
+            QVERIFY(resultsSince(seen).contains(5));
+        }
+        ConfigItem<bool>(QStringLiteral("localRecord/saveIsCover"), true).setValue(true);
     }
 
     // The first root is damaged while a file records in it.

@@ -156,6 +156,17 @@ private slots:
         QCOMPARE(cell(0, 5), QStringLiteral("3"));
     }
 
+    // A state the operator evaluated for the channel is shown as it is: -1
+    // is "out of schedule" then, also on a row that showed another state.
+    void evaluatedStateReplacesTheShownOne()
+    {
+        report({"G1", "Cam", "c2"}, 0, 0);
+        emit LULocalRecordOperator::instance()->localRecordStatusChanegeReq(
+            LocalRecordStatus{channel({"G1", "Cam", "c2"})->ID, -1, 2, true});
+        QCOMPARE(cell(0, 7), languageText(505));
+        QCOMPARE(cell(0, 8), languageText(512));
+    }
+
     void rowsStayGrouped()
     {
         report({"G1", "Cam", "c3"}, -1, 2);

@@ -253,13 +253,36 @@ private slots:
         QCOMPARE(left, QStringList({"20240311", "20241399", "mine"}));
     }
 
+    void storedRootThatCannotBeMadeIsReported_data()
+    {
+        QTest::addColumn<QString>("parent");
+        QTest::newRow("a file in its parent's place") << QStringLiteral("locked");
+        // A disk not mounted today: nothing is made below its mount point.
+        QTest::newRow("its parent gone") << QStringLiteral("unmounted");
+    }
+
     void storedRootThatCannotBeMadeIsReported()
     {
-        const QString locked = volume("locked") + QStringLiteral("records/");
+        QFETCH(QString, parent);
+        const QString locked = volume(qPrintable(parent)) + QStringLiteral("records/");
         storeRoots({{volume("usb") + Folder, 1}, {locked, 1}}, 0);
         LUSavePathList list;
         QCOMPARE(pathsOf(list.savePathInfos()), QStringList{volume("usb") + Folder});
         QCOMPARE(m_prompt.takeTold(), QStringList{languageText(535) + locked + languageText(536)});
+        if (parent == QLatin1String("unmounted"))
+            QVERIFY(!QFileInfo::exists(volume("unmounted")));
+    }
+
+    // Roots are stored, none can be used: no default root takes their
+    // place, so nothing is recorded where the person never chose.
+    void noStoredRootUsableLeavesTheListEmpty()
+    {
+        storeRoots({{volume("locked") + QStringLiteral("records/"), 1}}, 0);
+        LUSavePathList list;
+        QVERIFY(list.savePathInfos().isEmpty());
+        QVERIFY(list.allSavePathsFull());
+        QCOMPARE(list.currentSavePath(), QString());
+        m_prompt.takeTold();
     }
 
     // Damaged stored lists load, say what was skipped and lose nothing.

@@ -17,6 +17,7 @@
 #include "support/scriptedprompt.h"
 #include "support/testhome.h"
 
+#include <QBitArray>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -80,6 +81,17 @@ private:
 
     void paint(int dayRow, const QList<int> &cells) { m_page->dayRows()[dayRow]->setSlots(cellsOf(cells)); }
 
+    // Cells first to last painted as the operator does, with a drag.
+    void drag(int dayRow, int first, int last)
+    {
+        RecScheduleBoard *board = m_page->dayRows()[dayRow]->scheduleWidget()->board();
+        const QPoint from = board->cellRect(first).center();
+        const QPoint to = board->cellRect(last).center();
+        QTest::mousePress(board, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(board, to);
+        QTest::mouseRelease(board, Qt::LeftButton, Qt::NoModifier, to);
+    }
+
     void injectFailure(const QString &when)
     {
         exec(QStringLiteral("CREATE TRIGGER Injected ") + when +
@@ -140,7 +152,12 @@ private slots:
         QVERIFY(!m_page->dayRows()[0]->isRowDisabled());
         for (int d = 1; d < 8; ++d)
             QVERIFY(m_page->dayRows()[d]->isRowDisabled());
-        paint(0, {16, 17, 18});
+        drag(0, 16, 18);
+        QCOMPARE(m_page->dayRows()[0]->timeSlots(), cellsOf({16, 17, 18}));
+        // Each weekday, ticked by "Every day", shows the half hours it
+        // records: the every-day row's, following the drag.
+        for (int d = 1; d < 8; ++d)
+            QCOMPARE(m_page->dayRows()[d]->timeSlots(), m_page->dayRows()[0]->timeSlots());
         save();
         QCOMPARE(takeToasts(), QStringList{languageText(1288)});
         QCOMPARE(storedTimes(), QStringLiteral("0|") + mask({16, 17, 18}));
@@ -150,6 +167,9 @@ private slots:
             QVERIFY(!box->isChecked());
             QVERIFY(box->isEnabled());
         }
+        // Their own cells are back (none were painted).
+        for (int d = 1; d < 8; ++d)
+            QCOMPARE(m_page->dayRows()[d]->timeSlots(), QBitArray(48));
         for (Widget_RecordSche_time *row : m_page->dayRows())
             QVERIFY(row->isRowDisabled());
         save();

@@ -54,6 +54,21 @@ public:
         return true;
     }
     QList<Volume> volumes() const override { return mounted; }
+    bool readOnly(const QString &folder) const override
+    {
+        QMutexLocker locker(&m_lock);
+        for (const QString &root : m_readOnly) {
+            if (folder.startsWith(root))
+                return true;
+        }
+        return FreeDiskSpace::readOnly(folder);
+    }
+    // Folders under root count as mounted read-only.
+    void setReadOnly(const QString &root)
+    {
+        QMutexLocker locker(&m_lock);
+        m_readOnly.append(root);
+    }
 
     // The space of the volume holding root; a total of 0 keeps totalMb.
     void setRoot(const QString &root, qint64 free, qint64 total = 0)
@@ -65,6 +80,7 @@ public:
     {
         QMutexLocker locker(&m_lock);
         m_roots.clear();
+        m_readOnly.clear();
         m_strays.clear();
     }
     void setStrict(bool strict)
@@ -91,6 +107,7 @@ private:
     };
     mutable QMutex m_lock;
     QHash<QString, Space> m_roots;
+    QStringList m_readOnly;
     mutable QStringList m_strays;
     bool m_strict = false;
     const bool m_installed;

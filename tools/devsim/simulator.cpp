@@ -1,5 +1,7 @@
 #include "simulator.h"
 
+#include "deviceclock.h"
+
 #include "controlreply.h"
 #include "controlserver.h"
 #include "devicesession.h"
@@ -164,6 +166,16 @@ QJsonObject Simulator::command(const QJsonObject &request)
         if (!t.isValid())
             return controlFailure(QStringLiteral("time must be ISO 8601"));
         d->setClock(t);
+        return controlSuccess();
+    }
+    if (cmd == QLatin1String("clockUs")) {
+        // A media time far outside what a date text holds (1970, or 2^62 us
+        // either way), as a decimal string: a JSON number loses digits.
+        bool ok = false;
+        const qint64 us = request.value(QStringLiteral("us")).toString().toLongLong(&ok);
+        if (!ok)
+            return controlFailure(QStringLiteral("us must be a decimal string"));
+        d->setClock(DeviceClock::fromUs(us));
         return controlSuccess();
     }
     if (cmd == QLatin1String("scriptReply")) {

@@ -74,6 +74,11 @@ int createPicByLocalFile(const LocalRecordRequest *request)
     return result;
 }
 
+int repairRecordFile(const char *path)
+{
+    return RODedeRepairRecordFile(path);
+}
+
 PlayerInstance convertFileStart(const char *sourcePath, const char *targetPath, void *receiver,
                                 RODedeConvertProgressFun progress)
 {

@@ -31,6 +31,7 @@ SearchContext *startSearch(const SearchReceiver &receiver);
 void stopSearch(SearchContext *context);
 
 int createPicByLocalFile(const LocalRecordRequest *request);
+int repairRecordFile(const char *path);
 PlayerInstance convertFileStart(const char *sourcePath, const char *targetPath, void *receiver,
                                 RODedeConvertProgressFun progress);
 int convertFileStop(PlayerInstance instance);
