@@ -216,6 +216,13 @@ void Window_Base::showMaxResponse()
     checkSizeAction(m_fullScreenAction);
 }
 
+QRect Window_Base::unmaximisedGeometry() const
+{
+    if (m_maximised)
+        return m_savedGeometry;
+    return QRect(mapToGlobal(QPoint(0, 0)), normalGeometry().size());
+}
+
 void Window_Base::showFixedSize(const QSize &size, int widthLimit, QAction *action)
 {
     // Maximising here only sets the geometry, so the normal geometry is

@@ -54,6 +54,9 @@ public:
     void initSubWindow();
     bool isSubWindow() const { return m_subWindow; }
     bool isMaximised() const { return m_maximised; }
+    // Where the window stands when not maximised, in global coordinates:
+    // the geometry it had before it was maximised, else its own.
+    QRect unmaximisedGeometry() const;
 
     Widget_TitleBar *titleBar() const { return m_titleBar; }
     Widget_TabWidget *tabWidget() const { return m_tabWidget; }
