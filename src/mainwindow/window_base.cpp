@@ -270,6 +270,15 @@ QPoint Window_Base::pullInside(const QPoint &topLeft, const QRect &available)
     return QPoint(qMin(topLeft.x(), right), qBound(available.y(), topLeft.y(), bottom));
 }
 
+QPoint Window_Base::placeWhole(const QRect &window, const QRect &available)
+{
+    const auto fit = [](int at, int length, int areaStart, int areaLength) {
+        return qMax(areaStart, qMin(at, areaStart + areaLength - length));
+    };
+    return QPoint(fit(window.x(), window.width(), available.x(), available.width()),
+                  fit(window.y(), window.height(), available.y(), available.height()));
+}
+
 void Window_Base::MoveWindow(const QPoint &delta)
 {
     if (m_maximised)

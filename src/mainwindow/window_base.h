@@ -70,6 +70,10 @@ public:
     // from the right and bottom edges of the available area, never above
     // its top; past the left edge is allowed.
     static QPoint pullInside(const QPoint &topLeft, const QRect &available);
+    // The top-left that keeps a window of the given size whole inside the
+    // available area, moving it as little as possible; a window larger
+    // than the area keeps the area's top-left edge in view.
+    static QPoint placeWhole(const QRect &window, const QRect &available);
 
 signals:
     // The main window's close button: the main window closes the client.
