@@ -216,6 +216,13 @@ void Window_Base::showMaxResponse()
     checkSizeAction(m_fullScreenAction);
 }
 
+QRect Window_Base::unmaximisedGeometry() const
+{
+    if (m_maximised)
+        return m_savedGeometry;
+    return QRect(mapToGlobal(QPoint(0, 0)), normalGeometry().size());
+}
+
 void Window_Base::showFixedSize(const QSize &size, int widthLimit, QAction *action)
 {
     // Maximising here only sets the geometry, so the normal geometry is
@@ -261,6 +268,15 @@ QPoint Window_Base::pullInside(const QPoint &topLeft, const QRect &available)
     const int right = available.x() + available.width() - 3;
     const int bottom = available.y() + available.height() - 3;
     return QPoint(qMin(topLeft.x(), right), qBound(available.y(), topLeft.y(), bottom));
+}
+
+QPoint Window_Base::placeWhole(const QRect &window, const QRect &available)
+{
+    const auto fit = [](int at, int length, int areaStart, int areaLength) {
+        return qMax(areaStart, qMin(at, areaStart + areaLength - length));
+    };
+    return QPoint(fit(window.x(), window.width(), available.x(), available.width()),
+                  fit(window.y(), window.height(), available.y(), available.height()));
 }
 
 void Window_Base::MoveWindow(const QPoint &delta)

@@ -54,6 +54,9 @@ public:
     void initSubWindow();
     bool isSubWindow() const { return m_subWindow; }
     bool isMaximised() const { return m_maximised; }
+    // Where the window stands when not maximised, in global coordinates:
+    // the geometry it had before it was maximised, else its own.
+    QRect unmaximisedGeometry() const;
 
     Widget_TitleBar *titleBar() const { return m_titleBar; }
     Widget_TabWidget *tabWidget() const { return m_tabWidget; }
@@ -67,6 +70,10 @@ public:
     // from the right and bottom edges of the available area, never above
     // its top; past the left edge is allowed.
     static QPoint pullInside(const QPoint &topLeft, const QRect &available);
+    // The top-left that keeps a window of the given size whole inside the
+    // available area, moving it as little as possible; a window larger
+    // than the area keeps the area's top-left edge in view.
+    static QPoint placeWhole(const QRect &window, const QRect &available);
 
 signals:
     // The main window's close button: the main window closes the client.

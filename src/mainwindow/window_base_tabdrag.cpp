@@ -149,7 +149,9 @@ void Window_Base::openInNewWindow(const TabDragData &data)
     QScreen *screen = QGuiApplication::screenAt(cursor);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    window->move(pullInside(window->pos(), screen->availableGeometry()));
+    // Opened at the cursor, a window dropped near an edge would hang mostly
+    // off the screen; it is moved just far enough to lie whole on it.
+    window->move(placeWhole(QRect(cursor, window->size()), screen->availableGeometry()));
     window->show();
 }
 

@@ -97,9 +97,10 @@ void Window_Main::saveStatus()
         if (!window || windows.contains(window))
             continue;
         WindowStatus record;
-        record.windowGeometry =
-            QRect(window->mapToGlobal(QPoint(0, 0)), window->normalGeometry().size());
-        record.isFullScreen = window->isFullScreen();
+        // Maximising only sets the geometry, so a maximised window is
+        // recorded with the size it returns to and comes back maximised.
+        record.windowGeometry = window->unmaximisedGeometry();
+        record.isFullScreen = window->isFullScreen() || window->isMaximised();
         record.isCurWindow = window->isActiveWindow();
         record.isMainWindow = !window->isSubWindow();
         record.maxTabIndex = window->tabBar()->count() - 1;
@@ -176,13 +177,15 @@ void Window_Main::restoreWindow(WindowStatus record)
         window->initSubWindow();
     }
     window->setGeometry(onExistingScreen(record.windowGeometry));
-    if (record.isFullScreen)
-        window->showFullScreenResponse();
-    else if (record.windowGeometry.size() == QSize(1280, 1024))
+    if (record.windowGeometry.size() == QSize(1280, 1024))
         window->show12801024Response();
     else
         window->show1024768Response();
     window->show();
+    // Maximised last, on the screen the window now stands on, so that
+    // restoring it gives back the size it had before.
+    if (record.isFullScreen)
+        window->showMaxResponse();
 
     int current = 0;
     for (int v = 0; v < record.views.size(); ++v) {

@@ -190,24 +190,33 @@ int Widget_Playback_TimeCtrl::shownRow(int pos) const
 void Widget_Playback_TimeCtrl::btnZoomIn()
 {
     m_scale.zoomIn();
-    update();
+    scaleChanged();
 }
 
 void Widget_Playback_TimeCtrl::btnZoomOut()
 {
     m_scale.zoomOut();
-    update();
+    scaleChanged();
 }
 
 void Widget_Playback_TimeCtrl::btnNext()
 {
     m_scale.stepEarlier();
-    update();
+    scaleChanged();
 }
 
 void Widget_Playback_TimeCtrl::btnForward()
 {
     m_scale.stepLater();
+    scaleChanged();
+}
+
+// The time shown at the pointer's last place was read off the old scale;
+// under the new one that place stands for another time.
+void Widget_Playback_TimeCtrl::scaleChanged()
+{
+    if (!m_hoverText.isEmpty())
+        refreshHover(m_lastPos.x());
     update();
 }
 
@@ -376,7 +385,8 @@ void Widget_Playback_TimeCtrl::paintEvent(QPaintEvent *event)
     const QTime centre = m_scale.timeAt(centreX);
     painter.setFont(pixelFont(12));
     painter.setPen(CentreColour);
-    painter.drawText(QRect(centreX - 60, 0, 120, 12), Qt::AlignCenter,
+    // A 12-pixel font is taller than its 12-pixel box: the box only places it.
+    painter.drawText(QRect(centreX - 60, 0, 120, 12), Qt::AlignCenter | Qt::TextDontClip,
                      centre.isValid() ? centre.toString(QStringLiteral("HH:mm:ss")) : QString());
 
     for (int pos = 0; pos < shownRowCount(); ++pos)

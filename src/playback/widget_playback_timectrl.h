@@ -88,6 +88,7 @@ private:
     bool inRows(const QPoint &p) const;
     int rowAt(const QPoint &p) const;
     QTime endOfLastEntry(int row) const;
+    void scaleChanged();
     void refreshHover(int x);
 
     void paintRow(class QPainter &painter, int pos, int row);

@@ -54,6 +54,8 @@ private slots:
     void firstStartIsCentred();
     void savedGeometry_data();
     void savedGeometry();
+    void maximisedComesBackMaximised_data();
+    void maximisedComesBackMaximised();
 };
 
 void TestMainWindowGeometry::firstStartIsCentred()
@@ -75,7 +77,7 @@ void TestMainWindowGeometry::savedGeometry_data()
     QTest::newRow("1024x768") << QRect(50, 60, 1024, 768) << false << QRect(50, 60, 1024, 768);
     QTest::newRow("1280x1024 kept") << QRect(30, 20, 1280, 1024) << false
                                     << QRect(30, 20, 1280, 1024);
-    QTest::newRow("maximised comes back as 1024x768")
+    QTest::newRow("screen-sized but not maximised: 1024x768")
         << screen << false << QRect(0, 0, 1024, 768);
     QTest::newRow("odd size") << QRect(70, 80, 900, 600) << false << QRect(70, 80, 1024, 768);
     QTest::newRow("screen gone to the right")
@@ -113,6 +115,42 @@ void TestMainWindowGeometry::savedGeometry()
     }
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCOMPARE(window->geometry(), restored);
+}
+
+void TestMainWindowGeometry::maximisedComesBackMaximised_data()
+{
+    QTest::addColumn<QSize>("normalSize");
+    QTest::newRow("from 1024x768") << QSize(1024, 768);
+    QTest::newRow("from 1280x1024") << QSize(1280, 1024);
+}
+
+// Closed maximised, the main window reopens maximised, and restoring it
+// gives back the size and place it had before it was maximised.
+void TestMainWindowGeometry::maximisedComesBackMaximised()
+{
+    QFETCH(QSize, normalSize);
+    const QRect normal(QPoint(40, 30), normalSize);
+    saveWindowStatus({mainWindowAt(normal)});
+    {
+        Window_Main first;
+        QVERIFY(QTest::qWaitForWindowExposed(&first));
+        QCOMPARE(first.geometry(), normal);
+        first.showMaxResponse();
+        QVERIFY(first.isMaximised());
+        first.saveStatus();
+    }
+    const QList<WindowStatus> saved = restoreWindowStatus();
+    QCOMPARE(saved.size(), 1);
+    QVERIFY(saved.first().isFullScreen);
+    QCOMPARE(saved.first().windowGeometry, normal);
+
+    Window_Main second;
+    QVERIFY(QTest::qWaitForWindowExposed(&second));
+    QVERIFY(second.isMaximised());
+    QTRY_COMPARE(second.geometry(), second.screen()->availableGeometry());
+    second.showMaxResponse();
+    QVERIFY(!second.isMaximised());
+    QTRY_COMPARE(second.geometry(), normal);
 }
 
 OCELLUS_XVFB_TEST_MAIN(TestMainWindowGeometry)

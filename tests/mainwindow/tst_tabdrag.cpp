@@ -186,10 +186,14 @@ void TestTabDrag::dropOnNoTabRowOpensWindow_data()
 {
     QTest::addColumn<QPoint>("drop");
     QTest::addColumn<QPoint>("topLeft");
-    QTest::newRow("on the desktop") << QPoint(200, 800) << QPoint(200, 800);
+    // The whole window lands on the screen it was dropped on (1600x1200).
+    QTest::newRow("on the desktop") << QPoint(200, 300) << QPoint(200, 300);
     QTest::newRow("on a window's pages") << QPoint(300, 400) << QPoint(300, 400);
-    QTest::newRow("near the corner: pulled inside")
-        << QPoint(1599, 1199) << QPoint(1600 - 3, 1200 - 3);
+    QTest::newRow("low: lifted onto the screen")
+        << QPoint(200, 800) << QPoint(200, 1200 - 768);
+    QTest::newRow("near the corner: pulled in whole")
+        << QPoint(1599, 1199) << QPoint(1600 - 1024, 1200 - 768);
+    QTest::newRow("near the right edge") << QPoint(1000, 100) << QPoint(1600 - 1024, 100);
 }
 
 void TestTabDrag::dropOnNoTabRowOpensWindow()

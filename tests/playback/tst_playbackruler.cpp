@@ -63,6 +63,8 @@ private slots:
     void painted_data();
     void painted();
     void pointers();
+    void hoverFollowsTheScale_data();
+    void hoverFollowsTheScale();
 };
 
 void TestPlaybackRuler::clicks_data()
@@ -171,6 +173,46 @@ void TestPlaybackRuler::pointers()
     QCOMPARE(shot.pixelColor(shared, 30 + 12), QColor(255, 255, 255));
     QCOMPARE(shot.pixelColor(shared, 30 + 25 + 12), QColor(255, 255, 255));
     QVERIFY(shot.pixelColor(x, 30 + 50 + 12) != QColor(255, 255, 255));
+}
+
+
+void TestPlaybackRuler::hoverFollowsTheScale_data()
+{
+    // Buttons pressed after the pointer left the bars at 03:00 of row 0:
+    // z finer, Z coarser, e earlier, l later.
+    QTest::addColumn<QString>("buttons");
+    QTest::newRow("finer") << "z";
+    QTest::newRow("finer twice, coarser") << "zzZ";
+    QTest::newRow("finer, later") << "zl";
+    QTest::newRow("finer, later, earlier") << "zlle";
+}
+
+// The time shown beside the pointer is the time under it on the scale as
+// it is now drawn, not the one read before a zoom or a step.
+void TestPlaybackRuler::hoverFollowsTheScale()
+{
+    QFETCH(QString, buttons);
+    Ruler r;
+    const QPoint pointer = r.at(QTime(3, 0), 0);
+    // From elsewhere first: a move to where the last row left the mouse
+    // is not delivered.
+    QTest::mouseMove(&r.ruler, r.at(QTime(5, 0), 0));
+    QTest::mouseMove(&r.ruler, pointer);
+    QCOMPARE(r.ruler.hoverText(), QStringLiteral("03:00:00"));
+    for (QChar button : buttons) {
+        if (button == u'z')
+            r.ruler.btnZoomOut();
+        else if (button == u'Z')
+            r.ruler.btnZoomIn();
+        else if (button == u'e')
+            r.ruler.btnNext();
+        else
+            r.ruler.btnForward();
+    }
+    const QTime under = r.ruler.scale().timeAt(pointer.x());
+    QVERIFY(under.isValid());
+    QVERIFY(under != QTime(3, 0));
+    QCOMPARE(r.ruler.hoverText(), under.toString(QStringLiteral("HH:mm:ss")));
 }
 
 OCELLUS_TEST_MAIN(TestPlaybackRuler)
