@@ -82,25 +82,10 @@ bool LUPreviewVideoForEmap::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != this)
         return false;
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        m_pressed = true;
-        m_moved = false;
-        break;
-    case QEvent::MouseMove:
-        if (m_pressed)
-            m_moved = true;
-        break;
-    case QEvent::MouseButtonRelease:
-        // A plain click shows the whole picture again and keeps the mode.
-        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && !m_moved && m_bar) {
-            m_bar->doSwitchMagnifierMode();
-            m_bar->doSwitchMagnifierMode();
-        }
-        m_pressed = false;
-        break;
-    default:
-        break;
+    // A plain click shows the whole picture again and keeps the mode.
+    if (m_click.endsPlainClick(event) && m_bar) {
+        m_bar->doSwitchMagnifierMode();
+        m_bar->doSwitchMagnifierMode();
     }
     return false;
 }

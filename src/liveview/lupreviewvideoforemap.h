@@ -1,5 +1,7 @@
 #pragma once
 
+#include "liveview/plainclick.h"
+
 #include <QFrame>
 
 class LUGroupChannel;
@@ -32,6 +34,5 @@ private:
     PreviewVideo *m_video = nullptr;
     LUVideoControlBar *m_bar = nullptr;
     bool m_closed = false;
-    bool m_pressed = false;
-    bool m_moved = false;
+    PlainClick m_click;
 };

@@ -139,24 +139,15 @@ bool VideoControlBarManager::eventFilter(QObject *watched, QEvent *event)
     auto *frame = qobject_cast<PreviewVideoFrame *>(watched);
     if (!frame)
         return false;
+    const bool plainClick = m_click.endsPlainClick(event);
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        m_pressed = true;
-        m_moved = false;
-        break;
-    case QEvent::MouseMove:
-        if (m_pressed)
-            m_moved = true;
-        break;
     case QEvent::MouseButtonRelease:
         // A plain click in a zoomed picture starts the zoom anew from the
         // whole picture; a drag is the zoom's own selection.
-        if (m_current && m_current->pane()->isZooming()
-            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && !m_moved) {
+        if (plainClick && m_current && m_current->pane()->isZooming()) {
             doSwitchMagnifierMode();
             doSwitchMagnifierMode();
         }
-        m_pressed = false;
         break;
     case QEvent::MouseButtonDblClick:
         m_current = frame;

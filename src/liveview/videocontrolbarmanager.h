@@ -1,5 +1,6 @@
 #pragma once
 
+#include "liveview/plainclick.h"
 #include "liveview/previewvideoframe.h"
 
 #include <QPointer>
@@ -90,8 +91,7 @@ private:
     Widget_MainView_PTZ *m_ptzPanel;
     QPointer<PreviewVideoFrame> m_current;
     QPointer<PreviewVideoFrame> m_selected;
-    bool m_pressed = false;
-    bool m_moved = false;
+    PlainClick m_click;
     QToolButton *m_capture;
     QToolButton *m_record;
     QToolButton *m_zoom;
