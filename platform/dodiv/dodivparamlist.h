@@ -98,6 +98,28 @@ inline constexpr ParamRow ParamList[] = {
     // Built on request by the device (cameras a recorder found).
     paramlist::row<paramlist::NoRecord, DODivFoundCamera>(
         DODIV_PARAM_FOUND_CAMERAS, wire::List, wire::CanQuery | wire::IsTemporary, -1, 64),
+    // The single-record pages; categories of 521: 2 network, 3 alarm,
+    // 4 device, 5 system.
+    paramlist::row<DODivMobileAccessRecord>(DODIV_PARAM_MOBILE_ACCESS, wire::NoElements,
+                                            paramlist::ReadWrite, 2),
+    paramlist::row<DODivPlatformRecord>(DODIV_PARAM_PLATFORM, wire::NoElements,
+                                        paramlist::ReadWrite, 2),
+    paramlist::row<paramlist::NoRecord, DODivIpcAlarmRecord>(DODIV_PARAM_IPC_ALARM, wire::Fixed,
+                                                             paramlist::ReadWrite, 3, 1),
+    // A state the device reports: nothing to write or restore.
+    paramlist::row<DODiv3GStatusRecord>(DODIV_PARAM_3G_STATUS, wire::NoElements, wire::CanQuery),
+    paramlist::row<DODivMvrRecord>(DODIV_PARAM_MVR, wire::NoElements, paramlist::ReadWrite, 4),
+    paramlist::row<DODivRtspRecord>(DODIV_PARAM_RTSP, wire::NoElements, paramlist::ReadWrite, 2),
+    paramlist::row<DODivSystemIdRecord>(DODIV_PARAM_SYSTEM_ID, wire::NoElements,
+                                        paramlist::ReadWrite, 5),
+    paramlist::row<DODivVoiceRecord>(DODIV_PARAM_VOICE, wire::NoElements, paramlist::ReadWrite, 4),
+    paramlist::row<DODivAlarmBlockRecord>(DODIV_PARAM_ALARM_BLOCK, wire::NoElements,
+                                          paramlist::ReadWrite, 3),
+    paramlist::row<paramlist::NoRecord, DODivLensShadeRecord>(
+        DODIV_PARAM_LENS_SHADE, wire::Fixed, paramlist::ReadWrite, 3, 1),
+    paramlist::row<DODivSnmpRecord>(DODIV_PARAM_SNMP, wire::NoElements, paramlist::ReadWrite, 2),
+    paramlist::row<DODivGb28181Record>(DODIV_PARAM_GB28181, wire::NoElements,
+                                       paramlist::ReadWrite, 2),
 };
 
 inline constexpr const ParamRow *findParamRow(uint32_t id)

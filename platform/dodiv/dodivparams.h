@@ -22,7 +22,19 @@ enum {
     DODIV_PARAM_NETWORK = 511,     /* DODivNetworkRecord, head only */
     DODIV_PARAM_DEFAULTS = 521,    /* DODivDefaultsRecord, write only */
     DODIV_PARAM_SYSTEM = 524,      /* DODivSystemRecord (160) or its short form (72) */
-    DODIV_PARAM_MAINTAIN = 525     /* DODivMaintainRecord, head only */
+    DODIV_PARAM_MAINTAIN = 525,    /* DODivMaintainRecord, head only */
+    DODIV_PARAM_MOBILE_ACCESS = 527, /* DODivMobileAccessRecord, head only */
+    DODIV_PARAM_PLATFORM = 529,    /* DODivPlatformRecord, head only */
+    DODIV_PARAM_IPC_ALARM = 531,   /* one DODivIpcAlarmRecord element */
+    DODIV_PARAM_3G_STATUS = 533,   /* DODiv3GStatusRecord, head only, read only */
+    DODIV_PARAM_MVR = 538,         /* DODivMvrRecord, head only */
+    DODIV_PARAM_RTSP = 548,        /* DODivRtspRecord, head only */
+    DODIV_PARAM_SYSTEM_ID = 558,   /* DODivSystemIdRecord, head only */
+    DODIV_PARAM_VOICE = 581,       /* DODivVoiceRecord, head only */
+    DODIV_PARAM_ALARM_BLOCK = 582, /* DODivAlarmBlockRecord, head only */
+    DODIV_PARAM_LENS_SHADE = 592,  /* one DODivLensShadeRecord element */
+    DODIV_PARAM_SNMP = 1001,       /* DODivSnmpRecord, head only */
+    DODIV_PARAM_GB28181 = 1002     /* DODivGb28181Record, head only */
 };
 
 #pragma pack(push, 1)
@@ -215,6 +227,157 @@ typedef struct DODivMaintainRecord
     char entries[8][32]; /* 16 */
 } DODivMaintainRecord;
 
+/* 527: the account and port of mobile clients, 84 bytes; ASCII texts. */
+typedef struct DODivMobileAccessRecord
+{
+    int32_t size;      /* 84 */
+    char user[36];     /* 4 */
+    char password[36]; /* 40 */
+    int32_t port;      /* 76 */
+    uint8_t unused[4]; /* 80 */
+} DODivMobileAccessRecord;
+
+/* 529: access to a management platform, 88 bytes; ASCII texts. */
+typedef struct DODivPlatformRecord
+{
+    int32_t size;          /* 88 */
+    char text2[36];        /* 4 */
+    char text1[36];        /* 40 */
+    int32_t number1;       /* 76 */
+    uint8_t platform_type; /* 80 */
+    uint8_t enable;        /* 81 */
+    uint8_t transport;     /* 82: 0 UDP, 1 TCP */
+    uint8_t reserved[5];   /* 83 */
+} DODivPlatformRecord;
+
+/* 531: an IP camera's alarm input, 72 bytes. */
+typedef struct DODivIpcAlarmRecord
+{
+    int32_t size;          /* 72 */
+    uint8_t unused4[4];    /* 4 */
+    uint8_t type;          /* 8 */
+    uint8_t output;        /* 9 */
+    uint8_t output_time;   /* 10 */
+    uint8_t unused11[5];   /* 11 */
+    uint8_t record_time;   /* 16 */
+    uint8_t unused17;      /* 17 */
+    uint8_t option;        /* 18 */
+    uint8_t unused19[17];  /* 19 */
+    uint8_t record;        /* 36 */
+    uint8_t unused37[35];  /* 37 */
+} DODivIpcAlarmRecord;
+
+/* 533: the state of a mobile recorder's 3G link, 56 bytes. */
+typedef struct DODiv3GStatusRecord
+{
+    int32_t size;         /* 56 */
+    int32_t status_value; /* 4 */
+    char status_text[32]; /* 8 */
+    char address[16];     /* 40 */
+} DODiv3GStatusRecord;
+
+/* 538: a mobile recorder's GPS and sensor settings, 60 bytes. */
+typedef struct DODivMvrRecord
+{
+    int32_t size;         /* 60 */
+    uint8_t switch1;      /* 4 */
+    uint8_t switch2;      /* 5 */
+    uint8_t switch3;      /* 6 */
+    uint8_t source;       /* 7: 0 GPS, 1 sensor */
+    char text1[36];       /* 8 */
+    int32_t number1;      /* 44 */
+    uint8_t choice1;      /* 48 */
+    uint8_t reserved[11]; /* 49 */
+} DODivMvrRecord;
+
+/* 548: the RTSP service, 84 bytes; UTF-8 texts. */
+typedef struct DODivRtspRecord
+{
+    int32_t size;       /* 84 */
+    int32_t port;       /* 4 */
+    int32_t auth_mode;  /* 8 */
+    int32_t enable;     /* 12 */
+    char user_name[32]; /* 16 */
+    char password[32];  /* 48 */
+    uint8_t check_flag; /* 80 */
+    uint8_t unused[3];  /* 81 */
+} DODivRtspRecord;
+
+/* 558: the device's system id, 24 bytes. */
+typedef struct DODivSystemIdRecord
+{
+    int32_t size;        /* 24 */
+    int32_t system_id;   /* 4: 0 to 999 */
+    uint8_t unused[16];  /* 8 */
+} DODivSystemIdRecord;
+
+/* 581: voice control and audio codec, 24 bytes. */
+typedef struct DODivVoiceRecord
+{
+    int32_t size;          /* 24 */
+    uint8_t voice_ctrl;    /* 4 */
+    uint8_t choice1987;    /* 5 */
+    uint8_t choice1986;    /* 6 */
+    uint8_t codec;         /* 7 */
+    uint8_t unused8;       /* 8 */
+    uint8_t bit_rate;      /* 9 */
+    uint8_t unused10[14];  /* 10 */
+} DODivVoiceRecord;
+
+/* 582: an IP camera's alarm block event, 60 bytes. */
+typedef struct DODivAlarmBlockRecord
+{
+    int32_t size;         /* 60 */
+    uint8_t unused4[5];   /* 4 */
+    uint8_t option1935;   /* 9 */
+    uint8_t option1936;   /* 10 */
+    uint8_t unused11[5];  /* 11 */
+    uint8_t record_time;  /* 16 */
+    uint8_t record;       /* 17 */
+    uint8_t output;       /* 18 */
+    uint8_t unused19[41]; /* 19 */
+} DODivAlarmBlockRecord;
+
+/* 592: lens shading, 72 bytes. */
+typedef struct DODivLensShadeRecord
+{
+    int32_t size;         /* 72 */
+    int32_t all;          /* 4: -1 */
+    uint8_t od_switch;    /* 8 */
+    uint8_t value348;     /* 9: 0 is "6" down to 5, "1" */
+    uint8_t choice1971;   /* 10 */
+    uint8_t unused[61];   /* 11 */
+} DODivLensShadeRecord;
+
+/* 1001: the SNMP agent, 136 bytes; ASCII texts. */
+typedef struct DODivSnmpRecord
+{
+    int32_t size;            /* 136 */
+    uint8_t versions;        /* 4: bit 0 SNMPv1, bit 1 SNMPv2c */
+    char community1[16];     /* 5 */
+    char community2[16];     /* 21 */
+    uint8_t trap_enable;     /* 37 */
+    char trap_community[16]; /* 38 */
+    uint8_t trap_address[4]; /* 54: first octet first */
+    uint8_t trap_flag1;      /* 58 */
+    uint8_t trap_flag2;      /* 59 */
+    uint8_t reserved[76];    /* 60 */
+} DODivSnmpRecord;
+
+/* 1002: registration with a video platform over SIP, 396 bytes; ASCII. */
+typedef struct DODivGb28181Record
+{
+    int32_t size;              /* 396 */
+    uint8_t enable;            /* 4 */
+    char device_id[64];        /* 5 */
+    char alarm_input_id[64];   /* 69 */
+    char sip_server_id[64];    /* 133 */
+    char sip_server_ip[64];    /* 197: dotted text */
+    uint8_t reserved[3];       /* 261 */
+    int32_t sip_server_port;   /* 264 */
+    char sip_password[128];    /* 268 */
+} DODivGb28181Record;
+
 #pragma pack(pop)
 
 DODIV_CHECK_SIZE(DODivParamDeviceInfo, 552);
@@ -267,6 +430,38 @@ DODIV_CHECK_OFFSET(DODivSystemRecord, extra, 72);
 DODIV_CHECK_SIZE(DODivMaintainRecord, 272);
 DODIV_CHECK_OFFSET(DODivMaintainRecord, auto_reboot, 8);
 DODIV_CHECK_OFFSET(DODivMaintainRecord, entries, 16);
+DODIV_CHECK_SIZE(DODivMobileAccessRecord, 84);
+DODIV_CHECK_OFFSET(DODivMobileAccessRecord, port, 76);
+DODIV_CHECK_SIZE(DODivPlatformRecord, 88);
+DODIV_CHECK_OFFSET(DODivPlatformRecord, number1, 76);
+DODIV_CHECK_OFFSET(DODivPlatformRecord, transport, 82);
+DODIV_CHECK_SIZE(DODivIpcAlarmRecord, 72);
+DODIV_CHECK_OFFSET(DODivIpcAlarmRecord, record_time, 16);
+DODIV_CHECK_OFFSET(DODivIpcAlarmRecord, option, 18);
+DODIV_CHECK_OFFSET(DODivIpcAlarmRecord, record, 36);
+DODIV_CHECK_SIZE(DODiv3GStatusRecord, 56);
+DODIV_CHECK_OFFSET(DODiv3GStatusRecord, address, 40);
+DODIV_CHECK_SIZE(DODivMvrRecord, 60);
+DODIV_CHECK_OFFSET(DODivMvrRecord, number1, 44);
+DODIV_CHECK_OFFSET(DODivMvrRecord, choice1, 48);
+DODIV_CHECK_SIZE(DODivRtspRecord, 84);
+DODIV_CHECK_OFFSET(DODivRtspRecord, password, 48);
+DODIV_CHECK_OFFSET(DODivRtspRecord, check_flag, 80);
+DODIV_CHECK_SIZE(DODivSystemIdRecord, 24);
+DODIV_CHECK_SIZE(DODivVoiceRecord, 24);
+DODIV_CHECK_OFFSET(DODivVoiceRecord, bit_rate, 9);
+DODIV_CHECK_SIZE(DODivAlarmBlockRecord, 60);
+DODIV_CHECK_OFFSET(DODivAlarmBlockRecord, output, 18);
+DODIV_CHECK_SIZE(DODivLensShadeRecord, 72);
+DODIV_CHECK_OFFSET(DODivLensShadeRecord, choice1971, 10);
+DODIV_CHECK_SIZE(DODivSnmpRecord, 136);
+DODIV_CHECK_OFFSET(DODivSnmpRecord, trap_community, 38);
+DODIV_CHECK_OFFSET(DODivSnmpRecord, trap_address, 54);
+DODIV_CHECK_OFFSET(DODivSnmpRecord, reserved, 60);
+DODIV_CHECK_SIZE(DODivGb28181Record, 396);
+DODIV_CHECK_OFFSET(DODivGb28181Record, sip_server_ip, 197);
+DODIV_CHECK_OFFSET(DODivGb28181Record, sip_server_port, 264);
+DODIV_CHECK_OFFSET(DODivGb28181Record, sip_password, 268);
 
 #ifdef __cplusplus
 }

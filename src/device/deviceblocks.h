@@ -93,6 +93,7 @@ inline constexpr int StrictLogin = 285;
 inline constexpr int RemoteSearchLog = 286;
 inline constexpr int Flags287 = 287;
 inline constexpr int Flags416 = 416;
+inline constexpr int Flags418 = 418; // bit 0: the RTSP service has no account
 
 inline quint32 familyValue(const QByteArray &info)
 {

@@ -163,6 +163,241 @@ void diskDefaults(const DeviceFacts &f, ParamValue *v)
     }
 }
 
+// The single-record pages. Cameras run their RTSP service and answer SNMP;
+// mobile recorders report a 3G link; every profile answers each parameter
+// so that a page the window hides still reads.
+bool isCamera(const DeviceFacts &f)
+{
+    return f.profile->type == 4;
+}
+
+void mobileAccessDefaults(const DeviceFacts &, ParamValue *v)
+{
+    DODivMobileAccessRecord r;
+    std::memset(&r, 0, sizeof r);
+    r.size = sizeof r;
+    copyText(r.user, QStringLiteral("mobile"));
+    r.port = 18600;
+    v->head = bytesOf(r);
+}
+
+void platformDefaults(const DeviceFacts &, ParamValue *v)
+{
+    DODivPlatformRecord r;
+    std::memset(&r, 0, sizeof r);
+    r.size = sizeof r;
+    copyText(r.text1, QStringLiteral("platform.local"));
+    copyText(r.text2, QStringLiteral("unit-01"));
+    r.number1 = 7660;
+    r.transport = 1;
+    v->head = bytesOf(r);
+}
+
+void ipcAlarmDefaults(const DeviceFacts &, ParamValue *v)
+{
+    DODivIpcAlarmRecord r;
+    std::memset(&r, 0, sizeof r);
+    r.size = sizeof r;
+    r.type = 1;
+    r.output_time = 1;
+    r.record_time = 2;
+    v->elements.append(bytesOf(r));
+}
+
+void status3GDefaults(const DeviceFacts &f, ParamValue *v)
+{
+    DODiv3GStatusRecord r;
+    std::memset(&r, 0, sizeof r);
+    r.size = sizeof r;
+    const bool mobile = f.profile->type == 1;
+    r.status_value = mobile ? -3 : 0;
+    copyText(r.status_text, mobile ? QStringLiteral("dialing") : QStringLiteral("none"));
+    copyText(r.address, mobile ? QStringLiteral("127.0.0.9") : QString());
+    v->head = bytesOf(r);
+}
+
+void mvrDefaults(const DeviceFacts &, ParamValue *v)
+{
+    DODivMvrRecord r;
+    std::memset(&r, 0, sizeof r);
+    r.size = sizeof r;
+    r.switch1 = 1;
+    copyText(r.text1, QStringLiteral("bus-12"));
+    r.number1 = 30;
+    r.choice1 = 2;
+    v->head = bytesOf(r);
+}
+
+void rtspDefaults(const DeviceFacts &f, ParamValue *v)
+{
+    DODivRtspRecord r;
+    std::memset(&r, 0, sizeof r);
+    r.size = sizeof r;
+    r.port = 554;
+    r.enable = isCamera(f) ? 1 : 0;
+    r.auth_mode = 1;
+    copyText(r.user_name, QStringLiteral("viewer"));
+    copyText(r.password, QStringLiteral("rtsp-factory"));
+    r.check_flag = 0x5a;
+    v->head = bytesOf(r);
+}
+
+void systemIdDefaults(const DeviceFacts &, ParamValue *v)
+{
+    DODivSystemIdRecord r;
+    std::memset(&r, 0, sizeof r);
+    r.size = sizeof r;
+    r.system_id = 1;
+    v->head = bytesOf(r);
+}
+
+void voiceDefaults(const DeviceFacts &, ParamValue *v)
+{
+    DODivVoiceRecord r;
+    std::memset(&r, 0, sizeof r);
+    r.size = sizeof r;
+    r.choice1986 = 5;
+    r.choice1987 = 5;
+    // Row 0 on either codec list; the rate row is the G.711 one (64k).
+    r.codec = 0;
+    r.bit_rate = 4;
+    v->head = bytesOf(r);
+}
+
+void alarmBlockDefaults(const DeviceFacts &, ParamValue *v)
+{
+    DODivAlarmBlockRecord r;
+    std::memset(&r, 0, sizeof r);
+    r.size = sizeof r;
+    r.option1935 = 1;
+    r.record_time = 1;
+    v->head = bytesOf(r);
+}
+
+void lensShadeDefaults(const DeviceFacts &, ParamValue *v)
+{
+    DODivLensShadeRecord r;
+    std::memset(&r, 0, sizeof r);
+    r.size = sizeof r;
+    r.all = -1;
+    r.value348 = 3;
+    v->elements.append(bytesOf(r));
+}
+
+void snmpDefaults(const DeviceFacts &f, ParamValue *v)
+{
+    DODivSnmpRecord r;
+    std::memset(&r, 0, sizeof r);
+    r.size = sizeof r;
+    r.versions = isCamera(f) ? 0x2 : 0;
+    copyText(r.community1, QStringLiteral("public"));
+    copyText(r.community2, QStringLiteral("private"));
+    copyText(r.trap_community, QStringLiteral("trap"));
+    fillOctets(r.trap_address, "127.0.0.1");
+    v->head = bytesOf(r);
+}
+
+void gb28181Defaults(const DeviceFacts &, ParamValue *v)
+{
+    DODivGb28181Record r;
+    std::memset(&r, 0, sizeof r);
+    r.size = sizeof r;
+    copyText(r.device_id, QStringLiteral("34020000001320000001"));
+    copyText(r.alarm_input_id, QStringLiteral("34020000001340000001"));
+    copyText(r.sip_server_id, QStringLiteral("34020000002000000001"));
+    copyText(r.sip_server_ip, QStringLiteral("127.0.0.1"));
+    r.sip_server_port = 5060;
+    v->head = bytesOf(r);
+}
+
+// The value checks: a text must end within its field, a port fit 16 bits.
+template <size_t N> bool textEnds(const char (&field)[N])
+{
+    return std::memchr(field, 0, N) != nullptr;
+}
+
+bool isPort(int32_t port)
+{
+    return port >= 0 && port <= 65535;
+}
+
+template <typename T> bool headAs(const ParamValue &v, T *r)
+{
+    if (v.head.size() != int(sizeof(T)))
+        return false;
+    std::memcpy(r, v.head.constData(), sizeof(T));
+    return true;
+}
+
+bool mobileAccessAccepts(const ParamValue &v)
+{
+    DODivMobileAccessRecord r;
+    return headAs(v, &r) && textEnds(r.user) && textEnds(r.password) && isPort(r.port);
+}
+
+bool platformAccepts(const ParamValue &v)
+{
+    DODivPlatformRecord r;
+    return headAs(v, &r) && textEnds(r.text1) && textEnds(r.text2);
+}
+
+bool mvrAccepts(const ParamValue &v)
+{
+    DODivMvrRecord r;
+    return headAs(v, &r) && textEnds(r.text1);
+}
+
+bool rtspAccepts(const ParamValue &v)
+{
+    DODivRtspRecord r;
+    return headAs(v, &r) && textEnds(r.user_name) && textEnds(r.password) && isPort(r.port) &&
+           (r.enable == 0 || r.enable == 1) && (r.auth_mode == 0 || r.auth_mode == 1);
+}
+
+bool systemIdAccepts(const ParamValue &v)
+{
+    DODivSystemIdRecord r;
+    return headAs(v, &r) && r.system_id >= 0 && r.system_id <= 999;
+}
+
+bool snmpAccepts(const ParamValue &v)
+{
+    DODivSnmpRecord r;
+    return headAs(v, &r) && textEnds(r.community1) && textEnds(r.community2) &&
+           textEnds(r.trap_community);
+}
+
+bool gb28181Accepts(const ParamValue &v)
+{
+    DODivGb28181Record r;
+    return headAs(v, &r) && textEnds(r.device_id) && textEnds(r.alarm_input_id) &&
+           textEnds(r.sip_server_id) && textEnds(r.sip_server_ip) && textEnds(r.sip_password) &&
+           isPort(r.sip_server_port);
+}
+
+using Check = bool (*)(const ParamValue &);
+Check checkOf(quint32 id)
+{
+    switch (id) {
+    case DODIV_PARAM_MOBILE_ACCESS:
+        return mobileAccessAccepts;
+    case DODIV_PARAM_PLATFORM:
+        return platformAccepts;
+    case DODIV_PARAM_MVR:
+        return mvrAccepts;
+    case DODIV_PARAM_RTSP:
+        return rtspAccepts;
+    case DODIV_PARAM_SYSTEM_ID:
+        return systemIdAccepts;
+    case DODIV_PARAM_SNMP:
+        return snmpAccepts;
+    case DODIV_PARAM_GB28181:
+        return gb28181Accepts;
+    default:
+        return nullptr;
+    }
+}
+
 // The factory values of each listed parameter; a parameter without a
 // builder starts empty.
 using Builder = void (*)(const DeviceFacts &, ParamValue *);
@@ -185,6 +420,30 @@ Builder builderOf(quint32 id)
         return systemDefaults;
     case DODIV_PARAM_MAINTAIN:
         return maintainDefaults;
+    case DODIV_PARAM_MOBILE_ACCESS:
+        return mobileAccessDefaults;
+    case DODIV_PARAM_PLATFORM:
+        return platformDefaults;
+    case DODIV_PARAM_IPC_ALARM:
+        return ipcAlarmDefaults;
+    case DODIV_PARAM_3G_STATUS:
+        return status3GDefaults;
+    case DODIV_PARAM_MVR:
+        return mvrDefaults;
+    case DODIV_PARAM_RTSP:
+        return rtspDefaults;
+    case DODIV_PARAM_SYSTEM_ID:
+        return systemIdDefaults;
+    case DODIV_PARAM_VOICE:
+        return voiceDefaults;
+    case DODIV_PARAM_ALARM_BLOCK:
+        return alarmBlockDefaults;
+    case DODIV_PARAM_LENS_SHADE:
+        return lensShadeDefaults;
+    case DODIV_PARAM_SNMP:
+        return snmpDefaults;
+    case DODIV_PARAM_GB28181:
+        return gb28181Defaults;
     default:
         return nullptr;
     }
@@ -219,6 +478,7 @@ const QList<ParamSpec> &paramTable()
             s.fixedCount = r.countRule == wire::Fixed ? r.maxCount : 0;
             s.maxCount = r.countRule == wire::List ? r.maxCount : 0;
             s.defaults = builderOf(r.id);
+            s.accepts = checkOf(r.id);
             out.append(s);
         }
         return out;
@@ -396,6 +656,8 @@ quint32 ParamStore::set(quint32 id, const QByteArray &condition, const QByteArra
             return wire::BadRequest;
         }
     }
+    if (s->accepts && !s->accepts(value))
+        return wire::BadRequest;
     m_current.insert(id, value);
     return wire::Ok;
 }

@@ -33,6 +33,9 @@ struct ParamSpec
     int fixedCount = 0; // elements of a Fixed parameter
     int maxCount = 0;   // most elements of a List parameter
     void (*defaults)(const DeviceFacts &, ParamValue *) = nullptr;
+    // What the device accepts of a written value (ports, ranges, texts that
+    // end within their field); null: anything of the right size.
+    bool (*accepts)(const ParamValue &) = nullptr;
 };
 
 // The shared list with the emulator's builders.

@@ -134,6 +134,8 @@ public:
     bool isFrozen() const { return m_frozen; }
     PtzState ptzState(int channel) const { return m_ptz.value(channel); }
     ParamValue paramValue(quint32 id) const { return m_params.value(id); }
+    // A value as given, past the parameter's checks (hostile records).
+    void plantParamValue(quint32 id, const ParamValue &value) { m_params.setValue(id, value); }
     void refuseParamWrites(quint32 id, bool refused) { m_params.refuseWrites(id, refused); }
 
     // LAN search and network change.

@@ -239,7 +239,19 @@ QJsonObject Simulator::command(const QJsonObject &request)
                                    {QStringLiteral("presets"), intList(s.presets)}});
     }
     if (cmd == QLatin1String("param")) {
-        const ParamValue v = d->paramValue(quint32(request.value(QStringLiteral("id")).toInt()));
+        const quint32 id = quint32(request.value(QStringLiteral("id")).toInt());
+        if (request.contains(QStringLiteral("head")) || request.contains(QStringLiteral("elements"))) {
+            if (!findParam(id))
+                return controlFailure(QStringLiteral("no such parameter"));
+            ParamValue planted;
+            planted.head =
+                QByteArray::fromBase64(request.value(QStringLiteral("head")).toString().toLatin1());
+            for (const QJsonValue &e : request.value(QStringLiteral("elements")).toArray())
+                planted.elements.append(QByteArray::fromBase64(e.toString().toLatin1()));
+            d->plantParamValue(id, planted);
+            return controlSuccess();
+        }
+        const ParamValue v = d->paramValue(id);
         QJsonArray elements;
         for (const QByteArray &e : v.elements)
             elements.append(QString::fromLatin1(e.toBase64()));

@@ -1,0 +1,20 @@
+#pragma once
+
+// The records of the remote configuration pages that edit one record each,
+// under the names the pages use, with their parameter ids. The pages bind
+// their controls to these fields by offsetof, never by a bare number.
+
+#include "dodiv/dodivparams.h"
+
+using RtspParam = DODivRtspRecord;
+using MobileAccessParam = DODivMobileAccessRecord;
+using SystemIdParam = DODivSystemIdRecord;
+using Gb28181Param = DODivGb28181Record;
+using SnmpParam = DODivSnmpRecord;
+using PlatformParam = DODivPlatformRecord;
+using MvrParam = DODivMvrRecord;
+using NetInfo3GParam = DODiv3GStatusRecord;
+using LensShadeRecord = DODivLensShadeRecord;
+using VoiceControlRecord = DODivVoiceRecord;
+using IpcAlarmRecord = DODivIpcAlarmRecord;
+using AlarmBlockRecord = DODivAlarmBlockRecord;
