@@ -1,6 +1,9 @@
 #include "remoteconfig/remoteconfigdialogbase.h"
 
 #include "remoteconfig/framework/remotesetwidget.h"
+#include "remoteconfig/alarms/alarmpages.h"
+#include "remoteconfig/network/networkpages.h"
+#include "remoteconfig/streams/streampages.h"
 #include "remoteconfig/system/systempages.h"
 
 #include "core/languagetable.h"
@@ -18,6 +21,9 @@ void registerPages()
 {
     static const bool done = [] {
         SystemPages::registerAll();
+        NetworkPages::registerAll();
+        StreamPages::registerAll();
+        AlarmPages::registerAll();
         return true;
     }();
     Q_UNUSED(done);

@@ -61,12 +61,17 @@ private:
     DevsimFixture m_devsim;
 };
 
+// Without their mobile access and RTSP pages (information bytes 223 and
+// 228) the recorders' first built page is the disk page.
+static const QJsonObject DiskFirst{{"223", 1}, {"228", 0}};
+
 void TestDiskPage::initTestCase()
 {
     initClient();
     const QString error = startRemoteFleet(
-        &m_devsim, {fleetDevice("dvr", "dvr", {{"disks", 3}}),
-                    fleetDevice("rows", "dvr", {{"disks", 3}, {"diskNumberByRow", true}}),
+        &m_devsim, {fleetDevice("dvr", "dvr", {{"disks", 3}, {"infoBytes", DiskFirst}}),
+                    fleetDevice("rows", "dvr",
+                                {{"disks", 3}, {"diskNumberByRow", true}, {"infoBytes", DiskFirst}}),
                     fleetDevice("cam", "camera")});
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
@@ -198,6 +203,9 @@ void TestDiskPage::cameraSdCard()
     QTRY_COMPARE_WITH_TIMEOUT(cam->sdCardPage, 1, 10000);
     RemoteConfigDialogBase dialog(cam.get());
     RemoteSetWidget *window = dialog.remoteSetWidget();
+    // A camera's first built page is its RTSP page; the disk page is a press away.
+    QCOMPARE(window->shownIndex(), 13);
+    window->openPage(17);
     QCOMPARE(window->shownIndex(), 17);
     HDDPage *page = diskPage(dialog);
     QVERIFY(page);

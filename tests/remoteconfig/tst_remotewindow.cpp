@@ -78,6 +78,10 @@ private:
     std::unique_ptr<LUDevice> m_dvr;
 };
 
+// Without its mobile access and RTSP pages (information bytes 223 and 228)
+// the recorder's first built page is the disk page, which these tests drive.
+static const QJsonObject DiskFirst{{"223", 1}, {"228", 0}};
+
 void TestRemoteWindow::initTestCase()
 {
     initClient();
@@ -86,7 +90,7 @@ void TestRemoteWindow::initTestCase()
         registerTestPage(QLatin1String(name));
     const QJsonArray offline{0, 1, 2, 3, 4, 5, 6, 7};
     const QString error = startRemoteFleet(
-        &m_devsim, {fleetDevice("dvr", "dvr", {{"disks", 2}}),
+        &m_devsim, {fleetDevice("dvr", "dvr", {{"disks", 2}, {"infoBytes", DiskFirst}}),
                     fleetDevice("nvr", "nvr", {{"channels", 8}}),
                     fleetDevice("nvr-alone", "nvr", {{"channels", 8}, {"offlineChannels", offline}})});
     QVERIFY2(error.isEmpty(), qPrintable(error));

@@ -48,8 +48,12 @@ bool deviceReady(Widget_MainView *page, const QString &name)
            (!name.startsWith(QLatin1String("Demo Camera")) || device->sdCardPage == 1);
 }
 
+// The window opens on the device's first built page; the operator presses
+// the disk page's button when another one is shown.
 HDDPage *diskPage(RemoteSetWidget *window)
 {
+    if (window->shownIndex() != DiskPage && window->pageButton(DiskPage))
+        window->pageButton(DiskPage)->click();
     return qobject_cast<HDDPage *>(window->page(DiskPage));
 }
 

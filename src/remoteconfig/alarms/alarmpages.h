@@ -1,0 +1,6 @@
+#pragma once
+
+// Registers the alarm pages with the window's page table.
+namespace AlarmPages {
+void registerAll();
+}
