@@ -163,9 +163,9 @@ void diskDefaults(const DeviceFacts &f, ParamValue *v)
     }
 }
 
-// The single-record pages. Cameras run their RTSP service and answer SNMP;
-// mobile recorders report a 3G link; every profile answers each parameter
-// so that a page the window hides still reads.
+// The single-record pages. Every device runs its RTSP service, cameras
+// answer SNMPv2c, mobile recorders report a 3G link; every profile answers
+// each parameter so that a page the window hides still reads.
 bool isCamera(const DeviceFacts &f)
 {
     return f.profile->type == 4;
@@ -228,13 +228,13 @@ void mvrDefaults(const DeviceFacts &, ParamValue *v)
     v->head = bytesOf(r);
 }
 
-void rtspDefaults(const DeviceFacts &f, ParamValue *v)
+void rtspDefaults(const DeviceFacts &, ParamValue *v)
 {
     DODivRtspRecord r;
     std::memset(&r, 0, sizeof r);
     r.size = sizeof r;
     r.port = 554;
-    r.enable = isCamera(f) ? 1 : 0;
+    r.enable = 1;
     r.auth_mode = 1;
     copyText(r.user_name, QStringLiteral("viewer"));
     copyText(r.password, QStringLiteral("rtsp-factory"));
@@ -656,7 +656,9 @@ quint32 ParamStore::set(quint32 id, const QByteArray &condition, const QByteArra
             return wire::BadRequest;
         }
     }
-    if (s->accepts && !s->accepts(value))
+    // A value the device already holds (a planted one) is not held against
+    // a write that keeps it.
+    if (s->accepts && !s->accepts(value) && s->accepts(m_current.value(id)))
         return wire::BadRequest;
     m_current.insert(id, value);
     return wire::Ok;
