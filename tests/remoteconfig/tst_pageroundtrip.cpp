@@ -15,7 +15,10 @@
 #include "support/testhome.h"
 #include "widgets/dialog_base.h"
 
+#include "dodiv/dodivparamlist.h"
+
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QtEndian>
 #include <QtTest>
@@ -97,6 +100,8 @@ private slots:
     void voiceCodecRules();
     void lensShadeWithoutElement();
     void statusPageIsReadOnly();
+    void walkWritesNothing_data();
+    void walkWritesNothing();
 
 private:
     QByteArray record(const QString &device, int id);
@@ -121,9 +126,11 @@ void TestPageRoundTrip::initTestCase()
         {fleetDevice("dvr", "dvr", {{"infoBytes", QJsonObject{{"229", 0x20}}}}),
          fleetDevice("cam", "camera"),
          fleetDevice("camb", "camera", {{"infoBytes", QJsonObject{{"4", 1}}}, {"languages", "ENU,CHS"}}),
-         fleetDevice("mvr", "mobile")});
+         fleetDevice("mvr", "mobile"),
+         fleetDevice("hvr", "hybrid", {{"channels", 8}, {"analogChannels", 4}}),
+         fleetDevice("nvr", "nvr", {{"channels", 4}})});
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    for (const char *name : {"dvr", "cam", "camb", "mvr"}) {
+    for (const char *name : {"dvr", "cam", "camb", "mvr", "hvr", "nvr"}) {
         auto device = loggedIn(m_devsim, QLatin1String(name));
         QVERIFY2(device, name);
         m_devices[QLatin1String(name)] = std::move(device);
@@ -669,6 +676,48 @@ void TestPageRoundTrip::statusPageIsReadOnly()
     QCOMPARE(value->text(), QStringLiteral("-5"));
     QVERIFY(!window->saveButton()->isEnabled());
     QVERIFY(!window->editState().modified(47));
+}
+
+void TestPageRoundTrip::walkWritesNothing_data()
+{
+    QTest::addColumn<QString>("device");
+    for (const char *name : {"dvr", "hvr", "nvr", "mvr", "cam", "camb"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// Every page the device shows and the client builds (pages of later work
+// join by themselves): opened, refreshed, closed; no parameter changes.
+void TestPageRoundTrip::walkWritesNothing()
+{
+    QFETCH(QString, device);
+    auto snapshot = [&] {
+        QList<QByteArray> all;
+        for (const dodiv::ParamRow &row : dodiv::ParamList) {
+            if (!(row.flags & dodiv::wire::IsTemporary))
+                all << QJsonDocument(m_devsim.command(
+                                         {{"cmd", "param"}, {"device", device}, {"id", int(row.id)}}))
+                           .toJson(QJsonDocument::Compact);
+        }
+        return all;
+    };
+    const QList<QByteArray> before = snapshot();
+    int walked = 0;
+    {
+        RemoteConfigDialogBase dialog(m_devices[device].get());
+        dialog.show();
+        RemoteSetWidget *window = dialog.remoteSetWidget();
+        for (int index = 0; index < RemoteConfig::PageCount; ++index) {
+            if (!window->buttonAvailable(index))
+                continue;
+            ParamDlg *p = open(dialog, index);
+            QVERIFY2(p, qPrintable(QString::number(index)));
+            QTest::mouseClick(window->refreshButton(), Qt::LeftButton);
+            QVERIFY2(!window->editState().anyModified(), qPrintable(QString::number(index)));
+            ++walked;
+        }
+    }
+    QVERIFY(walked > 0);
+    QCOMPARE(snapshot(), before);
 }
 
 OCELLUS_TEST_MAIN(TestPageRoundTrip)

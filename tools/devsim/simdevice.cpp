@@ -82,6 +82,8 @@ SimDevice::SimDevice(const DeviceConfig &config, const QHostAddress &bind, QObje
             m_online[ch] = false;
     }
     m_videoLoss = QList<bool>(channels, false);
+    m_channelKind = QList<quint32>(channels, 0);
+    m_abilities = QList<quint32>(channels, 0xfff);
     m_params.reset(facts());
     m_alarmTimer = new QTimer(this);
     connect(m_alarmTimer, &QTimer::timeout, this, &SimDevice::alarmTick);
@@ -504,7 +506,8 @@ QByteArray SimDevice::channelStateRecords() const
         r.channel = ch;
         r.state.state = m_online[ch] ? 2 : 0;
         r.state.video_loss = m_videoLoss[ch] ? 1 : 0;
-        r.state.capabilities = 0xfff;
+        r.state.value40 = m_channelKind[ch];
+        r.state.capabilities = m_abilities[ch];
         out += bytesOf(r);
     }
     return out;
@@ -770,25 +773,32 @@ void SimDevice::alarmTick()
     setAlarm(Motion, m_alarmChannel, true);
 }
 
-bool SimDevice::setChannelState(int channel, bool online, bool videoLoss)
+bool SimDevice::setChannelState(int channel, bool online, bool videoLoss, qint64 kind,
+                                qint64 abilities)
 {
     if (channel < 0 || channel >= m_profile.channels)
         return false;
     m_online[channel] = online;
     m_videoLoss[channel] = videoLoss;
+    if (kind >= 0)
+        m_channelKind[channel] = quint32(kind);
+    if (abilities >= 0)
+        m_abilities[channel] = quint32(abilities);
     if (m_profile.extendedReports) {
         DODivChannelStateEx r;
         std::memset(&r, 0, sizeof r);
         r.channel = channel;
         r.state = online ? 2 : 0;
-        r.value44 = 0xfff;
+        r.value40 = m_channelKind[channel];
+        r.value44 = m_abilities[channel];
         pushToSubscribed(DODIV_DATA_CHANNEL_STATE, bytesOf(r));
     } else {
         DODivChannelStateSimple r;
         std::memset(&r, 0, sizeof r);
         r.channel = channel;
         r.state = online ? 2 : 0;
-        r.value44 = 0xfff;
+        r.value40 = m_channelKind[channel];
+        r.value44 = m_abilities[channel];
         pushToSubscribed(DODIV_DATA_CHANNEL_STATE, bytesOf(r));
     }
     return true;

@@ -127,7 +127,10 @@ public:
     void setClock(const QDateTime &time);
     void scriptReply(quint32 command, const ReplyScript &script);
     bool setPassword(const QString &user, const QString &password);
-    bool setChannelState(int channel, bool online, bool videoLoss);
+    // kind (bytes 40-43 of the state) and abilities (44-47, default 0xfff);
+    // a negative value keeps the channel's own.
+    bool setChannelState(int channel, bool online, bool videoLoss, qint64 kind = -1,
+                         qint64 abilities = -1);
     void pushNotice(quint32 code);
     // A frozen device keeps its connections but answers nothing.
     void setFrozen(bool frozen) { m_frozen = frozen; }
@@ -212,6 +215,8 @@ private:
     QList<bool> m_alarms[3]; // per kind and channel
     QList<bool> m_online;
     QList<bool> m_videoLoss;
+    QList<quint32> m_channelKind;
+    QList<quint32> m_abilities;
     QTimer *m_alarmTimer = nullptr;
     int m_alarmChannel = -1;
     QByteArray m_netNonce;

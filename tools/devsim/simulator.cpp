@@ -220,7 +220,9 @@ QJsonObject Simulator::command(const QJsonObject &request)
     }
     if (cmd == QLatin1String("channelState")) {
         return d->setChannelState(channel, request.value(QStringLiteral("online")).toBool(true),
-                                  request.value(QStringLiteral("videoLoss")).toBool(false))
+                                  request.value(QStringLiteral("videoLoss")).toBool(false),
+                                  qint64(request.value(QStringLiteral("kind")).toDouble(-1)),
+                                  qint64(request.value(QStringLiteral("abilities")).toDouble(-1)))
                    ? controlSuccess()
                    : controlFailure(QStringLiteral("bad channel"));
     }
