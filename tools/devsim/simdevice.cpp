@@ -440,7 +440,10 @@ quint32 SimDevice::setParam(quint32 id, const QByteArray &condition, const QByte
     const quint32 status = m_params.set(id, condition, head, elementSize, elementCount, elements);
     if (status != wire::Ok)
         return status;
-    if (id == DODIV_PARAM_SYSTEM && head.size() >= 15) {
+    // A full record asks for the clock with its byte 82; the older form
+    // has no such byte and always carries it.
+    const bool setsClock = head.size() > 82 ? head[82] == 1 : true;
+    if (id == DODIV_PARAM_SYSTEM && head.size() >= 15 && setsClock) {
         const QDate d(2000 + int(quint8(head[8]) | quint8(head[9]) << 8), quint8(head[10]),
                       quint8(head[11]));
         const QTime t{quint8(head[12]), quint8(head[13]), quint8(head[14])};
