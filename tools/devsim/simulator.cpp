@@ -246,6 +246,15 @@ QJsonObject Simulator::command(const QJsonObject &request)
         return controlSuccess(QJsonObject{{QStringLiteral("head"), QString::fromLatin1(v.head.toBase64())},
                                    {QStringLiteral("elements"), elements}});
     }
+    if (cmd == QLatin1String("logAppend")) {
+        const int count = request.value(QStringLiteral("count")).toInt(1);
+        if (count < 0 || count > 4000)
+            return controlFailure(QStringLiteral("count 0-4000"));
+        d->addLogEntries(count, quint8(request.value(QStringLiteral("mainType")).toInt()),
+                         quint16(request.value(QStringLiteral("code")).toInt()),
+                         request.value(QStringLiteral("text")).toString().toUtf8());
+        return controlSuccess();
+    }
     if (cmd == QLatin1String("refuseWrites")) {
         d->refuseParamWrites(quint32(request.value(QStringLiteral("id")).toInt()),
                              request.value(QStringLiteral("on")).toBool(true));

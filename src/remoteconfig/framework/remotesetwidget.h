@@ -81,6 +81,9 @@ public slots:
     void stopRemoteTests() {}
     void detachReplyReceivers() {}
     void pressListButton();
+    // The log page's Search and "Open Log Folder" buttons.
+    void IPCQueryDevLog();
+    void DevLogToFile();
 
 protected:
     void customEvent(QEvent *event) override;

@@ -1,5 +1,7 @@
 #include "generalpage.h"
 
+#include "windowstatus.h"
+
 #include "remoteconfig/framework/pageeditstate.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
@@ -649,14 +651,8 @@ int GeneralPage::setParam()
 
 void GeneralPage::reportSyncSave(int result)
 {
-    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
-        if (w->objectName() != QLatin1String("remotesetWidget"))
-            continue;
-        if (auto *status = w->findChild<QLabel *>(QStringLiteral("statusLabel")))
-            status->setText(languageText(613) + QLatin1Char(' ') +
-                            languageText(result == 0 ? 649 : 650));
-        return;
-    }
+    SystemPages::showWindowStatus(this, languageText(613) + QLatin1Char(' ') +
+                                            languageText(result == 0 ? 649 : 650));
 }
 
 void GeneralPage::OnBnClickedButtonPc()

@@ -1,5 +1,7 @@
 #include "systempages.h"
 
+#include "cameralogpage.h"
+#include "devlogpage.h"
 #include "generalpage.h"
 #include "hddpage.h"
 #include "infopage.h"
@@ -26,6 +28,8 @@ void registerAll()
     addOnce<HDDPage>("HDDPage");
     addOnce<InFoPage>("InFoPage");
     addOnce<GeneralPage>("GeneralPage");
+    addOnce<DevLog>("DevLog");
+    addOnce<NewIPCDevLog>("NewIPCDevLog");
 }
 
 } // namespace SystemPages
