@@ -12,6 +12,7 @@
 #include "searchresponder.h"
 #include "simdevice.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 
 namespace {
@@ -245,6 +246,13 @@ QJsonObject Simulator::command(const QJsonObject &request)
             elements.append(QString::fromLatin1(e.toBase64()));
         return controlSuccess(QJsonObject{{QStringLiteral("head"), QString::fromLatin1(v.head.toBase64())},
                                    {QStringLiteral("elements"), elements}});
+    }
+    if (cmd == QLatin1String("firmware")) {
+        const QByteArray &image = d->lastFirmware();
+        return controlSuccess(QJsonObject{
+            {QStringLiteral("size"), double(image.size())},
+            {QStringLiteral("sha256"),
+             QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex())}});
     }
     if (cmd == QLatin1String("logAppend")) {
         const int count = request.value(QStringLiteral("count")).toInt(1);

@@ -1,7 +1,9 @@
 #include "systempages.h"
 
+#include "autoupgradepage.h"
 #include "cameralogpage.h"
 #include "devlogpage.h"
+#include "firmwarepage.h"
 #include "generalpage.h"
 #include "hddpage.h"
 #include "infopage.h"
@@ -30,6 +32,8 @@ void registerAll()
     addOnce<GeneralPage>("GeneralPage");
     addOnce<DevLog>("DevLog");
     addOnce<NewIPCDevLog>("NewIPCDevLog");
+    addOnce<FirmwareUpdatePage>("FirmwareUpdatePage");
+    addOnce<AutoUpgrade>("AutoUpgrade");
 }
 
 } // namespace SystemPages
