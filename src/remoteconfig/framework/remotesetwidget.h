@@ -84,6 +84,9 @@ public slots:
     // and a late answer must reach no destroyed page.
     void detachReplyReceivers();
     void pressListButton();
+    // The log page's Search and "Open Log Folder" buttons.
+    void IPCQueryDevLog();
+    void DevLogToFile();
 
     // Device tests and commands started by the pages' buttons; the answers
     // arrive through customEvent while the page is shown.
