@@ -98,6 +98,10 @@ inline constexpr ParamRow ParamList[] = {
     // Built on request by the device (cameras a recorder found).
     paramlist::row<paramlist::NoRecord, DODivFoundCamera>(
         DODIV_PARAM_FOUND_CAMERAS, wire::List, wire::CanQuery | wire::IsTemporary, -1, 64),
+    paramlist::row<DODivDeviceLogList>(DODIV_PARAM_DEVICE_LOG, wire::NoElements, wire::CanQuery),
+    paramlist::row<DODivDeviceLogSearch>(DODIV_PARAM_LOG_SEARCH, wire::NoElements, wire::CanSet),
+    paramlist::row<DODivOnlineUpgrade>(DODIV_PARAM_ONLINE_UPGRADE, wire::NoElements,
+                                       paramlist::ReadWrite),
     // The single-record pages; categories of 521: 2 network, 3 alarm,
     // 4 device, 5 system.
     paramlist::row<DODivMobileAccessRecord>(DODIV_PARAM_MOBILE_ACCESS, wire::NoElements,

@@ -463,6 +463,51 @@ DODIV_CHECK_OFFSET(DODivGb28181Record, sip_server_ip, 197);
 DODIV_CHECK_OFFSET(DODivGb28181Record, sip_server_port, 264);
 DODIV_CHECK_OFFSET(DODivGb28181Record, sip_password, 268);
 
+/* The device's own log of older recorders and its search, and the online
+   upgrade switches. */
+enum {
+    DODIV_PARAM_DEVICE_LOG = 324,     /* DODivDeviceLogList, head only, read only */
+    DODIV_PARAM_ONLINE_UPGRADE = 556, /* DODivOnlineUpgrade, head only */
+    DODIV_PARAM_LOG_SEARCH = 580      /* DODivDeviceLogSearch, head only, write only */
+};
+
+#define DODIV_DEVICE_LOG_ENTRIES 300
+
+#pragma pack(push, 1)
+
+/* 324: up to 300 entries of two texts; the first empty text ends the list. */
+typedef struct DODivDeviceLogList
+{
+    int32_t size; /* 19208 */
+    int32_t reserved4;
+    char entries[DODIV_DEVICE_LOG_ENTRIES][2][32]; /* 8 */
+} DODivDeviceLogList;
+
+/* 580: the condition the next reads of 324 list by. */
+typedef struct DODivDeviceLogSearch
+{
+    int32_t size;                                   /* 56 */
+    int32_t start[6]; /* 4: year - 1900, month 1-12, day, hour, minute, second */
+    int32_t end[6];   /* 28 */
+    int32_t type;     /* 52: 0 to 4 */
+} DODivDeviceLogSearch;
+
+/* 556: automatic upgrade and the check for updates. */
+typedef struct DODivOnlineUpgrade
+{
+    int32_t size;       /* 88 */
+    uint8_t automatic;  /* 4: 0 off, 1 on */
+    uint8_t check;      /* 5: 1 on */
+    uint8_t reserved6[82];
+} DODivOnlineUpgrade;
+
+#pragma pack(pop)
+
+DODIV_CHECK_SIZE(DODivDeviceLogList, 19208);
+DODIV_CHECK_SIZE(DODivDeviceLogSearch, 56);
+DODIV_CHECK_OFFSET(DODivDeviceLogSearch, type, 52);
+DODIV_CHECK_SIZE(DODivOnlineUpgrade, 88);
+
 #ifdef __cplusplus
 }
 #endif

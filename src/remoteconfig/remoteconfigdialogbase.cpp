@@ -4,6 +4,7 @@
 #include "remoteconfig/alarms/alarmpages.h"
 #include "remoteconfig/network/networkpages.h"
 #include "remoteconfig/streams/streampages.h"
+#include "remoteconfig/maintenance/maintenancepages.h"
 #include "remoteconfig/system/systempages.h"
 
 #include "core/languagetable.h"
@@ -21,6 +22,7 @@ void registerPages()
 {
     static const bool done = [] {
         SystemPages::registerAll();
+        MaintenancePages::registerAll();
         NetworkPages::registerAll();
         StreamPages::registerAll();
         AlarmPages::registerAll();

@@ -106,6 +106,7 @@ private slots:
         sys.month = 5;
         sys.day = 6;
         sys.hour = 7;
+        sys.extra[82 - 72] = 1; // the record asks for the clock to be set
         DODivParamSet setSys{DODIV_PARAM_SYSTEM, &sys, nullptr, 0, 0};
         QCOMPARE(DODivSetParam(h, &setSys), 1);
         QCOMPARE(callbackQuery(h, DODIV_PARAM_SYSTEM, nullptr, 160, 0, &s), 1);

@@ -190,6 +190,11 @@ private slots:
         QTest::newRow("first half, day 31") << QDate(2023, 4, 20) << "1402-1-31";
         QTest::newRow("second half") << QDate(2023, 9, 23) << "1402-7-1";
         QTest::newRow("end of year") << QDate(2024, 12, 31) << "1403-10-11";
+        QTest::newRow("new year 1402") << QDate(2023, 3, 21) << "1402-1-1";
+        QTest::newRow("after a leap year") << QDate(2025, 1, 1) << "1403-10-12";
+        QTest::newRow("last day of the 31-day months") << QDate(2024, 9, 21) << "1403-6-31";
+        QTest::newRow("first day of the 30-day months") << QDate(2024, 9, 22) << "1403-7-1";
+        QTest::newRow("day 30 before new year") << QDate(2024, 2, 19) << "1402-11-30";
     }
 
     void persianDate()

@@ -133,6 +133,21 @@ void maintainDefaults(const DeviceFacts &, ParamValue *v)
     v->head = bytesOf(r);
 }
 
+void logSearchDefaults(const DeviceFacts &, ParamValue *v)
+{
+    // No search written yet: size 0 lists the whole log.
+    v->head = QByteArray(int(sizeof(DODivDeviceLogSearch)), '\0');
+}
+
+void onlineUpgradeDefaults(const DeviceFacts &, ParamValue *v)
+{
+    DODivOnlineUpgrade r;
+    std::memset(&r, 0, sizeof r);
+    r.size = sizeof r;
+    r.check = 1;
+    v->head = bytesOf(r);
+}
+
 // Disks of the profile: a recorder's hard disks (the last one of three or
 // more nearly full, so that its free space is counted in MiB) or a camera's
 // SD card; their masks leave position 3 free so that the two numberings
@@ -420,6 +435,10 @@ Builder builderOf(quint32 id)
         return systemDefaults;
     case DODIV_PARAM_MAINTAIN:
         return maintainDefaults;
+    case DODIV_PARAM_LOG_SEARCH:
+        return logSearchDefaults;
+    case DODIV_PARAM_ONLINE_UPGRADE:
+        return onlineUpgradeDefaults;
     case DODIV_PARAM_MOBILE_ACCESS:
         return mobileAccessDefaults;
     case DODIV_PARAM_PLATFORM:

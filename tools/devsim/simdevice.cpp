@@ -357,6 +357,9 @@ void SimDevice::refreshLiveParams()
         sys.head[14] = char(t.second());
         m_params.setValue(DODIV_PARAM_SYSTEM, sys);
     }
+    ParamValue log = m_params.value(DODIV_PARAM_DEVICE_LOG);
+    log.head = deviceLogList();
+    m_params.setValue(DODIV_PARAM_DEVICE_LOG, log);
     ParamValue net = m_params.value(DODIV_PARAM_NETWORK);
     if (net.head.size() >= 24) {
         // The device reports the address it is reached at.
@@ -442,7 +445,10 @@ quint32 SimDevice::setParam(quint32 id, const QByteArray &condition, const QByte
     const quint32 status = m_params.set(id, condition, head, elementSize, elementCount, elements);
     if (status != wire::Ok)
         return status;
-    if (id == DODIV_PARAM_SYSTEM && head.size() >= 15) {
+    // A full record asks for the clock with its byte 82; the older form
+    // has no such byte and always carries it.
+    const bool setsClock = head.size() > 82 ? head[82] == 1 : true;
+    if (id == DODIV_PARAM_SYSTEM && head.size() >= 15 && setsClock) {
         const QDate d(2000 + int(quint8(head[8]) | quint8(head[9]) << 8), quint8(head[10]),
                       quint8(head[11]));
         const QTime t{quint8(head[12]), quint8(head[13]), quint8(head[14])};
@@ -1057,6 +1063,52 @@ QByteArray SimDevice::logReply(const QByteArray &condition) const
     }
     DODivLogReply head{count, int32_t(sizeof(DODivLogRecord))};
     return bytesOf(head) + records;
+}
+
+QByteArray SimDevice::deviceLogList() const
+{
+    DODivDeviceLogList list;
+    std::memset(&list, 0, sizeof list);
+    list.size = sizeof list;
+    const QByteArray stored = m_params.value(DODIV_PARAM_LOG_SEARCH).head;
+    DODivDeviceLogSearch search;
+    std::memset(&search, 0, sizeof search);
+    std::memcpy(&search, stored.constData(), size_t(qMin<qsizetype>(stored.size(), sizeof search)));
+    // Until a search was written the whole log is listed.
+    const bool filtered = search.size == int32_t(sizeof search);
+    const auto timeOf = [](const int32_t *f) {
+        return QDateTime(QDate(1900 + f[0], f[1], f[2]), QTime(f[3], f[4], f[5]));
+    };
+    const QDateTime from = timeOf(search.start);
+    const QDateTime to = timeOf(search.end);
+    QList<const LogEntry *> chosen;
+    for (const LogEntry &e : m_log) {
+        if (filtered && (e.time < from || e.time > to || e.mainType != search.type))
+            continue;
+        chosen.append(&e);
+    }
+    // The newest entries, oldest first.
+    if (chosen.size() > DODIV_DEVICE_LOG_ENTRIES)
+        chosen = chosen.mid(chosen.size() - DODIV_DEVICE_LOG_ENTRIES);
+    for (qsizetype i = 0; i < chosen.size(); ++i) {
+        const QByteArray when = chosen[i]->time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toLatin1();
+        std::memcpy(list.entries[i][0], when.constData(), size_t(when.size()));
+        // The entry's first text fills its field, without a NUL when it is full.
+        const QByteArray &detail = chosen[i]->detail;
+        const void *nul = std::memchr(detail.constData(), 0, size_t(qMin<qsizetype>(detail.size(), 32)));
+        const size_t n = nul ? size_t(static_cast<const char *>(nul) - detail.constData())
+                             : size_t(qMin<qsizetype>(detail.size(), 32));
+        std::memcpy(list.entries[i][1], detail.constData(), n);
+    }
+    return bytesOf(list);
+}
+
+void SimDevice::addLogEntries(int count, quint8 mainType, quint16 code, const QByteArray &text)
+{
+    QByteArray detail(112, '\0');
+    std::memcpy(detail.data(), text.constData(), size_t(qMin<qsizetype>(text.size(), 112)));
+    for (int i = 0; i < count; ++i)
+        appendLog(mainType, code, detail);
 }
 
 void SimDevice::logLogin(const QString &user)

@@ -140,6 +140,11 @@ public:
     // A value as given, past the parameter's checks (hostile records).
     void plantParamValue(quint32 id, const ParamValue &value) { m_params.setValue(id, value); }
     void refuseParamWrites(quint32 id, bool refused) { m_params.refuseWrites(id, refused); }
+    // The last firmware image the device took whole.
+    void setLastFirmware(const QByteArray &image) { m_lastFirmware = image; }
+    const QByteArray &lastFirmware() const { return m_lastFirmware; }
+    // Log entries at the device clock, as if the device had logged them.
+    void addLogEntries(int count, quint8 mainType, quint16 code, const QByteArray &text);
 
     // LAN search and network change.
     QByteArray searchRecord() const;
@@ -188,6 +193,8 @@ private:
     QByteArray analyticsRules(quint32 type) const;
     QByteArray foundCameras() const;
     void refreshLiveParams();
+    // Parameter 324: the log as the condition last written as 580 selects it.
+    QByteArray deviceLogList() const;
     bool startWeb();
     bool startSilentWeb();
     void alarmTick();
@@ -226,5 +233,6 @@ private:
     std::unique_ptr<MediaSource> m_media;
     QHash<QByteArray, Ticket> m_tickets;
     QList<LogEntry> m_log;
+    QByteArray m_lastFirmware;
     bool m_upgrading = false;
 };

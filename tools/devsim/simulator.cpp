@@ -12,6 +12,7 @@
 #include "searchresponder.h"
 #include "simdevice.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 
 namespace {
@@ -259,6 +260,22 @@ QJsonObject Simulator::command(const QJsonObject &request)
             elements.append(QString::fromLatin1(e.toBase64()));
         return controlSuccess(QJsonObject{{QStringLiteral("head"), QString::fromLatin1(v.head.toBase64())},
                                    {QStringLiteral("elements"), elements}});
+    }
+    if (cmd == QLatin1String("firmware")) {
+        const QByteArray &image = d->lastFirmware();
+        return controlSuccess(QJsonObject{
+            {QStringLiteral("size"), double(image.size())},
+            {QStringLiteral("sha256"),
+             QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex())}});
+    }
+    if (cmd == QLatin1String("logAppend")) {
+        const int count = request.value(QStringLiteral("count")).toInt(1);
+        if (count < 0 || count > 4000)
+            return controlFailure(QStringLiteral("count 0-4000"));
+        d->addLogEntries(count, quint8(request.value(QStringLiteral("mainType")).toInt()),
+                         quint16(request.value(QStringLiteral("code")).toInt()),
+                         request.value(QStringLiteral("text")).toString().toUtf8());
+        return controlSuccess();
     }
     if (cmd == QLatin1String("refuseWrites")) {
         d->refuseParamWrites(quint32(request.value(QStringLiteral("id")).toInt()),

@@ -109,6 +109,7 @@ void UpgradeHandler::finishUpgrade()
         end(DODIV_UPGRADE_REFUSED);
         return;
     }
+    m_device->setLastFirmware(m_file);
     writeStep();
 }
 

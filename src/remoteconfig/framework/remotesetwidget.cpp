@@ -1,6 +1,7 @@
 #include "remotesetwidget.h"
 
 #include "listtreewidget.h"
+#include "logquerypage.h"
 #include "paramdlg.h"
 #include "passwordform.h"
 
@@ -26,6 +27,7 @@ using namespace RemoteConfig;
 namespace {
 
 constexpr int UsersPageIndex = 23;
+constexpr int LogPageIndex = 39;
 constexpr int SaveConfirmMs = 2000;
 
 bool editionFlag(int n)
@@ -318,7 +320,26 @@ void RemoteSetWidget::attachPage(ParamDlg *page, int index)
     if (m_context.type() == 4)
         page->setSdCardPageShown(m_context.sdCardPage);
     page->initPage();
+    connectOperations(page);
+    if (auto *log = dynamic_cast<LogQueryPage *>(page)) {
+        connect(log->searchButton(), &QPushButton::clicked, this, &RemoteSetWidget::IPCQueryDevLog);
+        connect(log->openFolderButton(), &QPushButton::clicked, this,
+                &RemoteSetWidget::DevLogToFile);
+    }
     m_stack->addWidget(page);
+}
+
+void RemoteSetWidget::IPCQueryDevLog()
+{
+    setStatus(QStringLiteral("Query Log Info..."));
+    if (auto *log = dynamic_cast<LogQueryPage *>(page(LogPageIndex)))
+        log->OnBtnSearchClicked();
+}
+
+void RemoteSetWidget::DevLogToFile()
+{
+    if (auto *log = dynamic_cast<LogQueryPage *>(page(LogPageIndex)))
+        log->openLogFolder();
 }
 
 bool RemoteSetWidget::channelCapabilityAvailable(int index, int bit, int bit2)
@@ -665,6 +686,8 @@ bool RemoteSetWidget::checkPasswordRules(int index)
 
 void RemoteSetWidget::customEvent(QEvent *event)
 {
-    if (event->type() == PageModifiedEventType)
-        setSaveButtons(true, true);
+    if (event->type() != PageModifiedEventType)
+        return;
+    setSaveButtons(true, true);
+    showReplies();
 }
