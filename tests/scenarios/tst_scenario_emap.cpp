@@ -6,6 +6,7 @@
 
 #include "core/languagetable.h"
 #include "emap/emappictures.h"
+#include "emap/lueditemapwidget.h"
 #include "emap/luemap.h"
 #include "emap/luemappreview.h"
 #include "emap/luemapshowwidget.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -94,6 +96,12 @@ void TestScenarioEmap::addMap(const QString &name, const QString &picture)
             return dialog->result();
         });
     QTest::mouseClick(m_page->addButton(), Qt::LeftButton);
+    // A map just added opens on the canvas, in edit mode as it is new; the
+    // operator goes back to the grid.
+    QTRY_VERIFY(m_page->editWidget()->isVisible());
+    QVERIFY(m_page->editWidget()->editMode());
+    QTest::mouseClick(m_page->backToGridButton(), Qt::LeftButton);
+    QTRY_VERIFY(m_page->scrollArea()->isVisible());
 }
 
 void TestScenarioEmap::addsThreeMaps()
