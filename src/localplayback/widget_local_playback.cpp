@@ -50,6 +50,11 @@ void toast(int textId)
 
 } // namespace
 
+LULoaclPlayBackDelege::LULoaclPlayBackDelege(QObject *parent)
+    : LuRoleCheckDelegate(LUTreeModel::CheckRole, parent)
+{
+}
+
 widget_local_playback::widget_local_playback(QWidget *hostWindow)
     : QFrame(hostWindow), TabPage(hostWindow)
 {
@@ -171,6 +176,7 @@ void widget_local_playback::buildForm()
     m_searchBox = new Widget_SearchBox(m_left);
     m_tree = new LuTreeView(m_left);
     m_tree->setFocusPolicy(Qt::NoFocus);
+    m_tree->setItemDelegate(new LULoaclPlayBackDelege(m_tree));
     m_tree->setModel(LUTreeModel::instance());
     m_tree->setIconSize(QSize(25, 25));
     m_tree->setHeaderHidden(true);

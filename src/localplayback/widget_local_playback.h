@@ -3,6 +3,7 @@
 #include "localplayback/widget_local_playback_video.h"
 
 #include "device/deviceviews.h"
+#include "widgets/lurolecheckdelegate.h"
 #include "widgets/tabpage.h"
 
 #include <QDate>
@@ -28,6 +29,15 @@ class Widget_SearchBox;
 class Widget_local_playback_layoutMenu;
 class widget_Localplayback_timectrl;
 struct PlayHandle;
+
+// Draws and toggles the record-file tree's channel check boxes: the
+// channels ticked there are the ones a search by day plays.
+class LULoaclPlayBackDelege : public LuRoleCheckDelegate
+{
+    Q_OBJECT
+public:
+    explicit LULoaclPlayBackDelege(QObject *parent);
+};
 
 // The local playback tab: the tree of channels with record files, a month
 // calendar, and up to 32 windows that play a day's files of their channels

@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QMutexLocker>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -144,9 +145,18 @@ void Widget_local_record_schedule::buildForm()
     m_switchTime->setValidator(new QIntValidator(5, 60, m_switchTime));
     m_unitLabel = new QLabel(m_details);
 
+    // Ten day rows and their buttons are taller than a tab of the client's
+    // first 1024 x 768 window: the strategy scrolls rather than pushing New,
+    // Delete and Save out of reach below the window's edge.
+    auto *strategyScroll = new QScrollArea(this);
+    strategyScroll->setObjectName(QStringLiteral("strategyScroll"));
+    strategyScroll->setFrameShape(QFrame::NoFrame);
+    strategyScroll->setWidgetResizable(true);
+    strategyScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strategyScroll->setWidget(m_strategyBox);
     auto *pageLayout = new QHBoxLayout(this);
     pageLayout->addWidget(m_tree);
-    pageLayout->addWidget(m_strategyBox, 1);
+    pageLayout->addWidget(strategyScroll, 1);
 }
 
 void Widget_local_record_schedule::buildScheduleGrid()

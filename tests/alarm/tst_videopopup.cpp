@@ -4,6 +4,7 @@
 // panel beside it and a stop that happens once.
 #include "support/devicefixture.h"
 
+#include "core/filesinwriting.h"
 #include "core/languagetable.h"
 #include "data/dataservices.h"
 #include "data/lugroup.h"
@@ -66,6 +67,7 @@ private slots:
     void playsAndStopsOnce();
     void buttonsFollowRights();
     void captureAndRecordFiles();
+    void closedAfterDeviceLeftEndsRecord();
     void plainClickResetsMagnifier();
     void ptzAndColourReachDevice();
     void colourPanelBesideWindow();
@@ -181,6 +183,30 @@ void TestVideoPopup::captureAndRecordFiles()
     bar->doStartOrStopRecord();
     QVERIFY(!popup.video()->isRecording());
     QVERIFY(QFileInfo::exists(record));
+}
+
+void TestVideoPopup::closedAfterDeviceLeftEndsRecord()
+{
+    LUDevice *device = Service::getDevicesModel()->devices().first();
+    auto popup = std::make_unique<LUPreviewVideoForEmap>(channelNo(3));
+    popup->show();
+    QTRY_VERIFY_WITH_TIMEOUT(framesSent(3) > 0 && popup->video()->isPlaying(), 10000);
+    // A record starts once the stream has brought a decodable picture.
+    const auto recording = [&popup] {
+        if (!popup->video()->isRecording())
+            popup->controlBar()->doStartOrStopRecord();
+        return popup->video()->isRecording();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(recording(), 10000);
+    const QString record = popup->video()->recordPath();
+    QTRY_VERIFY_WITH_TIMEOUT(FilesInWriting::instance()->contains(record), 10000);
+
+    QVERIFY(m_devsim.ok({{"cmd", "reboot"}, {"device", "dvr8"}, {"seconds", 3}}));
+    QTRY_VERIFY_WITH_TIMEOUT(device->getLoginState() != LUDevice::Online, 15000);
+    popup->closeVideo();
+    QVERIFY(!FilesInWriting::instance()->contains(record));
+    popup.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(device->getLoginState(), int(LUDevice::Online), 20000);
 }
 
 void TestVideoPopup::plainClickResetsMagnifier()

@@ -123,9 +123,13 @@ void TestScenarioLiveView::draggedRecorderFillsTheGrid()
     dragRow(page->tree(), nvr, page->screen());
     // Sixteen channels, one of them offline in the demo fleet.
     QTRY_COMPARE_WITH_TIMEOUT(boundFrames(*page->screen()).size(), 15, PlayTimeoutMs);
+    // Names taken first: a window whose stream stalls loses its channel
+    // while the pictures are watched.
+    QList<QPair<PreviewVideoFrame *, QString>> shown;
     for (PreviewVideoFrame *frame : boundFrames(*page->screen()))
-        QVERIFY2(ScenarioClient::pictureMoves(frame, PlayTimeoutMs),
-                 qPrintable(frame->channel()->Name));
+        shown.append({frame, frame->channel()->Name});
+    for (const auto &[frame, name] : shown)
+        QVERIFY2(ScenarioClient::pictureMoves(frame, PlayTimeoutMs), qPrintable(name));
 }
 
 void TestScenarioLiveView::layoutsSwitchFromThePopup()
