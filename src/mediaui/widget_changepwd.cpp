@@ -2,9 +2,9 @@
 
 #include "core/languagetable.h"
 #include "core/settings.h"
+#include "device/deviceblocks.h"
 #include "device/devicefacade.h"
 #include "device/ludevice.h"
-
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -14,6 +14,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -25,13 +26,26 @@ constexpr int ConfirmOffset = 16;
 // the eighth stays as the device delivered it.
 constexpr int PasswordBytes = 7;
 constexpr int UsePasswordOffset = 34;
+constexpr int LongPasswordOffset = 80;
+constexpr int LongConfirmOffset = 112;
+constexpr int LongPasswordBytes = 32;
+constexpr int LongPasswordsBit = 0x08;
 constexpr int MaxPasswordLength = 6;
+// Tool tip of a password with a character the device's record cannot hold.
+constexpr int AsciiOnlyText = 93600;
 
-void putPassword(QByteArray &record, int offset, const QString &text)
+// The text is printable ASCII (validate refuses anything else).
+void putPassword(QByteArray &record, int offset, const QString &text, int bytes)
 {
-    const QByteArray ascii = text.toLatin1().left(PasswordBytes);
-    std::memset(record.data() + offset, 0, PasswordBytes);
+    const QByteArray ascii = text.toLatin1().left(bytes);
+    std::memset(record.data() + offset, 0, size_t(bytes));
     std::memcpy(record.data() + offset, ascii.constData(), size_t(ascii.size()));
+}
+
+bool printableAscii(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
 }
 
 void tipAt(QLineEdit *edit, int textId)
@@ -53,6 +67,7 @@ Widget_ChangePwd::Widget_ChangePwd(LUDevice *device, QWidget *parent)
         m_copy = new LUDevice;
         *m_copy = *device;
         m_copy->ID = device->ID;
+        m_longPasswords = DeviceBlocks::u8(device->devInfo, DevInfo::Flags228) & LongPasswordsBit;
     }
     m_info->setStyleSheet(QStringLiteral("color:red;"));
     m_info->setAlignment(Qt::AlignCenter);
@@ -107,6 +122,10 @@ bool Widget_ChangePwd::validate()
     const QString password = m_newPassword->text();
     if (password.isEmpty()) {
         tipAt(m_newPassword, 865);
+        return false;
+    }
+    if (!printableAscii(password)) {
+        tipAt(m_newPassword, AsciiOnlyText);
         return false;
     }
     const QString factory = factoryPassword();
@@ -173,8 +192,12 @@ bool Widget_ChangePwd::writeUsers()
     if (m_users.isEmpty())
         return false;
     QByteArray &first = m_users.first();
-    putPassword(first, PasswordOffset, m_newPassword->text());
-    putPassword(first, ConfirmOffset, m_confirmPassword->text());
+    putPassword(first, PasswordOffset, m_newPassword->text(), PasswordBytes);
+    putPassword(first, ConfirmOffset, m_confirmPassword->text(), PasswordBytes);
+    if (m_longPasswords) {
+        putPassword(first, LongPasswordOffset, m_newPassword->text(), LongPasswordBytes);
+        putPassword(first, LongConfirmOffset, m_confirmPassword->text(), LongPasswordBytes);
+    }
     first[UsePasswordOffset] = 1;
     QByteArray elements;
     for (const QByteArray &record : std::as_const(m_users))

@@ -54,6 +54,9 @@ private:
     QPushButton *m_ok;
     QPushButton *m_cancel;
     LUDevice *m_copy = nullptr;
+    // The device logs in with the 32-byte password fields (information
+    // byte 228 bit 3): the new password goes there too.
+    bool m_longPasswords = false;
     bool m_handedOver = false;
     int m_state = MustChange;
 };

@@ -1,6 +1,7 @@
 #include "remoteconfig/remoteconfigdialogbase.h"
 
 #include "remoteconfig/framework/remotesetwidget.h"
+#include "remoteconfig/maintenance/maintenancepages.h"
 #include "remoteconfig/system/systempages.h"
 
 #include "core/languagetable.h"
@@ -18,6 +19,7 @@ void registerPages()
 {
     static const bool done = [] {
         SystemPages::registerAll();
+        MaintenancePages::registerAll();
         return true;
     }();
     Q_UNUSED(done);

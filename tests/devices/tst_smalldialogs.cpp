@@ -1,7 +1,7 @@
 // The two small prompts: the name input hands back exactly what was typed,
 // and the maintenance prompt accepts only the exact device password.
 #include "core/languagetable.h"
-#include "devices/widget_check_password.h"
+#include "widgets/widget_check_password.h"
 #include "devices/widget_device_group_input.h"
 #include "support/dbfixture.h"
 #include "support/testhome.h"

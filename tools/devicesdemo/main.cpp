@@ -18,13 +18,13 @@
 #include "device/ludevice.h"
 #include "devices/lurealdevicetree.h"
 #include "devices/luvirtualdevicetree.h"
-#include "devices/widget_check_password.h"
 #include "devices/widget_device_add.h"
 #include "devices/widget_device_add_virtual.h"
 #include "devices/widget_device_group_input.h"
 #include "listscenes.h"
 #include "pagescenes.h"
 #include "widgets/dialog_base.h"
+#include "widgets/widget_check_password.h"
 
 #include <QApplication>
 #include <QLineEdit>

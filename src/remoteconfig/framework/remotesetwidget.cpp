@@ -318,6 +318,7 @@ void RemoteSetWidget::attachPage(ParamDlg *page, int index)
     if (m_context.type() == 4)
         page->setSdCardPageShown(m_context.sdCardPage);
     page->initPage();
+    connectOperations(page);
     m_stack->addWidget(page);
 }
 
@@ -665,6 +666,8 @@ bool RemoteSetWidget::checkPasswordRules(int index)
 
 void RemoteSetWidget::customEvent(QEvent *event)
 {
-    if (event->type() == PageModifiedEventType)
-        setSaveButtons(true, true);
+    if (event->type() != PageModifiedEventType)
+        return;
+    setSaveButtons(true, true);
+    showReplies();
 }

@@ -2,6 +2,7 @@
 
 #include "pageeditstate.h"
 #include "pagetable.h"
+#include "remotecommand.h"
 #include "remotedeviceinfo.h"
 
 #include "widgets/widget_dialogbase.h"
@@ -77,10 +78,32 @@ public slots:
     void saveAllTimeGet();
     void deviceConnectStatus(bool connected);
     void stopPreview();
-    // No remote test of these pages waits for a reply yet.
+    // Nothing to stop: a remote command's time-out belongs to the library.
     void stopRemoteTests() {}
-    void detachReplyReceivers() {}
+    // Every page that holds a reply receiver forgets it: the window closes,
+    // and a late answer must reach no destroyed page.
+    void detachReplyReceivers();
     void pressListButton();
+
+    // Device tests and commands started by the pages' buttons; the answers
+    // arrive through customEvent while the page is shown.
+    void email_testing();
+    void email_cancel() {}
+    void DDNS_testing();
+    void DDNS_GetID();
+    void FTP_testing();
+    void OnBtnClickedButtonCloudActivate();
+    void OnBtnClickedUpgradeCheck();
+    void OnBtnClickedButtonCloudEmailTest();
+    void Instant_Reboot();
+    void Instant_RebootIPC();
+    void email_testStatus();
+    void DDNS_testStatus();
+    void DDNS_GetIDStatus();
+    void FTP_testStatus();
+    void CloudActivateStatus();
+    void CloudEmailStatus();
+    void InstantReboot_Status();
 
 protected:
     void customEvent(QEvent *event) override;
@@ -97,6 +120,14 @@ private:
     bool editionPasswordCheck() const;
     void setStatus(const QString &text);
     void setSaveButtons(bool save, bool saveAll);
+    // remotesetwidget_commands.cpp
+    RemoteConfig::RemoteCommandPage *commandPage(int index) const;
+    void connectOperations(ParamDlg *page);
+    void startTest(RemoteConfig::RemoteCommandPage::Operation operation, int startText,
+                   int refusedText);
+    void reboot(RemoteConfig::RemoteCommandPage::Operation operation);
+    void showReplies();
+    void emailStatus(RemoteConfig::RemoteCommandPage::Operation operation);
 
     RemoteConfig::PageEditState m_editState;
     RemoteConfig::PageEditState::Scope m_editScope{&m_editState};

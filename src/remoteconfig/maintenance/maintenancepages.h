@@ -1,0 +1,7 @@
+#pragma once
+
+// Registers the maintenance and load-default pages with the window's page
+// table.
+namespace MaintenancePages {
+void registerAll();
+}
