@@ -1,13 +1,17 @@
 // The map grid of a large installation: 100 maps whose pictures are
 // 4000 x 3000 PNG files. Target: building the grid costs at most 1.2 times
-// decoding the 100 pictures once, so each picture is decoded once.
+// decoding the 100 pictures once, so each picture is decoded once. The map
+// canvas pans and zooms a large map with many hot spots (below).
 #include "support/dbfixture.h"
 #include "support/testhome.h"
 
 #include "app/model_servicelocator.h"
 #include "data/dbconnection.h"
 #include "emap/emappictures.h"
+#include "emap/lueditemapwidget.h"
+#include "emap/luemap.h"
 #include "emap/luemappreview.h"
+#include "emap/lupiclable.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,7 +20,12 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -84,6 +93,100 @@ void BM_BuildGrid(benchmark::State &state)
     }
 }
 BENCHMARK(BM_BuildGrid)->Unit(benchmark::kMillisecond);
+
+// The canvas showing one 4000 x 3000 map with n hot spots, 1200 x 800
+// pixels at 100 %. A pan step moves the view by one arrow step, repaints
+// and places every object; a zoom step is one wheel notch. Target: a
+// median of at most 16 ms, and at most twice the step with 10 hot spots.
+struct CanvasMap
+{
+    std::unique_ptr<LUEmap> map;
+    std::unique_ptr<LUPicLable> label;
+    std::unique_ptr<LUEditEmapWidget> canvas;
+};
+
+CanvasMap showCanvas(int spots)
+{
+    static QString picture;
+    if (picture.isEmpty()) {
+        picture = EmapPictures::folder() + QStringLiteral("canvas.png");
+        planPicture().save(picture);
+    }
+    DbConnection db;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO TEmap(Name, Path, ZoomRate, CoordinateX, CoordinateY, "
+                             "Width, Height) VALUES(?, ?, 1, 0, 0, 63, 48)"));
+    q.addBindValue(QStringLiteral("Canvas %1").arg(spots));
+    q.addBindValue(picture);
+    if (!q.exec())
+        qFatal("map row: %s", qPrintable(q.lastError().text()));
+    const qint64 mapId = q.lastInsertId().toLongLong();
+    db.beginTransaction();
+    // Hot regions back to the map itself: drawn and placed as hot spots are,
+    // without a channel row each.
+    q.prepare(QStringLiteral("INSERT INTO TEmapObject(Type, EmapID, LinkMapID, Name, "
+                             "CoordinateX, CoordinateY) VALUES(1, ?, ?, 'spot', ?, ?)"));
+    QRandomGenerator random(11);
+    for (int n = 0; n < spots; ++n) {
+        q.addBindValue(mapId);
+        q.addBindValue(mapId);
+        q.addBindValue(random.bounded(210.0));
+        q.addBindValue(random.bounded(180.0));
+        if (!q.exec())
+            qFatal("object row: %s", qPrintable(q.lastError().text()));
+    }
+    db.endTransaction();
+    CanvasMap shown;
+    shown.map = std::make_unique<LUEmap>(QStringLiteral("Canvas"), picture);
+    shown.map->ID = mapId;
+    shown.map->ZoomRate = 1;
+    shown.map->Width = 63;
+    shown.map->Height = 48;
+    shown.label = std::make_unique<LUPicLable>(shown.map.get());
+    shown.canvas = std::make_unique<LUEditEmapWidget>();
+    shown.canvas->resize(1200, 800);
+    shown.canvas->show();
+    shown.canvas->showMap(shown.label.get(), 1200, 800);
+    // Exposed, so that a repaint draws.
+    for (int n = 0; n < 20 && !shown.canvas->windowHandle()->isExposed(); ++n)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (shown.canvas->picture().isNull())
+        qFatal("the map picture was not loaded");
+    return shown;
+}
+
+void BM_CanvasPanStep(benchmark::State &state)
+{
+    CanvasMap shown = showCanvas(int(state.range(0)));
+    LUEditEmapWidget *canvas = shown.canvas.get();
+    int step = 0;
+    for (auto _ : state) {
+        // Back and forth, so the view never sticks at an edge.
+        if ((step++ / 20) % 2 == 0)
+            canvas->forwordToRight();
+        else
+            canvas->forwordToLeft();
+        canvas->repaint();
+    }
+    state.counters["hot spots"] = double(canvas->objectWidgets().size());
+}
+BENCHMARK(BM_CanvasPanStep)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_CanvasWheelZoomStep(benchmark::State &state)
+{
+    CanvasMap shown = showCanvas(int(state.range(0)));
+    LUEditEmapWidget *canvas = shown.canvas.get();
+    int step = 0;
+    for (auto _ : state) {
+        const QPoint delta(0, (step++ / 5) % 2 == 0 ? 120 : -120);
+        QWheelEvent wheel(QPointF(600, 400), QPointF(600, 400), QPoint(), delta, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(canvas, &wheel);
+        canvas->repaint();
+    }
+    state.counters["hot spots"] = double(canvas->objectWidgets().size());
+}
+BENCHMARK(BM_CanvasWheelZoomStep)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char **argv)

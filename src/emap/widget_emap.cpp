@@ -3,6 +3,7 @@
 #include "emapnotice.h"
 #include "emapobjecttable.h"
 #include "emappictures.h"
+#include "lueditemapwidget.h"
 #include "luemap.h"
 #include "luemapforwordandbackup.h"
 #include "luemappreview.h"
@@ -68,16 +69,44 @@ widget_Emap::widget_Emap(QWidget *parent) : QFrame(parent), TabPage(parent)
     initStyle();
 
     connect(m_pShow, &QPushButton::clicked, this, &widget_Emap::showTree);
+    connect(m_pMapPreview, &QPushButton::clicked, this, &widget_Emap::showMapPreview);
+    connect(m_pMapEdit, &QPushButton::clicked, this, &widget_Emap::showMapEdit);
     connect(m_pMapExport, &QPushButton::clicked, this, &widget_Emap::exportMap);
     connect(m_pBackUpPicList, &QToolButton::clicked, this, &widget_Emap::showPicList);
     connect(m_preview, &LUEmapPreview::editEmapRequest, this, &widget_Emap::editEmapResponse);
+    connect(m_canvas, &LUEditEmapWidget::showEditEmapObjectButton, this,
+            &widget_Emap::showEditEmapObjectButton);
+    connect(m_canvas, &LUEditEmapWidget::jumpTOTargetMap, this, &widget_Emap::jumpTOTargetMapRes);
+    // A double-click on the map acts as the modify button, hidden or not.
+    connect(m_canvas, &LUEditEmapWidget::modifyMapReq, m_pEditMap,
+            [this] { emit m_pEditMap->clicked(); });
+    connect(m_canvas, &LUEditEmapWidget::pressEmaoObjectReq, this,
+            &widget_Emap::pressObjectResponse);
+    connect(m_pBackupParMap, &QToolButton::clicked, this, &widget_Emap::backup);
+    connect(m_pNext, &QToolButton::clicked, this, &widget_Emap::next);
     connect(m_pAddMap, &QToolButton::clicked, this, [this] {
         if (hasRight())
             m_preview->addEmapResponse();
     });
     connect(m_pDelMap, &QToolButton::clicked, this, &widget_Emap::deleteMap);
     connect(m_pEditMap, &QToolButton::clicked, this, &widget_Emap::modifyEmapResponse);
+    // The object actions change maps: only for a user with the map right.
+    connect(m_pModifyHotSPot, &QToolButton::clicked, this, [this] {
+        if (hasRight())
+            m_canvas->modifyEmapObject();
+    });
+    connect(m_pDelhotSpot, &QToolButton::clicked, this, [this] {
+        if (hasRight())
+            m_canvas->deleteEmapObject();
+    });
+    connect(m_pAddHotRegion, &QToolButton::clicked, this, [this] {
+        if (hasRight())
+            m_canvas->addHotRegion();
+    });
     connect(m_pTreeView, &QTreeView::clicked, this, &widget_Emap::pressTreeChannel);
+    connect(m_pClearAlarm, &QToolButton::clicked, m_canvas, &LUEditEmapWidget::clearAllAlarm);
+    connect(m_preview, &LUEmapPreview::deleteEmapUpdateTree, m_canvas,
+            &LUEditEmapWidget::deleteEmapUpdateTree);
     if (LUUsersModel *users = Service::getUsersModel())
         connect(users, &LUUsersModel::curUserChangeSingal, this, &widget_Emap::curUserChangeRes);
 
@@ -90,7 +119,15 @@ widget_Emap::widget_Emap(QWidget *parent) : QFrame(parent), TabPage(parent)
     }
 }
 
-widget_Emap::~widget_Emap() = default;
+widget_Emap::~widget_Emap()
+{
+    m_canvas->closeMap();
+}
+
+void widget_Emap::closePopups()
+{
+    m_canvas->closeVideoPopup();
+}
 
 void widget_Emap::buildForm()
 {
@@ -111,11 +148,16 @@ void widget_Emap::buildForm()
     m_pShow->setCheckable(true);
     m_lLayout->addWidget(m_pTreeView);
     m_lLayout->addWidget(m_pShow);
-    // The map area: the grid in its scroll area. The canvas that shows one
-    // map shares this place with it.
-    m_scroll = new QScrollArea(this);
+    // The map area: the canvas and the grid in its scroll area share one
+    // place; one of them is shown.
     m_preview = new LUEmapPreview;
     m_preview->setObjectName(QStringLiteral("widget"));
+    m_canvas = new LUEditEmapWidget(this);
+    m_canvas->setObjectName(QStringLiteral("widget_2"));
+    m_canvas->setChannelSource(m_pTreeView);
+    m_canvas->hide();
+    m_lLayout->addWidget(m_canvas);
+    m_scroll = new QScrollArea(this);
     m_lLayout->addWidget(m_scroll);
     vertical->addLayout(m_lLayout);
 
@@ -234,6 +276,44 @@ void widget_Emap::initStyle()
     m_pMapExport->setVisible(Service::getSettings()->editionFlag(ExportEditionFlag));
 }
 
+void widget_Emap::showViewButtons()
+{
+    m_pMapPreview->show();
+    m_pMapEdit->show();
+    m_pAddMap->hide();
+    m_pEditMap->hide();
+    m_pDelMap->hide();
+    m_pAddHotRegion->hide();
+    m_pModifyHotSPot->hide();
+    m_pDelhotSpot->hide();
+    m_pClearAlarm->show();
+    m_pBackupParMap->show();
+    m_pBackUpPicList->show();
+}
+
+void widget_Emap::showEditButtons()
+{
+    m_pMapPreview->show();
+    m_pMapEdit->show();
+    m_pAddMap->hide();
+    m_pEditMap->show();
+    m_pDelMap->show();
+    m_pAddHotRegion->show();
+    m_pModifyHotSPot->hide();
+    m_pDelhotSpot->hide();
+    m_pClearAlarm->hide();
+    m_pBackupParMap->hide();
+    m_pBackUpPicList->show();
+}
+
+void widget_Emap::showNewMapButtons()
+{
+    m_pEditMap->show();
+    m_pDelMap->show();
+    m_pAddHotRegion->show();
+    m_pClearAlarm->hide();
+}
+
 void widget_Emap::showGridButtons()
 {
     m_pMapPreview->hide();
@@ -263,6 +343,9 @@ void widget_Emap::applyRights()
              m_pMapPreview, m_pMapEdit, m_pAddMap, m_pEditMap, m_pDelMap, m_pAddHotRegion,
              m_pBackupParMap, m_pBackUpPicList, m_pClearAlarm, m_pDelhotSpot, m_pModifyHotSPot})
         button->setEnabled(allowed);
+    // Exporting copies every map picture out of the client.
+    m_pMapExport->setEnabled(allowed);
+    m_canvas->setEditMode(false);
     // The grid's own add button acts for the page's.
     if (QPushButton *add = m_preview->addButton())
         add->setEnabled(allowed);
@@ -271,6 +354,9 @@ void widget_Emap::applyRights()
 void widget_Emap::curUserChangeRes()
 {
     applyRights();
+    // Leaving edit mode shows the view mode's buttons while a map is shown.
+    if (!gridShown() && m_canvas->currentPicLable())
+        showMapPreview(false);
 }
 
 int widget_Emap::currentMapId() const
@@ -278,7 +364,17 @@ int widget_Emap::currentMapId() const
     const int id = m_preview->history()->currentId();
     if (id != -2)
         return id;
-    return m_scroll->isVisibleTo(this) ? -1 : -2;
+    if (gridShown())
+        return -1;
+    if (m_canvas->isVisibleTo(this) && m_canvas->currentPicLable() &&
+        m_canvas->currentPicLable()->emap())
+        return int(m_canvas->currentPicLable()->emap()->ID);
+    return -2;
+}
+
+bool widget_Emap::gridShown() const
+{
+    return m_scroll->isVisibleTo(this);
 }
 
 void widget_Emap::showMapById(int id)
@@ -288,8 +384,7 @@ void widget_Emap::showMapById(int id)
 
 bool widget_Emap::showsChannelHotSpot(qint64 channelId) const
 {
-    Q_UNUSED(channelId)
-    return false;
+    return !gridShown() && m_canvas->currentPicLable() && m_canvas->hasChannelHotSpot(channelId);
 }
 
 void widget_Emap::showTree(bool checked)
@@ -300,40 +395,184 @@ void widget_Emap::showTree(bool checked)
     m_pShow->setIcon(QIcon(iconPath(shown ? QStringLiteral("show") : QStringLiteral("hide"))));
 }
 
-void widget_Emap::showPicList()
+void widget_Emap::showMapPreview(bool checked)
 {
-    m_preview->history()->visit(-1);
+    Q_UNUSED(checked)
+    showViewButtons();
+    m_canvas->setEditMode(false);
+    if (m_pMapPreview->isChecked())
+        m_pMapPreview->setChecked(false);
+    if (!m_pMapEdit->isChecked())
+        m_pMapEdit->setChecked(true);
+}
+
+void widget_Emap::showMapEdit(bool checked)
+{
+    Q_UNUSED(checked)
+    if (!hasRight())
+        return;
+    showEditButtons();
+    m_canvas->setEditMode(true);
+    if (!m_pMapPreview->isChecked())
+        m_pMapPreview->setChecked(true);
+    if (m_pMapEdit->isChecked())
+        m_pMapEdit->setChecked(false);
+}
+
+void widget_Emap::showGrid()
+{
+    m_canvas->closeMap();
     m_scroll->show();
+    m_canvas->hide();
     showGridButtons();
     m_pBackupParMap->show();
     m_pNext->hide();
 }
 
+void widget_Emap::showPicList()
+{
+    m_preview->history()->visit(-1);
+    showGrid();
+}
+
 void widget_Emap::editEmapResponse(LUPicLable *label, bool history)
 {
+    if (!label || !label->emap())
+        return;
+    // A map still on the canvas (several maps just added, a map opened by
+    // its id) is written back first: its objects would stay over the next
+    // map and the map would count as open for good.
+    if (m_canvas->currentPicLable() && m_canvas->currentPicLable() != label)
+        m_canvas->closeMap();
+    if (!history)
+        m_preview->history()->visit(int(label->emap()->ID));
+    m_pBackupParMap->show();
+    m_pNext->hide();
+    m_pMapPreview->setChecked(true);
+    m_pMapEdit->setChecked(false);
+    const QSize size = m_scroll->size();
+    m_scroll->hide();
+    m_canvas->show();
+    showMapPreview(false);
+    m_canvas->showMap(label, size.width(), size.height());
+    // A map never closed opens for editing, which only the map right may.
+    if (m_canvas->editMode() && !hasRight()) {
+        m_canvas->setEditMode(false);
+        showViewButtons();
+    }
+}
+
+void widget_Emap::jumpTOTargetMapRes(int mapId, bool history)
+{
     Q_UNUSED(history)
-    // No map is shown over the grid yet: the map is not held open.
-    if (label && label->emap())
-        label->emap()->inUse = false;
+    // A region whose map went meanwhile leads nowhere: the map stays.
+    if (!m_preview->thumbnailOf(mapId)) {
+        m_canvas->show();
+        return;
+    }
+    m_canvas->closeMap();
+    m_preview->openMapById(mapId, false);
+}
+
+void widget_Emap::next()
+{
+    step(true);
+}
+
+void widget_Emap::backup()
+{
+    step(false);
+}
+
+void widget_Emap::step(bool forward)
+{
+    LUEmapForwordAndBackup *history = m_preview->history();
+    const int id = forward ? history->goForward() : history->goBack();
+    if (id == -2) {
+        emapNotice(forward ? 1376 : 1377);
+        m_pBackupParMap->setVisible(forward);
+        m_pNext->setVisible(!forward);
+        return;
+    }
+    if (id >= 0) {
+        m_canvas->closeMap();
+        m_preview->openMapById(id, true);
+    } else if (id == -1 && !gridShown()) {
+        showGrid();
+    }
+    m_pNext->setVisible(!forward || history->canGoForward());
+    m_pBackupParMap->setVisible(forward || history->canGoBack());
+}
+
+void widget_Emap::showEditEmapObjectButton(bool visible, int type)
+{
+    if (!visible) {
+        m_pModifyHotSPot->hide();
+        m_pDelhotSpot->hide();
+        return;
+    }
+    m_pModifyHotSPot->show();
+    m_pDelhotSpot->show();
+    if (type == 0) {
+        m_pModifyHotSPot->setIcon(QIcon(iconPath(QStringLiteral("emap-hotspot-modify"))));
+        m_pDelhotSpot->setIcon(QIcon(iconPath(QStringLiteral("emap-hotspot-del"))));
+        m_pModifyHotSPot->setToolTip(languageText(1363));
+        m_pDelhotSpot->setToolTip(languageText(1360));
+    } else if (type == 1) {
+        m_pModifyHotSPot->setIcon(QIcon(iconPath(QStringLiteral("emap-hot-region-modify"))));
+        m_pDelhotSpot->setIcon(QIcon(iconPath(QStringLiteral("emap-hot-region-del"))));
+        m_pModifyHotSPot->setToolTip(languageText(1374));
+        m_pDelhotSpot->setToolTip(languageText(1375));
+    }
+}
+
+void widget_Emap::pressObjectResponse(int channelId)
+{
+    LUGroupChannel *channel = m_canvas->channelOf(channelId);
+    auto *groups = qobject_cast<LUGroupsModel *>(m_pTreeView->model());
+    if (!channel || !groups)
+        return;
+    const QModelIndex index = groups->channelIndex(channel);
+    if (!index.isValid())
+        return;
+    const QModelIndex node = index.parent();
+    const QModelIndex group = node.parent();
+    if (group.isValid() && !m_pTreeView->isExpanded(group))
+        m_pTreeView->expand(group);
+    if (node.isValid() && !m_pTreeView->isExpanded(node))
+        m_pTreeView->expand(node);
+    m_pTreeView->setCurrentIndex(index);
 }
 
 void widget_Emap::modifyEmapResponse()
 {
     if (!hasRight())
         return;
-    LUEmapShowWidget *selected = m_preview->selected();
-    if (!selected) {
-        emapNotice(1371);
-        return;
+    const bool grid = gridShown();
+    LUPicLable *label = nullptr;
+    if (grid) {
+        LUEmapShowWidget *selected = m_preview->selected();
+        if (!selected) {
+            emapNotice(1371);
+            return;
+        }
+        label = selected->picLabel();
+    } else {
+        label = m_canvas->currentPicLable();
     }
-    auto *content = new Widget_AddEmap(selected->picLabel(), this);
+    if (!label)
+        return;
+    auto *content = new Widget_AddEmap(label, this);
     Dialog_Base dialog(content, languageText(1373));
     dialog.activateWindow();
     if (dialog.exec() != RESULT_ACCEPTED)
         return;
     const QList<LUEmap *> edited = content->takeNewMaps();
-    for (LUEmap *map : edited)
+    for (LUEmap *map : edited) {
+        if (!grid && m_canvas->currentPicLable() == label)
+            m_canvas->reloadMap(map);
         m_preview->updateMapLabel(map);
+    }
     qDeleteAll(edited);
 }
 
@@ -341,7 +580,8 @@ void widget_Emap::deleteMap()
 {
     if (!hasRight())
         return;
-    if (!m_preview->selected()) {
+    const bool grid = gridShown();
+    if (grid && !m_preview->selected()) {
         emapNotice(1371);
         return;
     }
@@ -349,7 +589,20 @@ void widget_Emap::deleteMap()
     dialog.activateWindow();
     if (dialog.exec() != RESULT_YES)
         return;
-    m_preview->deleteSelectedMap();
+    if (grid) {
+        m_preview->deleteSelectedMap();
+        m_canvas->clearMap();
+    } else if (LUPicLable *label = m_canvas->currentPicLable()) {
+        // The map shown is the one to delete: written back and left first.
+        const qint64 id = label->emap() ? label->emap()->ID : -1;
+        m_preview->setSelected(m_preview->thumbnailOf(id));
+        m_pBackUpPicList->click();
+        if (!gridShown())
+            showGrid();
+        if (m_preview->selected())
+            m_preview->deleteSelectedMap();
+        m_canvas->clearMap();
+    }
     m_preview->history()->visit(-1);
     m_pBackupParMap->show();
     m_pNext->hide();
@@ -363,12 +616,17 @@ void widget_Emap::pressTreeChannel(const QModelIndex &index)
     auto *channel = qobject_cast<LUGroupChannel *>(groups->itemFromIndex(index));
     if (!channel)
         return;
-    if (m_scroll->isVisibleTo(this))
+    if (gridShown())
         m_preview->highlightMapsOfChannel(int(channel->ID));
+    else if (m_canvas->isVisibleTo(this))
+        m_canvas->selectChannelHotSpot(int(channel->ID));
 }
 
 void widget_Emap::exportMap()
 {
+    // The pictures leave the client: only for a user with the map right.
+    if (!hasRight())
+        return;
     auto *chooser = new QFileDialog(nullptr, QString(), QDir::homePath());
     chooser->setOption(QFileDialog::DontUseNativeDialog);
     chooser->setFileMode(QFileDialog::Directory);

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QModelIndex>
 
+class LUEditEmapWidget;
 class LUEmapPreview;
 class LUEmapTreeView;
 class LUPicLable;
@@ -15,8 +16,11 @@ class QScrollArea;
 class QToolButton;
 
 // The main window's page of electronic maps: the group tree, the button
-// that hides it, the map area and a tool bar. The map area shows the grid of
-// every map's thumbnail; the tree marks the maps that hold a channel.
+// that hides it, the map area and a tool bar. The map area shows either the
+// grid of every map's thumbnail or the canvas with one map, in view or edit
+// mode; each mode has its own tool buttons. A channel clicked in the tree
+// marks the maps or the hot spot that hold it, a hot spot pressed on the
+// map shows its channel in the tree.
 class widget_Emap : public QFrame, public TabPage
 {
     Q_OBJECT
@@ -27,8 +31,9 @@ public:
     ViewType viewType() const override { return ViewType::EMap; }
     bool isBusy() const override { return false; }
     void stop() override {}
+    void closePopups() override;
 
-    // The map to keep in the window status: -1 for the grid.
+    // The map to keep in the window status: -1 for the grid, -2 for none.
     int currentMapId() const;
     // Opens the map of that ID as a new visit; an unknown ID does nothing.
     void showMapById(int id);
@@ -37,6 +42,7 @@ public:
     bool showsChannelHotSpot(qint64 channelId) const;
 
     LUEmapTreeView *treeView() const { return m_pTreeView; }
+    LUEditEmapWidget *editWidget() const { return m_canvas; }
     LUEmapPreview *preview() const { return m_preview; }
     QScrollArea *scrollArea() const { return m_scroll; }
     QPushButton *showButton() const { return m_pShow; }
@@ -50,17 +56,33 @@ public:
     QToolButton *deleteButton() const { return m_pDelMap; }
     QToolButton *backButton() const { return m_pBackupParMap; }
     QToolButton *nextButton() const { return m_pNext; }
+    QToolButton *backToGridButton() const { return m_pBackUpPicList; }
+    QToolButton *addHotRegionButton() const { return m_pAddHotRegion; }
+    QToolButton *modifyObjectButton() const { return m_pModifyHotSPot; }
+    QToolButton *deleteObjectButton() const { return m_pDelhotSpot; }
+    QToolButton *clearAlarmButton() const { return m_pClearAlarm; }
 
     void showGridButtons();
+    void showViewButtons();
+    void showEditButtons();
+    // Over the view mode's set while a map never closed before is shown.
+    void showNewMapButtons();
 
 public slots:
     void showTree(bool checked);
+    void showMapPreview(bool checked);
     void showPicList();
+    void showMapEdit(bool checked);
     void exportMap();
     void deleteMap();
     void modifyEmapResponse();
     void editEmapResponse(LUPicLable *label, bool history);
+    void showEditEmapObjectButton(bool visible, int type);
     void pressTreeChannel(const QModelIndex &index);
+    void pressObjectResponse(int channelId);
+    void next();
+    void backup();
+    void jumpTOTargetMapRes(int mapId, bool history);
     void curUserChangeRes();
 
 private:
@@ -69,10 +91,16 @@ private:
     void initStyle();
     void applyRights();
     bool hasRight() const;
+    bool gridShown() const;
+    // Leaves the canvas for the grid after its map was written back.
+    void showGrid();
+    // One history step; a step with nowhere to go hides its own button.
+    void step(bool forward);
 
     LUEmapTreeView *m_pTreeView = nullptr;
     QPushButton *m_pShow = nullptr;
     LUEmapPreview *m_preview = nullptr;
+    LUEditEmapWidget *m_canvas = nullptr;
     QScrollArea *m_scroll = nullptr;
     QHBoxLayout *m_lLayout = nullptr;
     QFrame *m_pTitlebar = nullptr;

@@ -1,6 +1,8 @@
 // The map page's tree on a real X server: a channel dragged far enough
 // carries its ID to whatever takes "DragChannel_emap"; groups, group
-// devices and short moves start nothing.
+// devices and short moves start nothing. Dropped on the page's map in edit
+// mode it becomes a hot spot where it lands; the map refuses it in view
+// mode, from another widget and when its row cannot be written.
 #include "support/groupsfixture.h"
 #include "support/testhome.h"
 #include "support/xvfb/xvfbdisplay.h"
@@ -8,14 +10,24 @@
 #include "data/dataservices.h"
 #include "data/lugroupchannel.h"
 #include "data/lugroupsmodel.h"
+#include "core/languagetable.h"
+#include "emap/lueditemapwidget.h"
+#include "emap/luemapobject.h"
+#include "emap/luemapsmodel.h"
 #include "emap/luemaptreeview.h"
+#include "emap/widget_emap_object.h"
 #include "emap/widget_emap.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QDragEnterEvent>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -48,6 +60,37 @@ protected:
         event->acceptProposedAction();
     }
 };
+// Starts a drag of the map tree's payload from a widget that is no tree.
+class ForeignSource : public QWidget
+{
+public:
+    qint64 channel = 0;
+
+protected:
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (!(event->buttons() & Qt::LeftButton))
+            return;
+        auto *drag = new QDrag(this);
+        drag->setMimeData(LUEmapTreeView::channelMimeData(channel));
+        drag->exec(Qt::MoveAction);
+    }
+};
+
+// Runs inside the drag's own loop: over the target point, then released.
+void dropAt(QWidget *target, QPoint point)
+{
+    QPointer<QWidget> guard = target;
+    QTimer::singleShot(0, target, [guard, point] {
+        if (!guard)
+            return;
+        QTest::mouseMove(guard, point);
+        QTimer::singleShot(0, guard, [guard, point] {
+            if (guard)
+                QTest::mouseRelease(guard, Qt::LeftButton, {}, point);
+        });
+    });
+}
 } // namespace
 
 class TestEmapTreeDrag : public QObject
@@ -66,6 +109,8 @@ private slots:
     void drag_data();
     void drag();
     void payloadIsReadWithinItsLength();
+    void dropOnMap_data();
+    void dropOnMap();
 };
 
 void TestEmapTreeDrag::initTestCase()
@@ -157,6 +202,115 @@ void TestEmapTreeDrag::payloadIsReadWithinItsLength()
     }
     QMimeData other;
     QVERIFY(!LUEmapTreeView::channelIdOf(&other, &id));
+}
+
+void TestEmapTreeDrag::dropOnMap_data()
+{
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<QString>("source"); // "tree" or "foreign"
+    QTest::addColumn<bool>("failing");
+    QTest::addColumn<bool>("placed");
+    QTest::addColumn<QStringList>("toasts");
+    QTest::newRow("edit mode") << true << "tree" << false << true << QStringList();
+    QTest::newRow("view mode") << false << "tree" << false << false
+                               << QStringList{languageText(465)};
+    QTest::newRow("another widget") << true << "foreign" << false << false
+                                    << QStringList{languageText(465)};
+    QTest::newRow("insert refused") << true << "tree" << true << false
+                                    << QStringList{languageText(466)};
+}
+
+void TestEmapTreeDrag::dropOnMap()
+{
+    QFETCH(bool, editing);
+    QFETCH(QString, source);
+    QFETCH(bool, failing);
+    QFETCH(bool, placed);
+    QFETCH(QStringList, toasts);
+    exec(QStringLiteral("DELETE FROM TEmapObject"));
+    exec(QStringLiteral("DELETE FROM TEmap"));
+    QTemporaryDir dir;
+    QImage picture(200, 100, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QVERIFY(picture.save(dir.filePath(QStringLiteral("a.png"))));
+    const qint64 map = insert(QStringLiteral("INSERT INTO TEmap(Name, Path, ZoomRate, CoordinateX, "
+                                             "CoordinateY, Width, Height) "
+                                             "VALUES('A', ?, 1, 0, 0, 210, 180)"),
+                              {dir.filePath(QStringLiteral("a.png"))});
+    Service::getEMapsModel()->load();
+    auto *channel = qobject_cast<LUGroupChannel *>(
+        Service::getGroupsModel()->itemFromIndex(indexOf({"G", "D", "C1"})));
+    QVERIFY(channel);
+    channel->onEmap = false;
+    if (failing)
+        exec(QStringLiteral("CREATE TRIGGER Injected BEFORE INSERT ON TEmapObject BEGIN "
+                            "SELECT RAISE(ABORT, 'refused'); END"));
+    const auto dropTrigger =
+        qScopeGuard([] { exec(QStringLiteral("DROP TRIGGER IF EXISTS Injected")); });
+
+    QWidget host;
+    host.resize(1100, 600);
+    auto *layout = new QHBoxLayout(&host);
+    auto *page = new widget_Emap(&host);
+    auto *foreign = new ForeignSource;
+    foreign->channel = m_channel;
+    foreign->setFixedSize(100, 100);
+    layout->addWidget(foreign);
+    layout->addWidget(page);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    page->treeView()->setAnimated(false);
+    page->treeView()->expandAll();
+    page->showMapById(int(map));
+    LUEditEmapWidget *canvas = page->editWidget();
+    QTRY_VERIFY(canvas->isVisible());
+    canvas->setEditMode(editing);
+    const QPoint point = canvas->targetRect().center().toPoint() + QPoint(10, 5);
+    takeToasts();
+
+    QWidget *from = page->treeView()->viewport();
+    QPoint start = page->treeView()->visualRect(indexOf({"G", "D", "C1"})).center();
+    if (source == QLatin1String("foreign")) {
+        from = foreign;
+        start = foreign->rect().center();
+    }
+    dropAt(canvas, point);
+    QTest::mousePress(from, Qt::LeftButton, {}, start);
+    QTest::mouseMove(from, start + QPoint(0, 3 * QApplication::startDragDistance()));
+    QTest::mouseRelease(from, Qt::LeftButton, {}, start);
+
+    if (placed) {
+        QTRY_COMPARE(canvas->objectWidgets().size(), 1);
+        const LUEmapObject *object = canvas->objectWidgets().first()->emapObject();
+        QCOMPARE(object->ChannelID, m_channel);
+        QCOMPARE(object->Type, quint8(LUEmapObject::HotSpot));
+        // Stored in frame units, where it was dropped.
+        const QPointF expected = canvas->framePoint(QPointF(point));
+        QCOMPARE(QPointF(object->CoordinateX, object->CoordinateY), expected);
+        QCOMPARE(value(QStringLiteral("SELECT CoordinateX FROM TEmapObject WHERE ID = ?"),
+                       {object->ID})
+                     .toDouble(),
+                 expected.x());
+        QCOMPARE(canvas->objectWidgets().first()->pos(), point - QPoint(20, 20));
+        QVERIFY(canvas->objectWidgets().first()->isSelected());
+        QVERIFY(channel->onEmap);
+        QCOMPARE(Service::getEMapsModel()->mapsOfChannel(int(m_channel)), QList<int>{int(map)});
+        QVERIFY(page->showsChannelHotSpot(m_channel));
+        QCOMPARE(takeToasts(), toasts);
+    } else {
+        // Shown once, whatever else the models told meanwhile.
+        QStringList told;
+        QTRY_VERIFY2((told << takeToasts(), told.contains(toasts.first())),
+                     qPrintable(told.join(QLatin1Char('|'))));
+        QCOMPARE(told.count(toasts.first()), 1);
+        QVERIFY(canvas->objectWidgets().isEmpty());
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM TEmapObject")).toInt(), 0);
+        QVERIFY(!channel->onEmap);
+        QVERIFY(!Service::getEMapsModel()->isChannelOnMap(int(m_channel)));
+    }
+    Service::getEMapsModel()->removeChannelMap(int(m_channel), -1);
+    channel->onEmap = false;
+    canvas->closeMap();
 }
 
 OCELLUS_XVFB_TEST_MAIN(TestEmapTreeDrag)

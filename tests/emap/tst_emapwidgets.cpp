@@ -16,6 +16,7 @@
 #include "data/luuser.h"
 #include "data/luusersmodel.h"
 #include "emap/emappictures.h"
+#include "emap/lueditemapwidget.h"
 #include "emap/luemap.h"
 #include "emap/luemapforwordandbackup.h"
 #include "emap/luemapobject.h"
@@ -756,7 +757,11 @@ void TestEmapWidgets::pageNeedsSelectionAndConfirmation()
     page.show();
     addThrough(page.preview(), QStringLiteral("Hall"),
                {makePicture(m_sources.path(), QStringLiteral("a.png"))});
-    // The page shows no map yet: the one just added is not held open.
+    // The map just added opens on the canvas; back in the grid it is not
+    // held open any more.
+    QVERIFY(page.preview()->thumbnails().first()->emap()->inUse);
+    QVERIFY(page.editWidget()->isVisibleTo(&page));
+    page.showPicList();
     QVERIFY(!page.preview()->thumbnails().first()->emap()->inUse);
     page.preview()->setSelected(nullptr);
     takeToasts();
@@ -819,7 +824,9 @@ void TestEmapWidgets::pageRights()
     const QStringList with = enabled();
     for (const char *text : {"B_L", "E_a", "E_m", "E_d", "O_a", "O_m", "O_d", "C_A", "B_p", "N"})
         QVERIFY2(with.contains(QLatin1String(text)), text);
-    QCOMPARE(with.size(), without.size() + 11);
+    // Exporting the pictures needs the map right as well.
+    QVERIFY(!without.contains(QStringLiteral("EmapModelButton:") + languageText(2126)));
+    QCOMPARE(with.size(), without.size() + 12);
     QVERIFY(page.preview()->addButton()->isEnabled());
 
     loginOperator(false);

@@ -1,15 +1,23 @@
 // The map page in the composed client: the control panel opens it with the
 // demo tree and an empty grid; three maps are added (one name twice), one
 // is renamed and one deleted with its picture; a channel on no map marks
-// no map.
+// no map. A map opens from its thumbnail, gets a hot region leading to the
+// other map in edit mode, and in view mode the region leads there.
 #include "support/scenario/scenarioclient.h"
 
 #include "core/languagetable.h"
 #include "emap/emappictures.h"
+#include "emap/lueditemapwidget.h"
 #include "emap/luemap.h"
 #include "emap/luemappreview.h"
 #include "emap/luemapshowwidget.h"
 #include "emap/luemaptreeview.h"
+#include "emap/luemapobject.h"
+#include "emap/lupiclable.h"
+#include "emap/widget_emap_addhotregion.h"
+#include "emap/widget_emap_movepanel.h"
+#include "emap/widget_emap_object.h"
+#include "emap/widget_emap_thumbnails_preview.h"
 #include "emap/widget_addemap.h"
 #include "emap/widget_emap.h"
 #include "widgets/dialog_base.h"
@@ -21,6 +29,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -49,6 +59,7 @@ private slots:
     void controlPanelOpensThePage();
     void addsThreeMaps();
     void renamesAndDeletesAMap();
+    void opensAMapAndFollowsAHotRegion();
 
 private:
     // The operator's add: the name typed, the picture chosen, Yes.
@@ -94,6 +105,12 @@ void TestScenarioEmap::addMap(const QString &name, const QString &picture)
             return dialog->result();
         });
     QTest::mouseClick(m_page->addButton(), Qt::LeftButton);
+    // A map just added opens on the canvas, in edit mode as it is new; the
+    // operator goes back to the grid.
+    QTRY_VERIFY(m_page->editWidget()->isVisible());
+    QVERIFY(m_page->editWidget()->editMode());
+    QTest::mouseClick(m_page->backToGridButton(), Qt::LeftButton);
+    QTRY_VERIFY(m_page->scrollArea()->isVisible());
 }
 
 void TestScenarioEmap::addsThreeMaps()
@@ -157,6 +174,51 @@ void TestScenarioEmap::renamesAndDeletesAMap()
                       m_page->treeView()->visualRect(channel).center());
     for (const LUEmapShowWidget *thumbnail : grid->thumbnails())
         QVERIFY(!thumbnail->isHighlighted());
+}
+
+void TestScenarioEmap::opensAMapAndFollowsAHotRegion()
+{
+    QVERIFY(m_page);
+    LUEmapPreview *grid = m_page->preview();
+    QTRY_COMPARE(grid->thumbnails().size(), 2);
+    LUEmapShowWidget *first = grid->thumbnails().at(0);
+    LUEmapShowWidget *second = grid->thumbnails().at(1);
+    const qint64 firstId = first->emap()->ID;
+    const qint64 secondId = second->emap()->ID;
+    // Both were shown once when added: they open in view mode now.
+    QTest::mouseDClick(first->picLabel(), Qt::LeftButton);
+    LUEditEmapWidget *canvas = m_page->editWidget();
+    QTRY_VERIFY(canvas->isVisible());
+    QVERIFY(!m_page->scrollArea()->isVisible());
+    QVERIFY(!canvas->editMode());
+    QCOMPARE(m_page->currentMapId(), int(firstId));
+    QVERIFY(canvas->movePanel()->isVisible());
+    QVERIFY(canvas->overview()->isVisible());
+
+    QTest::mouseClick(m_page->editModeButton(), Qt::LeftButton);
+    QVERIFY(canvas->editMode());
+    QVERIFY(m_page->addHotRegionButton()->isVisible());
+    m_client.answerNext(QStringLiteral("Widget_emap_addHotRegion"), [](Dialog_Base *dialog) {
+        auto *form = qobject_cast<Widget_emap_addHotRegion *>(dialog->contentWidget());
+        form->mapsTable()->item(0, Widget_emap_addHotRegion::TickColumn)->setCheckState(Qt::Checked);
+        return int(RESULT_ACCEPTED);
+    });
+    QTest::mouseClick(m_page->addHotRegionButton(), Qt::LeftButton);
+    QTRY_COMPARE(canvas->objectWidgets().size(), 1);
+    Widget_emap_Object *region = canvas->objectWidgets().first();
+    QCOMPARE(region->emapObject()->LinkMapID, secondId);
+    QVERIFY(m_page->modifyObjectButton()->isVisible());
+
+    QTest::mouseClick(m_page->previewModeButton(), Qt::LeftButton);
+    QVERIFY(!canvas->editMode());
+    QTest::mouseDClick(region->square(), Qt::LeftButton, {}, QPoint(20, 20));
+    QTRY_COMPARE(m_page->currentMapId(), int(secondId));
+    QTRY_VERIFY(canvas->isVisible());
+    // Back in the history: the first map, with its region.
+    QTest::mouseClick(m_page->backButton(), Qt::LeftButton);
+    QTRY_COMPARE(m_page->currentMapId(), int(firstId));
+    QTRY_COMPARE(canvas->objectWidgets().size(), 1);
+    QVERIFY(m_page->nextButton()->isVisible());
 }
 
 OCELLUS_SCENARIO_MAIN(TestScenarioEmap)
