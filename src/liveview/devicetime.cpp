@@ -12,6 +12,9 @@ constexpr int DayOffset = 11;
 constexpr int HourOffset = 12;
 constexpr int MinuteOffset = 13;
 constexpr int SecondOffset = 14;
+// In the full record the device applies the date and time only when this
+// byte asks it to; the older record has no such byte and always applies them.
+constexpr int ChangeTimeOffset = 82;
 
 } // namespace
 
@@ -32,6 +35,8 @@ QByteArray stamped(const QByteArray &read, const QDateTime &now)
     record[HourOffset] = char(time.hour());
     record[MinuteOffset] = char(time.minute());
     record[SecondOffset] = char(time.second());
+    if (record.size() > ChangeTimeOffset)
+        record[ChangeTimeOffset] = 1;
     return record;
 }
 

@@ -396,9 +396,15 @@ void TestMainView::stamped()
     QCOMPARE(qFromLittleEndian<qint32>(record.constData()), written);
     QCOMPARE(qFromLittleEndian<quint16>(record.constData() + 8), quint16(31));
     QCOMPARE(record.mid(10, 5), QByteArray("\x05\x06\x07\x08\x09"));
-    // Everything else goes back as it came.
-    QCOMPARE(record.mid(4, 4), read.mid(4, 4));
-    QCOMPARE(record.mid(15), read.mid(15, written - 15));
+    // The full record asks the device to take the time (byte 82);
+    // everything else goes back as it came.
+    QByteArray expected = read.left(written);
+    if (written > 82) {
+        QCOMPARE(record.at(82), '\x01');
+        expected[82] = 1;
+    }
+    QCOMPARE(record.mid(4, 4), expected.mid(4, 4));
+    QCOMPARE(record.mid(15), expected.mid(15));
 }
 
 void TestMainView::deviceTimeInTheDevicesOwnSize_data()
@@ -425,7 +431,13 @@ void TestMainView::deviceTimeInTheDevicesOwnSize()
     QCOMPARE(qFromLittleEndian<qint32>(after.constData()), size);
     QCOMPARE(qFromLittleEndian<quint16>(after.constData() + 8), quint16(31));
     QCOMPARE(after.mid(10, 5), QByteArray("\x05\x06\x07\x08\x09"));
-    QCOMPARE(after.mid(16, size - 16), before.mid(16, size - 16));
+    // Apart from the request to take the time, the record is as it was.
+    QByteArray expected = before;
+    if (size > 82) {
+        QCOMPARE(after.at(82), '\x01');
+        expected[82] = 1;
+    }
+    QCOMPARE(after.mid(16, size - 16), expected.mid(16, size - 16));
 }
 
 void TestMainView::deviceTimeOfAnOfflineGroupShowsNothing()
