@@ -693,10 +693,18 @@ void TestPageRoundTrip::walkWritesNothing()
     auto snapshot = [&] {
         QList<QByteArray> all;
         for (const dodiv::ParamRow &row : dodiv::ParamList) {
-            if (!(row.flags & dodiv::wire::IsTemporary))
-                all << QJsonDocument(m_devsim.command(
-                                         {{"cmd", "param"}, {"device", device}, {"id", int(row.id)}}))
-                           .toJson(QJsonDocument::Compact);
+            if (row.flags & dodiv::wire::IsTemporary)
+                continue;
+            QJsonObject reply =
+                m_devsim.command({{"cmd", "param"}, {"device", device}, {"id", int(row.id)}});
+            if (row.id == DODIV_PARAM_SYSTEM) {
+                // The device's clock runs on while the pages are walked.
+                QByteArray head = QByteArray::fromBase64(reply.value("head").toString().toLatin1());
+                if (head.size() >= 15)
+                    head.replace(8, 7, QByteArray(7, '\0'));
+                reply.insert("head", QString::fromLatin1(head.toBase64()));
+            }
+            all << QJsonDocument(reply).toJson(QJsonDocument::Compact);
         }
         return all;
     };
