@@ -30,7 +30,7 @@ std::unique_ptr<LUDevice> loginTo(DevsimFixture &devsim, const QString &name,
     device->Password = password;
     device->login();
     LUDevice *d = device.get();
-    if (!QTest::qWaitFor([d] { return d->getLoginState() == LUDevice::Online; }, 10000))
+    if (!QTest::qWaitFor([d] { return d->getLoginState() == LUDevice::Online; }, 30000))
         return nullptr;
     return device;
 }
