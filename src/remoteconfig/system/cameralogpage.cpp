@@ -1,6 +1,7 @@
 #include "cameralogpage.h"
 
 #include "logreportfile.h"
+#include "pagerows.h"
 #include "windowstatus.h"
 
 #include "remoteconfig/framework/paramwidgets.h"
@@ -105,19 +106,7 @@ NewIPCDevLog::NewIPCDevLog(QWidget *parent)
     m_search->setFixedSize(100, 23);
     m_openFolder->setFixedSize(130, 23);
     m_openFolder->setVisible(Service::getSettings()->editionFlag(26));
-    const QDate today = LUClock::instance()->now().date();
-    for (DateEdit *edit : {m_startDate, m_endDate}) {
-        edit->setFixedSize(120, 23);
-        edit->setCalendarPopup(true);
-        const QSignalBlocker quiet(edit);
-        edit->setDate(today);
-    }
-    for (TimeEdit *edit : {m_startTime, m_endTime}) {
-        edit->setFixedSize(120, 23);
-        edit->setDisplayFormat(QStringLiteral("hh:mm:ss"));
-    }
-    m_startTime->setTime(QTime(0, 0, 0));
-    m_endTime->setTime(QTime(23, 59, 59));
+    initDayRange(m_startDate, m_startTime, m_endDate, m_endTime);
     m_table->setFixedHeight(350);
     buildLayout();
     connect(m_mainType, &QComboBox::currentIndexChanged, this, &NewIPCDevLog::OnMainTypeChanged);

@@ -1,9 +1,10 @@
 #include "devlogpage.h"
 
+#include "pagerows.h"
+
 #include "remoteconfig/framework/paramwidgets.h"
 
 #include "core/languagetable.h"
-#include "data/luclock.h"
 #include "device/devicefacade.h"
 
 #include <QHBoxLayout>
@@ -49,43 +50,20 @@ DevLog::DevLog(QWidget *parent)
     setObjectName(QStringLiteral("pageWidget"));
     m_type->setFixedSize(150, 23);
     m_search->setFixedSize(100, 23);
-    const QDate today = LUClock::instance()->now().date();
-    for (DateEdit *edit : {m_startDate, m_endDate}) {
-        edit->setFixedSize(120, 23);
-        edit->setCalendarPopup(true);
-        const QSignalBlocker quiet(edit);
-        edit->setDate(today);
-    }
-    for (TimeEdit *edit : {m_startTime, m_endTime}) {
-        edit->setFixedSize(120, 23);
-        edit->setDisplayFormat(QStringLiteral("hh:mm:ss"));
-    }
-    m_startTime->setTime(QTime(0, 0, 0));
-    m_endTime->setTime(QTime(23, 59, 59));
+    initDayRange(m_startDate, m_startTime, m_endDate, m_endTime);
     m_table->setFixedHeight(400);
 
-    const auto row = [](std::initializer_list<std::pair<int, QWidget *>> items) {
-        auto *layout = new QHBoxLayout;
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        for (const auto &[gap, w] : items) {
-            layout->addSpacing(gap);
-            layout->addWidget(w);
-        }
-        layout->addStretch();
-        return layout;
-    };
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(0);
     layout->addSpacing(10);
     layout->addWidget(infoLabel());
     layout->addSpacing(10);
-    layout->addLayout(row({{10, fixedLabel(1974, this)}, {10, m_type}, {100, m_search}}));
+    layout->addLayout(spacedRow({{10, fixedLabel(1974, this)}, {10, m_type}, {100, m_search}}));
     layout->addSpacing(10);
-    layout->addLayout(row({{10, fixedLabel(1975, this)}, {10, m_startDate}, {10, m_startTime}}));
+    layout->addLayout(spacedRow({{10, fixedLabel(1975, this)}, {10, m_startDate}, {10, m_startTime}}));
     layout->addSpacing(10);
-    layout->addLayout(row({{10, fixedLabel(1976, this)}, {10, m_endDate}, {10, m_endTime}}));
+    layout->addLayout(spacedRow({{10, fixedLabel(1976, this)}, {10, m_endDate}, {10, m_endTime}}));
     layout->addSpacing(10);
     layout->addWidget(m_table);
     layout->addStretch();

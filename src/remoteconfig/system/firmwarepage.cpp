@@ -1,5 +1,7 @@
 #include "firmwarepage.h"
 
+#include "pagerows.h"
+
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
@@ -54,19 +56,6 @@ QLabel *rowLabel(int id, QWidget *parent)
     return label;
 }
 
-QHBoxLayout *row(std::initializer_list<std::pair<int, QWidget *>> items)
-{
-    auto *layout = new QHBoxLayout;
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    for (const auto &[gap, w] : items) {
-        layout->addSpacing(gap);
-        layout->addWidget(w);
-    }
-    layout->addStretch();
-    return layout;
-}
-
 QPushButton *button(const QString &text, int width, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
@@ -110,10 +99,10 @@ FirmwareUpdatePage::FirmwareUpdatePage(QWidget *parent)
     layout->setContentsMargins(12, 12, 12, 12);
     layout->addWidget(infoLabel());
     layout->addSpacing(20);
-    layout->addLayout(row({{21, rowLabel(113, this)}, {0, m_devicePath}, {8, browse}}));
-    layout->addLayout(row({{21, rowLabel(115, this)}, {0, deviceArea}}));
+    layout->addLayout(spacedRow({{21, rowLabel(113, this)}, {0, m_devicePath}, {8, browse}}));
+    layout->addLayout(spacedRow({{21, rowLabel(115, this)}, {0, deviceArea}}));
     layout->addSpacing(23);
-    layout->addLayout(row({{205, m_deviceStart}, {30, m_stop}}));
+    layout->addLayout(spacedRow({{205, m_deviceStart}, {30, m_stop}}));
     layout->addSpacing(60);
 
     QWidget *cameraArea = progressArea(m_cameraSection, &m_cameraStatus, &m_cameraProgress);
@@ -134,11 +123,11 @@ FirmwareUpdatePage::FirmwareUpdatePage(QWidget *parent)
     auto *cameraLayout = new QVBoxLayout(m_cameraSection);
     cameraLayout->setContentsMargins(0, 0, 0, 0);
     cameraLayout->addLayout(
-        row({{21, rowLabel(2167, m_cameraSection)}, {0, m_cameraPath}, {8, cameraBrowse}}));
-    cameraLayout->addLayout(row({{21, rowLabel(115, m_cameraSection)}, {0, cameraArea}}));
+        spacedRow({{21, rowLabel(2167, m_cameraSection)}, {0, m_cameraPath}, {8, cameraBrowse}}));
+    cameraLayout->addLayout(spacedRow({{21, rowLabel(115, m_cameraSection)}, {0, cameraArea}}));
     cameraLayout->addSpacing(23);
-    cameraLayout->addLayout(row({{21, m_channelGroup}}));
-    cameraLayout->addLayout(row({{21, m_cameraStart}}));
+    cameraLayout->addLayout(spacedRow({{21, m_channelGroup}}));
+    cameraLayout->addLayout(spacedRow({{21, m_cameraStart}}));
     layout->addWidget(m_cameraSection);
     layout->addStretch();
 
