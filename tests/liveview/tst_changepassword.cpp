@@ -18,23 +18,6 @@
 
 namespace {
 
-std::unique_ptr<LUDevice> loginTo(DevsimFixture &devsim, const QString &name,
-                                  const QString &password)
-{
-    auto device = std::make_unique<LUDevice>();
-    device->ID = 1;
-    device->Name = name;
-    device->Address = QStringLiteral("127.0.0.1");
-    device->Port = devsim.port(name);
-    device->User = QStringLiteral("admin");
-    device->Password = password;
-    device->login();
-    LUDevice *d = device.get();
-    if (!QTest::qWaitFor([d] { return d->getLoginState() == LUDevice::Online; }, 30000))
-        return nullptr;
-    return device;
-}
-
 QByteArray field(const QByteArray &record, int offset, int size)
 {
     return record.mid(offset, size);
@@ -105,7 +88,7 @@ void TestChangePassword::newPasswordReachesTheLogin()
     QFETCH(bool, longFields);
     QVERIFY(m_devsim.ok({{"cmd", "password"}, {"device", device}, {"user", "admin"},
                          {"password", FleetPassword}}));
-    auto old = loginTo(m_devsim, device, FleetPassword);
+    auto old = loggedIn(m_devsim, device, FleetPassword);
     QVERIFY(old);
     const QList<QByteArray> before = accounts(device);
     QCOMPARE(before.size(), 2);
@@ -141,14 +124,14 @@ void TestChangePassword::newPasswordReachesTheLogin()
     }
     old.reset();
     // The device's own login takes the new password.
-    QVERIFY(loginTo(m_devsim, device, password));
+    QVERIFY(loggedIn(m_devsim, device, password));
 }
 
 void TestChangePassword::nonAsciiIsRefused()
 {
     QVERIFY(m_devsim.ok({{"cmd", "password"}, {"device", "long"}, {"user", "admin"},
                          {"password", FleetPassword}}));
-    auto device = loginTo(m_devsim, "long", FleetPassword);
+    auto device = loggedIn(m_devsim, "long", FleetPassword);
     QVERIFY(device);
     const QList<QByteArray> before = accounts("long");
     Widget_ChangePwd dialog(device.get());

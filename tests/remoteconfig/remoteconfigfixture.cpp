@@ -39,22 +39,6 @@ QString startRemoteFleet(DevsimFixture *devsim, const QJsonArray &devices)
     return startDeviceLibraries(devsim->searchPort());
 }
 
-std::unique_ptr<LUDevice> loggedIn(DevsimFixture &devsim, const QString &name, int timeoutMs)
-{
-    auto device = std::make_unique<LUDevice>();
-    device->ID = 1;
-    device->Name = name;
-    device->Address = QStringLiteral("127.0.0.1");
-    device->Port = devsim.port(name);
-    device->User = QStringLiteral("admin");
-    device->Password = FleetPassword;
-    device->login();
-    LUDevice *d = device.get();
-    if (!QTest::qWaitFor([d] { return d->getLoginState() == LUDevice::Online; }, timeoutMs))
-        return nullptr;
-    return device;
-}
-
 TestPage::TestPage(QWidget *parent) : ParamDlg(parent), combo(new ComboBox(this))
 {
     infoLabel()->setText(QStringLiteral("Test page:details"));

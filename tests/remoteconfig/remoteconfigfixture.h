@@ -27,11 +27,6 @@ QJsonObject fleetDevice(const QString &name, const QString &profile, const QJson
 // The fleet started and the libraries pointed at it; an error text.
 QString startRemoteFleet(DevsimFixture *devsim, const QJsonArray &devices);
 
-// A connection object logged in to a device of the fleet; false when it
-// did not come online (waited for long enough for a loaded machine).
-std::unique_ptr<LUDevice> loggedIn(DevsimFixture &devsim, const QString &name,
-                                   int timeoutMs = 30000);
-
 // A page class that reads and writes one parameter of the fleet's list
 // (the maintenance record, 525) and counts its calls: the stand-in for the
 // pages that later issues build.

@@ -104,6 +104,23 @@ QJsonObject recorderWithRecordings(const QString &name)
                                  {{"channels", 8}, {"mediaSeed", 7}, {"recordEnd", "2024-03-20"}});
 }
 
+std::unique_ptr<LUDevice> loggedIn(DevsimFixture &devsim, const QString &name,
+                                   const QString &password, int timeoutMs)
+{
+    auto device = std::make_unique<LUDevice>();
+    device->ID = 1;
+    device->Name = name;
+    device->Address = QStringLiteral("127.0.0.1");
+    device->Port = devsim.port(name);
+    device->User = QStringLiteral("admin");
+    device->Password = password;
+    device->login();
+    LUDevice *d = device.get();
+    if (!QTest::qWaitFor([d] { return d->getLoginState() == LUDevice::Online; }, timeoutMs))
+        return nullptr;
+    return device;
+}
+
 QString startFleet(DevsimFixture *devsim, const QJsonArray &more)
 {
     const QJsonArray users{QJsonObject{{"name", "admin"}, {"password", FleetPassword}}};

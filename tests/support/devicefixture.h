@@ -5,6 +5,7 @@
 
 #include "device/devicecustomevents.h"
 #include "device/devicefacade.h"
+#include "device/ludevice.h"
 #include "support/devsim/devsimfixture.h"
 
 #include <QByteArray>
@@ -13,6 +14,8 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+
+#include <memory>
 
 inline const QString FleetPassword = QStringLiteral("adm1n");
 
@@ -55,6 +58,13 @@ QString startDeviceLibraries(quint16 searchPort);
 // A fleet of two devices ("dvr", "cam") and any more, with the admin
 // account, and the libraries started against it.
 QString startFleet(DevsimFixture *devsim, const QJsonArray &more = {});
+// A connection object (ID 1) logged in to a device of the fleet as admin;
+// null when it did not come online (waited for long enough for a loaded
+// machine).
+std::unique_ptr<LUDevice> loggedIn(DevsimFixture &devsim, const QString &name,
+                                   const QString &password = FleetPassword,
+                                   int timeoutMs = 30000);
+
 // A recorder with seeded recordings up to 2024-03-20.
 QJsonObject recorderWithRecordings(const QString &name);
 
