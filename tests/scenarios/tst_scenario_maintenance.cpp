@@ -116,24 +116,11 @@ void TestScenarioMaintenance::initTestCase()
 bool TestScenarioMaintenance::openRemoteConfig(const QString &device,
                                                ScenarioClient::DialogHandler handler)
 {
-    Widget_MainView *page = livePage();
-    const QModelIndex row = ScenarioClient::rowAt(page->tree(), {"Demo", device});
-    if (!row.isValid())
-        return false;
-    page->tree()->setCurrentIndex(row);
-    if (!page->tree()->menuFor(row))
-        return false;
-    QAction *entry = page->tree()->entry(MainViewTree::RemoteConfig);
-    if (!entry->isEnabled())
-        return false;
-    bool answered = false;
-    m_client.answerNext(QStringLiteral("RemoteSetWidget"), [&](Dialog_Base *dialog) {
-        answered = true;
+    // Shown, so that its pages lay out as they do for the operator.
+    return m_client.openRemoteConfig(device, [&](Dialog_Base *dialog) {
         dialog->show();
         return handler(dialog);
     });
-    entry->trigger();
-    return answered;
 }
 
 QByteArray TestScenarioMaintenance::plan()

@@ -77,9 +77,6 @@ private:
     {
         return qobject_cast<Widget_MainView *>(m_client.page(ViewType::MainView));
     }
-    // The device's row chosen and its menu's remote configuration entry
-    // taken, as the operator does; the dialog is answered by the handler.
-    bool openRemoteConfig(const QString &device, ScenarioClient::DialogHandler handler);
     int deviceOverwrite(const QString &device);
 
     ScenarioClient m_client;
@@ -91,28 +88,6 @@ void TestScenarioRemoteConfig::initTestCase()
     QVERIFY2(m_client.start(), qPrintable(m_client.error()));
     QVERIFY(m_client.clickTile(Widget_ControlPanel::Tile::MainView));
     QTRY_VERIFY(livePage() && livePage()->isVisible());
-}
-
-bool TestScenarioRemoteConfig::openRemoteConfig(const QString &device,
-                                                ScenarioClient::DialogHandler handler)
-{
-    Widget_MainView *page = livePage();
-    const QModelIndex row = ScenarioClient::rowAt(page->tree(), {"Demo", device});
-    if (!row.isValid())
-        return false;
-    page->tree()->setCurrentIndex(row);
-    if (!page->tree()->menuFor(row))
-        return false;
-    QAction *entry = page->tree()->entry(MainViewTree::RemoteConfig);
-    if (!entry->isEnabled())
-        return false;
-    bool answered = false;
-    m_client.answerNext(QStringLiteral("RemoteSetWidget"), [&](Dialog_Base *dialog) {
-        answered = true;
-        return handler(dialog);
-    });
-    entry->trigger();
-    return answered;
 }
 
 int TestScenarioRemoteConfig::deviceOverwrite(const QString &device)
@@ -128,7 +103,7 @@ void TestScenarioRemoteConfig::diskChoiceSavedAndReadBack()
     QTRY_VERIFY_WITH_TIMEOUT(deviceReady(livePage(), "Demo DVR"), OnlineTimeoutMs);
     int chosen = -1;
     bool checked = false;
-    QVERIFY(openRemoteConfig("Demo DVR", [&](Dialog_Base *dialog) {
+    QVERIFY(m_client.openRemoteConfig("Demo DVR", [&](Dialog_Base *dialog) {
         dialog->show();
         auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
         HDDPage *page = window ? diskPage(window) : nullptr;
@@ -154,7 +129,7 @@ void TestScenarioRemoteConfig::diskChoiceSavedAndReadBack()
     QCOMPARE(deviceOverwrite("Demo DVR"), chosen);
 
     int shown = -1;
-    QVERIFY(openRemoteConfig("Demo DVR", [&](Dialog_Base *dialog) {
+    QVERIFY(m_client.openRemoteConfig("Demo DVR", [&](Dialog_Base *dialog) {
         auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
         HDDPage *page = window ? diskPage(window) : nullptr;
         shown = page ? page->overwriteBox()->currentIndex() : -1;
@@ -181,7 +156,7 @@ void TestScenarioRemoteConfig::categoriesByKind()
     QTRY_VERIFY_WITH_TIMEOUT(deviceReady(livePage(), device), OnlineTimeoutMs);
     int captureShown = -1;
     QString choiceLabel;
-    QVERIFY(openRemoteConfig(device, [&](Dialog_Base *dialog) {
+    QVERIFY(m_client.openRemoteConfig(device, [&](Dialog_Base *dialog) {
         auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
         if (!window)
             return int(RESULT_CANCEL);

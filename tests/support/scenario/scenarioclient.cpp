@@ -253,6 +253,29 @@ bool ScenarioClient::channelOnline(Widget_MainView *page, const QStringList &pat
     return channel && channel->previewState() != LUGroupChannel::Offline;
 }
 
+bool ScenarioClient::openRemoteConfig(const QString &device, DialogHandler handler)
+{
+    auto *live = qobject_cast<Widget_MainView *>(page(ViewType::MainView));
+    if (!live)
+        return false;
+    const QModelIndex row = rowAt(live->tree(), {QStringLiteral("Demo"), device});
+    if (!row.isValid())
+        return false;
+    live->tree()->setCurrentIndex(row);
+    if (!live->tree()->menuFor(row))
+        return false;
+    QAction *entry = live->tree()->entry(MainViewTree::RemoteConfig);
+    if (!entry->isEnabled())
+        return false;
+    bool answered = false;
+    answerNext(QStringLiteral("RemoteSetWidget"), [&](Dialog_Base *dialog) {
+        answered = true;
+        return handler(dialog);
+    });
+    entry->trigger();
+    return answered;
+}
+
 void ScenarioClient::saveShotsIfFailed() const
 {
     if (!QTest::currentTestFailed())

@@ -84,6 +84,12 @@ public:
     // (its icon says so once its device has logged in).
     static bool channelOnline(Widget_MainView *page, const QStringList &path);
 
+    // The device's row of the live view's tree chosen and its menu's remote
+    // configuration entry taken, as the operator does; the dialog is
+    // answered by the handler. False when the row, the entry or the dialog
+    // is missing. The live view must be open.
+    bool openRemoteConfig(const QString &device, DialogHandler handler);
+
     // Under a failed test: a picture of each top-level window in the build
     // folder's "scenario-shots", the paths printed.
     void saveShotsIfFailed() const;
