@@ -1225,5 +1225,5 @@ void TestEmapCanvas::pageExportNeedsRight()
     QVERIFY(QFileInfo::exists(target + QStringLiteral("/a.png")));
 }
 
-QTEST_MAIN(TestEmapCanvas)
+OCELLUS_TEST_MAIN(TestEmapCanvas)
 #include "tst_emapcanvas.moc"

@@ -148,5 +148,5 @@ void TestChangePassword::nonAsciiIsRefused()
     QCOMPARE(accounts("long"), before);
 }
 
-QTEST_MAIN(TestChangePassword)
+OCELLUS_TEST_MAIN(TestChangePassword)
 #include "tst_changepassword.moc"

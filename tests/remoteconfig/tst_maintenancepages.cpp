@@ -4,6 +4,7 @@
 // camera commands' channel masks, a second window while a reboot is under
 // way, and the categories the device restores.
 #include "remoteconfigfixture.h"
+#include "support/testhome.h"
 
 #include "core/settings.h"
 #include "device/devicefacade.h"
@@ -465,5 +466,5 @@ void TestMaintenancePages::cameraDefaultsMask()
     QVERIFY(!page->receiverRegistered());
 }
 
-QTEST_MAIN(TestMaintenancePages)
+OCELLUS_TEST_MAIN(TestMaintenancePages)
 #include "tst_maintenancepages.moc"

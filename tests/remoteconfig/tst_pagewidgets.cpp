@@ -3,6 +3,7 @@
 // drags and four-selection limit; the zone overlay's cells, drag
 // rectangles and area modes.
 #include "remoteconfigfixture.h"
+#include "support/testhome.h"
 
 #include "remoteconfig/framework/copywidget.h"
 #include "remoteconfig/framework/recschedulebox.h"
@@ -470,5 +471,5 @@ void TestPageWidgets::zoneMaskCopy()
     QCOMPARE(zoneCells(w).size(), 40 * 40);
 }
 
-QTEST_MAIN(TestPageWidgets)
+OCELLUS_TEST_MAIN(TestPageWidgets)
 #include "tst_pagewidgets.moc"

@@ -4,6 +4,7 @@
 // text each answer stands for. Refusals, answers that hold nothing, an
 // edit while the answer is outstanding and the detach on close.
 #include "remoteconfigfixture.h"
+#include "support/testhome.h"
 
 #include "core/settings.h"
 #include "device/devicecustomevents.h"
@@ -533,5 +534,5 @@ void TestRemoteCommands::closingDetachesEveryReceiver()
     QTRY_COMPARE_WITH_TIMEOUT(window->statusLabel()->text(), text(1757), 10000);
 }
 
-QTEST_MAIN(TestRemoteCommands)
+OCELLUS_TEST_MAIN(TestRemoteCommands)
 #include "tst_remotecommands.moc"

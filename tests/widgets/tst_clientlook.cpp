@@ -2,6 +2,7 @@
 // chosen must look different from those that can.
 
 #include "core/iconpath.h"
+#include "support/testhome.h"
 
 #include <QAction>
 #include <QApplication>
@@ -81,5 +82,5 @@ void TestClientLook::disabledEntriesArePaler()
              qPrintable(QStringLiteral("enabled %1, disabled %2").arg(enabledText).arg(disabledText)));
 }
 
-QTEST_MAIN(TestClientLook)
+OCELLUS_TEST_MAIN(TestClientLook)
 #include "tst_clientlook.moc"
