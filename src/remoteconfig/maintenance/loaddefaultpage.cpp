@@ -1,5 +1,7 @@
 #include "loaddefaultpage.h"
 
+#include "cameraboxes.h"
+
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
@@ -62,16 +64,9 @@ LoadDefaultPage::LoadDefaultPage(QWidget *parent)
     m_cameraDefaults->setEnabled(false);
     m_cameraDefaults->hide();
     connect(m_cameraDefaults, &QPushButton::clicked, this, &LoadDefaultPage::setIPCDefault);
-    auto *grid = new QGridLayout(m_cameraGroup);
-    grid->setSpacing(2);
-    for (int i = 0; i < CameraBoxes; ++i) {
-        auto *box = new CheckBox(m_cameraGroup);
-        box->setText(languageText(1487) + QString::number(i + 1));
-        box->setEnabled(false);
-        grid->addWidget(box, i / 9, i % 9);
-        m_cameras.append(box);
+    m_cameras = addCameraBoxes(m_cameraGroup, CameraBoxes);
+    for (CheckBox *box : m_cameras)
         connect(box, &QAbstractButton::clicked, this, &LoadDefaultPage::clickCheckbox);
-    }
     layout->addWidget(m_cameraDefaults);
     layout->addWidget(m_cameraGroup);
     layout->addStretch();

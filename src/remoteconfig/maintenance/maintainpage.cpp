@@ -1,5 +1,7 @@
 #include "maintainpage.h"
 
+#include "cameraboxes.h"
+
 #include "remoteconfig/framework/pageeditstate.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
@@ -114,15 +116,7 @@ MaintainPage::MaintainPage(QWidget *parent)
     planLayout->addWidget(m_entry, 2, 1);
     planLayout->setColumnStretch(3, 1);
 
-    auto *cameraLayout = new QGridLayout(m_cameraGroup);
-    cameraLayout->setSpacing(2);
-    for (int i = 0; i < CameraBoxes; ++i) {
-        auto *box = new CheckBox(m_cameraGroup);
-        box->setText(languageText(1487) + QString::number(i + 1));
-        box->setEnabled(false);
-        cameraLayout->addWidget(box, i / 9, i % 9);
-        m_cameras.append(box);
-    }
+    m_cameras = addCameraBoxes(m_cameraGroup, CameraBoxes);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
