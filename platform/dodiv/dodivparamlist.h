@@ -124,6 +124,12 @@ inline constexpr ParamRow ParamList[] = {
     paramlist::row<DODivSnmpRecord>(DODIV_PARAM_SNMP, wire::NoElements, paramlist::ReadWrite, 2),
     paramlist::row<DODivGb28181Record>(DODIV_PARAM_GB28181, wire::NoElements,
                                        paramlist::ReadWrite, 2),
+    // IP channels and analog switches; their states follow the channels'.
+    paramlist::row<paramlist::NoRecord, DODivIpChannelRecord>(
+        DODIV_PARAM_IP_CHANNELS, wire::PerChannel, wire::CanQuery | wire::CanSet, -1, 0,
+        uint16_t(offsetof(DODivIpChannelRecord, channel))),
+    paramlist::row<paramlist::NoRecord, DODivAnalogChannelRecord>(
+        DODIV_PARAM_ANALOG_CHANNELS, wire::PerAnalogChannel, wire::CanQuery | wire::CanSet),
 };
 
 inline constexpr const ParamRow *findParamRow(uint32_t id)

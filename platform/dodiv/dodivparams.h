@@ -508,6 +508,71 @@ DODIV_CHECK_SIZE(DODivDeviceLogSearch, 56);
 DODIV_CHECK_OFFSET(DODivDeviceLogSearch, type, 52);
 DODIV_CHECK_SIZE(DODivOnlineUpgrade, 88);
 
+/* The IP channels of recorders and the switches of their analog channels. */
+enum {
+    DODIV_PARAM_IP_CHANNELS = 530,    /* DODivIpChannelRecord per channel */
+    DODIV_PARAM_ANALOG_CHANNELS = 597 /* DODivAnalogChannelRecord per analog channel */
+};
+
+#pragma pack(push, 1)
+
+/* 530: the camera bound to one channel, 448 bytes. */
+typedef struct DODivIpChannelRecord
+{
+    int32_t size;          /* 448 */
+    uint32_t channel;      /* 4: 1 << n below 32, 0xFFFF0000 + n above */
+    uint8_t reserved8[4];
+    int32_t port;          /* 12 */
+    char user_name[36];    /* 16 */
+    char password[36];     /* 52 */
+    uint8_t reserved88;
+    uint8_t protocol;      /* 89 */
+    uint8_t configured;    /* 90 */
+    uint8_t value91;
+    uint8_t state;         /* 92: 2 online */
+    uint8_t value93;
+    uint8_t poe_free;      /* 94 */
+    uint8_t reserved95;
+    uint32_t value96;
+    uint32_t value100;
+    char text104[36];      /* 104 */
+    char text140[36];      /* 140 */
+    char text176[36];      /* 176 */
+    char text212[36];      /* 212 */
+    char text248[36];      /* 248 */
+    uint8_t netmask[4];    /* 284 */
+    char alias[36];        /* 288 */
+    uint8_t alias_position; /* 324 */
+    uint8_t reserved325[3];
+    char address[64];      /* 328 */
+    uint32_t values392[4]; /* 392 */
+    uint8_t poe_port;      /* 408 */
+    uint8_t poe_channel;   /* 409 */
+    uint8_t reserved410[38];
+} DODivIpChannelRecord;
+
+/* 597: the switch of one analog channel, 96 bytes. */
+typedef struct DODivAnalogChannelRecord
+{
+    uint8_t head[8];
+    char name[20];  /* 8 */
+    uint8_t enable; /* 28 */
+    uint8_t tail[67];
+} DODivAnalogChannelRecord;
+
+#pragma pack(pop)
+
+DODIV_CHECK_SIZE(DODivIpChannelRecord, 448);
+DODIV_CHECK_OFFSET(DODivIpChannelRecord, configured, 90);
+DODIV_CHECK_OFFSET(DODivIpChannelRecord, poe_free, 94);
+DODIV_CHECK_OFFSET(DODivIpChannelRecord, text104, 104);
+DODIV_CHECK_OFFSET(DODivIpChannelRecord, netmask, 284);
+DODIV_CHECK_OFFSET(DODivIpChannelRecord, alias_position, 324);
+DODIV_CHECK_OFFSET(DODivIpChannelRecord, address, 328);
+DODIV_CHECK_OFFSET(DODivIpChannelRecord, poe_port, 408);
+DODIV_CHECK_SIZE(DODivAnalogChannelRecord, 96);
+DODIV_CHECK_OFFSET(DODivAnalogChannelRecord, enable, 28);
+
 #ifdef __cplusplus
 }
 #endif

@@ -18,3 +18,5 @@ using LensShadeRecord = DODivLensShadeRecord;
 using VoiceControlRecord = DODivVoiceRecord;
 using IpcAlarmRecord = DODivIpcAlarmRecord;
 using AlarmBlockRecord = DODivAlarmBlockRecord;
+using IpChannelRecord = DODivIpChannelRecord;
+using AnalogChannelRecord = DODivAnalogChannelRecord;

@@ -1,6 +1,7 @@
 #include "paramstore.h"
 
 #include "dodiv/dodivparamlist.h"
+#include "ipchannels.h"
 #include "records.h"
 
 #include <QtEndian>
@@ -463,6 +464,10 @@ Builder builderOf(quint32 id)
         return snmpDefaults;
     case DODIV_PARAM_GB28181:
         return gb28181Defaults;
+    case DODIV_PARAM_IP_CHANNELS:
+        return ipChannelDefaults;
+    case DODIV_PARAM_ANALOG_CHANNELS:
+        return analogChannelDefaults;
     default:
         return nullptr;
     }

@@ -370,6 +370,7 @@ void SimDevice::refreshLiveParams()
         wire::writeU32(net.head.data() + 20, m_webPort);
         m_params.setValue(DODIV_PARAM_NETWORK, net);
     }
+    syncIpChannelStates();
 }
 
 ParamStore::Reply SimDevice::queryParam(quint32 id, quint32 form, const QByteArray &condition,
@@ -448,6 +449,8 @@ quint32 SimDevice::setParam(quint32 id, const QByteArray &condition, const QByte
     // A full record asks for the clock with its byte 82; the older form
     // has no such byte and always carries it.
     const bool setsClock = head.size() > 82 ? head[82] == 1 : true;
+    if (id == DODIV_PARAM_IP_CHANNELS)
+        followIpChannelWrite(elements);
     if (id == DODIV_PARAM_SYSTEM && head.size() >= 15 && setsClock) {
         const QDate d(2000 + int(quint8(head[8]) | quint8(head[9]) << 8), quint8(head[10]),
                       quint8(head[11]));

@@ -193,6 +193,10 @@ private:
     QByteArray analyticsRules(quint32 type) const;
     QByteArray foundCameras() const;
     void refreshLiveParams();
+    // The IP channels' state bytes follow the channels' states; a write of
+    // them binds or frees channels.
+    void syncIpChannelStates();
+    void followIpChannelWrite(const QByteArray &elements);
     // Parameter 324: the log as the condition last written as 580 selects it.
     QByteArray deviceLogList() const;
     bool startWeb();

@@ -1,0 +1,118 @@
+#include "ipchannels.h"
+
+#include "remoteconfig/framework/fieldform.h"
+
+#include "core/languagetable.h"
+
+#include <QStringList>
+#include <QtEndian>
+
+#include <cstring>
+
+namespace IpChannels {
+
+quint32 channelWord(int channel)
+{
+    return channel < 32 ? 1u << channel : 0xFFFF0000u + quint32(channel);
+}
+
+quint32 shownChannel(quint32 word)
+{
+    return word == 0 ? 1 : quint32(qCountTrailingZeroBits(word)) + 1;
+}
+
+qint64 number(const QByteArray &record, int offset, int width)
+{
+    return RemoteConfig::FieldForm::readNumber(record, offset, width);
+}
+
+void setNumber(QByteArray *record, int offset, int width, qint64 value)
+{
+    RemoteConfig::FieldForm::writeNumber(record, offset, width, value);
+}
+
+QString text(const QByteArray &record, int offset, int width)
+{
+    return RemoteConfig::FieldForm::readText(record, offset, width,
+                                             RemoteConfig::TextCoding::Latin1);
+}
+
+void setText(QByteArray *record, int offset, int width, const QByteArray &value)
+{
+    if (record->size() < offset + width)
+        return;
+    std::memset(record->data() + offset, 0, size_t(width));
+    std::memcpy(record->data() + offset, value.constData(), size_t(qMin(value.size(), width - 1)));
+}
+
+QString protocolName(int value)
+{
+    switch (value) {
+    case 0:
+        return languageText(191);
+    case 1:
+        return QStringLiteral("Private2");
+    case 2:
+        return languageText(1825);
+    case 3:
+        return languageText(1826);
+    case 4:
+        return languageText(195);
+    case 5:
+        return languageText(1827);
+    case 6:
+        return languageText(1828);
+    case 7:
+        return languageText(1829);
+    case 8:
+        return QStringLiteral("Protocol 8");
+    case 9:
+        return languageText(1832);
+    case 10:
+        return QStringLiteral("Protocol 10");
+    default:
+        return languageText(196);
+    }
+}
+
+QString normalizeAddress(const QString &text)
+{
+    int parts[4] = {0, 0, 0, 0};
+    int index = 0;
+    for (QChar c : text) {
+        if (c == QLatin1Char('.')) {
+            if (++index >= 4)
+                break;
+            continue;
+        }
+        parts[index] = parts[index] * 10 + (c.unicode() - '0');
+    }
+    return QStringLiteral("%1.%2.%3.%4").arg(parts[0]).arg(parts[1]).arg(parts[2]).arg(parts[3]);
+}
+
+QString paddedOctets(const QByteArray &record, int offset)
+{
+    if (record.size() < offset + 4)
+        return QString();
+    const auto *b = reinterpret_cast<const quint8 *>(record.constData() + offset);
+    return QString::asprintf("%03d.%03d.%03d.%03d", b[0], b[1], b[2], b[3]);
+}
+
+QByteArray octets(const QString &text)
+{
+    if (!RemoteConfig::FieldForm::isDottedAddress(text))
+        return {};
+    QByteArray out(4, '\0');
+    const QStringList parts = text.split(QLatin1Char('.'));
+    for (int i = 0; i < 4; ++i)
+        out[i] = char(parts.at(i).toInt());
+    return out;
+}
+
+bool fits(int deviceType, int channels, int inUse, int analogOn, int adding)
+{
+    const int reserved = deviceType == 6 ? analogOn : 0;
+    return inUse + reserved + adding <= channels - reserved;
+}
+
+} // namespace IpChannels

@@ -1,0 +1,7 @@
+#pragma once
+
+// Registers the channel pages (IP channels, analog channels) with the
+// window's page table.
+namespace RecordingPages {
+void registerAll();
+}
