@@ -447,7 +447,17 @@ void IPCamera::OnDeleteClicked()
             continue;
         taken.append(row);
     }
+    // The boxes and the selection follow the cleared flags, or a refused
+    // delete would leave rows that look checked and are not.
     m_rowChecked.fill(false);
+    {
+        const QSignalBlocker blocker(m_table);
+        for (int row = 0; row < m_table->rowCount(); ++row) {
+            if (QTableWidgetItem *check = m_table->item(row, CheckColumn))
+                check->setCheckState(Qt::Unchecked);
+        }
+        m_table->clearSelection();
+    }
     if (taken.isEmpty())
         return;
     // One write holds 32 records; more are refused whole rather than cut.
