@@ -2,11 +2,14 @@
 // the channel list, freeing and binding a channel through the real dialogs
 // (the device's record and channel state follow), quick add of the fleet's
 // cameras, a hybrid recorder's offset rows, the refusals that write
-// nothing, and the dialogs' own rules on their own.
+// nothing, and the dialogs' own rules on their own; the analog channel
+// switches of a hybrid recorder.
 #include "remoteconfigfixture.h"
 
 #include "remoteconfig/framework/remotedeviceinfo.h"
 #include "remoteconfig/framework/remotesetwidget.h"
+#include "remoteconfig/framework/paramwidgets.h"
+#include "remoteconfig/recording/analogchpage.h"
 #include "remoteconfig/recording/ipcaddquick.h"
 #include "remoteconfig/recording/ipcamerapage.h"
 #include "remoteconfig/recording/ipcdialogs.h"
@@ -103,6 +106,7 @@ private slots:
     void addDialog_data();
     void addDialog();
     void quickAddWithoutDevice();
+    void analogChannels();
 
 private:
     IPCamera *openPage(RemoteConfigDialogBase &dialog);
@@ -594,6 +598,53 @@ void TestIpChannelPage::quickAddWithoutDevice()
     QCOMPARE(quick->search(), 1);
     QVERIFY(!quick->isEnabled());
     QCOMPARE(quick->addChecked(), 1); // no row checked: nothing to write
+}
+
+void TestIpChannelPage::analogChannels()
+{
+    // A planted name that fills its 20 bytes, and a switch of 2.
+    QJsonObject reply = m_devsim.command({{"cmd", "param"}, {"device", "hvr"}, {"id", AnalogParamId}});
+    QJsonArray elements = reply.value("elements").toArray();
+    QCOMPARE(elements.size(), 4);
+    QByteArray first = QByteArray::fromBase64(elements.at(0).toString().toLatin1());
+    first.replace(8, 20, QByteArray("Gate camera number 1"));
+    first[AnalogEnable] = 2;
+    first[95] = 0x33; // beyond the switch: goes back as read
+    elements.replace(0, QString::fromLatin1(first.toBase64()));
+    QVERIFY(m_devsim.ok({{"cmd", "param"}, {"device", "hvr"}, {"id", AnalogParamId},
+                         {"elements", elements}}));
+
+    auto hvr = loggedIn(m_devsim, "hvr");
+    QVERIFY(hvr);
+    RemoteConfigDialogBase dialog(hvr.get());
+    RemoteSetWidget *window = dialog.remoteSetWidget();
+    QVERIFY(window->buttonAvailable(48));
+    window->pageButton(48)->click();
+    QCOMPARE(window->shownIndex(), 48);
+    auto *page = qobject_cast<AnalogCh *>(window->page(48));
+    QVERIFY(page);
+    dialog.show();
+    QCOMPARE(page->table()->rowCount(), 4);
+    QCOMPARE(cell(page->table(), 0, 1), QString("Gate camera number 1"));
+    QCOMPARE(cell(page->table(), 0, 2), text(1494));
+    QVERIFY(page->channelBox(0)->isChecked());
+    QVERIFY(page->channelBox(3)->isVisible());
+    QVERIFY(!page->channelBox(4)->isVisible());
+    // Channel 4 switched off by the user (the pointer over the box) and saved.
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(page->channelBox(3), &enter);
+    page->channelBox(3)->click();
+    QTRY_VERIFY(window->saveButton()->isEnabled());
+    window->saveButton()->click();
+    const auto saved = [this](int channel) {
+        const QJsonObject r = m_devsim.command({{"cmd", "param"}, {"device", "hvr"}, {"id", AnalogParamId}});
+        return QByteArray::fromBase64(r.value("elements").toArray().at(channel).toString().toLatin1());
+    };
+    QTRY_COMPARE(int(saved(3).at(AnalogEnable)), 0);
+    const QByteArray saved0 = saved(0);
+    QByteArray expected0 = first;
+    expected0[AnalogEnable] = 1;
+    QCOMPARE(saved0, expected0);
 }
 
 OCELLUS_TEST_MAIN(TestIpChannelPage)

@@ -1,5 +1,6 @@
 #include "recordingpages.h"
 
+#include "analogchpage.h"
 #include "ipcamerapage.h"
 
 #include "remoteconfig/framework/pagetable.h"
@@ -11,6 +12,8 @@ void registerAll()
     using namespace RemoteConfig;
     PageClasses::add(QStringLiteral("IPCamera"),
                      [](const PageCreation &c) { return new IPCamera(c.window); });
+    PageClasses::add(QStringLiteral("AnalogCh"),
+                     [](const PageCreation &c) { return new AnalogCh(c.window); });
 }
 
 } // namespace RecordingPages
