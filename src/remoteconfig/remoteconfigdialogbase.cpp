@@ -6,7 +6,7 @@
 #include "remoteconfig/streams/streampages.h"
 #include "remoteconfig/maintenance/maintenancepages.h"
 #include "remoteconfig/system/systempages.h"
-#include "remoteconfig/recording/recordingpages.h"
+#include "remoteconfig/recording/channelpages.h"
 
 #include "core/languagetable.h"
 #include "core/logcategories.h"
@@ -27,7 +27,7 @@ void registerPages()
         NetworkPages::registerAll();
         StreamPages::registerAll();
         AlarmPages::registerAll();
-        RecordingPages::registerAll();
+        ChannelPages::registerAll();
         return true;
     }();
     Q_UNUSED(done);

@@ -39,7 +39,7 @@ QString text(const QByteArray &record, int offset, int width)
 
 void setText(QByteArray *record, int offset, int width, const QByteArray &value)
 {
-    if (record->size() < offset + width)
+    if (offset < 0 || width <= 0 || record->size() < offset + width)
         return;
     std::memset(record->data() + offset, 0, size_t(width));
     std::memcpy(record->data() + offset, value.constData(), size_t(qMin(value.size(), width - 1)));
@@ -77,7 +77,8 @@ QString protocolName(int value)
 
 QString normalizeAddress(const QString &text)
 {
-    int parts[4] = {0, 0, 0, 0};
+    // Unsigned: a device's text of many digits wraps instead of overflowing.
+    quint32 parts[4] = {0, 0, 0, 0};
     int index = 0;
     for (QChar c : text) {
         if (c == QLatin1Char('.')) {
@@ -85,14 +86,14 @@ QString normalizeAddress(const QString &text)
                 break;
             continue;
         }
-        parts[index] = parts[index] * 10 + (c.unicode() - '0');
+        parts[index] = parts[index] * 10u + quint32(c.unicode() - '0');
     }
     return QStringLiteral("%1.%2.%3.%4").arg(parts[0]).arg(parts[1]).arg(parts[2]).arg(parts[3]);
 }
 
 QString paddedOctets(const QByteArray &record, int offset)
 {
-    if (record.size() < offset + 4)
+    if (offset < 0 || record.size() < offset + 4)
         return QString();
     const auto *b = reinterpret_cast<const quint8 *>(record.constData() + offset);
     return QString::asprintf("%03d.%03d.%03d.%03d", b[0], b[1], b[2], b[3]);

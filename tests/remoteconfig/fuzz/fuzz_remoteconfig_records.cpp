@@ -4,6 +4,7 @@
 // The first two bytes pick the row (offset, width), the rest is the record.
 
 #include "remoteconfig/framework/fieldform.h"
+#include "remoteconfig/recording/ipchannels.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,7 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             __builtin_trap();
         (void)FieldForm::textRefusal(text, qMax(width, 1), coding);
         (void)FieldForm::isDottedAddress(text);
+        // The channel pages normalise addresses a device sent.
+        (void)IpChannels::normalizeAddress(text);
+        (void)IpChannels::octets(text);
     }
+    (void)IpChannels::paddedOctets(record, offset);
+    (void)IpChannels::shownChannel(quint32(size) << (data[1] % 32));
+    QByteArray field = record;
+    IpChannels::setText(&field, offset, width, record);
+    if (field.size() != record.size())
+        __builtin_trap();
     QByteArray out = record;
     FieldForm::writeNumber(&out, offset, width, qint64(size));
     if (out.size() != record.size())

@@ -2,6 +2,6 @@
 
 // Registers the channel pages (IP channels, analog channels) with the
 // window's page table.
-namespace RecordingPages {
+namespace ChannelPages {
 void registerAll();
 }

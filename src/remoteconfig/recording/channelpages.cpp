@@ -1,11 +1,11 @@
-#include "recordingpages.h"
+#include "channelpages.h"
 
 #include "analogchpage.h"
 #include "ipcamerapage.h"
 
 #include "remoteconfig/framework/pagetable.h"
 
-namespace RecordingPages {
+namespace ChannelPages {
 
 void registerAll()
 {
@@ -16,4 +16,4 @@ void registerAll()
                      [](const PageCreation &c) { return new AnalogCh(c.window); });
 }
 
-} // namespace RecordingPages
+} // namespace ChannelPages
