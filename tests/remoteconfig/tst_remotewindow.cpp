@@ -347,11 +347,15 @@ void TestRemoteWindow::channelCheckOfNetworkRecorders()
     if (opens)
         QTRY_COMPARE_WITH_TIMEOUT(nvr->channelConnectState(0), 2, 10000);
     const QString refusal = text(1753) + " " + text(1754);
-    // The privacy page is the first built page of the display category.
+    // A network recorder opens on its IP channels; the privacy page's
+    // button checks the channels before it opens.
     RemoteConfigDialogBase dialog(nvr.get());
     RemoteSetWidget *window = dialog.remoteSetWidget();
+    QCOMPARE(window->shownIndex(), 1);
+    QVERIFY(!testsupport::toasts().contains(refusal));
+    click(window, 2);
     QCOMPARE(window->page(2) != nullptr, opens);
-    QCOMPARE(window->shownIndex(), opens ? 2 : -1);
+    QCOMPARE(window->shownIndex(), opens ? 2 : 1);
     QCOMPARE(testsupport::toasts().contains(refusal), !opens);
     if (opens)
         return;
