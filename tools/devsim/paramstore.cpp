@@ -2,6 +2,7 @@
 
 #include "dodiv/dodivparamlist.h"
 #include "records.h"
+#include "streamparams.h"
 
 #include <QtEndian>
 
@@ -408,6 +409,12 @@ Check checkOf(quint32 id)
         return snmpAccepts;
     case DODIV_PARAM_GB28181:
         return gb28181Accepts;
+    case DODIV_PARAM_MAIN_STREAM:
+        return StreamParams::mainAccepts;
+    case DODIV_PARAM_SUB_STREAM:
+        return StreamParams::subAccepts;
+    case DODIV_PARAM_MOBILE_STREAM:
+        return StreamParams::mobileAccepts;
     default:
         return nullptr;
     }
@@ -463,6 +470,12 @@ Builder builderOf(quint32 id)
         return snmpDefaults;
     case DODIV_PARAM_GB28181:
         return gb28181Defaults;
+    case DODIV_PARAM_MAIN_STREAM:
+        return StreamParams::mainDefaults;
+    case DODIV_PARAM_SUB_STREAM:
+        return StreamParams::subDefaults;
+    case DODIV_PARAM_MOBILE_STREAM:
+        return StreamParams::mobileDefaults;
     default:
         return nullptr;
     }
