@@ -149,6 +149,8 @@ private slots:
     void deviceRefusalKeepsEdits();
     void defaultsMarkModified_data();
     void defaultsMarkModified();
+    void hybridListing_data();
+    void hybridListing();
 
 private:
     QList<QByteArray> records(const QString &device, int id);
@@ -724,6 +726,39 @@ void TestStreamPages::defaultsMarkModified()
     QTRY_VERIFY(window->editState().modified(page));
     save(dialog);
     QCOMPARE(records(device, id), factory);
+}
+
+void TestStreamPages::hybridListing_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("data");
+    const QString ch = text(1487);
+    const QString ip = text(527) + " " + ch;
+    QTest::newRow("main lists the analog channels")
+        << MainPage << QStringList{ch + "1", ch + "2", ch + "3", ch + "4", ip + "2"}
+        << QStringList{"0", "1", "2", "3", "5"};
+    QTest::newRow("mobile leaves them out") << MobilePage << QStringList{ip + "2"} << QStringList{"5"};
+}
+
+void TestStreamPages::hybridListing()
+{
+    QFETCH(int, page);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, data);
+    // Of the four IP channels only the second is online.
+    for (int channel : {4, 6, 7})
+        QVERIFY(m_devsim.ok({{"cmd", "channelState"}, {"device", "hvr"}, {"channel", channel},
+                             {"online", false}}));
+    QTRY_COMPARE(m_devices["hvr"]->channelConnectState(7), 0);
+    RemoteConfigDialogBase dialog(m_devices["hvr"].get());
+    dialog.show();
+    NewNvrStreamPage *p = open(dialog, page);
+    QVERIFY(p);
+    auto *channel = control<QComboBox>(p, "channel");
+    QCOMPARE(items(channel), texts);
+    QCOMPARE(items(channel, Qt::UserRole), data);
+    QCOMPARE(channel->currentIndex(), 0);
 }
 
 QTEST_MAIN(TestStreamPages)
