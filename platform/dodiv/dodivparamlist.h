@@ -132,6 +132,8 @@ inline constexpr ParamRow ParamList[] = {
                                                            wire::PerChannel, paramlist::ReadWrite, 4),
     paramlist::row<paramlist::NoRecord, DODivStreamRecord>(DODIV_PARAM_MOBILE_STREAM,
                                                            wire::PerChannel, paramlist::ReadWrite, 4),
+    paramlist::row<paramlist::NoRecord, DODivLiveRecord>(DODIV_PARAM_NEW_LIVE, wire::PerChannel,
+                                                         paramlist::ReadWrite, 4),
 };
 
 inline constexpr const ParamRow *findParamRow(uint32_t id)

@@ -568,6 +568,40 @@ DODIV_CHECK_OFFSET(DODivStreamRecord, resolutions, 20);
 DODIV_CHECK_OFFSET(DODivStreamRecord, stream_enable, 116);
 DODIV_CHECK_OFFSET(DODivStreamRecord, amr_switch, 121);
 
+/* 573: the on-screen display of each channel of newer recorders. The
+   positions are in a 704 x 576 picture. */
+enum {
+    DODIV_PARAM_NEW_LIVE = 573 /* DODivLiveRecord per channel */
+};
+
+#pragma pack(push, 1)
+
+typedef struct DODivLiveRecord
+{
+    uint8_t reserved0[8];
+    uint16_t name_x;           /* 8 */
+    uint16_t name_y;           /* 10 */
+    uint16_t time_x;           /* 12 */
+    uint16_t time_y;           /* 14 */
+    char channel_name[40];     /* 16: ASCII */
+    uint8_t check1435;         /* 56 */
+    uint8_t check1436;         /* 57 */
+    uint8_t date_time_format;  /* 58: date row high nibble, time row low */
+    uint8_t choice1439;        /* 59 */
+    uint8_t transparency;      /* 60: cameras of other families */
+    uint8_t choice234;         /* 61 */
+    uint8_t family_transparency; /* 62: cameras of the family */
+    uint8_t choice2132;        /* 63 */
+    uint8_t reserved64[12];
+} DODivLiveRecord;
+
+#pragma pack(pop)
+
+DODIV_CHECK_SIZE(DODivLiveRecord, 76);
+DODIV_CHECK_OFFSET(DODivLiveRecord, channel_name, 16);
+DODIV_CHECK_OFFSET(DODivLiveRecord, check1435, 56);
+DODIV_CHECK_OFFSET(DODivLiveRecord, choice2132, 63);
+
 #ifdef __cplusplus
 }
 #endif

@@ -22,3 +22,5 @@ using AlarmBlockRecord = DODivAlarmBlockRecord;
 // The per-channel stream records of newer recorders (main, sub, mobile).
 using NewNvrStreamRecord = DODivStreamRecord;
 using StreamResolutionCap = DODivStreamResolution;
+// The on-screen display of each channel of newer recorders.
+using NewNvrLiveRecord = DODivLiveRecord;

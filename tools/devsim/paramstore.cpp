@@ -415,6 +415,8 @@ Check checkOf(quint32 id)
         return StreamParams::subAccepts;
     case DODIV_PARAM_MOBILE_STREAM:
         return StreamParams::mobileAccepts;
+    case DODIV_PARAM_NEW_LIVE:
+        return StreamParams::liveAccepts;
     default:
         return nullptr;
     }
@@ -476,6 +478,8 @@ Builder builderOf(quint32 id)
         return StreamParams::subDefaults;
     case DODIV_PARAM_MOBILE_STREAM:
         return StreamParams::mobileDefaults;
+    case DODIV_PARAM_NEW_LIVE:
+        return StreamParams::liveDefaults;
     default:
         return nullptr;
     }

@@ -179,6 +179,46 @@ bool subAccepts(const ParamValue &v)
     return accepts(v, SmallList, 8, 3072);
 }
 
+void liveDefaults(const DeviceFacts &f, ParamValue *v)
+{
+    for (int ch = 0; ch < f.profile->channels; ++ch) {
+        DODivLiveRecord r;
+        std::memset(&r, 0, sizeof r);
+        for (int i = 0; i < 8; ++i)
+            r.reserved0[i] = uint8_t(0xc0 + ch + i);
+        r.name_x = 16;
+        r.name_y = 16;
+        r.time_x = 440;
+        r.time_y = 16;
+        const QByteArray name = QStringLiteral("Camera %1").arg(ch + 1).toLatin1();
+        std::memcpy(r.channel_name, name.constData(), size_t(name.size()));
+        r.check1435 = 1;
+        r.check1436 = 1;
+        r.date_time_format = 0x10;
+        r.choice234 = 1;
+        r.transparency = 64;
+        r.family_transparency = 64;
+        for (int i = 0; i < 12; ++i)
+            r.reserved64[i] = uint8_t(0x40 + i);
+        v->elements.append(bytesOf(r));
+    }
+}
+
+bool liveAccepts(const ParamValue &v)
+{
+    for (const QByteArray &e : v.elements) {
+        DODivLiveRecord r;
+        if (e.size() != int(sizeof r))
+            return false;
+        std::memcpy(&r, e.constData(), sizeof r);
+        if (r.name_x > 704 || r.time_x > 704 || r.name_y > 576 || r.time_y > 576)
+            return false;
+        if (!std::memchr(r.channel_name, 0, sizeof r.channel_name))
+            return false;
+    }
+    return true;
+}
+
 bool mobileAccepts(const ParamValue &v)
 {
     return accepts(v, SmallList, 8, 768);

@@ -21,4 +21,10 @@ bool mainAccepts(const ParamValue &value);
 bool subAccepts(const ParamValue &value);
 bool mobileAccepts(const ParamValue &value);
 
+// The on-screen display records (573): the labels at the top left and
+// right of the picture, the channel's own name. A label outside the
+// 704 x 576 picture or a name without its terminating zero is refused.
+void liveDefaults(const DeviceFacts &facts, ParamValue *value);
+bool liveAccepts(const ParamValue &value);
+
 } // namespace StreamParams
