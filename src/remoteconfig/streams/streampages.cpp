@@ -1,6 +1,7 @@
 #include "streampages.h"
 
 #include "lensshade.h"
+#include "newnvrlivepage.h"
 #include "newnvrstreampage.h"
 #include "voicecontrol.h"
 
@@ -25,6 +26,8 @@ void registerAll()
     PageClasses::add(QStringLiteral("NewNVRMobileStreamPage"), [](const PageCreation &c) {
         return new NewNvrStreamPage(StreamProfile::mobile(), c.window);
     });
+    PageClasses::add(QStringLiteral("NewNVRLivePage"),
+                     [](const PageCreation &c) { return new NewNVRLivePage(c.window); });
 }
 
 } // namespace StreamPages
