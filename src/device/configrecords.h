@@ -18,3 +18,9 @@ using LensShadeRecord = DODivLensShadeRecord;
 using VoiceControlRecord = DODivVoiceRecord;
 using IpcAlarmRecord = DODivIpcAlarmRecord;
 using AlarmBlockRecord = DODivAlarmBlockRecord;
+
+// The per-channel stream records of newer recorders (main, sub, mobile).
+using NewNvrStreamRecord = DODivStreamRecord;
+using StreamResolutionCap = DODivStreamResolution;
+// The on-screen display of each channel of newer recorders.
+using NewNvrLiveRecord = DODivLiveRecord;
