@@ -130,6 +130,16 @@ inline constexpr ParamRow ParamList[] = {
         uint16_t(offsetof(DODivIpChannelRecord, channel))),
     paramlist::row<paramlist::NoRecord, DODivAnalogChannelRecord>(
         DODIV_PARAM_ANALOG_CHANNELS, wire::PerAnalogChannel, wire::CanQuery | wire::CanSet),
+    // The stream records of newer recorders, one per channel; restored
+    // with the device's settings.
+    paramlist::row<paramlist::NoRecord, DODivStreamRecord>(DODIV_PARAM_MAIN_STREAM,
+                                                           wire::PerChannel, paramlist::ReadWrite, 4),
+    paramlist::row<paramlist::NoRecord, DODivStreamRecord>(DODIV_PARAM_SUB_STREAM,
+                                                           wire::PerChannel, paramlist::ReadWrite, 4),
+    paramlist::row<paramlist::NoRecord, DODivStreamRecord>(DODIV_PARAM_MOBILE_STREAM,
+                                                           wire::PerChannel, paramlist::ReadWrite, 4),
+    paramlist::row<paramlist::NoRecord, DODivLiveRecord>(DODIV_PARAM_NEW_LIVE, wire::PerChannel,
+                                                         paramlist::ReadWrite, 4),
 };
 
 inline constexpr const ParamRow *findParamRow(uint32_t id)

@@ -20,3 +20,9 @@ using IpcAlarmRecord = DODivIpcAlarmRecord;
 using AlarmBlockRecord = DODivAlarmBlockRecord;
 using IpChannelRecord = DODivIpChannelRecord;
 using AnalogChannelRecord = DODivAnalogChannelRecord;
+
+// The per-channel stream records of newer recorders (main, sub, mobile).
+using NewNvrStreamRecord = DODivStreamRecord;
+using StreamResolutionCap = DODivStreamResolution;
+// The on-screen display of each channel of newer recorders.
+using NewNvrLiveRecord = DODivLiveRecord;

@@ -347,15 +347,15 @@ void TestRemoteWindow::channelCheckOfNetworkRecorders()
     if (opens)
         QTRY_COMPARE_WITH_TIMEOUT(nvr->channelConnectState(0), 2, 10000);
     const QString refusal = text(1753) + " " + text(1754);
-    // A network recorder opens on its IP channels; the privacy page's
-    // button checks the channels before it opens.
+    // A network recorder opens on its IP channels; the live display page's
+    // button checks the channels' display ability before it opens.
     RemoteConfigDialogBase dialog(nvr.get());
     RemoteSetWidget *window = dialog.remoteSetWidget();
     QCOMPARE(window->shownIndex(), 1);
     QVERIFY(!testsupport::toasts().contains(refusal));
-    click(window, 2);
-    QCOMPARE(window->page(2) != nullptr, opens);
-    QCOMPARE(window->shownIndex(), opens ? 2 : 1);
+    click(window, 0);
+    QCOMPARE(window->page(0) != nullptr, opens);
+    QCOMPARE(window->shownIndex(), opens ? 0 : 1);
     QCOMPARE(testsupport::toasts().contains(refusal), !opens);
     if (opens)
         return;
