@@ -8,6 +8,7 @@
 // builder of its factory values.
 
 #include "dodiv/dodivparams.h"
+#include "dodiv/dodivschedules.h"
 #include "dodiv/wire.h"
 
 #include <cstddef>
@@ -124,6 +125,19 @@ inline constexpr ParamRow ParamList[] = {
     paramlist::row<DODivSnmpRecord>(DODIV_PARAM_SNMP, wire::NoElements, paramlist::ReadWrite, 2),
     paramlist::row<DODivGb28181Record>(DODIV_PARAM_GB28181, wire::NoElements,
                                        paramlist::ReadWrite, 2),
+    // Recording, schedules and snapshots: one record per channel.
+    paramlist::row<DODivRecParaHead, DODivRecParaChannel>(
+        DODIV_PARAM_RECORD_PARAMS, wire::PerChannel, paramlist::ReadWrite, 4),
+    paramlist::row<paramlist::NoRecord, DODivRecordSchedule>(
+        DODIV_PARAM_RECORD_SCHEDULE, wire::PerChannel, paramlist::ReadWrite, 4),
+    paramlist::row<DODivEmailScheduleHead, DODivEmailSchedule>(
+        DODIV_PARAM_EMAIL_SCHEDULE, wire::PerChannel, paramlist::ReadWrite, 2),
+    paramlist::row<paramlist::NoRecord, DODivAnalysisSchedule>(
+        DODIV_PARAM_ANALYSIS_SCHEDULE, wire::PerChannel, paramlist::ReadWrite, 3),
+    paramlist::row<paramlist::NoRecord, DODivSnapshotSettings>(
+        DODIV_PARAM_SNAPSHOT_SETTINGS, wire::PerChannel, paramlist::ReadWrite, 4),
+    paramlist::row<paramlist::NoRecord, DODivSnapshotPlan>(
+        DODIV_PARAM_SNAPSHOT_PLAN, wire::PerChannel, paramlist::ReadWrite, 4),
 };
 
 inline constexpr const ParamRow *findParamRow(uint32_t id)

@@ -18,3 +18,15 @@ using LensShadeRecord = DODivLensShadeRecord;
 using VoiceControlRecord = DODivVoiceRecord;
 using IpcAlarmRecord = DODivIpcAlarmRecord;
 using AlarmBlockRecord = DODivAlarmBlockRecord;
+
+// Recording, schedules and snapshots: one record per channel.
+#include "dodiv/dodivschedules.h"
+
+using RecParaHead = DODivRecParaHead;
+using RecParaChannel = DODivRecParaChannel;
+using RecordScheduleRecord = DODivRecordSchedule;
+using EmailScheduleHead = DODivEmailScheduleHead;
+using EmailScheduleRecord = DODivEmailSchedule;
+using AnalysisScheduleRecord = DODivAnalysisSchedule;
+using CaptureSetRecord = DODivSnapshotSettings;
+using CapturePlanRecord = DODivSnapshotPlan;

@@ -2,6 +2,7 @@
 
 #include "dodiv/dodivparamlist.h"
 #include "records.h"
+#include "scheduleparams.h"
 
 #include <QtEndian>
 
@@ -409,7 +410,7 @@ Check checkOf(quint32 id)
     case DODIV_PARAM_GB28181:
         return gb28181Accepts;
     default:
-        return nullptr;
+        return ScheduleParams::checkOf(id);
     }
 }
 
@@ -464,7 +465,7 @@ Builder builderOf(quint32 id)
     case DODIV_PARAM_GB28181:
         return gb28181Defaults;
     default:
-        return nullptr;
+        return ScheduleParams::builderOf(id);
     }
 }
 
@@ -653,8 +654,16 @@ quint32 ParamStore::set(quint32 id, const QByteArray &condition, const QByteArra
                 }
             } else {
                 const QList<int> channels = selectedChannels(*s, condition, n);
-                if (channels.size() != records.size())
+                // A device that holds fewer records than channels takes
+                // back as many as it gave.
+                const bool held = records.size() == value.elements.size() &&
+                                  records.size() < channels.size();
+                if (channels.size() != records.size() && !held)
                     return wire::BadRequest;
+                if (held) {
+                    value.elements = records;
+                    break;
+                }
                 for (int i = 0; i < channels.size(); ++i)
                     value.elements[channels[i]] = records[i];
             }
