@@ -2,6 +2,7 @@
 
 #include "newdvrschedulepage.h"
 #include "newnvrschedulepage.h"
+#include "recparapage.h"
 #include "schedulepage.h"
 
 #include "remoteconfig/framework/pagetable.h"
@@ -16,6 +17,8 @@ void registerAll()
         const int alarmInputs = c.deviceInfo ? c.deviceInfo->byteAt(DevInfo::AlarmPageCount) : 0;
         return new NewNVRSchedulePage(c.window, 0, alarmInputs, c.deviceInfo, 0);
     });
+    PageClasses::add(QStringLiteral("RecParaPage"),
+                     [](const PageCreation &c) { return new RecParaPage(c.window); });
     PageClasses::add(QStringLiteral("SchedulePage"),
                      [](const PageCreation &c) { return new SchedulePage(c.window); });
     PageClasses::add(QStringLiteral("NewDVRSchedulePage"),
