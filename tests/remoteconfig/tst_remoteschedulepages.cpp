@@ -10,6 +10,7 @@
 #include "device/configrecords.h"
 #include "remoteconfig/framework/recschedulebox.h"
 #include "remoteconfig/framework/remotesetwidget.h"
+#include "remoteconfig/recording/recparapage.h"
 #include "remoteconfig/recording/schedulepage.h"
 #include "remoteconfig/streams/captureset.h"
 #include "remoteconfig/recording/weekscheduleboard.h"
@@ -86,6 +87,7 @@ private slots:
     void olderPageModeChoicesMarkThePage();
     void olderPageWithoutModes();
     void snapshotSettings();
+    void recordParametersByChannelNumber();
 
 private:
     QList<QByteArray> records(const QString &device, int id, QByteArray *head = nullptr);
@@ -110,9 +112,13 @@ void TestSchedulePages::initTestCase()
          fleetDevice("hvr20", "hybrid", {{"channels", 48}, {"analogChannels", 16}, {"alarmInputs", 20}}),
          // Family code 2 with the analysis pages.
          fleetDevice("ana", "dvr", {{"channels", 4}, {"infoBytes", QJsonObject{{"234", 2}, {"416", 8}}}}),
-         fleetDevice("cam0", "camera", {{"sdCardPage", "0"}})});
+         fleetDevice("cam0", "camera", {{"sdCardPage", "0"}}),
+         fleetDevice("nvroff", "nvr",
+                     {{"channels", 4},
+                      {"offlineChannels", QJsonArray{1}},
+                      {"infoBytes", QJsonObject{{"244", 0}}}})});
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    for (const char *name : {"nvr", "dvr", "dvr0", "hvr", "hvr20", "ana", "cam0"}) {
+    for (const char *name : {"nvr", "dvr", "dvr0", "hvr", "hvr20", "ana", "cam0", "nvroff"}) {
         auto device = loggedIn(m_devsim, QLatin1String(name));
         QVERIFY2(device, name);
         m_devices[QLatin1String(name)] = std::move(device);
@@ -614,6 +620,44 @@ void TestSchedulePages::snapshotSettings()
             expected.replace(8, 5, shown.mid(8, 5));
         QCOMPARE(after.at(i).toHex(), expected.toHex());
     }
+}
+
+void TestSchedulePages::recordParametersByChannelNumber()
+{
+    // A recorder without analog channels lists only the channels online:
+    // channel 2 is offline, and an edit on channel 3 (the second row) lands
+    // on its own record. A stream byte of 2 goes back as read while the
+    // user changes another row.
+    QList<QByteArray> planted = records("nvroff", 519);
+    QByteArray head;
+    records("nvroff", 519, &head);
+    planted[2][offsetof(RecParaChannel, stream)] = 2;
+    plant("nvroff", 519, planted, head);
+    LUDevice *dev = m_devices["nvroff"].get();
+    QTRY_VERIFY_WITH_TIMEOUT(dev->channelRecords.size() >= 4 * LUDevice::ChannelRecordSize, 10000);
+    {
+        RemoteConfigDialogBase dialog(dev);
+        dialog.show();
+        auto *p = qobject_cast<RecParaPage *>(open(dialog, 3));
+        QVERIFY(p);
+        QComboBox *list = p->channelList();
+        QCOMPARE(list->count(), 3);
+        const int row = list->findData(2);
+        QCOMPARE(row, 1);
+        QCOMPARE(list->itemText(row), text(1487) + "3");
+        list->setCurrentIndex(row);
+        auto *c602 = p->findChild<QComboBox *>("choice602");
+        QCOMPARE(p->findChild<QComboBox *>("stream")->currentIndex(), 1);
+        choose(c602, c602->currentIndex() == 0 ? 1 : 0);
+        save(dialog, p);
+    }
+    const QList<QByteArray> after = records("nvroff", 519);
+    QByteArray expected = planted[2];
+    expected[offsetof(RecParaChannel, choice602)] =
+        char(planted[2][offsetof(RecParaChannel, choice602)] == 0 ? 1 : 0);
+    QCOMPARE(after.at(2).toHex(), expected.toHex());
+    for (int i : {0, 1, 3})
+        QCOMPARE(after.at(i).toHex(), planted.at(i).toHex());
 }
 
 OCELLUS_TEST_MAIN(TestSchedulePages)
