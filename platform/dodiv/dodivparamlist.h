@@ -138,6 +138,16 @@ inline constexpr ParamRow ParamList[] = {
         DODIV_PARAM_SNAPSHOT_SETTINGS, wire::PerChannel, paramlist::ReadWrite, 4),
     paramlist::row<paramlist::NoRecord, DODivSnapshotPlan>(
         DODIV_PARAM_SNAPSHOT_PLAN, wire::PerChannel, paramlist::ReadWrite, 4),
+    // The stream records of newer recorders, one per channel; restored
+    // with the device's settings.
+    paramlist::row<paramlist::NoRecord, DODivStreamRecord>(DODIV_PARAM_MAIN_STREAM,
+                                                           wire::PerChannel, paramlist::ReadWrite, 4),
+    paramlist::row<paramlist::NoRecord, DODivStreamRecord>(DODIV_PARAM_SUB_STREAM,
+                                                           wire::PerChannel, paramlist::ReadWrite, 4),
+    paramlist::row<paramlist::NoRecord, DODivStreamRecord>(DODIV_PARAM_MOBILE_STREAM,
+                                                           wire::PerChannel, paramlist::ReadWrite, 4),
+    paramlist::row<paramlist::NoRecord, DODivLiveRecord>(DODIV_PARAM_NEW_LIVE, wire::PerChannel,
+                                                         paramlist::ReadWrite, 4),
 };
 
 inline constexpr const ParamRow *findParamRow(uint32_t id)

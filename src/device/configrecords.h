@@ -30,3 +30,8 @@ using EmailScheduleRecord = DODivEmailSchedule;
 using AnalysisScheduleRecord = DODivAnalysisSchedule;
 using CaptureSetRecord = DODivSnapshotSettings;
 using CapturePlanRecord = DODivSnapshotPlan;
+// The per-channel stream records of newer recorders (main, sub, mobile).
+using NewNvrStreamRecord = DODivStreamRecord;
+using StreamResolutionCap = DODivStreamResolution;
+// The on-screen display of each channel of newer recorders.
+using NewNvrLiveRecord = DODivLiveRecord;

@@ -3,6 +3,8 @@
 #include "captureplan.h"
 #include "captureset.h"
 #include "lensshade.h"
+#include "newnvrlivepage.h"
+#include "newnvrstreampage.h"
 #include "voicecontrol.h"
 
 #include "remoteconfig/framework/pagetable.h"
@@ -25,6 +27,18 @@ void registerAll()
         return new CapturePlan(c.window, info ? info->byteAt(DevInfo::AlarmPageCount) : 0,
                                info ? info->analogChannels() : 0);
     });
+    // The stream pages of newer recorders: one class, three profiles.
+    PageClasses::add(QStringLiteral("NewNVRMainStreamPage"), [](const PageCreation &c) {
+        return new NewNvrStreamPage(StreamProfile::main(), c.window);
+    });
+    PageClasses::add(QStringLiteral("NewNVRSubStreamPage"), [](const PageCreation &c) {
+        return new NewNvrStreamPage(StreamProfile::sub(), c.window);
+    });
+    PageClasses::add(QStringLiteral("NewNVRMobileStreamPage"), [](const PageCreation &c) {
+        return new NewNvrStreamPage(StreamProfile::mobile(), c.window);
+    });
+    PageClasses::add(QStringLiteral("NewNVRLivePage"),
+                     [](const PageCreation &c) { return new NewNVRLivePage(c.window); });
 }
 
 } // namespace StreamPages
