@@ -8,6 +8,7 @@
 // builder of its factory values.
 
 #include "dodiv/dodivparams.h"
+#include "dodiv/dodivschedules.h"
 #include "dodiv/wire.h"
 
 #include <cstddef>
@@ -130,6 +131,19 @@ inline constexpr ParamRow ParamList[] = {
         uint16_t(offsetof(DODivIpChannelRecord, channel))),
     paramlist::row<paramlist::NoRecord, DODivAnalogChannelRecord>(
         DODIV_PARAM_ANALOG_CHANNELS, wire::PerAnalogChannel, wire::CanQuery | wire::CanSet),
+    // Recording, schedules and snapshots: one record per channel.
+    paramlist::row<DODivRecParaHead, DODivRecParaChannel>(
+        DODIV_PARAM_RECORD_PARAMS, wire::PerChannel, paramlist::ReadWrite, 4),
+    paramlist::row<paramlist::NoRecord, DODivRecordSchedule>(
+        DODIV_PARAM_RECORD_SCHEDULE, wire::PerChannel, paramlist::ReadWrite, 4),
+    paramlist::row<DODivEmailScheduleHead, DODivEmailSchedule>(
+        DODIV_PARAM_EMAIL_SCHEDULE, wire::PerChannel, paramlist::ReadWrite, 2),
+    paramlist::row<paramlist::NoRecord, DODivAnalysisSchedule>(
+        DODIV_PARAM_ANALYSIS_SCHEDULE, wire::PerChannel, paramlist::ReadWrite, 3),
+    paramlist::row<paramlist::NoRecord, DODivSnapshotSettings>(
+        DODIV_PARAM_SNAPSHOT_SETTINGS, wire::PerChannel, paramlist::ReadWrite, 4),
+    paramlist::row<paramlist::NoRecord, DODivSnapshotPlan>(
+        DODIV_PARAM_SNAPSHOT_PLAN, wire::PerChannel, paramlist::ReadWrite, 4),
     // The stream records of newer recorders, one per channel; restored
     // with the device's settings.
     paramlist::row<paramlist::NoRecord, DODivStreamRecord>(DODIV_PARAM_MAIN_STREAM,

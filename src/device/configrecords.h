@@ -21,6 +21,17 @@ using AlarmBlockRecord = DODivAlarmBlockRecord;
 using IpChannelRecord = DODivIpChannelRecord;
 using AnalogChannelRecord = DODivAnalogChannelRecord;
 
+// Recording, schedules and snapshots: one record per channel.
+#include "dodiv/dodivschedules.h"
+
+using RecParaHead = DODivRecParaHead;
+using RecParaChannel = DODivRecParaChannel;
+using RecordScheduleRecord = DODivRecordSchedule;
+using EmailScheduleHead = DODivEmailScheduleHead;
+using EmailScheduleRecord = DODivEmailSchedule;
+using AnalysisScheduleRecord = DODivAnalysisSchedule;
+using CaptureSetRecord = DODivSnapshotSettings;
+using CapturePlanRecord = DODivSnapshotPlan;
 // The per-channel stream records of newer recorders (main, sub, mobile).
 using NewNvrStreamRecord = DODivStreamRecord;
 using StreamResolutionCap = DODivStreamResolution;

@@ -3,6 +3,7 @@
 #include "remoteconfig/framework/remotesetwidget.h"
 #include "remoteconfig/alarms/alarmpages.h"
 #include "remoteconfig/network/networkpages.h"
+#include "remoteconfig/recording/recordingpages.h"
 #include "remoteconfig/streams/streampages.h"
 #include "remoteconfig/maintenance/maintenancepages.h"
 #include "remoteconfig/system/systempages.h"
@@ -26,6 +27,7 @@ void registerPages()
         StreamPages::registerAll();
         AlarmPages::registerAll();
         ChannelPages::registerAll();
+        RecordingPages::registerAll();
         return true;
     }();
     Q_UNUSED(done);

@@ -22,9 +22,13 @@ using namespace RemoteConfigTest;
 
 namespace {
 
+// The disk page, opened by its button when the window opened on another.
 HDDPage *diskPage(RemoteConfigDialogBase &dialog)
 {
-    return qobject_cast<HDDPage *>(dialog.remoteSetWidget()->page(17));
+    RemoteSetWidget *window = dialog.remoteSetWidget();
+    if (window->shownIndex() != 17 && window->pageButton(17))
+        window->openPage(17);
+    return qobject_cast<HDDPage *>(window->page(17));
 }
 
 QStringList column(QTableWidget *table, int c)
@@ -110,11 +114,11 @@ void TestDiskPage::showsTheDisks()
     RemoteConfigDialogBase dialog(dvr.get());
     RemoteSetWidget *window = dialog.remoteSetWidget();
     // Until the live page is built, the first built page opens, with its
-    // category.
-    QCOMPARE(window->shownIndex(), 17);
-    QVERIFY(window->categoryList()->categoryButton(5)->isChecked());
-    QVERIFY(window->pageButton(17)->isChecked());
+    // category: the record parameters; the disk page is a press away.
+    QCOMPARE(window->shownIndex(), 3);
+    QVERIFY(window->categoryList()->categoryButton(1)->isChecked());
     HDDPage *page = diskPage(dialog);
+    QVERIFY(window->pageButton(17)->isChecked());
     QVERIFY(page);
     QCOMPARE(statusOf(dialog), queried(window->pageButton(17)->text(), true));
     QTableWidget *table = page->diskTable();

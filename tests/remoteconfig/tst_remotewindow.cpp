@@ -34,9 +34,12 @@ void click(RemoteSetWidget *window, int index)
     QTest::mouseClick(window->pageButton(index), Qt::LeftButton);
 }
 
-// A user edit on a page: its first combo box chosen again.
+// A user edit on a page: its first combo box chosen again. A page not
+// opened yet is opened first (the window opens on the record pages).
 void touch(RemoteSetWidget *window, int index)
 {
+    if (!window->page(index))
+        window->openPage(index);
     ComboBox *combo = window->page(index)->findChild<ComboBox *>();
     emit combo->activated(combo->currentIndex());
 }
@@ -122,18 +125,19 @@ void TestRemoteWindow::firstQueryOnShow()
 {
     RemoteConfigDialogBase dialog(m_dvr.get());
     RemoteSetWidget *window = dialog.remoteSetWidget();
-    QCOMPARE(window->shownIndex(), 17);
+    // The first built page: the record parameters.
+    QCOMPARE(window->shownIndex(), 3);
     click(window, 22);
     TestPage *general = testPage(window, 22);
     QVERIFY(general);
     QCOMPARE(general->queries, 1);
     QCOMPARE(status(window), queried(window->pageButton(22)->text(), true));
     QVERIFY(window->pageButton(22)->isChecked());
-    QVERIFY(!window->pageButton(17)->isChecked());
+    QVERIFY(!window->pageButton(3)->isChecked());
     QVERIFY(window->editState().paramPageReady);
 
     // Shown again: no query, an empty status line, edits count.
-    click(window, 17);
+    click(window, 3);
     QCOMPARE(status(window), QString());
     click(window, 22);
     QCOMPARE(general->queries, 1);
@@ -153,9 +157,9 @@ void TestRemoteWindow::categoriesHoldTheirShownButtons()
         }
         QCOMPARE(list->container(c)->height(), 30 * shown);
     }
-    // The disk page's category is open; a collapsed one opened and closed
-    // again leaves the menu as it was.
-    QVERIFY(list->categoryButton(5)->isChecked());
+    // The first built page's category (record) is open; a collapsed one
+    // opened and closed again leaves the menu as it was.
+    QVERIFY(list->categoryButton(1)->isChecked());
     const int before = list->height();
     QTest::mouseClick(list->categoryButton(6), Qt::LeftButton);
     QCOMPARE(list->height(), before + list->container(6)->height());

@@ -3,6 +3,7 @@
 #include "dodiv/dodivparamlist.h"
 #include "ipchannels.h"
 #include "records.h"
+#include "scheduleparams.h"
 #include "streamparams.h"
 
 #include <QtEndian>
@@ -419,7 +420,7 @@ Check checkOf(quint32 id)
     case DODIV_PARAM_NEW_LIVE:
         return StreamParams::liveAccepts;
     default:
-        return nullptr;
+        return ScheduleParams::checkOf(id);
     }
 }
 
@@ -486,7 +487,7 @@ Builder builderOf(quint32 id)
     case DODIV_PARAM_NEW_LIVE:
         return StreamParams::liveDefaults;
     default:
-        return nullptr;
+        return ScheduleParams::builderOf(id);
     }
 }
 
@@ -675,8 +676,16 @@ quint32 ParamStore::set(quint32 id, const QByteArray &condition, const QByteArra
                 }
             } else {
                 const QList<int> channels = selectedChannels(*s, condition, n);
-                if (channels.size() != records.size())
+                // A device that holds fewer records than channels takes
+                // back as many as it gave.
+                const bool held = records.size() == value.elements.size() &&
+                                  records.size() < channels.size();
+                if (channels.size() != records.size() && !held)
                     return wire::BadRequest;
+                if (held) {
+                    value.elements = records;
+                    break;
+                }
                 for (int i = 0; i < channels.size(); ++i)
                     value.elements[channels[i]] = records[i];
             }

@@ -1,11 +1,14 @@
 #include "streampages.h"
 
+#include "captureplan.h"
+#include "captureset.h"
 #include "lensshade.h"
 #include "newnvrlivepage.h"
 #include "newnvrstreampage.h"
 #include "voicecontrol.h"
 
 #include "remoteconfig/framework/pagetable.h"
+#include "remoteconfig/framework/remotedeviceinfo.h"
 
 namespace StreamPages {
 
@@ -16,6 +19,14 @@ void registerAll()
                      [](const PageCreation &c) { return new LensShade(c.window); });
     PageClasses::add(QStringLiteral("VoiceControl"),
                      [](const PageCreation &c) { return new VoiceControl(c.window); });
+    PageClasses::add(QStringLiteral("CaptureSet"), [](const PageCreation &c) {
+        return new CaptureSet(c.window, c.deviceInfo ? c.deviceInfo->analogChannels() : 0);
+    });
+    PageClasses::add(QStringLiteral("CapturePlan"), [](const PageCreation &c) {
+        const RemoteDeviceInfo *info = c.deviceInfo;
+        return new CapturePlan(c.window, info ? info->byteAt(DevInfo::AlarmPageCount) : 0,
+                               info ? info->analogChannels() : 0);
+    });
     // The stream pages of newer recorders: one class, three profiles.
     PageClasses::add(QStringLiteral("NewNVRMainStreamPage"), [](const PageCreation &c) {
         return new NewNvrStreamPage(StreamProfile::main(), c.window);
