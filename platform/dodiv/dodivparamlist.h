@@ -124,6 +124,11 @@ inline constexpr ParamRow ParamList[] = {
     paramlist::row<DODivSnmpRecord>(DODIV_PARAM_SNMP, wire::NoElements, paramlist::ReadWrite, 2),
     paramlist::row<DODivGb28181Record>(DODIV_PARAM_GB28181, wire::NoElements,
                                        paramlist::ReadWrite, 2),
+    // Cameras' IP filter (a list of at most 32) and 802.1X.
+    paramlist::row<DODivIpFilterHead, DODivIpFilterEntry>(DODIV_PARAM_IP_FILTER, wire::List,
+                                                          paramlist::ReadWrite, 2, 32),
+    paramlist::row<DODivIeee8021xRecord>(DODIV_PARAM_IEEE8021X, wire::NoElements,
+                                         paramlist::ReadWrite, 2),
 };
 
 inline constexpr const ParamRow *findParamRow(uint32_t id)
