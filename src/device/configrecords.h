@@ -18,3 +18,11 @@ using LensShadeRecord = DODivLensShadeRecord;
 using VoiceControlRecord = DODivVoiceRecord;
 using IpcAlarmRecord = DODivIpcAlarmRecord;
 using AlarmBlockRecord = DODivAlarmBlockRecord;
+
+// The users, network, IP filter and 802.1X pages.
+using UsersHead = DODivUsersHead;
+using DeviceUserRecord = DODivUserRecord;
+using NetworkParam = DODivNetworkRecord;
+using IpFilterHead = DODivIpFilterHead;
+using IpFilterEntry = DODivIpFilterEntry;
+using Ieee8021xParam = DODivIeee8021xRecord;
