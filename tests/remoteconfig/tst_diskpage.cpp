@@ -22,9 +22,14 @@ using namespace RemoteConfigTest;
 
 namespace {
 
+// The window opens on the device's first built page; the disk page is
+// pressed when another one is shown.
 HDDPage *diskPage(RemoteConfigDialogBase &dialog)
 {
-    return qobject_cast<HDDPage *>(dialog.remoteSetWidget()->page(17));
+    RemoteSetWidget *window = dialog.remoteSetWidget();
+    if (window->shownIndex() != 17 && window->pageButton(17))
+        window->openPage(17);
+    return qobject_cast<HDDPage *>(window->page(17));
 }
 
 QStringList column(QTableWidget *table, int c)
@@ -110,9 +115,11 @@ void TestDiskPage::showsTheDisks()
     RemoteConfigDialogBase dialog(dvr.get());
     RemoteSetWidget *window = dialog.remoteSetWidget();
     // Until the live page is built, the first built page opens, with its
-    // category.
+    // category: the network page; the disk page is a press away.
+    QCOMPARE(window->shownIndex(), 6);
+    QVERIFY(window->categoryList()->categoryButton(3)->isChecked());
+    window->openPage(17);
     QCOMPARE(window->shownIndex(), 17);
-    QVERIFY(window->categoryList()->categoryButton(5)->isChecked());
     QVERIFY(window->pageButton(17)->isChecked());
     HDDPage *page = diskPage(dialog);
     QVERIFY(page);
@@ -203,8 +210,9 @@ void TestDiskPage::cameraSdCard()
     QTRY_COMPARE_WITH_TIMEOUT(cam->sdCardPage, 1, 10000);
     RemoteConfigDialogBase dialog(cam.get());
     RemoteSetWidget *window = dialog.remoteSetWidget();
-    // A camera's first built page is its RTSP page; the disk page is a press away.
-    QCOMPARE(window->shownIndex(), 13);
+    // A camera's first built page is its network page; the disk page is a
+    // press away.
+    QCOMPARE(window->shownIndex(), 6);
     window->openPage(17);
     QCOMPARE(window->shownIndex(), 17);
     HDDPage *page = diskPage(dialog);

@@ -34,9 +34,12 @@ void click(RemoteSetWidget *window, int index)
     QTest::mouseClick(window->pageButton(index), Qt::LeftButton);
 }
 
-// A user edit on a page: its first combo box chosen again.
+// A user edit on a page: its first combo box chosen again. A page not
+// made yet (the window opens on its first built page) is pressed first.
 void touch(RemoteSetWidget *window, int index)
 {
+    if (!window->page(index))
+        QTest::mouseClick(window->pageButton(index), Qt::LeftButton);
     ComboBox *combo = window->page(index)->findChild<ComboBox *>();
     emit combo->activated(combo->currentIndex());
 }
@@ -122,6 +125,9 @@ void TestRemoteWindow::firstQueryOnShow()
 {
     RemoteConfigDialogBase dialog(m_dvr.get());
     RemoteSetWidget *window = dialog.remoteSetWidget();
+    // The network page is the recorder's first built page.
+    QCOMPARE(window->shownIndex(), 6);
+    click(window, 17);
     QCOMPARE(window->shownIndex(), 17);
     click(window, 22);
     TestPage *general = testPage(window, 22);
@@ -153,9 +159,9 @@ void TestRemoteWindow::categoriesHoldTheirShownButtons()
         }
         QCOMPARE(list->container(c)->height(), 30 * shown);
     }
-    // The disk page's category is open; a collapsed one opened and closed
-    // again leaves the menu as it was.
-    QVERIFY(list->categoryButton(5)->isChecked());
+    // The network page's category is open; a collapsed one opened and
+    // closed again leaves the menu as it was.
+    QVERIFY(list->categoryButton(3)->isChecked());
     const int before = list->height();
     QTest::mouseClick(list->categoryButton(6), Qt::LeftButton);
     QCOMPARE(list->height(), before + list->container(6)->height());
