@@ -123,6 +123,7 @@ IEEEPage::IEEEPage(QWidget *parent)
         grid->addWidget(r.remove, 4 + i, 4);
         grid->addWidget(r.status, 4 + i, 5);
     }
+    grid->setColumnMinimumWidth(1, 200);
     grid->setColumnStretch(6, 1);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);

@@ -185,6 +185,7 @@ UsersPage::UsersPage(QWidget *parent)
         check->setText(languageText(ChannelRightsTable[c].textId));
         auto *box = new RecScheduleBox(m_channelGroup, 1, false);
         box->setObjectName(QLatin1String(channelNames[c]) + QLatin1String("Channels"));
+        box->setFirstNumber(1);
         box->setAllButtonText(languageText(682));
         box->setAllButtonWidth(30);
         box->setButtonSize(30, 20);
