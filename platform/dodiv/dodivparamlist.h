@@ -124,6 +124,16 @@ inline constexpr ParamRow ParamList[] = {
     paramlist::row<DODivSnmpRecord>(DODIV_PARAM_SNMP, wire::NoElements, paramlist::ReadWrite, 2),
     paramlist::row<DODivGb28181Record>(DODIV_PARAM_GB28181, wire::NoElements,
                                        paramlist::ReadWrite, 2),
+    // The stream records of newer recorders, one per channel; restored
+    // with the device's settings.
+    paramlist::row<paramlist::NoRecord, DODivStreamRecord>(DODIV_PARAM_MAIN_STREAM,
+                                                           wire::PerChannel, paramlist::ReadWrite, 4),
+    paramlist::row<paramlist::NoRecord, DODivStreamRecord>(DODIV_PARAM_SUB_STREAM,
+                                                           wire::PerChannel, paramlist::ReadWrite, 4),
+    paramlist::row<paramlist::NoRecord, DODivStreamRecord>(DODIV_PARAM_MOBILE_STREAM,
+                                                           wire::PerChannel, paramlist::ReadWrite, 4),
+    paramlist::row<paramlist::NoRecord, DODivLiveRecord>(DODIV_PARAM_NEW_LIVE, wire::PerChannel,
+                                                         paramlist::ReadWrite, 4),
     // Cameras' IP filter (a list of at most 32) and 802.1X.
     paramlist::row<DODivIpFilterHead, DODivIpFilterEntry>(DODIV_PARAM_IP_FILTER, wire::List,
                                                           paramlist::ReadWrite, 2, 32),

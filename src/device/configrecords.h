@@ -19,6 +19,11 @@ using VoiceControlRecord = DODivVoiceRecord;
 using IpcAlarmRecord = DODivIpcAlarmRecord;
 using AlarmBlockRecord = DODivAlarmBlockRecord;
 
+// The per-channel stream records of newer recorders (main, sub, mobile).
+using NewNvrStreamRecord = DODivStreamRecord;
+using StreamResolutionCap = DODivStreamResolution;
+// The on-screen display of each channel of newer recorders.
+using NewNvrLiveRecord = DODivLiveRecord;
 // The users, network, IP filter and 802.1X pages.
 using UsersHead = DODivUsersHead;
 using DeviceUserRecord = DODivUserRecord;

@@ -2,6 +2,7 @@
 
 #include "dodiv/dodivparamlist.h"
 #include "records.h"
+#include "streamparams.h"
 
 #include <QtEndian>
 
@@ -433,6 +434,14 @@ Check checkOf(quint32 id)
         return snmpAccepts;
     case DODIV_PARAM_GB28181:
         return gb28181Accepts;
+    case DODIV_PARAM_MAIN_STREAM:
+        return StreamParams::mainAccepts;
+    case DODIV_PARAM_SUB_STREAM:
+        return StreamParams::subAccepts;
+    case DODIV_PARAM_MOBILE_STREAM:
+        return StreamParams::mobileAccepts;
+    case DODIV_PARAM_NEW_LIVE:
+        return StreamParams::liveAccepts;
     case DODIV_PARAM_IEEE8021X:
         return ieee8021xAccepts;
     default:
@@ -490,6 +499,14 @@ Builder builderOf(quint32 id)
         return snmpDefaults;
     case DODIV_PARAM_GB28181:
         return gb28181Defaults;
+    case DODIV_PARAM_MAIN_STREAM:
+        return StreamParams::mainDefaults;
+    case DODIV_PARAM_SUB_STREAM:
+        return StreamParams::subDefaults;
+    case DODIV_PARAM_MOBILE_STREAM:
+        return StreamParams::mobileDefaults;
+    case DODIV_PARAM_NEW_LIVE:
+        return StreamParams::liveDefaults;
     case DODIV_PARAM_IP_FILTER:
         return ipFilterDefaults;
     case DODIV_PARAM_IEEE8021X:

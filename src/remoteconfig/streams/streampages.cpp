@@ -1,6 +1,8 @@
 #include "streampages.h"
 
 #include "lensshade.h"
+#include "newnvrlivepage.h"
+#include "newnvrstreampage.h"
 #include "voicecontrol.h"
 
 #include "remoteconfig/framework/pagetable.h"
@@ -14,6 +16,18 @@ void registerAll()
                      [](const PageCreation &c) { return new LensShade(c.window); });
     PageClasses::add(QStringLiteral("VoiceControl"),
                      [](const PageCreation &c) { return new VoiceControl(c.window); });
+    // The stream pages of newer recorders: one class, three profiles.
+    PageClasses::add(QStringLiteral("NewNVRMainStreamPage"), [](const PageCreation &c) {
+        return new NewNvrStreamPage(StreamProfile::main(), c.window);
+    });
+    PageClasses::add(QStringLiteral("NewNVRSubStreamPage"), [](const PageCreation &c) {
+        return new NewNvrStreamPage(StreamProfile::sub(), c.window);
+    });
+    PageClasses::add(QStringLiteral("NewNVRMobileStreamPage"), [](const PageCreation &c) {
+        return new NewNvrStreamPage(StreamProfile::mobile(), c.window);
+    });
+    PageClasses::add(QStringLiteral("NewNVRLivePage"),
+                     [](const PageCreation &c) { return new NewNVRLivePage(c.window); });
 }
 
 } // namespace StreamPages
