@@ -572,10 +572,6 @@ DODIV_CHECK_OFFSET(DODivStreamRecord, amr_switch, 121);
    positions are in a 704 x 576 picture. */
 enum {
     DODIV_PARAM_NEW_LIVE = 573 /* DODivLiveRecord per channel */
-/* The IP filter and 802.1X pages of cameras. */
-enum {
-    DODIV_PARAM_IP_FILTER = 547,   /* DODivIpFilterHead + DODivIpFilterEntry per address */
-    DODIV_PARAM_IEEE8021X = 1003   /* DODivIeee8021xRecord, head only */
 };
 
 #pragma pack(push, 1)
@@ -605,6 +601,15 @@ DODIV_CHECK_SIZE(DODivLiveRecord, 76);
 DODIV_CHECK_OFFSET(DODivLiveRecord, channel_name, 16);
 DODIV_CHECK_OFFSET(DODivLiveRecord, check1435, 56);
 DODIV_CHECK_OFFSET(DODivLiveRecord, choice2132, 63);
+
+/* The IP filter and 802.1X pages of cameras. */
+enum {
+    DODIV_PARAM_IP_FILTER = 547,   /* DODivIpFilterHead + DODivIpFilterEntry per address */
+    DODIV_PARAM_IEEE8021X = 1003   /* DODivIeee8021xRecord, head only */
+};
+
+#pragma pack(push, 1)
+
 /* 547: the filter mode, then at most 32 addresses. */
 typedef struct DODivIpFilterHead
 {
