@@ -154,6 +154,11 @@ inline constexpr ParamRow ParamList[] = {
                                                            wire::PerChannel, paramlist::ReadWrite, 4),
     paramlist::row<paramlist::NoRecord, DODivLiveRecord>(DODIV_PARAM_NEW_LIVE, wire::PerChannel,
                                                          paramlist::ReadWrite, 4),
+    // Cameras' IP filter (a list of at most 32) and 802.1X.
+    paramlist::row<DODivIpFilterHead, DODivIpFilterEntry>(DODIV_PARAM_IP_FILTER, wire::List,
+                                                          paramlist::ReadWrite, 2, 32),
+    paramlist::row<DODivIeee8021xRecord>(DODIV_PARAM_IEEE8021X, wire::NoElements,
+                                         paramlist::ReadWrite, 2),
 };
 
 inline constexpr const ParamRow *findParamRow(uint32_t id)

@@ -667,6 +667,57 @@ DODIV_CHECK_OFFSET(DODivIpChannelRecord, poe_port, 408);
 DODIV_CHECK_SIZE(DODivAnalogChannelRecord, 96);
 DODIV_CHECK_OFFSET(DODivAnalogChannelRecord, enable, 28);
 
+/* The IP filter and 802.1X pages of cameras. */
+enum {
+    DODIV_PARAM_IP_FILTER = 547,   /* DODivIpFilterHead + DODivIpFilterEntry per address */
+    DODIV_PARAM_IEEE8021X = 1003   /* DODivIeee8021xRecord, head only */
+};
+
+#pragma pack(push, 1)
+
+/* 547: the filter mode, then at most 32 addresses. */
+typedef struct DODivIpFilterHead
+{
+    int32_t size;  /* 8 */
+    uint32_t mode; /* 4: 0, 1 or 2 in the low byte */
+} DODivIpFilterHead;
+
+typedef struct DODivIpFilterEntry
+{
+    int32_t size;       /* 16 */
+    uint32_t index_bit; /* 4: 1 << row */
+    uint8_t address[4]; /* 8: first octet first */
+    uint8_t enabled;    /* 12 */
+    uint8_t reserved[3];
+} DODivIpFilterEntry;
+
+/* 1003: port authentication; certificates travel inside the record. */
+typedef struct DODivIeee8021xRecord
+{
+    int32_t size;            /* 19552 */
+    char user_name[32];      /* 4 */
+    char password[32];       /* 36 */
+    uint8_t version;         /* 68: 0 = "1", 1 = "2" */
+    uint8_t enable;          /* 69 */
+    uint8_t ca_present;      /* 70 */
+    uint8_t cc_present;      /* 71 */
+    uint8_t cpk_present;     /* 72 */
+    uint8_t delete_request;  /* 73: 1 CA, 2 CC, 3 CPK */
+    uint8_t install_request; /* 74: 1 CA, 2 CC, 3 CPK */
+    uint8_t reserved75[5];
+    char certificate[19456]; /* 80 */
+    uint8_t reserved19536[16];
+} DODivIeee8021xRecord;
+
+#pragma pack(pop)
+
+DODIV_CHECK_SIZE(DODivIpFilterHead, 8);
+DODIV_CHECK_SIZE(DODivIpFilterEntry, 16);
+DODIV_CHECK_OFFSET(DODivIpFilterEntry, enabled, 12);
+DODIV_CHECK_SIZE(DODivIeee8021xRecord, 19552);
+DODIV_CHECK_OFFSET(DODivIeee8021xRecord, install_request, 74);
+DODIV_CHECK_OFFSET(DODivIeee8021xRecord, certificate, 80);
+
 #ifdef __cplusplus
 }
 #endif

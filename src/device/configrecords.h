@@ -37,3 +37,10 @@ using NewNvrStreamRecord = DODivStreamRecord;
 using StreamResolutionCap = DODivStreamResolution;
 // The on-screen display of each channel of newer recorders.
 using NewNvrLiveRecord = DODivLiveRecord;
+// The users, network, IP filter and 802.1X pages.
+using UsersHead = DODivUsersHead;
+using DeviceUserRecord = DODivUserRecord;
+using NetworkParam = DODivNetworkRecord;
+using IpFilterHead = DODivIpFilterHead;
+using IpFilterEntry = DODivIpFilterEntry;
+using Ieee8021xParam = DODivIeee8021xRecord;

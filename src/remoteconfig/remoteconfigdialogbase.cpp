@@ -8,6 +8,7 @@
 #include "remoteconfig/maintenance/maintenancepages.h"
 #include "remoteconfig/system/systempages.h"
 #include "remoteconfig/recording/channelpages.h"
+#include "remoteconfig/recording/accountnetworkpages.h"
 
 #include "core/languagetable.h"
 #include "core/logcategories.h"
@@ -28,6 +29,7 @@ void registerPages()
         AlarmPages::registerAll();
         ChannelPages::registerAll();
         RecordingPages::registerAll();
+        AccountNetworkPages::registerAll();
         return true;
     }();
     Q_UNUSED(done);

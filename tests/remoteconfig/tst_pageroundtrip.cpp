@@ -303,6 +303,22 @@ void TestPageRoundTrip::roundTrip_data()
     QTest::newRow("mobile stream off on a recorder")
         << "nvr" << 9 << "streamEnable" << "0" << "0" << int(DODIV_PARAM_MOBILE_STREAM)
         << int(offsetof(NewNvrStreamRecord, stream_enable)) << QByteArray(1, 0) << 4;
+    // The device network, IP filter and 802.1X pages.
+    QTest::newRow("network first DNS on a recorder")
+        << "nvr" << 6 << "dns1" << "127.0.0.53" << "127.0.0.53" << int(DODIV_PARAM_NETWORK)
+        << int(offsetof(NetworkParam, dns1)) << QByteArray("\x7f\x00\x00\x35", 4) << 2;
+    QTest::newRow("network option A on")
+        << "dvr" << 6 << "optionA" << "1" << "1" << int(DODIV_PARAM_NETWORK)
+        << int(offsetof(NetworkParam, option_a)) << QByteArray(1, 1) << 2;
+    QTest::newRow("IP filter mode, low byte only")
+        << "camb" << 38 << "mode" << "2" << "2" << int(DODIV_PARAM_IP_FILTER)
+        << int(offsetof(IpFilterHead, mode)) << QByteArray(1, 2) << 2;
+    QTest::newRow("802.1X user name")
+        << "camb" << 54 << "userName" << "ops" << "ops" << int(DODIV_PARAM_IEEE8021X)
+        << int(offsetof(Ieee8021xParam, user_name)) << field("ops", 32) << 2;
+    QTest::newRow("802.1X on")
+        << "camb" << 54 << "enable" << "1" << "1" << int(DODIV_PARAM_IEEE8021X)
+        << int(offsetof(Ieee8021xParam, enable)) << QByteArray(1, 1) << 2;
 }
 
 void TestPageRoundTrip::roundTrip()

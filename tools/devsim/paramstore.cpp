@@ -328,6 +328,24 @@ void gb28181Defaults(const DeviceFacts &, ParamValue *v)
     v->head = bytesOf(r);
 }
 
+// A camera's IP filter starts empty and open; 802.1X starts off with no
+// certificate installed.
+void ipFilterDefaults(const DeviceFacts &, ParamValue *v)
+{
+    DODivIpFilterHead head;
+    std::memset(&head, 0, sizeof head);
+    head.size = sizeof head;
+    v->head = bytesOf(head);
+}
+
+void ieee8021xDefaults(const DeviceFacts &, ParamValue *v)
+{
+    DODivIeee8021xRecord r;
+    std::memset(&r, 0, sizeof r);
+    r.size = sizeof r;
+    v->head = bytesOf(r);
+}
+
 // The value checks: a text must end within its field, a port fit 16 bits.
 template <size_t N> bool textEnds(const char (&field)[N])
 {
@@ -393,6 +411,13 @@ bool gb28181Accepts(const ParamValue &v)
            isPort(r.sip_server_port);
 }
 
+bool ieee8021xAccepts(const ParamValue &v)
+{
+    DODivIeee8021xRecord r;
+    return headAs(v, &r) && textEnds(r.user_name) && textEnds(r.password) && r.version <= 1 &&
+           r.delete_request <= 3 && r.install_request <= 3;
+}
+
 using Check = bool (*)(const ParamValue &);
 Check checkOf(quint32 id)
 {
@@ -419,6 +444,8 @@ Check checkOf(quint32 id)
         return StreamParams::mobileAccepts;
     case DODIV_PARAM_NEW_LIVE:
         return StreamParams::liveAccepts;
+    case DODIV_PARAM_IEEE8021X:
+        return ieee8021xAccepts;
     default:
         return ScheduleParams::checkOf(id);
     }
@@ -486,6 +513,10 @@ Builder builderOf(quint32 id)
         return StreamParams::mobileDefaults;
     case DODIV_PARAM_NEW_LIVE:
         return StreamParams::liveDefaults;
+    case DODIV_PARAM_IP_FILTER:
+        return ipFilterDefaults;
+    case DODIV_PARAM_IEEE8021X:
+        return ieee8021xDefaults;
     default:
         return ScheduleParams::builderOf(id);
     }

@@ -65,6 +65,7 @@ public:
     void setValue(quint32 id, const ParamValue &value) { m_current.insert(id, value); }
     std::vector<dodiv::wire::ParamDescriptor> descriptors() const;
     // Writes of a refused id fail as a device that does not accept them.
+    bool refusesWrites(quint32 id) const { return m_refusedWrites.contains(id); }
     void refuseWrites(quint32 id, bool refused)
     {
         if (refused)

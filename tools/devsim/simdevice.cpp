@@ -435,7 +435,19 @@ quint32 SimDevice::setParam(quint32 id, const QByteArray &condition, const QByte
             if (i == 0 && !r.user_enable)
                 return wire::NotAllowed;
         }
+        // Two accounts of one name: the login could not tell them apart.
+        QSet<QByteArray> names;
+        for (qsizetype i = 0; i < qsizetype(elementCount) && (i + 1) * size <= elements.size();
+             ++i) {
+            const char *name = elements.constData() + i * size + offsetof(DODivUserRecord, user_name);
+            const QByteArray key(name, int(strnlen(name, sizeof(DODivUserRecord::user_name))));
+            if (names.contains(key))
+                return wire::BadRequest;
+            names.insert(key);
+        }
     }
+    if (id == DODIV_PARAM_IP_FILTER)
+        return setIpFilter(head, elementSize, elementCount, elements);
     if (id == DODIV_PARAM_NETWORK && head.size() >= 24) {
         // The emulator keeps its loopback address and bound ports.
         if (wire::readU32(head.constData() + 16) != m_port ||
@@ -443,6 +455,11 @@ quint32 SimDevice::setParam(quint32 id, const QByteArray &condition, const QByte
             QByteArray(head.constData() + 4, 4) != QByteArray("\x7f\x00\x00\x01", 4))
             return wire::NotAllowed;
     }
+    // The presence of 802.1X items is the device's own state, not the writer's.
+    const QByteArray presence = id == DODIV_PARAM_IEEE8021X
+                                    ? m_params.value(id).head.mid(
+                                          offsetof(DODivIeee8021xRecord, ca_present), 3)
+                                    : QByteArray();
     const quint32 status = m_params.set(id, condition, head, elementSize, elementCount, elements);
     if (status != wire::Ok)
         return status;
@@ -457,6 +474,8 @@ quint32 SimDevice::setParam(quint32 id, const QByteArray &condition, const QByte
         const QTime t{quint8(head[12]), quint8(head[13]), quint8(head[14])};
         if (d.isValid() && t.isValid())
             setClock(QDateTime(d, t));
+    } else if (id == DODIV_PARAM_IEEE8021X) {
+        applyCertificateRequest(presence);
     } else if (id == DODIV_PARAM_DEFAULTS && head.size() >= 12) {
         for (int i = 0; i < 8; ++i) {
             if (head[4 + i])
@@ -465,6 +484,49 @@ quint32 SimDevice::setParam(quint32 id, const QByteArray &condition, const QByte
         refreshLiveParams();
     }
     return wire::Ok;
+}
+
+quint32 SimDevice::setIpFilter(const QByteArray &head, quint32 elementSize, quint32 elementCount,
+                               const QByteArray &elements)
+{
+    // The head's second word is the filter mode, not a count: the list is
+    // kept as sent, an empty one too, and no filtering is done.
+    const ParamSpec *spec = findParam(DODIV_PARAM_IP_FILTER);
+    if (m_params.refusesWrites(DODIV_PARAM_IP_FILTER))
+        return wire::NotAllowed;
+    if (head.size() != int(sizeof(DODivIpFilterHead)) ||
+        wire::readU32(head.constData()) != sizeof(DODivIpFilterHead))
+        return wire::WrongSize;
+    if (elementCount > 0 && elementSize != sizeof(DODivIpFilterEntry))
+        return wire::WrongSize;
+    if (int(elementCount) > spec->maxCount ||
+        quint64(elements.size()) != quint64(elementCount) * elementSize)
+        return wire::BadRequest;
+    ParamValue value;
+    value.head = head;
+    for (quint32 i = 0; i < elementCount; ++i)
+        value.elements.append(elements.mid(int(i * elementSize), int(elementSize)));
+    m_params.setValue(DODIV_PARAM_IP_FILTER, value);
+    return wire::Ok;
+}
+
+void SimDevice::applyCertificateRequest(const QByteArray &presenceBefore)
+{
+    // No 802.1X traffic: an install marks its item present, a delete absent.
+    ParamValue value = m_params.value(DODIV_PARAM_IEEE8021X);
+    if (value.head.size() != int(sizeof(DODivIeee8021xRecord)))
+        return;
+    char *r = value.head.data();
+    if (presenceBefore.size() == 3)
+        std::memcpy(r + offsetof(DODivIeee8021xRecord, ca_present), presenceBefore.constData(), 3);
+    const int install = quint8(r[offsetof(DODivIeee8021xRecord, install_request)]);
+    const int remove = quint8(r[offsetof(DODivIeee8021xRecord, delete_request)]);
+    const int presence = int(offsetof(DODivIeee8021xRecord, ca_present));
+    if (install >= 1 && install <= 3)
+        r[presence + install - 1] = 1;
+    if (remove >= 1 && remove <= 3)
+        r[presence + remove - 1] = 0;
+    m_params.setValue(DODIV_PARAM_IEEE8021X, value);
 }
 
 QDateTime SimDevice::clock() const

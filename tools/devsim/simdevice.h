@@ -87,6 +87,10 @@ public:
                                  std::optional<quint32> input);
     quint32 setParam(quint32 id, const QByteArray &condition, const QByteArray &head,
                      quint32 elementSize, quint32 elementCount, const QByteArray &elements);
+    // The IP filter list as sent; an 802.1X write's install or delete request.
+    quint32 setIpFilter(const QByteArray &head, quint32 elementSize, quint32 elementCount,
+                        const QByteArray &elements);
+    void applyCertificateRequest(const QByteArray &presenceBefore);
     // Status of a simple command and the reports it pushes afterwards.
     quint32 simpleCommand(const quint32 words[4], QList<QPair<quint32, QByteArray>> *pushes);
     quint32 remoteTest(DeviceSession *session, quint32 seq, quint32 command,

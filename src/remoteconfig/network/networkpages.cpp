@@ -1,6 +1,8 @@
 #include "networkpages.h"
 
 #include "gb28181.h"
+#include "ieeepage.h"
+#include "ipfilter.h"
 #include "mobilepage.h"
 #include "mvrpage.h"
 #include "netinfo3g.h"
@@ -30,6 +32,8 @@ void registerAll()
     add<PlatformPage>("PlatformPage");
     add<MvrPage>("MvrPage");
     add<NetInfo3G>("NetInfo3G");
+    add<IPFilter>("IPFilter");
+    add<IEEEPage>("IEEEPage");
 }
 
 } // namespace NetworkPages
