@@ -8,6 +8,7 @@
 // builder of its factory values.
 
 #include "dodiv/dodivparams.h"
+#include "dodiv/dodivstreams.h"
 #include "dodiv/wire.h"
 
 #include <cstddef>
@@ -124,6 +125,12 @@ inline constexpr ParamRow ParamList[] = {
     paramlist::row<DODivSnmpRecord>(DODIV_PARAM_SNMP, wire::NoElements, paramlist::ReadWrite, 2),
     paramlist::row<DODivGb28181Record>(DODIV_PARAM_GB28181, wire::NoElements,
                                        paramlist::ReadWrite, 2),
+    // The stream records of older recorders, restored with the device's
+    // settings.
+    paramlist::row<DODivStreamModeHead, DODivRecordStreamRecord>(
+        DODIV_PARAM_RECORD_STREAM, wire::PerChannel, paramlist::ReadWrite, 4),
+    paramlist::row<paramlist::NoRecord, DODivSubStreamRecord>(
+        DODIV_PARAM_SUB_STREAM, wire::PerChannel, paramlist::ReadWrite, 4),
 };
 
 inline constexpr const ParamRow *findParamRow(uint32_t id)

@@ -5,6 +5,7 @@
 // their controls to these fields by offsetof, never by a bare number.
 
 #include "dodiv/dodivparams.h"
+#include "dodiv/dodivstreams.h"
 
 using RtspParam = DODivRtspRecord;
 using MobileAccessParam = DODivMobileAccessRecord;
@@ -18,3 +19,6 @@ using LensShadeRecord = DODivLensShadeRecord;
 using VoiceControlRecord = DODivVoiceRecord;
 using IpcAlarmRecord = DODivIpcAlarmRecord;
 using AlarmBlockRecord = DODivAlarmBlockRecord;
+using StreamModeHead = DODivStreamModeHead;
+using MainStreamRecord = DODivRecordStreamRecord;
+using SubStreamRecord = DODivSubStreamRecord;
