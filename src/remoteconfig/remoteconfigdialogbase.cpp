@@ -6,6 +6,7 @@
 #include "remoteconfig/streams/streampages.h"
 #include "remoteconfig/maintenance/maintenancepages.h"
 #include "remoteconfig/system/systempages.h"
+#include "remoteconfig/recording/recordingstreampages.h"
 
 #include "core/languagetable.h"
 #include "core/logcategories.h"
@@ -26,6 +27,7 @@ void registerPages()
         NetworkPages::registerAll();
         StreamPages::registerAll();
         AlarmPages::registerAll();
+        RecordingStreamPages::registerAll();
         return true;
     }();
     Q_UNUSED(done);

@@ -1,6 +1,7 @@
 #include "streampages.h"
 
 #include "lensshade.h"
+#include "mainstreampage.h"
 #include "voicecontrol.h"
 
 #include "remoteconfig/framework/pagetable.h"
@@ -14,6 +15,9 @@ void registerAll()
                      [](const PageCreation &c) { return new LensShade(c.window); });
     PageClasses::add(QStringLiteral("VoiceControl"),
                      [](const PageCreation &c) { return new VoiceControl(c.window); });
+    // The record stream of older recorders.
+    PageClasses::add(QStringLiteral("MainStreamPage"),
+                     [](const PageCreation &c) { return new MainStreamPage(c.window); });
 }
 
 } // namespace StreamPages
