@@ -21,6 +21,7 @@
 #include "localrecord/lulocalrecordoperator.h"
 #include "localrecord/lusavepathlist.h"
 #include "localrecord/lutreemodel.h"
+#include "remoteconfig/system/ftpupgradedialog.h"
 #include "widgets/model_msghelper.h"
 
 namespace {
@@ -112,6 +113,18 @@ void connectModelEvents(QObject *context)
     QObject::connect(
         deviceEvents, &DeviceEvents::deviceOnline, context,
         [recorder](LUDevice *d) { recorder->deviceOnline(d); }, direct);
+    // The FTP upgrade dialog follows the devices' firmware reports from the
+    // start, whether or not a configuration window was ever opened.
+    QObject::connect(
+        deviceEvents, &DeviceEvents::ftpUpgradeOffered, context,
+        [](LUDevice *d, bool now) { now ? startFtpUpgradeNow(d) : addFtpUpgradeDevice(d); },
+        direct);
+    QObject::connect(
+        deviceEvents, &DeviceEvents::ftpUpgradeState, context,
+        [](LUDevice *d, int state, int percent, bool remove) {
+            updateFtpUpgradeState(d, state, percent, remove);
+        },
+        direct);
 }
 } // namespace
 

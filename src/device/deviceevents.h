@@ -69,6 +69,14 @@ signals:
     // A login failed: alarm linkage ends and record streams are dropped.
     void loginFailed(LUDevice *device);
 
+    // The device's status report says new firmware waits for an FTP
+    // upgrade: it joins the upgrade dialog, and with startNow the upgrade
+    // starts there at once.
+    void ftpUpgradeOffered(LUDevice *device, bool startNow);
+    // Progress of the device's FTP upgrade (state 1 with a percentage; 0, 2
+    // and 3 as reported), or with remove the device left: its row goes.
+    void ftpUpgradeState(LUDevice *device, int state, int percent, bool remove);
+
 private:
     DeviceEvents() = default;
 };

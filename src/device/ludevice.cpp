@@ -236,6 +236,7 @@ void LUDevice::logout(bool rowKept)
     m_loginTimer->stop();
     emit DeviceEvents::instance()->viewsRefreshNeeded(this);
     emit DeviceEvents::instance()->loginStateChanged(this, rowKept);
+    emit DeviceEvents::instance()->ftpUpgradeState(this, 0, 0, true);
     clearAnalysis();
 }
 

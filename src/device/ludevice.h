@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QMutex>
+#include <QPointer>
 #include <QString>
 #include <QVector>
 
@@ -99,6 +100,10 @@ public:
     int maxVirtualChannels = DefaultMaxVirtualChannels;
     int mediaPortTimeoutMs = MediaPortTimeoutMs;
     int lastUpgradeProgress = -1;
+    // The online upgrade page that last asked the device whether new
+    // firmware is available: under edition flag 18 the upgrade state of
+    // later status reports goes to its showUpgradeState(int).
+    QPointer<QObject> upgradeChecker;
     QString editedName;
     // What the virtual-device dialog decided for a stored virtual device,
     // left for the step that applies the dialog: delete it, or rename it to

@@ -86,6 +86,7 @@ void LUDevice::handleConnectCode(int code)
     case 105:
         setConnecting();
         emit events->deviceOffline(this);
+        emit events->ftpUpgradeState(this, 0, 0, true);
         break;
     case 103:
         handleLoginFailed(439, false);
@@ -265,26 +266,40 @@ void LUDevice::handleChannelState(const QByteArray &payload)
 
 void LUDevice::handleUpgradeProgress(const QByteArray &payload)
 {
-    // The upgrade dialog belongs to the remote configuration, which is not
-    // built yet; the progress is only remembered so that repeats stay quiet.
     if (!ftpUpgrade)
         return;
     const QByteArray record = fixedCopy(payload, UpgradeRecordSize);
     const int progress = u8(record, 0);
     const int state = u8(record, 1);
-    if (state == 1 && progress != lastUpgradeProgress)
+    DeviceEvents *events = DeviceEvents::instance();
+    if (state == 1) {
+        // Devices repeat the same percentage many times a second.
+        if (progress == lastUpgradeProgress)
+            return;
         lastUpgradeProgress = progress;
+        emit events->ftpUpgradeState(this, 1, progress, false);
+    } else if (state == 0 || state == 2 || state == 3) {
+        emit events->ftpUpgradeState(this, state, progress, false);
+    }
 }
 
 void LUDevice::handleStatusBlock(const QByteArray &payload)
 {
     const QByteArray block = fixedCopy(payload, StatusBlock::Size);
-    if (ftpUpgrade && !editionFlag(FlagUpgradeChecker)) {
-        const quint8 upgrade = u8(block, StatusBlock::UpgradeState);
-        if (upgrade == 1 || upgrade == 5)
-            lastUpgradeProgress = -1;
-    }
     DeviceEvents *events = DeviceEvents::instance();
+    if (ftpUpgrade) {
+        const int upgrade = u8(block, StatusBlock::UpgradeState);
+        if (editionFlag(FlagUpgradeChecker)) {
+            // The page may go while its answer box is up: it holds no
+            // reference to this block.
+            if (upgradeChecker)
+                QMetaObject::invokeMethod(upgradeChecker.data(), "showUpgradeState",
+                                          Qt::DirectConnection, Q_ARG(int, upgrade));
+        } else if (upgrade == 1 || upgrade == 5) {
+            lastUpgradeProgress = -1;
+            emit events->ftpUpgradeOffered(this, upgrade == 5);
+        }
+    }
     if (!editionFlag(FlagUpgradeChecker) && !editionFlag(FlagNoRepeatSubscribe))
         emit events->statusMarksReported(this, payload.left(StatusBlock::Size));
     if (editionFlag(FlagReportPrefixOmri) || editionFlag(FlagReportPrefixQx))

@@ -16,8 +16,6 @@
 
 namespace {
 
-bool s_ftpUpgradePopupEnabled = false;
-
 // The page classes built so far; each page folder adds its line here.
 void registerPages()
 {
@@ -34,16 +32,6 @@ void registerPages()
 }
 
 } // namespace
-
-void setFtpUpgradePopupEnabled(bool enabled)
-{
-    s_ftpUpgradePopupEnabled = enabled;
-}
-
-bool ftpUpgradePopupEnabled()
-{
-    return s_ftpUpgradePopupEnabled;
-}
 
 RemoteConfigDialogBase::RemoteConfigDialogBase(LUDevice *device, QWidget *parent)
     : Dialog_Base(new RemoteSetWidget, languageText(611), parent),

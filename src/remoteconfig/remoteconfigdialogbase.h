@@ -7,13 +7,6 @@
 
 class RemoteSetWidget;
 
-// Whether the firmware-upgrade dialog may pop up when a device reports an
-// upgrade. The start-up routine allows it once the main window is shown;
-// until then reports only update the device's progress. The dialog itself
-// is part of the remote configuration and reads this switch.
-void setFtpUpgradePopupEnabled(bool enabled);
-bool ftpUpgradePopupEnabled();
-
 // The remote configuration dialog of one online device, run modally by its
 // caller: the title bar over the remote configuration window, which it
 // fills from the device (session, a fresh copy of the device-information

@@ -4,6 +4,8 @@
 
 #include "core/filesinwriting.h"
 
+#include "support/testhome.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -90,5 +92,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstFilesInWriting)
+OCELLUS_TEST_MAIN_CORE(TstFilesInWriting)
 #include "tst_filesinwriting.moc"

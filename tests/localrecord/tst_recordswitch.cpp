@@ -7,6 +7,8 @@
 #include "rodede/rodedetest.h"
 #include "testmedia/testmedia.h"
 
+#include "support/testhome.h"
+
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -197,5 +199,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstRecordSwitch)
+OCELLUS_TEST_MAIN_CORE(TstRecordSwitch)
 #include "tst_recordswitch.moc"

@@ -5,6 +5,8 @@
 
 #include "rodede/audio.h"
 
+#include "support/testhome.h"
+
 #include <QCoreApplication>
 #include <QTest>
 #include <QThread>
@@ -93,6 +95,6 @@ void TestRodedeAudio::afterTheLoopEndedTasksRunInTheCaller()
     }
 }
 
-QTEST_GUILESS_MAIN(TestRodedeAudio)
+OCELLUS_TEST_MAIN_CORE(TestRodedeAudio)
 
 #include "tst_rodedeaudio.moc"

@@ -9,6 +9,8 @@
 #include "rodede/pictures.h"
 #include "rodede/rodedevideosurface.h"
 
+#include "support/testhome.h"
+
 #include <QApplication>
 #include <QBackingStore>
 #include <QTest>
@@ -211,5 +213,5 @@ private:
     AVFrame *m_other = nullptr;
 };
 
-QTEST_MAIN(TestBands)
+OCELLUS_TEST_MAIN(TestBands)
 #include "tst_rodede_bands.moc"

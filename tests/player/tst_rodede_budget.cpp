@@ -10,6 +10,8 @@
 #include "rodede/rodedetest.h"
 #include "testmedia/testmedia.h"
 
+#include "support/testhome.h"
+
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -214,5 +216,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstRodedeBudget)
+OCELLUS_TEST_MAIN_CORE(TstRodedeBudget)
 #include "tst_rodede_budget.moc"

@@ -10,6 +10,8 @@
 #include "rodede/pictures.h"
 #include "rodede/planescale.h"
 
+#include "support/testhome.h"
+
 #include <QTest>
 
 #include <libyuv/convert_argb.h>
@@ -430,5 +432,5 @@ void TestPlaneScale::picturesAsRowsArrive()
                  qPrintable(QStringLiteral("row %1").arg(row)));
 }
 
-QTEST_GUILESS_MAIN(TestPlaneScale)
+OCELLUS_TEST_MAIN_CORE(TestPlaneScale)
 #include "tst_rodede_planescale.moc"

@@ -8,8 +8,11 @@
 #include "rodede/playclock.h"
 #include "rodede/saturating.h"
 
+#include "support/testhome.h"
+
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QApplication>
 #include <QTest>
 
 #include <climits>
@@ -173,5 +176,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstRodedeTimes)
+OCELLUS_TEST_MAIN(TstRodedeTimes)
 #include "tst_rodede_times.moc"

@@ -498,8 +498,13 @@ QByteArray SimDevice::statusBlock() const
         raw[DODIV_STATUS_RECORD_STATE(ch)] = state;
     }
     b.disks[0] = 1;
-    b.upgrade_state = m_config.upgradeAvailable ? 1 : 0;
+    b.upgrade_state = quint8(m_upgradeState >= 0 ? m_upgradeState : m_config.upgradeAvailable ? 1 : 0);
     return bytesOf(b);
+}
+
+void SimDevice::pushStatus()
+{
+    pushToSubscribed(DODIV_DATA_STATUS_REPORT, statusBlock());
 }
 
 QByteArray SimDevice::channelStateRecords() const

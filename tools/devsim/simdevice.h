@@ -152,6 +152,11 @@ public:
     quint32 netChange(const QByteArray &request, const QByteArray &nonce, const QByteArray &proof);
 
     QByteArray statusBlock() const;
+    // The upgrade state the status blocks report (byte 332); -1: 1 when an
+    // upgrade is configured as available, else 0.
+    void setUpgradeState(int state) { m_upgradeState = state; }
+    // Sends a status block to every subscribed session.
+    void pushStatus();
 
     // Cameras of the fleet that a recorder reports as found on its network
     // (temporary parameter 310).
@@ -229,6 +234,7 @@ private:
     QByteArray m_netNonce;
     qint64 m_netNonceTime = 0;
     int m_upgradePercent = -1;
+    int m_upgradeState = -1;
     QList<Neighbour> m_neighbours;
     std::unique_ptr<MediaSource> m_media;
     QHash<QByteArray, Ticket> m_tickets;

@@ -277,6 +277,15 @@ QJsonObject Simulator::command(const QJsonObject &request)
                          request.value(QStringLiteral("text")).toString().toUtf8());
         return controlSuccess();
     }
+    if (cmd == QLatin1String("upgradeState")) {
+        const int state = request.value(QStringLiteral("state")).toInt(-1);
+        if (state < -1 || state > 255)
+            return controlFailure(QStringLiteral("state 0-255, or -1 for the configured one"));
+        d->setUpgradeState(state);
+        if (request.value(QStringLiteral("push")).toBool(true))
+            d->pushStatus();
+        return controlSuccess();
+    }
     if (cmd == QLatin1String("refuseWrites")) {
         d->refuseParamWrites(quint32(request.value(QStringLiteral("id")).toInt()),
                              request.value(QStringLiteral("on")).toBool(true));

@@ -1,11 +1,17 @@
 #include "autoupgradepage.h"
 
 #include "remoteconfig/framework/paramwidgets.h"
+#include "remoteconfig/framework/remotesetwidget.h"
+#include "remoteconfig/system/ftpupgradedialog.h"
 
 #include "device/devicefacade.h"
+#include "device/ludevice.h"
+#include "widgets/dialog_base.h"
+#include "widgets/widget_confirmbox.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtEndian>
@@ -97,7 +103,36 @@ int AutoUpgrade::setParam()
 void AutoUpgrade::OnDetectBtnClicked()
 {
     // The device answers with status report 610, whose upgrade state the
-    // connection object hands on.
+    // connection object hands to the last page that asked.
+    if (LUDevice *d = device())
+        d->upgradeChecker = this;
     if (session())
         DevSimpleCmd(session(), 610, 890, 0, 0);
+}
+
+LUDevice *AutoUpgrade::device() const
+{
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto *window = qobject_cast<RemoteSetWidget *>(w))
+            return window->device();
+    }
+    return nullptr;
+}
+
+void AutoUpgrade::showUpgradeState(int state)
+{
+    QString message;
+    if (state == 1)
+        message = QStringLiteral("New firmware update is available ! Do you want to upgrade?");
+    else if (state == 2)
+        message = QStringLiteral("Remote upgrading...");
+    else
+        message = QStringLiteral("The current version is the latest.");
+    QPointer<AutoUpgrade> alive(this);
+    Dialog_Base box(new Widget_ConfirmBox(message), QStringLiteral("Inform"), this);
+    const int result = box.exec();
+    if (state == 1 && result == RESULT_YES && alive) {
+        if (LUDevice *d = device())
+            addFtpUpgradeDevice(d);
+    }
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 class CheckBox;
+class LUDevice;
 class ComboBox;
 class QPushButton;
 
@@ -30,11 +31,17 @@ public:
     QPushButton *detectButton() const { return m_detect; }
     const QByteArray &record() const { return m_record; }
 
+    // The device's answer to Detect (its status report's upgrade state):
+    // asks whether to upgrade when new firmware is available, else says
+    // that an upgrade runs or that the firmware is the latest.
+    Q_INVOKABLE void showUpgradeState(int state);
+
 public slots:
     void OnDetectBtnClicked();
 
 private:
     int load(bool defaults);
+    LUDevice *device() const;
 
     QByteArray m_record = QByteArray(RecordSize, '\0');
     ComboBox *m_switch;
