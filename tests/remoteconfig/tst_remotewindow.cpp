@@ -34,9 +34,11 @@ void click(RemoteSetWidget *window, int index)
     QTest::mouseClick(window->pageButton(index), Qt::LeftButton);
 }
 
-// A user edit on a page: its first combo box chosen again.
+// A user edit on a page: the page shown, its first combo box chosen again.
 void touch(RemoteSetWidget *window, int index)
 {
+    if (window->shownIndex() != index)
+        click(window, index);
     ComboBox *combo = window->page(index)->findChild<ComboBox *>();
     emit combo->activated(combo->currentIndex());
 }
@@ -79,7 +81,8 @@ private:
 };
 
 // Without its mobile access and RTSP pages (information bytes 223 and 228)
-// the recorder's first built page is the disk page, which these tests drive.
+// the recorder's first built pages are the record stream page, which the
+// window opens on, and the disk page, which these tests drive.
 static const QJsonObject DiskFirst{{"223", 1}, {"228", 0}};
 
 void TestRemoteWindow::initTestCase()
@@ -122,7 +125,7 @@ void TestRemoteWindow::firstQueryOnShow()
 {
     RemoteConfigDialogBase dialog(m_dvr.get());
     RemoteSetWidget *window = dialog.remoteSetWidget();
-    QCOMPARE(window->shownIndex(), 17);
+    QCOMPARE(window->shownIndex(), 5);
     click(window, 22);
     TestPage *general = testPage(window, 22);
     QVERIFY(general);
@@ -133,7 +136,7 @@ void TestRemoteWindow::firstQueryOnShow()
     QVERIFY(window->editState().paramPageReady);
 
     // Shown again: no query, an empty status line, edits count.
-    click(window, 17);
+    click(window, 5);
     QCOMPARE(status(window), QString());
     click(window, 22);
     QCOMPARE(general->queries, 1);
@@ -153,9 +156,9 @@ void TestRemoteWindow::categoriesHoldTheirShownButtons()
         }
         QCOMPARE(list->container(c)->height(), 30 * shown);
     }
-    // The disk page's category is open; a collapsed one opened and closed
-    // again leaves the menu as it was.
-    QVERIFY(list->categoryButton(5)->isChecked());
+    // The opening page's category (the record stream's) is open; a
+    // collapsed one opened and closed again leaves the menu as it was.
+    QVERIFY(list->categoryButton(1)->isChecked());
     const int before = list->height();
     QTest::mouseClick(list->categoryButton(6), Qt::LeftButton);
     QCOMPARE(list->height(), before + list->container(6)->height());
