@@ -22,9 +22,13 @@ using namespace RemoteConfigTest;
 
 namespace {
 
+// The disk page, shown through its button as the user opens it.
 HDDPage *diskPage(RemoteConfigDialogBase &dialog)
 {
-    return qobject_cast<HDDPage *>(dialog.remoteSetWidget()->page(17));
+    RemoteSetWidget *window = dialog.remoteSetWidget();
+    if (window->shownIndex() != 17 && window->pageButton(17))
+        QTest::mouseClick(window->pageButton(17), Qt::LeftButton);
+    return qobject_cast<HDDPage *>(window->page(17));
 }
 
 QStringList column(QTableWidget *table, int c)
@@ -109,13 +113,13 @@ void TestDiskPage::showsTheDisks()
     QVERIFY(dvr);
     RemoteConfigDialogBase dialog(dvr.get());
     RemoteSetWidget *window = dialog.remoteSetWidget();
-    // Until the live page is built, the first built page opens, with its
-    // category.
-    QCOMPARE(window->shownIndex(), 17);
-    QVERIFY(window->categoryList()->categoryButton(5)->isChecked());
-    QVERIFY(window->pageButton(17)->isChecked());
+    // Until the live page is built, the first built page (the record
+    // stream's) opens, with its category; the disk page opens by its button.
+    QCOMPARE(window->shownIndex(), 5);
+    QVERIFY(window->categoryList()->categoryButton(1)->isChecked());
     HDDPage *page = diskPage(dialog);
     QVERIFY(page);
+    QVERIFY(window->pageButton(17)->isChecked());
     QCOMPARE(statusOf(dialog), queried(window->pageButton(17)->text(), true));
     QTableWidget *table = page->diskTable();
     QCOMPARE(table->rowCount(), 3);
