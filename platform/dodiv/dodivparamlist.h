@@ -130,7 +130,17 @@ inline constexpr ParamRow ParamList[] = {
     paramlist::row<DODivStreamModeHead, DODivRecordStreamRecord>(
         DODIV_PARAM_RECORD_STREAM, wire::PerChannel, paramlist::ReadWrite, 4),
     paramlist::row<paramlist::NoRecord, DODivSubStreamRecord>(
-        DODIV_PARAM_SUB_STREAM, wire::PerChannel, paramlist::ReadWrite, 4),
+        DODIV_PARAM_OLD_SUB_STREAM, wire::PerChannel, paramlist::ReadWrite, 4),
+    // The stream records of newer recorders, one per channel; restored
+    // with the device's settings.
+    paramlist::row<paramlist::NoRecord, DODivStreamRecord>(DODIV_PARAM_MAIN_STREAM,
+                                                           wire::PerChannel, paramlist::ReadWrite, 4),
+    paramlist::row<paramlist::NoRecord, DODivStreamRecord>(DODIV_PARAM_SUB_STREAM,
+                                                           wire::PerChannel, paramlist::ReadWrite, 4),
+    paramlist::row<paramlist::NoRecord, DODivStreamRecord>(DODIV_PARAM_MOBILE_STREAM,
+                                                           wire::PerChannel, paramlist::ReadWrite, 4),
+    paramlist::row<paramlist::NoRecord, DODivLiveRecord>(DODIV_PARAM_NEW_LIVE, wire::PerChannel,
+                                                         paramlist::ReadWrite, 4),
 };
 
 inline constexpr const ParamRow *findParamRow(uint32_t id)

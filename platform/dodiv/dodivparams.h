@@ -508,6 +508,100 @@ DODIV_CHECK_SIZE(DODivDeviceLogSearch, 56);
 DODIV_CHECK_OFFSET(DODivDeviceLogSearch, type, 52);
 DODIV_CHECK_SIZE(DODivOnlineUpgrade, 88);
 
+/* The stream records of newer recorders: one record per channel for the
+   main (570), sub (571) and mobile (572) stream. Each carries the stream's
+   settings and what the device offers for it: up to eight resolutions,
+   each with its frame-rate range and the bit rates (bits of the stream's
+   bit-rate list) it accepts. */
+enum {
+    DODIV_PARAM_MAIN_STREAM = 570,   /* DODivStreamRecord per channel */
+    DODIV_PARAM_SUB_STREAM = 571,    /* DODivStreamRecord per channel */
+    DODIV_PARAM_MOBILE_STREAM = 572  /* DODivStreamRecord per channel */
+};
+
+#define DODIV_STREAM_RESOLUTIONS 8
+
+#pragma pack(push, 1)
+
+typedef struct DODivStreamResolution
+{
+    uint8_t min_fps;       /* 0 */
+    uint8_t max_fps;       /* 1 */
+    uint8_t reserved2[2];
+    uint16_t width;        /* 4: 0 marks an empty entry */
+    uint16_t height;       /* 6 */
+    uint32_t bitrate_mask; /* 8: bit i offers entry i of the stream's list */
+} DODivStreamResolution;
+
+typedef struct DODivStreamRecord
+{
+    uint8_t reserved0[8];
+    uint8_t bitrate_mode;       /* 8: 0 listed, 1 typed, 2 typed (third mode) */
+    uint8_t bitrate_index;      /* 9 */
+    uint16_t bitrate_kbps;      /* 10 */
+    uint8_t rate_ctrl;          /* 12 */
+    uint8_t rate_ctrl_level;    /* 13: 0 to 5 */
+    uint8_t option_switch;      /* 14 */
+    uint8_t reserved15;
+    uint8_t scale_value;        /* 16: 1 to 100 */
+    uint8_t frame_rate;         /* 17 */
+    uint8_t resolution_index;   /* 18: entry 0 to 7 */
+    uint8_t option_supported;   /* 19: 1 offers option_switch */
+    DODivStreamResolution resolutions[DODIV_STREAM_RESOLUTIONS]; /* 20 */
+    uint8_t stream_enable;      /* 116 */
+    uint8_t audio_codec;        /* 117: 0 to 3 */
+    uint8_t video_codec;        /* 118: 0 H.264, 1 H.265 */
+    uint8_t codec_option;       /* 119 */
+    uint8_t reserved120;
+    uint8_t amr_switch;         /* 121 */
+    uint8_t reserved122[2];
+} DODivStreamRecord;
+
+#pragma pack(pop)
+
+DODIV_CHECK_SIZE(DODivStreamResolution, 12);
+DODIV_CHECK_OFFSET(DODivStreamResolution, bitrate_mask, 8);
+DODIV_CHECK_SIZE(DODivStreamRecord, 124);
+DODIV_CHECK_OFFSET(DODivStreamRecord, bitrate_kbps, 10);
+DODIV_CHECK_OFFSET(DODivStreamRecord, resolution_index, 18);
+DODIV_CHECK_OFFSET(DODivStreamRecord, resolutions, 20);
+DODIV_CHECK_OFFSET(DODivStreamRecord, stream_enable, 116);
+DODIV_CHECK_OFFSET(DODivStreamRecord, amr_switch, 121);
+
+/* 573: the on-screen display of each channel of newer recorders. The
+   positions are in a 704 x 576 picture. */
+enum {
+    DODIV_PARAM_NEW_LIVE = 573 /* DODivLiveRecord per channel */
+};
+
+#pragma pack(push, 1)
+
+typedef struct DODivLiveRecord
+{
+    uint8_t reserved0[8];
+    uint16_t name_x;           /* 8 */
+    uint16_t name_y;           /* 10 */
+    uint16_t time_x;           /* 12 */
+    uint16_t time_y;           /* 14 */
+    char channel_name[40];     /* 16: ASCII */
+    uint8_t check1435;         /* 56 */
+    uint8_t check1436;         /* 57 */
+    uint8_t date_time_format;  /* 58: date row high nibble, time row low */
+    uint8_t choice1439;        /* 59 */
+    uint8_t transparency;      /* 60: cameras of other families */
+    uint8_t choice234;         /* 61 */
+    uint8_t family_transparency; /* 62: cameras of the family */
+    uint8_t choice2132;        /* 63 */
+    uint8_t reserved64[12];
+} DODivLiveRecord;
+
+#pragma pack(pop)
+
+DODIV_CHECK_SIZE(DODivLiveRecord, 76);
+DODIV_CHECK_OFFSET(DODivLiveRecord, channel_name, 16);
+DODIV_CHECK_OFFSET(DODivLiveRecord, check1435, 56);
+DODIV_CHECK_OFFSET(DODivLiveRecord, choice2132, 63);
+
 #ifdef __cplusplus
 }
 #endif

@@ -13,7 +13,7 @@ extern "C" {
 /* The stream records of older recorders, one per channel. */
 enum {
     DODIV_PARAM_RECORD_STREAM = 507, /* DODivStreamModeHead + DODivRecordStreamRecord per channel */
-    DODIV_PARAM_SUB_STREAM = 526     /* DODivSubStreamRecord per channel, no head */
+    DODIV_PARAM_OLD_SUB_STREAM = 526   /* DODivSubStreamRecord per channel, no head */
 };
 
 #pragma pack(push, 1)

@@ -22,3 +22,9 @@ using AlarmBlockRecord = DODivAlarmBlockRecord;
 using StreamModeHead = DODivStreamModeHead;
 using MainStreamRecord = DODivRecordStreamRecord;
 using SubStreamRecord = DODivSubStreamRecord;
+
+// The per-channel stream records of newer recorders (main, sub, mobile).
+using NewNvrStreamRecord = DODivStreamRecord;
+using StreamResolutionCap = DODivStreamResolution;
+// The on-screen display of each channel of newer recorders.
+using NewNvrLiveRecord = DODivLiveRecord;

@@ -207,8 +207,8 @@ void TestDiskPage::cameraSdCard()
     QTRY_COMPARE_WITH_TIMEOUT(cam->sdCardPage, 1, 10000);
     RemoteConfigDialogBase dialog(cam.get());
     RemoteSetWidget *window = dialog.remoteSetWidget();
-    // A camera's first built page is its RTSP page; the disk page is a press away.
-    QCOMPARE(window->shownIndex(), 13);
+    // A camera opens on its live display page; the disk page is a press away.
+    QCOMPARE(window->shownIndex(), 0);
     window->openPage(17);
     QCOMPARE(window->shownIndex(), 17);
     HDDPage *page = diskPage(dialog);

@@ -291,7 +291,7 @@ void TestOldStreamPages::recordStreamCopyOverBudgetRefused()
 
 void TestOldStreamPages::subStreamCopyToAll()
 {
-    const Block before = block("dvr", DODIV_PARAM_SUB_STREAM);
+    const Block before = block("dvr", DODIV_PARAM_OLD_SUB_STREAM);
     QCOMPARE(before.records.size(), 8);
     {
         RemoteConfigDialogBase dialog(m_devices["dvr"].get());
@@ -306,7 +306,7 @@ void TestOldStreamPages::subStreamCopyToAll()
         QVERIFY(m_messages.isEmpty());
         save(dialog, page, true);
     }
-    const Block after = block("dvr", DODIV_PARAM_SUB_STREAM);
+    const Block after = block("dvr", DODIV_PARAM_OLD_SUB_STREAM);
     QCOMPARE(after.records.size(), 8);
     for (int ch = 0; ch < 8; ++ch) {
         QCOMPARE(code(after.records.at(ch), SubCodeAt), 9);
@@ -321,7 +321,7 @@ void TestOldStreamPages::subStreamCopyToAll()
 
 void TestOldStreamPages::subStreamBudgetRefusesSave()
 {
-    const Block before = block("pal4", DODIV_PARAM_SUB_STREAM);
+    const Block before = block("pal4", DODIV_PARAM_OLD_SUB_STREAM);
     RemoteConfigDialogBase dialog(m_devices["pal4"].get());
     dialog.show();
     auto *page = qobject_cast<SubStreamPage *>(open(dialog, SubStreamPageIndex));
@@ -336,7 +336,7 @@ void TestOldStreamPages::subStreamBudgetRefusesSave()
     QCOMPARE(m_messages.size(), 1);
     QVERIFY2(m_messages.first().contains("40") && m_messages.first().contains("-12"),
              qPrintable(m_messages.first()));
-    QCOMPARE(block("pal4", DODIV_PARAM_SUB_STREAM).records, before.records);
+    QCOMPARE(block("pal4", DODIV_PARAM_OLD_SUB_STREAM).records, before.records);
     QCOMPARE(fps->currentText(), QStringLiteral("1"));
     page->channelCombo()->setCurrentIndex(0);
     QCOMPARE(fps->currentText(), QStringLiteral("25"));

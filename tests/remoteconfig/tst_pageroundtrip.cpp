@@ -286,6 +286,23 @@ void TestPageRoundTrip::roundTrip_data()
     QTest::newRow("alarm block option 1936")
         << "camb" << 41 << "option1936" << "1" << "1" << int(DODIV_PARAM_ALARM_BLOCK)
         << int(offsetof(AlarmBlockRecord, option1936)) << QByteArray(1, 1) << 3;
+
+    // The stream pages of newer recorders, on channel 1's record.
+    QTest::newRow("main stream frame rate 10 on a recorder")
+        << "nvr" << 5 << "frameRate" << "9" << "9" << int(DODIV_PARAM_MAIN_STREAM)
+        << int(offsetof(NewNvrStreamRecord, frame_rate)) << QByteArray(1, 10) << 4;
+    QTest::newRow("main stream quality on a camera")
+        << "cam" << 5 << "scale" << "77" << "77" << int(DODIV_PARAM_MAIN_STREAM)
+        << int(offsetof(NewNvrStreamRecord, scale_value)) << QByteArray(1, 77) << 4;
+    QTest::newRow("main stream option on a hybrid's analog channel")
+        << "hvr" << 5 << "optionSwitch" << "1" << "1" << int(DODIV_PARAM_MAIN_STREAM)
+        << int(offsetof(NewNvrStreamRecord, option_switch)) << QByteArray(1, 1) << 4;
+    QTest::newRow("sub stream listed bit rate 32 on a camera")
+        << "cam" << 8 << "bitrate" << "0" << "0" << int(DODIV_PARAM_SUB_STREAM)
+        << int(offsetof(NewNvrStreamRecord, bitrate_index)) << QByteArray("\x03\x20\x00", 3) << 4;
+    QTest::newRow("mobile stream off on a recorder")
+        << "nvr" << 9 << "streamEnable" << "0" << "0" << int(DODIV_PARAM_MOBILE_STREAM)
+        << int(offsetof(NewNvrStreamRecord, stream_enable)) << QByteArray(1, 0) << 4;
 }
 
 void TestPageRoundTrip::roundTrip()

@@ -350,11 +350,12 @@ void TestRemoteWindow::channelCheckOfNetworkRecorders()
     if (opens)
         QTRY_COMPARE_WITH_TIMEOUT(nvr->channelConnectState(0), 2, 10000);
     const QString refusal = text(1753) + " " + text(1754);
-    // The privacy page is the first built page of the display category.
+    // The live display page is the first built page of the display
+    // category, gated by the channels' display ability.
     RemoteConfigDialogBase dialog(nvr.get());
     RemoteSetWidget *window = dialog.remoteSetWidget();
-    QCOMPARE(window->page(2) != nullptr, opens);
-    QCOMPARE(window->shownIndex(), opens ? 2 : -1);
+    QCOMPARE(window->page(0) != nullptr, opens);
+    QCOMPARE(window->shownIndex(), opens ? 0 : -1);
     QCOMPARE(testsupport::toasts().contains(refusal), !opens);
     if (opens)
         return;

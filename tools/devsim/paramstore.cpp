@@ -3,6 +3,7 @@
 #include "dodiv/dodiv.h"
 #include "dodiv/dodivparamlist.h"
 #include "records.h"
+#include "streamparams.h"
 
 #include <QtEndian>
 
@@ -410,6 +411,14 @@ Check checkOf(quint32 id)
         return snmpAccepts;
     case DODIV_PARAM_GB28181:
         return gb28181Accepts;
+    case DODIV_PARAM_MAIN_STREAM:
+        return StreamParams::mainAccepts;
+    case DODIV_PARAM_SUB_STREAM:
+        return StreamParams::subAccepts;
+    case DODIV_PARAM_MOBILE_STREAM:
+        return StreamParams::mobileAccepts;
+    case DODIV_PARAM_NEW_LIVE:
+        return StreamParams::liveAccepts;
     default:
         return nullptr;
     }
@@ -548,8 +557,16 @@ Builder builderOf(quint32 id)
         return gb28181Defaults;
     case DODIV_PARAM_RECORD_STREAM:
         return recordStreamDefaults;
-    case DODIV_PARAM_SUB_STREAM:
+    case DODIV_PARAM_OLD_SUB_STREAM:
         return subStreamDefaults;
+    case DODIV_PARAM_MAIN_STREAM:
+        return StreamParams::mainDefaults;
+    case DODIV_PARAM_SUB_STREAM:
+        return StreamParams::subDefaults;
+    case DODIV_PARAM_MOBILE_STREAM:
+        return StreamParams::mobileDefaults;
+    case DODIV_PARAM_NEW_LIVE:
+        return StreamParams::liveDefaults;
     default:
         return nullptr;
     }
@@ -587,7 +604,7 @@ const QList<ParamSpec> &paramTable()
             s.accepts = checkOf(r.id);
             if (r.id == DODIV_PARAM_RECORD_STREAM)
                 s.acceptsOn = recordStreamAcceptsOn;
-            else if (r.id == DODIV_PARAM_SUB_STREAM)
+            else if (r.id == DODIV_PARAM_OLD_SUB_STREAM)
                 s.acceptsOn = subStreamAcceptsOn;
             out.append(s);
         }

@@ -59,7 +59,7 @@ SubStream::Device readDevice(const RemoteDeviceInfo &info)
 } // namespace
 
 SubStreamPage::SubStreamPage(QWidget *parent)
-    : ChannelRecordsPage({DODIV_PARAM_SUB_STREAM, 0, int(sizeof(SubStreamRecord))}, parent),
+    : ChannelRecordsPage({DODIV_PARAM_OLD_SUB_STREAM, 0, int(sizeof(SubStreamRecord))}, parent),
       m_firstSwitch(list("firstSwitch")), m_resolution(list("subResolution")),
       m_frameRate(list("subFrameRate")), m_bitRate(list("subBitRate")),
       m_secondSwitch(list("secondSwitch"))

@@ -2,6 +2,8 @@
 
 #include "lensshade.h"
 #include "mainstreampage.h"
+#include "newnvrlivepage.h"
+#include "newnvrstreampage.h"
 #include "voicecontrol.h"
 
 #include "remoteconfig/framework/pagetable.h"
@@ -18,6 +20,18 @@ void registerAll()
     // The record stream of older recorders.
     PageClasses::add(QStringLiteral("MainStreamPage"),
                      [](const PageCreation &c) { return new MainStreamPage(c.window); });
+    // The stream pages of newer recorders: one class, three profiles.
+    PageClasses::add(QStringLiteral("NewNVRMainStreamPage"), [](const PageCreation &c) {
+        return new NewNvrStreamPage(StreamProfile::main(), c.window);
+    });
+    PageClasses::add(QStringLiteral("NewNVRSubStreamPage"), [](const PageCreation &c) {
+        return new NewNvrStreamPage(StreamProfile::sub(), c.window);
+    });
+    PageClasses::add(QStringLiteral("NewNVRMobileStreamPage"), [](const PageCreation &c) {
+        return new NewNvrStreamPage(StreamProfile::mobile(), c.window);
+    });
+    PageClasses::add(QStringLiteral("NewNVRLivePage"),
+                     [](const PageCreation &c) { return new NewNVRLivePage(c.window); });
 }
 
 } // namespace StreamPages

@@ -1,0 +1,59 @@
+#include "pagepreview.h"
+
+#include "remotedeviceinfo.h"
+
+#include "device/devicefacade.h"
+#include "localrecord/filesearch.h"
+
+namespace {
+// The device information's 32-bit channel-presence mask.
+constexpr int PresenceMask = 124;
+} // namespace
+
+bool PagePreview::channelPresent(const RemoteDeviceInfo *info, int channel)
+{
+    if (!info || channel < 0)
+        return false;
+    return (DeviceBlocks::u32(info->block, PresenceMask) >> (channel % 32)) != 0;
+}
+
+bool PagePreview::start(QLUFactory *session, const RemoteDeviceInfo *info, const Request &request,
+                        QWidget *window)
+{
+    if (m_handle || !session || !window || !channelPresent(info, request.channel))
+        return false;
+    const PreviewRequest r{request.channel, request.streamType, 0, 1,
+                           qintptr(request.receiver), request.receiver, request.buffering};
+    const PreviewWindow w{window, 0, 0, 0};
+    m_handle = DevStartPreview(session, &r, &w);
+    m_session = m_handle ? session : nullptr;
+    return m_handle != nullptr;
+}
+
+void PagePreview::stop()
+{
+    if (!m_handle)
+        return;
+    DevStopPreview(m_session, m_handle);
+    m_handle = nullptr;
+    m_session = nullptr;
+}
+
+int PagePreview::registerDraw(DevDrawFun fun, void *user, QWidget *window)
+{
+    if (!m_handle)
+        return 1;
+    return DevRegisterDrawFun(m_session, m_handle->playerInstance, fun, user, window);
+}
+
+void PagePreview::repaint() const
+{
+    if (m_handle)
+        DevNSynchroRePaint(m_session, m_handle->playerInstance);
+}
+
+QDateTime PagePreview::playedTime() const
+{
+    const qint64 us = m_handle ? DevGetCurPlayedTime(m_session, m_handle->playerInstance, 0, 0) : 0;
+    return dateTimeFromMicroseconds(quint64(qMax<qint64>(us, 0)));
+}

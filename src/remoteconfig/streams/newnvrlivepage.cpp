@@ -1,0 +1,618 @@
+#include "newnvrlivepage.h"
+
+#include "newnvrlivevideowidget.h"
+
+#include "remoteconfig/framework/pageeditstate.h"
+#include "remoteconfig/framework/paramwidgets.h"
+#include "remoteconfig/framework/remotedeviceinfo.h"
+#include "remoteconfig/framework/slider.h"
+
+#include "core/languagetable.h"
+#include "device/deviceblocks.h"
+#include "device/devicefacade.h"
+#include "device/ludevice.h"
+#include "widgets/model_msghelper.h"
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRegularExpressionValidator>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+using namespace RemoteConfig;
+
+namespace {
+
+constexpr int LivePageIndex = 0;
+constexpr quint32 LiveAbility = 0x8;    // the channel's display can be set
+constexpr quint32 SubStreamAbility = 0x2;
+constexpr int PictureWidth = 704;
+constexpr int PictureHeight = 576;
+constexpr int NameField = 40;
+
+ComboBox *list(const char *name)
+{
+    auto *box = new ComboBox;
+    box->setObjectName(QLatin1String(name));
+    box->setFixedSize(120, 23);
+    return box;
+}
+
+QLabel *label(const QString &text)
+{
+    auto *l = new QLabel(text);
+    l->setFixedSize(120, 23);
+    return l;
+}
+
+quint8 statusByte(const QByteArray *records, int channel, int offset)
+{
+    const qsizetype at = qsizetype(channel) * LUDevice::ChannelRecordSize + offset;
+    return records && channel >= 0 && at < records->size() ? quint8(records->at(at)) : 0;
+}
+
+quint32 abilitiesOf(const QByteArray *records, int channel)
+{
+    const qsizetype at =
+        qsizetype(channel) * LUDevice::ChannelRecordSize + LUDevice::ChannelRecordCapabilityOffset;
+    return records && channel >= 0 && at + 4 <= records->size() ? DeviceBlocks::u32(*records, at)
+                                                                : 0;
+}
+
+// Between the picture's and the preview's coordinates, to the nearest
+// pixel: truncating both ways moved a label up and left by a pixel with
+// every save of an untouched position.
+int scaled(int value, int to, int from)
+{
+    return from > 0 ? qRound(double(value) * to / from) : 0;
+}
+
+// The draw callback of the preview: the labels are widgets over the
+// picture, so nothing is drawn.
+void drawCallback(QPainter *, int32_t, int32_t, void *, int32_t, int32_t) {}
+
+} // namespace
+
+NewNVRLivePage::NewNVRLivePage(QWidget *parent)
+    : ParamDlg(parent), m_channel(list("channel")), m_copyButton(new QPushButton(languageText(1490))),
+      m_check1435(new CheckBox), m_check1436(new CheckBox), m_name(new LineEdit(nullptr, 36)),
+      m_date(list("dateFormat")), m_time(list("timeFormat")), m_choice1439(list("choice1439")),
+      m_transparency(new Slider(Qt::Horizontal)), m_transparencyValue(label(QStringLiteral("1"))),
+      m_choice2132(list("choice2132")), m_choice234(list("choice234")),
+      m_video(new NewNVRLiveVideoWidget)
+{
+    setObjectName(QStringLiteral("pageWidget"));
+    infoLabel()->setText(languageText(231));
+    buildWidgets();
+    connect(m_channel, &QComboBox::currentIndexChanged, this,
+            &NewNVRLivePage::OnCurrnetChannelChanged);
+    connect(m_copyButton, &QPushButton::clicked, this, &NewNVRLivePage::copyWindows);
+    connect(m_date, &QComboBox::currentIndexChanged, this, &NewNVRLivePage::OnDateFormatChanged);
+    connect(m_time, &QComboBox::currentIndexChanged, this, &NewNVRLivePage::OnTimeFormatChanged);
+    connect(m_transparency, &QSlider::valueChanged, this, &NewNVRLivePage::OnTransparencyChanged);
+}
+
+NewNVRLivePage::~NewNVRLivePage()
+{
+    stopPreview();
+    if (m_copy)
+        delete m_copy.data();
+}
+
+void NewNVRLivePage::buildWidgets()
+{
+    m_copyButton->setObjectName(QStringLiteral("copy"));
+    m_copyButton->setFixedSize(120, 23);
+    m_check1435->setObjectName(QStringLiteral("check1435"));
+    m_check1435->setText(languageText(1435));
+    m_check1436->setObjectName(QStringLiteral("check1436"));
+    m_check1436->setText(languageText(1436));
+    m_name->setObjectName(QStringLiteral("channelName"));
+    m_name->setFixedSize(120, 23);
+    m_name->setMaxLength(11);
+    // The record's name is ASCII: other characters are refused as typed.
+    m_name->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[\\x20-\\x7e]*")), m_name));
+    m_transparency->setObjectName(QStringLiteral("transparency"));
+    m_transparency->setFixedSize(120, 23);
+    m_transparency->setRange(1, 128);
+    m_transparency->setValue(1);
+    m_transparencyValue->setObjectName(QStringLiteral("transparencyValue"));
+    m_video->setObjectName(QStringLiteral("preview"));
+    m_video->setFixedSize(375, 300);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(0);
+    layout->addSpacing(6);
+    layout->addWidget(infoLabel());
+    layout->addSpacing(30);
+    auto *top = new QHBoxLayout;
+    top->setSpacing(0);
+    top->addSpacing(6);
+    top->addWidget(label(languageText(1489)));
+    top->addSpacing(10);
+    top->addWidget(m_channel);
+    top->addSpacing(30);
+    top->addWidget(m_copyButton);
+    top->addStretch();
+    layout->addLayout(top);
+
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(8);
+    const auto add = [&](Row row, QWidget *first, QWidget *second, QWidget *third = nullptr) {
+        const int at = int(row);
+        grid->addWidget(first, at, 0);
+        grid->addWidget(second, at, 1);
+        m_rows[row] = {first, second};
+        if (third) {
+            grid->addWidget(third, at, 2);
+            m_rows[row] << third;
+        }
+    };
+    add(Checks, m_check1435, m_check1436);
+    add(Name, label(languageText(232)), m_name);
+    add(Date, label(languageText(1437)), m_date);
+    add(Time, label(languageText(1438)), m_time);
+    add(Choice1439, label(languageText(1439)), m_choice1439);
+    add(Transparency, label(languageText(1447)), m_transparency, m_transparencyValue);
+    add(Choice2132, label(languageText(2132)), m_choice2132);
+    add(Choice234, label(languageText(234)), m_choice234);
+    for (Row row : {Transparency, Choice2132, Choice234})
+        setRowShown(row, false);
+
+    auto *form = new QVBoxLayout;
+    form->setSpacing(0);
+    form->addLayout(grid);
+    form->addStretch();
+    auto *previewColumn = new QVBoxLayout;
+    previewColumn->setSpacing(0);
+    previewColumn->addSpacing(10);
+    previewColumn->addWidget(m_video);
+    previewColumn->addStretch();
+    auto *content = new QHBoxLayout;
+    content->setSpacing(0);
+    content->addSpacing(6);
+    content->addLayout(form);
+    content->addSpacing(30);
+    content->addLayout(previewColumn);
+    content->addStretch();
+    layout->addLayout(content);
+    layout->addStretch();
+}
+
+void NewNVRLivePage::setRowShown(Row row, bool shown)
+{
+    for (QWidget *w : m_rows[row])
+        w->setVisible(shown);
+}
+
+void NewNVRLivePage::initPage()
+{
+    {
+        const QSignalBlocker quiet(m_channel);
+        m_channel->clear();
+        for (int n = 0; n < channelCount(); ++n)
+            m_channel->addItem(languageText(1487) + QString::number(n + 1), n);
+        m_channel->setCurrentIndex(0);
+    }
+    m_scaleWidth = m_video->width();
+    m_scaleHeight = m_video->height();
+    const auto fill = [](ComboBox *box, const QStringList &items, int row) {
+        box->clear();
+        box->addItems(items);
+        box->setCurrentIndex(row);
+    };
+    fill(m_date, {QStringLiteral("MM/DD/YYYY"), QStringLiteral("YYYY-MM-DD"),
+                  QStringLiteral("DD/MM/YYYY")},
+         0);
+    fill(m_time, {languageText(1566), languageText(1565)}, 0);
+    fill(m_choice1439, {languageText(1770), languageText(1771)}, 0);
+    fill(m_choice2132, {languageText(1493), languageText(1494)}, 0);
+    fill(m_choice234, {languageText(1494), languageText(1493)}, 1);
+    if (deviceType() == 4) {
+        setRowShown(Date, false);
+        setRowShown(Time, false);
+        m_copyButton->hide();
+        setRowShown(Transparency, true);
+        m_name->setMaxLength(32);
+    }
+    if (deviceInfo() && deviceInfo()->hybridNibble() != 0) {
+        setRowShown(Choice2132, true);
+        setRowShown(Choice234, true);
+        setRowShown(Choice1439, false);
+    }
+    if (deviceInfo() && channelCount() == deviceInfo()->analogChannels()) {
+        setRowShown(Date, false);
+        setRowShown(Time, false);
+        setRowShown(Choice1439, false);
+    }
+}
+
+// --- the channels -----------------------------------------------------------
+
+bool NewNVRLivePage::allowed(int channel) const
+{
+    return channel >= 0 && size_t(channel) < m_allowed.size() && m_allowed[size_t(channel)];
+}
+
+int NewNVRLivePage::channelOfRow(int row) const
+{
+    return row >= 0 && row < m_channel->count() ? m_channel->itemData(row).toInt() : -1;
+}
+
+NewNvrLiveRecord *NewNVRLivePage::recordOf(int channel)
+{
+    return channel >= 0 && size_t(channel) < m_records.size() ? &m_records[size_t(channel)]
+                                                              : nullptr;
+}
+
+void NewNVRLivePage::rebuildChannels(bool defaults)
+{
+    const int count = channelCount();
+    const int remembered = m_shownRow < 0 ? 0 : channelOfRow(m_shownRow);
+    const QSignalBlocker quiet(m_channel);
+    m_channel->clear();
+    m_allowed.assign(size_t(qMax(count, 0)), false);
+    const QByteArray *status = channelInfoList();
+    const bool camera = deviceType() == 4;
+    const bool hybrid = !defaults && deviceInfo() && deviceInfo()->hybridNibble() == 1;
+    const int analog = deviceInfo() ? deviceInfo()->analogChannels() : 0;
+    int fallback = -1;
+    for (int n = 0; n < count && size_t(n) < m_records.size(); ++n) {
+        QString text = languageText(1487) + QString::number(n + 1);
+        bool usable = true;
+        if (!camera && !(hybrid && n < analog)) {
+            if (statusByte(status, n, LUDevice::ChannelRecordStateOffset) !=
+                LUDevice::ChannelConnected)
+                continue;
+            if (hybrid)
+                text = languageText(527) + QLatin1Char(' ') + languageText(1487) +
+                       QString::number(n - analog + 1);
+            usable = abilitiesOf(status, n) & LiveAbility;
+        }
+        if (usable) {
+            m_allowed[size_t(n)] = true;
+            if (fallback < 0)
+                fallback = m_channel->count();
+        }
+        m_channel->addItem(text, n);
+    }
+    int row = fallback;
+    if (allowed(remembered)) {
+        const int at = m_channel->findData(remembered);
+        if (at >= 0)
+            row = at;
+    }
+    m_shownRow = row;
+    m_channel->setCurrentIndex(row);
+}
+
+// --- the device -------------------------------------------------------------
+
+namespace {
+
+void appendElement(const void *element, void *user)
+{
+    auto *records = static_cast<std::vector<NewNvrLiveRecord> *>(user);
+    if (!element || !records)
+        return;
+    NewNvrLiveRecord r;
+    std::memcpy(&r, element, sizeof r);
+    records->push_back(r);
+}
+
+} // namespace
+
+int NewNVRLivePage::query(bool defaults)
+{
+    m_records.clear();
+    if (!session())
+        return 1;
+    ChannelMaskHeader mask;
+    mask.size = sizeof mask;
+    std::memset(mask.mask, 0xff, sizeof mask.mask);
+    ParamQueryRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.param_id = DODIV_PARAM_NEW_LIVE;
+    request.condition = &mask;
+    request.element_size = sizeof(NewNvrLiveRecord);
+    request.element_callback = &appendElement;
+    request.user = &m_records;
+    const int result =
+        defaults ? DevQueryDefaultParam(session(), &request) : DevQueryParam(session(), &request);
+    if (result != 0)
+        m_records.clear();
+    return result;
+}
+
+void NewNVRLivePage::loadTransparency()
+{
+    const NewNvrLiveRecord *r = recordOf(channelOfRow(m_shownRow));
+    if (r)
+        m_transparency->setValue(familyFlag() ? r->family_transparency : r->transparency);
+}
+
+int NewNVRLivePage::getParam()
+{
+    const int result = query(false);
+    if (result != 0) {
+        setEnabled(false);
+        return result;
+    }
+    rebuildChannels(false);
+    if (deviceType() == 4)
+        loadTransparency();
+    showChannel();
+    startPreview();
+    setPageReady();
+    setEnabled(true);
+    return 0;
+}
+
+int NewNVRLivePage::getDefaultParam()
+{
+    const int result = query(true);
+    if (result != 0) {
+        setEnabled(false);
+        return result;
+    }
+    if (deviceType() == 3 || m_channel->count() == 0 || !recordOf(channelOfRow(m_shownRow)))
+        rebuildChannels(true);
+    showChannel();
+    startPreview();
+    setPageReady();
+    setEnabled(true);
+    reportDefaultsLoaded();
+    return 0;
+}
+
+int NewNVRLivePage::setParam()
+{
+    if (!session() || !deviceInfo() || m_records.empty())
+        return 1;
+    storeChannel();
+    ParamSetRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.paramId = DODIV_PARAM_NEW_LIVE;
+    request.elements = m_records.data();
+    request.elementCount = int(m_records.size());
+    return DevSetParam(session(), &request);
+}
+
+// --- loading and storing ----------------------------------------------------
+
+void NewNVRLivePage::showChannel()
+{
+    const int row = m_channel->currentIndex();
+    const NewNvrLiveRecord *found = recordOf(channelOfRow(row));
+    if (row < 0 || !found)
+        return;
+    const NewNvrLiveRecord r = *found;
+    m_check1435->setChecked(r.check1435 != 0);
+    m_check1436->setChecked(r.check1436 != 0);
+    const QByteArray name(r.channel_name, int(qstrnlen(r.channel_name, NameField)));
+    m_name->setText(QString::fromLatin1(name));
+    m_date->setCurrentIndex(r.date_time_format >> 4);
+    m_time->setCurrentIndex(r.date_time_format & 0x0f);
+    m_choice2132->setCurrentIndex(r.choice2132);
+    m_choice234->setCurrentIndex(r.choice234);
+    if (r.choice1439 != 2)
+        m_choice1439->setCurrentIndex(r.choice1439);
+    m_video->setChannelName(m_name->text());
+    m_video->setNamePos(QPoint(scaled(r.name_x, m_scaleWidth, PictureWidth),
+                               scaled(r.name_y, m_scaleHeight, PictureHeight)));
+    m_video->setTimePos(QPoint(scaled(r.time_x, m_scaleWidth, PictureWidth),
+                               scaled(r.time_y, m_scaleHeight, PictureHeight)));
+    m_shownRow = row;
+    const bool analog = deviceInfo() && channelOfRow(row) < deviceInfo()->analogChannels();
+    setRowShown(Date, !analog && deviceType() != 4);
+    setRowShown(Time, !analog && deviceType() != 4);
+    setRowShown(Choice1439, !analog && !(deviceInfo() && deviceInfo()->hybridNibble() != 0));
+}
+
+void NewNVRLivePage::storeChannel()
+{
+    NewNvrLiveRecord *r = recordOf(channelOfRow(m_shownRow));
+    if (m_shownRow < 0 || !r)
+        return;
+    r->check1435 = m_check1435->isChecked() ? 1 : 0;
+    const quint8 check1436 = m_check1436->isChecked() ? 1 : 0;
+    if (deviceInfo() && deviceInfo()->hybridNibble() == 1) {
+        for (NewNvrLiveRecord &each : m_records)
+            each.check1436 = check1436;
+    } else {
+        r->check1436 = check1436;
+    }
+    // The edit holds Latin-1 at most its limit; the record keeps a zero
+    // after the name.
+    const QByteArray name = m_name->text().toLatin1().left(deviceType() == 4 ? 32 : NameField - 1);
+    std::memset(r->channel_name, 0, sizeof r->channel_name);
+    std::memcpy(r->channel_name, name.constData(), size_t(name.size()));
+    if (m_date->currentIndex() >= 0)
+        r->date_time_format = quint8((m_date->currentIndex() << 4) | (r->date_time_format & 0x0f));
+    if (m_time->currentIndex() >= 0)
+        r->date_time_format = quint8((r->date_time_format & 0xf0) | m_time->currentIndex());
+    if (m_choice1439->currentIndex() >= 0)
+        r->choice1439 = quint8(m_choice1439->currentIndex());
+    if (m_choice234->currentIndex() >= 0)
+        r->choice234 = quint8(m_choice234->currentIndex());
+    if (m_choice2132->currentIndex() >= 0)
+        r->choice2132 = quint8(m_choice2132->currentIndex());
+    if (deviceType() == 4)
+        (familyFlag() ? r->family_transparency : r->transparency) = quint8(m_transparency->value());
+    const QPoint name_at = m_video->namePos();
+    const QPoint time_at = m_video->timePos();
+    r->name_x = quint16(scaled(name_at.x(), PictureWidth, m_scaleWidth));
+    r->name_y = quint16(scaled(name_at.y(), PictureHeight, m_scaleHeight));
+    r->time_x = quint16(scaled(time_at.x(), PictureWidth, m_scaleWidth));
+    r->time_y = quint16(scaled(time_at.y(), PictureHeight, m_scaleHeight));
+}
+
+// --- the preview ------------------------------------------------------------
+
+void NewNVRLivePage::setPreviewRunning(bool running)
+{
+    PageEditState::active().previewRunning[size_t(LivePageIndex)] = running;
+}
+
+void NewNVRLivePage::startPreview()
+{
+    if (!session() || m_preview.running())
+        return;
+    const int row = m_channel->currentIndex();
+    const int channel = row < 0 ? 0 : channelOfRow(row);
+    PagePreview::Request request;
+    request.channel = channel;
+    request.receiver = this;
+    const QByteArray *status = channelInfoList();
+    const bool plain = deviceType() != 3 && (!deviceInfo() || deviceInfo()->hybridNibble() == 0);
+    if (plain) {
+        request.streamType = 1;
+        request.buffering = 3;
+    } else if (!status || abilitiesOf(status, channel) & SubStreamAbility) {
+        request.streamType = 1;
+        request.buffering = 8;
+    } else {
+        request.streamType = 0;
+        request.buffering = 7;
+    }
+    if (m_preview.start(session(), deviceInfo(), request, m_video->videoArea())) {
+        setPreviewRunning(true);
+        m_preview.registerDraw(&drawCallback, this, m_video->videoArea());
+        m_video->nameLabel()->raise();
+        m_video->timeLabel()->raise();
+        m_video->setPreview(&m_preview);
+    } else {
+        m_video->setPreview(nullptr);
+    }
+}
+
+void NewNVRLivePage::stopPreview()
+{
+    if (!m_preview.running())
+        return;
+    m_video->setPreview(nullptr);
+    m_preview.stop();
+    setPreviewRunning(false);
+}
+
+// --- the slots --------------------------------------------------------------
+
+void NewNVRLivePage::OnCurrnetChannelChanged(int row)
+{
+    if (row < 0)
+        return;
+    const int n = channelOfRow(row);
+    if (deviceType() == 3 && !allowed(n)) {
+        {
+            const QSignalBlocker quiet(m_channel);
+            m_channel->setCurrentIndex(m_shownRow);
+        }
+        if (Model_MsgHelper *toast = Service::getMsgHelper())
+            toast->showMessage(languageText(1487) + QString::number(n + 1) + QLatin1Char(' ') +
+                               languageText(1754));
+        return;
+    }
+    stopPreview();
+    storeChannel();
+    showChannel();
+    startPreview();
+}
+
+void NewNVRLivePage::OnDateFormatChanged(int row)
+{
+    m_video->setDateFormat(row);
+}
+
+void NewNVRLivePage::OnTimeFormatChanged(int row)
+{
+    m_video->setTimeFormat(row, m_date->currentIndex());
+}
+
+void NewNVRLivePage::OnTransparencyChanged(int value)
+{
+    m_transparencyValue->setText(QString::number(value));
+}
+
+// --- copying ----------------------------------------------------------------
+
+void NewNVRLivePage::copyWindows()
+{
+    if (channelCount() <= 0)
+        return;
+    if (m_copy)
+        m_copy->close();
+    quint64 mask = 0;
+    for (int n = 0; n < 64 && n < channelCount(); ++n) {
+        // A channel without a record takes no copy.
+        if (allowed(n) && size_t(n) < m_records.size())
+            mask |= quint64(1) << n;
+    }
+    auto *dialog = new CopyWidget(nullptr, channelCount(), CopyWidget::Channels, int(quint32(mask)),
+                                  int(quint32(mask >> 32)));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_copy = dialog;
+    dialog->move(m_copyButton->mapToGlobal(QPoint(0, m_copyButton->height())));
+    dialog->show();
+    // The dialog greys masked channels only on large devices: the page
+    // does it for every count.
+    for (int n = 0; n < CopyWidget::MaxChannels && n < channelCount(); ++n) {
+        QCheckBox *box = dialog->channelBoxes[size_t(n)];
+        if (box && !(mask >> n & 1)) {
+            box->setEnabled(false);
+            box->setCheckable(false);
+        }
+    }
+    const int source = channelOfRow(m_channel->currentIndex());
+    if (source >= 0 && source < CopyWidget::MaxChannels && dialog->channelBoxes[size_t(source)]) {
+        dialog->channelBoxes[size_t(source)]->setCheckable(true);
+        dialog->channelBoxes[size_t(source)]->setChecked(true);
+        dialog->channelBoxes[size_t(source)]->setEnabled(false);
+    }
+    connect(dialog->okButton, &QPushButton::clicked, this, &NewNVRLivePage::clickCopyButtonOk);
+}
+
+void NewNVRLivePage::clickCopyButtonOk()
+{
+    CopyWidget *dialog = m_copy;
+    if (!dialog)
+        return;
+    dialog->selectionMask.fill(0);
+    bool any = false;
+    for (int i = 0; i < CopyWidget::MaxChannels && i < channelCount(); ++i) {
+        QCheckBox *box = dialog->channelBoxes[size_t(i)];
+        if (box && box->isChecked()) {
+            dialog->selectionMask[size_t(i / 32)] |= 1u << (i % 32);
+            any = true;
+        }
+    }
+    if (any)
+        QCoreApplication::postEvent(this, new QEvent(ParamChangedEventType));
+    storeChannel();
+    const int source = channelOfRow(m_channel->currentIndex());
+    const NewNvrLiveRecord *src = recordOf(source);
+    if (src) {
+        const NewNvrLiveRecord c = *src;
+        for (int n = 0; n < CopyWidget::MaxChannels && n < channelCount(); ++n) {
+            NewNvrLiveRecord *t = recordOf(n);
+            if (n == source || !t || !allowed(n) ||
+                !(dialog->selectionMask[size_t(n / 32)] >> (n % 32) & 1))
+                continue;
+            t->name_x = c.name_x;
+            t->name_y = c.name_y;
+            t->time_x = c.time_x;
+            t->time_y = c.time_y;
+            t->check1435 = c.check1435;
+            t->check1436 = c.check1436;
+            t->date_time_format = c.date_time_format;
+            t->choice1439 = c.choice1439;
+        }
+    }
+    dialog->close();
+}
