@@ -9,6 +9,7 @@
 
 #include "dodiv/dodivparams.h"
 #include "dodiv/dodivschedules.h"
+#include "dodiv/dodivstreams.h"
 #include "dodiv/wire.h"
 
 #include <cstddef>
@@ -144,6 +145,12 @@ inline constexpr ParamRow ParamList[] = {
         DODIV_PARAM_SNAPSHOT_SETTINGS, wire::PerChannel, paramlist::ReadWrite, 4),
     paramlist::row<paramlist::NoRecord, DODivSnapshotPlan>(
         DODIV_PARAM_SNAPSHOT_PLAN, wire::PerChannel, paramlist::ReadWrite, 4),
+    // The stream records of older recorders, restored with the device's
+    // settings.
+    paramlist::row<DODivStreamModeHead, DODivRecordStreamRecord>(
+        DODIV_PARAM_RECORD_STREAM, wire::PerChannel, paramlist::ReadWrite, 4),
+    paramlist::row<paramlist::NoRecord, DODivSubStreamRecord>(
+        DODIV_PARAM_OLD_SUB_STREAM, wire::PerChannel, paramlist::ReadWrite, 4),
     // The stream records of newer recorders, one per channel; restored
     // with the device's settings.
     paramlist::row<paramlist::NoRecord, DODivStreamRecord>(DODIV_PARAM_MAIN_STREAM,

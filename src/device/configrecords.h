@@ -5,6 +5,7 @@
 // their controls to these fields by offsetof, never by a bare number.
 
 #include "dodiv/dodivparams.h"
+#include "dodiv/dodivstreams.h"
 
 using RtspParam = DODivRtspRecord;
 using MobileAccessParam = DODivMobileAccessRecord;
@@ -20,6 +21,9 @@ using IpcAlarmRecord = DODivIpcAlarmRecord;
 using AlarmBlockRecord = DODivAlarmBlockRecord;
 using IpChannelRecord = DODivIpChannelRecord;
 using AnalogChannelRecord = DODivAnalogChannelRecord;
+using StreamModeHead = DODivStreamModeHead;
+using MainStreamRecord = DODivRecordStreamRecord;
+using SubStreamRecord = DODivSubStreamRecord;
 
 // Recording, schedules and snapshots: one record per channel.
 #include "dodiv/dodivschedules.h"

@@ -9,6 +9,7 @@
 #include "remoteconfig/system/systempages.h"
 #include "remoteconfig/recording/channelpages.h"
 #include "remoteconfig/recording/accountnetworkpages.h"
+#include "remoteconfig/recording/recordingstreampages.h"
 
 #include "core/languagetable.h"
 #include "core/logcategories.h"
@@ -30,6 +31,7 @@ void registerPages()
         ChannelPages::registerAll();
         RecordingPages::registerAll();
         AccountNetworkPages::registerAll();
+        RecordingStreamPages::registerAll();
         return true;
     }();
     Q_UNUSED(done);

@@ -82,7 +82,8 @@ private:
 };
 
 // Without its mobile access and RTSP pages (information bytes 223 and 228)
-// the recorder's first built page is the disk page, which these tests drive.
+// the recorder's first built pages are the record stream page, which the
+// window opens on, and the disk page, which these tests drive.
 static const QJsonObject DiskFirst{{"223", 1}, {"228", 0}};
 
 void TestRemoteWindow::initTestCase()

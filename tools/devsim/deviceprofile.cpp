@@ -87,6 +87,14 @@ QByteArray buildDeviceInfo(const DeviceConfig &config, const DeviceProfile &p)
     info.remote_log = 1;
     if (p.channelRecords)
         info.flags416 |= 1u << 20; // channel online subscription 611
+    if (config.profile == QLatin1String("dvr")) {
+        // The stream budgets: 25 frames of D1 on every record stream, ten
+        // frames a channel shared by the sub streams.
+        const int budget = p.channels * 100;
+        info.reserved164[0] = quint8(budget);
+        info.reserved164[1] = quint8(budget >> 8);
+        info.frame_budget = 1;
+    }
     QByteArray block(reinterpret_cast<const char *>(&info), sizeof info);
     for (auto it = config.infoBytes.begin(); it != config.infoBytes.end(); ++it)
         block[it.key()] = char(it.value());

@@ -1,5 +1,6 @@
 #include "paramstore.h"
 
+#include "dodiv/dodiv.h"
 #include "dodiv/dodivparamlist.h"
 #include "ipchannels.h"
 #include "records.h"
@@ -8,6 +9,7 @@
 
 #include <QtEndian>
 
+#include <cstddef>
 #include <cstring>
 
 using namespace dodiv;
@@ -451,6 +453,87 @@ Check checkOf(quint32 id)
     }
 }
 
+// The stream records of older recorders: every channel records at 20
+// frames (D1), the sub streams at 6, well inside the budgets the dvr
+// profile reports.
+void recordStreamDefaults(const DeviceFacts &f, ParamValue *v)
+{
+    DODivStreamModeHead head;
+    std::memset(&head, 0, sizeof head);
+    head.size = sizeof head;
+    v->head = bytesOf(head);
+    for (int ch = 0; ch < f.profile->channels; ++ch) {
+        DODivRecordStreamRecord r;
+        std::memset(&r, 0, sizeof r);
+        r.channel_value = channelSelector(ch);
+        r.bitrate_code = 17;
+        r.resolution_code = 0;
+        r.frame_rate = 20;
+        r.resolution960 = 10;
+        r.quality = 2;
+        v->elements.append(bytesOf(r));
+    }
+}
+
+void subStreamDefaults(const DeviceFacts &f, ParamValue *v)
+{
+    for (int ch = 0; ch < f.profile->channels; ++ch) {
+        DODivSubStreamRecord r;
+        std::memset(&r, 0, sizeof r);
+        r.channel_value = channelSelector(ch);
+        r.bitrate_code = 5;
+        r.frame_rate = 6;
+        v->elements.append(bytesOf(r));
+    }
+}
+
+int fullFrames(const QByteArray &info)
+{
+    return quint8(info.at(offsetof(DODivDeviceInfo, video_standard))) ? 30 : 25;
+}
+
+// Frames by channel, resolutions D1, HD1 and their 960 forms counted four
+// times, within the budget of the head's mode; no channel above the
+// standard's rate.
+bool recordStreamAcceptsOn(const QByteArray &info, const ParamValue &v)
+{
+    DODivStreamModeHead head;
+    if (!headAs(v, &head))
+        return false;
+    const int mode = head.resolution_mode;
+    const int channels = quint8(info.at(offsetof(DODivDeviceInfo, channel_count)));
+    const auto u16At = [&info](int at) {
+        return int(quint8(info.at(at))) | int(quint8(info.at(at + 1))) << 8;
+    };
+    const int budget = mode == 1 ? u16At(226) : u16At(164);
+    int sum = 0;
+    for (int i = 0; i < v.elements.size(); ++i) {
+        DODivRecordStreamRecord r;
+        std::memcpy(&r, v.elements.at(i).constData(), sizeof r);
+        if (r.frame_rate > fullFrames(info))
+            return false;
+        const int resolution = mode == 1 ? r.resolution960 : r.resolution_code;
+        const bool large = resolution == 0 || resolution == 1 || resolution == 9 || resolution == 10;
+        if (i < channels)
+            sum += r.frame_rate * (large ? 4 : 1);
+    }
+    return mode == 2 || mode == 3 || sum <= budget;
+}
+
+bool subStreamAcceptsOn(const QByteArray &info, const ParamValue &v)
+{
+    int sum = 0;
+    for (const QByteArray &e : v.elements) {
+        DODivSubStreamRecord r;
+        std::memcpy(&r, e.constData(), sizeof r);
+        if (r.frame_rate > fullFrames(info))
+            return false;
+        sum += r.frame_rate;
+    }
+    const int channels = quint8(info.at(offsetof(DODivDeviceInfo, channel_count)));
+    return quint8(info.at(offsetof(DODivDeviceInfo, frame_budget))) != 1 || sum <= 10 * channels;
+}
+
 // The factory values of each listed parameter; a parameter without a
 // builder starts empty.
 using Builder = void (*)(const DeviceFacts &, ParamValue *);
@@ -505,6 +588,10 @@ Builder builderOf(quint32 id)
         return ipChannelDefaults;
     case DODIV_PARAM_ANALOG_CHANNELS:
         return analogChannelDefaults;
+    case DODIV_PARAM_RECORD_STREAM:
+        return recordStreamDefaults;
+    case DODIV_PARAM_OLD_SUB_STREAM:
+        return subStreamDefaults;
     case DODIV_PARAM_MAIN_STREAM:
         return StreamParams::mainDefaults;
     case DODIV_PARAM_SUB_STREAM:
@@ -552,6 +639,10 @@ const QList<ParamSpec> &paramTable()
             s.maxCount = r.countRule == wire::List ? r.maxCount : 0;
             s.defaults = builderOf(r.id);
             s.accepts = checkOf(r.id);
+            if (r.id == DODIV_PARAM_RECORD_STREAM)
+                s.acceptsOn = recordStreamAcceptsOn;
+            else if (r.id == DODIV_PARAM_OLD_SUB_STREAM)
+                s.acceptsOn = subStreamAcceptsOn;
             out.append(s);
         }
         return out;
@@ -572,6 +663,7 @@ void ParamStore::reset(const DeviceFacts &facts)
 {
     m_channels = facts.profile->channels;
     m_analogChannels = facts.profile->analogChannels;
+    m_info = facts.config ? buildDeviceInfo(*facts.config, *facts.profile) : QByteArray();
     m_current.clear();
     m_factory.clear();
     for (const ParamSpec &s : paramTable()) {
@@ -740,6 +832,9 @@ quint32 ParamStore::set(quint32 id, const QByteArray &condition, const QByteArra
     // A value the device already holds (a planted one) is not held against
     // a write that keeps it.
     if (s->accepts && !s->accepts(value) && s->accepts(m_current.value(id)))
+        return wire::BadRequest;
+    if (s->acceptsOn && m_info.size() == int(sizeof(DODivDeviceInfo)) &&
+        !s->acceptsOn(m_info, value) && s->acceptsOn(m_info, m_current.value(id)))
         return wire::BadRequest;
     m_current.insert(id, value);
     return wire::Ok;

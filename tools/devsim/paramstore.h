@@ -36,6 +36,9 @@ struct ParamSpec
     // What the device accepts of a written value (ports, ranges, texts that
     // end within their field); null: anything of the right size.
     bool (*accepts)(const ParamValue &) = nullptr;
+    // What the device accepts by its own information block (frame budgets
+    // and caps of the stream records); null: no such check.
+    bool (*acceptsOn)(const QByteArray &info, const ParamValue &) = nullptr;
 };
 
 // The shared list with the emulator's builders.
@@ -81,6 +84,7 @@ private:
 
     int m_channels = 0;
     int m_analogChannels = 0;
+    QByteArray m_info; // the device's information block
     QHash<quint32, ParamValue> m_current;
     QHash<quint32, ParamValue> m_factory;
     QSet<quint32> m_refusedWrites;

@@ -3,6 +3,7 @@
 #include "captureplan.h"
 #include "captureset.h"
 #include "lensshade.h"
+#include "mainstreampage.h"
 #include "newnvrlivepage.h"
 #include "newnvrstreampage.h"
 #include "voicecontrol.h"
@@ -27,6 +28,9 @@ void registerAll()
         return new CapturePlan(c.window, info ? info->byteAt(DevInfo::AlarmPageCount) : 0,
                                info ? info->analogChannels() : 0);
     });
+    // The record stream of older recorders.
+    PageClasses::add(QStringLiteral("MainStreamPage"),
+                     [](const PageCreation &c) { return new MainStreamPage(c.window); });
     // The stream pages of newer recorders: one class, three profiles.
     PageClasses::add(QStringLiteral("NewNVRMainStreamPage"), [](const PageCreation &c) {
         return new NewNvrStreamPage(StreamProfile::main(), c.window);

@@ -5,6 +5,8 @@
 
 #include "remoteconfig/framework/fieldform.h"
 #include "remoteconfig/recording/ipchannels.h"
+#include "remoteconfig/recording/substreamtables.h"
+#include "remoteconfig/streams/oldstreamtables.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,6 +15,44 @@
 
 using RemoteConfig::FieldForm;
 using RemoteConfig::TextCoding;
+
+// A stream record's stored code, frame rate and resolution byte through the
+// stream choice tables, for any device: rows stay inside their lists.
+static void streamTables(const QByteArray &record, int pick)
+{
+    if (record.size() < 8)
+        return;
+    const qint32 code = qint32(quint32(quint8(record[0])) | quint32(quint8(record[1])) << 8 |
+                               quint32(quint8(record[2])) << 16 | quint32(quint8(record[3])) << 24);
+    OldStream::Device d;
+    d.login = quint8(record[4]) % 14;
+    d.deviceType = pick & 7;
+    d.standard = quint8(record[5]) % 3;
+    d.byte254 = quint8(record[6]) % 5;
+    d.flag9 = pick & 8;
+    d.flag17 = pick & 16;
+    d.flag21 = pick & 32;
+    OldStream::Choice c;
+    c.resolutionRow = quint8(record[7]) % 6;
+    c.frames = quint8(record[7]) >> 2;
+    c.modeRow = (pick >> 6) - 1;
+    c.resolutionLast = c.resolutionRow == 3 && d.byte254 != 0;
+    const OldStream::RateList list = OldStream::rateList(d, c, code);
+    if (list.row && list.rebuilt && !list.entries.isEmpty() &&
+        (*list.row < 0 || *list.row >= list.entries.size()))
+        __builtin_trap();
+    (void)OldStream::loadRow(d, c, code, list.entries, 0);
+    (void)OldStream::storeCode(d, c, int(code % 8), list.entries, code);
+    SubStream::Device s;
+    s.deviceType = d.deviceType;
+    s.rangeFlag = pick & 1;
+    s.lowIndex = quint8(record[5]);
+    s.highIndex = quint8(record[6]);
+    const QList<SubStream::Item> items = SubStream::rateItems(s, int(code % 64));
+    const int row = SubStream::rowOfCode(s, items, code);
+    if (row < -1 || row >= items.size())
+        __builtin_trap();
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -44,5 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FieldForm::writeNumber(&out, offset, width, qint64(size));
     if (out.size() != record.size())
         __builtin_trap();
+    streamTables(record, data[1]);
     return 0;
 }

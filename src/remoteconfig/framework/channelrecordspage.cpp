@@ -1,0 +1,251 @@
+#include "channelrecordspage.h"
+
+#include "pageeditstate.h"
+
+#include "core/languagetable.h"
+#include "device/devicefacade.h"
+#include "widgets/dialog_base.h"
+#include "widgets/lucombobox.h"
+#include "widgets/widget_confirmbox.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+#include <cstring>
+
+ChannelRecordsPage::ChannelRecordsPage(const Exchange &exchange, QWidget *parent)
+    : ParamDlg(parent), m_exchange(exchange), m_channels(new LuComboBox(this)),
+      m_copy(new QPushButton(languageText(1490), this))
+{
+    setObjectName(QStringLiteral("pageWidget"));
+    m_channels->setObjectName(QStringLiteral("channelCombo"));
+    m_channels->setFixedSize(140, 23);
+    m_copy->setObjectName(QStringLiteral("copyButton"));
+    m_copy->setFixedSize(140, 23);
+}
+
+QHBoxLayout *ChannelRecordsPage::channelRow()
+{
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addSpacing(22);
+    auto *label = new QLabel(languageText(1489), this);
+    label->setFixedSize(110, 23);
+    row->addWidget(label);
+    row->addWidget(m_channels);
+    row->addSpacing(40);
+    row->addWidget(m_copy);
+    row->addStretch();
+    return row;
+}
+
+QWidget *ChannelRecordsPage::formRow(const QString &label, QWidget *control, QLabel **labelOut)
+{
+    auto *row = new QWidget(this);
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    auto *text = new QLabel(label, row);
+    text->setFixedSize(110, 23);
+    control->setParent(row);
+    h->addWidget(text);
+    h->addWidget(control);
+    h->addStretch();
+    if (labelOut)
+        *labelOut = text;
+    return row;
+}
+
+void ChannelRecordsPage::fillChannels(int count)
+{
+    m_channels->clear();
+    for (int i = 0; i < count; ++i)
+        m_channels->addItem(languageText(1487) + QString::number(i + 1));
+    m_channels->setCurrentIndex(0);
+}
+
+void ChannelRecordsPage::connectFrame()
+{
+    if (m_connected)
+        return;
+    m_connected = true;
+    connect(m_channels, &QComboBox::currentIndexChanged, this,
+            &ChannelRecordsPage::doChannelComboBoxChanged);
+    connect(m_copy, &QPushButton::clicked, this, &ChannelRecordsPage::copyWindows);
+}
+
+void ChannelRecordsPage::copyHead(const void *data, void *page)
+{
+    auto *self = static_cast<ChannelRecordsPage *>(page);
+    if (data && self)
+        self->m_head = QByteArray(static_cast<const char *>(data), self->m_exchange.headSize);
+}
+
+void ChannelRecordsPage::copyElement(const void *data, void *page)
+{
+    auto *self = static_cast<ChannelRecordsPage *>(page);
+    // Up to 256 channels: a channel mask holds no more.
+    if (data && self && self->m_records.size() < 256)
+        self->m_records.append(
+            QByteArray(static_cast<const char *>(data), self->m_exchange.recordSize));
+}
+
+int ChannelRecordsPage::query(bool defaults)
+{
+    if (!session())
+        return 1;
+    m_records.clear();
+    m_head = QByteArray(m_exchange.headSize, '\0');
+    ChannelMaskHeader mask;
+    mask.size = sizeof mask;
+    std::memset(mask.mask, 0xff, sizeof mask.mask);
+    ParamQueryRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.param_id = m_exchange.paramId;
+    request.condition = &mask;
+    request.head_size = m_exchange.headSize;
+    request.head_callback = m_exchange.headSize ? &ChannelRecordsPage::copyHead : nullptr;
+    request.element_size = m_exchange.recordSize;
+    request.element_callback = &ChannelRecordsPage::copyElement;
+    request.user = this;
+    const int result =
+        defaults ? DevQueryDefaultParam(session(), &request) : DevQueryParam(session(), &request);
+    if (result != 0) {
+        m_loaded = false;
+        setEnabled(false);
+        return result;
+    }
+    m_loaded = true;
+    showHead(m_head);
+    m_current = channelOfRow(qMax(0, m_channels->currentIndex()));
+    showRecord(m_current);
+    setPageReady();
+    setEnabled(true);
+    return 0;
+}
+
+int ChannelRecordsPage::getParam()
+{
+    return query(false);
+}
+
+int ChannelRecordsPage::getDefaultParam()
+{
+    const int result = query(true);
+    if (result == 0)
+        reportDefaultsLoaded();
+    return result;
+}
+
+void ChannelRecordsPage::storeShown()
+{
+    if (m_loaded && m_current >= 0 && m_current < m_records.size())
+        storeChannel(&m_records[m_current], m_current);
+}
+
+void ChannelRecordsPage::showRecord(int channel)
+{
+    m_current = channel;
+    if (channel >= 0 && channel < m_records.size())
+        showChannel(m_records.at(channel), channel);
+}
+
+void ChannelRecordsPage::doChannelComboBoxChanged()
+{
+    const int channel = channelOfRow(m_channels->currentIndex());
+    if (channel < 0 || channel == m_current)
+        return;
+    storeShown();
+    showRecord(channel);
+}
+
+int ChannelRecordsPage::setParam()
+{
+    if (!session() || !deviceInfo() || !m_loaded)
+        return 1;
+    storeShown();
+    if (!acceptRecords())
+        return -1;
+    QByteArray elements;
+    for (const QByteArray &r : m_records)
+        elements += r;
+    const QByteArray head = headToWrite();
+    ParamSetRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.paramId = m_exchange.paramId;
+    request.head = m_exchange.headSize ? head.constData() : nullptr;
+    request.elements = m_records.isEmpty() ? nullptr : elements.constData();
+    request.elementCount = qint32(m_records.size());
+    return DevSetParam(session(), &request);
+}
+
+bool ChannelRecordsPage::tell(const QString &message, int titleId)
+{
+    Dialog_Base box(new Widget_ConfirmBox(message), languageText(titleId), this);
+    return box.exec() == RESULT_YES;
+}
+
+void ChannelRecordsPage::copyWindows()
+{
+    const int count = channelCount();
+    if (count <= 0)
+        return;
+    if (m_copyWidget)
+        m_copyWidget->close();
+    auto *copy = new CopyWidget(nullptr, count, CopyWidget::Channels, -1, -1);
+    copy->setAttribute(Qt::WA_DeleteOnClose);
+    m_copyWidget = copy;
+    copy->move(m_copy->mapToGlobal(QPoint(0, m_copy->height())));
+    copy->show();
+    const int shown = m_current;
+    if (shown >= 0 && shown < copy->channelCount) {
+        QCheckBox *own = copy->channelBoxes[size_t(shown)];
+        own->setChecked(false);
+        own->setEnabled(false);
+        own->setCheckable(false);
+    }
+    connect(copy->okButton, &QPushButton::clicked, this, &ChannelRecordsPage::clickCopyButtonOk);
+}
+
+void ChannelRecordsPage::clickCopyButtonOk()
+{
+    CopyWidget *copy = m_copyWidget;
+    if (!copy)
+        return;
+    storeShown();
+    showRecord(m_current);
+    copy->selectionMask.fill(0);
+    QList<int> targets;
+    for (int i = 0; i < copy->channelCount; ++i) {
+        QCheckBox *box = copy->channelBoxes[size_t(i)];
+        if (box && box->isChecked()) {
+            copy->selectionMask[size_t(i / 32)] |= 1u << (i % 32);
+            targets.append(i);
+        }
+    }
+    // Targets the device sent no record for are not written.
+    const QList<QByteArray> before = m_records;
+    bool changed = false;
+    if (m_current >= 0 && m_current < m_records.size()) {
+        for (int k : targets) {
+            if (k == m_current || k >= m_records.size())
+                continue;
+            copyRecord(m_records.at(m_current), m_current, &m_records[k], k);
+            changed = true;
+        }
+    }
+    if (changed && !acceptCopy()) {
+        // The copy is refused as a whole; the edits made before it stay.
+        m_records = before;
+        changed = false;
+    }
+    if (changed) {
+        for (int i = 0; i < targets.size(); ++i)
+            QCoreApplication::postEvent(this, new QEvent(RemoteConfig::ParamChangedEventType));
+    }
+    copy->close();
+}
