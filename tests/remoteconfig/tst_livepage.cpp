@@ -2,6 +2,7 @@
 // slider: labels dragged over the preview reach the record in the
 // device's 704 x 576 picture, the clock follows the device's own clock,
 // and the preview runs exactly while the page is shown.
+#include "support/testhome.h"
 #include "remoteconfigfixture.h"
 
 #include "core/settings.h"
@@ -19,6 +20,7 @@
 
 #include "dodiv/dodivparams.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QJsonArray>
 #include <QLabel>
@@ -486,5 +488,5 @@ void TestLivePage::copyWithOnlySource()
     QCOMPARE(records("nvr"), before);
 }
 
-QTEST_MAIN(TestLivePage)
+OCELLUS_TEST_MAIN(TestLivePage)
 #include "tst_livepage.moc"

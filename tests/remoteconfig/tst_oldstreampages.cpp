@@ -3,6 +3,7 @@
 // channel's edit reaches its record only, copies change the checked
 // channels with the fields each page keeps, and a budget or cap failure
 // refuses the save or copy, shows the numbers and keeps every edit.
+#include "support/testhome.h"
 #include "remoteconfigfixture.h"
 
 #include "core/settings.h"
@@ -17,6 +18,7 @@
 #include "widgets/dialog_base.h"
 #include "widgets/widget_confirmbox.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
 #include <QtEndian>
@@ -343,5 +345,5 @@ void TestOldStreamPages::subStreamBudgetRefusesSave()
     QVERIFY(dialog.remoteSetWidget()->editState().anyModified());
 }
 
-QTEST_MAIN(TestOldStreamPages)
+OCELLUS_TEST_MAIN(TestOldStreamPages)
 #include "tst_oldstreampages.moc"

@@ -2,9 +2,11 @@
 // a device offers for a resolution and frame rate, which code a chosen row
 // stores and which row a stored code selects, for the record stream and
 // the sub stream.
+#include "support/testhome.h"
 #include "remoteconfig/recording/substreamtables.h"
 #include "remoteconfig/streams/oldstreamtables.h"
 
+#include <QApplication>
 #include <QtTest>
 
 using OldStream::Entry;
@@ -337,5 +339,5 @@ void TestOldStreamTables::subStreamFrameCap()
     QCOMPARE(SubStream::maxFrameRate(device), max);
 }
 
-QTEST_GUILESS_MAIN(TestOldStreamTables)
+OCELLUS_TEST_MAIN_CORE(TestOldStreamTables)
 #include "tst_oldstreamtables.moc"

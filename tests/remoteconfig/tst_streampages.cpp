@@ -2,6 +2,7 @@
 // records' own entries offer, what a channel switch, a copy and Save write
 // into which record, and that planted or short record arrays are never
 // read beyond what arrived nor rewritten unless the user chose.
+#include "support/testhome.h"
 #include "remoteconfigfixture.h"
 
 #include "core/settings.h"
@@ -18,6 +19,7 @@
 
 #include "dodiv/dodivparams.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
 #include <QtTest>
@@ -761,5 +763,5 @@ void TestStreamPages::hybridListing()
     QCOMPARE(channel->currentIndex(), 0);
 }
 
-QTEST_MAIN(TestStreamPages)
+OCELLUS_TEST_MAIN(TestStreamPages)
 #include "tst_streampages.moc"

@@ -23,6 +23,7 @@
 #include "dodiv/dodiv.h"
 #include "dodiv/dodivparams.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
 #include <QMap>
@@ -879,5 +880,5 @@ void TestUsersNetworkPages::ieeePlantedPresence()
     QCOMPARE(QByteArray(after.user_name, 32), QByteArray(32, 'U'));
 }
 
-QTEST_MAIN(TestUsersNetworkPages)
+OCELLUS_TEST_MAIN(TestUsersNetworkPages)
 #include "tst_usersnetworkpages.moc"
