@@ -156,6 +156,17 @@ bool FieldForm::isDottedAddress(const QString &text)
     return true;
 }
 
+QByteArray FieldForm::dottedAddressBytes(const QString &text)
+{
+    if (!isDottedAddress(text))
+        return {};
+    const QStringList parts = text.split(QLatin1Char('.'));
+    QByteArray out(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        out[i] = char(quint8(parts.at(i).toInt()));
+    return out;
+}
+
 void FieldForm::refuse(QWidget *control, const QString &reason)
 {
     control->setToolTip(reason);

@@ -70,6 +70,9 @@ public:
     static QByteArray encode(const QString &text, TextCoding coding);
     // Four dot-separated numbers of 0 to 255 each (leading zeros allowed).
     static bool isDottedAddress(const QString &text);
+    // The four bytes of such an address, first number first; an empty array
+    // when the text is not one.
+    static QByteArray dottedAddressBytes(const QString &text);
     // Marks a control refused: its tool tip gives the reason, shown at once.
     static void refuse(QWidget *control, const QString &reason);
 

@@ -212,17 +212,16 @@ int IPFilter::setParam()
     for (int i = 0; i < m_rowCount; ++i) {
         QTableWidgetItem *text = m_table->item(i, 1);
         const QString address = text ? text->text().trimmed() : QString();
-        if (!FieldForm::isDottedAddress(address)) {
+        const QByteArray octets = FieldForm::dottedAddressBytes(address);
+        if (octets.isEmpty()) {
             m_table->setCurrentCell(i, 1);
             tell(this, languageText(94001));
             return 1;
         }
-        const QStringList parts = address.split(QLatin1Char('.'));
         QByteArray e(EntrySize, '\0');
         qToLittleEndian(qint32(EntrySize), e.data());
         qToLittleEndian(quint32(1u << (i % 32)), e.data() + offsetof(IpFilterEntry, index_bit));
-        for (int o = 0; o < 4; ++o)
-            e[AddressOffset + o] = char(quint8(parts.at(o).toInt()));
+        e.replace(AddressOffset, 4, octets);
         QTableWidgetItem *check = m_table->item(i, 2);
         e[int(offsetof(IpFilterEntry, enabled))] =
             char(check && check->checkState() == Qt::Checked ? 1 : 0);

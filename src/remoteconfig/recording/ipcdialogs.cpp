@@ -84,7 +84,7 @@ void storeText(QByteArray *record, int offset, const QLineEdit *edit)
 
 void storeOctets(QByteArray *record, int offset, const QString &text)
 {
-    record->replace(offset, 4, octets(text));
+    record->replace(offset, 4, FieldForm::dottedAddressBytes(text));
 }
 
 void storeAddress(QByteArray *record, const QString &normalized)

@@ -99,17 +99,6 @@ QString paddedOctets(const QByteArray &record, int offset)
     return QString::asprintf("%03d.%03d.%03d.%03d", b[0], b[1], b[2], b[3]);
 }
 
-QByteArray octets(const QString &text)
-{
-    if (!RemoteConfig::FieldForm::isDottedAddress(text))
-        return {};
-    QByteArray out(4, '\0');
-    const QStringList parts = text.split(QLatin1Char('.'));
-    for (int i = 0; i < 4; ++i)
-        out[i] = char(parts.at(i).toInt());
-    return out;
-}
-
 bool fits(int deviceType, int channels, int inUse, int analogOn, int adding)
 {
     const int reserved = deviceType == 6 ? analogOn : 0;

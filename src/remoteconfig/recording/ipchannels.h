@@ -71,9 +71,6 @@ QString protocolName(int value);
 QString normalizeAddress(const QString &text);
 // Four octets as "%03d.%03d.%03d.%03d".
 QString paddedOctets(const QByteArray &record, int offset);
-// The four octets of a dotted text, or an empty array when the text is not
-// four numbers of 0 to 255.
-QByteArray octets(const QString &text);
 
 // One capacity rule for every way of binding cameras: on a device of type
 // 6 the analog channels switched on count twice against the channel count

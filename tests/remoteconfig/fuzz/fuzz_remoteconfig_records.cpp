@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void)FieldForm::isDottedAddress(text);
         // The channel pages normalise addresses a device sent.
         (void)IpChannels::normalizeAddress(text);
-        (void)IpChannels::octets(text);
+        (void)RemoteConfig::FieldForm::dottedAddressBytes(text);
     }
     (void)IpChannels::paddedOctets(record, offset);
     (void)IpChannels::shownChannel(quint32(size) << (data[1] % 32));
