@@ -115,16 +115,7 @@ void connectModelEvents(QObject *context)
         [recorder](LUDevice *d) { recorder->deviceOnline(d); }, direct);
     // The FTP upgrade dialog follows the devices' firmware reports from the
     // start, whether or not a configuration window was ever opened.
-    QObject::connect(
-        deviceEvents, &DeviceEvents::ftpUpgradeOffered, context,
-        [](LUDevice *d, bool now) { now ? startFtpUpgradeNow(d) : addFtpUpgradeDevice(d); },
-        direct);
-    QObject::connect(
-        deviceEvents, &DeviceEvents::ftpUpgradeState, context,
-        [](LUDevice *d, int state, int percent, bool remove) {
-            updateFtpUpgradeState(d, state, percent, remove);
-        },
-        direct);
+    connectFtpUpgradeDialog(context);
 }
 } // namespace
 

@@ -63,7 +63,6 @@ private:
     DevsimFixture m_devsim;
     std::unique_ptr<LUDevice> m_dvr;
     QList<std::shared_ptr<LUDevice>> m_standIns;
-    QList<QMetaObject::Connection> m_wiring;
 };
 
 void TestFtpUpgrade::initTestCase()
@@ -73,20 +72,12 @@ void TestFtpUpgrade::initTestCase()
         &m_devsim, {fleetDevice("dvr", "dvr", {{"upgradeAvailable", true}, {"infoBytes", FtpUpgradeInfo}}),
                     fleetDevice("nvr", "nvr", {{"channels", 4}})});
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    // As the client's composition wires it.
-    DeviceEvents *events = DeviceEvents::instance();
-    m_wiring << connect(events, &DeviceEvents::ftpUpgradeOffered, this,
-                        [](LUDevice *d, bool now) { now ? startFtpUpgradeNow(d) : addFtpUpgradeDevice(d); });
-    m_wiring << connect(events, &DeviceEvents::ftpUpgradeState, this,
-                        [](LUDevice *d, int state, int percent, bool remove) {
-                            updateFtpUpgradeState(d, state, percent, remove);
-                        });
+    // The client's own wiring, for the life of this test object.
+    connectFtpUpgradeDialog(this);
 }
 
 void TestFtpUpgrade::cleanupTestCase()
 {
-    for (const auto &c : m_wiring)
-        disconnect(c);
     m_dvr.reset();
     DevCleanup();
 }

@@ -3,6 +3,7 @@
 #include "core/languagetable.h"
 #include "core/logcategories.h"
 #include "device/devicefacade.h"
+#include "device/deviceevents.h"
 #include "device/ludevice.h"
 #include "widgets/dialog_base.h"
 
@@ -116,18 +117,18 @@ void Widget_Ftp_Upgrade::startUpgradeNow(LUDevice *device)
     // The operator or the device itself asked for the upgrade now: a new
     // row would otherwise be left unticked and nothing would be sent.
     if (device) {
-        const int row = rowOf(device);
-        if (row >= 0) {
-            {
-                QMutexLocker lock(&m_mutex);
-                auto it = m_entries.find(device->ID);
-                if (it != m_entries.end() && !it->sent)
-                    it->checked = true;
+        int row = -1;
+        {
+            QMutexLocker lock(&m_mutex);
+            auto it = m_entries.find(device->ID);
+            if (it != m_entries.end() && !it->sent) {
+                it->checked = true;
+                row = it->row;
             }
-            const QSignalBlocker blocker(m_table);
-            if (QTableWidgetItem *item = m_table->item(row, 0))
-                item->setCheckState(Qt::Checked);
         }
+        const QSignalBlocker blocker(m_table);
+        if (QTableWidgetItem *item = row >= 0 ? m_table->item(row, 0) : nullptr)
+            item->setCheckState(Qt::Checked);
     }
     m_start->setEnabled(false);
     OnClickBtnStart();
@@ -294,4 +295,19 @@ bool updateFtpUpgradeState(LUDevice *device, int state, int percent, bool remove
     if (remove && !hasFtpUpgradeDialog())
         return false;
     return ftpUpgradeDialog()->removeDevice(device, state, percent, remove);
+}
+
+void connectFtpUpgradeDialog(QObject *context)
+{
+    DeviceEvents *events = DeviceEvents::instance();
+    QObject::connect(
+        events, &DeviceEvents::ftpUpgradeOffered, context,
+        [](LUDevice *d, bool now) { now ? startFtpUpgradeNow(d) : addFtpUpgradeDevice(d); },
+        Qt::DirectConnection);
+    QObject::connect(
+        events, &DeviceEvents::ftpUpgradeState, context,
+        [](LUDevice *d, int state, int percent, bool remove) {
+            updateFtpUpgradeState(d, state, percent, remove);
+        },
+        Qt::DirectConnection);
 }

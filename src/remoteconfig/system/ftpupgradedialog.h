@@ -74,3 +74,6 @@ bool ftpUpgradePopupEnabled();
 void addFtpUpgradeDevice(LUDevice *device);
 void startFtpUpgradeNow(LUDevice *device);
 bool updateFtpUpgradeState(LUDevice *device, int state, int percent, bool remove);
+// Connects the devices' firmware reports (DeviceEvents) to the operations
+// above for as long as context lives.
+void connectFtpUpgradeDialog(QObject *context);
