@@ -166,6 +166,14 @@ inline constexpr ParamRow ParamList[] = {
                                                           paramlist::ReadWrite, 2, 32),
     paramlist::row<DODivIeee8021xRecord>(DODIV_PARAM_IEEE8021X, wire::NoElements,
                                          paramlist::ReadWrite, 2),
+    // The live display, serial PTZ and mobile stream of older recorders,
+    // one record per channel; restored with the device's settings.
+    paramlist::row<DODivLiveDisplayHead, DODivLiveDisplayRecord>(
+        DODIV_PARAM_OLD_LIVE, wire::PerChannel, paramlist::ReadWrite, 4),
+    paramlist::row<paramlist::NoRecord, DODivSerialPtzRecord>(
+        DODIV_PARAM_SERIAL_PTZ, wire::PerChannel, paramlist::ReadWrite, 4),
+    paramlist::row<paramlist::NoRecord, DODivMobileStreamRecord>(
+        DODIV_PARAM_OLD_MOBILE_STREAM, wire::PerChannel, paramlist::ReadWrite, 4),
 };
 
 inline constexpr const ParamRow *findParamRow(uint32_t id)

@@ -48,3 +48,7 @@ using NetworkParam = DODivNetworkRecord;
 using IpFilterHead = DODivIpFilterHead;
 using IpFilterEntry = DODivIpFilterEntry;
 using Ieee8021xParam = DODivIeee8021xRecord;
+using LiveDisplayHead = DODivLiveDisplayHead;
+using LiveDisplayRecord = DODivLiveDisplayRecord;
+using SerialPtzRecord = DODivSerialPtzRecord;
+using MobileStreamRecord = DODivMobileStreamRecord;

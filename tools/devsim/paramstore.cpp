@@ -3,6 +3,7 @@
 #include "dodiv/dodiv.h"
 #include "dodiv/dodivparamlist.h"
 #include "ipchannels.h"
+#include "olderpageparams.h"
 #include "records.h"
 #include "scheduleparams.h"
 #include "streamparams.h"
@@ -449,6 +450,8 @@ Check checkOf(quint32 id)
     case DODIV_PARAM_IEEE8021X:
         return ieee8021xAccepts;
     default:
+        if (auto check = OlderPageParams::checkOf(id))
+            return check;
         return ScheduleParams::checkOf(id);
     }
 }
@@ -605,6 +608,8 @@ Builder builderOf(quint32 id)
     case DODIV_PARAM_IEEE8021X:
         return ieee8021xDefaults;
     default:
+        if (auto builder = OlderPageParams::builderOf(id))
+            return builder;
         return ScheduleParams::builderOf(id);
     }
 }
@@ -643,6 +648,8 @@ const QList<ParamSpec> &paramTable()
                 s.acceptsOn = recordStreamAcceptsOn;
             else if (r.id == DODIV_PARAM_OLD_SUB_STREAM)
                 s.acceptsOn = subStreamAcceptsOn;
+            else
+                s.acceptsOn = OlderPageParams::checkOnOf(r.id);
             out.append(s);
         }
         return out;
