@@ -6,6 +6,7 @@
 #include "support/testhome.h"
 #include "remoteconfigfixture.h"
 
+#include "core/settings.h"
 #include "device/configrecords.h"
 #include "device/devicefacade.h"
 #include "remoteconfig/framework/copywidget.h"
@@ -91,6 +92,8 @@ private slots:
     void ptzDuplicateAddressRefused();
     void ptzCopyKeepsAddresses();
     void ptzUnlistedProtocolKept();
+    void defaultsUnderFlag18_data();
+    void defaultsUnderFlag18();
 
 private:
     Block block(const QString &device, int id);
@@ -147,6 +150,7 @@ void TestOlderChannelPages::cleanup()
         QCOMPARE(DevSetParam(device->getSession(), &request), 0);
     }
     m_messages.clear();
+    Settings::instance()->clearEditionFlags();
 }
 
 Block TestOlderChannelPages::block(const QString &device, int id)
@@ -618,6 +622,47 @@ void TestOlderChannelPages::ptzUnlistedProtocolKept()
     const QByteArray stored = block("dvr", DODIV_PARAM_SERIAL_PTZ).records.at(0);
     QCOMPARE(quint8(stored.at(ProtocolAt)), 2);
     QCOMPARE(address(stored), 300u);
+}
+
+void TestOlderChannelPages::defaultsUnderFlag18_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("controlName");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("id");
+    QTest::newRow("live display") << LiveIndex << "liveTime" << 1 << int(DODIV_PARAM_OLD_LIVE);
+    QTest::newRow("serial PTZ") << PtzIndex << "ptzParity" << 3 << int(DODIV_PARAM_SERIAL_PTZ);
+}
+
+// Default loads the device's defaults as an edit, and Save writes them.
+void TestOlderChannelPages::defaultsUnderFlag18()
+{
+    QFETCH(int, page);
+    QFETCH(QString, controlName);
+    QFETCH(int, row);
+    QFETCH(int, id);
+    const Block factory = block("dvr", id);
+    {
+        RemoteConfigDialogBase dialog(m_devices["dvr"].get());
+        dialog.show();
+        ParamDlg *p = open(dialog, page);
+        QVERIFY(p);
+        choose(p->findChild<ComboBox *>(controlName), row);
+        save(dialog, p->pageName(), true);
+    }
+    QVERIFY(block("dvr", id).records != factory.records);
+    Settings::instance()->setEditionFlag(18, true);
+    RemoteConfigDialogBase dialog(m_devices["dvr"].get());
+    dialog.show();
+    RemoteSetWidget *window = dialog.remoteSetWidget();
+    ParamDlg *p = open(dialog, page);
+    QVERIFY(p);
+    QVERIFY(!window->defaultContainer()->isHidden());
+    QCOMPARE(p->findChild<ComboBox *>(controlName)->currentIndex(), row);
+    window->defaultButton()->click();
+    QCOMPARE(p->findChild<ComboBox *>(controlName)->currentIndex(), 0);
+    save(dialog, p->pageName(), true);
+    QCOMPARE(block("dvr", id).records, factory.records);
 }
 
 OCELLUS_TEST_MAIN(TestOlderChannelPages)
