@@ -2,6 +2,7 @@
 
 #include "dodiv/dodiv.h"
 #include "dodiv/dodivparamlist.h"
+#include "alarmparams.h"
 #include "ipchannels.h"
 #include "records.h"
 #include "scheduleparams.h"
@@ -643,6 +644,11 @@ const QList<ParamSpec> &paramTable()
                 s.acceptsOn = recordStreamAcceptsOn;
             else if (r.id == DODIV_PARAM_OLD_SUB_STREAM)
                 s.acceptsOn = subStreamAcceptsOn;
+            // The alarm records: their builders and checks.
+            if (!s.defaults)
+                s.defaults = AlarmParams::builderOf(r.id);
+            if (!s.acceptsOn)
+                s.acceptsOn = AlarmParams::checkOnOf(r.id);
             out.append(s);
         }
         return out;
