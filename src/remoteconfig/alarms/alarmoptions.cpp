@@ -12,7 +12,7 @@
 
 namespace {
 constexpr int OutputsAt = 169;
-}
+} // namespace
 
 namespace AlarmOptions {
 

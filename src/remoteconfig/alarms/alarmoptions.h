@@ -8,6 +8,7 @@
 #include <QList>
 
 class ComboBox;
+class QWidget;
 
 namespace AlarmOptions {
 
