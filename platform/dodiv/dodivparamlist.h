@@ -7,6 +7,7 @@
 // A new page adds its records there, a row here and, in the emulator, the
 // builder of its factory values.
 
+#include "dodiv/dodivchannelstatus.h"
 #include "dodiv/dodivparams.h"
 #include "dodiv/dodivalarms.h"
 #include "dodiv/dodivschedules.h"
@@ -178,6 +179,14 @@ inline constexpr ParamRow ParamList[] = {
         DODIV_PARAM_ALARM_INPUT, wire::PerChannel, paramlist::ReadWrite, 3),
     paramlist::row<paramlist::NoRecord, DODivAlarmKitRecord>(DODIV_PARAM_ALARM_KIT, wire::List,
                                                              paramlist::ReadWrite, 3, 64),
+    // The zero channel, and what recorders report of each channel's record
+    // and streams (nothing to write or restore).
+    paramlist::row<DODivZeroChannelRecord>(DODIV_PARAM_ZERO_CHANNEL, wire::NoElements,
+                                           paramlist::ReadWrite, 4),
+    paramlist::row<paramlist::NoRecord, DODivChannelInfoRecord>(
+        DODIV_PARAM_CHANNEL_INFO, wire::PerChannel, wire::CanQuery),
+    paramlist::row<paramlist::NoRecord, DODivRecordInfoRecord>(
+        DODIV_PARAM_RECORD_INFO, wire::PerChannel, wire::CanQuery),
 };
 
 inline constexpr const ParamRow *findParamRow(uint32_t id)

@@ -4,6 +4,7 @@
 // under the names the pages use, with their parameter ids. The pages bind
 // their controls to these fields by offsetof, never by a bare number.
 
+#include "dodiv/dodivchannelstatus.h"
 #include "dodiv/dodivparams.h"
 #include "dodiv/dodivstreams.h"
 
@@ -57,3 +58,8 @@ using EventHandlingRecord = DODivEventRecord;
 using AlarmInputRecord = DODivAlarmInputRecord;
 using AlarmKitRecord = DODivAlarmKitRecord;
 using SensorLinkBlock = DODivSensorLink;
+
+// The zero channel and the record and channel status lists.
+using ZeroChannelParam = DODivZeroChannelRecord;
+using ChannelInfoRecord = DODivChannelInfoRecord;
+using RecordInfoRecord = DODivRecordInfoRecord;

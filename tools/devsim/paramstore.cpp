@@ -1,5 +1,6 @@
 #include "paramstore.h"
 
+#include "channelstatus.h"
 #include "dodiv/dodiv.h"
 #include "dodiv/dodivparamlist.h"
 #include "alarmparams.h"
@@ -605,6 +606,12 @@ Builder builderOf(quint32 id)
         return ipFilterDefaults;
     case DODIV_PARAM_IEEE8021X:
         return ieee8021xDefaults;
+    case DODIV_PARAM_ZERO_CHANNEL:
+        return zeroChannelDefaults;
+    case DODIV_PARAM_CHANNEL_INFO:
+        return channelInfoDefaults;
+    case DODIV_PARAM_RECORD_INFO:
+        return recordInfoDefaults;
     default:
         return ScheduleParams::builderOf(id);
     }
@@ -644,6 +651,8 @@ const QList<ParamSpec> &paramTable()
                 s.acceptsOn = recordStreamAcceptsOn;
             else if (r.id == DODIV_PARAM_OLD_SUB_STREAM)
                 s.acceptsOn = subStreamAcceptsOn;
+            else if (r.id == DODIV_PARAM_ZERO_CHANNEL)
+                s.acceptsOn = zeroChannelAccepts;
             // The alarm records: their builders and checks.
             if (!s.defaults)
                 s.defaults = AlarmParams::builderOf(r.id);
