@@ -118,6 +118,8 @@ QString read(const QByteArray &record)
 
 void write(QByteArray *record, const QString &name)
 {
+    if (record->size() < NameAt + NameSize)
+        return;
     QByteArray field = name.toLatin1().left(NameSize);
     field.append(QByteArray(NameSize - field.size(), '\0'));
     record->replace(NameAt, NameSize, field);
