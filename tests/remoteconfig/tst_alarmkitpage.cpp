@@ -64,6 +64,7 @@ private slots:
     void firstRecordsEditorSaved();
     void combosAndBoxesStored();
     void failedQueryRefusesSave();
+    void partialRecordsDisablePage();
 
 private:
     QList<QByteArray> records();
@@ -347,6 +348,20 @@ void TestAlarmKitPage::failedQueryRefusesSave()
     QCOMPARE(page.getParam(), 1);
     QVERIFY(!page.isEnabled());
     QCOMPARE(page.setParam(), 1);
+}
+
+void TestAlarmKitPage::partialRecordsDisablePage()
+{
+    QList<QByteArray> planted = records();
+    planted.append(QByteArray(100, 'x')); // not a whole record
+    plant(planted);
+    RemoteConfigDialogBase dialog(m_dvr.get());
+    dialog.show();
+    AlarmKit *p = open(dialog);
+    QVERIFY(p);
+    QVERIFY(!p->isEnabled());
+    QCOMPARE(p->setParam(), 1);
+    QCOMPARE(records(), planted);
 }
 
 OCELLUS_TEST_MAIN(TestAlarmKitPage)

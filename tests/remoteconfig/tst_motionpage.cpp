@@ -68,6 +68,8 @@ private slots:
     void failedQueryRefusesSave();
     void networkRecorderChannelRules();
     void previewFollowsPage();
+    void plantedOversizedGridKept();
+    void defaultsOfferSave();
 
 private:
     QList<QByteArray> records(const QString &device);
@@ -472,6 +474,47 @@ void TestMotionPage::previewFollowsPage()
     QTRY_VERIFY(!p->preview().running());
     QVERIFY(open(dialog) == p);
     QVERIFY(p->preview().running());
+}
+
+void TestMotionPage::plantedOversizedGridKept()
+{
+    // 50 x 50 cells do not fit the 200-byte mask: the mask goes back as
+    // read, the other edits are written.
+    QList<QByteArray> planted = records("dvra");
+    MotionRecord r = fromBytes(planted.at(0));
+    r.grid_rows = 50;
+    r.grid_columns = 50;
+    std::memset(r.zone, 0xa5, sizeof r.zone);
+    planted[0] = bytes(r);
+    plant("dvra", planted);
+    {
+        RemoteConfigDialogBase dialog(m_devices["dvra"].get());
+        dialog.show();
+        MotionPage *p = open(dialog);
+        QVERIFY(p);
+        QVERIFY(!p->grid().fits());
+        QVERIFY(!p->zoneEditor()->isEnabled());
+        p->findChild<QPushButton *>("zoneSecond")->click();
+        auto *sensitivity = p->findChild<ComboBox *>("sensitivity");
+        sensitivity->setCurrentIndex(5);
+        emit sensitivity->activated(5);
+        save(dialog);
+    }
+    MotionRecord expected = r;
+    expected.sensitivity = 5;
+    QCOMPARE(records("dvra").at(0).toHex(), bytes(expected).toHex());
+}
+
+void TestMotionPage::defaultsOfferSave()
+{
+    RemoteConfigDialogBase dialog(m_devices["dvr"].get());
+    dialog.show();
+    MotionPage *p = open(dialog);
+    QVERIFY(p);
+    RemoteSetWidget *window = dialog.remoteSetWidget();
+    QVERIFY(!window->saveButton()->isEnabled());
+    QCOMPARE(p->getDefaultParam(), 0);
+    QTRY_VERIFY(window->saveButton()->isEnabled());
 }
 
 OCELLUS_TEST_MAIN(TestMotionPage)
