@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -1008,55 +1007,84 @@ void MotionPage::drawZoneGrid(QPainter *painter, int width, int height)
 {
     painter->save();
     if (!m_grid.areas()) {
-        if (m_grid.rows <= 0 || m_grid.columns <= 0) {
+        if (m_grid.rows <= 0 || m_grid.columns <= 0 || width <= 0 || height <= 0) {
             painter->restore();
             return;
         }
-        painter->setPen(QPen(QColor::fromRgba(0xFF49936D), 1.0));
-        const float cellW = float(quint32(width)) / float(m_grid.columns);
-        const float cellH = float(quint32(height)) / float(m_grid.rows);
-        for (int i = 0; i < m_grid.columns; ++i) {
-            const int x = int(float(i) * cellW);
-            painter->drawLine(x, m_top, x, height);
+        // The grid is drawn once into an overlay and the overlay over each
+        // picture, until the mask, the grid or the size changes.
+        const OverlayKey key{width, height, m_grid.rows, m_grid.columns, m_left, m_top,
+                             m_zone->zoneMask};
+        if (m_overlay.isNull() || !(key == m_overlayKey)) {
+            m_overlayKey = key;
+            m_overlay = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+            m_overlay.fill(Qt::transparent);
+            QPainter p(&m_overlay);
+            p.setPen(QPen(QColor::fromRgba(0xFF49936D), 1.0));
+            const float cellW = float(quint32(width)) / float(m_grid.columns);
+            const float cellH = float(quint32(height)) / float(m_grid.rows);
+            for (int i = 0; i < m_grid.columns; ++i) {
+                const int x = int(float(i) * cellW);
+                p.drawLine(x, m_top, x, height);
+            }
+            for (int j = 0; j < m_grid.rows; ++j) {
+                const int y = int(float(j) * cellH);
+                p.drawLine(m_left, y, width, y);
+            }
+            // The cells' rectangles never overlap: filling each once paints
+            // their union.
+            QList<QRect> cellRects;
+            const int cells = qMin(m_grid.cells(), RubberWidget::MaxCells);
+            for (int cell = 0; cell < cells; ++cell) {
+                if (!m_zone->zone(cell))
+                    continue;
+                const int r = cell / m_grid.columns;
+                const int c = cell % m_grid.columns;
+                cellRects.append(
+                    QRect(int(float(c) * cellW), int(float(r) * cellH), int(cellW), int(cellH)));
+            }
+            if (!cellRects.isEmpty()) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(QColor::fromRgba(0x3CFF0000));
+                p.drawRects(cellRects);
+            }
         }
-        for (int j = 0; j < m_grid.rows; ++j) {
-            const int y = int(float(j) * cellH);
-            painter->drawLine(m_left, y, width, y);
-        }
-        QPainterPath region;
-        bool any = false;
-        const int cells = qMin(m_grid.cells(), RubberWidget::MaxCells);
-        for (int cell = 0; cell < cells; ++cell) {
-            if (!m_zone->zone(cell))
-                continue;
-            const int r = cell / m_grid.columns;
-            const int c = cell % m_grid.columns;
-            region.addRect(int(float(c) * cellW), int(float(r) * cellH), int(cellW), int(cellH));
-            any = true;
-        }
-        if (any) {
-            region.setFillRule(Qt::WindingFill);
-            painter->fillPath(region.simplified(), QColor::fromRgba(0x3CFF0000));
-        }
+        painter->drawImage(0, 0, m_overlay);
         painter->restore();
         return;
     }
-    QFont font(QStringLiteral("sans-serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(9);
-    painter->setFont(font);
-    const int present = presentMask();
-    for (int i = 0; i < 4; ++i) {
-        if (!(present >> i & 1))
-            continue;
-        const QRect rect = areaRect(i);
-        painter->setPen(QPen(QColor::fromRgba(m_selected[size_t(i)] ? 0xFFFF0000 : 0xFF0000FF), 1.0));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRect(rect);
-        painter->setPen(QColor::fromRgba(0xFFFF0000));
-        painter->drawText(rect.topLeft() + QPoint(0, QFontMetrics(font).ascent()),
-                          QString::number(i + 1) + QLatin1Char(' '));
+    // The areas, like the grid, are drawn into an overlay until they or
+    // their selection change; only the rubber band is drawn every time.
+    const QByteArray *record = recordOf(channelOfRow(m_shownRow));
+    QByteArray areaBytes = record ? record->mid(AreasAt, int(sizeof(MotionAreas))) : QByteArray();
+    for (bool selected : m_selected)
+        areaBytes.append(char(selected));
+    if (m_overlay.isNull() || m_overlay.size() != QSize(width, height) ||
+        areaBytes != m_overlayAreas || m_overlayKey.rows != 0) {
+        m_overlayKey = OverlayKey{};
+        m_overlayAreas = areaBytes;
+        m_overlay = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+        m_overlay.fill(Qt::transparent);
+        QPainter p(&m_overlay);
+        QFont font(QStringLiteral("sans-serif"));
+        font.setStyleHint(QFont::SansSerif);
+        font.setPointSize(9);
+        p.setFont(font);
+        const int ascent = QFontMetrics(font).ascent();
+        const int present = presentMask();
+        for (int i = 0; i < 4; ++i) {
+            if (!(present >> i & 1))
+                continue;
+            const QRect rect = areaRect(i);
+            p.setPen(
+                QPen(QColor::fromRgba(m_selected[size_t(i)] ? 0xFFFF0000 : 0xFF0000FF), 1.0));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(rect);
+            p.setPen(QColor::fromRgba(0xFFFF0000));
+            p.drawText(rect.topLeft() + QPoint(0, ascent), QString::number(i + 1) + QLatin1Char(' '));
+        }
     }
+    painter->drawImage(0, 0, m_overlay);
     if (m_dragging) {
         painter->setPen(QPen(QColor::fromRgba(0xFF0000FF), 1.0));
         painter->setBrush(Qt::NoBrush);

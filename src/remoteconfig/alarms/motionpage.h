@@ -13,7 +13,9 @@
 #include "remoteconfig/framework/copywidget.h"
 #include "remoteconfig/framework/pagepreview.h"
 #include "remoteconfig/framework/paramdlg.h"
+#include "remoteconfig/framework/rubberwidget.h"
 
+#include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QPointer>
@@ -30,7 +32,6 @@ class QLabel;
 class QPainter;
 class QPushButton;
 class RecScheduleBox;
-class RubberWidget;
 
 class MotionPage : public ParamDlg
 {
@@ -121,6 +122,17 @@ private:
     QPoint m_current;
     int m_left = 0;
     int m_top = 0;
+
+    // The grid drawn over the picture, kept until what it shows changes.
+    struct OverlayKey
+    {
+        int width = 0, height = 0, rows = 0, columns = 0, left = 0, top = 0;
+        RubberWidget::Mask mask{};
+        bool operator==(const OverlayKey &) const = default;
+    };
+    OverlayKey m_overlayKey;
+    QByteArray m_overlayAreas;
+    QImage m_overlay;
 
     PagePreview m_preview;
     QPointer<CopyWidget> m_copy;
