@@ -3,6 +3,7 @@
 #include "channelstatus.h"
 #include "dodiv/dodiv.h"
 #include "dodiv/dodivparamlist.h"
+#include "alarmparams.h"
 #include "ipchannels.h"
 #include "records.h"
 #include "scheduleparams.h"
@@ -652,6 +653,11 @@ const QList<ParamSpec> &paramTable()
                 s.acceptsOn = subStreamAcceptsOn;
             else if (r.id == DODIV_PARAM_ZERO_CHANNEL)
                 s.acceptsOn = zeroChannelAccepts;
+            // The alarm records: their builders and checks.
+            if (!s.defaults)
+                s.defaults = AlarmParams::builderOf(r.id);
+            if (!s.acceptsOn)
+                s.acceptsOn = AlarmParams::checkOnOf(r.id);
             out.append(s);
         }
         return out;
