@@ -3,6 +3,7 @@
 #include "channelstatus.h"
 #include "dodiv/dodiv.h"
 #include "dodiv/dodivparamlist.h"
+#include "alarmparams.h"
 #include "ipchannels.h"
 #include "olderpageparams.h"
 #include "records.h"
@@ -659,6 +660,11 @@ const QList<ParamSpec> &paramTable()
                 s.acceptsOn = zeroChannelAccepts;
             else
                 s.acceptsOn = OlderPageParams::checkOnOf(r.id);
+            // The alarm records: their builders and checks.
+            if (!s.defaults)
+                s.defaults = AlarmParams::builderOf(r.id);
+            if (!s.acceptsOn)
+                s.acceptsOn = AlarmParams::checkOnOf(r.id);
             out.append(s);
         }
         return out;

@@ -76,6 +76,8 @@ public slots:
     // The stream settings container has no menu button: only this opens it.
     void stackVideoStreamWidgetInit() { openPage(7); }
     void stackHDDWidgetInit() { openPage(17); }
+    // The alarm kit has no button the window shows: only this slot opens it.
+    void stackAlarmKitWidgetInit() { openPage(43); }
     void showPage(int index);
     void brush();
     void paramSetSlot();
