@@ -187,6 +187,14 @@ inline constexpr ParamRow ParamList[] = {
         DODIV_PARAM_CHANNEL_INFO, wire::PerChannel, wire::CanQuery),
     paramlist::row<paramlist::NoRecord, DODivRecordInfoRecord>(
         DODIV_PARAM_RECORD_INFO, wire::PerChannel, wire::CanQuery),
+    // The live display, serial PTZ and mobile stream of older recorders,
+    // one record per channel; restored with the device's settings.
+    paramlist::row<DODivLiveDisplayHead, DODivLiveDisplayRecord>(
+        DODIV_PARAM_OLD_LIVE, wire::PerChannel, paramlist::ReadWrite, 4),
+    paramlist::row<paramlist::NoRecord, DODivSerialPtzRecord>(
+        DODIV_PARAM_SERIAL_PTZ, wire::PerChannel, paramlist::ReadWrite, 4),
+    paramlist::row<paramlist::NoRecord, DODivMobileStreamRecord>(
+        DODIV_PARAM_OLD_MOBILE_STREAM, wire::PerChannel, paramlist::ReadWrite, 4),
 };
 
 inline constexpr const ParamRow *findParamRow(uint32_t id)

@@ -63,3 +63,9 @@ using SensorLinkBlock = DODivSensorLink;
 using ZeroChannelParam = DODivZeroChannelRecord;
 using ChannelInfoRecord = DODivChannelInfoRecord;
 using RecordInfoRecord = DODivRecordInfoRecord;
+
+// The live display, serial PTZ and mobile stream of older recorders.
+using LiveDisplayHead = DODivLiveDisplayHead;
+using LiveDisplayRecord = DODivLiveDisplayRecord;
+using SerialPtzRecord = DODivSerialPtzRecord;
+using MobileStreamRecord = DODivMobileStreamRecord;

@@ -21,4 +21,9 @@ inline constexpr int List1024Size = 246;
 inline constexpr int SubStreamBudget = 280; // 1: sub streams share 10 frames a channel
 inline constexpr quint32 AmrBit = 0x80000;  // of the word at Flags416
 inline constexpr int RangeFlagBit = 4;      // of StateSubscription: sub-stream rates by frame rate
+// The live display and serial PTZ pages of older recorders.
+inline constexpr int LongNames = 240;          // bit 0x40: 32-byte channel names
+inline constexpr quint8 LongNamesBit = 0x40;
+inline constexpr quint8 CoaxPtzBit = 0x08;     // of Flags247: coaxial PTZ protocols
+inline constexpr quint32 TwoCoaxBit = 0x80;    // of the word at Flags416: two coaxial protocols
 } // namespace DevInfo

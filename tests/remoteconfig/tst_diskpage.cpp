@@ -113,10 +113,10 @@ void TestDiskPage::showsTheDisks()
     QVERIFY(dvr);
     RemoteConfigDialogBase dialog(dvr.get());
     RemoteSetWidget *window = dialog.remoteSetWidget();
-    // Until the live page is built, the first built page opens, with its
-    // category: the record parameters; the disk page is a press away.
-    QCOMPARE(window->shownIndex(), 3);
-    QVERIFY(window->categoryList()->categoryButton(1)->isChecked());
+    // The recorder's opening page, its live display, opens with its
+    // category; the disk page is a press away.
+    QCOMPARE(window->shownIndex(), 0);
+    QVERIFY(window->categoryList()->categoryButton(0)->isChecked());
     HDDPage *page = diskPage(dialog);
     QVERIFY(window->pageButton(17)->isChecked());
     QVERIFY(page);

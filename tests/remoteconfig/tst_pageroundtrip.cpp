@@ -319,6 +319,20 @@ void TestPageRoundTrip::roundTrip_data()
     QTest::newRow("802.1X on")
         << "camb" << 54 << "enable" << "1" << "1" << int(DODIV_PARAM_IEEE8021X)
         << int(offsetof(Ieee8021xParam, enable)) << QByteArray(1, 1) << 2;
+    // The live display and serial PTZ pages of older recorders, on
+    // channel 1's record.
+    QTest::newRow("older live display time off")
+        << "dvr" << 0 << "liveTime" << "1" << "1" << int(DODIV_PARAM_OLD_LIVE)
+        << int(offsetof(LiveDisplayRecord, time_display)) << QByteArray(1, 1) << 4;
+    QTest::newRow("older live display Latin-1 name")
+        << "dvr" << 0 << "liveName" << "Tor\u00e9" << "Tor\u00e9" << int(DODIV_PARAM_OLD_LIVE)
+        << int(offsetof(LiveDisplayRecord, name)) << field(QByteArray("Tor\xe9"), 20) << 4;
+    QTest::newRow("serial PTZ baud row 0")
+        << "dvr" << 18 << "ptzBaud" << "0" << "0" << int(DODIV_PARAM_SERIAL_PTZ)
+        << int(offsetof(SerialPtzRecord, baud_rate)) << QByteArray(1, 0) << 4;
+    QTest::newRow("serial PTZ address 20")
+        << "dvr" << 18 << "ptzAddress" << "19" << "19" << int(DODIV_PARAM_SERIAL_PTZ)
+        << int(offsetof(SerialPtzRecord, address)) << le32(20) << 4;
 }
 
 void TestPageRoundTrip::roundTrip()

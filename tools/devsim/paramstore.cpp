@@ -5,6 +5,7 @@
 #include "dodiv/dodivparamlist.h"
 #include "alarmparams.h"
 #include "ipchannels.h"
+#include "olderpageparams.h"
 #include "records.h"
 #include "scheduleparams.h"
 #include "streamparams.h"
@@ -451,6 +452,8 @@ Check checkOf(quint32 id)
     case DODIV_PARAM_IEEE8021X:
         return ieee8021xAccepts;
     default:
+        if (auto check = OlderPageParams::checkOf(id))
+            return check;
         return ScheduleParams::checkOf(id);
     }
 }
@@ -613,6 +616,8 @@ Builder builderOf(quint32 id)
     case DODIV_PARAM_RECORD_INFO:
         return recordInfoDefaults;
     default:
+        if (auto builder = OlderPageParams::builderOf(id))
+            return builder;
         return ScheduleParams::builderOf(id);
     }
 }
@@ -653,6 +658,8 @@ const QList<ParamSpec> &paramTable()
                 s.acceptsOn = subStreamAcceptsOn;
             else if (r.id == DODIV_PARAM_ZERO_CHANNEL)
                 s.acceptsOn = zeroChannelAccepts;
+            else
+                s.acceptsOn = OlderPageParams::checkOnOf(r.id);
             // The alarm records: their builders and checks.
             if (!s.defaults)
                 s.defaults = AlarmParams::builderOf(r.id);

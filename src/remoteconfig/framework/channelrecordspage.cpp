@@ -121,7 +121,9 @@ int ChannelRecordsPage::query(bool defaults)
     }
     m_loaded = true;
     showHead(m_head);
-    m_current = channelOfRow(qMax(0, m_channels->currentIndex()));
+    // A page whose list offers no channel shows none.
+    const int row = m_channels->currentIndex();
+    m_current = row >= 0 ? channelOfRow(row) : -1;
     showRecord(m_current);
     setPageReady();
     setEnabled(true);
@@ -154,11 +156,25 @@ void ChannelRecordsPage::showRecord(int channel)
         showChannel(m_records.at(channel), channel);
 }
 
+int ChannelRecordsPage::rowOfChannel(int channel) const
+{
+    for (int row = 0; row < m_channels->count(); ++row) {
+        if (channelOfRow(row) == channel)
+            return row;
+    }
+    return -1;
+}
+
 void ChannelRecordsPage::doChannelComboBoxChanged()
 {
     const int channel = channelOfRow(m_channels->currentIndex());
     if (channel < 0 || channel == m_current)
         return;
+    if (!channelOffered(channel)) {
+        const QSignalBlocker quiet(m_channels);
+        m_channels->setCurrentIndex(rowOfChannel(m_current));
+        return;
+    }
     storeShown();
     showRecord(channel);
 }

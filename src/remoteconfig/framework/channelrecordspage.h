@@ -73,6 +73,11 @@ protected:
     virtual bool acceptCopy() { return acceptRecords(); }
     // The record a combo row shows (the row itself unless a page says so).
     virtual int channelOfRow(int row) const { return row; }
+    // Whether the channel of a chosen row may be shown; a page that refuses
+    // one tells the user, and the shown channel stays.
+    virtual bool channelOffered(int channel) { Q_UNUSED(channel); return true; }
+    // The combo row that shows a channel, or -1.
+    int rowOfChannel(int channel) const;
 
     QByteArray &recordAt(int channel) { return m_records[channel]; }
     QByteArray &headBytes() { return m_head; }

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 using namespace RemoteConfig;
 
@@ -86,10 +87,11 @@ RemoteSetWidget::RemoteSetWidget(QWidget *parent) : Widget_DialogBase(parent)
 RemoteSetWidget::~RemoteSetWidget()
 {
     // The pages go first, while the edit state they may touch still lives.
-    for (ParamDlg *&page : m_pages) {
-        delete page;
-        page = nullptr;
-    }
+    // A hosted page goes with its host, so each is deleted only while alive.
+    std::vector<QPointer<ParamDlg>> pages(m_pages.begin(), m_pages.end());
+    m_pages.fill(nullptr);
+    for (const QPointer<ParamDlg> &page : pages)
+        delete page.data();
 }
 
 void RemoteSetWidget::buildBottomRow()
@@ -329,6 +331,31 @@ void RemoteSetWidget::attachPage(ParamDlg *page, int index)
     m_stack->addWidget(page);
 }
 
+ParamDlg *RemoteSetWidget::hostedPage(int index, const QString &className)
+{
+    if (index < 0 || index >= PageCount)
+        return nullptr;
+    if (m_notCreated[size_t(index)]) {
+        m_editState.paramPageReady = false;
+        const PageCreation creation{this, m_context, &m_info};
+        ParamDlg *page = PageClasses::create(className, creation);
+        if (!page)
+            return nullptr;
+        m_pages[size_t(index)] = page;
+        attachPage(page, index);
+        m_notCreated[size_t(index)] = false;
+    }
+    return m_pages[size_t(index)];
+}
+
+void RemoteSetWidget::bringForward(QWidget *page)
+{
+    for (QWidget *w = page; w && w != m_stack; w = w->parentWidget()) {
+        if (auto *stack = qobject_cast<QStackedWidget *>(w->parentWidget()))
+            stack->setCurrentWidget(w);
+    }
+}
+
 void RemoteSetWidget::IPCQueryDevLog()
 {
     setStatus(QStringLiteral("Query Log Info..."));
@@ -421,7 +448,7 @@ void RemoteSetWidget::showPage(int index)
                              std::find(std::begin(DefaultPages), std::end(DefaultPages), index) !=
                                  std::end(DefaultPages));
     m_save->setEnabled(m_editState.modified(index));
-    m_stack->setCurrentWidget(shown);
+    bringForward(shown);
     m_shown = index;
 
     int result = 2;

@@ -64,10 +64,17 @@ public:
     bool pageNeedsQuery(int index) const;
     // Whether the button shows: the device shows the page and its class is built.
     bool buttonAvailable(int index) const;
+    // A page that shows others inside it (the stream settings container) has
+    // the window make them: page `index` of class className, attached like
+    // any page; a page the window made earlier for the index is returned as
+    // it is. The host then takes it into its own stack.
+    ParamDlg *hostedPage(int index, const QString &className);
 
 public slots:
     void stackLiveWidgetInit() { openPage(0); }
     void stackIPCameraWidgetInit() { openPage(1); }
+    // The stream settings container has no menu button: only this opens it.
+    void stackVideoStreamWidgetInit() { openPage(7); }
     void stackHDDWidgetInit() { openPage(17); }
     // The alarm kit has no button the window shows: only this slot opens it.
     void stackAlarmKitWidgetInit() { openPage(43); }
@@ -118,6 +125,9 @@ private:
     void addPageButton(QPushButton *button, const QString &text, QWidget *container,
                        QVBoxLayout *layout, bool shown);
     void attachPage(ParamDlg *page, int index);
+    // Makes a page current in the window's stack and in the stacks of the
+    // pages that host it.
+    void bringForward(QWidget *page);
     void expandCategory(int category);
     bool channelCapabilityAvailable(int index, int bit, int bit2);
     // True when a password rule refused the users page's save.

@@ -3,9 +3,13 @@
 #include "captureplan.h"
 #include "captureset.h"
 #include "lensshade.h"
+#include "livepage.h"
+#include "mobilestreampage.h"
 #include "mainstreampage.h"
 #include "newnvrlivepage.h"
 #include "newnvrstreampage.h"
+#include "serialptzpage.h"
+#include "videostreamset.h"
 #include "voicecontrol.h"
 
 #include "remoteconfig/framework/pagetable.h"
@@ -43,6 +47,16 @@ void registerAll()
     });
     PageClasses::add(QStringLiteral("NewNVRLivePage"),
                      [](const PageCreation &c) { return new NewNVRLivePage(c.window); });
+    // The per-channel pages of older recorders: live display, serial PTZ,
+    // and the stream container with the mobile stream it alone shows.
+    PageClasses::add(QStringLiteral("LivePage"),
+                     [](const PageCreation &c) { return new LivePage(c.window); });
+    PageClasses::add(QStringLiteral("PIZPage"),
+                     [](const PageCreation &c) { return new PIZPage(c.window); });
+    PageClasses::add(QStringLiteral("VideoStreamSet"),
+                     [](const PageCreation &c) { return new VideoStreamSet(c.window); });
+    PageClasses::add(QStringLiteral("MobileStreamPage"),
+                     [](const PageCreation &c) { return new MobileStreamPage(c.window); });
 }
 
 } // namespace StreamPages

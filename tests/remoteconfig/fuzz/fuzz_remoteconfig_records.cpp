@@ -8,6 +8,7 @@
 #include "remoteconfig/framework/fieldform.h"
 #include "remoteconfig/recording/ipchannels.h"
 #include "remoteconfig/recording/substreamtables.h"
+#include "remoteconfig/streams/mobilestreamtables.h"
 #include "remoteconfig/streams/oldstreamtables.h"
 
 #include <QByteArray>
@@ -54,6 +55,22 @@ static void streamTables(const QByteArray &record, int pick)
     const int row = SubStream::rowOfCode(s, items, code);
     if (row < -1 || row >= items.size())
         __builtin_trap();
+    // The mobile stream's lists for any offered range: entries of the rate
+    // table only, and a budget check over any frame rates received.
+    MobileStream::Device m;
+    m.deviceType = d.deviceType;
+    m.standard = quint8(record[5]);
+    m.lowestRate = quint8(record[6]);
+    m.highestRate = quint8(record[7]);
+    m.frameRule = pick & 3;
+    for (const MobileStream::Item &item : MobileStream::bitRates(m)) {
+        if (item.shown <= 0)
+            __builtin_trap();
+    }
+    QList<int> frames;
+    for (qsizetype i = 8; i < record.size() && i < 72; ++i)
+        frames.append(quint8(record[i]));
+    (void)MobileStream::keepsBudget(m, frames, quint8(record[4]));
 }
 
 // Alarm records as any device may plant them: a motion grid from any rows
