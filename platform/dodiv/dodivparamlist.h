@@ -166,6 +166,17 @@ inline constexpr ParamRow ParamList[] = {
                                                           paramlist::ReadWrite, 2, 32),
     paramlist::row<DODivIeee8021xRecord>(DODIV_PARAM_IEEE8021X, wire::NoElements,
                                          paramlist::ReadWrite, 2),
+    // Pictures over a live preview, restored with the device's settings:
+    // privacy zones and image control per channel, image control of other
+    // cameras as a head, the three streams' regions of interest.
+    paramlist::row<paramlist::NoRecord, DODivPrivacyZoneRecord>(
+        DODIV_PARAM_PRIVACY_ZONES, wire::PerChannel, paramlist::ReadWrite, 4),
+    paramlist::row<DODivImageControlRecord>(DODIV_PARAM_IMAGE_CONTROL_HEAD, wire::NoElements,
+                                            paramlist::ReadWrite, 4),
+    paramlist::row<paramlist::NoRecord, DODivImageControlRecord>(
+        DODIV_PARAM_IMAGE_CONTROL, wire::PerChannel, paramlist::ReadWrite, 4),
+    paramlist::row<paramlist::NoRecord, DODivRoiStreamRecord>(
+        DODIV_PARAM_ROI, wire::Fixed, paramlist::ReadWrite, 4, DODIV_ROI_STREAMS),
 };
 
 inline constexpr const ParamRow *findParamRow(uint32_t id)

@@ -48,3 +48,10 @@ using NetworkParam = DODivNetworkRecord;
 using IpFilterHead = DODivIpFilterHead;
 using IpFilterEntry = DODivIpFilterEntry;
 using Ieee8021xParam = DODivIeee8021xRecord;
+// Privacy zones, image control and regions of interest.
+using PrivacyZoneRecord = DODivPrivacyZoneRecord;
+using PrivacyZoneEntry = DODivPrivacyZoneEntry;
+using ImageControlRecord = DODivImageControlRecord;
+using ImageControlCondition = DODivImageControlCondition;
+using RoiRegion = DODivRoiRegion;
+using RoiStreamRecord = DODivRoiStreamRecord;

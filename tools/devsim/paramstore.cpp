@@ -3,6 +3,7 @@
 #include "dodiv/dodiv.h"
 #include "dodiv/dodivparamlist.h"
 #include "ipchannels.h"
+#include "pictureparams.h"
 #include "records.h"
 #include "scheduleparams.h"
 #include "streamparams.h"
@@ -448,6 +449,13 @@ Check checkOf(quint32 id)
         return StreamParams::liveAccepts;
     case DODIV_PARAM_IEEE8021X:
         return ieee8021xAccepts;
+    case DODIV_PARAM_PRIVACY_ZONES:
+        return PictureParams::privacyAccepts;
+    case DODIV_PARAM_IMAGE_CONTROL:
+    case DODIV_PARAM_IMAGE_CONTROL_HEAD:
+        return PictureParams::imageAccepts;
+    case DODIV_PARAM_ROI:
+        return PictureParams::roiAccepts;
     default:
         return ScheduleParams::checkOf(id);
     }
@@ -604,6 +612,14 @@ Builder builderOf(quint32 id)
         return ipFilterDefaults;
     case DODIV_PARAM_IEEE8021X:
         return ieee8021xDefaults;
+    case DODIV_PARAM_PRIVACY_ZONES:
+        return PictureParams::privacyDefaults;
+    case DODIV_PARAM_IMAGE_CONTROL:
+        return PictureParams::imageChannelDefaults;
+    case DODIV_PARAM_IMAGE_CONTROL_HEAD:
+        return PictureParams::imageHeadDefaults;
+    case DODIV_PARAM_ROI:
+        return PictureParams::roiDefaults;
     default:
         return ScheduleParams::builderOf(id);
     }
@@ -643,6 +659,11 @@ const QList<ParamSpec> &paramTable()
                 s.acceptsOn = recordStreamAcceptsOn;
             else if (r.id == DODIV_PARAM_OLD_SUB_STREAM)
                 s.acceptsOn = subStreamAcceptsOn;
+            // Image control: each device answers only the form it uses.
+            if (r.id == DODIV_PARAM_IMAGE_CONTROL)
+                s.usedOn = PictureParams::imageChannelUsed;
+            else if (r.id == DODIV_PARAM_IMAGE_CONTROL_HEAD)
+                s.usedOn = PictureParams::imageHeadUsed;
             out.append(s);
         }
         return out;
@@ -728,6 +749,10 @@ ParamStore::Reply ParamStore::query(quint32 id, quint32 form, const QByteArray &
         return reply;
     }
     const auto &d = s->descriptor;
+    if (s->usedOn && m_info.size() == int(sizeof(DODivDeviceInfo)) && !s->usedOn(m_info)) {
+        reply.status = wire::NotAllowed;
+        return reply;
+    }
     const bool temporary = d.flags & wire::IsTemporary;
     if (!(d.flags & wire::CanQuery) || temporary != (form == wire::Temporary) ||
         (form == wire::Default && !(d.flags & wire::HasDefault))) {
@@ -761,6 +786,8 @@ quint32 ParamStore::set(quint32 id, const QByteArray &condition, const QByteArra
         return wire::UnknownId;
     const auto &d = s->descriptor;
     if (!(d.flags & wire::CanSet) || m_refusedWrites.contains(id))
+        return wire::NotAllowed;
+    if (s->usedOn && m_info.size() == int(sizeof(DODivDeviceInfo)) && !s->usedOn(m_info))
         return wire::NotAllowed;
     ParamValue value = m_current.value(id);
     if (!head.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "captureplan.h"
 #include "captureset.h"
+#include "imagecontrol.h"
 #include "lensshade.h"
 #include "mainstreampage.h"
 #include "newnvrlivepage.h"
@@ -10,6 +11,8 @@
 
 #include "remoteconfig/framework/pagetable.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
+#include "device/ludevice.h"
+#include "remoteconfig/framework/remotesetwidget.h"
 
 namespace StreamPages {
 
@@ -43,6 +46,13 @@ void registerAll()
     });
     PageClasses::add(QStringLiteral("NewNVRLivePage"),
                      [](const PageCreation &c) { return new NewNVRLivePage(c.window); });
+    // The camera image page writes some choices at once through the
+    // window's Save: it holds the window.
+    PageClasses::add(QStringLiteral("ImageControl"), [](const PageCreation &c) {
+        auto *page = new ImageControl(c.window);
+        page->setWindow(qobject_cast<RemoteSetWidget *>(c.window));
+        return page;
+    });
 }
 
 } // namespace StreamPages
