@@ -12,6 +12,8 @@
 #include "remoteconfig/framework/remotedeviceinfo.h"
 #include "remoteconfig/framework/remotesetwidget.h"
 #include "remoteconfig/recording/privacyzonepage.h"
+#include "remoteconfig/framework/rubberwidget.h"
+#include "remoteconfig/streams/videoroi.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
 #include "support/toasts.h"
 #include "widgets/dialog_base.h"
@@ -84,11 +86,17 @@ private slots:
     void unsupportedChannel();
     void copyKeepsHeads();
     void defaultMarksModified();
+    void roiUntouchedSurvivesSaves();
+    void roiDrawnMovedAndStored();
+    void roiShortReplyFails();
+    void roiValueField();
 
 private:
     QList<QByteArray> records(const QString &device);
     void plant(const QString &device, const QList<QByteArray> &elements);
     PrivacyZonePage *open(RemoteConfigDialogBase &dialog);
+    VideoRoi *openRoi(RemoteConfigDialogBase &dialog);
+    QList<QByteArray> roi(const QString &device);
 
     DevsimFixture m_devsim;
     std::map<QString, std::unique_ptr<LUDevice>> m_devices;
@@ -465,6 +473,141 @@ void TestPrivacyZones::defaultMarksModified()
     QVERIFY(!window->saveButton()->isEnabled());
     QTest::mouseClick(window->defaultButton(), Qt::LeftButton);
     QTRY_VERIFY(window->saveButton()->isEnabled());
+}
+
+VideoRoi *TestPrivacyZones::openRoi(RemoteConfigDialogBase &dialog)
+{
+    constexpr int RoiPage = 44;
+    RemoteSetWidget *window = dialog.remoteSetWidget();
+    QPushButton *button = window->pageButton(RoiPage);
+    if (!button || !window->buttonAvailable(RoiPage))
+        return nullptr;
+    button->click();
+    return window->shownIndex() == RoiPage ? qobject_cast<VideoRoi *>(window->page(RoiPage))
+                                           : nullptr;
+}
+
+QList<QByteArray> TestPrivacyZones::roi(const QString &device)
+{
+    const QJsonObject reply =
+        m_devsim.command({{"cmd", "param"}, {"device", device}, {"id", DODIV_PARAM_ROI}});
+    QList<QByteArray> out;
+    for (const QJsonValue &e : reply.value("elements").toArray())
+        out << QByteArray::fromBase64(e.toString().toLatin1());
+    return out;
+}
+
+void TestPrivacyZones::roiUntouchedSurvivesSaves()
+{
+    // Region 1 of every stream is (100, 100, 200, 100), level 0 planted
+    // on the sub stream's.
+    QList<QByteArray> planted = roi("cam");
+    QCOMPARE(planted.size(), 3);
+    RoiStreamRecord sub;
+    std::memcpy(&sub, planted.at(1).constData(), sizeof sub);
+    sub.regions[0].level = 0;
+    planted[1] = QByteArray(reinterpret_cast<const char *>(&sub), sizeof sub);
+    QJsonArray list;
+    for (const QByteArray &e : planted)
+        list.append(QString::fromLatin1(e.toBase64()));
+    QVERIFY(m_devsim.ok({{"cmd", "param"}, {"device", "cam"}, {"id", DODIV_PARAM_ROI},
+                         {"elements", list}}));
+    RemoteConfigDialogBase dialog(m_devices["cam"].get());
+    dialog.show();
+    VideoRoi *p = openRoi(dialog);
+    QVERIFY(p);
+    QVERIFY(p->previewing());
+    QCOMPARE(p->rect(), QRect(QPoint(53, 52), QPoint(158, 103)));
+    QVERIFY(p->armed());
+    p->streamList()->setCurrentIndex(1);
+    QCOMPARE(p->levelList()->currentIndex(), -1);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(p->setParam(), 0);
+    QCOMPARE(roi("cam"), planted);
+
+    // Painted where it lies.
+    QImage image(375, 300, QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    {
+        QPainter painter(&image);
+        p->drawRegions(&painter);
+    }
+    QVERIFY(qRed(image.pixel(100, 80)) > 0);
+    QCOMPARE(qRed(image.pixel(200, 200)), 0);
+}
+
+void TestPrivacyZones::roiDrawnMovedAndStored()
+{
+    RemoteConfigDialogBase dialog(m_devices["cam"].get());
+    dialog.show();
+    VideoRoi *p = openRoi(dialog);
+    QVERIFY(p);
+    QWidget *area = p->previewArea();
+    p->regionList()->setCurrentIndex(1); // no rectangle yet
+    QVERIFY(!p->armed());
+    // Drawn up and to the left: ordered corners.
+    drag(area, {200, 200}, {100, 150});
+    QVERIFY(p->armed());
+    QCOMPARE(p->rect(), QRect(QPoint(100, 150), QPoint(199, 199)));
+    // A press outside an armed rectangle does nothing.
+    drag(area, {300, 20}, {350, 60});
+    QCOMPARE(p->rect(), QRect(QPoint(100, 150), QPoint(199, 199)));
+    // Points outside the widget are ignored.
+    drag(area, {150, 175}, {-5, 175});
+    QCOMPARE(p->rect(), QRect(QPoint(100, 150), QPoint(199, 199)));
+    // A whole move against the right border pins the right edge at W - 1.
+    mouse(area, QEvent::MouseButtonPress, {150, 175});
+    mouse(area, QEvent::MouseMove, {250, 175});
+    mouse(area, QEvent::MouseMove, {374, 175});
+    mouse(area, QEvent::MouseButtonRelease, {374, 175});
+    QCOMPARE(p->rect().right(), 374);
+    QCOMPARE(p->rect().width(), 100);
+    p->levelList()->setCurrentIndex(5);
+    // Switching regions stores the one left.
+    p->regionList()->setCurrentIndex(0);
+    p->regionList()->setCurrentIndex(1);
+    // Shown from the stored 704ths: the edited region lost its fractions.
+    QCOMPARE(p->rect(), QRect(QPoint(274, 150), QPoint(372, 199)));
+    QCOMPARE(p->setParam(), 0);
+    RoiStreamRecord main;
+    std::memcpy(&main, roi("cam").at(0).constData(), sizeof main);
+    const RoiRegion &g = main.regions[1];
+    QCOMPARE(g.x, 275 * 704 / 375);
+    QCOMPARE(g.y, 150 * 576 / 300);
+    QCOMPARE(g.width, 100 * 704 / 375);
+    QCOMPARE(g.height, 50 * 576 / 300);
+    QCOMPARE(int(g.level), 6);
+}
+
+void TestPrivacyZones::roiShortReplyFails()
+{
+    const QList<QByteArray> two = roi("cam").mid(0, 2);
+    QJsonArray list;
+    for (const QByteArray &e : two)
+        list.append(QString::fromLatin1(e.toBase64()));
+    QVERIFY(m_devsim.ok({{"cmd", "param"}, {"device", "cam"}, {"id", DODIV_PARAM_ROI},
+                         {"elements", list}}));
+    RemoteConfigDialogBase dialog(m_devices["cam"].get());
+    dialog.show();
+    VideoRoi *p = openRoi(dialog);
+    QVERIFY(p);
+    QVERIFY(!p->isEnabled());
+    p->streamList()->setCurrentIndex(2);
+    QCOMPARE(p->setParam(), 1);
+    QCOMPARE(roi("cam"), two);
+}
+
+void TestPrivacyZones::roiValueField()
+{
+    VideoRoi page;
+    page.initPage();
+    LineEdit *value = page.valueField();
+    value->setFocus();
+    QTest::keyClicks(value, "300");
+    QCOMPARE(value->text(), QStringLiteral("30"));
+    value->clear();
+    QTest::keyClicks(value, "25x5");
+    QCOMPARE(value->text(), QStringLiteral("255"));
 }
 
 OCELLUS_TEST_MAIN(TestPrivacyZones)

@@ -7,6 +7,7 @@
 #include "mainstreampage.h"
 #include "newnvrlivepage.h"
 #include "newnvrstreampage.h"
+#include "videoroi.h"
 #include "voicecontrol.h"
 
 #include "remoteconfig/framework/pagetable.h"
@@ -53,6 +54,8 @@ void registerAll()
         page->setWindow(qobject_cast<RemoteSetWidget *>(c.window));
         return page;
     });
+    PageClasses::add(QStringLiteral("VideoRoi"),
+                     [](const PageCreation &c) { return new VideoRoi(c.window); });
 }
 
 } // namespace StreamPages
