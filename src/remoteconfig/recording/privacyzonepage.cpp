@@ -1,5 +1,7 @@
 #include "privacyzonepage.h"
 
+#include "privacyzonerecord.h"
+
 #include "remoteconfig/framework/pageeditstate.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
@@ -62,15 +64,6 @@ void drawCallback(QPainter *painter, int32_t, int32_t, void *user, int32_t, int3
 {
     if (auto *page = static_cast<PrivacyZonePage *>(user))
         page->drawZones(painter);
-}
-
-// A zone the page can show: inside the picture with a positive size. Other
-// entries (planted or from a faulty device) are left out of the list.
-bool showable(const PrivacyZoneEntry &e)
-{
-    return e.width > 0 && e.height > 0 && e.left >= 0 && e.top >= 0 &&
-           qint64(e.left) + e.width <= PrivacyZonePage::PictureWidth &&
-           qint64(e.top) + e.height <= PrivacyZonePage::PictureHeight;
 }
 
 const QColor ZoneFill(255, 0, 0, 50);
@@ -378,12 +371,10 @@ void PrivacyZonePage::syncChannel(int position, bool store, bool load)
         m_channelEdited = false;
         if (const PrivacyZoneRecord *r = recordOf(channelAt(position))) {
             m_masking->setChecked((r->masking & 0x03) != 0);
-            for (int i = 0; i < RecordZones; ++i) {
-                const PrivacyZoneEntry &e = r->zones[i];
-                if (e.enabled == 0)
-                    break;
-                if (!showable(e))
-                    continue;
+            // Shapes a picture cannot hold (planted, or from a faulty
+            // device) are left out; their entries stay until a store.
+            const QByteArray bytes(reinterpret_cast<const char *>(r), sizeof *r);
+            for (const PrivacyZoneEntry &e : PrivacyZones::shownZones(bytes)) {
                 MaskZone z;
                 z.left = fromPicture(e.left, PictureWidth, m_areaWidth);
                 z.top = fromPicture(e.top, PictureHeight, m_areaHeight);

@@ -1,5 +1,7 @@
 #include "videoroi.h"
 
+#include "roiregions.h"
+
 #include "remoteconfig/framework/pageeditstate.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
@@ -226,12 +228,11 @@ void VideoRoi::showRegion()
     set(m_option, g->option);
     set(m_level, int(g->level) - 1);
     m_value->setText(QString::number(g->value));
-    const int w = m_area->width();
-    const int h = m_area->height();
-    m_left = int(qint64(w) * g->x / PictureWidth);
-    m_top = int(qint64(h) * g->y / PictureHeight);
-    m_right = int(qint64(w) * g->width / PictureWidth) + m_left - 1;
-    m_bottom = int(qint64(h) * g->height / PictureHeight) + m_top - 1;
+    const RoiRegions::Box box = RoiRegions::shown(*g, m_area->width(), m_area->height());
+    m_left = box.left;
+    m_top = box.top;
+    m_right = box.right;
+    m_bottom = box.bottom;
     m_armed = g->width != 0 || g->height != 0;
     m_rectEdited = false;
     m_preview.repaint();
@@ -257,19 +258,7 @@ void VideoRoi::storeRegion()
         g->value = quint8(value);
     if (!m_rectEdited)
         return;
-    const int w = m_area->width();
-    const int h = m_area->height();
-    if (w <= 0 || h <= 0)
-        return;
-    // Stored with ordered corners and a size of zero or more.
-    const int left = qMin(m_left, m_right + 1);
-    const int top = qMin(m_top, m_bottom + 1);
-    const int width = qAbs(m_right - m_left + 1);
-    const int height = qAbs(m_bottom - m_top + 1);
-    g->x = int(qint64(left) * PictureWidth / w);
-    g->y = int(qint64(top) * PictureHeight / h);
-    g->width = int(qint64(width) * PictureWidth / w);
-    g->height = int(qint64(height) * PictureHeight / h);
+    RoiRegions::store(g, {m_left, m_top, m_right, m_bottom}, m_area->width(), m_area->height());
 }
 
 void VideoRoi::OnSteamTypeChanged(int row)
