@@ -1,5 +1,6 @@
 #include "paramstore.h"
 
+#include "channelstatus.h"
 #include "dodiv/dodiv.h"
 #include "dodiv/dodivparamlist.h"
 #include "ipchannels.h"
@@ -612,6 +613,12 @@ Builder builderOf(quint32 id)
         return ipFilterDefaults;
     case DODIV_PARAM_IEEE8021X:
         return ieee8021xDefaults;
+    case DODIV_PARAM_ZERO_CHANNEL:
+        return zeroChannelDefaults;
+    case DODIV_PARAM_CHANNEL_INFO:
+        return channelInfoDefaults;
+    case DODIV_PARAM_RECORD_INFO:
+        return recordInfoDefaults;
     case DODIV_PARAM_PRIVACY_ZONES:
         return PictureParams::privacyDefaults;
     case DODIV_PARAM_IMAGE_CONTROL:
@@ -659,6 +666,8 @@ const QList<ParamSpec> &paramTable()
                 s.acceptsOn = recordStreamAcceptsOn;
             else if (r.id == DODIV_PARAM_OLD_SUB_STREAM)
                 s.acceptsOn = subStreamAcceptsOn;
+            else if (r.id == DODIV_PARAM_ZERO_CHANNEL)
+                s.acceptsOn = zeroChannelAccepts;
             // Image control: each device answers only the form it uses.
             if (r.id == DODIV_PARAM_IMAGE_CONTROL)
                 s.usedOn = PictureParams::imageChannelUsed;
