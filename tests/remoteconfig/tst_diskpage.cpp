@@ -114,9 +114,9 @@ void TestDiskPage::showsTheDisks()
     RemoteConfigDialogBase dialog(dvr.get());
     RemoteSetWidget *window = dialog.remoteSetWidget();
     // Until the live page is built, the first built page opens, with its
-    // category: the record parameters; the disk page is a press away.
-    QCOMPARE(window->shownIndex(), 3);
-    QVERIFY(window->categoryList()->categoryButton(1)->isChecked());
+    // category: the privacy zones; the disk page is a press away.
+    QCOMPARE(window->shownIndex(), 2);
+    QVERIFY(window->categoryList()->categoryButton(0)->isChecked());
     HDDPage *page = diskPage(dialog);
     QVERIFY(window->pageButton(17)->isChecked());
     QVERIFY(page);

@@ -6,6 +6,7 @@
 
 #include "device/configrecords.h"
 #include "remoteconfig/framework/paramwidgets.h"
+#include "remoteconfig/framework/remotedeviceinfo.h"
 #include "remoteconfig/framework/remotesetwidget.h"
 #include "remoteconfig/framework/slider.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
@@ -56,6 +57,8 @@ private slots:
     void singleForms_data();
     void singleForms();
     void unusedFormRefused();
+    void hybridNamesIpChannels();
+    void absentChannelStaysEditable();
 
 private:
     QList<QByteArray> elements(const QString &device, int id);
@@ -71,10 +74,12 @@ void TestImageControl::initTestCase()
     initClient();
     ServiceSlot<Model_MsgHelper>::instance = new Model_MsgHelper(this);
     const QString error = startRemoteFleet(
-        &m_devsim, {fleetDevice("nvr", "nvr", {{"channels", 4}}), fleetDevice("cam", "camera"),
-                    fleetDevice("camb", "camera", {{"infoBytes", QJsonObject{{"4", 1}}}})});
+        &m_devsim,
+        {fleetDevice("nvr", "nvr", {{"channels", 4}}), fleetDevice("cam", "camera"),
+         fleetDevice("camb", "camera", {{"infoBytes", QJsonObject{{"4", 1}}}}),
+         fleetDevice("hvr", "hybrid", {{"channels", 8}, {"analogChannels", 4}})});
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    for (const char *name : {"nvr", "cam", "camb"}) {
+    for (const char *name : {"nvr", "cam", "camb", "hvr"}) {
         auto device = loggedIn(m_devsim, QLatin1String(name));
         QVERIFY2(device, name);
         m_devices[QLatin1String(name)] = std::move(device);
@@ -98,6 +103,8 @@ void TestImageControl::cleanup()
     for (int ch = 0; ch < 4; ++ch)
         QVERIFY(m_devsim.ok({{"cmd", "channelState"}, {"device", "nvr"}, {"channel", ch},
                              {"abilities", 0xfff}}));
+    for (int ch = 0; ch < 4; ++ch)
+        QTRY_COMPARE(m_devices["nvr"]->channelCapability(ch), quint32(0xfff));
     for (auto &[name, device] : m_devices) {
         DODivDefaultsRecord r;
         std::memset(&r, 0, sizeof r);
@@ -345,6 +352,46 @@ void TestImageControl::unusedFormRefused()
     QVERIFY(DevQueryParamEx(m_devices["cam"]->getSession(), &q) != 0);
     QCOMPARE(DevQueryParamEx(m_devices["camb"]->getSession(), &q), 0);
     QCOMPARE(r.shutter, 4);
+}
+
+void TestImageControl::hybridNamesIpChannels()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(m_devices["hvr"]->channelConnectState(4) == LUDevice::ChannelConnected,
+                             10000);
+    RemoteConfigDialogBase dialog(m_devices["hvr"].get());
+    dialog.show();
+    ImageControl *p = open(dialog);
+    QVERIFY(p);
+    // The analog channels get no entry; the IP channels count from one.
+    QCOMPARE(p->channelSelector()->count(), 4);
+    QCOMPARE(p->channelSelector()->itemText(0), text(527) + " " + text(1487) + "1");
+    QCOMPARE(p->channelSelector()->itemData(0).toInt(), 4);
+    QCOMPARE(p->currentRow(), 0);
+}
+
+void TestImageControl::absentChannelStaysEditable()
+{
+    // A device whose presence mask has no channel: no preview, the page
+    // still reads and writes.
+    RemoteConfigDialogBase dialog(m_devices["nvr"].get());
+    RemoteSetWidget *window = dialog.remoteSetWidget();
+    RemoteDeviceInfo info = *window->deviceInfo();
+    for (int at = 124; at < 128; ++at)
+        info.block[at] = '\0';
+    ImageControl page(window);
+    page.setSession(info.session);
+    page.setDeviceInfo(&info);
+    page.setChannelCount(info.channelCount());
+    page.setChannelInfoList(&m_devices["nvr"]->channelRecords);
+    page.initPage();
+    QCOMPARE(page.getParam(), 0);
+    QCOMPARE(page.channelSelector()->count(), 4);
+    QCOMPARE(page.currentRow(), 0);
+    QVERIFY(!page.previewing());
+    QVERIFY(page.isEnabled());
+    page.shutterSelector()->setCurrentIndex(10);
+    QCOMPARE(page.setParam(), 0);
+    QCOMPARE(fromBytes(elements("nvr", DODIV_PARAM_IMAGE_CONTROL).at(0)).shutter, 10);
 }
 
 OCELLUS_TEST_MAIN(TestImageControl)

@@ -136,6 +136,8 @@ void TestPrivacyZones::cleanup()
     for (int ch = 0; ch < 4; ++ch)
         QVERIFY(m_devsim.ok({{"cmd", "channelState"}, {"device", "nvr"}, {"channel", ch},
                              {"abilities", 0xfff}}));
+    for (int ch = 0; ch < 4; ++ch)
+        QTRY_COMPARE(m_devices["nvr"]->channelCapability(ch), quint32(0xfff));
     for (auto &[name, device] : m_devices) {
         DODivDefaultsRecord r;
         std::memset(&r, 0, sizeof r);

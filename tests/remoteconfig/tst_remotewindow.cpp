@@ -126,19 +126,19 @@ void TestRemoteWindow::firstQueryOnShow()
 {
     RemoteConfigDialogBase dialog(m_dvr.get());
     RemoteSetWidget *window = dialog.remoteSetWidget();
-    // The first built page: the record parameters.
-    QCOMPARE(window->shownIndex(), 3);
+    // The first built page: the privacy zones.
+    QCOMPARE(window->shownIndex(), 2);
     click(window, 22);
     TestPage *general = testPage(window, 22);
     QVERIFY(general);
     QCOMPARE(general->queries, 1);
     QCOMPARE(status(window), queried(window->pageButton(22)->text(), true));
     QVERIFY(window->pageButton(22)->isChecked());
-    QVERIFY(!window->pageButton(3)->isChecked());
+    QVERIFY(!window->pageButton(2)->isChecked());
     QVERIFY(window->editState().paramPageReady);
 
     // Shown again: no query, an empty status line, edits count.
-    click(window, 3);
+    click(window, 2);
     QCOMPARE(status(window), QString());
     click(window, 22);
     QCOMPARE(general->queries, 1);
@@ -158,9 +158,9 @@ void TestRemoteWindow::categoriesHoldTheirShownButtons()
         }
         QCOMPARE(list->container(c)->height(), 30 * shown);
     }
-    // The first built page's category (record) is open; a collapsed one
-    // opened and closed again leaves the menu as it was.
-    QVERIFY(list->categoryButton(1)->isChecked());
+    // The first built page's category (the privacy zones') is open; a
+    // collapsed one opened and closed again leaves the menu as it was.
+    QVERIFY(list->categoryButton(0)->isChecked());
     const int before = list->height();
     QTest::mouseClick(list->categoryButton(6), Qt::LeftButton);
     QCOMPARE(list->height(), before + list->container(6)->height());
