@@ -9,6 +9,7 @@
 
 #include "dodiv/dodivchannelstatus.h"
 #include "dodiv/dodivparams.h"
+#include "dodiv/dodivalarms.h"
 #include "dodiv/dodivschedules.h"
 #include "dodiv/dodivstreams.h"
 #include "dodiv/wire.h"
@@ -167,6 +168,17 @@ inline constexpr ParamRow ParamList[] = {
                                                           paramlist::ReadWrite, 2, 32),
     paramlist::row<DODivIeee8021xRecord>(DODIV_PARAM_IEEE8021X, wire::NoElements,
                                          paramlist::ReadWrite, 2),
+    // Motion detection and alarm inputs (one record per channel), the
+    // three built-in events and the alarm kit's sensors; restored with the
+    // alarm settings.
+    paramlist::row<paramlist::NoRecord, DODivMotionRecord>(DODIV_PARAM_MOTION, wire::PerChannel,
+                                                           paramlist::ReadWrite, 3),
+    paramlist::row<paramlist::NoRecord, DODivEventRecord>(DODIV_PARAM_EVENTS, wire::Fixed,
+                                                          paramlist::ReadWrite, 3, 3),
+    paramlist::row<paramlist::NoRecord, DODivAlarmInputRecord>(
+        DODIV_PARAM_ALARM_INPUT, wire::PerChannel, paramlist::ReadWrite, 3),
+    paramlist::row<paramlist::NoRecord, DODivAlarmKitRecord>(DODIV_PARAM_ALARM_KIT, wire::List,
+                                                             paramlist::ReadWrite, 3, 64),
     // The zero channel, and what recorders report of each channel's record
     // and streams (nothing to write or restore).
     paramlist::row<DODivZeroChannelRecord>(DODIV_PARAM_ZERO_CHANNEL, wire::NoElements,

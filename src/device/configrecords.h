@@ -49,6 +49,15 @@ using NetworkParam = DODivNetworkRecord;
 using IpFilterHead = DODivIpFilterHead;
 using IpFilterEntry = DODivIpFilterEntry;
 using Ieee8021xParam = DODivIeee8021xRecord;
+// Motion detection, alarm inputs, events and the alarm kit.
+#include "dodiv/dodivalarms.h"
+
+using MotionRecord = DODivMotionRecord;
+using MotionAreas = DODivMotionAreas;
+using EventHandlingRecord = DODivEventRecord;
+using AlarmInputRecord = DODivAlarmInputRecord;
+using AlarmKitRecord = DODivAlarmKitRecord;
+using SensorLinkBlock = DODivSensorLink;
 
 // The zero channel and the record and channel status lists.
 using ZeroChannelParam = DODivZeroChannelRecord;

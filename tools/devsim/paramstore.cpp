@@ -3,6 +3,7 @@
 #include "channelstatus.h"
 #include "dodiv/dodiv.h"
 #include "dodiv/dodivparamlist.h"
+#include "alarmparams.h"
 #include "ipchannels.h"
 #include "pictureparams.h"
 #include "records.h"
@@ -668,6 +669,11 @@ const QList<ParamSpec> &paramTable()
                 s.acceptsOn = subStreamAcceptsOn;
             else if (r.id == DODIV_PARAM_ZERO_CHANNEL)
                 s.acceptsOn = zeroChannelAccepts;
+            // The alarm records: their builders and checks.
+            if (!s.defaults)
+                s.defaults = AlarmParams::builderOf(r.id);
+            if (!s.acceptsOn)
+                s.acceptsOn = AlarmParams::checkOnOf(r.id);
             // Image control: each device answers only the form it uses.
             if (r.id == DODIV_PARAM_IMAGE_CONTROL)
                 s.usedOn = PictureParams::imageChannelUsed;

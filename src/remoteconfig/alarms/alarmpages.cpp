@@ -2,6 +2,10 @@
 
 #include "alarmblock.h"
 #include "newipcalarmpage.h"
+#include "motionpage.h"
+#include "alarminputpage.h"
+#include "eventspage.h"
+#include "alarmkit.h"
 
 #include "remoteconfig/framework/pagetable.h"
 
@@ -14,6 +18,15 @@ void registerAll()
                      [](const PageCreation &c) { return new NewIPCAlarmPage(c.window); });
     PageClasses::add(QStringLiteral("AlarmBlock"),
                      [](const PageCreation &c) { return new AlarmBlock(c.window); });
+    // Motion detection with its zone editor.
+    PageClasses::add(QStringLiteral("MotionPage"),
+                     [](const PageCreation &c) { return new MotionPage(c.window); });
+    PageClasses::add(QStringLiteral("AlarmPage"),
+                     [](const PageCreation &c) { return new AlarmPage(c.window); });
+    PageClasses::add(QStringLiteral("EventsPage"),
+                     [](const PageCreation &c) { return new EventsPage(c.window); });
+    PageClasses::add(QStringLiteral("AlarmKit"),
+                     [](const PageCreation &c) { return new AlarmKit(c.window); });
 }
 
 } // namespace AlarmPages

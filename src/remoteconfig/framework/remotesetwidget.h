@@ -69,6 +69,8 @@ public slots:
     void stackLiveWidgetInit() { openPage(0); }
     void stackIPCameraWidgetInit() { openPage(1); }
     void stackHDDWidgetInit() { openPage(17); }
+    // The alarm kit has no button the window shows: only this slot opens it.
+    void stackAlarmKitWidgetInit() { openPage(43); }
     void showPage(int index);
     void brush();
     void paramSetSlot();

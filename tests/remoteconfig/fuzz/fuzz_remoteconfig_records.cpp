@@ -3,6 +3,8 @@
 // and beyond the record too; the texts checked as a save would check them.
 // The first two bytes pick the row (offset, width), the rest is the record.
 
+#include "remoteconfig/alarms/alarmkit.h"
+#include "remoteconfig/alarms/alarmoptions.h"
 #include "remoteconfig/framework/fieldform.h"
 #include "remoteconfig/recording/ipchannels.h"
 #include "remoteconfig/recording/privacyzonerecord.h"
@@ -54,6 +56,31 @@ static void streamTables(const QByteArray &record, int pick)
     const QList<SubStream::Item> items = SubStream::rateItems(s, int(code % 64));
     const int row = SubStream::rowOfCode(s, items, code);
     if (row < -1 || row >= items.size())
+        __builtin_trap();
+}
+
+// Alarm records as any device may plant them: a motion grid from any rows
+// and columns stays within its mask or is no grid, a stored output time
+// shows a row of its list or none, a sensor name without its zero is read
+// within its field and written back over it alone.
+static void alarmRecords(const QByteArray &record, int pick)
+{
+    if (record.size() < 56)
+        return;
+    const AlarmOptions::Grid grid = AlarmOptions::gridOf(pick & 7, pick & 8, (pick >> 4) & 3,
+                                                         quint8(record[52]), quint8(record[53]));
+    if (!grid.areas() && grid.fits() && grid.cells() > (grid.shortMask ? 32 : 200) * 8)
+        __builtin_trap();
+    const int row = AlarmOptions::decodeOutputTime(quint8(record[55]), pick & 64);
+    if (row < -1 || row > 3)
+        __builtin_trap();
+    const QString name = AlarmKitNames::read(record);
+    if (name.size() > 24)
+        __builtin_trap();
+    QByteArray written = record;
+    AlarmKitNames::write(&written, name);
+    if (written.size() != record.size() || written.left(4) != record.left(4) ||
+        written.mid(28) != record.mid(28))
         __builtin_trap();
 }
 
@@ -110,6 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (out.size() != record.size())
         __builtin_trap();
     streamTables(record, data[1]);
+    alarmRecords(record, data[1]);
     pictureRecords(record);
     return 0;
 }

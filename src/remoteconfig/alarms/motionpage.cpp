@@ -1,0 +1,1135 @@
+#include "motionpage.h"
+
+#include "remoteconfig/framework/pageeditstate.h"
+#include "remoteconfig/framework/paramwidgets.h"
+#include "remoteconfig/framework/recschedulebox.h"
+#include "remoteconfig/framework/remotedeviceinfo.h"
+#include "remoteconfig/framework/rubberwidget.h"
+
+#include "core/languagetable.h"
+#include "core/settings.h"
+#include "device/configrecords.h"
+#include "device/deviceblocks.h"
+#include "device/ludevice.h"
+#include "widgets/model_msghelper.h"
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <cstddef>
+#include <cstring>
+
+using namespace RemoteConfig;
+using AlarmOptions::Grid;
+
+namespace {
+
+constexpr int RecordSize = int(sizeof(MotionRecord));
+constexpr int PictureWidth = 704;
+constexpr int PictureHeight = 576;
+constexpr int VideoStandardAt = 167;
+constexpr int GridFormAt = 221;
+constexpr int PushFlagsAt = 244; // bit 7: the push option
+constexpr quint32 SelectableBit = 0x80;
+constexpr quint32 ZoneEditBit = 0x100;
+constexpr quint32 SubStreamBit = 0x2;
+constexpr int AreasAt = int(offsetof(MotionRecord, zone));
+constexpr int RectsAt = AreasAt + int(offsetof(MotionAreas, rect));
+constexpr int AreaSensitivityAt = AreasAt + int(offsetof(MotionAreas, sensitivity));
+
+bool flag(int n)
+{
+    return Settings::instance()->editionFlag(n);
+}
+
+QLabel *label(const QString &text, int width = 115)
+{
+    auto *l = new QLabel(text);
+    l->setFixedSize(width, 23);
+    return l;
+}
+
+ComboBox *combo(const char *name, int width = 135)
+{
+    auto *box = new ComboBox;
+    box->setObjectName(QLatin1String(name));
+    box->setFixedSize(width, 23);
+    return box;
+}
+
+CheckBox *check(const QString &text, const char *name)
+{
+    auto *box = new CheckBox;
+    box->setObjectName(QLatin1String(name));
+    box->setText(text);
+    return box;
+}
+
+quint8 at(const QByteArray &r, int offset)
+{
+    return offset < r.size() ? quint8(r.at(offset)) : 0;
+}
+
+void put(QByteArray &r, int offset, int value)
+{
+    if (offset < r.size())
+        r[offset] = char(quint8(value));
+}
+
+void putU32(QByteArray &r, int offset, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        put(r, offset + i, int((value >> (8 * i)) & 0xff));
+}
+
+qint16 i16(const QByteArray &r, int offset)
+{
+    return qint16(quint16(at(r, offset)) | quint16(at(r, offset + 1)) << 8);
+}
+
+void putI16(QByteArray &r, int offset, int value)
+{
+    put(r, offset, value & 0xff);
+    put(r, offset + 1, (value >> 8) & 0xff);
+}
+
+void drawCallback(QPainter *painter, int32_t width, int32_t height, void *user, int32_t left,
+                  int32_t top)
+{
+    auto *page = static_cast<MotionPage *>(user);
+    if (!page || !painter)
+        return;
+    Q_UNUSED(left);
+    Q_UNUSED(top);
+    page->drawZoneGrid(painter, width, height);
+}
+
+} // namespace
+
+MotionPage::MotionPage(QWidget *parent)
+    : ParamDlg(parent), m_channel(new LuComboBox), m_copyButton(new QPushButton(languageText(1490))),
+      m_enable(new GroupBox), m_sensitivityLabel(label(languageText(348))),
+      m_sensitivity(combo("sensitivity")), m_record(new GroupBox),
+      m_recordTimeLabel(label(languageText(1470))), m_recordTime(combo("recordTime", 128)),
+      m_checkAll(check(languageText(1471), "checkAll")), m_channelGroup(new QGroupBox),
+      m_label1472(label(languageText(1472))), m_combo1472(combo("option1472")),
+      m_check1472(check(languageText(1472), "check1472")), m_label1473(label(languageText(1473))),
+      m_combo1473(combo("output")), m_outputBox(new RecScheduleBox(nullptr, 1, false)),
+      m_label1478(label(languageText(1474))), m_combo1478(combo("outputTime")),
+      m_check1475(check(languageText(1475), "check1475")),
+      m_check1476(check(languageText(1476), "check1476")), m_label1477(label(languageText(1477))),
+      m_combo1477(combo("option1477")), m_push(check(QStringLiteral("Push"), "push")),
+      m_options(new QGridLayout), m_zone(new RubberWidget(nullptr, 12, 15)),
+      m_zoneFirst(new PushButton), m_zoneSecond(new PushButton)
+{
+    setObjectName(QStringLiteral("pageWidget"));
+    infoLabel()->setText(languageText(347));
+    buildWidgets();
+}
+
+MotionPage::~MotionPage()
+{
+    stopPreview();
+    if (m_copy)
+        delete m_copy.data();
+}
+
+void MotionPage::buildWidgets()
+{
+    m_channel->setObjectName(QStringLiteral("specialCombox"));
+    m_channel->setFixedSize(135, 23);
+    m_copyButton->setObjectName(QStringLiteral("copy"));
+    m_copyButton->setFixedSize(180, 23);
+    m_enable->setObjectName(QStringLiteral("enable"));
+    m_enable->setTitle(languageText(1494));
+    m_enable->setCheckable(true);
+    m_record->setObjectName(QStringLiteral("recordGroup"));
+    m_record->setTitle(languageText(1469));
+    m_record->setCheckable(true);
+    m_zone->setObjectName(QStringLiteral("zone"));
+    m_zone->setFixedSize(EditorWidth, EditorHeight);
+    // Without a picture the editor shows a plain dark ground.
+    QPalette ground = m_zone->palette();
+    ground.setColor(QPalette::Window, QColor(100, 100, 100));
+    ground.setColor(QPalette::WindowText, Qt::black);
+    m_zone->setPalette(ground);
+    m_zone->setAutoFillBackground(true);
+    m_zoneFirst->setObjectName(QStringLiteral("zoneFirst"));
+    m_zoneFirst->setFixedSize(150, 23);
+    m_zoneFirst->setText(languageText(349));
+    m_zoneSecond->setObjectName(QStringLiteral("zoneSecond"));
+    m_zoneSecond->setFixedSize(150, 23);
+    m_zoneSecond->setText(languageText(350));
+    m_outputBox->setObjectName(QStringLiteral("outputs"));
+    m_outputBox->setButtonSize(30, 20);
+    m_outputBox->hideAllButton();
+    m_outputBox->setButtonStyleSheet(
+        QCoreApplication::translate("MotionPage", ":checked {background-color: rgb(0, 147, 220);}"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(6);
+    layout->addWidget(infoLabel());
+    auto *top = new QHBoxLayout;
+    top->addWidget(label(languageText(1489)));
+    top->addWidget(m_channel);
+    top->addSpacing(50);
+    top->addWidget(m_copyButton);
+    top->addStretch();
+    layout->addLayout(top);
+
+    auto *columns = new QHBoxLayout(m_enable);
+    auto *left = new QVBoxLayout;
+    auto *sensitivityRow = new QHBoxLayout;
+    sensitivityRow->addWidget(m_sensitivityLabel);
+    sensitivityRow->addWidget(m_sensitivity);
+    sensitivityRow->addStretch();
+    left->addLayout(sensitivityRow);
+    for (int i = 0; i < 4; ++i) {
+        m_areaLabels[size_t(i)] = label(languageText(348) + QString::number(i + 1));
+        m_areaSensitivity[size_t(i)] =
+            combo(QStringLiteral("area%1").arg(i + 1).toLatin1().constData());
+        auto *row = new QHBoxLayout;
+        row->addWidget(m_areaLabels[size_t(i)]);
+        row->addWidget(m_areaSensitivity[size_t(i)]);
+        row->addStretch();
+        left->addLayout(row);
+    }
+    showAreaRows(false);
+
+    auto *recordLayout = new QVBoxLayout(m_record);
+    auto *recordRow = new QHBoxLayout;
+    recordRow->addWidget(m_recordTimeLabel);
+    recordRow->addWidget(m_recordTime);
+    recordRow->addStretch();
+    recordLayout->addLayout(recordRow);
+    recordLayout->addWidget(m_checkAll);
+    auto *boxes = new QGridLayout(m_channelGroup);
+    boxes->setSpacing(3);
+    m_channelGroup->setFixedHeight(120);
+    for (int i = 0; i < 64; ++i) {
+        auto *box = check(QString::number(i + 1), "");
+        box->setObjectName(QStringLiteral("ch%1").arg(i + 1));
+        m_channelBoxes[size_t(i)] = box;
+        boxes->addWidget(box, i / 8, i % 8);
+    }
+    recordLayout->addWidget(m_channelGroup);
+    left->addWidget(m_record);
+
+    m_options->setVerticalSpacing(5);
+    m_options->addWidget(m_label1472, 0, 0);
+    m_options->addWidget(m_combo1472, 0, 1);
+    m_options->addWidget(m_check1472, 0, 2);
+    m_options->addWidget(m_label1473, 1, 0);
+    m_options->addWidget(m_combo1473, 1, 1);
+    m_options->addWidget(m_outputBox, 1, 1, 1, 2);
+    m_options->addWidget(m_label1478, 2, 0);
+    m_options->addWidget(m_combo1478, 2, 1);
+    m_options->addWidget(m_check1475, 3, 0);
+    m_options->addWidget(m_check1476, 3, 1);
+    m_options->addWidget(m_label1477, 4, 0);
+    m_options->addWidget(m_combo1477, 4, 1);
+    m_options->addWidget(m_push, 5, 0);
+    left->addLayout(m_options);
+    left->addStretch();
+    columns->addLayout(left, 1);
+
+    auto *right = new QVBoxLayout;
+    right->addWidget(m_zone);
+    auto *zoneButtons = new QHBoxLayout;
+    zoneButtons->addWidget(m_zoneFirst);
+    zoneButtons->addSpacing(16);
+    zoneButtons->addWidget(m_zoneSecond);
+    zoneButtons->addStretch();
+    right->addLayout(zoneButtons);
+    right->addStretch();
+    columns->addLayout(right, 1);
+    layout->addWidget(m_enable);
+    layout->addStretch();
+
+    m_check1472->hide();
+    m_outputBox->hide();
+    m_push->hide();
+}
+
+void MotionPage::showAreaRows(bool four)
+{
+    m_sensitivityLabel->setVisible(!four);
+    m_sensitivity->setVisible(!four);
+    for (int i = 0; i < 4; ++i) {
+        m_areaLabels[size_t(i)]->setVisible(four);
+        m_areaSensitivity[size_t(i)]->setVisible(four);
+    }
+}
+
+bool MotionPage::extended() const
+{
+    // One variant for the output-time list shown and the code stored.
+    const int type = deviceType() == 6 ? 0 : deviceType();
+    return type != 4 && (flag(21) || (flag(9) && type != 3));
+}
+
+void MotionPage::initPage()
+{
+    const int type = deviceType() == 6 ? 0 : deviceType();
+    {
+        const QSignalBlocker q1(m_enable);
+        const QSignalBlocker q2(m_record);
+        m_enable->setChecked(false);
+        m_record->setChecked(false);
+    }
+    setAllEnable(false);
+    setRecordEnable(false);
+    const RemoteDeviceInfo *info = deviceInfo();
+    m_ntsc = info && info->byteAt(VideoStandardAt) != 0;
+    m_form = info ? info->byteAt(GridFormAt) : 0;
+    if (familyFlag())
+        m_form = 1;
+    m_grid = AlarmOptions::gridOf(type, m_ntsc, m_form, 0, 0);
+    m_outputs = info ? AlarmOptions::outputCount(info->block) : 0;
+    {
+        const QSignalBlocker quiet(m_channel);
+        m_channel->clear();
+        const int analog = info ? info->analogChannels() : 0;
+        const bool ip = info && info->hybridNibble() != 0;
+        for (int i = 0; i < channelCount(); ++i) {
+            QString text = languageText(1487) + QString::number(i + 1);
+            if (ip && i >= analog)
+                text += QStringLiteral("-IP");
+            m_channel->addItem(text, i);
+        }
+        m_channel->setCurrentIndex(channelCount() > 0 ? 0 : -1);
+    }
+    for (int i = 0; i < 64; ++i)
+        m_channelBoxes[size_t(i)]->setVisible(i < channelCount());
+
+    {
+        const QSignalBlocker quiet(m_sensitivity);
+        m_sensitivity->clear();
+        for (int i = 8; i >= 1; --i)
+            m_sensitivity->addItem(QString::number(i));
+        m_sensitivity->setCurrentIndex(0);
+    }
+    for (ComboBox *box : m_areaSensitivity) {
+        const QSignalBlocker quiet(box);
+        box->clear();
+        for (int i = 11; i >= 1; --i)
+            box->addItem(QString::number(i));
+        box->setCurrentIndex(0);
+    }
+    const bool ext0 = type == 0 && (flag(9) || flag(21));
+    AlarmOptions::fill(m_combo1472, ext0 ? QList<int>{1492, 1502, 1503, 1504, 1505, 1506, 1507,
+                                                      1508, 1509}
+                                         : QList<int>{1492, 1491});
+    AlarmOptions::fill(m_combo1477, {1492, 1507, 1508, 1510, 1511});
+    if (type == 4)
+        AlarmOptions::fill(m_recordTime, {1505, 1507, 1508, 1509});
+    else if (ext0)
+        AlarmOptions::fill(m_recordTime, {1507, 1509, 1512, 1513, 1515});
+    else if (flag(27))
+        AlarmOptions::fill(m_recordTime, {1505, 1507, 2192, 1508, 1509, 1512, 1513, 1515});
+    else
+        AlarmOptions::fill(m_recordTime, {1509, 1512, 1513, 1515});
+    AlarmOptions::fill(m_combo1473, {1492, 1491});
+    AlarmOptions::fill(m_combo1478, AlarmOptions::outputTimeTexts(extended()));
+
+    if (type == 0) {
+        m_check1472->hide();
+    } else if (type == 4) {
+        m_label1472->hide();
+        m_combo1472->hide();
+        m_check1472->hide();
+        m_label1477->hide();
+        m_combo1477->hide();
+        m_check1475->hide();
+    } else {
+        m_label1472->show();
+        m_combo1472->hide();
+        m_check1472->show();
+    }
+    if (m_outputs > 1) {
+        m_outputBox->setButtonCount(m_outputs);
+        m_outputBox->show();
+        m_combo1473->hide();
+    }
+    if (m_outputs == 0) {
+        m_label1478->hide();
+        m_combo1478->hide();
+        if (type != 4) {
+            m_label1473->hide();
+            m_combo1473->hide();
+        }
+    } else if (type == 4) {
+        m_label1478->hide();
+        m_combo1478->hide();
+        m_outputBox->hide();
+    } else {
+        m_label1478->setText(languageText(1478));
+    }
+    m_push->setVisible(flag(18) && info && info->bit(PushFlagsAt, 7));
+    if (type == 4) {
+        m_label1473->show();
+        m_combo1473->show();
+        m_record->hide();
+        AlarmOptions::fill(m_combo1478, {1505, 1507, 1508, 1509});
+        if (familyFlag()) {
+            m_label1478->setText(languageText(1478));
+            m_label1478->show();
+            m_combo1478->show();
+        }
+    }
+
+    connect(m_channel, &QComboBox::currentIndexChanged, this, &MotionPage::OnCbnSelchangeComboCh,
+            Qt::UniqueConnection);
+    connect(m_copyButton, &QPushButton::clicked, this, &MotionPage::copyWindows,
+            Qt::UniqueConnection);
+    connect(m_enable, &QGroupBox::clicked, this, &MotionPage::setAllEnable, Qt::UniqueConnection);
+    connect(m_record, &QGroupBox::clicked, this, &MotionPage::setRecordEnable,
+            Qt::UniqueConnection);
+    connect(m_checkAll, &QCheckBox::clicked, this, &MotionPage::OnBnClickedCheckAll,
+            Qt::UniqueConnection);
+    for (CheckBox *box : m_channelBoxes)
+        connect(box, &QCheckBox::clicked, this, &MotionPage::OnBnClickedCheckCh01,
+                Qt::UniqueConnection);
+    connect(m_zone, &RubberWidget::DragMouseMove, this, &MotionPage::DragMouseMoveProcess,
+            Qt::UniqueConnection);
+    connect(m_zoneFirst, &QPushButton::clicked, this, &MotionPage::selectAllZone,
+            Qt::UniqueConnection);
+    connect(m_zoneSecond, &QPushButton::clicked, this, &MotionPage::clearMaskZone,
+            Qt::UniqueConnection);
+    connect(this, &MotionPage::previewRequest, this, &MotionPage::doPreview, Qt::UniqueConnection);
+    m_zone->installEventFilter(this);
+}
+
+// --- the channels -----------------------------------------------------------
+
+int MotionPage::channelOfRow(int row) const
+{
+    return row >= 0 && row < m_channel->count() ? m_channel->itemData(row).toInt() : -1;
+}
+
+QByteArray *MotionPage::recordOf(int channel)
+{
+    return channel >= 0 && channel < m_records.size() ? &m_records[channel] : nullptr;
+}
+
+bool MotionPage::selectable(int channel) const
+{
+    return channel >= 0 && channel < 64 && (m_selectable >> channel & 1);
+}
+
+quint32 MotionPage::abilities(int channel) const
+{
+    const QByteArray *status = channelInfoList();
+    const qsizetype offset =
+        qsizetype(channel) * LUDevice::ChannelRecordSize + LUDevice::ChannelRecordCapabilityOffset;
+    return status && channel >= 0 && offset + 4 <= status->size()
+               ? DeviceBlocks::u32(*status, offset)
+               : 0;
+}
+
+void MotionPage::rebuildChannels(bool typeThreeOnly)
+{
+    const RemoteDeviceInfo *info = deviceInfo();
+    const bool hybrid = !typeThreeOnly && info && info->hybridNibble() == 1;
+    const int analog = info ? info->analogChannels() : 0;
+    const QByteArray *status = channelInfoList();
+    const int remembered = m_shownRow < 0 ? 0 : channelOfRow(m_shownRow);
+    const QSignalBlocker quiet(m_channel);
+    m_channel->clear();
+    m_selectable = 0;
+    int fallback = -1;
+    for (int i = 0; i < channelCount() && i < m_records.size(); ++i) {
+        const qsizetype stateAt =
+            qsizetype(i) * LUDevice::ChannelRecordSize + LUDevice::ChannelRecordStateOffset;
+        const bool connected = status && stateAt < status->size() &&
+                               quint8(status->at(stateAt)) == LUDevice::ChannelConnected;
+        QString text;
+        bool usable = false;
+        if (hybrid && i < analog) {
+            text = languageText(1487) + QString::number(i + 1);
+            usable = true;
+        } else {
+            if (!connected)
+                continue;
+            text = hybrid ? languageText(527) + QLatin1Char(' ') + languageText(1487) +
+                                QString::number(i - analog + 1)
+                          : languageText(1487) + QString::number(i + 1);
+            usable = abilities(i) & SelectableBit;
+        }
+        if (usable && i < 64) {
+            m_selectable |= quint64(1) << i;
+            if (fallback < 0)
+                fallback = m_channel->count();
+        }
+        m_channel->addItem(text, i);
+    }
+    int row = fallback;
+    if (selectable(remembered)) {
+        const int found = m_channel->findData(remembered);
+        if (found >= 0)
+            row = found;
+    }
+    m_shownRow = row;
+    m_channel->setCurrentIndex(row);
+}
+
+void MotionPage::takeGrid(int channel)
+{
+    const int type = deviceType() == 6 ? 0 : deviceType();
+    const QByteArray *r = recordOf(channel);
+    const int rows = r ? at(*r, offsetof(MotionRecord, grid_rows)) : 0;
+    const int columns = r ? at(*r, offsetof(MotionRecord, grid_columns)) : 0;
+    m_grid = AlarmOptions::gridOf(type, m_ntsc, m_form, rows, columns);
+}
+
+void MotionPage::toastChannel(int channel)
+{
+    if (Model_MsgHelper *toast = Service::getMsgHelper())
+        toast->showMessage(languageText(1487) + QString::number(channel + 1) + QLatin1Char(' ') +
+                           languageText(1754));
+}
+
+void MotionPage::setZoneShown(bool shown)
+{
+    m_zone->setVisible(shown);
+    m_zoneFirst->setVisible(shown);
+    m_zoneSecond->setVisible(shown);
+}
+
+// --- the device -------------------------------------------------------------
+
+int MotionPage::query(bool defaults)
+{
+    const int result = AlarmOptions::queryRecords(session(), DODIV_PARAM_MOTION, RecordSize, true,
+                                                  defaults, &m_records);
+    m_loaded = result == 0;
+    if (result != 0) {
+        setEnabled(false);
+        return result;
+    }
+    const int type = deviceType();
+    const bool hybrid = deviceInfo() && deviceInfo()->hybridNibble() == 1;
+    if (defaults ? type == 3 : (type == 3 || hybrid)) {
+        rebuildChannels(defaults);
+    } else {
+        m_selectable = ~quint64(0);
+        // Channels without a record are not offered.
+        const QSignalBlocker quiet(m_channel);
+        const int remembered = m_shownRow < 0 ? 0 : channelOfRow(m_shownRow);
+        m_channel->clear();
+        const RemoteDeviceInfo *info = deviceInfo();
+        const int analog = info ? info->analogChannels() : 0;
+        const bool ip = info && info->hybridNibble() != 0;
+        for (int i = 0; i < channelCount() && i < m_records.size(); ++i) {
+            QString text = languageText(1487) + QString::number(i + 1);
+            if (ip && i >= analog)
+                text += QStringLiteral("-IP");
+            m_channel->addItem(text, i);
+        }
+        const int found = m_channel->findData(remembered);
+        m_shownRow = found >= 0 ? found : (m_channel->count() > 0 ? 0 : -1);
+        m_channel->setCurrentIndex(m_shownRow);
+    }
+    const int channel = channelOfRow(m_shownRow);
+    takeGrid(channel);
+    showChannel(m_shownRow, false, true);
+    setPageReady();
+    if (type == 3 && channel >= 0 && !(abilities(channel) & ZoneEditBit)) {
+        stopPreview();
+        setZoneShown(false);
+    } else {
+        setZoneShown(true);
+        emit previewRequest();
+    }
+    setEnabled(true);
+    return 0;
+}
+
+int MotionPage::getParam()
+{
+    return query(false);
+}
+
+int MotionPage::getDefaultParam()
+{
+    const int result = query(true);
+    if (result == 0)
+        reportDefaultsLoaded();
+    return result;
+}
+
+int MotionPage::setParam()
+{
+    // Nothing read, nothing to write: the records would be zeroes.
+    if (!m_loaded || !deviceInfo())
+        return 1;
+    showChannel(m_shownRow, true, true);
+    return AlarmOptions::writeRecords(session(), DODIV_PARAM_MOTION, m_records);
+}
+
+// --- loading and storing ----------------------------------------------------
+
+void MotionPage::showChannel(int row, bool store, bool load)
+{
+    const int type = deviceType() == 6 ? 0 : deviceType();
+    if (store) {
+        if (QByteArray *found = recordOf(channelOfRow(m_shownRow))) {
+            QByteArray &r = *found;
+            update();
+            const int choice = qMax(m_combo1473->currentIndex(), 0);
+            put(r, offsetof(MotionRecord, output_choice), choice);
+            put(r, offsetof(MotionRecord, outputs), choice);
+            if (m_outputs > 1) {
+                const quint32 mask = m_outputBox->checkedMask()[0];
+                for (int i = 0; i < m_outputs; ++i)
+                    put(r, int(offsetof(MotionRecord, outputs)) + i, (mask >> i) & 1);
+            }
+            if (m_outputs > 0 && m_combo1478->currentIndex() >= 0)
+                put(r, offsetof(MotionRecord, output_time),
+                    AlarmOptions::encodeOutputTime(m_combo1478->currentIndex(), extended()));
+            if (m_combo1477->currentIndex() >= 0)
+                put(r, offsetof(MotionRecord, option1477), m_combo1477->currentIndex());
+            put(r, offsetof(MotionRecord, enable), m_enable->isChecked() ? 1 : 0);
+            if (type == 0) {
+                if (m_combo1472->currentIndex() >= 0)
+                    put(r, offsetof(MotionRecord, option1472), m_combo1472->currentIndex());
+            } else {
+                put(r, offsetof(MotionRecord, option1472), m_check1472->isChecked() ? 1 : 0);
+            }
+            put(r, offsetof(MotionRecord, record_enable), m_recordState ? 1 : 0);
+            // Channels beyond the device's keep their bits as read.
+            quint32 low = DeviceBlocks::u32(r, offsetof(MotionRecord, record_low));
+            quint32 high = DeviceBlocks::u32(r, offsetof(MotionRecord, record_high));
+            for (int c = 0; c < channelCount() && c < 64; ++c) {
+                quint32 &word = c < 32 ? low : high;
+                const quint32 bit = 1u << (c % 32);
+                word = m_channelBoxes[size_t(c)]->isChecked() ? word | bit : word & ~bit;
+            }
+            putU32(r, offsetof(MotionRecord, record_low), low);
+            putU32(r, offsetof(MotionRecord, record_high), high);
+            if (m_grid.fourAreas()) {
+                for (int i = 0; i < 4; ++i)
+                    put(r, AreaSensitivityAt + i, m_areaSensitivity[size_t(i)]->currentIndex());
+            } else if (!m_grid.areas() && m_grid.fits()) {
+                // Only the grid's cells: bits beyond rows x columns go back
+                // as read.
+                const int base = m_grid.shortMask ? int(offsetof(MotionRecord, grid_mask)) : AreasAt;
+                for (int cell = 0; cell < m_grid.cells(); ++cell) {
+                    const int byte = base + cell / 8;
+                    const quint8 bit = quint8(1u << (cell % 8));
+                    const quint8 old = at(r, byte);
+                    put(r, byte, m_zone->zone(cell) ? old | bit : old & ~bit);
+                }
+            }
+            if (m_recordTime->currentIndex() >= 0)
+                put(r, offsetof(MotionRecord, record_time), m_recordTime->currentIndex());
+            put(r, offsetof(MotionRecord, option1476), m_check1476->isChecked() ? 1 : 0);
+            put(r, offsetof(MotionRecord, sensitivity), m_sensitivity->currentIndex());
+            put(r, offsetof(MotionRecord, option1475), m_check1475->isChecked() ? 1 : 0);
+            if (m_push->isVisible() || flag(18))
+                put(r, offsetof(MotionRecord, push), m_push->isChecked() ? 1 : 0);
+        }
+    }
+    if (load) {
+        if (const QByteArray *found = recordOf(channelOfRow(row))) {
+            const QByteArray &r = *found;
+            {
+                const QSignalBlocker quiet(m_checkAll);
+                m_checkAll->setChecked(false);
+            }
+            m_combo1473->setCurrentIndex(
+                at(r, type == 3 ? offsetof(MotionRecord, outputs)
+                                : offsetof(MotionRecord, output_choice)) != 0
+                    ? 1
+                    : 0);
+            if (m_outputs > 1) {
+                int mask = 0;
+                for (int i = 0; i < m_outputs; ++i)
+                    mask |= (at(r, int(offsetof(MotionRecord, outputs)) + i) ? 1 : 0) << i;
+                m_outputBox->setCheckedMask(mask);
+            }
+            m_combo1478->setCurrentIndex(
+                AlarmOptions::decodeOutputTime(at(r, offsetof(MotionRecord, output_time)), extended()));
+            const auto choose = [](ComboBox *box, int value) {
+                box->setCurrentIndex(value < box->count() ? value : -1);
+            };
+            choose(m_combo1477, at(r, offsetof(MotionRecord, option1477)));
+            choose(m_combo1472, at(r, offsetof(MotionRecord, option1472)));
+            m_check1472->setChecked(at(r, offsetof(MotionRecord, option1472)) != 0);
+            m_enableState = at(r, offsetof(MotionRecord, enable)) != 0;
+            {
+                const QSignalBlocker q1(m_enable);
+                const QSignalBlocker q2(m_record);
+                m_enable->setChecked(m_enableState);
+                m_record->setChecked(at(r, offsetof(MotionRecord, record_enable)) != 0);
+            }
+            setRecordEnable(m_record->isChecked());
+            const quint32 low = DeviceBlocks::u32(r, offsetof(MotionRecord, record_low));
+            const quint32 high = DeviceBlocks::u32(r, offsetof(MotionRecord, record_high));
+            for (int c = 0; c < 64; ++c) {
+                const QSignalBlocker quiet(m_channelBoxes[size_t(c)]);
+                m_channelBoxes[size_t(c)]->setChecked(((c < 32 ? low : high) >> (c % 32)) & 1);
+            }
+            const int base = m_grid.shortMask ? int(offsetof(MotionRecord, grid_mask)) : AreasAt;
+            m_zone->setZoneMask(m_grid.fits() && !m_grid.areas() ? r.constData() + base : nullptr,
+                                m_grid.rows, m_grid.columns);
+            m_zone->setEnabled(m_grid.fits());
+            m_selected.fill(false);
+            m_dragging = false;
+            m_moved = false;
+            if (m_grid.areas()) {
+                m_zoneFirst->setText(languageText(1629));
+                if (m_grid.fourAreas()) {
+                    for (int i = 0; i < 4; ++i)
+                        choose(m_areaSensitivity[size_t(i)], at(r, AreaSensitivityAt + i));
+                }
+                showAreaRows(m_grid.fourAreas());
+            } else {
+                m_zoneFirst->setText(languageText(349));
+                showAreaRows(false);
+            }
+            choose(m_recordTime, at(r, offsetof(MotionRecord, record_time)));
+            m_check1476->setChecked(at(r, offsetof(MotionRecord, option1476)) != 0);
+            choose(m_sensitivity, at(r, offsetof(MotionRecord, sensitivity)));
+            m_check1475->setChecked(at(r, offsetof(MotionRecord, option1475)) != 0);
+            m_push->setChecked(at(r, offsetof(MotionRecord, push)) != 0);
+            setAllEnable(m_enableState);
+            OnBnClickedCheckCh01();
+        }
+    }
+    m_shownRow = row;
+    const RemoteDeviceInfo *info = deviceInfo();
+    const bool ipChannel = info && info->hybridNibble() == 1 && type == 0 &&
+                           channelOfRow(row) >= info->analogChannels();
+    m_sensitivity->setEnabled(!ipChannel && m_enable->isChecked());
+}
+
+// --- the slots --------------------------------------------------------------
+
+void MotionPage::setAllEnable(bool on)
+{
+    m_enableState = on;
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             m_sensitivityLabel, m_sensitivity, m_record, m_label1472, m_combo1472, m_check1472,
+             m_label1473, m_combo1473, m_outputBox, m_label1478, m_combo1478, m_check1475,
+             m_check1476, m_zoneFirst, m_zoneSecond, m_label1477, m_combo1477, m_zone, m_push})
+        w->setEnabled(on);
+    for (QWidget *w : m_areaSensitivity)
+        w->setEnabled(on);
+    if (on)
+        m_zone->setEnabled(m_grid.fits());
+}
+
+void MotionPage::setRecordEnable(bool on)
+{
+    m_recordState = on;
+    m_recordTimeLabel->setEnabled(on);
+    m_recordTime->setEnabled(on);
+    m_checkAll->setEnabled(on);
+    m_channelGroup->setEnabled(on);
+}
+
+void MotionPage::OnBnClickedCheckAll()
+{
+    for (int c = 0; c < channelCount() && c < 64; ++c) {
+        const QSignalBlocker quiet(m_channelBoxes[size_t(c)]);
+        m_channelBoxes[size_t(c)]->setChecked(m_checkAll->isChecked());
+    }
+}
+
+void MotionPage::OnBnClickedCheckCh01()
+{
+    bool all = channelCount() > 0;
+    for (int c = 0; c < channelCount() && c < 64; ++c)
+        all = all && m_channelBoxes[size_t(c)]->isChecked();
+    const QSignalBlocker quiet(m_checkAll);
+    m_checkAll->setChecked(all);
+}
+
+void MotionPage::OnCbnSelchangeComboCh()
+{
+    const int row = m_channel->currentIndex();
+    const int channel = channelOfRow(row);
+    if (row < 0 || channel < 0)
+        return;
+    m_selected.fill(false);
+    if (deviceType() == 3) {
+        if (!selectable(channel)) {
+            {
+                const QSignalBlocker quiet(m_channel);
+                m_channel->setCurrentIndex(m_shownRow);
+            }
+            toastChannel(channel);
+            return;
+        }
+    }
+    // The shown channel is stored under its own grid before the new one's
+    // is taken.
+    showChannel(m_shownRow, true, false);
+    takeGrid(channel);
+    stopPreview();
+    showChannel(row, false, true);
+    if (deviceType() == 3 && !(abilities(channel) & ZoneEditBit)) {
+        toastChannel(channel);
+        setZoneShown(false);
+        return;
+    }
+    setZoneShown(true);
+    doPreview();
+}
+
+void MotionPage::copyWindows()
+{
+    if (channelCount() <= 0)
+        return;
+    if (m_copy)
+        m_copy->close();
+    quint64 mask = 0;
+    for (int c = 0; c < 64 && c < channelCount(); ++c) {
+        if (selectable(c) && c < m_records.size())
+            mask |= quint64(1) << c;
+    }
+    auto *dialog = new CopyWidget(nullptr, channelCount(), CopyWidget::Channels,
+                                  int(quint32(mask)), int(quint32(mask >> 32)));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_copy = dialog;
+    dialog->move(m_copyButton->mapToGlobal(QPoint(m_copyButton->width(), 0)));
+    dialog->show();
+    for (int c = 0; c < CopyWidget::MaxChannels && c < channelCount(); ++c) {
+        QCheckBox *box = dialog->channelBoxes[size_t(c)];
+        if (box && !(mask >> c & 1)) {
+            box->setChecked(false);
+            box->setEnabled(false);
+        }
+    }
+    const int source = channelOfRow(m_shownRow);
+    if (source >= 0 && source < CopyWidget::MaxChannels && dialog->channelBoxes[size_t(source)]) {
+        QCheckBox *box = dialog->channelBoxes[size_t(source)];
+        box->setChecked(true);
+        box->setEnabled(false);
+    }
+    connect(dialog->okButton, &QPushButton::clicked, this, &MotionPage::clickCopyButtonOk);
+}
+
+void MotionPage::clickCopyButtonOk()
+{
+    CopyWidget *dialog = m_copy;
+    if (!dialog)
+        return;
+    const int source = channelOfRow(m_shownRow);
+    QList<int> targets;
+    for (int c = 0; c < CopyWidget::MaxChannels && c < channelCount(); ++c) {
+        QCheckBox *box = dialog->channelBoxes[size_t(c)];
+        if (box && box->isChecked() && box->isEnabled() && c != source && selectable(c) &&
+            c < m_records.size())
+            targets << c;
+    }
+    if (!targets.isEmpty())
+        QCoreApplication::postEvent(this, new QEvent(ParamChangedEventType));
+    showChannel(m_shownRow, true, false);
+    if (const QByteArray *found = recordOf(source)) {
+        const QByteArray from = *found;
+        for (int t : targets) {
+            QByteArray &to = m_records[t];
+            const QByteArray own = to;
+            to.replace(8, RecordSize - 8, from.mid(8));
+            to.replace(offsetof(MotionRecord, record_low), 4,
+                       own.mid(offsetof(MotionRecord, record_low), 4));
+            to.replace(offsetof(MotionRecord, grid_rows), 2,
+                       own.mid(offsetof(MotionRecord, grid_rows), 2));
+            if (deviceType() == 3 && at(own, offsetof(MotionRecord, grid_rows)) != m_grid.rows &&
+                at(own, offsetof(MotionRecord, grid_columns)) != m_grid.columns) {
+                to.replace(AreasAt, 200, own.mid(AreasAt, 200));
+                to[8] = own.at(8);
+            }
+        }
+    }
+    dialog->close();
+}
+
+// --- the zone editor --------------------------------------------------------
+
+bool MotionPage::areaEditing() const
+{
+    return m_grid.areas();
+}
+
+int MotionPage::presentMask() const
+{
+    const QByteArray *r = const_cast<MotionPage *>(this)->recordOf(channelOfRow(m_shownRow));
+    int mask = 0;
+    for (int i = 0; r && i < 4; ++i)
+        mask |= (at(*r, AreasAt + i) == 1 ? 1 : 0) << i;
+    return mask;
+}
+
+QRect MotionPage::areaRect(int area) const
+{
+    const QByteArray *r = const_cast<MotionPage *>(this)->recordOf(channelOfRow(m_shownRow));
+    if (!r)
+        return {};
+    const int base = RectsAt + 8 * area;
+    using AlarmOptions::toEditor;
+    return QRect(toEditor(i16(*r, base), EditorWidth, PictureWidth),
+                 toEditor(i16(*r, base + 2), EditorHeight, PictureHeight),
+                 toEditor(i16(*r, base + 4), EditorWidth, PictureWidth),
+                 toEditor(i16(*r, base + 6), EditorHeight, PictureHeight));
+}
+
+void MotionPage::repaintPreview()
+{
+    m_preview.repaint();
+    m_zone->update();
+}
+
+bool MotionPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_zone)
+        return ParamDlg::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+        type != QEvent::MouseButtonRelease)
+        return false;
+    const QPoint pos = static_cast<QMouseEvent *>(event)->position().toPoint();
+    if (!areaEditing()) {
+        // A click on the grid changes a cell: an edit like a drag.
+        if (type == QEvent::MouseButtonPress && m_zone->isEnabled())
+            reportEdit(m_zone);
+        return false;
+    }
+    QByteArray *r = recordOf(channelOfRow(m_shownRow));
+    if (!r)
+        return false;
+    if (type == QEvent::MouseButtonPress) {
+        m_dragging = false;
+        m_moved = false;
+        const int present = presentMask();
+        for (int i = 0; i < 4; ++i) {
+            if (!(present >> i & 1))
+                continue;
+            const QRect rect = areaRect(i);
+            if (pos.x() >= rect.x() && pos.x() <= rect.x() + rect.width() - 1 &&
+                pos.y() >= rect.y() && pos.y() <= rect.y() + rect.height() - 1) {
+                reportEdit(m_zone);
+                m_selected[size_t(i)] = !m_selected[size_t(i)];
+                repaintPreview();
+                return false;
+            }
+        }
+        if (present < 15) {
+            m_dragging = true;
+            m_press = m_current = pos;
+        }
+    } else if (type == QEvent::MouseMove) {
+        if (!m_dragging)
+            return false;
+        if (qAbs(pos.x() - m_press.x()) >= 4 || qAbs(pos.y() - m_press.y()) >= 4) {
+            reportEdit(m_zone);
+            m_current = QPoint(pos.x() < 1 ? 0 : qMin(pos.x(), EditorWidth - 1),
+                               pos.y() < 1 ? 0 : qMin(pos.y(), EditorHeight - 1));
+            m_moved = true;
+            repaintPreview();
+        }
+    } else if (m_dragging && m_moved) {
+        const int present = presentMask();
+        int free = -1;
+        for (int i = 0; i < 4 && free < 0; ++i) {
+            if (!(present >> i & 1))
+                free = i;
+        }
+        if (free >= 0) {
+            using AlarmOptions::toPicture;
+            const QRect band = QRect(m_press, m_current).normalized();
+            const int x = qMin(m_press.x(), m_current.x());
+            const int y = qMin(m_press.y(), m_current.y());
+            const int w = qAbs(m_press.x() - m_current.x());
+            const int h = qAbs(m_press.y() - m_current.y());
+            Q_UNUSED(band);
+            const int base = RectsAt + 8 * free;
+            putI16(*r, base, toPicture(x, EditorWidth, PictureWidth));
+            putI16(*r, base + 2, toPicture(y, EditorHeight, PictureHeight));
+            putI16(*r, base + 4, toPicture(w, EditorWidth, PictureWidth));
+            putI16(*r, base + 6, toPicture(h, EditorHeight, PictureHeight));
+            put(*r, AreasAt + free, 1);
+        }
+        m_moved = false;
+        m_dragging = false;
+        repaintPreview();
+    }
+    return false;
+}
+
+void MotionPage::selectAllZone()
+{
+    if (m_grid.areas()) {
+        if (QByteArray *r = recordOf(channelOfRow(m_shownRow))) {
+            for (int i = 0; i < 4; ++i) {
+                if (!m_selected[size_t(i)])
+                    continue;
+                m_selected[size_t(i)] = false;
+                put(*r, AreasAt + i, 0);
+                for (int b = 0; b < 8; ++b)
+                    put(*r, RectsAt + 8 * i + b, 0);
+            }
+        }
+    } else {
+        m_zone->selectAllZones();
+    }
+    repaintPreview();
+}
+
+void MotionPage::clearMaskZone()
+{
+    if (m_grid.areas()) {
+        if (QByteArray *r = recordOf(channelOfRow(m_shownRow)))
+            r->replace(AreasAt, 200, QByteArray(200, '\0'));
+    } else {
+        m_zone->clearZones();
+    }
+    repaintPreview();
+}
+
+void MotionPage::DragMouseMoveProcess()
+{
+    reportEdit(m_zone);
+    repaintPreview();
+}
+
+void MotionPage::drawZoneGrid(QPainter *painter, int width, int height)
+{
+    painter->save();
+    if (!m_grid.areas()) {
+        if (m_grid.rows <= 0 || m_grid.columns <= 0 || width <= 0 || height <= 0) {
+            painter->restore();
+            return;
+        }
+        // The grid is drawn once into an overlay and the overlay over each
+        // picture, until the mask, the grid or the size changes.
+        const OverlayKey key{width, height, m_grid.rows, m_grid.columns, m_left, m_top,
+                             m_zone->zoneMask};
+        if (m_overlay.isNull() || !(key == m_overlayKey)) {
+            m_overlayKey = key;
+            m_overlay = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+            m_overlay.fill(Qt::transparent);
+            QPainter p(&m_overlay);
+            p.setPen(QPen(QColor::fromRgba(0xFF49936D), 1.0));
+            const float cellW = float(quint32(width)) / float(m_grid.columns);
+            const float cellH = float(quint32(height)) / float(m_grid.rows);
+            for (int i = 0; i < m_grid.columns; ++i) {
+                const int x = int(float(i) * cellW);
+                p.drawLine(x, m_top, x, height);
+            }
+            for (int j = 0; j < m_grid.rows; ++j) {
+                const int y = int(float(j) * cellH);
+                p.drawLine(m_left, y, width, y);
+            }
+            // The cells' rectangles never overlap: filling each once paints
+            // their union.
+            QList<QRect> cellRects;
+            const int cells = qMin(m_grid.cells(), RubberWidget::MaxCells);
+            for (int cell = 0; cell < cells; ++cell) {
+                if (!m_zone->zone(cell))
+                    continue;
+                const int r = cell / m_grid.columns;
+                const int c = cell % m_grid.columns;
+                cellRects.append(
+                    QRect(int(float(c) * cellW), int(float(r) * cellH), int(cellW), int(cellH)));
+            }
+            if (!cellRects.isEmpty()) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(QColor::fromRgba(0x3CFF0000));
+                p.drawRects(cellRects);
+            }
+        }
+        painter->drawImage(0, 0, m_overlay);
+        painter->restore();
+        return;
+    }
+    // The areas, like the grid, are drawn into an overlay until they or
+    // their selection change; only the rubber band is drawn every time.
+    const QByteArray *record = recordOf(channelOfRow(m_shownRow));
+    QByteArray areaBytes = record ? record->mid(AreasAt, int(sizeof(MotionAreas))) : QByteArray();
+    for (bool selected : m_selected)
+        areaBytes.append(char(selected));
+    if (m_overlay.isNull() || m_overlay.size() != QSize(width, height) ||
+        areaBytes != m_overlayAreas || m_overlayKey.rows != 0) {
+        m_overlayKey = OverlayKey{};
+        m_overlayAreas = areaBytes;
+        m_overlay = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+        m_overlay.fill(Qt::transparent);
+        QPainter p(&m_overlay);
+        QFont font(QStringLiteral("sans-serif"));
+        font.setStyleHint(QFont::SansSerif);
+        font.setPointSize(9);
+        p.setFont(font);
+        const int ascent = QFontMetrics(font).ascent();
+        const int present = presentMask();
+        for (int i = 0; i < 4; ++i) {
+            if (!(present >> i & 1))
+                continue;
+            const QRect rect = areaRect(i);
+            p.setPen(
+                QPen(QColor::fromRgba(m_selected[size_t(i)] ? 0xFFFF0000 : 0xFF0000FF), 1.0));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(rect);
+            p.setPen(QColor::fromRgba(0xFFFF0000));
+            p.drawText(rect.topLeft() + QPoint(0, ascent), QString::number(i + 1) + QLatin1Char(' '));
+        }
+    }
+    painter->drawImage(0, 0, m_overlay);
+    if (m_dragging) {
+        painter->setPen(QPen(QColor::fromRgba(0xFF0000FF), 1.0));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(qMin(m_press.x(), m_current.x()), qMin(m_press.y(), m_current.y()),
+                          qAbs(m_press.x() - m_current.x()), qAbs(m_press.y() - m_current.y()));
+    }
+    painter->restore();
+}
+
+// --- the preview ------------------------------------------------------------
+
+void MotionPage::doPreview()
+{
+    if (m_preview.running() || !session() || m_zone->isHidden())
+        return;
+    const int channel = qMax(channelOfRow(m_shownRow), 0);
+    PagePreview::Request request;
+    request.channel = channel;
+    request.receiver = this;
+    request.streamType = 1;
+    const RemoteDeviceInfo *info = deviceInfo();
+    if (deviceType() != 3 && (!info || info->hybridNibble() == 0)) {
+        request.buffering = 3;
+    } else if (channelInfoList() && !(abilities(channel) & SubStreamBit)) {
+        request.streamType = 0;
+        request.buffering = 7;
+    } else {
+        request.buffering = 8;
+    }
+    if (!m_preview.start(session(), info, request, m_zone))
+        return;
+    PageEditState::active().previewRunning[size_t(PageIndex)] = true;
+    m_preview.registerDraw(&drawCallback, this, m_zone);
+}
+
+void MotionPage::startPreview()
+{
+    if (!m_preview.running())
+        doPreview();
+}
+
+void MotionPage::stopPreview()
+{
+    if (!m_preview.running())
+        return;
+    m_preview.stop();
+    PageEditState::active().previewRunning[size_t(PageIndex)] = false;
+}
