@@ -195,6 +195,17 @@ inline constexpr ParamRow ParamList[] = {
         DODIV_PARAM_SERIAL_PTZ, wire::PerChannel, paramlist::ReadWrite, 4),
     paramlist::row<paramlist::NoRecord, DODivMobileStreamRecord>(
         DODIV_PARAM_OLD_MOBILE_STREAM, wire::PerChannel, paramlist::ReadWrite, 4),
+    // Pictures over a live preview, restored with the device's settings:
+    // privacy zones and image control per channel, image control of other
+    // cameras as a head, the three streams' regions of interest.
+    paramlist::row<paramlist::NoRecord, DODivPrivacyZoneRecord>(
+        DODIV_PARAM_PRIVACY_ZONES, wire::PerChannel, paramlist::ReadWrite, 4),
+    paramlist::row<DODivImageControlRecord>(DODIV_PARAM_IMAGE_CONTROL_HEAD, wire::NoElements,
+                                            paramlist::ReadWrite, 4),
+    paramlist::row<paramlist::NoRecord, DODivImageControlRecord>(
+        DODIV_PARAM_IMAGE_CONTROL, wire::PerChannel, paramlist::ReadWrite, 4),
+    paramlist::row<paramlist::NoRecord, DODivRoiStreamRecord>(
+        DODIV_PARAM_ROI, wire::Fixed, paramlist::ReadWrite, 4, DODIV_ROI_STREAMS),
 };
 
 inline constexpr const ParamRow *findParamRow(uint32_t id)

@@ -718,6 +718,111 @@ DODIV_CHECK_SIZE(DODivIeee8021xRecord, 19552);
 DODIV_CHECK_OFFSET(DODivIeee8021xRecord, install_request, 74);
 DODIV_CHECK_OFFSET(DODivIeee8021xRecord, certificate, 80);
 
+/* Pictures over a live preview: privacy zones (509), image control (583 as
+   a head, 587 per channel or one element), regions of interest (591, one
+   element per stream). Rectangles are in a 704 x 576 picture. */
+enum {
+    DODIV_PARAM_PRIVACY_ZONES = 509,       /* DODivPrivacyZoneRecord per channel */
+    DODIV_PARAM_IMAGE_CONTROL_HEAD = 583,  /* DODivImageControlRecord as the head */
+    DODIV_PARAM_IMAGE_CONTROL = 587,       /* DODivImageControlRecord per channel */
+    DODIV_PARAM_ROI = 591                  /* three DODivRoiStreamRecord */
+};
+
+#define DODIV_PRIVACY_ZONES 4
+#define DODIV_ROI_REGIONS 8
+#define DODIV_ROI_STREAMS 3
+
+#pragma pack(push, 1)
+
+typedef struct DODivPrivacyZoneEntry
+{
+    uint32_t size;    /* 24 */
+    uint32_t enabled; /* 4: 1 holds a zone */
+    int32_t left;     /* 8: 704ths */
+    int32_t top;      /* 12: 576ths */
+    int32_t width;    /* 16 */
+    int32_t height;   /* 20 */
+} DODivPrivacyZoneEntry;
+
+typedef struct DODivPrivacyZoneRecord
+{
+    uint8_t head[8];
+    uint8_t masking;      /* 8: bits 0-1 the switch, the rest kept */
+    uint8_t reserved9[3];
+    DODivPrivacyZoneEntry zones[DODIV_PRIVACY_ZONES]; /* 12 */
+} DODivPrivacyZoneRecord;
+
+typedef struct DODivImageControlRecord
+{
+    uint8_t head[8];         /* the head form: its size word first */
+    uint8_t mode;            /* 8 */
+    uint8_t delay_time;      /* 9: 1 to 36 */
+    uint8_t reserved10;
+    uint8_t angle_flip;      /* 11: 1 on */
+    uint8_t lens_flip;       /* 12: 1 on */
+    uint8_t angle_trad;      /* 13: row, or the single forms' rotation code */
+    uint8_t choice1804;      /* 14 */
+    uint8_t choice1805;      /* 15 */
+    uint8_t noise3d_mode;    /* 16 */
+    uint8_t noise3d_level;   /* 17 */
+    uint8_t wdr_mode;        /* 18 */
+    uint8_t wdr_level;       /* 19 */
+    uint8_t choice1809;      /* 20 */
+    uint8_t wb_mode;         /* 21 */
+    uint8_t red_level;       /* 22 */
+    uint8_t green_level;     /* 23 */
+    uint8_t blue_level;      /* 24 */
+    uint8_t choice1811;      /* 25 */
+    uint8_t reserved26[2];
+    int32_t shutter;         /* 28: row 0 to 26 */
+    uint8_t reserved32;
+    uint8_t defog_mode;      /* 33 */
+    uint8_t defog_strength;  /* 34 */
+    uint8_t iris;            /* 35 */
+    uint8_t reserved36[68];
+} DODivImageControlRecord;
+
+/* The condition block of the head form: its size word, then zeros. */
+typedef struct DODivImageControlCondition
+{
+    int32_t size; /* 24 */
+    int32_t reserved[5];
+} DODivImageControlCondition;
+
+typedef struct DODivRoiRegion
+{
+    uint8_t reserved0;
+    uint8_t enable;       /* 1: 0 off, 1 on */
+    uint8_t option;       /* 2: 0 or 1 */
+    uint8_t level;        /* 3: 1 to 6 */
+    uint8_t value;        /* 4 */
+    uint8_t reserved5[3];
+    int32_t x;            /* 8: 704ths */
+    int32_t y;            /* 12: 576ths */
+    int32_t width;        /* 16 */
+    int32_t height;       /* 20 */
+} DODivRoiRegion;
+
+typedef struct DODivRoiStreamRecord
+{
+    uint8_t reserved0[8];
+    DODivRoiRegion regions[DODIV_ROI_REGIONS]; /* 8 */
+    uint8_t reserved200[8];
+} DODivRoiStreamRecord;
+
+#pragma pack(pop)
+
+DODIV_CHECK_SIZE(DODivPrivacyZoneEntry, 24);
+DODIV_CHECK_SIZE(DODivPrivacyZoneRecord, 108);
+DODIV_CHECK_OFFSET(DODivPrivacyZoneRecord, zones, 12);
+DODIV_CHECK_SIZE(DODivImageControlRecord, 104);
+DODIV_CHECK_OFFSET(DODivImageControlRecord, shutter, 28);
+DODIV_CHECK_OFFSET(DODivImageControlRecord, iris, 35);
+DODIV_CHECK_SIZE(DODivImageControlCondition, 24);
+DODIV_CHECK_SIZE(DODivRoiRegion, 24);
+DODIV_CHECK_SIZE(DODivRoiStreamRecord, 208);
+DODIV_CHECK_OFFSET(DODivRoiStreamRecord, reserved200, 200);
+
 #ifdef __cplusplus
 }
 #endif

@@ -69,3 +69,10 @@ using LiveDisplayHead = DODivLiveDisplayHead;
 using LiveDisplayRecord = DODivLiveDisplayRecord;
 using SerialPtzRecord = DODivSerialPtzRecord;
 using MobileStreamRecord = DODivMobileStreamRecord;
+// Privacy zones, image control and regions of interest.
+using PrivacyZoneRecord = DODivPrivacyZoneRecord;
+using PrivacyZoneEntry = DODivPrivacyZoneEntry;
+using ImageControlRecord = DODivImageControlRecord;
+using ImageControlCondition = DODivImageControlCondition;
+using RoiRegion = DODivRoiRegion;
+using RoiStreamRecord = DODivRoiStreamRecord;

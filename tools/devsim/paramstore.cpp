@@ -6,6 +6,7 @@
 #include "alarmparams.h"
 #include "ipchannels.h"
 #include "olderpageparams.h"
+#include "pictureparams.h"
 #include "records.h"
 #include "scheduleparams.h"
 #include "streamparams.h"
@@ -451,6 +452,13 @@ Check checkOf(quint32 id)
         return StreamParams::liveAccepts;
     case DODIV_PARAM_IEEE8021X:
         return ieee8021xAccepts;
+    case DODIV_PARAM_PRIVACY_ZONES:
+        return PictureParams::privacyAccepts;
+    case DODIV_PARAM_IMAGE_CONTROL:
+    case DODIV_PARAM_IMAGE_CONTROL_HEAD:
+        return PictureParams::imageAccepts;
+    case DODIV_PARAM_ROI:
+        return PictureParams::roiAccepts;
     default:
         if (auto check = OlderPageParams::checkOf(id))
             return check;
@@ -615,6 +623,14 @@ Builder builderOf(quint32 id)
         return channelInfoDefaults;
     case DODIV_PARAM_RECORD_INFO:
         return recordInfoDefaults;
+    case DODIV_PARAM_PRIVACY_ZONES:
+        return PictureParams::privacyDefaults;
+    case DODIV_PARAM_IMAGE_CONTROL:
+        return PictureParams::imageChannelDefaults;
+    case DODIV_PARAM_IMAGE_CONTROL_HEAD:
+        return PictureParams::imageHeadDefaults;
+    case DODIV_PARAM_ROI:
+        return PictureParams::roiDefaults;
     default:
         if (auto builder = OlderPageParams::builderOf(id))
             return builder;
@@ -665,6 +681,11 @@ const QList<ParamSpec> &paramTable()
                 s.defaults = AlarmParams::builderOf(r.id);
             if (!s.acceptsOn)
                 s.acceptsOn = AlarmParams::checkOnOf(r.id);
+            // Image control: each device answers only the form it uses.
+            if (r.id == DODIV_PARAM_IMAGE_CONTROL)
+                s.usedOn = PictureParams::imageChannelUsed;
+            else if (r.id == DODIV_PARAM_IMAGE_CONTROL_HEAD)
+                s.usedOn = PictureParams::imageHeadUsed;
             out.append(s);
         }
         return out;
@@ -750,6 +771,10 @@ ParamStore::Reply ParamStore::query(quint32 id, quint32 form, const QByteArray &
         return reply;
     }
     const auto &d = s->descriptor;
+    if (s->usedOn && m_info.size() == int(sizeof(DODivDeviceInfo)) && !s->usedOn(m_info)) {
+        reply.status = wire::NotAllowed;
+        return reply;
+    }
     const bool temporary = d.flags & wire::IsTemporary;
     if (!(d.flags & wire::CanQuery) || temporary != (form == wire::Temporary) ||
         (form == wire::Default && !(d.flags & wire::HasDefault))) {
@@ -783,6 +808,8 @@ quint32 ParamStore::set(quint32 id, const QByteArray &condition, const QByteArra
         return wire::UnknownId;
     const auto &d = s->descriptor;
     if (!(d.flags & wire::CanSet) || m_refusedWrites.contains(id))
+        return wire::NotAllowed;
+    if (s->usedOn && m_info.size() == int(sizeof(DODivDeviceInfo)) && !s->usedOn(m_info))
         return wire::NotAllowed;
     ParamValue value = m_current.value(id);
     if (!head.isEmpty()) {

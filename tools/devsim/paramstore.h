@@ -39,6 +39,9 @@ struct ParamSpec
     // What the device accepts by its own information block (frame budgets
     // and caps of the stream records); null: no such check.
     bool (*acceptsOn)(const QByteArray &info, const ParamValue &) = nullptr;
+    // Whether a device of this information block has the parameter at all
+    // (one of a page's several forms); null: every device has it.
+    bool (*usedOn)(const QByteArray &info) = nullptr;
 };
 
 // The shared list with the emulator's builders.

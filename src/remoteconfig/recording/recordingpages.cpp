@@ -2,6 +2,7 @@
 
 #include "newdvrschedulepage.h"
 #include "newnvrschedulepage.h"
+#include "privacyzonepage.h"
 #include "recparapage.h"
 #include "schedulepage.h"
 
@@ -23,6 +24,9 @@ void registerAll()
                      [](const PageCreation &c) { return new SchedulePage(c.window); });
     PageClasses::add(QStringLiteral("NewDVRSchedulePage"),
                      [](const PageCreation &c) { return new NewDVRSchedulePage(c.window); });
+    // The privacy zones over a channel's live picture.
+    PageClasses::add(QStringLiteral("PrivacyZonePage"),
+                     [](const PageCreation &c) { return new PrivacyZonePage(c.window); });
 }
 
 } // namespace RecordingPages

@@ -2,6 +2,7 @@
 
 #include "captureplan.h"
 #include "captureset.h"
+#include "imagecontrol.h"
 #include "lensshade.h"
 #include "livepage.h"
 #include "mobilestreampage.h"
@@ -10,10 +11,13 @@
 #include "newnvrstreampage.h"
 #include "serialptzpage.h"
 #include "videostreamset.h"
+#include "videoroi.h"
 #include "voicecontrol.h"
 
 #include "remoteconfig/framework/pagetable.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
+#include "device/ludevice.h"
+#include "remoteconfig/framework/remotesetwidget.h"
 
 namespace StreamPages {
 
@@ -57,6 +61,15 @@ void registerAll()
                      [](const PageCreation &c) { return new VideoStreamSet(c.window); });
     PageClasses::add(QStringLiteral("MobileStreamPage"),
                      [](const PageCreation &c) { return new MobileStreamPage(c.window); });
+    // The camera image page writes some choices at once through the
+    // window's Save: it holds the window.
+    PageClasses::add(QStringLiteral("ImageControl"), [](const PageCreation &c) {
+        auto *page = new ImageControl(c.window);
+        page->setWindow(qobject_cast<RemoteSetWidget *>(c.window));
+        return page;
+    });
+    PageClasses::add(QStringLiteral("VideoRoi"),
+                     [](const PageCreation &c) { return new VideoRoi(c.window); });
 }
 
 } // namespace StreamPages

@@ -7,14 +7,17 @@
 #include "remoteconfig/alarms/alarmoptions.h"
 #include "remoteconfig/framework/fieldform.h"
 #include "remoteconfig/recording/ipchannels.h"
+#include "remoteconfig/recording/privacyzonerecord.h"
 #include "remoteconfig/recording/substreamtables.h"
 #include "remoteconfig/streams/mobilestreamtables.h"
 #include "remoteconfig/streams/oldstreamtables.h"
+#include "remoteconfig/streams/roiregions.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <cstring>
 
 using RemoteConfig::FieldForm;
 using RemoteConfig::TextCoding;
@@ -98,6 +101,28 @@ static void alarmRecords(const QByteArray &record, int pick)
         __builtin_trap();
 }
 
+// Privacy zones and regions of interest as any device may send them: the
+// zones shown lie inside the picture, a region's pixels map back to a
+// rectangle of non-negative size.
+static void pictureRecords(const QByteArray &record)
+{
+    for (const PrivacyZoneEntry &e : PrivacyZones::shownZones(record)) {
+        if (e.left < 0 || e.top < 0 || e.width <= 0 || e.height <= 0 ||
+            qint64(e.left) + e.width > PrivacyZones::PictureWidth ||
+            qint64(e.top) + e.height > PrivacyZones::PictureHeight)
+            __builtin_trap();
+    }
+    if (record.size() < qsizetype(sizeof(RoiRegion)))
+        return;
+    RoiRegion g;
+    std::memcpy(&g, record.constData(), sizeof g);
+    const RoiRegions::Box box = RoiRegions::shown(g, 375, 300);
+    RoiRegion back = g;
+    RoiRegions::store(&back, box, 375, 300);
+    if (back.width < 0 || back.height < 0)
+        __builtin_trap();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 2)
@@ -130,5 +155,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         __builtin_trap();
     streamTables(record, data[1]);
     alarmRecords(record, data[1]);
+    pictureRecords(record);
     return 0;
 }

@@ -1,0 +1,636 @@
+#include "privacyzonepage.h"
+
+#include "privacyzonerecord.h"
+
+#include "remoteconfig/framework/pageeditstate.h"
+#include "remoteconfig/framework/paramwidgets.h"
+#include "remoteconfig/framework/remotedeviceinfo.h"
+
+#include "core/languagetable.h"
+#include "core/logcategories.h"
+#include "device/deviceblocks.h"
+#include "device/devicefacade.h"
+#include "device/ludevice.h"
+#include "widgets/lucombobox.h"
+#include "widgets/model_msghelper.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstring>
+
+using namespace RemoteConfig;
+
+namespace {
+
+constexpr int PrivacyPageIndex = 2;
+constexpr quint32 PrivacyAbility = 0x40; // the IP channel can mask zones
+constexpr quint32 SubStreamAbility = 0x2;
+constexpr int MaxPrivacyZonesOffset = 177;
+
+quint8 stateOf(const QByteArray *records, int channel)
+{
+    const qsizetype at =
+        qsizetype(channel) * LUDevice::ChannelRecordSize + LUDevice::ChannelRecordStateOffset;
+    return records && channel >= 0 && at < records->size() ? quint8(records->at(at)) : 0;
+}
+
+quint32 abilitiesOf(const QByteArray *records, int channel)
+{
+    const qsizetype at =
+        qsizetype(channel) * LUDevice::ChannelRecordSize + LUDevice::ChannelRecordCapabilityOffset;
+    return records && channel >= 0 && at + 4 <= records->size() ? DeviceBlocks::u32(*records, at)
+                                                                : 0;
+}
+
+void appendRecord(const void *element, void *user)
+{
+    auto *records = static_cast<std::vector<PrivacyZoneRecord> *>(user);
+    if (!element || !records)
+        return;
+    PrivacyZoneRecord r;
+    std::memcpy(&r, element, sizeof r);
+    records->push_back(r);
+}
+
+void drawCallback(QPainter *painter, int32_t, int32_t, void *user, int32_t, int32_t)
+{
+    if (auto *page = static_cast<PrivacyZonePage *>(user))
+        page->drawZones(painter);
+}
+
+const QColor ZoneFill(255, 0, 0, 50);
+const QColor SelectedOutline(255, 255, 0, 255);
+
+} // namespace
+
+PrivacyZonePage::PrivacyZonePage(QWidget *parent)
+    : ParamDlg(parent), m_channel(new LuComboBox), m_copyButton(new QPushButton(languageText(1490))),
+      m_masking(new CheckBox), m_clear(new QPushButton(languageText(427))), m_area(new QWidget)
+{
+    setObjectName(QStringLiteral("pageWidget"));
+    infoLabel()->setText(languageText(425));
+    infoLabel()->setFixedSize(560, 50);
+    m_channel->setObjectName(QStringLiteral("channel"));
+    m_channel->setFixedSize(132, 23);
+    m_copyButton->setObjectName(QStringLiteral("copy"));
+    m_copyButton->setFixedSize(140, 23);
+    m_masking->setObjectName(QStringLiteral("masking"));
+    m_masking->setText(languageText(426));
+    m_masking->setFixedSize(120, 32);
+    m_clear->setObjectName(QStringLiteral("clear"));
+    m_clear->setFixedSize(140, 23);
+    m_area->setObjectName(QStringLiteral("preview"));
+    m_area->setFixedSize(550, 400);
+    m_area->setAutoFillBackground(true);
+    QPalette palette = m_area->palette();
+    palette.setColor(QPalette::Window, QColor(100, 100, 100));
+    palette.setColor(QPalette::WindowText, Qt::black);
+    m_area->setPalette(palette);
+    m_area->installEventFilter(this);
+
+    auto *channelLabel = new QLabel(languageText(1489));
+    channelLabel->setFixedSize(60, 23);
+    const auto row = [](std::initializer_list<QWidget *> widgets, int gap) {
+        auto *box = new QHBoxLayout;
+        box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(0);
+        box->addSpacing(48);
+        bool first = true;
+        for (QWidget *w : widgets) {
+            if (!first && gap > 0)
+                box->addSpacing(gap);
+            box->addWidget(w);
+            first = false;
+        }
+        box->addStretch();
+        return box;
+    };
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(0);
+    layout->addSpacing(6);
+    layout->addWidget(infoLabel());
+    layout->addSpacing(30);
+    layout->addLayout(row({channelLabel, m_channel, m_copyButton}, 30));
+    layout->addSpacing(6);
+    layout->addLayout(row({m_masking, m_clear}, 137));
+    layout->addLayout(row({m_area}, 0));
+    layout->addStretch();
+
+    connect(this, &PrivacyZonePage::previewRequest, this, &PrivacyZonePage::doPreview);
+    connect(m_channel, &QComboBox::currentIndexChanged, this,
+            &PrivacyZonePage::OnCbnSelchangeComboCh);
+    connect(m_copyButton, &QPushButton::clicked, this, &PrivacyZonePage::copyWindows);
+    connect(m_clear, &QPushButton::clicked, this, &PrivacyZonePage::clearMaskZone);
+    connect(m_masking, &QCheckBox::clicked, this, [this] { m_channelEdited = true; });
+}
+
+PrivacyZonePage::~PrivacyZonePage()
+{
+    if (m_copy)
+        delete m_copy.data();
+}
+
+void PrivacyZonePage::initPage()
+{
+    m_areaWidth = m_area->width();
+    m_areaHeight = m_area->height();
+    m_zones.clear();
+    {
+        const QSignalBlocker quiet(m_channel);
+        m_channel->clear();
+        const bool ipKind = deviceInfo() && deviceInfo()->hybridNibble() != 0;
+        const int analog = deviceInfo() ? deviceInfo()->analogChannels() : 0;
+        for (int n = 0; n < channelCount(); ++n) {
+            if (ipKind && n >= analog)
+                break;
+            m_channel->addItem(languageText(1487) + QString::number(n + 1), n);
+        }
+        m_channel->setCurrentIndex(0);
+    }
+    // The record has room for four zones whatever the device says it has.
+    const int reported = deviceInfo() ? deviceInfo()->byteAt(MaxPrivacyZonesOffset) : 0;
+    m_zoneLimit = reported > 0 ? qMin(reported, int(RecordZones)) : int(RecordZones);
+    if (deviceType() == 4)
+        m_copyButton->hide();
+}
+
+// --- coordinates ------------------------------------------------------------
+
+int PrivacyZonePage::toPicture(double value, int picture, int area)
+{
+    return area > 0 ? int(std::trunc(double(picture) * value / double(area))) : 0;
+}
+
+double PrivacyZonePage::fromPicture(int value, int picture, int area)
+{
+    return picture > 0 ? double(area) / double(picture) * value : 0;
+}
+
+// --- the channels -----------------------------------------------------------
+
+bool PrivacyZonePage::selectable(int channel) const
+{
+    return channel >= 0 && size_t(channel) < m_selectable.size() && m_selectable[size_t(channel)];
+}
+
+int PrivacyZonePage::channelAt(int position) const
+{
+    if (position < 0 || position >= m_channel->count())
+        return 0;
+    bool ok = false;
+    const int n = m_channel->itemData(position).toInt(&ok);
+    return ok ? n : 0;
+}
+
+PrivacyZoneRecord *PrivacyZonePage::recordOf(int channel)
+{
+    return channel >= 0 && size_t(channel) < m_records.size() ? &m_records[size_t(channel)]
+                                                              : nullptr;
+}
+
+void PrivacyZonePage::rebuildChannels(bool hybridRules)
+{
+    const int remembered = m_nPreSel < 0 ? 0 : channelAt(m_nPreSel);
+    const QSignalBlocker quiet(m_channel);
+    m_channel->clear();
+    m_selectable.assign(size_t(qMax(channelCount(), 0)), false);
+    const QByteArray *status = channelInfoList();
+    const bool hybrid = hybridRules && deviceInfo() && deviceInfo()->hybridNibble() == 1;
+    const int analog = deviceInfo() ? deviceInfo()->analogChannels() : 0;
+    int first = -1;
+    for (int n = 0; n < channelCount(); ++n) {
+        if (hybrid && n < analog) {
+            m_selectable[size_t(n)] = true;
+            if (first < 0)
+                first = m_channel->count();
+            m_channel->addItem(languageText(1487) + QString::number(n + 1), n);
+            continue;
+        }
+        if (stateOf(status, n) != LUDevice::ChannelConnected)
+            continue;
+        const QString text = hybrid ? languageText(527) + QLatin1Char(' ') + languageText(1487) +
+                                          QString::number(n - analog + 1)
+                                    : languageText(1487) + QString::number(n + 1);
+        if (abilitiesOf(status, n) & PrivacyAbility) {
+            m_selectable[size_t(n)] = true;
+            if (first < 0)
+                first = m_channel->count();
+        }
+        m_channel->addItem(text, n);
+    }
+    int position = first;
+    if (selectable(remembered)) {
+        const int at = m_channel->findData(remembered);
+        if (at >= 0)
+            position = at;
+    }
+    m_nPreSel = position;
+    qCDebug(lcDevice) << "m_nPreSel" << m_nPreSel;
+    m_channel->setCurrentIndex(m_nPreSel);
+}
+
+// --- the device -------------------------------------------------------------
+
+int PrivacyZonePage::query(bool defaults)
+{
+    m_records.clear();
+    if (!session())
+        return 1;
+    ChannelMaskHeader mask;
+    mask.size = sizeof mask;
+    std::memset(mask.mask, 0xff, sizeof mask.mask);
+    ParamQueryRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.param_id = DODIV_PARAM_PRIVACY_ZONES;
+    request.condition = &mask;
+    request.element_size = sizeof(PrivacyZoneRecord);
+    request.element_callback = &appendRecord;
+    request.user = &m_records;
+    const int result =
+        defaults ? DevQueryDefaultParam(session(), &request) : DevQueryParam(session(), &request);
+    if (result != 0)
+        m_records.clear();
+    return result;
+}
+
+int PrivacyZonePage::getParam()
+{
+    const int result = query(false);
+    if (result != 0) {
+        setEnabled(false);
+        return result;
+    }
+    const bool ipChannels =
+        deviceType() == 3 || (deviceInfo() && deviceInfo()->hybridNibble() == 1);
+    if (ipChannels) {
+        rebuildChannels(true);
+    } else {
+        m_selectable.assign(size_t(qMax(channelCount(), 0)), true);
+        if (m_nPreSel < 0) {
+            m_nPreSel = 0;
+            const QSignalBlocker quiet(m_channel);
+            m_channel->setCurrentIndex(0);
+        }
+    }
+    if (!m_records.empty())
+        syncChannel(m_nPreSel, false, true);
+    setPageReady();
+    emit previewRequest();
+    setEnabled(true);
+    return 0;
+}
+
+int PrivacyZonePage::getDefaultParam()
+{
+    const int result = query(true);
+    if (result != 0) {
+        setEnabled(false);
+        return result;
+    }
+    if (deviceType() == 3) {
+        rebuildChannels(false);
+    } else {
+        m_selectable.assign(size_t(qMax(channelCount(), 0)), true);
+        if (m_nPreSel < 0) {
+            m_nPreSel = 0;
+            const QSignalBlocker quiet(m_channel);
+            m_channel->setCurrentIndex(0);
+        }
+    }
+    if (!m_records.empty())
+        syncChannel(m_nPreSel, false, true);
+    // The defaults differ from what the device holds: they go out as the
+    // user's edit of every channel on Save.
+    m_channelEdited = true;
+    setPageReady();
+    emit previewRequest();
+    setEnabled(true);
+    reportDefaultsLoaded();
+    return 0;
+}
+
+int PrivacyZonePage::setParam()
+{
+    if (!session() || !deviceInfo() || m_records.empty())
+        return 1;
+    syncChannel(m_nPreSel, true, true);
+    ParamSetRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.paramId = DODIV_PARAM_PRIVACY_ZONES;
+    request.elements = m_records.data();
+    request.elementCount = int(m_records.size());
+    const int result = DevSetParam(session(), &request);
+    qCDebug(lcDevice) << "ret = " << result;
+    syncChannel(m_channel->currentIndex(), false, true);
+    return result;
+}
+
+// --- loading and storing ----------------------------------------------------
+
+void PrivacyZonePage::syncChannel(int position, bool store, bool load)
+{
+    if (store && m_channelEdited) {
+        if (PrivacyZoneRecord *r = recordOf(channelAt(m_nPreSel))) {
+            const bool on = m_masking->isChecked();
+            r->masking = quint8((r->masking & ~0x03) | (on ? 1 : 0));
+            for (int i = 0; i < RecordZones; ++i) {
+                PrivacyZoneEntry &e = r->zones[i];
+                if (size_t(i) < m_zones.size()) {
+                    const MaskZone &z = m_zones[size_t(i)];
+                    if (z.fromDevice) {
+                        e = z.stored;
+                    } else {
+                        e.left = toPicture(z.left, PictureWidth, m_areaWidth);
+                        e.top = toPicture(z.top, PictureHeight, m_areaHeight);
+                        e.width = toPicture(z.width, PictureWidth, m_areaWidth);
+                        e.height = toPicture(z.height, PictureHeight, m_areaHeight);
+                    }
+                    e.size = sizeof(PrivacyZoneEntry);
+                    e.enabled = 1;
+                } else {
+                    e.size = sizeof(PrivacyZoneEntry);
+                    e.enabled = 0;
+                }
+                // A switched-off channel keeps no zones.
+                if (!on)
+                    e.enabled = 0;
+            }
+        }
+    }
+    if (load) {
+        m_zones.clear();
+        m_channelEdited = false;
+        if (const PrivacyZoneRecord *r = recordOf(channelAt(position))) {
+            m_masking->setChecked((r->masking & 0x03) != 0);
+            // Shapes a picture cannot hold (planted, or from a faulty
+            // device) are left out; their entries stay until a store.
+            const QByteArray bytes(reinterpret_cast<const char *>(r), sizeof *r);
+            for (const PrivacyZoneEntry &e : PrivacyZones::shownZones(bytes)) {
+                MaskZone z;
+                z.left = fromPicture(e.left, PictureWidth, m_areaWidth);
+                z.top = fromPicture(e.top, PictureHeight, m_areaHeight);
+                z.width = fromPicture(e.width, PictureWidth, m_areaWidth);
+                z.height = fromPicture(e.height, PictureHeight, m_areaHeight);
+                z.selected = true;
+                z.fromDevice = true;
+                z.stored = e;
+                m_zones.push_back(z);
+            }
+        }
+    }
+    m_nPreSel = position;
+}
+
+// --- the preview ------------------------------------------------------------
+
+void PrivacyZonePage::setPreviewRunning(bool running)
+{
+    PageEditState::active().previewRunning[size_t(PrivacyPageIndex)] = running;
+}
+
+void PrivacyZonePage::startPreview()
+{
+    if (!m_preview.running())
+        doPreview();
+}
+
+void PrivacyZonePage::stopPreview()
+{
+    if (!m_preview.running())
+        return;
+    m_preview.stop();
+    m_previewChannel = -1;
+    setPreviewRunning(false);
+}
+
+void PrivacyZonePage::doPreview()
+{
+    if (m_preview.running() || !session())
+        return;
+    const int channel = channelAt(m_channel->currentIndex());
+    PagePreview::Request request;
+    request.channel = channel;
+    request.receiver = this;
+    const QByteArray *status = channelInfoList();
+    const bool ipChannels = deviceType() == 3 || (deviceInfo() && deviceInfo()->hybridNibble() != 0);
+    if (!ipChannels) {
+        request.streamType = 1;
+        request.buffering = 3;
+    } else if (!status || abilitiesOf(status, channel) & SubStreamAbility) {
+        request.streamType = 1;
+        request.buffering = 8;
+    } else {
+        request.streamType = 0;
+        request.buffering = 7;
+    }
+    if (!m_preview.start(session(), deviceInfo(), request, m_area))
+        return;
+    m_previewChannel = channel;
+    setPreviewRunning(true);
+    m_preview.registerDraw(&drawCallback, this, m_area);
+}
+
+void PrivacyZonePage::drawZones(QPainter *painter) const
+{
+    if (!painter || !m_preview.running())
+        return;
+    painter->save();
+    for (const MaskZone &z : m_zones) {
+        const QRect rect(int(z.left), int(z.top), int(z.width), int(z.height));
+        painter->setPen(z.selected ? QPen(SelectedOutline, 1.0) : QPen(Qt::NoPen));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(rect);
+        painter->fillRect(rect, ZoneFill);
+    }
+    if (m_dragging && m_moved) {
+        const QRect band = QRect(m_start, m_current).normalized();
+        painter->fillRect(QRect(band.topLeft(), QSize(band.width() - 1, band.height() - 1)),
+                          ZoneFill);
+    }
+    painter->restore();
+}
+
+// --- the mouse --------------------------------------------------------------
+
+void PrivacyZonePage::edited()
+{
+    m_channelEdited = true;
+    QCoreApplication::postEvent(this, new QEvent(ParamChangedEventType));
+}
+
+bool PrivacyZonePage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_area)
+        return ParamDlg::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const QPoint p = static_cast<QMouseEvent *>(event)->position().toPoint();
+        for (MaskZone &z : m_zones) {
+            if (p.x() >= z.left && p.x() <= z.left + z.width && p.y() >= z.top &&
+                p.y() <= z.top + z.height) {
+                QCoreApplication::postEvent(this, new QEvent(ParamChangedEventType));
+                z.selected = !z.selected;
+                m_preview.repaint();
+                return false;
+            }
+        }
+        m_moved = false;
+        if (int(m_zones.size()) < m_zoneLimit) {
+            m_dragging = true;
+            m_start = p;
+            m_current = p;
+        } else {
+            m_dragging = false;
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        if (!m_dragging)
+            break;
+        const QPoint p = static_cast<QMouseEvent *>(event)->position().toPoint();
+        if (!m_moved && qAbs(p.x() - m_start.x()) < DragThreshold &&
+            qAbs(p.y() - m_start.y()) < DragThreshold)
+            break;
+        edited();
+        m_moved = true;
+        m_current = QPoint(qBound(0, p.x(), m_area->width()), qBound(0, p.y(), m_area->height()));
+        m_preview.repaint();
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        if (!m_dragging || !m_moved)
+            break;
+        m_dragging = false;
+        m_moved = false;
+        MaskZone z;
+        z.left = qMin(m_start.x(), m_current.x());
+        z.top = qMin(m_start.y(), m_current.y());
+        z.width = qAbs(m_current.x() - m_start.x());
+        z.height = qAbs(m_current.y() - m_start.y());
+        if (int(m_zones.size()) < m_zoneLimit)
+            m_zones.push_back(z);
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
+}
+
+void PrivacyZonePage::clearMaskZone()
+{
+    for (auto it = m_zones.begin(); it != m_zones.end();) {
+        if (it->selected) {
+            it = m_zones.erase(it);
+            edited();
+        } else {
+            ++it;
+        }
+    }
+    m_preview.repaint();
+}
+
+// --- the channel list -------------------------------------------------------
+
+void PrivacyZonePage::OnCbnSelchangeComboCh()
+{
+    if (m_records.empty())
+        return;
+    const int position = m_channel->currentIndex();
+    const int n = channelAt(position);
+    if (deviceType() == 3 && !selectable(n)) {
+        {
+            const QSignalBlocker quiet(m_channel);
+            m_channel->setCurrentIndex(m_nPreSel);
+        }
+        if (Model_MsgHelper *toast = Service::getMsgHelper())
+            toast->showMessage(languageText(1487) + QString::number(n + 1) + QLatin1Char(' ') +
+                               languageText(1754));
+        return;
+    }
+    stopPreview();
+    doPreview();
+    syncChannel(position, true, true);
+}
+
+// --- copying ----------------------------------------------------------------
+
+void PrivacyZonePage::copyWindows()
+{
+    if (channelCount() <= 0)
+        return;
+    // A second press replaces the dialog that is open. It goes at once:
+    // closed, its late deletion also closed the new popup.
+    if (m_copy)
+        delete m_copy.data();
+    quint64 mask = 0;
+    for (int n = 0; n < CopyWidget::MaxChannels && n < channelCount(); ++n) {
+        if (selectable(n) && size_t(n) < m_records.size())
+            mask |= quint64(1) << n;
+    }
+    auto *dialog = new CopyWidget(nullptr, channelCount(), CopyWidget::Channels, int(quint32(mask)),
+                                  int(quint32(mask >> 32)));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_copy = dialog;
+    dialog->move(m_copyButton->mapToGlobal(QPoint(0, m_copyButton->height())));
+    dialog->show();
+    for (int n = 0; n < CopyWidget::MaxChannels && n < channelCount(); ++n) {
+        QCheckBox *box = dialog->channelBoxes[size_t(n)];
+        if (box && !(mask >> n & 1)) {
+            box->setEnabled(false);
+            box->setCheckable(false);
+        }
+    }
+    const int source = channelAt(m_channel->currentIndex());
+    if (source >= 0 && source < CopyWidget::MaxChannels && dialog->channelBoxes[size_t(source)]) {
+        dialog->channelBoxes[size_t(source)]->setCheckable(true);
+        dialog->channelBoxes[size_t(source)]->setChecked(true);
+        dialog->channelBoxes[size_t(source)]->setEnabled(false);
+    }
+    connect(dialog->okButton, &QPushButton::clicked, this, &PrivacyZonePage::clickCopyButtonOk);
+}
+
+void PrivacyZonePage::clickCopyButtonOk()
+{
+    CopyWidget *dialog = m_copy;
+    if (!dialog)
+        return;
+    dialog->selectionMask.fill(0);
+    bool any = false;
+    for (int i = 0; i < CopyWidget::MaxChannels && i < channelCount(); ++i) {
+        QCheckBox *box = dialog->channelBoxes[size_t(i)];
+        if (box && box->isChecked()) {
+            dialog->selectionMask[size_t(i / 32)] |= 1u << (i % 32);
+            any = true;
+        }
+    }
+    if (any)
+        QCoreApplication::postEvent(this, new QEvent(ParamChangedEventType));
+    // The shown zones go into their record first, as edited or as read.
+    const bool wasEdited = m_channelEdited;
+    m_channelEdited = true;
+    syncChannel(m_channel->currentIndex(), true, false);
+    m_channelEdited = wasEdited;
+    const int source = channelAt(m_channel->currentIndex());
+    if (const PrivacyZoneRecord *src = recordOf(source)) {
+        const PrivacyZoneRecord c = *src;
+        for (int n = 0; n < CopyWidget::MaxChannels && n < channelCount(); ++n) {
+            PrivacyZoneRecord *t = recordOf(n);
+            if (n == source || !t || !selectable(n) ||
+                !(dialog->selectionMask[size_t(n / 32)] >> (n % 32) & 1))
+                continue;
+            t->masking = quint8((t->masking & ~0x03) | (c.masking & 0x03));
+            std::memcpy(t->zones, c.zones, sizeof t->zones);
+        }
+    }
+    dialog->close();
+}
