@@ -7,6 +7,7 @@
 // A new page adds its records there, a row here and, in the emulator, the
 // builder of its factory values.
 
+#include "dodiv/dodivanalytics.h"
 #include "dodiv/dodivparams.h"
 #include "dodiv/dodivschedules.h"
 #include "dodiv/dodivstreams.h"
@@ -166,6 +167,15 @@ inline constexpr ParamRow ParamList[] = {
                                                           paramlist::ReadWrite, 2, 32),
     paramlist::row<DODivIeee8021xRecord>(DODIV_PARAM_IEEE8021X, wire::NoElements,
                                          paramlist::ReadWrite, 2),
+    // The video-analytics rules and AVD detection, one record per channel.
+    paramlist::row<paramlist::NoRecord, DODivAnalyticsRuleRecord>(
+        DODIV_PARAM_LINE_RULES, wire::PerChannel, paramlist::ReadWrite, 3),
+    paramlist::row<paramlist::NoRecord, DODivAvdRecord>(DODIV_PARAM_AVD, wire::PerChannel,
+                                                        paramlist::ReadWrite, 3),
+    paramlist::row<paramlist::NoRecord, DODivAnalyticsRuleRecord>(
+        DODIV_PARAM_AREA_RULES, wire::PerChannel, paramlist::ReadWrite, 3),
+    paramlist::row<paramlist::NoRecord, DODivAnalyticsRuleRecord>(
+        DODIV_PARAM_INTRUSION_RULES, wire::PerChannel, paramlist::ReadWrite, 3),
 };
 
 inline constexpr const ParamRow *findParamRow(uint32_t id)

@@ -48,3 +48,8 @@ using NetworkParam = DODivNetworkRecord;
 using IpFilterHead = DODivIpFilterHead;
 using IpFilterEntry = DODivIpFilterEntry;
 using Ieee8021xParam = DODivIeee8021xRecord;
+// The video-analytics rule records and the AVD record, one per channel.
+#include "dodiv/dodivanalytics.h"
+
+using AnalyticsRuleRecord = DODivAnalyticsRuleRecord;
+using AvdRecord = DODivAvdRecord;
