@@ -4,6 +4,7 @@
 #include "dodiv/dodivparamlist.h"
 #include "ipchannels.h"
 #include "records.h"
+#include "analyticsparams.h"
 #include "scheduleparams.h"
 #include "streamparams.h"
 
@@ -448,6 +449,10 @@ Check checkOf(quint32 id)
         return StreamParams::liveAccepts;
     case DODIV_PARAM_IEEE8021X:
         return ieee8021xAccepts;
+    case DODIV_PARAM_LINE_RULES:
+    case DODIV_PARAM_AREA_RULES:
+    case DODIV_PARAM_INTRUSION_RULES:
+        return AnalyticsParams::checkOf(id);
     default:
         return ScheduleParams::checkOf(id);
     }
@@ -604,6 +609,11 @@ Builder builderOf(quint32 id)
         return ipFilterDefaults;
     case DODIV_PARAM_IEEE8021X:
         return ieee8021xDefaults;
+    case DODIV_PARAM_LINE_RULES:
+    case DODIV_PARAM_AVD:
+    case DODIV_PARAM_AREA_RULES:
+    case DODIV_PARAM_INTRUSION_RULES:
+        return AnalyticsParams::builderOf(id);
     default:
         return ScheduleParams::builderOf(id);
     }
