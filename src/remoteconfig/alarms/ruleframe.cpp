@@ -394,8 +394,11 @@ int AnalyticsRulePage::setParam()
     if (!session() || !m_loaded || m_records.empty())
         return 1;
     storeChannel(true);
-    if (!shapesSavable())
+    if (!shapesSavable()) {
+        // The next correction offers Save again.
+        m_editReported = false;
         return -1;
+    }
     ParamSetRequest request;
     std::memset(&request, 0, sizeof request);
     request.paramId = m_layout.paramId;
