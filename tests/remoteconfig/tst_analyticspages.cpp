@@ -11,6 +11,7 @@
 #include "device/configrecords.h"
 #include "device/devicefacade.h"
 #include "remoteconfig/alarms/analyticspages.h"
+#include "remoteconfig/alarms/peapage.h"
 #include "remoteconfig/framework/copywidget.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/recschedulebox.h"
@@ -111,6 +112,7 @@ private slots:
     void copyKeepsRecordChannels();
     void cameraHidesChannelsAndKeepsUntouched();
     void olderPagesThroughSlots();
+    void peaLineAndPerimeterSaved();
     void shapesOverMovingVideo();
 
 private:
@@ -419,6 +421,54 @@ void TestAnalyticsPages::olderPagesThroughSlots()
     RemoteSetWidget *window = dialog.remoteSetWidget();
     for (int index : {30, 31, 32})
         QVERIFY(!window->buttonAvailable(index));
+}
+
+void TestAnalyticsPages::peaLineAndPerimeterSaved()
+{
+    const QList<QByteArray> before = records("nvr", DODIV_PARAM_LINE_RULES);
+    {
+        RemoteConfigDialogBase dialog(m_devices["nvr"].get());
+        dialog.show();
+        RemoteSetWidget *window = dialog.remoteSetWidget();
+        window->openPage(30);
+        auto *p = qobject_cast<PEAPage *>(window->page(30));
+        QVERIFY(p);
+        QTRY_VERIFY(p->isEnabled());
+        switchOn(p);
+        // Rule 2 becomes a two-way perimeter before anything is drawn.
+        p->findChild<QPushButton *>("ruleSettings")->click();
+        p->findChild<ComboBox *>("ruleNumber")->setCurrentIndex(1);
+        p->findChild<ComboBox *>("ruleSwitch")->setCurrentIndex(1);
+        p->findChild<ComboBox *>("ruleType")->setCurrentIndex(1);
+        QVERIFY(!p->findChild<ComboBox *>("direction")->isEnabled());
+        click(p->previewWidget(), {100, 100}); // rule 1: a line
+        click(p->previewWidget(), {200, 150});
+        const QPoint points[] = {{100, 50}, {200, 50}, {250, 100}, {250, 200},
+                                 {200, 250}, {100, 250}, {50, 200}, {50, 100}};
+        for (QPoint at : points)
+            click(p->previewWidget(), at);
+        QCOMPARE(p->editor().drawnMask(), quint8(3));
+        QVERIFY(save(dialog));
+        QCOMPARE(window->statusLabel()->text(), saveSent(p->pageName()));
+    }
+    const AnalyticsRuleRecord after = fromBytes(records("nvr", DODIV_PARAM_LINE_RULES).at(0));
+    QCOMPARE(after.enabled, quint8(1));
+    QCOMPARE(after.rule_switches, quint8(2));
+    QCOMPARE(after.function[0], quint8(2)); // rule 2 a perimeter
+    QCOMPARE(pointAt(after, 32), QPoint(188, 192));
+    QCOMPARE(pointAt(after, 36), QPoint(375, 288));
+    QCOMPARE(pointAt(after, 40), QPoint(-1, -1));
+    QCOMPARE(pointAt(after, 64), QPoint(188, 96));
+    QCOMPARE(pointAt(after, 92), QPoint(94, 192));
+    QCOMPARE(bytes(after).mid(96), before.at(0).mid(96));
+
+    RemoteConfigDialogBase dialog(m_devices["nvr"].get());
+    dialog.remoteSetWidget()->openPage(30);
+    auto *p = qobject_cast<PEAPage *>(dialog.remoteSetWidget()->page(30));
+    QVERIFY(p);
+    QTRY_VERIFY(p->isEnabled());
+    QCOMPARE(p->editor().lines().value(0).p2, QPoint(200, 150));
+    QCOMPARE(p->editor().perimeters().value(1)[7], QPoint(50, 100));
 }
 
 void TestAnalyticsPages::shapesOverMovingVideo()

@@ -7,6 +7,7 @@
 #include "remoteconfig/alarms/analyticsrule.h"
 #include "remoteconfig/alarms/areaeditor.h"
 #include "remoteconfig/alarms/lineeditor.h"
+#include "remoteconfig/alarms/peapage.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -79,6 +80,12 @@ private slots:
     void lineTypeOneDrawsNothing();
     void linePointerClamped();
     void lineDeleteTakesLabelBox();
+    void peaPerimeterClosesItself();
+    void peaShapesFillRulesAndStop();
+    void peaSecondPointDistance_data();
+    void peaSecondPointDistance();
+    void peaFirstPointSelectsOnly();
+    void peaTypeChangeRestartsEntry();
 };
 
 void TestAnalyticsRule::emptyValues_data()
@@ -372,6 +379,104 @@ void TestAnalyticsRule::lineDeleteTakesLabelBox()
     editor.move(QPoint(150, 105), 0);
     editor.release(0);
     QCOMPARE(editor.lineMask(), quint8(1));
+}
+
+void TestAnalyticsRule::peaPerimeterClosesItself()
+{
+    PeaEditor editor;
+    editor.load(emptyRecord(), 0x1);
+    const QPoint points[] = {{100, 50}, {200, 50}, {250, 100}, {250, 200},
+                             {200, 250}, {100, 250}, {50, 200}, {50, 100}};
+    for (int i = 0; i < 7; ++i)
+        editor.press(points[i], 0x1);
+    QCOMPARE(editor.drawnMask(), quint8(0));
+    AnalyticsRuleRecord r = emptyRecord(0x22);
+    editor.store(r);
+    // Unfinished: its slot goes out empty.
+    QCOMPARE(pointAt(r, 32), QPoint(-1, -1));
+    QCOMPARE(pointAt(r, 60), QPoint(-1, -1));
+    editor.press(points[7], 0x1);
+    QCOMPARE(editor.drawnMask(), quint8(1));
+    QCOMPARE(editor.entry(), PeaEditor::AwaitFirstPoint);
+    editor.store(r);
+    QCOMPARE(pointAt(r, 32), toDevice(points[0], QSize(375, 300)));
+    QCOMPARE(pointAt(r, 60), toDevice(points[7], QSize(375, 300)));
+    // Untouched slots keep the device's bytes.
+    QCOMPARE(byteAt(r, 64), quint8(0x22));
+}
+
+void TestAnalyticsRule::peaShapesFillRulesAndStop()
+{
+    PeaEditor editor;
+    editor.load(emptyRecord(), 0);
+    for (int k = 0; k < 4; ++k) {
+        editor.press(QPoint(20 + 60 * k, 100), 0);
+        editor.press(QPoint(50 + 60 * k, 200), 0);
+    }
+    QCOMPARE(editor.drawnMask(), quint8(0x0f));
+    QCOMPARE(editor.lines().size(), 4);
+    const auto fifth = editor.press(QPoint(300, 280), 0);
+    QVERIFY(!fifth.edited);
+    QCOMPARE(editor.entry(), PeaEditor::AwaitFirstPoint);
+    const auto shape = PeaEditor::lineShape(QPoint(0, 0), QPoint(80, 0));
+    QCOMPARE(shape.m, QPoint(40, 0));
+    QCOMPARE(shape.a, QPoint(40, -10));
+    QCOMPARE(shape.b, QPoint(40, 10));
+}
+
+void TestAnalyticsRule::peaSecondPointDistance_data()
+{
+    QTest::addColumn<QPoint>("second");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("3 right, 3 down") << QPoint(103, 103) << false;
+    QTest::newRow("4 right") << QPoint(104, 100) << true;
+    QTest::newRow("4 left") << QPoint(96, 100) << true;
+    QTest::newRow("4 up") << QPoint(100, 96) << true;
+    QTest::newRow("4 down") << QPoint(100, 104) << true;
+}
+
+void TestAnalyticsRule::peaSecondPointDistance()
+{
+    QFETCH(QPoint, second);
+    PeaEditor editor;
+    editor.load(emptyRecord(), 0);
+    editor.press(QPoint(100, 100), 0);
+    editor.press(second, 0);
+    QTEST(editor.drawnMask() == 1, "taken");
+}
+
+void TestAnalyticsRule::peaFirstPointSelectsOnly()
+{
+    PeaEditor editor;
+    editor.load(emptyRecord(), 0x1);
+    editor.press(QPoint(100, 100), 0x1);
+    editor.press(QPoint(200, 100), 0x1);
+    // The box around the first point toggles the selection; the polygon
+    // does not close there.
+    const auto step = editor.press(QPoint(101, 101), 0x1);
+    QVERIFY(step.edited);
+    QCOMPARE(editor.selectionMask(), quint8(1));
+    QCOMPARE(editor.placedMask(), quint8(0x3));
+    editor.clearSelected();
+    QVERIFY(editor.perimeters().isEmpty());
+    QCOMPARE(editor.entry(), PeaEditor::AwaitFirstPoint);
+}
+
+void TestAnalyticsRule::peaTypeChangeRestartsEntry()
+{
+    PeaEditor editor;
+    editor.load(emptyRecord(), 0x1);
+    editor.press(QPoint(100, 100), 0x1);
+    editor.press(QPoint(200, 100), 0x1);
+    editor.press(QPoint(200, 200), 0x1);
+    editor.typeChanged(0);
+    QVERIFY(editor.perimeters().isEmpty());
+    QCOMPARE(editor.placedMask(), quint8(0));
+    QCOMPARE(editor.entry(), PeaEditor::AwaitFirstPoint);
+    // Now a line: two presses.
+    editor.press(QPoint(10, 10), 0);
+    editor.press(QPoint(60, 60), 0);
+    QCOMPARE(editor.lines().size(), 1);
 }
 
 OCELLUS_TEST_MAIN_GUI(TestAnalyticsRule)

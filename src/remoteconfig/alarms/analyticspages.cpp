@@ -1,5 +1,7 @@
 #include "analyticspages.h"
 
+#include "peapage.h"
+
 #include "remoteconfig/framework/pagetable.h"
 
 #include "core/languagetable.h"
@@ -174,6 +176,8 @@ void registerAll()
                      [](const PageCreation &c) { return new StationaryObject(c.window); });
     PageClasses::add(QStringLiteral("LineCrossing"),
                      [](const PageCreation &c) { return new LineCrossing(c.window); });
+    PageClasses::add(QStringLiteral("PEAPage"),
+                     [](const PageCreation &c) { return new PEAPage(c.window); });
 }
 
 } // namespace AnalyticsPages
