@@ -11,6 +11,7 @@
 #include "device/configrecords.h"
 #include "device/devicefacade.h"
 #include "remoteconfig/alarms/analyticspages.h"
+#include "remoteconfig/alarms/oscpage.h"
 #include "remoteconfig/alarms/peapage.h"
 #include "remoteconfig/framework/copywidget.h"
 #include "remoteconfig/framework/paramwidgets.h"
@@ -113,6 +114,7 @@ private slots:
     void cameraHidesChannelsAndKeepsUntouched();
     void olderPagesThroughSlots();
     void peaLineAndPerimeterSaved();
+    void oscRectanglesSaved();
     void shapesOverMovingVideo();
 
 private:
@@ -469,6 +471,41 @@ void TestAnalyticsPages::peaLineAndPerimeterSaved()
     QTRY_VERIFY(p->isEnabled());
     QCOMPARE(p->editor().lines().value(0).p2, QPoint(200, 150));
     QCOMPARE(p->editor().perimeters().value(1)[7], QPoint(50, 100));
+}
+
+void TestAnalyticsPages::oscRectanglesSaved()
+{
+    {
+        RemoteConfigDialogBase dialog(m_devices["nvr"].get());
+        dialog.show();
+        RemoteSetWidget *window = dialog.remoteSetWidget();
+        window->openPage(32);
+        auto *p = qobject_cast<OSCPage *>(window->page(32));
+        QVERIFY(p);
+        QTRY_VERIFY(p->isEnabled());
+        switchOn(p);
+        p->findChild<QPushButton *>("ruleSettings")->click();
+        for (const char *name : {"area1", "area2"})
+            p->findChild<CheckBox *>(name)->click();
+        dragLine(p->previewWidget(), {150, 160}, {50, 60});
+        dragLine(p->previewWidget(), {200, 100}, {260, 180});
+        QCOMPARE(p->editor().presentMask(0), quint8(3));
+        QVERIFY(save(dialog));
+    }
+    const AnalyticsRuleRecord after = fromBytes(records("nvr", DODIV_PARAM_AREA_RULES).at(0));
+    QCOMPARE(byteAt(after, 32), quint8(3));
+    QCOMPARE(pointAt(after, 40), QPoint(94, 115));
+    QCOMPARE(pointAt(after, 44), QPoint(282, 307));
+    QCOMPARE(i16At(after, 56), qint16(-1)); // rectangle 3 not drawn
+
+    RemoteConfigDialogBase dialog(m_devices["nvr"].get());
+    dialog.remoteSetWidget()->openPage(32);
+    auto *p = qobject_cast<OSCPage *>(dialog.remoteSetWidget()->page(32));
+    QVERIFY(p);
+    QTRY_VERIFY(p->isEnabled());
+    QCOMPARE(p->editor().area(0, 0), QRect(QPoint(50, 60), QPoint(150, 160)));
+    QCOMPARE(p->editor().area(0, 1), QRect(QPoint(200, 100), QPoint(260, 180)));
+    QVERIFY(p->findChild<CheckBox *>("area2")->isChecked());
 }
 
 void TestAnalyticsPages::shapesOverMovingVideo()

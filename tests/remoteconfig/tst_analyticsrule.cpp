@@ -7,6 +7,7 @@
 #include "remoteconfig/alarms/analyticsrule.h"
 #include "remoteconfig/alarms/areaeditor.h"
 #include "remoteconfig/alarms/lineeditor.h"
+#include "remoteconfig/alarms/oscpage.h"
 #include "remoteconfig/alarms/peapage.h"
 
 #include <QGuiApplication>
@@ -86,6 +87,10 @@ private slots:
     void peaSecondPointDistance();
     void peaFirstPointSelectsOnly();
     void peaTypeChangeRestartsEntry();
+    void sceneDrag_data();
+    void sceneDrag();
+    void sceneAreasByEnabledMask();
+    void sceneRecordKeptAndEmptied();
 };
 
 void TestAnalyticsRule::emptyValues_data()
@@ -477,6 +482,98 @@ void TestAnalyticsRule::peaTypeChangeRestartsEntry()
     editor.press(QPoint(10, 10), 0);
     editor.press(QPoint(60, 60), 0);
     QCOMPARE(editor.lines().size(), 1);
+}
+
+void TestAnalyticsRule::sceneDrag_data()
+{
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<QRect>("stored"); // invalid: none
+    QTest::newRow("3 px both ways") << QPoint(100, 100) << QPoint(103, 103) << QRect();
+    QTest::newRow("4 px right") << QPoint(100, 100) << QPoint(104, 100)
+                                << QRect(QPoint(100, 100), QPoint(104, 100));
+    QTest::newRow("4 px up") << QPoint(100, 100) << QPoint(100, 96)
+                             << QRect(QPoint(100, 96), QPoint(100, 100));
+    QTest::newRow("down right") << QPoint(50, 60) << QPoint(150, 160)
+                                << QRect(QPoint(50, 60), QPoint(150, 160));
+    QTest::newRow("up left: the same") << QPoint(150, 160) << QPoint(50, 60)
+                                       << QRect(QPoint(50, 60), QPoint(150, 160));
+    QTest::newRow("beyond the edges") << QPoint(300, 250) << QPoint(500, 400)
+                                      << QRect(QPoint(300, 250), QPoint(374, 299));
+    QTest::newRow("x at the edge stays") << QPoint(300, 250) << QPoint(375, -8)
+                                         << QRect(QPoint(300, 1), QPoint(375, 250));
+}
+
+void TestAnalyticsRule::sceneDrag()
+{
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    QFETCH(QRect, stored);
+    AnalyticsRuleRecord r = emptyRecord();
+    setByte(r, 32, 0x1);
+    SceneAreaEditor editor;
+    editor.load(r);
+    editor.press(from, 0);
+    editor.move(to);
+    editor.release(0);
+    if (!stored.isValid()) {
+        QCOMPARE(editor.presentMask(0), quint8(0));
+        return;
+    }
+    QCOMPARE(editor.presentMask(0), quint8(1));
+    QCOMPARE(editor.area(0, 0), stored);
+}
+
+void TestAnalyticsRule::sceneAreasByEnabledMask()
+{
+    AnalyticsRuleRecord r = emptyRecord();
+    setByte(r, 32, 0x5); // areas 1 and 3
+    SceneAreaEditor editor;
+    editor.load(r);
+    const auto drag = [&editor](QPoint a, QPoint b) {
+        editor.press(a, 0);
+        editor.move(b);
+        editor.release(0);
+    };
+    drag({10, 10}, {40, 40});
+    drag({60, 10}, {90, 40});
+    QCOMPARE(editor.presentMask(0), quint8(0x5));
+    QCOMPARE(editor.area(0, 2), QRect(QPoint(60, 10), QPoint(90, 40)));
+    // Every enabled area holds one: no drag starts.
+    editor.press({200, 200}, 0);
+    QVERIFY(!editor.dragging());
+    // A hidden rectangle can still be selected and cleared.
+    editor.setEnabledMask(0, 0x1);
+    editor.press({70, 20}, 0);
+    QCOMPARE(editor.selectedMask(0), quint8(0x4));
+    editor.clear();
+    QCOMPARE(editor.presentMask(0), quint8(0x1));
+}
+
+void TestAnalyticsRule::sceneRecordKeptAndEmptied()
+{
+    AnalyticsRuleRecord r = emptyRecord();
+    setByte(r, 32 + 5, 0x2); // rule 6, area 2
+    const int rule6 = 40 + 8 * (5 * 4 + 1);
+    for (int v = 0; v < 4; ++v)
+        setI16(r, rule6 + 2 * v, qint16(101 + 100 * (v % 2 ? 1 : 0) + v));
+    setI16(r, 40, 0); // rectangle 1 of four zeros: empty
+    setI16(r, 42, 0);
+    setI16(r, 44, 0);
+    setI16(r, 46, 0);
+    SceneAreaEditor editor;
+    editor.load(r);
+    QCOMPARE(editor.presentMask(0), quint8(0));
+    QCOMPARE(editor.presentMask(5), quint8(0x2));
+    AnalyticsRuleRecord out = r;
+    editor.store(out);
+    // Untouched: the device's values, zeros and odd values alike.
+    QCOMPARE(std::memcmp(&out, &r, sizeof r), 0);
+    editor.ruleChosen(5);
+    editor.clear();
+    editor.store(out);
+    for (int v = 0; v < 4; ++v)
+        QCOMPARE(i16At(out, rule6 + 2 * v), qint16(-1));
 }
 
 OCELLUS_TEST_MAIN_GUI(TestAnalyticsRule)

@@ -22,6 +22,14 @@ void ruleDefaults(const DeviceFacts &f, ParamValue *v)
     }
 }
 
+// The area rules begin with the scene rules' area masks: no area in use.
+void areaRuleDefaults(const DeviceFacts &f, ParamValue *v)
+{
+    ruleDefaults(f, v);
+    for (QByteArray &r : v->elements)
+        std::memset(r.data() + 32, 0, 8);
+}
+
 void avdDefaults(const DeviceFacts &f, ParamValue *v)
 {
     for (int ch = 0; ch < f.profile->channels; ++ch) {
@@ -79,9 +87,10 @@ void (*builderOf(quint32 id))(const DeviceFacts &, ParamValue *)
 {
     switch (id) {
     case DODIV_PARAM_LINE_RULES:
-    case DODIV_PARAM_AREA_RULES:
     case DODIV_PARAM_INTRUSION_RULES:
         return ruleDefaults;
+    case DODIV_PARAM_AREA_RULES:
+        return areaRuleDefaults;
     case DODIV_PARAM_AVD:
         return avdDefaults;
     default:

@@ -1,5 +1,6 @@
 #include "analyticspages.h"
 
+#include "oscpage.h"
 #include "peapage.h"
 
 #include "remoteconfig/framework/pagetable.h"
@@ -178,6 +179,8 @@ void registerAll()
                      [](const PageCreation &c) { return new LineCrossing(c.window); });
     PageClasses::add(QStringLiteral("PEAPage"),
                      [](const PageCreation &c) { return new PEAPage(c.window); });
+    PageClasses::add(QStringLiteral("OSCPage"),
+                     [](const PageCreation &c) { return new OSCPage(c.window); });
 }
 
 } // namespace AnalyticsPages

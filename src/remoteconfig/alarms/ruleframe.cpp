@@ -149,7 +149,7 @@ AnalyticsRulePage::AnalyticsRulePage(QWidget *parent, Function function, int inf
       m_switch1472(check("switch1472", 1472)), m_recordRow(buttonRow("recordChannels", true)),
       m_ruleNumber(combo("ruleNumber")), m_ruleSwitch(combo("ruleSwitch")),
       m_ruleType(combo("ruleType")), m_ruleTypeLabel(label(1431)), m_direction(combo("direction")),
-      m_preview(new QWidget), m_clear(button("clear", 427, 128)),
+      m_directionLabel(label(1434)), m_preview(new QWidget), m_clear(button("clear", 427, 128)),
       m_delete(button("delete", 1272, 128))
 {
     setObjectName(QStringLiteral("pageWidget"));
@@ -240,9 +240,10 @@ void AnalyticsRulePage::buildWidgets(int infoText)
     rules->addWidget(m_ruleSwitch, 1, 1);
     rules->addWidget(m_ruleTypeLabel, 2, 0);
     rules->addWidget(m_ruleType, 2, 1);
-    rules->addWidget(label(1434), 3, 0);
+    m_ruleGrid = rules;
+    rules->addWidget(m_directionLabel, 3, 0);
     rules->addWidget(m_direction, 3, 1);
-    rules->setRowStretch(4, 1);
+    rules->setRowStretch(10, 1);
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(12, 12, 12, 12);
@@ -270,6 +271,8 @@ void AnalyticsRulePage::buildWidgets(int infoText)
     m_leftColumn->addSpacing(5);
     m_leftColumn->addWidget(m_alarmGroup);
     m_leftColumn->addStretch();
+    // Out of the column until chosen, but owned by the page all along.
+    m_ruleGroup->setParent(m_main);
     m_ruleGroup->hide();
     columns->addLayout(m_leftColumn);
     auto *right = new QVBoxLayout;
@@ -638,7 +641,7 @@ void AnalyticsRulePage::OnComboRuleNumberChanged(int rule)
     }
     const bool on = m_ruleSwitch->currentIndex() == 1;
     m_ruleType->setEnabled(on);
-    m_direction->setEnabled(on && m_ruleType->currentIndex() == 0);
+    m_direction->setEnabled(on && (!directionFollowsType() || m_ruleType->currentIndex() == 0));
     ruleChosen(rule);
 }
 
@@ -647,7 +650,8 @@ void AnalyticsRulePage::OnComboRuleSwitchChanged(int value)
     if (value < 0)
         return;
     m_ruleType->setEnabled(value == 1);
-    m_direction->setEnabled(value == 1 && m_ruleType->currentIndex() == 0);
+    m_direction->setEnabled(value == 1 &&
+                            (!directionFollowsType() || m_ruleType->currentIndex() == 0));
     const int rule = currentRule();
     if (rule < 0)
         return;
@@ -666,7 +670,7 @@ void AnalyticsRulePage::OnComboRuleTypeChanged(int value)
         setTypeBit(rule, value == 1);
         typeChanged(rule, value);
     }
-    if (m_ruleType->isEnabled())
+    if (m_ruleType->isEnabled() && directionFollowsType())
         m_direction->setEnabled(value == 0);
 }
 

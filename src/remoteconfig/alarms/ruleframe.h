@@ -92,6 +92,8 @@ protected:
     // per rule) instead of a two-bit direction.
     virtual bool twoWayDirection() const { return false; }
     virtual QStringList directionItems() const = 0;
+    // The direction combo is offered only for rules of type 0.
+    virtual bool directionFollowsType() const { return true; }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -102,6 +104,11 @@ protected:
     QSize windowSize() const { return m_window; }
     ComboBox *ruleTypeCombo() const { return m_ruleType; }
     ComboBox *directionCombo() const { return m_direction; }
+    QWidget *directionLabel() const { return m_directionLabel; }
+    QWidget *ruleTypeLabel() const { return m_ruleTypeLabel; }
+    ComboBox *list5Combo() const { return m_list5; }
+    QGridLayout *ruleGrid() const { return m_ruleGrid; }
+    AnalyticsRuleRecord *shownRecord() { return recordOf(m_shown); }
     QPushButton *deleteButton() const { return m_delete; }
     quint8 typeMask() const { return m_typeMask; }
     void setTypeBit(int rule, bool on);
@@ -159,6 +166,8 @@ private:
     ComboBox *m_ruleType;
     QWidget *m_ruleTypeLabel;
     ComboBox *m_direction;
+    QWidget *m_directionLabel;
+    QGridLayout *m_ruleGrid = nullptr;
     QWidget *m_preview;
     QPushButton *m_clear;
     QPushButton *m_delete;
