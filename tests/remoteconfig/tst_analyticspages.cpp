@@ -11,12 +11,14 @@
 #include "device/configrecords.h"
 #include "device/devicefacade.h"
 #include "remoteconfig/alarms/analyticspages.h"
+#include "remoteconfig/alarms/avdpage.h"
 #include "remoteconfig/alarms/oscpage.h"
 #include "remoteconfig/alarms/peapage.h"
 #include "remoteconfig/framework/copywidget.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/recschedulebox.h"
 #include "remoteconfig/framework/remotesetwidget.h"
+#include "remoteconfig/framework/slider.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
 #include "support/toasts.h"
 #include "widgets/dialog_base.h"
@@ -115,6 +117,9 @@ private slots:
     void olderPagesThroughSlots();
     void peaLineAndPerimeterSaved();
     void oscRectanglesSaved();
+    void avdZeroRecordAndKeptValues();
+    void avdKindsOnTypeZero();
+    void avdDivisorAndCopy();
     void shapesOverMovingVideo();
 
 private:
@@ -138,9 +143,10 @@ void TestAnalyticsPages::initTestCase()
         &m_devsim,
         {fleetDevice("nvr", "nvr", {{"channels", 4}, {"infoBytes", analytics}}),
          fleetDevice("cam", "camera", {{"infoBytes", QJsonObject{{"416", 8}}}}),
-         fleetDevice("plain", "nvr", {{"channels", 2}})});
+         fleetDevice("plain", "nvr", {{"channels", 2}}),
+         fleetDevice("dvr", "dvr", {{"channels", 16}, {"infoBytes", QJsonObject{{"235", 4}}}})});
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    for (const char *name : {"nvr", "cam", "plain"}) {
+    for (const char *name : {"nvr", "cam", "plain", "dvr"}) {
         auto device = loggedIn(m_devsim, QLatin1String(name));
         QVERIFY2(device, name);
         m_devices[QLatin1String(name)] = std::move(device);
@@ -506,6 +512,148 @@ void TestAnalyticsPages::oscRectanglesSaved()
     QCOMPARE(p->editor().area(0, 0), QRect(QPoint(50, 60), QPoint(150, 160)));
     QCOMPARE(p->editor().area(0, 1), QRect(QPoint(200, 100), QPoint(260, 180)));
     QVERIFY(p->findChild<CheckBox *>("area2")->isChecked());
+}
+
+namespace {
+
+QList<QByteArray> avdBytes(const QList<AvdRecord> &list)
+{
+    QList<QByteArray> out;
+    for (const AvdRecord &r : list)
+        out << QByteArray(reinterpret_cast<const char *>(&r), sizeof r);
+    return out;
+}
+
+AvdRecord avdFrom(const QByteArray &b)
+{
+    AvdRecord r;
+    std::memset(&r, 0, sizeof r);
+    std::memcpy(&r, b.constData(), qMin<size_t>(sizeof r, size_t(b.size())));
+    return r;
+}
+
+// The pointer comes over the box, then clicks it.
+void userClick(QAbstractButton *box)
+{
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(box, &enter);
+    box->click();
+}
+
+AVDPage *openAvd(RemoteConfigDialogBase &dialog)
+{
+    dialog.show();
+    dialog.remoteSetWidget()->openPage(31);
+    auto *p = qobject_cast<AVDPage *>(dialog.remoteSetWidget()->page(31));
+    if (!p || !QTest::qWaitFor([p] { return p->isEnabled(); }, 5000))
+        return nullptr;
+    return p;
+}
+
+} // namespace
+
+void TestAnalyticsPages::avdZeroRecordAndKeptValues()
+{
+    AvdRecord zero;
+    std::memset(&zero, 0, sizeof zero);
+    AvdRecord planted = zero;
+    planted.list10 = 9; // beyond the list
+    planted.reserved29[4] = 0x5a;
+    QJsonArray elements;
+    for (const QByteArray &b : avdBytes({planted, zero, zero, zero}))
+        elements.append(QString::fromLatin1(b.toBase64()));
+    QVERIFY(m_devsim.ok({{"cmd", "param"}, {"device", "nvr"}, {"id", DODIV_PARAM_AVD},
+                         {"elements", elements}}));
+    RemoteConfigDialogBase dialog(m_devices["nvr"].get());
+    AVDPage *p = openAvd(dialog);
+    QVERIFY(p);
+    QCOMPARE(p->findChild<Slider *>("level")->value(), 1);
+    QCOMPARE(p->findChild<ComboBox *>("list1477")->currentIndex(), -1);
+    auto *outputs = p->findChild<RecScheduleBox *>("alarmOutputs");
+    QCOMPARE(outputs->buttonCount(), 3);
+    QVERIFY(p->findChild<ComboBox *>("alarmOutput")->isHidden());
+    QWidget *second = outputs->button(1);
+    const auto centre = [&] { return second->mapTo(outputs, second->rect().center()); };
+    auto *detection = p->findChild<GroupBox *>("detection");
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(detection, &enter);
+    detection->setChecked(true);
+    emit detection->clicked(true);
+    QTRY_COMPARE(outputs->buttonAt(centre()), 1);
+    click(outputs, centre());
+    QVERIFY(outputs->button(1)->isChecked());
+    userClick(p->findChild<CheckBox *>("kind2"));
+    QVERIFY(save(dialog));
+    const AvdRecord after = avdFrom(records("nvr", DODIV_PARAM_AVD).at(0));
+    QCOMPARE(after.level, quint8(1));
+    QCOMPARE(after.enabled, quint8(1));
+    QCOMPARE(after.list10, quint8(9));
+    QCOMPARE(after.kinds, 0x4u);
+    QCOMPARE(after.alarm_outputs[0], quint8(0));
+    QCOMPARE(after.alarm_outputs[1], quint8(1));
+    QCOMPARE(after.alarm_outputs[2], quint8(0));
+    QCOMPARE(after.reserved29[4], quint8(0x5a));
+}
+
+void TestAnalyticsPages::avdKindsOnTypeZero()
+{
+    AvdRecord r;
+    std::memset(&r, 0, sizeof r);
+    r.level = 3;
+    r.kinds = 0xf1;
+    QList<AvdRecord> list;
+    for (int ch = 0; ch < 16; ++ch)
+        list << r;
+    QJsonArray elements;
+    for (const QByteArray &b : avdBytes(list))
+        elements.append(QString::fromLatin1(b.toBase64()));
+    QVERIFY(m_devsim.ok({{"cmd", "param"}, {"device", "dvr"}, {"id", DODIV_PARAM_AVD},
+                         {"elements", elements}}));
+    RemoteConfigDialogBase dialog(m_devices["dvr"].get());
+    AVDPage *p = openAvd(dialog);
+    QVERIFY(p);
+    for (int k = 4; k < 8; ++k)
+        QVERIFY(p->findChild<CheckBox *>(QStringLiteral("kind%1").arg(k))->isHidden());
+    QVERIFY(!p->findChild<ComboBox *>("alarmOutput")->isHidden());
+    userClick(p->findChild<CheckBox *>("kind0"));
+    QVERIFY(save(dialog));
+    QCOMPARE(avdFrom(records("dvr", DODIV_PARAM_AVD).at(0)).kinds, 0xf0u);
+}
+
+void TestAnalyticsPages::avdDivisorAndCopy()
+{
+    QList<AvdRecord> list;
+    for (int ch = 0; ch < 16; ++ch) {
+        AvdRecord r;
+        std::memset(&r, 0, sizeof r);
+        r.level = 2;
+        r.record_channels = 1u << ch;
+        list << r;
+    }
+    QJsonArray elements;
+    for (const QByteArray &b : avdBytes(list))
+        elements.append(QString::fromLatin1(b.toBase64()));
+    QVERIFY(m_devsim.ok({{"cmd", "param"}, {"device", "dvr"}, {"id", DODIV_PARAM_AVD},
+                         {"elements", elements}}));
+    RemoteConfigDialogBase dialog(m_devices["dvr"].get());
+    AVDPage *p = openAvd(dialog);
+    QVERIFY(p);
+    QCOMPARE(p->findChild<ComboBox *>("channel")->count(), 4);
+    QCOMPARE(p->records().size(), size_t(16));
+    p->findChild<Slider *>("level")->setValue(5);
+    p->OnClickBtnCopy();
+    QVERIFY(p->copyDialog());
+    for (int ch : {5, 9, 15})
+        p->copyDialog()->channelBoxes[size_t(ch)]->setChecked(true);
+    p->copyDialog()->okButton->click();
+    QVERIFY(save(dialog));
+    const QList<QByteArray> after = records("dvr", DODIV_PARAM_AVD);
+    QCOMPARE(after.size(), 16);
+    for (int ch : {0, 5, 9, 15}) {
+        QCOMPARE(avdFrom(after.at(ch)).level, quint8(5));
+        QCOMPARE(avdFrom(after.at(ch)).record_channels, 1u << ch);
+    }
+    QCOMPARE(avdFrom(after.at(1)).level, quint8(2));
 }
 
 void TestAnalyticsPages::shapesOverMovingVideo()

@@ -1,5 +1,6 @@
 #include "analyticspages.h"
 
+#include "avdpage.h"
 #include "oscpage.h"
 #include "peapage.h"
 
@@ -181,6 +182,8 @@ void registerAll()
                      [](const PageCreation &c) { return new PEAPage(c.window); });
     PageClasses::add(QStringLiteral("OSCPage"),
                      [](const PageCreation &c) { return new OSCPage(c.window); });
+    PageClasses::add(QStringLiteral("AVDPage"),
+                     [](const PageCreation &c) { return new AVDPage(c.window); });
 }
 
 } // namespace AnalyticsPages
