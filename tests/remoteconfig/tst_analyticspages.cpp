@@ -125,6 +125,7 @@ private slots:
 private:
     QList<QByteArray> records(const QString &device, int id);
     void plant(const QString &device, int id, const QList<AnalyticsRuleRecord> &list);
+    void plantAvd(const QString &device, const QList<AvdRecord> &list);
     template <typename Page> Page *open(RemoteConfigDialogBase &dialog, int index);
     // Opened, read and the function switched on by the user.
     template <typename Page> Page *openOn(RemoteConfigDialogBase &dialog, int index);
@@ -199,6 +200,16 @@ void TestAnalyticsPages::plant(const QString &device, int id,
     for (const AnalyticsRuleRecord &r : list)
         elements.append(QString::fromLatin1(bytes(r).toBase64()));
     QVERIFY(m_devsim.ok({{"cmd", "param"}, {"device", device}, {"id", id}, {"elements", elements}}));
+}
+
+void TestAnalyticsPages::plantAvd(const QString &device, const QList<AvdRecord> &list)
+{
+    QJsonArray elements;
+    for (const AvdRecord &r : list)
+        elements.append(QString::fromLatin1(
+            QByteArray(reinterpret_cast<const char *>(&r), sizeof r).toBase64()));
+    QVERIFY(m_devsim.ok(
+        {{"cmd", "param"}, {"device", device}, {"id", DODIV_PARAM_AVD}, {"elements", elements}}));
 }
 
 template <typename Page> Page *TestAnalyticsPages::open(RemoteConfigDialogBase &dialog, int index)
@@ -516,14 +527,6 @@ void TestAnalyticsPages::oscRectanglesSaved()
 
 namespace {
 
-QList<QByteArray> avdBytes(const QList<AvdRecord> &list)
-{
-    QList<QByteArray> out;
-    for (const AvdRecord &r : list)
-        out << QByteArray(reinterpret_cast<const char *>(&r), sizeof r);
-    return out;
-}
-
 AvdRecord avdFrom(const QByteArray &b)
 {
     AvdRecord r;
@@ -559,11 +562,7 @@ void TestAnalyticsPages::avdZeroRecordAndKeptValues()
     AvdRecord planted = zero;
     planted.list10 = 9; // beyond the list
     planted.reserved29[4] = 0x5a;
-    QJsonArray elements;
-    for (const QByteArray &b : avdBytes({planted, zero, zero, zero}))
-        elements.append(QString::fromLatin1(b.toBase64()));
-    QVERIFY(m_devsim.ok({{"cmd", "param"}, {"device", "nvr"}, {"id", DODIV_PARAM_AVD},
-                         {"elements", elements}}));
+    plantAvd("nvr", {planted, zero, zero, zero});
     RemoteConfigDialogBase dialog(m_devices["nvr"].get());
     AVDPage *p = openAvd(dialog);
     QVERIFY(p);
@@ -604,11 +603,7 @@ void TestAnalyticsPages::avdKindsOnTypeZero()
     QList<AvdRecord> list;
     for (int ch = 0; ch < 16; ++ch)
         list << r;
-    QJsonArray elements;
-    for (const QByteArray &b : avdBytes(list))
-        elements.append(QString::fromLatin1(b.toBase64()));
-    QVERIFY(m_devsim.ok({{"cmd", "param"}, {"device", "dvr"}, {"id", DODIV_PARAM_AVD},
-                         {"elements", elements}}));
+    plantAvd("dvr", list);
     RemoteConfigDialogBase dialog(m_devices["dvr"].get());
     AVDPage *p = openAvd(dialog);
     QVERIFY(p);
@@ -630,11 +625,7 @@ void TestAnalyticsPages::avdDivisorAndCopy()
         r.record_channels = 1u << ch;
         list << r;
     }
-    QJsonArray elements;
-    for (const QByteArray &b : avdBytes(list))
-        elements.append(QString::fromLatin1(b.toBase64()));
-    QVERIFY(m_devsim.ok({{"cmd", "param"}, {"device", "dvr"}, {"id", DODIV_PARAM_AVD},
-                         {"elements", elements}}));
+    plantAvd("dvr", list);
     RemoteConfigDialogBase dialog(m_devices["dvr"].get());
     AVDPage *p = openAvd(dialog);
     QVERIFY(p);
