@@ -7,6 +7,7 @@
 // A new page adds its records there, a row here and, in the emulator, the
 // builder of its factory values.
 
+#include "dodiv/dodivchannelstatus.h"
 #include "dodiv/dodivanalytics.h"
 #include "dodiv/dodivparams.h"
 #include "dodiv/dodivschedules.h"
@@ -167,6 +168,14 @@ inline constexpr ParamRow ParamList[] = {
                                                           paramlist::ReadWrite, 2, 32),
     paramlist::row<DODivIeee8021xRecord>(DODIV_PARAM_IEEE8021X, wire::NoElements,
                                          paramlist::ReadWrite, 2),
+    // The zero channel, and what recorders report of each channel's record
+    // and streams (nothing to write or restore).
+    paramlist::row<DODivZeroChannelRecord>(DODIV_PARAM_ZERO_CHANNEL, wire::NoElements,
+                                           paramlist::ReadWrite, 4),
+    paramlist::row<paramlist::NoRecord, DODivChannelInfoRecord>(
+        DODIV_PARAM_CHANNEL_INFO, wire::PerChannel, wire::CanQuery),
+    paramlist::row<paramlist::NoRecord, DODivRecordInfoRecord>(
+        DODIV_PARAM_RECORD_INFO, wire::PerChannel, wire::CanQuery),
     // The video-analytics rules and AVD detection, one record per channel.
     paramlist::row<paramlist::NoRecord, DODivAnalyticsRuleRecord>(
         DODIV_PARAM_LINE_RULES, wire::PerChannel, paramlist::ReadWrite, 3),

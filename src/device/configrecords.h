@@ -4,6 +4,7 @@
 // under the names the pages use, with their parameter ids. The pages bind
 // their controls to these fields by offsetof, never by a bare number.
 
+#include "dodiv/dodivchannelstatus.h"
 #include "dodiv/dodivparams.h"
 #include "dodiv/dodivstreams.h"
 
@@ -48,6 +49,12 @@ using NetworkParam = DODivNetworkRecord;
 using IpFilterHead = DODivIpFilterHead;
 using IpFilterEntry = DODivIpFilterEntry;
 using Ieee8021xParam = DODivIeee8021xRecord;
+
+// The zero channel and the record and channel status lists.
+using ZeroChannelParam = DODivZeroChannelRecord;
+using ChannelInfoRecord = DODivChannelInfoRecord;
+using RecordInfoRecord = DODivRecordInfoRecord;
+
 // The video-analytics rule records and the AVD record, one per channel.
 #include "dodiv/dodivanalytics.h"
 

@@ -10,6 +10,7 @@
 #include "remoteconfig/recording/channelpages.h"
 #include "remoteconfig/recording/accountnetworkpages.h"
 #include "remoteconfig/recording/recordingstreampages.h"
+#include "remoteconfig/streams/channelstatuspages.h"
 #include "remoteconfig/alarms/analyticspages.h"
 
 #include "core/languagetable.h"
@@ -33,6 +34,7 @@ void registerPages()
         RecordingPages::registerAll();
         AccountNetworkPages::registerAll();
         RecordingStreamPages::registerAll();
+        ChannelStatusPages::registerAll();
         AnalyticsPages::registerAll();
         return true;
     }();

@@ -1,5 +1,6 @@
 #include "paramstore.h"
 
+#include "channelstatus.h"
 #include "dodiv/dodiv.h"
 #include "dodiv/dodivparamlist.h"
 #include "ipchannels.h"
@@ -609,6 +610,12 @@ Builder builderOf(quint32 id)
         return ipFilterDefaults;
     case DODIV_PARAM_IEEE8021X:
         return ieee8021xDefaults;
+    case DODIV_PARAM_ZERO_CHANNEL:
+        return zeroChannelDefaults;
+    case DODIV_PARAM_CHANNEL_INFO:
+        return channelInfoDefaults;
+    case DODIV_PARAM_RECORD_INFO:
+        return recordInfoDefaults;
     case DODIV_PARAM_LINE_RULES:
     case DODIV_PARAM_AVD:
     case DODIV_PARAM_AREA_RULES:
@@ -653,6 +660,8 @@ const QList<ParamSpec> &paramTable()
                 s.acceptsOn = recordStreamAcceptsOn;
             else if (r.id == DODIV_PARAM_OLD_SUB_STREAM)
                 s.acceptsOn = subStreamAcceptsOn;
+            else if (r.id == DODIV_PARAM_ZERO_CHANNEL)
+                s.acceptsOn = zeroChannelAccepts;
             out.append(s);
         }
         return out;
