@@ -8,6 +8,7 @@
 // builder of its factory values.
 
 #include "dodiv/dodivchannelstatus.h"
+#include "dodiv/dodivanalytics.h"
 #include "dodiv/dodivparams.h"
 #include "dodiv/dodivalarms.h"
 #include "dodiv/dodivschedules.h"
@@ -206,6 +207,15 @@ inline constexpr ParamRow ParamList[] = {
         DODIV_PARAM_IMAGE_CONTROL, wire::PerChannel, paramlist::ReadWrite, 4),
     paramlist::row<paramlist::NoRecord, DODivRoiStreamRecord>(
         DODIV_PARAM_ROI, wire::Fixed, paramlist::ReadWrite, 4, DODIV_ROI_STREAMS),
+    // The video-analytics rules and AVD detection, one record per channel.
+    paramlist::row<paramlist::NoRecord, DODivAnalyticsRuleRecord>(
+        DODIV_PARAM_LINE_RULES, wire::PerChannel, paramlist::ReadWrite, 3),
+    paramlist::row<paramlist::NoRecord, DODivAvdRecord>(DODIV_PARAM_AVD, wire::PerChannel,
+                                                        paramlist::ReadWrite, 3),
+    paramlist::row<paramlist::NoRecord, DODivAnalyticsRuleRecord>(
+        DODIV_PARAM_AREA_RULES, wire::PerChannel, paramlist::ReadWrite, 3),
+    paramlist::row<paramlist::NoRecord, DODivAnalyticsRuleRecord>(
+        DODIV_PARAM_INTRUSION_RULES, wire::PerChannel, paramlist::ReadWrite, 3),
 };
 
 inline constexpr const ParamRow *findParamRow(uint32_t id)

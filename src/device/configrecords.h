@@ -76,3 +76,8 @@ using ImageControlRecord = DODivImageControlRecord;
 using ImageControlCondition = DODivImageControlCondition;
 using RoiRegion = DODivRoiRegion;
 using RoiStreamRecord = DODivRoiStreamRecord;
+// The video-analytics rule records and the AVD record, one per channel.
+#include "dodiv/dodivanalytics.h"
+
+using AnalyticsRuleRecord = DODivAnalyticsRuleRecord;
+using AvdRecord = DODivAvdRecord;

@@ -11,6 +11,7 @@
 #include "remoteconfig/recording/accountnetworkpages.h"
 #include "remoteconfig/recording/recordingstreampages.h"
 #include "remoteconfig/streams/channelstatuspages.h"
+#include "remoteconfig/alarms/analyticspages.h"
 
 #include "core/languagetable.h"
 #include "core/logcategories.h"
@@ -34,6 +35,7 @@ void registerPages()
         AccountNetworkPages::registerAll();
         RecordingStreamPages::registerAll();
         ChannelStatusPages::registerAll();
+        AnalyticsPages::registerAll();
         return true;
     }();
     Q_UNUSED(done);

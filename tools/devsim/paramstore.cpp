@@ -8,6 +8,7 @@
 #include "olderpageparams.h"
 #include "pictureparams.h"
 #include "records.h"
+#include "analyticsparams.h"
 #include "scheduleparams.h"
 #include "streamparams.h"
 
@@ -459,6 +460,10 @@ Check checkOf(quint32 id)
         return PictureParams::imageAccepts;
     case DODIV_PARAM_ROI:
         return PictureParams::roiAccepts;
+    case DODIV_PARAM_LINE_RULES:
+    case DODIV_PARAM_AREA_RULES:
+    case DODIV_PARAM_INTRUSION_RULES:
+        return AnalyticsParams::checkOf(id);
     default:
         if (auto check = OlderPageParams::checkOf(id))
             return check;
@@ -631,6 +636,11 @@ Builder builderOf(quint32 id)
         return PictureParams::imageHeadDefaults;
     case DODIV_PARAM_ROI:
         return PictureParams::roiDefaults;
+    case DODIV_PARAM_LINE_RULES:
+    case DODIV_PARAM_AVD:
+    case DODIV_PARAM_AREA_RULES:
+    case DODIV_PARAM_INTRUSION_RULES:
+        return AnalyticsParams::builderOf(id);
     default:
         if (auto builder = OlderPageParams::builderOf(id))
             return builder;

@@ -5,6 +5,10 @@
 
 #include "remoteconfig/alarms/alarmkit.h"
 #include "remoteconfig/alarms/alarmoptions.h"
+#include "remoteconfig/alarms/areaeditor.h"
+#include "remoteconfig/alarms/lineeditor.h"
+#include "remoteconfig/alarms/oscpage.h"
+#include "remoteconfig/alarms/peapage.h"
 #include "remoteconfig/framework/fieldform.h"
 #include "remoteconfig/recording/ipchannels.h"
 #include "remoteconfig/recording/privacyzonerecord.h"
@@ -123,6 +127,48 @@ static void pictureRecords(const QByteArray &record)
         __builtin_trap();
 }
 
+// An analytics rule record as any device may send it, through every rule
+// editor: points far outside the picture are read without harm, and a
+// record the user did not edit goes back byte for byte.
+static void analyticsRecords(const QByteArray &bytes, int pick)
+{
+    AnalyticsRuleRecord record;
+    std::memset(&record, 0, sizeof record);
+    std::memcpy(&record, bytes.constData(), qMin(sizeof record, size_t(bytes.size())));
+    const auto unchanged = [&record](const AnalyticsRuleRecord &out) {
+        if (std::memcmp(&out, &record, sizeof out) != 0)
+            __builtin_trap();
+    };
+    for (int empty : {-1, 0}) {
+        for (int offset : {32, 40}) {
+            AreaEditor areas(pick & 1);
+            areas.setEmptyValue(empty);
+            areas.load(record, offset);
+            (void)areas.allValid();
+            (void)AreaEditor::recordValid(record, offset, empty, QSize(375, 300));
+            AnalyticsRuleRecord out = record;
+            areas.store(out, offset);
+            unchanged(out);
+        }
+    }
+    LineEditor lines;
+    lines.setTypeMask(quint8(pick));
+    lines.load(record, 32);
+    AnalyticsRuleRecord out = record;
+    lines.store(out, 32);
+    unchanged(out);
+    PeaEditor shapes;
+    shapes.load(record, quint8(pick));
+    out = record;
+    shapes.store(out);
+    unchanged(out);
+    SceneAreaEditor scene;
+    scene.load(record);
+    out = record;
+    scene.store(out);
+    unchanged(out);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 2)
@@ -156,5 +202,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     streamTables(record, data[1]);
     alarmRecords(record, data[1]);
     pictureRecords(record);
+    analyticsRecords(record, data[1]);
     return 0;
 }
