@@ -7,6 +7,7 @@
 // A new page adds its records there, a row here and, in the emulator, the
 // builder of its factory values.
 
+#include "dodiv/dodivnetservices.h"
 #include "dodiv/dodivparams.h"
 #include "dodiv/dodivschedules.h"
 #include "dodiv/dodivstreams.h"
@@ -166,6 +167,15 @@ inline constexpr ParamRow ParamList[] = {
                                                           paramlist::ReadWrite, 2, 32),
     paramlist::row<DODivIeee8021xRecord>(DODIV_PARAM_IEEE8021X, wire::NoElements,
                                          paramlist::ReadWrite, 2),
+    // Mail, dynamic DNS, the older e-mail hours and FTP upload; cameras
+    // send FTP's option element with the record, recorders the record alone.
+    paramlist::row<DODivDdnsRecord>(DODIV_PARAM_DDNS, wire::NoElements, paramlist::ReadWrite, 2),
+    paramlist::row<DODivEmailRecord>(DODIV_PARAM_EMAIL, wire::NoElements, paramlist::ReadWrite,
+                                     2),
+    paramlist::row<DODivOldEmailSchedule>(DODIV_PARAM_OLD_EMAIL_SCHEDULE, wire::NoElements,
+                                          paramlist::ReadWrite, 2),
+    paramlist::row<DODivFtpRecord, DODivFtpOptions>(DODIV_PARAM_FTP, wire::Fixed,
+                                                    paramlist::ReadWrite, 2, 1),
 };
 
 inline constexpr const ParamRow *findParamRow(uint32_t id)

@@ -48,3 +48,12 @@ using NetworkParam = DODivNetworkRecord;
 using IpFilterHead = DODivIpFilterHead;
 using IpFilterEntry = DODivIpFilterEntry;
 using Ieee8021xParam = DODivIeee8021xRecord;
+
+// Mail, dynamic DNS, the older e-mail hours and FTP upload.
+#include "dodiv/dodivnetservices.h"
+
+using EmailParam = DODivEmailRecord;
+using DdnsParam = DODivDdnsRecord;
+using EmailScheduleParam = DODivOldEmailSchedule;
+using FtpParam = DODivFtpRecord;
+using FtpExtParam = DODivFtpOptions;

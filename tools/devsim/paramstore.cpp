@@ -3,6 +3,7 @@
 #include "dodiv/dodiv.h"
 #include "dodiv/dodivparamlist.h"
 #include "ipchannels.h"
+#include "netserviceparams.h"
 #include "records.h"
 #include "scheduleparams.h"
 #include "streamparams.h"
@@ -448,6 +449,11 @@ Check checkOf(quint32 id)
         return StreamParams::liveAccepts;
     case DODIV_PARAM_IEEE8021X:
         return ieee8021xAccepts;
+    // Mail, DDNS, the older e-mail hours and FTP.
+    case DODIV_PARAM_EMAIL:
+    case DODIV_PARAM_DDNS:
+    case DODIV_PARAM_FTP:
+        return NetServiceParams::checkOf(id);
     default:
         return ScheduleParams::checkOf(id);
     }
@@ -604,6 +610,12 @@ Builder builderOf(quint32 id)
         return ipFilterDefaults;
     case DODIV_PARAM_IEEE8021X:
         return ieee8021xDefaults;
+    // Mail, DDNS, the older e-mail hours and FTP.
+    case DODIV_PARAM_EMAIL:
+    case DODIV_PARAM_DDNS:
+    case DODIV_PARAM_OLD_EMAIL_SCHEDULE:
+    case DODIV_PARAM_FTP:
+        return NetServiceParams::builderOf(id);
     default:
         return ScheduleParams::builderOf(id);
     }
@@ -737,13 +749,17 @@ ParamStore::Reply ParamStore::query(quint32 id, quint32 form, const QByteArray &
     const bool headOk =
         d.headSize == 0 ? headSize == 0
                         : headSize == d.headSize || (d.altHeadSize && headSize == d.altHeadSize);
-    if (!headOk || elementSize != d.elementSize) {
+    // A query for the head alone of a parameter that also has elements
+    // (FTP on recorders) is answered with the head.
+    const bool headAlone = d.headSize != 0 && elementSize == 0 && elementCount == 0;
+    if (!headOk || (elementSize != d.elementSize && !headAlone)) {
         reply.status = wire::WrongSize;
         return reply;
     }
     const ParamValue value = (form == wire::Default ? m_factory : m_current).value(id);
     reply.head = value.head.left(int(headSize));
-    const QList<int> channels = selectedChannels(*s, condition, countFor(*s, value));
+    const QList<int> channels =
+        headAlone ? QList<int>() : selectedChannels(*s, condition, countFor(*s, value));
     for (int i : channels) {
         if (elementCount && quint64(reply.elements.size()) >= quint64(elementCount) * elementSize)
             break;
