@@ -3,6 +3,7 @@
 // the texts its answers stand for, the test refusals that send nothing, and
 // a test answer that outlives its window.
 #include "remoteconfigfixture.h"
+#include "servicepagetests.h"
 #include "support/testhome.h"
 #include "support/toasts.h"
 
@@ -26,39 +27,11 @@
 #include <cstring>
 
 using namespace RemoteConfigTest;
+using namespace ServicePageTest;
 
 namespace {
 
 constexpr int FtpPageIndex = 14;
-
-void type(QLineEdit *edit, const QString &text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(edit, &press);
-    }
-}
-
-void choose(QComboBox *box, int row)
-{
-    box->setCurrentIndex(row);
-    emit box->activated(row);
-}
-
-QByteArray textAt(const QByteArray &block, int offset, int width)
-{
-    const QByteArray f = block.mid(offset, width);
-    const int end = f.indexOf('\0');
-    return end < 0 ? f : f.left(end);
-}
-
-QByteArray field(const QByteArray &text, int width)
-{
-    return text + QByteArray(width - int(text.size()), '\0');
-}
 
 } // namespace
 
@@ -116,18 +89,9 @@ void TestFtpPage::cleanupTestCase()
 
 void TestFtpPage::init()
 {
-    // Every test starts from the factory's network settings (category 2).
-    for (auto &[name, device] : m_devices) {
-        DODivDefaultsRecord r;
-        std::memset(&r, 0, sizeof r);
-        r.size = sizeof r;
-        r.categories[2] = 1;
-        ParamSetRequest request;
-        std::memset(&request, 0, sizeof request);
-        request.paramId = DODIV_PARAM_DEFAULTS;
-        request.head = &r;
-        QCOMPARE(DevSetParam(device->getSession(), &request), 0);
-    }
+    // Every test starts from the factory's network settings.
+    for (auto &[name, device] : m_devices)
+        QVERIFY2(restoreNetwork(device.get()), qPrintable(name));
 }
 
 void TestFtpPage::cleanup()
@@ -138,15 +102,7 @@ void TestFtpPage::cleanup()
 
 FTPPage *TestFtpPage::open(RemoteConfigDialogBase &dialog)
 {
-    dialog.show();
-    RemoteSetWidget *window = dialog.remoteSetWidget();
-    QPushButton *button = window->pageButton(FtpPageIndex);
-    if (!button || !window->buttonAvailable(FtpPageIndex))
-        return nullptr;
-    button->click();
-    return window->shownIndex() == FtpPageIndex
-               ? dynamic_cast<FTPPage *>(window->page(FtpPageIndex))
-               : nullptr;
+    return dynamic_cast<FTPPage *>(openPage(dialog, FtpPageIndex));
 }
 
 QJsonObject TestFtpPage::param(const QString &device)
@@ -156,23 +112,12 @@ QJsonObject TestFtpPage::param(const QString &device)
 
 QList<QPair<int, QByteArray>> TestFtpPage::remoteLog(const QString &device)
 {
-    QList<QPair<int, QByteArray>> out;
-    const QJsonObject reply = m_devsim.command({{"cmd", "remoteLog"}, {"device", device}});
-    for (const QJsonValue &v : reply.value("commands").toArray()) {
-        const QJsonObject o = v.toObject();
-        out.append({o.value("command").toInt(),
-                    QByteArray::fromBase64(o.value("data").toString().toLatin1())});
-    }
-    return out;
+    return ServicePageTest::remoteLog(m_devsim, device);
 }
 
 bool TestFtpPage::script(const QString &device, int command, const QJsonObject &reply)
 {
-    QJsonObject request = reply;
-    request.insert("cmd", "scriptReply");
-    request.insert("device", device);
-    request.insert("command", command);
-    return m_devsim.ok(request);
+    return scriptReply(m_devsim, device, command, reply);
 }
 
 void TestFtpPage::fillForTest(FTPPage *page)

@@ -3,6 +3,7 @@
 // refusals that send nothing, the library's own time-out answer, and the
 // DDNS service list, domain modes and domain-id fetch.
 #include "remoteconfigfixture.h"
+#include "servicepagetests.h"
 #include "support/testhome.h"
 #include "support/toasts.h"
 
@@ -28,35 +29,12 @@
 #include <cstring>
 
 using namespace RemoteConfigTest;
+using namespace ServicePageTest;
 
 namespace {
 
 constexpr int EmailPageIndex = 10;
 constexpr int DdnsPageIndex = 12;
-
-void type(QLineEdit *edit, const QString &text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(edit, &press);
-    }
-}
-
-void choose(QComboBox *box, int row)
-{
-    box->setCurrentIndex(row);
-    emit box->activated(row);
-}
-
-QByteArray textAt(const QByteArray &block, int offset, int width)
-{
-    const QByteArray f = block.mid(offset, width);
-    const int end = f.indexOf('\0');
-    return end < 0 ? f : f.left(end);
-}
 
 } // namespace
 
@@ -83,8 +61,8 @@ private slots:
     void ddnsSaveAndReopen();
     void ddnsIdModeKeepsDomain();
     void ddnsTestJoinsSuffix();
-    void ddnsGetKeepsOnlyTheAccountName();
-    void ddnsGetWithoutAccountSendsNothing();
+    void ddnsGet_data();
+    void ddnsGet();
 
 private:
     ParamDlg *open(RemoteConfigDialogBase &dialog, int index);
@@ -124,18 +102,9 @@ void TestMailDdns::cleanupTestCase()
 
 void TestMailDdns::init()
 {
-    // Every test starts from the factory's network settings (category 2).
-    for (auto &[name, device] : m_devices) {
-        DODivDefaultsRecord r;
-        std::memset(&r, 0, sizeof r);
-        r.size = sizeof r;
-        r.categories[2] = 1;
-        ParamSetRequest request;
-        std::memset(&request, 0, sizeof request);
-        request.paramId = DODIV_PARAM_DEFAULTS;
-        request.head = &r;
-        QCOMPARE(DevSetParam(device->getSession(), &request), 0);
-    }
+    // Every test starts from the factory's network settings.
+    for (auto &[name, device] : m_devices)
+        QVERIFY2(restoreNetwork(device.get()), qPrintable(name));
 }
 
 void TestMailDdns::cleanup()
@@ -147,13 +116,7 @@ void TestMailDdns::cleanup()
 
 ParamDlg *TestMailDdns::open(RemoteConfigDialogBase &dialog, int index)
 {
-    dialog.show();
-    RemoteSetWidget *window = dialog.remoteSetWidget();
-    QPushButton *button = window->pageButton(index);
-    if (!button || !window->buttonAvailable(index))
-        return nullptr;
-    button->click();
-    return window->shownIndex() == index ? window->page(index) : nullptr;
+    return openPage(dialog, index);
 }
 
 QByteArray TestMailDdns::head(const QString &device, int id)
@@ -172,23 +135,12 @@ void TestMailDdns::plant(const QString &device, int id, const QByteArray &bytes)
 
 QList<QPair<int, QByteArray>> TestMailDdns::remoteLog(const QString &device)
 {
-    QList<QPair<int, QByteArray>> out;
-    const QJsonObject reply = m_devsim.command({{"cmd", "remoteLog"}, {"device", device}});
-    for (const QJsonValue &v : reply.value("commands").toArray()) {
-        const QJsonObject o = v.toObject();
-        out.append({o.value("command").toInt(),
-                    QByteArray::fromBase64(o.value("data").toString().toLatin1())});
-    }
-    return out;
+    return ServicePageTest::remoteLog(m_devsim, device);
 }
 
 bool TestMailDdns::script(const QString &device, int command, const QJsonObject &reply)
 {
-    QJsonObject request = reply;
-    request.insert("cmd", "scriptReply");
-    request.insert("device", device);
-    request.insert("command", command);
-    return m_devsim.ok(request);
+    return scriptReply(m_devsim, device, command, reply);
 }
 
 void TestMailDdns::save(RemoteSetWidget *window)
@@ -555,8 +507,19 @@ void TestMailDdns::ddnsTestJoinsSuffix()
     QTRY_VERIFY(!testsupport::toasts().isEmpty());
 }
 
-void TestMailDdns::ddnsGetKeepsOnlyTheAccountName()
+void TestMailDdns::ddnsGet_data()
 {
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("account"); // empty: nothing may be sent
+    QTest::newRow("the first account's name only") << "dvr" << "admin";
+    // The camera's login has no rights to read accounts: no id, no account.
+    QTest::newRow("neither id nor account") << "cam" << "";
+}
+
+void TestMailDdns::ddnsGet()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, account);
     Settings::instance()->setEditionFlag(9, true);
     DdnsParam planted;
     std::memset(&planted, 0, sizeof planted);
@@ -564,46 +527,31 @@ void TestMailDdns::ddnsGetKeepsOnlyTheAccountName()
     planted.service_mask0 = 1u << 18;
     planted.service = 18;
     planted.enable = 1;
-    plant("dvr", DODIV_PARAM_DDNS,
+    plant(device, DODIV_PARAM_DDNS,
           QByteArray(reinterpret_cast<const char *>(&planted), sizeof planted));
-    RemoteConfigDialogBase dialog(m_devices["dvr"].get());
+    RemoteConfigDialogBase dialog(m_devices[device].get());
     RemoteSetWidget *window = dialog.remoteSetWidget();
     auto *page = dynamic_cast<DDNSPage *>(open(dialog, DdnsPageIndex));
     QVERIFY(page);
     QVERIFY(page->getButton()->isVisibleTo(page));
-    page->enableBox()->setChecked(true);
-    QVERIFY(script("dvr", 403, {{"text", "NEWID"}, {"result", 0}}));
+    if (!account.isEmpty())
+        QVERIFY(script(device, 403, {{"text", "NEWID"}, {"result", 0}}));
+    const int logged = int(remoteLog(device).size());
     QTest::mouseClick(page->getButton(), Qt::LeftButton);
-    QCOMPARE(page->accountName(), QStringLiteral("admin"));
+    QCOMPARE(page->accountName(), account);
+    if (account.isEmpty()) {
+        QCOMPARE(window->statusLabel()->text(), text(1775));
+        QVERIFY(testsupport::toasted(1777));
+        QCOMPARE(int(remoteLog(device).size()), logged);
+        QVERIFY(page->isEnabled());
+        return;
+    }
     QTRY_COMPARE_WITH_TIMEOUT(window->statusLabel()->text(), text(1776), 10000);
     QCOMPARE(page->domainEdit()->text(), QStringLiteral("NEWID"));
-    const auto log = remoteLog("dvr");
+    const auto log = remoteLog(device);
+    QCOMPARE(int(log.size()), logged + 1);
     QCOMPARE(log.last().first, 403);
     QVERIFY(log.last().second.isEmpty());
-}
-
-void TestMailDdns::ddnsGetWithoutAccountSendsNothing()
-{
-    // The camera's login has no rights to read accounts: no id, no account.
-    Settings::instance()->setEditionFlag(9, true);
-    DdnsParam planted;
-    std::memset(&planted, 0, sizeof planted);
-    planted.size = sizeof planted;
-    planted.service_mask0 = 1u << 18;
-    planted.service = 18;
-    plant("cam", DODIV_PARAM_DDNS,
-          QByteArray(reinterpret_cast<const char *>(&planted), sizeof planted));
-    RemoteConfigDialogBase dialog(m_devices["cam"].get());
-    RemoteSetWidget *window = dialog.remoteSetWidget();
-    auto *page = dynamic_cast<DDNSPage *>(open(dialog, DdnsPageIndex));
-    QVERIFY(page);
-    page->enableBox()->setChecked(true);
-    const int logged = int(remoteLog("cam").size());
-    QTest::mouseClick(page->getButton(), Qt::LeftButton);
-    QCOMPARE(window->statusLabel()->text(), text(1775));
-    QVERIFY(testsupport::toasted(1777));
-    QCOMPARE(int(remoteLog("cam").size()), logged);
-    QVERIFY(page->isEnabled());
 }
 
 OCELLUS_TEST_MAIN(TestMailDdns)

@@ -358,6 +358,8 @@ Email_And_EmailSchedulePage::Email_And_EmailSchedulePage(QWidget *parent)
     : ParamDlg(parent), m_email(new EmailPage(this))
 {
     setObjectName(QStringLiteral("pageWidget"));
+    // Hidden, but the window names the page by it in its status line.
+    infoLabel()->setText(languageText(49));
 }
 
 void Email_And_EmailSchedulePage::initPage()
