@@ -12,7 +12,7 @@ PKGS=(
     qt6-httpserver-dev qt6-websockets-dev libgl-dev libvulkan-dev libxkbcommon-dev
     # video
     libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
-    libx264-dev ffmpeg libyuv-dev zlib1g-dev
+    libx264-dev ffmpeg libyuv-dev libdeflate-dev
     # other libraries
     libjsoncpp-dev libcurl4-openssl-dev libssl-dev libsqlite3-dev sqlite3
     # tests, benchmarks, screenshots

@@ -1,11 +1,13 @@
 // Sixteen D1 record files written by our recorder, played synchronised on
 // the local playback page (sixteen windows, the master clock, the time line),
 // against bare libavcodec decoding of the same packets at the same pace.
-// Each run measures both, one after the other, so that the machine's load
-// weighs on both alike. Prints CPU time of both, the ratio, the ratio per
-// decoded frame (the windows may end a phase a few frames off the bare
-// decoders), and per run the frames the windows decoded and showed against
-// the frames the files hold up to the played position.
+// Each run measures both, one after the other, the side that goes first
+// changing from run to run, so that the machine's load weighs on both
+// alike. Prints CPU time of both, the ratio, the ratio per decoded frame
+// (the windows may end a phase a few frames off the bare decoders), and per
+// run the frames the windows decoded, showed and painted against the frames
+// the files hold up to the played position. A run in which any window
+// painted no picture fails: its CPU would not be what a user pays.
 //
 // Usage: bench_localplayback [seconds per phase, default 10] [runs, default 5]
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
@@ -22,6 +24,7 @@
 #include "localrecord/lutreemodel.h"
 #include "rodede/rodede.h"
 #include "rodede/rodedetest.h"
+#include "rodede/rodedevideosurface.h"
 #include "support/testhome.h"
 #include "testmedia/testmedia.h"
 #include "widgets/lucalendar.h"
@@ -70,7 +73,7 @@ double bareDecode(double seconds, long *decodedOut)
 struct PageRun
 {
     double cpu = 0;
-    quint64 expected = 0, decoded = 0, presented = 0;
+    quint64 expected = 0, decoded = 0, presented = 0, painted = 0;
     qint64 spreadMs = 0; // largest difference of played times
     bool ok = false;
 };
@@ -93,6 +96,12 @@ PageRun playPage(widget_local_playback &page, double seconds)
     page.play();
     if (!page.syncMaster())
         return r;
+    std::vector<quint64> paintedBefore;
+    for (int k = 0; k < Files; ++k) {
+        const RODedeVideoSurface *surface =
+            RODedeVideoSurface::forWindow(page.windows()[k]->videoSurface());
+        paintedBefore.push_back(surface ? surface->paintedFrames() : 0);
+    }
     BenchRun::runFor(int(seconds * 1000));
     r.cpu = cpuSeconds() - cpu0;
     const qint64 startUs = qint64(dateTimeToMicroseconds(Start));
@@ -108,6 +117,11 @@ PageRun playPage(widget_local_playback &page, double seconds)
         }
         low = low ? std::min(low, played) : played;
         high = std::max(high, played);
+        const RODedeVideoSurface *surface = RODedeVideoSurface::forWindow(w->videoSurface());
+        const quint64 painted = surface ? surface->paintedFrames() - paintedBefore[size_t(k)] : 0;
+        if (painted == 0)
+            r.ok = false;
+        r.painted += painted;
         r.expected += quint64((played - startUs) / 40000 + 1);
         r.decoded += stats.framesDecoded;
         r.presented += stats.framesPresented;
@@ -153,32 +167,39 @@ int main(int argc, char **argv)
     LUTreeModel::instance()->reload();
 
     widget_local_playback page;
-    page.resize(1440, 900);
+    page.resize(1920, 1080);
     page.show();
     page.calendar()->setSelectedDate(Start.date());
     page.switchVideoLayout(SixteenWindows);
     QCoreApplication::processEvents();
 
-    std::printf("%3s %9s %9s %6s %9s %9s %9s %9s %9s\n", "run", "bare cpu", "page cpu", "ratio",
-                "per frame", "expected", "decoded", "shown", "spread");
+    std::printf("%3s %9s %9s %6s %9s %9s %9s %9s %9s %9s\n", "run", "bare cpu", "page cpu",
+                "ratio", "per frame", "expected", "decoded", "shown", "painted", "spread");
     std::vector<double> ratios;
     std::vector<double> frameRatios;
     for (int run = 1; run <= runs; ++run) {
         long bareFrames = 0;
-        const double bare = bareDecode(seconds, &bareFrames);
-        const PageRun p = playPage(page, seconds);
+        double bare = 0;
+        PageRun p;
+        if (run % 2 == 1) {
+            bare = bareDecode(seconds, &bareFrames);
+            p = playPage(page, seconds);
+        } else {
+            p = playPage(page, seconds);
+            bare = bareDecode(seconds, &bareFrames);
+        }
         if (!p.ok) {
-            std::fprintf(stderr, "run %d: the page did not play every window\n", run);
+            std::fprintf(stderr, "run %d: the page did not play and paint every window\n", run);
             return 1;
         }
         ratios.push_back(bare > 0 ? p.cpu / bare : 0.0);
         frameRatios.push_back(bare > 0 && bareFrames > 0 && p.decoded > 0
                                   ? (p.cpu / double(p.decoded)) / (bare / double(bareFrames))
                                   : 0.0);
-        std::printf("%3d %8.2fs %8.2fs %6.2f %9.2f %9llu %9llu %9llu %7lldms\n", run, bare, p.cpu,
-                    ratios.back(), frameRatios.back(), (unsigned long long)p.expected,
-                    (unsigned long long)p.decoded,
-                    (unsigned long long)p.presented, (long long)p.spreadMs);
+        std::printf("%3d %8.2fs %8.2fs %6.2f %9.2f %9llu %9llu %9llu %9llu %7lldms\n", run, bare,
+                    p.cpu, ratios.back(), frameRatios.back(), (unsigned long long)p.expected,
+                    (unsigned long long)p.decoded, (unsigned long long)p.presented,
+                    (unsigned long long)p.painted, (long long)p.spreadMs);
         std::fflush(stdout);
     }
     const BenchRun::Spread ratio = BenchRun::spreadOf(ratios);

@@ -7,6 +7,7 @@
 // A new page adds its records there, a row here and, in the emulator, the
 // builder of its factory values.
 
+#include "dodiv/dodivchannelstatus.h"
 #include "dodiv/dodivnetservices.h"
 #include "dodiv/dodivparams.h"
 #include "dodiv/dodivschedules.h"
@@ -176,6 +177,14 @@ inline constexpr ParamRow ParamList[] = {
                                           paramlist::ReadWrite, 2),
     paramlist::row<DODivFtpRecord, DODivFtpOptions>(DODIV_PARAM_FTP, wire::Fixed,
                                                     paramlist::ReadWrite, 2, 1),
+    // The zero channel, and what recorders report of each channel's record
+    // and streams (nothing to write or restore).
+    paramlist::row<DODivZeroChannelRecord>(DODIV_PARAM_ZERO_CHANNEL, wire::NoElements,
+                                           paramlist::ReadWrite, 4),
+    paramlist::row<paramlist::NoRecord, DODivChannelInfoRecord>(
+        DODIV_PARAM_CHANNEL_INFO, wire::PerChannel, wire::CanQuery),
+    paramlist::row<paramlist::NoRecord, DODivRecordInfoRecord>(
+        DODIV_PARAM_RECORD_INFO, wire::PerChannel, wire::CanQuery),
 };
 
 inline constexpr const ParamRow *findParamRow(uint32_t id)

@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -64,11 +64,12 @@ template <typename F> void forEachNal(const std::vector<uint8_t> &b, F f)
 }
 
 // CRC-32 (IEEE, reflected), as a recording computes it for every frame:
-// zlib's runs about four times as fast as libavutil's on this sort of
-// payload. The CRC of no bytes is 0.
+// libdeflate's uses the processor's carry-less multiply where it has one,
+// several times as fast as zlib's on frame-sized payloads. The CRC of no
+// bytes is 0.
 uint32_t crcOf(const uint8_t *data, size_t size)
 {
-    return uint32_t(crc32_z(0, data, size));
+    return libdeflate_crc32(0, data, size);
 }
 
 void put16(uint8_t *p, uint16_t v)

@@ -581,7 +581,6 @@ void widget_local_playback::changeSysPointerTimer()
     if (t == 0)
         return;
     const QDateTime time = dateTimeFromMicroseconds(quint64(t));
-    qDebug() << "dateTime" << time.toString(QStringLiteral("yyyyMMdd hh:mm:ss"));
     for (Widget_local_Playback_Video *w : std::as_const(m_windows))
         w->emitTimePos(time);
 }

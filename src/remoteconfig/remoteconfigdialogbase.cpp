@@ -10,6 +10,7 @@
 #include "remoteconfig/recording/channelpages.h"
 #include "remoteconfig/recording/accountnetworkpages.h"
 #include "remoteconfig/recording/recordingstreampages.h"
+#include "remoteconfig/streams/channelstatuspages.h"
 
 #include "core/languagetable.h"
 #include "core/logcategories.h"
@@ -32,6 +33,7 @@ void registerPages()
         RecordingPages::registerAll();
         AccountNetworkPages::registerAll();
         RecordingStreamPages::registerAll();
+        ChannelStatusPages::registerAll();
         return true;
     }();
     Q_UNUSED(done);

@@ -25,8 +25,10 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <QtEndian>
 #include <QtTest>
 
+#include <cstddef>
 #include <cstring>
 
 using namespace RemoteConfigTest;
@@ -111,6 +113,7 @@ private slots:
     void refusedChannel();
     void planted1439AndCameraName();
     void copyWithOnlySource();
+    void defaultRestoresFactoryRecords();
 
 private:
     QList<QByteArray> records(const QString &device);
@@ -486,6 +489,39 @@ void TestLivePage::copyWithOnlySource()
     QTRY_VERIFY(window->editState().modified(LivePage));
     QTest::mouseClick(window->saveButton(), Qt::LeftButton);
     QCOMPARE(records("nvr"), before);
+}
+
+// Default reads the device's factory records: every channel shows them, the
+// page counts as edited, Save writes them back, and the preview runs on.
+void TestLivePage::defaultRestoresFactoryRecords()
+{
+    const QList<QByteArray> factory = records("nvr");
+    QCOMPARE(factory.size(), 4);
+    QJsonArray changed;
+    for (QByteArray r : factory) {
+        const int at = int(offsetof(DODivLiveRecord, check1435));
+        r[at] = char(r[at] ? 0 : 1);
+        qToLittleEndian(quint16(100), r.data() + offsetof(DODivLiveRecord, name_x));
+        changed.append(QString::fromLatin1(r.toBase64()));
+    }
+    QVERIFY(m_devsim.ok({{"cmd", "param"}, {"device", "nvr"}, {"id", DODIV_PARAM_NEW_LIVE},
+                         {"elements", changed}}));
+    QVERIFY(records("nvr") != factory);
+    RemoteConfigDialogBase dialog(m_devices["nvr"].get());
+    dialog.show();
+    RemoteSetWidget *window = dialog.remoteSetWidget();
+    NewNVRLivePage *p = open(dialog);
+    QVERIFY(p);
+    QVERIFY(!window->saveButton()->isEnabled());
+    QTest::mouseClick(window->defaultButton(), Qt::LeftButton);
+    QTRY_VERIFY(window->saveButton()->isEnabled());
+    QVERIFY(p->preview().running());
+    QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+    QCOMPARE(window->statusLabel()->text(), saveSent(p->pageName()));
+    const QList<QByteArray> after = records("nvr");
+    QCOMPARE(after.size(), factory.size());
+    for (int i = 0; i < after.size(); ++i)
+        QCOMPARE(after.at(i).toHex(), factory.at(i).toHex());
 }
 
 OCELLUS_TEST_MAIN(TestLivePage)

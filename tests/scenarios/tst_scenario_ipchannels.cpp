@@ -2,7 +2,8 @@
 // demo NVR's remote configuration opens on its IP channels with every
 // channel's state (channel 16 offline); a channel freed and a camera the
 // recorder found on loopback bound to it by quick add comes online; the
-// demo HVR's analog channel 4 is switched off and saved.
+// demo HVR's analog channel 4 is switched off and saved, and its channel
+// status table lists every channel.
 #include "support/scenario/scenarioclient.h"
 
 #include "data/lugroupdevice.h"
@@ -16,6 +17,7 @@
 #include "remoteconfig/recording/analogchpage.h"
 #include "remoteconfig/recording/ipcaddquick.h"
 #include "remoteconfig/recording/ipcamerapage.h"
+#include "remoteconfig/streams/channelstatuspages.h"
 #include "widgets/dialog_base.h"
 
 #include <QJsonArray>
@@ -28,6 +30,7 @@ namespace {
 
 constexpr int OnlineTimeoutMs = 20000;
 constexpr int IpChannelPage = 1;
+constexpr int ChannelInfoPage = 53;
 constexpr int AnalogPage = 48;
 
 bool deviceOnline(Widget_MainView *page, const QString &name)
@@ -149,6 +152,7 @@ void TestScenarioIpChannels::hybridAnalogChannelSwitchedOff()
 {
     QTRY_VERIFY_WITH_TIMEOUT(deviceOnline(livePage(), "Demo HVR"), OnlineTimeoutMs);
     int rows = -1;
+    int statusRows = -1;
     bool saved = false;
     QVERIFY(m_client.openRemoteConfig("Demo HVR", [&](Dialog_Base *dialog) {
         dialog->show();
@@ -168,10 +172,16 @@ void TestScenarioIpChannels::hybridAnalogChannelSwitchedOff()
             return int(RESULT_CANCEL);
         QTest::mouseClick(window->saveButton(), Qt::LeftButton);
         saved = QTest::qWaitFor([&] { return !window->saveButton()->isEnabled(); }, 10000);
+        if (QPushButton *status = window->pageButton(ChannelInfoPage)) {
+            status->click();
+            if (auto *info = qobject_cast<ChannelInfo *>(window->page(ChannelInfoPage)))
+                statusRows = info->table()->rowCount();
+        }
         return int(RESULT_ACCEPTED);
     }));
     QCOMPARE(rows, 4);
     QVERIFY(saved);
+    QCOMPARE(statusRows, 8);
     const QJsonObject reply =
         m_client.fleet().command({{"cmd", "param"}, {"device", "Demo HVR"}, {"id", 597}});
     const QJsonArray elements = reply.value("elements").toArray();

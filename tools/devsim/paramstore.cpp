@@ -1,5 +1,6 @@
 #include "paramstore.h"
 
+#include "channelstatus.h"
 #include "dodiv/dodiv.h"
 #include "dodiv/dodivparamlist.h"
 #include "ipchannels.h"
@@ -616,6 +617,12 @@ Builder builderOf(quint32 id)
     case DODIV_PARAM_OLD_EMAIL_SCHEDULE:
     case DODIV_PARAM_FTP:
         return NetServiceParams::builderOf(id);
+    case DODIV_PARAM_ZERO_CHANNEL:
+        return zeroChannelDefaults;
+    case DODIV_PARAM_CHANNEL_INFO:
+        return channelInfoDefaults;
+    case DODIV_PARAM_RECORD_INFO:
+        return recordInfoDefaults;
     default:
         return ScheduleParams::builderOf(id);
     }
@@ -655,6 +662,8 @@ const QList<ParamSpec> &paramTable()
                 s.acceptsOn = recordStreamAcceptsOn;
             else if (r.id == DODIV_PARAM_OLD_SUB_STREAM)
                 s.acceptsOn = subStreamAcceptsOn;
+            else if (r.id == DODIV_PARAM_ZERO_CHANNEL)
+                s.acceptsOn = zeroChannelAccepts;
             out.append(s);
         }
         return out;

@@ -1,8 +1,11 @@
 #include "simdevice.h"
 
+#include "channelstatus.h"
+
 #include "devicesession.h"
 #include "dodiv/auth.h"
 #include "dodiv/dodiv.h"
+#include "dodiv/dodivchannelstatus.h"
 #include "dodiv/dodivparams.h"
 #include "mediasource.h"
 #include "records.h"
@@ -325,6 +328,10 @@ quint32 SimDevice::checkLogin(const QString &user, const QByteArray &serverNonce
 QByteArray SimDevice::infoFor(const QString &user) const
 {
     QByteArray info = m_info;
+    // A zero channel switched on counts from the next login.
+    if (zeroChannelOn(m_params.value(DODIV_PARAM_ZERO_CHANNEL)))
+        info[offsetof(DODivDeviceInfo, flags247)] =
+            char(quint8(info[offsetof(DODivDeviceInfo, flags247)]) | 0x02);
     const auto record = findUser(user);
     if (!record)
         return info;
@@ -379,6 +386,7 @@ void SimDevice::refreshLiveParams()
         m_params.setValue(DODIV_PARAM_NETWORK, net);
     }
     syncIpChannelStates();
+    syncChannelStatusParams();
 }
 
 ParamStore::Reply SimDevice::queryParam(quint32 id, quint32 form, const QByteArray &condition,

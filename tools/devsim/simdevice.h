@@ -206,6 +206,8 @@ private:
     // them binds or frees channels.
     void syncIpChannelStates();
     void followIpChannelWrite(const QByteArray &elements);
+    // The channel and record reports follow the channels' states and names.
+    void syncChannelStatusParams();
     // Parameter 324: the log as the condition last written as 580 selects it.
     QByteArray deviceLogList() const;
     bool startWeb();

@@ -110,13 +110,18 @@ int RecordPage::getParam()
             setEnabled(false);
         return result;
     }
-    m_record = reply;
-    m_loaded = true;
-    m_form.load(m_record);
-    showRecord();
+    adoptRecord(reply);
     setPageReady();
     setEnabled(true);
     return 0;
+}
+
+void RecordPage::adoptRecord(const QByteArray &record)
+{
+    m_record = record;
+    m_loaded = true;
+    m_form.load(m_record);
+    showRecord();
 }
 
 int RecordPage::setParam()

@@ -59,6 +59,9 @@ protected:
     virtual QByteArray writeBase() const { return m_record; }
     // The page's own bytes after the form's.
     virtual void finishRecord(QByteArray *record) const { Q_UNUSED(record); }
+    // A record the page read itself (factory values) becomes the record as
+    // read: the form and the page show it, and Save writes from it.
+    void adoptRecord(const QByteArray &record);
 
     // A labelled row: [indent, label, gap, control, stretch] in a widget of
     // its own, so a page hides the row with one call.

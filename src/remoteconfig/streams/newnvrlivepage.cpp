@@ -64,8 +64,8 @@ quint32 abilitiesOf(const QByteArray *records, int channel)
 }
 
 // Between the picture's and the preview's coordinates, to the nearest
-// pixel: truncating both ways moved a label up and left by a pixel with
-// every save of an untouched position.
+// pixel. Only a moved label is converted back: at the preview's scale even
+// rounding both ways moves a label a unit (16 -> 9 px -> 17).
 int scaled(int value, int to, int from)
 {
     return from > 0 ? qRound(double(value) * to / from) : 0;
@@ -409,6 +409,8 @@ void NewNVRLivePage::showChannel()
                                scaled(r.name_y, m_scaleHeight, PictureHeight)));
     m_video->setTimePos(QPoint(scaled(r.time_x, m_scaleWidth, PictureWidth),
                                scaled(r.time_y, m_scaleHeight, PictureHeight)));
+    m_shownNameAt = m_video->namePos();
+    m_shownTimeAt = m_video->timePos();
     m_shownRow = row;
     const bool analog = deviceInfo() && channelOfRow(row) < deviceInfo()->analogChannels();
     setRowShown(Date, !analog && deviceType() != 4);
@@ -448,10 +450,14 @@ void NewNVRLivePage::storeChannel()
         (familyFlag() ? r->family_transparency : r->transparency) = quint8(m_transparency->value());
     const QPoint name_at = m_video->namePos();
     const QPoint time_at = m_video->timePos();
-    r->name_x = quint16(scaled(name_at.x(), PictureWidth, m_scaleWidth));
-    r->name_y = quint16(scaled(name_at.y(), PictureHeight, m_scaleHeight));
-    r->time_x = quint16(scaled(time_at.x(), PictureWidth, m_scaleWidth));
-    r->time_y = quint16(scaled(time_at.y(), PictureHeight, m_scaleHeight));
+    if (name_at != m_shownNameAt) {
+        r->name_x = quint16(scaled(name_at.x(), PictureWidth, m_scaleWidth));
+        r->name_y = quint16(scaled(name_at.y(), PictureHeight, m_scaleHeight));
+    }
+    if (time_at != m_shownTimeAt) {
+        r->time_x = quint16(scaled(time_at.x(), PictureWidth, m_scaleWidth));
+        r->time_y = quint16(scaled(time_at.y(), PictureHeight, m_scaleHeight));
+    }
 }
 
 // --- the preview ------------------------------------------------------------

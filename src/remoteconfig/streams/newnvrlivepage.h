@@ -13,6 +13,7 @@
 
 #include "device/configrecords.h"
 
+#include <QPoint>
 #include <QPointer>
 
 #include <vector>
@@ -70,6 +71,11 @@ private:
     std::vector<NewNvrLiveRecord> m_records;
     std::vector<bool> m_allowed;
     int m_shownRow = -1;
+    // Where the shown record put the labels: a label left there keeps the
+    // record's units (the picture's 704 x 576 do not survive a round trip
+    // through the smaller preview).
+    QPoint m_shownNameAt;
+    QPoint m_shownTimeAt;
     int m_scaleWidth = 375;
     int m_scaleHeight = 300;
     PagePreview m_preview;
