@@ -32,6 +32,8 @@ using namespace ServicePageTest;
 namespace {
 
 constexpr int FtpPageIndex = 14;
+// Recorders with the FTP page: bit 6 of information byte 229.
+const QJsonObject FtpPage{{"229", 0x40}};
 
 } // namespace
 
@@ -71,7 +73,8 @@ void TestFtpPage::initTestCase()
     initClient();
     ServiceSlot<Model_MsgHelper>::instance = new Model_MsgHelper(this);
     const QString error =
-        startRemoteFleet(&m_devsim, {fleetDevice("dvr", "dvr"), fleetDevice("cam", "camera")});
+        startRemoteFleet(&m_devsim, {fleetDevice("dvr", "dvr", {{"infoBytes", FtpPage}}),
+                                    fleetDevice("cam", "camera")});
     QVERIFY2(error.isEmpty(), qPrintable(error));
     for (const char *name : {"dvr", "cam"}) {
         auto device = loggedIn(m_devsim, QLatin1String(name));

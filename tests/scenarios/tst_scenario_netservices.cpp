@@ -12,6 +12,7 @@
 #include "liveview/mainviewtree.h"
 #include "liveview/widget_mainview.h"
 #include "mainwindow/widget_controlpanel.h"
+#include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotesetwidget.h"
 #include "remoteconfig/network/ddnspage.h"
 #include "remoteconfig/network/emailpage.h"
@@ -213,7 +214,6 @@ void TestScenarioNetServices::ddnsNoIpKeptAndTested()
         return int(RESULT_ACCEPTED);
     }));
     QVERIFY(done);
-    QStringList expected;
     for (const char *name : {"3322", "DYNDNS", "NO-IP", "FREEDNS", "CHANGEIP", "DNSEXIT"})
         QVERIFY2(names.contains(QLatin1String(name)), name);
     QString service;

@@ -80,9 +80,7 @@ QByteArray buildDeviceInfo(const DeviceConfig &config, const DeviceProfile &p)
     info.flags240 = 0x02;  // status report 614
     if (p.type == 3 || config.profile == QLatin1String("hybrid"))
         info.ip_channel_kind = 1;
-    // Recorders upload by FTP; network recorders keep e-mail hours.
-    if (p.type == 0 || p.type == 3)
-        info.flags229 |= 0x40;
+    // Network recorders keep e-mail hours.
     if (p.type == 3) {
         info.flags228 |= 0x80;
         info.flags229 |= 0x01;
