@@ -408,6 +408,9 @@ void Email_And_EmailSchedulePage::emailPageSwitchEmailSchedule()
     const bool toMail = m_email->isHidden();
     m_schedule->setVisible(!toMail);
     m_email->setVisible(toMail);
+    // The shown half takes the whole page at once, not at the next layout pass.
+    if (layout())
+        layout()->activate();
 }
 
 int Email_And_EmailSchedulePage::getParam()
