@@ -9,6 +9,7 @@
 
 #include "dodiv/dodivchannelstatus.h"
 #include "dodiv/dodivanalytics.h"
+#include "dodiv/dodivnetservices.h"
 #include "dodiv/dodivparams.h"
 #include "dodiv/dodivalarms.h"
 #include "dodiv/dodivschedules.h"
@@ -180,6 +181,15 @@ inline constexpr ParamRow ParamList[] = {
         DODIV_PARAM_ALARM_INPUT, wire::PerChannel, paramlist::ReadWrite, 3),
     paramlist::row<paramlist::NoRecord, DODivAlarmKitRecord>(DODIV_PARAM_ALARM_KIT, wire::List,
                                                              paramlist::ReadWrite, 3, 64),
+    // Mail, dynamic DNS, the older e-mail hours and FTP upload; cameras
+    // send FTP's option element with the record, recorders the record alone.
+    paramlist::row<DODivDdnsRecord>(DODIV_PARAM_DDNS, wire::NoElements, paramlist::ReadWrite, 2),
+    paramlist::row<DODivEmailRecord>(DODIV_PARAM_EMAIL, wire::NoElements, paramlist::ReadWrite,
+                                     2),
+    paramlist::row<DODivOldEmailSchedule>(DODIV_PARAM_OLD_EMAIL_SCHEDULE, wire::NoElements,
+                                          paramlist::ReadWrite, 2),
+    paramlist::row<DODivFtpRecord, DODivFtpOptions>(DODIV_PARAM_FTP, wire::Fixed,
+                                                    paramlist::ReadWrite, 2, 1),
     // The zero channel, and what recorders report of each channel's record
     // and streams (nothing to write or restore).
     paramlist::row<DODivZeroChannelRecord>(DODIV_PARAM_ZERO_CHANNEL, wire::NoElements,

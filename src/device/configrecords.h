@@ -59,6 +59,14 @@ using AlarmInputRecord = DODivAlarmInputRecord;
 using AlarmKitRecord = DODivAlarmKitRecord;
 using SensorLinkBlock = DODivSensorLink;
 
+// Mail, dynamic DNS, the older e-mail hours and FTP upload.
+#include "dodiv/dodivnetservices.h"
+
+using EmailParam = DODivEmailRecord;
+using DdnsParam = DODivDdnsRecord;
+using EmailScheduleParam = DODivOldEmailSchedule;
+using FtpParam = DODivFtpRecord;
+using FtpExtParam = DODivFtpOptions;
 // The zero channel and the record and channel status lists.
 using ZeroChannelParam = DODivZeroChannelRecord;
 using ChannelInfoRecord = DODivChannelInfoRecord;

@@ -254,18 +254,21 @@ private:
 void TestRemoteCommands::initTestCase()
 {
     initClient();
-    for (const char *name :
-         {"Email_And_EmailSchedulePage", "DDNSPage", "FTPPage", "CloudStorage_And_EmailPage"}) {
-        RemoteConfig::PageClasses::add(QLatin1String(name), [](const RemoteConfig::PageCreation &c) {
-            return new CommandTestPage(c.window);
-        });
-    }
     const QString error = startRemoteFleet(
         &m_devsim, {fleetDevice("dvr", "dvr"), fleetDevice("cam", "camera")});
     QVERIFY2(error.isEmpty(), qPrintable(error));
     m_dvr = loggedIn(m_devsim, "dvr");
     m_cam = loggedIn(m_devsim, "cam");
     QVERIFY(m_dvr && m_cam);
+    // The first window registers the client's own pages; the stand-ins
+    // take their names afterwards.
+    { RemoteConfigDialogBase first(m_dvr.get()); }
+    for (const char *name :
+         {"Email_And_EmailSchedulePage", "DDNSPage", "FTPPage", "CloudStorage_And_EmailPage"}) {
+        RemoteConfig::PageClasses::add(QLatin1String(name), [](const RemoteConfig::PageCreation &c) {
+            return new CommandTestPage(c.window);
+        });
+    }
     DesktopOpener::setHandler([this](DesktopOpener::Action, const QUrl &url) {
         m_opened.append(url);
         return true;

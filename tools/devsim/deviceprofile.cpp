@@ -80,6 +80,11 @@ QByteArray buildDeviceInfo(const DeviceConfig &config, const DeviceProfile &p)
     info.flags240 = 0x02;  // status report 614
     if (p.type == 3 || config.profile == QLatin1String("hybrid"))
         info.ip_channel_kind = 1;
+    // Network recorders keep e-mail hours.
+    if (p.type == 3) {
+        info.flags228 |= 0x80;
+        info.flags229 |= 0x01;
+    }
     info.analog_channels = quint8(p.analogChannels);
     if (p.extendedReports)
         info.flags247 |= 0x04;

@@ -7,6 +7,7 @@
 #include "ipchannels.h"
 #include "olderpageparams.h"
 #include "pictureparams.h"
+#include "netserviceparams.h"
 #include "records.h"
 #include "analyticsparams.h"
 #include "scheduleparams.h"
@@ -464,6 +465,11 @@ Check checkOf(quint32 id)
     case DODIV_PARAM_AREA_RULES:
     case DODIV_PARAM_INTRUSION_RULES:
         return AnalyticsParams::checkOf(id);
+    // Mail, DDNS, the older e-mail hours and FTP.
+    case DODIV_PARAM_EMAIL:
+    case DODIV_PARAM_DDNS:
+    case DODIV_PARAM_FTP:
+        return NetServiceParams::checkOf(id);
     default:
         if (auto check = OlderPageParams::checkOf(id))
             return check;
@@ -622,6 +628,12 @@ Builder builderOf(quint32 id)
         return ipFilterDefaults;
     case DODIV_PARAM_IEEE8021X:
         return ieee8021xDefaults;
+    // Mail, DDNS, the older e-mail hours and FTP.
+    case DODIV_PARAM_EMAIL:
+    case DODIV_PARAM_DDNS:
+    case DODIV_PARAM_OLD_EMAIL_SCHEDULE:
+    case DODIV_PARAM_FTP:
+        return NetServiceParams::builderOf(id);
     case DODIV_PARAM_ZERO_CHANNEL:
         return zeroChannelDefaults;
     case DODIV_PARAM_CHANNEL_INFO:
@@ -794,13 +806,17 @@ ParamStore::Reply ParamStore::query(quint32 id, quint32 form, const QByteArray &
     const bool headOk =
         d.headSize == 0 ? headSize == 0
                         : headSize == d.headSize || (d.altHeadSize && headSize == d.altHeadSize);
-    if (!headOk || elementSize != d.elementSize) {
+    // A query for the head alone of a parameter that also has elements
+    // (FTP on recorders) is answered with the head.
+    const bool headAlone = d.headSize != 0 && elementSize == 0 && elementCount == 0;
+    if (!headOk || (elementSize != d.elementSize && !headAlone)) {
         reply.status = wire::WrongSize;
         return reply;
     }
     const ParamValue value = (form == wire::Default ? m_factory : m_current).value(id);
     reply.head = value.head.left(int(headSize));
-    const QList<int> channels = selectedChannels(*s, condition, countFor(*s, value));
+    const QList<int> channels =
+        headAlone ? QList<int>() : selectedChannels(*s, condition, countFor(*s, value));
     for (int i : channels) {
         if (elementCount && quint64(reply.elements.size()) >= quint64(elementCount) * elementSize)
             break;

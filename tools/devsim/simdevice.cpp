@@ -46,9 +46,17 @@ private:
     SimDevice *m_device;
 };
 
-QByteArray replyBlock(const SimDevice::ReplyScript &script)
+QByteArray replyBlock(const SimDevice::ReplyScript &script, quint32 command)
 {
     QByteArray block(264, '\0');
+    // An identity answer (403) holds its text at byte 0, cut to its 36-byte
+    // field, and its result at byte 36; the others a code, then a text.
+    if (command == 403) {
+        const QByteArray id = script.text.toUtf8().left(35);
+        std::memcpy(block.data(), id.constData(), size_t(id.size()));
+        wire::writeU32(block.data() + 36, quint32(script.result.value_or(0)));
+        return block;
+    }
     wire::writeU32(block.data(), quint32(script.code));
     const QByteArray text = script.text.toUtf8().left(255);
     std::memcpy(block.data() + 4, text.constData(), size_t(text.size()));
@@ -701,7 +709,7 @@ quint32 SimDevice::remoteTest(DeviceSession *session, quint32 seq, quint32 comma
     }
     const int delay = script.delayMs >= 0 ? script.delayMs : m_config.replyDelayMs;
     QPointer<DeviceSession> target(session);
-    const QByteArray block = replyBlock(script);
+    const QByteArray block = replyBlock(script, command);
     QTimer::singleShot(delay, this, [this, target, seq, command, block] {
         if (target)
             target->pushRemoteReply(seq, command, block);

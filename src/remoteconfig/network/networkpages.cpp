@@ -1,5 +1,8 @@
 #include "networkpages.h"
 
+#include "ddnspage.h"
+#include "emailpage.h"
+#include "ftppage.h"
 #include "gb28181.h"
 #include "ieeepage.h"
 #include "ipfilter.h"
@@ -34,6 +37,10 @@ void registerAll()
     add<NetInfo3G>("NetInfo3G");
     add<IPFilter>("IPFilter");
     add<IEEEPage>("IEEEPage");
+    // The service pages with a device test.
+    add<Email_And_EmailSchedulePage>("Email_And_EmailSchedulePage");
+    add<DDNSPage>("DDNSPage");
+    add<FTPPage>("FTPPage");
 }
 
 } // namespace NetworkPages

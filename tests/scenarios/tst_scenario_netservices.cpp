@@ -1,0 +1,328 @@
+// The network service pages of the composed client against the demo fleet:
+// the DVR's mail settings saved and its test mail answered in the status
+// line, its DDNS service list, a NO-IP host kept and tested, its FTP test;
+// a camera's FTP settings kept; the NVR's e-mail hours dragged and kept.
+#include "support/scenario/scenarioclient.h"
+
+#include "core/languagetable.h"
+#include "data/lugroupdevice.h"
+#include "data/lugroupsmodel.h"
+#include "device/configrecords.h"
+#include "device/ludevice.h"
+#include "liveview/mainviewtree.h"
+#include "liveview/widget_mainview.h"
+#include "mainwindow/widget_controlpanel.h"
+#include "remoteconfig/framework/paramwidgets.h"
+#include "remoteconfig/framework/remotesetwidget.h"
+#include "remoteconfig/network/ddnspage.h"
+#include "remoteconfig/network/emailpage.h"
+#include "remoteconfig/network/ftppage.h"
+#include "remoteconfig/recording/weekscheduleboard.h"
+#include "remoteconfig/recording/weekschedulepage.h"
+#include "support/testhome.h"
+#include "widgets/dialog_base.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+constexpr int OnlineTimeoutMs = 20000;
+constexpr int EmailIndex = 10;
+constexpr int DdnsIndex = 12;
+constexpr int FtpIndex = 14;
+const char *const Dvr = "Demo DVR";
+const char *const Nvr = "Demo NVR";
+const char *const Camera = "Demo Camera-1";
+
+bool online(Widget_MainView *page, const QString &name)
+{
+    const QModelIndex index = ScenarioClient::rowAt(page->tree(), {"Demo", name});
+    auto *model = qobject_cast<LUGroupsModel *>(page->tree()->model());
+    auto *row = model ? qobject_cast<LUGroupDevice *>(model->itemFromIndex(index)) : nullptr;
+    return row && row->device() && row->device()->getLoginState() == LUDevice::Online;
+}
+
+template <class Page> Page *pressPage(RemoteSetWidget *window, int index)
+{
+    QPushButton *button = window ? window->pageButton(index) : nullptr;
+    if (!button || button->isHidden())
+        return nullptr;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return window->shownIndex() == index ? dynamic_cast<Page *>(window->page(index)) : nullptr;
+}
+
+void type(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+}
+
+void choose(QComboBox *box, int row)
+{
+    box->setFocus();
+    box->setCurrentIndex(row);
+    emit box->activated(row);
+}
+
+bool saved(RemoteSetWidget *window)
+{
+    if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }, 5000))
+        return false;
+    QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+    return QTest::qWaitFor(
+        [&] { return window->statusLabel()->text().endsWith(languageText(652)); }, 10000);
+}
+
+// The status line once a test's answer is shown there.
+bool answered(RemoteSetWidget *window, int startText, QString *status)
+{
+    const bool done = QTest::qWaitFor(
+        [&] { return window->statusLabel()->text() != languageText(startText); }, 15000);
+    *status = window->statusLabel()->text();
+    return done;
+}
+
+void picture(QWidget *page, const QString &name)
+{
+    const QString folder = TestHome::binDir() + QStringLiteral("/../scenario-shots/netservices");
+    QDir().mkpath(folder);
+    page->grab().save(QDir(folder).absoluteFilePath(name + QStringLiteral(".png")));
+}
+
+void send(QWidget *w, QEvent::Type type, const QPoint &at)
+{
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton, held,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &event);
+}
+
+} // namespace
+
+class TestScenarioNetServices : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup() { m_client.saveShotsIfFailed(); }
+    void cleanupTestCase() { m_client.finish(); }
+
+    void mailSavedAndTested();
+    void ddnsNoIpKeptAndTested();
+    void ftpTestedAndCameraKept();
+    void mailHoursDraggedAndKept();
+
+private:
+    Widget_MainView *livePage() const
+    {
+        return qobject_cast<Widget_MainView *>(m_client.page(ViewType::MainView));
+    }
+    bool open(const char *device, ScenarioClient::DialogHandler handler)
+    {
+        return m_client.openRemoteConfig(QLatin1String(device), [&](Dialog_Base *dialog) {
+            dialog->show();
+            return handler(dialog);
+        });
+    }
+    QByteArray head(const char *device, int id)
+    {
+        const QJsonObject reply = m_client.fleet().command(
+            {{"cmd", "param"}, {"device", QLatin1String(device)}, {"id", id}});
+        return QByteArray::fromBase64(reply.value("head").toString().toLatin1());
+    }
+
+    ScenarioClient m_client;
+};
+
+void TestScenarioNetServices::initTestCase()
+{
+    QVERIFY2(m_client.startFleet(), qPrintable(m_client.error()));
+    QVERIFY2(m_client.start(), qPrintable(m_client.error()));
+    QVERIFY(m_client.clickTile(Widget_ControlPanel::Tile::MainView));
+    QTRY_VERIFY(livePage() && livePage()->isVisible());
+    for (const char *name : {Dvr, Nvr, Camera})
+        QTRY_VERIFY_WITH_TIMEOUT(online(livePage(), QLatin1String(name)), OnlineTimeoutMs);
+}
+
+void TestScenarioNetServices::mailSavedAndTested()
+{
+    bool done = false;
+    QString status;
+    QVERIFY(open(Dvr, [&](Dialog_Base *dialog) {
+        auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
+        auto *container = pressPage<Email_And_EmailSchedulePage>(window, EmailIndex);
+        if (!container)
+            return int(RESULT_CANCEL);
+        EmailPage *page = container->emailPage();
+        choose(page->enableBox(), 1);
+        type(page->serverEdit(), QStringLiteral("127.0.0.1"));
+        type(page->portEdit(), QStringLiteral("2525"));
+        type(page->senderEdit(), QStringLiteral("dvr@example.invalid"));
+        type(page->receiverEdit(0), QStringLiteral("ops@example.invalid"));
+        done = saved(window);
+        QTest::mouseClick(page->testButton(), Qt::LeftButton);
+        done = answered(window, 657, &status) && done;
+        picture(container, QStringLiteral("dvr-email"));
+        return int(RESULT_ACCEPTED);
+    }));
+    QVERIFY(done);
+    // devsim answers code 0; the DVR reports its codes as the client's texts.
+    QCOMPARE(status, languageText(1670));
+    EmailParam mail;
+    const QByteArray stored = head(Dvr, DODIV_PARAM_EMAIL);
+    QCOMPARE(int(stored.size()), int(sizeof mail));
+    std::memcpy(&mail, stored.constData(), sizeof mail);
+    QCOMPARE(QByteArray(mail.server), QByteArray("127.0.0.1"));
+    QCOMPARE(mail.port, 2525);
+    QCOMPARE(int(mail.enable), 1);
+}
+
+void TestScenarioNetServices::ddnsNoIpKeptAndTested()
+{
+    QStringList names;
+    bool done = false;
+    QString status;
+    QVERIFY(open(Dvr, [&](Dialog_Base *dialog) {
+        auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
+        auto *page = pressPage<DDNSPage>(window, DdnsIndex);
+        if (!page)
+            return int(RESULT_CANCEL);
+        for (int i = 0; i < page->serviceBox()->count(); ++i)
+            names << page->serviceBox()->itemText(i);
+        QTest::mouseClick(page->enableBox(), Qt::LeftButton, {}, QPoint(8, 8));
+        page->enableBox()->setChecked(true);
+        emit page->enableBox()->clicked(true);
+        choose(page->serviceBox(), int(names.indexOf(QStringLiteral("NO-IP"))));
+        type(page->domainEdit(), QStringLiteral("demo-dvr.example.invalid"));
+        type(page->userEdit(), QStringLiteral("demo"));
+        type(page->passwordEdit(), QStringLiteral("ddns-pass"));
+        done = saved(window);
+        picture(page, QStringLiteral("dvr-ddns"));
+        return int(RESULT_ACCEPTED);
+    }));
+    QVERIFY(done);
+    for (const char *name : {"3322", "DYNDNS", "NO-IP", "FREEDNS", "CHANGEIP", "DNSEXIT"})
+        QVERIFY2(names.contains(QLatin1String(name)), name);
+    QString service;
+    QString domain;
+    QVERIFY(open(Dvr, [&](Dialog_Base *dialog) {
+        auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
+        auto *page = pressPage<DDNSPage>(window, DdnsIndex);
+        if (!page)
+            return int(RESULT_CANCEL);
+        service = page->serviceBox()->currentText();
+        domain = page->domainEdit()->text();
+        QTest::mouseClick(page->testButton(), Qt::LeftButton);
+        answered(window, 661, &status);
+        return int(RESULT_ACCEPTED);
+    }));
+    QCOMPARE(service, QStringLiteral("NO-IP"));
+    QCOMPARE(domain, QStringLiteral("demo-dvr.example.invalid"));
+    QCOMPARE(status, languageText(1688));
+}
+
+void TestScenarioNetServices::ftpTestedAndCameraKept()
+{
+    QString status;
+    QVERIFY(open(Dvr, [&](Dialog_Base *dialog) {
+        auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
+        auto *page = pressPage<FTPPage>(window, FtpIndex);
+        if (!page)
+            return int(RESULT_CANCEL);
+        choose(page->modeBox(), 1);
+        type(page->serverEdit(), QStringLiteral("127.0.0.1"));
+        type(page->userEdit(), QStringLiteral("uploader"));
+        type(page->passwordEdit(), QStringLiteral("ftp-pass"));
+        QTest::mouseClick(page->testButton(), Qt::LeftButton);
+        answered(window, 663, &status);
+        return int(RESULT_ACCEPTED);
+    }));
+    QCOMPARE(status, languageText(1756));
+    bool done = false;
+    QVERIFY(open(Camera, [&](Dialog_Base *dialog) {
+        auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
+        auto *page = pressPage<FTPPage>(window, FtpIndex);
+        if (!page)
+            return int(RESULT_CANCEL);
+        choose(page->modeBox(), 1);
+        type(page->serverEdit(), QStringLiteral("127.0.0.1"));
+        type(page->userEdit(), QStringLiteral("camera-1"));
+        type(page->passwordEdit(), QStringLiteral("ftp-pass"));
+        done = saved(window);
+        picture(page, QStringLiteral("camera-ftp"));
+        return int(RESULT_ACCEPTED);
+    }));
+    QVERIFY(done);
+    QString user;
+    QVERIFY(open(Camera, [&](Dialog_Base *dialog) {
+        auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
+        auto *page = pressPage<FTPPage>(window, FtpIndex);
+        if (!page)
+            return int(RESULT_CANCEL);
+        user = page->userEdit()->text();
+        return int(RESULT_ACCEPTED);
+    }));
+    QCOMPARE(user, QStringLiteral("camera-1"));
+}
+
+void TestScenarioNetServices::mailHoursDraggedAndKept()
+{
+    bool done = false;
+    QByteArray before;
+    QByteArray dragged;
+    const auto tableOf = [](WeekSchedulePage *page) {
+        const quint8 *data = page->frame()->board()->scheduleData();
+        return data ? QByteArray(reinterpret_cast<const char *>(data), 7 * 48) : QByteArray();
+    };
+    QVERIFY(open(Nvr, [&](Dialog_Base *dialog) {
+        auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
+        auto *container = pressPage<Email_And_EmailSchedulePage>(window, EmailIndex);
+        if (!container || !container->schedulePage())
+            return int(RESULT_CANCEL);
+        choose(container->emailPage()->enableBox(), 1);
+        QTest::mouseClick(container->emailPage()->scheduleButton(), Qt::LeftButton);
+        auto *page = qobject_cast<WeekSchedulePage *>(container->schedulePage());
+        if (!page || !page->isVisible())
+            return int(RESULT_CANCEL);
+        WeekScheduleBoard *board = page->frame()->board();
+        before = tableOf(page);
+        send(board, QEvent::MouseButtonPress, board->cellRect(2, 20).center());
+        send(board, QEvent::MouseMove, board->cellRect(2, 27).center());
+        send(board, QEvent::MouseButtonRelease, board->cellRect(2, 27).center());
+        dragged = tableOf(page);
+        picture(container, QStringLiteral("nvr-email-schedule"));
+        done = saved(window);
+        return int(RESULT_ACCEPTED);
+    }));
+    QVERIFY(done);
+    QByteArray table;
+    QVERIFY(open(Nvr, [&](Dialog_Base *dialog) {
+        auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
+        auto *container = pressPage<Email_And_EmailSchedulePage>(window, EmailIndex);
+        auto *page = container ? qobject_cast<WeekSchedulePage *>(container->schedulePage())
+                               : nullptr;
+        if (!page)
+            return int(RESULT_CANCEL);
+        table = tableOf(page);
+        return int(RESULT_ACCEPTED);
+    }));
+    QCOMPARE(int(table.size()), 7 * 48);
+    QVERIFY(dragged != before);
+    QCOMPARE(table, dragged);
+}
+
+OCELLUS_TEST_MAIN(TestScenarioNetServices)
+#include "tst_scenario_netservices.moc"
