@@ -324,5 +324,5 @@ void TestScenarioNetServices::mailHoursDraggedAndKept()
     QCOMPARE(table, dragged);
 }
 
-OCELLUS_TEST_MAIN(TestScenarioNetServices)
+OCELLUS_SCENARIO_MAIN(TestScenarioNetServices)
 #include "tst_scenario_netservices.moc"
