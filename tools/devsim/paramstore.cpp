@@ -806,9 +806,11 @@ ParamStore::Reply ParamStore::query(quint32 id, quint32 form, const QByteArray &
     const bool headOk =
         d.headSize == 0 ? headSize == 0
                         : headSize == d.headSize || (d.altHeadSize && headSize == d.altHeadSize);
-    // A query for the head alone of a parameter that also has elements
-    // (FTP on recorders) is answered with the head.
-    const bool headAlone = d.headSize != 0 && elementSize == 0 && elementCount == 0;
+    // A query for the head alone of a parameter whose fixed element is
+    // optional (FTP on recorders) is answered with the head; lists and
+    // per-channel records still need their elements asked for.
+    const bool headAlone = d.headSize != 0 && d.countRule == wire::Fixed && elementSize == 0 &&
+                           elementCount == 0;
     if (!headOk || (elementSize != d.elementSize && !headAlone)) {
         reply.status = wire::WrongSize;
         return reply;
