@@ -3,19 +3,22 @@
 // of each, in five interleaved pairs (the side that goes first changes from
 // pair to pair). The page case is the live display page of a network
 // recorder with its name and clock labels over the picture, repainted by
-// the page's draw callback ("live"), or the privacy zone page with four
-// zones drawn by its callback ("privacy"). Every phase must paint pictures,
-// or it fails. Target: page / plain <= 1.2.
+// the page's draw callback ("live"), the privacy zone page with four zones
+// drawn by its callback ("privacy"), or the motion page with its zone: the
+// full 44 x 36 grid with every cell set ("grid") or four areas ("areas").
+// Every phase must paint pictures, or it fails. Target: page / plain <= 1.2.
 //
-// Usage: bench_pagepreview [live|privacy] [seconds per phase, default 5]
-//        [pairs, default 5]
+// Usage: bench_pagepreview [live|privacy|grid|areas] [seconds per phase,
+//        default 5] [pairs, default 5]
 
 #include "benchrun.h"
 #include "remoteconfig/remoteconfigfixture.h"
 
+#include "remoteconfig/alarms/motionpage.h"
 #include "remoteconfig/framework/pagepreview.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 #include "remoteconfig/framework/remotesetwidget.h"
+#include "remoteconfig/framework/rubberwidget.h"
 #include "remoteconfig/recording/privacyzonepage.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
 #include "remoteconfig/streams/newnvrlivepage.h"
@@ -24,6 +27,7 @@
 #include "support/testhome.h"
 
 #include "device/configrecords.h"
+#include "dodiv/dodivalarms.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -41,6 +45,14 @@ namespace {
 
 constexpr int LivePage = 0;
 constexpr int PrivacyPage = 2;
+constexpr int MotionPageIndex = 15;
+
+enum class Case { Live, Privacy, Grid, Areas };
+
+int pageOf(Case c)
+{
+    return c == Case::Live ? LivePage : c == Case::Privacy ? PrivacyPage : MotionPageIndex;
+}
 
 struct Phase
 {
@@ -68,27 +80,36 @@ Phase measure(QWidget *window, double seconds)
     return p;
 }
 
-Phase pagePhase(LUDevice *device, bool privacy, double seconds)
+// The page's picture widget while its preview runs with what the case
+// draws, or null.
+QWidget *pagePicture(RemoteSetWidget *window, Case c)
+{
+    ParamDlg *page = window->page(pageOf(c));
+    if (auto *zones = qobject_cast<PrivacyZonePage *>(page))
+        return zones->previewing() ? zones->previewArea() : nullptr;
+    if (auto *motion = qobject_cast<MotionPage *>(page)) {
+        if (!motion->preview().running())
+            return nullptr;
+        if (c == Case::Grid)
+            motion->zoneEditor()->selectAllZones();
+        return (c == Case::Areas) == motion->grid().areas() ? motion->zoneEditor() : nullptr;
+    }
+    auto *live = qobject_cast<NewNVRLivePage *>(page);
+    return live && live->preview().running() ? live->previewWidget()->videoArea() : nullptr;
+}
+
+Phase pagePhase(LUDevice *device, Case c, double seconds)
 {
     RemoteConfigDialogBase dialog(device);
     dialog.show();
     RemoteSetWidget *window = dialog.remoteSetWidget();
-    const int index = privacy ? PrivacyPage : LivePage;
-    if (QPushButton *button = window->pageButton(index))
+    if (QPushButton *button = window->pageButton(pageOf(c)))
         button->click();
-    if (privacy) {
-        auto *page = qobject_cast<PrivacyZonePage *>(window->page(index));
-        if (!page || !page->previewing())
-            return {};
-        const Phase p = measure(page->previewArea(), seconds);
-        page->stopPreview();
-        return p;
-    }
-    auto *page = qobject_cast<NewNVRLivePage *>(window->page(index));
-    if (!page || !page->preview().running())
+    QWidget *picture = pagePicture(window, c);
+    if (!picture)
         return {};
-    const Phase p = measure(page->previewWidget()->videoArea(), seconds);
-    page->stopPreview();
+    const Phase p = measure(picture, seconds);
+    window->page(pageOf(c))->stopPreview();
     return p;
 }
 
@@ -139,6 +160,36 @@ Phase plainPhase(LUDevice *device, const RemoteDeviceInfo &info, QSize size, dou
     return p;
 }
 
+// Channel 1's motion record in the area form with four areas.
+bool plantAreas(DevsimFixture &devsim)
+{
+    const QJsonObject reply = devsim.command(
+        {{"cmd", "param"}, {"device", "nvr"}, {"id", int(DODIV_PARAM_MOTION)}});
+    QJsonArray elements = reply.value("elements").toArray();
+    if (elements.isEmpty())
+        return false;
+    QByteArray first = QByteArray::fromBase64(elements.at(0).toString().toLatin1());
+    if (first.size() != qsizetype(sizeof(MotionRecord)))
+        return false;
+    MotionRecord r;
+    std::memcpy(&r, first.constData(), sizeof r);
+    r.grid_rows = r.grid_columns = 200;
+    MotionAreas a;
+    std::memset(&a, 0, sizeof a);
+    for (int i = 0; i < 4; ++i) {
+        a.present[i] = 1;
+        a.rect[i][0] = qint16(40 + 160 * i);
+        a.rect[i][1] = qint16(40 + 120 * i);
+        a.rect[i][2] = 120;
+        a.rect[i][3] = 90;
+    }
+    std::memcpy(r.zone, &a, sizeof a);
+    elements[0] = QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char *>(&r), sizeof r).toBase64());
+    return devsim.ok({{"cmd", "param"}, {"device", "nvr"}, {"id", int(DODIV_PARAM_MOTION)},
+                      {"elements", elements}});
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -148,13 +199,21 @@ int main(int argc, char **argv)
     const BenchRun::Args args(argc, argv);
     // An optional case word first, then the numbers.
     const QByteArray word = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    const bool privacy = word == "privacy";
-    const int first = word == "privacy" || word == "live" ? 2 : 1;
+    const Case c = word == "privacy" ? Case::Privacy
+                   : word == "grid"  ? Case::Grid
+                   : word == "areas" ? Case::Areas
+                                     : Case::Live;
+    const int first = c != Case::Live || word == "live" ? 2 : 1;
     const double seconds = std::max(1.0, args.number(first, 5.0));
     const int pairs = std::max(1, args.integer(first + 1, 5));
     initClient();
     DevsimFixture devsim;
-    const QString error = startRemoteFleet(&devsim, {fleetDevice("nvr", "nvr", {{"channels", 4}})});
+    // The motion cases: grid form 1 (44 x 36) or 2 (rows and columns from
+    // the record).
+    QJsonObject nvr{{"channels", 4}};
+    if (c == Case::Grid || c == Case::Areas)
+        nvr.insert("infoBytes", QJsonObject{{"221", c == Case::Areas ? 2 : 1}});
+    const QString error = startRemoteFleet(&devsim, {fleetDevice("nvr", "nvr", nvr)});
     if (!error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
@@ -169,8 +228,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "channel 1 did not come online\n");
         return 1;
     }
-    if (privacy && !plantZones(devsim)) {
-        std::fprintf(stderr, "the zones could not be planted\n");
+    if ((c == Case::Privacy && !plantZones(devsim)) || (c == Case::Areas && !plantAreas(devsim))) {
+        std::fprintf(stderr, "the shapes could not be planted\n");
         return 1;
     }
     RemoteDeviceInfo info;
@@ -185,39 +244,30 @@ int main(int argc, char **argv)
         RemoteConfigDialogBase dialog(device.get());
         dialog.show();
         RemoteSetWidget *window = dialog.remoteSetWidget();
-        const int index = privacy ? PrivacyPage : LivePage;
-        if (QPushButton *button = window->pageButton(index))
+        if (QPushButton *button = window->pageButton(pageOf(c)))
             button->click();
-        if (privacy) {
-            auto *zones = qobject_cast<PrivacyZonePage *>(window->page(index));
-            if (!zones) {
-                std::fprintf(stderr, "the privacy zone page is not offered\n");
-                return 1;
-            }
-            size = zones->previewArea()->size();
-        }
-        auto *page = qobject_cast<NewNVRLivePage *>(window->page(LivePage));
-        if (!privacy && !page) {
-            std::fprintf(stderr, "the live display page is not offered (button %d, shown %d)\n",
-                         window->pageButton(LivePage) != nullptr, window->shownIndex());
+        QWidget *picture = pagePicture(window, c);
+        if (!picture) {
+            std::fprintf(stderr, "page %d is not offered or shows no preview\n", pageOf(c));
             return 1;
         }
-        if (!privacy)
-            size = page->previewWidget()->videoArea()->size();
+        size = picture->size();
     }
-    std::printf("%s page, picture %dx%d, %.0f s per phase\n", privacy ? "privacy" : "live",
-                size.width(), size.height(), seconds);
+    static const char *const Names[] = {"live display", "privacy zones", "motion, 44 x 36 grid",
+                                        "motion, four areas"};
+    std::printf("%s, picture %dx%d, %.0f s per phase\n", Names[int(c)], size.width(),
+                size.height(), seconds);
     std::printf("%4s %10s %10s %8s %8s %6s\n", "pair", "page cpu", "plain cpu", "painted", "painted",
                 "ratio");
     std::vector<double> ratios;
     for (int pair = 1; pair <= pairs; ++pair) {
         Phase page, plain;
         if (pair % 2 == 1) {
-            page = pagePhase(device.get(), privacy, seconds);
+            page = pagePhase(device.get(), c, seconds);
             plain = plainPhase(device.get(), info, size, seconds);
         } else {
             plain = plainPhase(device.get(), info, size, seconds);
-            page = pagePhase(device.get(), privacy, seconds);
+            page = pagePhase(device.get(), c, seconds);
         }
         if (page.painted == 0 || plain.painted == 0 || plain.cpu <= 0) {
             std::fprintf(stderr, "pair %d: a preview painted no picture\n", pair);
