@@ -474,6 +474,15 @@ void DeviceSession::send(const std::string &frame)
         m_socket->write(frame.data(), qint64(frame.size()));
 }
 
+void DeviceSession::flush()
+{
+    // The socket would write at the event loop's next pass, after a poll of
+    // every connection of the process; a stream that sent its frames of this
+    // pass writes them at once.
+    if (m_socket && m_state != State::Closed)
+        m_socket->flush();
+}
+
 void DeviceSession::close()
 {
     if (m_state == State::Closed)

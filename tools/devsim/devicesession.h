@@ -48,6 +48,7 @@ public:
     // Bytes as if received from the client.
     void feed(const char *data, size_t length);
     void send(const std::string &frame);
+    void flush();
     // Bytes written and not yet taken by the socket.
     qint64 backlog() const;
 

@@ -2,16 +2,96 @@
 
 #include "simdevice.h"
 
+#include <QElapsedTimer>
+#include <QCoreApplication>
+#include <QHash>
+#include <QSet>
 #include <QTimer>
 
 using namespace dodiv;
 
+namespace {
+
+// Every live stream of the process wakes on one common tick of this many
+// milliseconds: the frames all streams have due go out in one pass of the
+// event loop (one poll of every connection) and no stream keeps a timer of
+// its own to re-arm at every frame. A frame leaves at most a tick late,
+// which a client's jitter buffer absorbs.
+constexpr int TickMs = 10;
+
+qint64 nowMs()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer c;
+        c.start();
+        return c;
+    }();
+    return clock.elapsed();
+}
+
+} // namespace
+
+// The streams waiting for their next frame, and the tick that serves them.
+class LiveTick : public QObject
+{
+public:
+    static LiveTick &instance()
+    {
+        static LiveTick *tick = new LiveTick(QCoreApplication::instance());
+        return *tick;
+    }
+    void wake(LiveHandler *handler, qint64 dueMs)
+    {
+        m_due.insert(handler, dueMs);
+        if (!m_timer.isActive())
+            m_timer.start();
+    }
+    void forget(LiveHandler *handler) { m_due.remove(handler); }
+
+private:
+    explicit LiveTick(QObject *parent) : QObject(parent)
+    {
+        m_timer.setInterval(TickMs);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        connect(&m_timer, &QTimer::timeout, this, &LiveTick::serve);
+    }
+    void serve()
+    {
+        const qint64 now = nowMs();
+        QList<LiveHandler *> due;
+        for (auto it = m_due.begin(); it != m_due.end();) {
+            if (it.value() <= now) {
+                due.append(it.key());
+                it = m_due.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        // A pump may end its own stream or another's: each is looked up
+        // again before it runs.
+        for (LiveHandler *handler : due)
+            if (m_live.contains(handler))
+                handler->pump();
+        if (m_due.isEmpty())
+            m_timer.stop();
+    }
+
+    friend class LiveHandler;
+    QTimer m_timer;
+    QHash<LiveHandler *, qint64> m_due;
+    QSet<LiveHandler *> m_live;
+};
+
 LiveHandler::LiveHandler(SimDevice *device, DeviceSession *session)
     : StreamHandler(device, session)
 {
-    m_timer = new QTimer(this);
-    m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, &LiveHandler::pump);
+    LiveTick::instance().m_live.insert(this);
+}
+
+LiveHandler::~LiveHandler()
+{
+    LiveTick::instance().forget(this);
+    LiveTick::instance().m_live.remove(this);
 }
 
 quint32 LiveHandler::open(const wire::Message &request, wire::Writer *)
@@ -57,7 +137,7 @@ void LiveHandler::end(quint32 code)
     if (m_ended)
         return;
     m_ended = true;
-    m_timer->stop();
+    LiveTick::instance().forget(this);
     notice(code);
     close();
 }
@@ -87,6 +167,8 @@ void LiveHandler::pump()
         w.bytes(wire::TData, frame.constData(), size_t(frame.size()));
         send(w.finish());
     }
+    if (!frames.isEmpty())
+        flush();
     if (m_stream->state() == MediaStream::State::Cut) {
         // A broken stream: the connection goes without a word.
         m_ended = true;
@@ -95,5 +177,5 @@ void LiveHandler::pump()
     }
     const int next = m_stream->msUntilNext();
     if (next >= 0)
-        m_timer->start(next);
+        LiveTick::instance().wake(this, nowMs() + next);
 }

@@ -3,7 +3,6 @@
 #include "mediasource.h"
 #include "streamhandler.h"
 
-class QTimer;
 
 // A live stream: the channel's frames as they come, from the latest key
 // frame on. A client that does not keep up loses frames up to the next key
@@ -14,19 +13,20 @@ class LiveHandler : public StreamHandler
 
 public:
     LiveHandler(SimDevice *device, DeviceSession *session);
+    ~LiveHandler() override;
 
     quint32 open(const dodiv::wire::Message &request, dodiv::wire::Writer *reply) override;
     void start() override;
     void message(const dodiv::wire::Message &message) override;
 
 private:
+    friend class LiveTick;
     void pump();
     void end(quint32 code);
 
     std::unique_ptr<MediaStream> m_stream;
     int m_channel = 0;
     int m_streamType = 0;
-    QTimer *m_timer = nullptr;
     bool m_waitKey = false;
     bool m_ended = false;
 };

@@ -28,6 +28,11 @@ static void messageHandler(QtMsgType type, const QMessageLogContext &, const QSt
 
 int main(int argc, char **argv)
 {
+    // Qt's own event loop, not the GLib one: GLib wakes its loop through a
+    // descriptor write every time a socket starts or stops waiting to write,
+    // twice for every frame a live stream sends, and that was most of the
+    // emulator's own CPU beside the kernel's loopback path.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("devsim"));
     qInstallMessageHandler(messageHandler);

@@ -41,6 +41,11 @@ void StreamHandler::send(const std::string &frame)
     m_session->send(frame);
 }
 
+void StreamHandler::flush()
+{
+    m_session->flush();
+}
+
 void StreamHandler::notice(quint32 code)
 {
     wire::Writer w(wire::StreamNotice);
