@@ -25,6 +25,8 @@ public:
     // (--state-dir); empty: a new identity at every start.
     void setStateDir(const QString &dir) { m_stateDir = dir; }
     bool isRunning() const;
+    // The emulator's process id, 0 while it is not running.
+    qint64 pid() const { return m_process.processId(); }
     QString error() const { return m_error; }
     // What the emulator printed of the ports it bound.
     QJsonObject bound() const { return m_bound; }
