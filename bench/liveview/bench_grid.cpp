@@ -83,6 +83,22 @@ std::map<std::string, double> cpuByThreadKind()
     return out;
 }
 
+// BENCH_BARE_CPUS="7" or "6,7": the bare side's threads run on those cores
+// only, and the client (started with taskset on the others) never shares a
+// core with them; the same-seconds mode then measures each side on cores of
+// its own, as the pairs do, but in the same seconds.
+void pinToBareCpus()
+{
+    const QByteArray list = qgetenv("BENCH_BARE_CPUS");
+    if (list.isEmpty())
+        return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (const QByteArray &cpu : list.split(','))
+        CPU_SET(cpu.trimmed().toInt(), &set);
+    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+}
+
 // Bare decoding of n streams at 25 pictures a second, one thread per
 // stream, started by start() and waited for by finish(), which gives the CPU
 // seconds the threads used (each thread's own clock). Like the client's
@@ -121,6 +137,7 @@ private:
     void run(size_t s)
     {
         pthread_setname_np(pthread_self(), "bare-decode");
+        pinToBareCpus();
         benchpictures::decodePaced(*m_loops[s], m_seconds, kWarmSeconds, &m_used[s]);
     }
 
