@@ -3,6 +3,7 @@
 // virtual-device dialog opened, the device list filled, and the device list
 // file written and read, over 1,000 devices take at most twice ten times
 // their time over 100, so they grow no worse than the number of devices.
+#include "benchrun.h"
 #include "installation.h"
 
 #include "data/dataservices.h"
@@ -13,12 +14,10 @@
 #include "devices/widget_device_add_virtual.h"
 #include "devices/widget_device_items.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLayout>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -131,29 +130,6 @@ void BM_ExportDeviceList(benchmark::State &state)
 }
 BENCHMARK(BM_ExportDeviceList)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-// The longest the GUI thread went without a turn of its event loop while
-// it was watched: a timer that should fire every millisecond notes the
-// largest gap between two of its calls.
-class StallWatch
-{
-public:
-    StallWatch()
-    {
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longestMs = std::max(m_longestMs, m_sinceLast.restart());
-        });
-        m_sinceLast.start();
-        m_timer.start();
-    }
-    qint64 longestMs() const { return m_longestMs; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_sinceLast;
-    qint64 m_longestMs = 0;
-};
-
 // Into an installation without real devices, each import storing all of
 // them and queueing their logins; they are removed again between runs.
 // "maxStallMs": the longest the GUI thread stalled during the import.
@@ -164,7 +140,7 @@ void BM_ImportDeviceList(benchmark::State &state)
     LUDevicesModel *model = Service::getDevicesModel();
     qint64 stall = 0;
     for (auto _ : state) {
-        StallWatch watch;
+        BenchRun::StallWatch watch;
         const DeviceListFile::ImportReport report = DeviceListFile::importDevices(path, model);
         stall = std::max(stall, watch.longestMs());
         state.PauseTiming();

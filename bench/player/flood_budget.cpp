@@ -4,6 +4,10 @@
 //
 //   flood_budget [seconds=60] [streams=32] [recorded=16] [garbageMiB=8]
 //                [every=50] [budgetMiB=384]
+//   flood_budget --runs N [the same arguments]
+//
+// The second form repeats the first N times, each run a process of its own
+// (the peak is the process's), and prints median, min and max of its figures.
 //
 // Every stream plays the test loop at 25 frames a second and sends a key
 // frame of garbage every `every` frames; the live instances hold their
@@ -17,6 +21,8 @@
 #include "rodede/rodede.h"
 #include "rodede/rodedetest.h"
 #include "testmedia/testmedia.h"
+
+#include "benchrun.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -48,11 +54,30 @@ int arg(int argc, char **argv, int i, int fallback)
     return argc > i ? std::atoi(argv[i]) : fallback;
 }
 
+int repeat(int runs, int argc, char **argv)
+{
+    const std::vector<std::string> arguments(argv + 3, argv + argc);
+    // The run's own seconds, and the set-up and read-back after them.
+    const int timeoutMs = (arg(argc - 2, argv + 2, 1, 60) + 300) * 1000;
+    const double loadBefore = BenchRun::loadAverage();
+    std::vector<BenchRun::Figures> figures;
+    bool allIntact = true;
+    for (int run = 0; run < runs; ++run) {
+        figures.push_back(BenchRun::runAgain(arguments, timeoutMs));
+        const BenchRun::Figures &f = figures.back();
+        allIntact = allIntact && f.count("recorded") && f.at("intact") == f.at("recorded");
+    }
+    BenchRun::printSpreads(figures, loadBefore, BenchRun::loadAverage());
+    return allIntact ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 2 && std::string(argv[1]) == "--runs")
+        return repeat(std::atoi(argv[2]), argc, argv);
     const int seconds = arg(argc, argv, 1, 60);
     const int streams = arg(argc, argv, 2, 32);
     const int recorded = arg(argc, argv, 3, 16);
@@ -84,9 +109,12 @@ int main(int argc, char **argv)
                 "MiB, start RSS %ld KiB\n",
                 streams, recorded, garbageMiB, every, budgetMiB, statusKiB("VmRSS"));
 
+    const long startRss = statusKiB("VmRSS");
     const auto start = std::chrono::steady_clock::now();
     const int64_t baseUs = 1'700'000'000'000'000;
     long peak = 0;
+    int64_t budgetPeak = 0;
+    long rounds = 0, junkRounds = 0;
     int lastReport = -1;
     for (int frame = 0;; ++frame) {
         const auto due = start + std::chrono::milliseconds(40 * frame);
@@ -107,6 +135,9 @@ int main(int argc, char **argv)
                                            timeUs, encoded.data.data(), encoded.data.size());
         for (RODedePort port : ports)
             RODedeInputNetFrame(port, net.data(), int(net.size()));
+        ++rounds;
+        junkRounds += junk;
+        budgetPeak = std::max(budgetPeak, rodede::ByteBudget::global().used());
         if (elapsed != lastReport) {
             lastReport = elapsed;
             const long hwm = statusKiB("VmHWM");
@@ -153,6 +184,16 @@ int main(int argc, char **argv)
                         ordered ? "empty" : "out of order or unreadable");
     }
     std::printf("recordings read back whole and in order: %d of %zu\n", intact, records.size());
+    BenchRun::printFigures({{"peakRssMiB", double(std::max(peak, statusKiB("VmHWM"))) / 1024},
+                            {"startRssMiB", double(startRss) / 1024},
+                            {"budgetPeakMiB", double(budgetPeak) / (1 << 20)},
+                            {"framesIn", double(in)},
+                            {"overBudget", double(overBudget)},
+                            {"refusedFull", double(full)},
+                            {"rounds", double(rounds)},
+                            {"garbageRounds", double(junkRounds)},
+                            {"intact", double(intact)},
+                            {"recorded", double(records.size())}});
     RODedeDeinitPlayLib();
     return intact == int(records.size()) ? 0 : 1;
 }

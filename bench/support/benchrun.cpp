@@ -1,12 +1,16 @@
 #include "benchrun.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/resource.h>
 
@@ -70,6 +74,26 @@ bool waitUntil(const std::function<bool()> &done, int ms)
     return true;
 }
 
+StallWatch::StallWatch() : m_timer(new QTimer)
+{
+    m_timer->setInterval(1);
+    QObject::connect(m_timer, &QTimer::timeout,
+                     [this] { m_longestMs = std::max(m_longestMs, m_sinceLast.restart()); });
+    m_sinceLast.start();
+    m_timer->start();
+}
+
+StallWatch::~StallWatch()
+{
+    delete m_timer;
+}
+
+void StallWatch::restart()
+{
+    m_longestMs = 0;
+    m_sinceLast.restart();
+}
+
 Spread spreadOf(std::vector<double> values)
 {
     if (values.empty())
@@ -78,6 +102,88 @@ Spread spreadOf(std::vector<double> values)
     const size_t n = values.size();
     const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
     return {median, values.front(), values.back()};
+}
+
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const double load = file.readLine().split(' ').value(0).toDouble(&ok);
+    return ok ? load : -1;
+}
+
+void printFigures(const Figures &figures)
+{
+    std::printf("result");
+    for (const auto &[key, value] : figures)
+        std::printf(" %s=%.6g", key.c_str(), value);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+Figures runAgain(const std::vector<std::string> &arguments, int timeoutMs)
+{
+    QStringList args;
+    for (const std::string &a : arguments)
+        args << QString::fromStdString(a);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), args);
+    Figures figures;
+    if (!child.waitForStarted())
+        return figures;
+    QByteArray output;
+    // Read as it comes: a run prints for minutes and a full pipe would
+    // hold it.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (child.state() != QProcess::NotRunning && elapsed.elapsed() < timeoutMs) {
+        child.waitForReadyRead(1000);
+        const QByteArray chunk = child.readAllStandardOutput();
+        std::fwrite(chunk.constData(), 1, size_t(chunk.size()), stdout);
+        std::fflush(stdout);
+        output += chunk;
+    }
+    if (child.state() != QProcess::NotRunning) {
+        std::printf("run over its %d s: ended\n", timeoutMs / 1000);
+        child.kill();
+        child.waitForFinished();
+        return figures;
+    }
+    output += child.readAllStandardOutput();
+    for (const QByteArray &line : output.split('\n')) {
+        if (!line.startsWith("result "))
+            continue;
+        for (const QByteArray &pair : line.mid(7).split(' ')) {
+            const qsizetype eq = pair.indexOf('=');
+            if (eq > 0)
+                figures[pair.left(eq).toStdString()] = pair.mid(eq + 1).toDouble();
+        }
+    }
+    if (child.exitStatus() != QProcess::NormalExit)
+        figures["crashed"] = 1;
+    else
+        figures["exitCode"] = child.exitCode();
+    return figures;
+}
+
+void printSpreads(const std::vector<Figures> &runs, double loadBefore, double loadAfter)
+{
+    std::map<std::string, std::vector<double>> values;
+    for (const Figures &run : runs) {
+        for (const auto &[key, value] : run)
+            values[key].push_back(value);
+    }
+    std::printf("%zu runs, load average %.1f before, %.1f after\n", runs.size(), loadBefore,
+                loadAfter);
+    for (const auto &[key, list] : values) {
+        const Spread s = spreadOf(list);
+        std::printf("  %-24s median %12.6g  min %12.6g  max %12.6g  (%zu runs)\n", key.c_str(),
+                    s.median, s.min, s.max, list.size());
+    }
+    std::fflush(stdout);
 }
 
 } // namespace BenchRun

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QElapsedTimer>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -7,6 +9,8 @@
 
 // What the plain benchmark programs share: their arguments, the CPU time of
 // the process, waiting in the event loop and the summary of their runs.
+class QTimer;
+
 namespace BenchRun {
 
 // The positional arguments of main(): argument `index` (1 for the first),
@@ -42,6 +46,26 @@ void runFor(int ms);
 // Runs the event loop until done() or ms have passed; whether done.
 bool waitUntil(const std::function<bool()> &done, int ms);
 
+// The longest the GUI thread went without a turn of its event loop while
+// it was watched: a timer that should fire every millisecond notes the
+// largest gap between two of its calls.
+class StallWatch
+{
+public:
+    StallWatch();
+    ~StallWatch();
+    StallWatch(const StallWatch &) = delete;
+    StallWatch &operator=(const StallWatch &) = delete;
+    long long longestMs() const { return m_longestMs; }
+    // Starts a new longest gap from now.
+    void restart();
+
+private:
+    QTimer *m_timer;
+    QElapsedTimer m_sinceLast;
+    long long m_longestMs = 0;
+};
+
 struct Spread
 {
     double median = 0;
@@ -51,5 +75,23 @@ struct Spread
 // The median (of the middle two for an even count), min and max; zeros
 // for no values.
 Spread spreadOf(std::vector<double> values);
+
+// The machine's load average over the last minute; -1 when unreadable.
+double loadAverage();
+
+// Figures a measuring run prints for the program that repeats it: one line
+// "result key=value key=value ...".
+using Figures = std::map<std::string, double>;
+void printFigures(const Figures &figures);
+
+// Runs this program again with the arguments, waits at most timeoutMs and
+// returns the figures it printed; empty when it failed or printed none.
+// Its output goes on to this one's. A run of its own gives each run its
+// own peak memory, descriptors and threads.
+Figures runAgain(const std::vector<std::string> &arguments, int timeoutMs);
+
+// Prints median, min and max of every figure over the runs, with the load
+// average before and after.
+void printSpreads(const std::vector<Figures> &runs, double loadBefore, double loadAfter);
 
 } // namespace BenchRun

@@ -134,7 +134,7 @@ void Models::use(const Shape &shape, Extra extra)
     m_extra = extra;
 }
 
-int runBenchmarks(int argc, char **argv, void (*done)())
+int runProgram(int argc, char **argv, const std::function<int()> &body)
 {
     TestHome home;
     QApplication app(argc, argv);
@@ -143,17 +143,25 @@ int runBenchmarks(int argc, char **argv, void (*done)())
     user->Name = QStringLiteral("bench");
     user->Type = LUUser::SuperUser;
     Service::setCurUser(user);
-    // The device library is not there: keep the login notices quiet.
+    // Warnings and worse only: the login notices of a few thousand devices
+    // would bury the figures.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
         if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
             std::fprintf(stderr, "%s\n", qPrintable(text));
     });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (done)
-        done();
-    return 0;
+    return body();
+}
+
+int runBenchmarks(int argc, char **argv, void (*done)())
+{
+    return runProgram(argc, argv, [&] {
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        if (done)
+            done();
+        return 0;
+    });
 }
 
 } // namespace BenchInstallation

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class DbConnection;
@@ -55,5 +56,7 @@ private:
 // user logged in (the device list file needs the device right), the
 // benchmarks run, then done() before the application ends.
 int runBenchmarks(int argc, char **argv, void (*done)() = nullptr);
+// The same without the benchmark library: body's result is the program's.
+int runProgram(int argc, char **argv, const std::function<int()> &body);
 
 } // namespace BenchInstallation

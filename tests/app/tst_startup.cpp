@@ -2,13 +2,16 @@
 // sees of its start: files created, one instance per user, clean exits.
 #include "support/testhome.h"
 
+#include <QDeadlineTimer>
 #include <QDirIterator>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +31,33 @@ FileState snapshot(const QString &root)
         state.files.insert(it.filePath(), it.fileInfo().lastModified());
     }
     return state;
+}
+
+// Where the client's single-instance server listens: its file name and the
+// user id, in the runtime folder of the environment it inherits from here.
+QString instanceServerName()
+{
+    const QString name = QStringLiteral("ocellus-%1").arg(::getuid());
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime + QLatin1Char('/') + name
+                                                            : name;
+}
+
+// A running client has come to its event loop, its start behind it: it
+// takes a connection to its single-instance server and lets it go, as it
+// does a second start's. A client still starting may not listen yet (or a
+// killed one's socket may still lie there): the connection is tried again.
+bool answersItsServer(int ms = 10000)
+{
+    const QDeadlineTimer deadline(ms);
+    do {
+        QLocalSocket probe;
+        probe.connectToServer(instanceServerName());
+        if (probe.waitForConnected(int(deadline.remainingTime())))
+            return probe.waitForDisconnected(int(deadline.remainingTime()));
+        QTest::qWait(20);
+    } while (!deadline.hasExpired());
+    return false;
 }
 
 } // namespace
@@ -130,7 +160,7 @@ void TestStartup::secondInstanceExitsAndTouchesNothing()
 {
     QProcess *first = start();
     QVERIFY(waitForFile(m_home->path() + QStringLiteral("/.config/veltrano/ocellus/ocellus.ini")));
-    QTest::qWait(500);
+    QVERIFY(answersItsServer());
     const FileState before = snapshot(m_home->path());
 
     // A second instance that went on starting would not end by itself.
@@ -144,12 +174,13 @@ void TestStartup::staleSocketOfAKilledInstance()
 {
     QProcess *first = start();
     QVERIFY(waitForFile(m_home->path() + QStringLiteral("/.config/veltrano/ocellus/ocellus.ini")));
-    QTest::qWait(300);
+    QVERIFY(answersItsServer());
     first->kill();
     first->waitForFinished();
 
+    // Only a start that removed the stale socket and listens answers.
     QProcess *next = start();
-    QTest::qWait(1500);
+    QVERIFY(answersItsServer());
     QCOMPARE(next->state(), QProcess::Running);
     // And it now owns the socket: a third start finds it.
     QProcess *third = start();
@@ -164,7 +195,7 @@ void TestStartup::crashLeavesDumpAndSignalStatus()
     const QStringList before = bin.entryList(dumpFilter, QDir::Files);
     QProcess *client = start();
     QVERIFY(waitForFile(m_home->path() + QStringLiteral("/.config/veltrano/ocellus/ocellus.ini")));
-    QTest::qWait(300);
+    QVERIFY(answersItsServer());
     ::kill(pid_t(client->processId()), SIGSEGV);
     QVERIFY(client->waitForFinished(10000));
     QCOMPARE(client->exitStatus(), QProcess::CrashExit);

@@ -73,6 +73,20 @@ bool newestFileHoldsFrames(qint64 channelId)
     return !entries.isEmpty() && spanOf(entries.last()->filePath).firstUs > 0;
 }
 
+// The channel's newest file holds a written frame of that day. The split at
+// midnight follows the newest frame received, while the writer may still be
+// behind it by the frames queued for it: the next day's file then starts
+// with the groups before midnight, and only their flush at a key frame
+// makes it hold frames at all.
+bool newestFileReaches(qint64 channelId, const QDate &day)
+{
+    const QList<LULocalRecordFileInfo *> entries = entriesOf(channelId);
+    if (entries.isEmpty())
+        return false;
+    const Span span = spanOf(entries.last()->filePath);
+    return span.lastUs > 0 && dateTimeFromMicroseconds(quint64(span.lastUs)).date() >= day;
+}
+
 // However long a loaded machine takes to write a file's first group.
 constexpr int FramesMs = 20000;
 
@@ -263,14 +277,16 @@ private slots:
         m_clock.step(61); // the switch period is over at the next tick
         QTRY_COMPARE_WITH_TIMEOUT(entriesOf(ChannelId).size(), 2, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(entriesOf(ChannelId).size() >= 3, 30000);
-        // The same for the last file, which the stop closes.
-        QTRY_VERIFY_WITH_TIMEOUT(newestFileHoldsFrames(ChannelId), FramesMs);
+        // The last file, which the stop closes, must have taken a frame of
+        // the new day first: stopped before, it holds the groups before
+        // midnight only.
+        const QDate days[] = {QDate(2024, 3, 10), QDate(2024, 3, 10), QDate(2024, 3, 11)};
+        QTRY_VERIFY_WITH_TIMEOUT(newestFileReaches(ChannelId, days[2]), FramesMs);
         recorder()->stopWorker();
 
         const QList<LULocalRecordFileInfo *> entries = entriesOf(ChannelId);
         QCOMPARE(entries.size(), 3);
         Span previous;
-        const QDate days[] = {QDate(2024, 3, 10), QDate(2024, 3, 10), QDate(2024, 3, 11)};
         for (int i = 0; i < entries.size(); ++i) {
             const LULocalRecordFileInfo *entry = entries[i];
             QVERIFY2(entry->closed, qPrintable(entry->filePath));

@@ -266,9 +266,6 @@ private slots:
 
     void crossDayComesOnce()
     {
-        // A second before midnight on the device's clock.
-        const QDateTime late(QDate::currentDate(), QTime(23, 59, 59));
-        QVERIFY(devsim.ok(cmd("clock", "dvr", {{"time", late.toString(Qt::ISODate)}})));
         Login login(port("dvr"), "admin", AdminPassword);
         QVERIFY(login.online());
         Preview preview;
@@ -283,7 +280,14 @@ private slots:
             preview.port, [](int32_t, void *user) { ++*static_cast<std::atomic<int> *>(user); },
             &crossings);
         QVERIFY(preview.start(login.handle, 1, 0));
-        QTRY_VERIFY_WITH_TIMEOUT(crossings > 0, 5000);
+        // Two seconds before midnight on the device's clock, set once the
+        // player has its first frames of the day: set before the login, a
+        // slow login and start let the stream begin after midnight, and the
+        // first frame seen crosses nothing.
+        QTRY_VERIFY(preview.frames >= 3);
+        const QDateTime late(QDate::currentDate(), QTime(23, 59, 58));
+        QVERIFY(devsim.ok(cmd("clock", "dvr", {{"time", late.toString(Qt::ISODate)}})));
+        QTRY_VERIFY_WITH_TIMEOUT(crossings > 0, 10000);
         // Once: a second crossing would come with the frames after the
         // first; a second and a half of them shows it.
         const int framesAtCrossing = preview.frames;
