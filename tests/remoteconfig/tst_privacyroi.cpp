@@ -139,6 +139,7 @@ private slots:
     void unsupportedChannel();
     void copyKeepsHeads();
     void defaultMarksModified();
+    void hybridChannels();
     void roiUntouchedSurvivesSaves();
     void roiDrawnMovedAndStored();
     void roiShortReplyFails();
@@ -160,11 +161,12 @@ void TestPrivacyZones::initTestCase()
 {
     initClient();
     ServiceSlot<Model_MsgHelper>::instance = new Model_MsgHelper(this);
-    const QString error =
-        startRemoteFleet(&m_devsim, {fleetDevice("nvr", "nvr", {{"channels", 4}}),
-                                     fleetDevice("cam", "camera", {{"infoBytes", QJsonObject{{"177", 8}}}})});
+    const QString error = startRemoteFleet(
+        &m_devsim, {fleetDevice("nvr", "nvr", {{"channels", 4}}),
+                    fleetDevice("cam", "camera", {{"infoBytes", QJsonObject{{"177", 8}}}}),
+                    fleetDevice("hvr", "hybrid", {{"channels", 8}, {"analogChannels", 4}})});
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    for (const char *name : {"nvr", "cam"}) {
+    for (const char *name : {"nvr", "cam", "hvr"}) {
         auto device = loggedIn(m_devsim, QLatin1String(name));
         QVERIFY2(device, name);
         m_devices[QLatin1String(name)] = std::move(device);
@@ -192,6 +194,10 @@ void TestPrivacyZones::cleanup()
                              {"abilities", 0xfff}}));
     for (int ch = 0; ch < 4; ++ch)
         QTRY_COMPARE(m_devices["nvr"]->channelCapability(ch), quint32(0xfff));
+    // The hybrid's IP channels.
+    for (int ch = 4; ch < 8; ++ch)
+        QVERIFY(m_devsim.ok(
+            {{"cmd", "channelState"}, {"device", "hvr"}, {"channel", ch}, {"abilities", 0xfff}}));
     for (auto &[name, device] : m_devices) {
         DODivDefaultsRecord r;
         std::memset(&r, 0, sizeof r);
@@ -569,6 +575,67 @@ void TestPrivacyZones::defaultMarksModified()
     QVERIFY(!window->saveButton()->isEnabled());
     QTest::mouseClick(window->defaultButton(), Qt::LeftButton);
     QTRY_VERIFY(window->saveButton()->isEnabled());
+}
+
+// A hybrid lists its analog channels, then its online IP channels by
+// their own numbers; only IP channels that can mask take a copy, until
+// Default makes every listed channel selectable.
+void TestPrivacyZones::hybridChannels()
+{
+    LUDevice *hvr = m_devices["hvr"].get();
+    QTRY_VERIFY_WITH_TIMEOUT(hvr->channelConnectState(7) == LUDevice::ChannelConnected, 10000);
+    QVERIFY(m_devsim.ok({{"cmd", "channelState"},
+                         {"device", "hvr"},
+                         {"channel", 5},
+                         {"abilities", 0xfff & ~0x40}}));
+    QTRY_COMPARE(hvr->channelCapability(5), quint32(0xfff & ~0x40));
+    const QList<QByteArray> before = records("hvr");
+    QCOMPARE(before.size(), 8);
+    {
+        RemoteConfigDialogBase dialog(hvr);
+        dialog.show();
+        PrivacyZonePage *p = open(dialog);
+        QVERIFY(p);
+        LuComboBox *list = p->channelList();
+        QCOMPARE(list->count(), 8);
+        QCOMPARE(list->itemText(3), text(1487) + "4");
+        QCOMPARE(list->itemData(3).toInt(), 3);
+        QCOMPARE(list->itemText(4), text(527) + " " + text(1487) + "1");
+        QCOMPARE(list->itemData(4).toInt(), 4);
+        QCOMPARE(list->itemText(7), text(527) + " " + text(1487) + "4");
+        // A zone on the first IP channel goes into that channel's record.
+        list->setCurrentIndex(4);
+        QCOMPARE(p->previewChannel(), 4);
+        p->maskingSwitch()->click();
+        drag(p->previewArea(), {55, 40}, {165, 120});
+        QTest::mouseClick(p->copyButton(), Qt::LeftButton);
+        QVERIFY(p->copyDialog());
+        QVERIFY(p->copyDialog()->channelBoxes[0]->isEnabled());
+        QVERIFY(!p->copyDialog()->channelBoxes[5]->isEnabled());
+        QVERIFY(p->copyDialog()->channelBoxes[6]->isEnabled());
+        p->copyDialog()->close();
+        RemoteSetWidget *window = dialog.remoteSetWidget();
+        QTRY_VERIFY(window->saveButton()->isEnabled());
+        QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+        QCOMPARE(window->statusLabel()->text(), saveSent(p->pageName()));
+
+        // Default keeps the list and lets every listed channel be chosen.
+        QTest::mouseClick(window->defaultButton(), Qt::LeftButton);
+        QCOMPARE(list->count(), 8);
+        QCOMPARE(list->itemText(4), text(527) + " " + text(1487) + "1");
+        QTest::mouseClick(p->copyButton(), Qt::LeftButton);
+        QVERIFY(p->copyDialog());
+        QVERIFY(p->copyDialog()->channelBoxes[5]->isEnabled());
+        p->copyDialog()->close();
+    }
+    const QList<QByteArray> after = records("hvr");
+    const PrivacyZoneRecord ip = fromBytes(after.at(4));
+    QCOMPARE(int(ip.masking & 3), 1);
+    QCOMPARE(ip.zones[0].enabled, 1u);
+    QCOMPARE(ip.zones[0].left, 70);
+    QCOMPARE(ip.zones[0].width, 140);
+    QCOMPARE(after.mid(0, 4), before.mid(0, 4));
+    QCOMPARE(after.mid(5), before.mid(5));
 }
 
 VideoRoi *TestPrivacyZones::openRoi(RemoteConfigDialogBase &dialog)
