@@ -4,16 +4,22 @@
 // pair to pair). The page case is the live display page of a network
 // recorder with its name and clock labels over the picture, repainted by
 // the page's draw callback ("live"), the privacy zone page with four zones
-// drawn by its callback ("privacy"), or the motion page with its zone: the
-// full 44 x 36 grid with every cell set ("grid") or four areas ("areas").
+// drawn by its callback ("privacy"), the motion page with its zone: the
+// full 44 x 36 grid with every cell set ("grid") or four areas ("areas"),
+// the region of interest page of a camera with eight regions in each
+// stream, the shown one drawn ("roi"), the line crossing page with four
+// lines, their labels, side marks and arrows ("lines"), or the perimeter
+// intrusion page with four areas and their arrows ("rules").
 // Every phase must paint pictures, or it fails. Target: page / plain <= 1.2.
 //
-// Usage: bench_pagepreview [live|privacy|grid|areas] [seconds per phase,
-//        default 5] [pairs, default 5]
+// Usage: bench_pagepreview [live|privacy|grid|areas|roi|lines|rules]
+//        [seconds per phase, default 5] [pairs, default 5]
 
 #include "benchrun.h"
 #include "remoteconfig/remoteconfigfixture.h"
 
+#include "remoteconfig/alarms/analyticspages.h"
+#include "remoteconfig/alarms/analyticsrule.h"
 #include "remoteconfig/alarms/motionpage.h"
 #include "remoteconfig/framework/pagepreview.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
@@ -23,11 +29,13 @@
 #include "remoteconfig/remoteconfigdialogbase.h"
 #include "remoteconfig/streams/newnvrlivepage.h"
 #include "remoteconfig/streams/newnvrlivevideowidget.h"
+#include "remoteconfig/streams/videoroi.h"
 #include "rodede/rodedevideosurface.h"
 #include "support/testhome.h"
 
 #include "device/configrecords.h"
 #include "dodiv/dodivalarms.h"
+#include "dodiv/dodivanalytics.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -36,6 +44,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <vector>
 
 using namespace RemoteConfigTest;
@@ -46,12 +56,38 @@ namespace {
 constexpr int LivePage = 0;
 constexpr int PrivacyPage = 2;
 constexpr int MotionPageIndex = 15;
+constexpr int RoiPage = 44;
+constexpr int IntrusionPage = 55;
+constexpr int LinePage = 57;
 
-enum class Case { Live, Privacy, Grid, Areas };
+enum class Case { Live, Privacy, Grid, Areas, Roi, Lines, Rules };
+
+struct CaseInfo
+{
+    const char *word;
+    const char *name;
+    int page;
+};
+
+const CaseInfo Cases[] = {
+    {"live", "live display", LivePage},
+    {"privacy", "privacy zones", PrivacyPage},
+    {"grid", "motion, 44 x 36 grid", MotionPageIndex},
+    {"areas", "motion, four areas", MotionPageIndex},
+    {"roi", "regions of interest", RoiPage},
+    {"lines", "line crossing, four lines", LinePage},
+    {"rules", "perimeter intrusion, four areas", IntrusionPage},
+};
 
 int pageOf(Case c)
 {
-    return c == Case::Live ? LivePage : c == Case::Privacy ? PrivacyPage : MotionPageIndex;
+    return Cases[int(c)].page;
+}
+
+// The camera cases preview the camera; the others a network recorder.
+QString deviceOf(Case c)
+{
+    return c == Case::Roi ? QStringLiteral("cam") : QStringLiteral("nvr");
 }
 
 struct Phase
@@ -85,8 +121,24 @@ Phase measure(QWidget *window, double seconds)
 QWidget *pagePicture(RemoteSetWidget *window, Case c)
 {
     ParamDlg *page = window->page(pageOf(c));
-    if (auto *zones = qobject_cast<PrivacyZonePage *>(page))
-        return zones->previewing() ? zones->previewArea() : nullptr;
+    if (auto *zones = qobject_cast<PrivacyZonePage *>(page)) {
+        return zones->previewing() && (c != Case::Privacy || zones->zones().size() == 4)
+                   ? zones->previewArea()
+                   : nullptr;
+    }
+    if (auto *roi = qobject_cast<VideoRoi *>(page))
+        return roi->previewing() && roi->armed() ? roi->previewArea() : nullptr;
+    // The rule pages show the four planted shapes.
+    if (auto *lines = qobject_cast<LineCrossing *>(page)) {
+        return lines->preview().running() && lines->editor().lineMask() == 0x0f
+                   ? lines->previewWidget()
+                   : nullptr;
+    }
+    if (auto *areas = qobject_cast<AreaRulePage *>(page)) {
+        return areas->preview().running() && areas->editor().completeMask() == 0x0f
+                   ? areas->previewWidget()
+                   : nullptr;
+    }
     if (auto *motion = qobject_cast<MotionPage *>(page)) {
         if (!motion->preview().running())
             return nullptr;
@@ -113,33 +165,130 @@ Phase pagePhase(LUDevice *device, Case c, double seconds)
     return p;
 }
 
-// Channel 1 masked by four zones, one in each quarter of the picture.
-bool plantZones(DevsimFixture &devsim)
+// Changes the first element of a parameter on the emulated device.
+bool plantFirst(DevsimFixture &devsim, const QString &device, int id, size_t size,
+                const std::function<void(void *)> &change)
 {
-    const QJsonObject reply = devsim.command(
-        {{"cmd", "param"}, {"device", "nvr"}, {"id", int(DODIV_PARAM_PRIVACY_ZONES)}});
+    const QJsonObject reply = devsim.command({{"cmd", "param"}, {"device", device}, {"id", id}});
     QJsonArray elements = reply.value("elements").toArray();
     if (elements.isEmpty())
         return false;
     QByteArray bytes = QByteArray::fromBase64(elements.at(0).toString().toLatin1());
-    if (bytes.size() != qsizetype(sizeof(PrivacyZoneRecord)))
+    if (bytes.size() != qsizetype(size))
         return false;
-    PrivacyZoneRecord r;
-    std::memcpy(&r, bytes.constData(), sizeof r);
-    r.masking = quint8((r.masking & ~0x3) | 1);
-    for (int i = 0; i < DODIV_PRIVACY_ZONES; ++i) {
-        r.zones[i].enabled = 1;
-        r.zones[i].left = 40 + (i % 2) * 352;
-        r.zones[i].top = 40 + (i / 2) * 288;
-        r.zones[i].width = 200;
-        r.zones[i].height = 160;
+    change(bytes.data());
+    elements.replace(0, QString::fromLatin1(bytes.toBase64()));
+    return devsim.ok({{"cmd", "param"}, {"device", device}, {"id", id}, {"elements", elements}});
+}
+
+// Channel 1 masked by four zones, one in each quarter of the picture.
+bool plantZones(DevsimFixture &devsim)
+{
+    return plantFirst(devsim, "nvr", DODIV_PARAM_PRIVACY_ZONES, sizeof(PrivacyZoneRecord),
+                      [](void *data) {
+                          auto &r = *static_cast<PrivacyZoneRecord *>(data);
+                          r.masking = quint8((r.masking & ~0x3) | 1);
+                          for (int i = 0; i < DODIV_PRIVACY_ZONES; ++i) {
+                              r.zones[i].enabled = 1;
+                              r.zones[i].left = 40 + (i % 2) * 352;
+                              r.zones[i].top = 40 + (i / 2) * 288;
+                              r.zones[i].width = 200;
+                              r.zones[i].height = 160;
+                          }
+                      });
+}
+
+// Channel 1's motion record in the area form with four areas.
+bool plantAreas(DevsimFixture &devsim)
+{
+    return plantFirst(devsim, "nvr", DODIV_PARAM_MOTION, sizeof(MotionRecord), [](void *data) {
+        auto &r = *static_cast<MotionRecord *>(data);
+        r.grid_rows = r.grid_columns = 200;
+        MotionAreas a;
+        std::memset(&a, 0, sizeof a);
+        for (int i = 0; i < 4; ++i) {
+            a.present[i] = 1;
+            a.rect[i][0] = qint16(40 + 160 * i);
+            a.rect[i][1] = qint16(40 + 120 * i);
+            a.rect[i][2] = 120;
+            a.rect[i][3] = 90;
+        }
+        std::memcpy(r.zone, &a, sizeof a);
+    });
+}
+
+// Eight regions in each of the camera's streams, region 1 a large one.
+bool plantRegions(DevsimFixture &devsim)
+{
+    const QJsonObject reply =
+        devsim.command({{"cmd", "param"}, {"device", "cam"}, {"id", int(DODIV_PARAM_ROI)}});
+    QJsonArray elements = reply.value("elements").toArray();
+    if (elements.isEmpty())
+        return false;
+    for (qsizetype e = 0; e < elements.size(); ++e) {
+        QByteArray bytes = QByteArray::fromBase64(elements.at(e).toString().toLatin1());
+        if (bytes.size() != qsizetype(sizeof(RoiStreamRecord)))
+            return false;
+        auto &r = *reinterpret_cast<RoiStreamRecord *>(bytes.data());
+        for (int i = 0; i < DODIV_ROI_REGIONS; ++i) {
+            RoiRegion &g = r.regions[i];
+            g.enable = 1;
+            g.level = 1;
+            g.x = 20 + 80 * i;
+            g.y = 20 + 60 * i;
+            g.width = i == 0 ? 400 : 60;
+            g.height = i == 0 ? 300 : 50;
+        }
+        elements.replace(e, QString::fromLatin1(bytes.toBase64()));
     }
-    elements.replace(0, QString::fromLatin1(
-                            QByteArray(reinterpret_cast<const char *>(&r), sizeof r).toBase64()));
     return devsim.ok({{"cmd", "param"},
-                      {"device", "nvr"},
-                      {"id", int(DODIV_PARAM_PRIVACY_ZONES)},
+                      {"device", "cam"},
+                      {"id", int(DODIV_PARAM_ROI)},
                       {"elements", elements}});
+}
+
+// Channel 1's analytics record with four shapes, both directions drawn.
+bool plantRules(DevsimFixture &devsim, Case c)
+{
+    using namespace AnalyticsRule;
+    const Function f = c == Case::Lines ? Function::LineCrossing : Function::PerimeterIntrusion;
+    const Layout layout = layoutOf(f);
+    return plantFirst(devsim, "nvr", layout.paramId, sizeof(AnalyticsRuleRecord), [&](void *data) {
+        auto &r = *static_cast<AnalyticsRuleRecord *>(data);
+        setByte(r, 8, 1);
+        setByte(r, 24, 0x0f);
+        setByte(r, layout.directionByte, 0xaa);
+        for (int rule = 0; rule < RuleCount; ++rule) {
+            const QPoint origin(60 + (rule % 2) * 340, 60 + (rule / 2) * 270);
+            if (c == Case::Lines) {
+                const int at = layout.shapeOffset + 32 * rule;
+                setPoint(r, at, origin);
+                setPoint(r, at + 4, origin + QPoint(220, 160));
+            } else {
+                const int at = layout.shapeOffset + 16 * rule;
+                const QPoint corners[] = {{0, 0}, {240, 0}, {240, 200}, {0, 200}};
+                for (int k = 0; k < 4; ++k)
+                    setPoint(r, at + 4 * k, origin + corners[k]);
+            }
+        }
+    });
+}
+
+bool plant(DevsimFixture &devsim, Case c)
+{
+    switch (c) {
+    case Case::Privacy:
+        return plantZones(devsim);
+    case Case::Areas:
+        return plantAreas(devsim);
+    case Case::Roi:
+        return plantRegions(devsim);
+    case Case::Lines:
+    case Case::Rules:
+        return plantRules(devsim, c);
+    default:
+        return true;
+    }
 }
 
 Phase plainPhase(LUDevice *device, const RemoteDeviceInfo &info, QSize size, double seconds)
@@ -160,36 +309,6 @@ Phase plainPhase(LUDevice *device, const RemoteDeviceInfo &info, QSize size, dou
     return p;
 }
 
-// Channel 1's motion record in the area form with four areas.
-bool plantAreas(DevsimFixture &devsim)
-{
-    const QJsonObject reply = devsim.command(
-        {{"cmd", "param"}, {"device", "nvr"}, {"id", int(DODIV_PARAM_MOTION)}});
-    QJsonArray elements = reply.value("elements").toArray();
-    if (elements.isEmpty())
-        return false;
-    QByteArray first = QByteArray::fromBase64(elements.at(0).toString().toLatin1());
-    if (first.size() != qsizetype(sizeof(MotionRecord)))
-        return false;
-    MotionRecord r;
-    std::memcpy(&r, first.constData(), sizeof r);
-    r.grid_rows = r.grid_columns = 200;
-    MotionAreas a;
-    std::memset(&a, 0, sizeof a);
-    for (int i = 0; i < 4; ++i) {
-        a.present[i] = 1;
-        a.rect[i][0] = qint16(40 + 160 * i);
-        a.rect[i][1] = qint16(40 + 120 * i);
-        a.rect[i][2] = 120;
-        a.rect[i][3] = 90;
-    }
-    std::memcpy(r.zone, &a, sizeof a);
-    elements[0] = QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char *>(&r), sizeof r).toBase64());
-    return devsim.ok({{"cmd", "param"}, {"device", "nvr"}, {"id", int(DODIV_PARAM_MOTION)},
-                      {"elements", elements}});
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -199,36 +318,44 @@ int main(int argc, char **argv)
     const BenchRun::Args args(argc, argv);
     // An optional case word first, then the numbers.
     const QByteArray word = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    const Case c = word == "privacy" ? Case::Privacy
-                   : word == "grid"  ? Case::Grid
-                   : word == "areas" ? Case::Areas
-                                     : Case::Live;
-    const int first = c != Case::Live || word == "live" ? 2 : 1;
+    Case c = Case::Live;
+    int first = 1;
+    for (int i = 0; i < int(std::size(Cases)); ++i) {
+        if (word == Cases[i].word) {
+            c = Case(i);
+            first = 2;
+        }
+    }
     const double seconds = std::max(1.0, args.number(first, 5.0));
     const int pairs = std::max(1, args.integer(first + 1, 5));
     initClient();
     DevsimFixture devsim;
     // The motion cases: grid form 1 (44 x 36) or 2 (rows and columns from
     // the record).
+    // The analytics cases: the recorder has the analytics bit.
     QJsonObject nvr{{"channels", 4}};
     if (c == Case::Grid || c == Case::Areas)
         nvr.insert("infoBytes", QJsonObject{{"221", c == Case::Areas ? 2 : 1}});
-    const QString error = startRemoteFleet(&devsim, {fleetDevice("nvr", "nvr", nvr)});
+    if (c == Case::Lines || c == Case::Rules)
+        nvr.insert("infoBytes", QJsonObject{{"416", 8}});
+    const QString error = startRemoteFleet(
+        &devsim, {c == Case::Roi ? fleetDevice("cam", "camera") : fleetDevice("nvr", "nvr", nvr)});
     if (!error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    auto device = loggedIn(devsim, QStringLiteral("nvr"));
+    auto device = loggedIn(devsim, deviceOf(c));
     if (!device) {
-        std::fprintf(stderr, "the recorder did not come online\n");
+        std::fprintf(stderr, "the device did not come online\n");
         return 1;
     }
-    // The page previews a channel the recorder reports online.
-    if (!BenchRun::waitUntil([&] { return device->channelConnectState(0) == 2; }, 15000)) {
+    // A recorder's page previews a channel the recorder reports online.
+    if (c != Case::Roi &&
+        !BenchRun::waitUntil([&] { return device->channelConnectState(0) == 2; }, 15000)) {
         std::fprintf(stderr, "channel 1 did not come online\n");
         return 1;
     }
-    if ((c == Case::Privacy && !plantZones(devsim)) || (c == Case::Areas && !plantAreas(devsim))) {
+    if (!plant(devsim, c)) {
         std::fprintf(stderr, "the shapes could not be planted\n");
         return 1;
     }
@@ -253,9 +380,7 @@ int main(int argc, char **argv)
         }
         size = picture->size();
     }
-    static const char *const Names[] = {"live display", "privacy zones", "motion, 44 x 36 grid",
-                                        "motion, four areas"};
-    std::printf("%s, picture %dx%d, %.0f s per phase\n", Names[int(c)], size.width(),
+    std::printf("%s, picture %dx%d, %.0f s per phase\n", Cases[int(c)].name, size.width(),
                 size.height(), seconds);
     std::printf("%4s %10s %10s %8s %8s %6s\n", "pair", "page cpu", "plain cpu", "painted", "painted",
                 "ratio");

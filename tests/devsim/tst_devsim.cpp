@@ -219,6 +219,28 @@ private slots:
         QCOMPARE(store.set(505, {}, {}, 272, 17, users.repeated(17)), quint32(wire::BadRequest));
         // Factory values stay as they were.
         QCOMPARE(store.query(505, wire::Default, {}, 48, 272, 0).elements.size(), 272);
+
+        // A list without a head is emptied by no write: the alarm kit's
+        // sensors stay.
+        const int kit = store.query(595, wire::Current, {}, 0, 424, 0).elements.size();
+        QVERIFY(kit > 0);
+        QCOMPARE(store.set(595, {}, {}, 424, 0, {}), quint32(wire::BadRequest));
+        QCOMPARE(store.query(595, wire::Current, {}, 0, 424, 0).elements.size(), kit);
+    }
+
+    // A device without sensors gets its empty kit back as a write of no
+    // element, as the page sends it.
+    void emptyListWrittenBackEmpty()
+    {
+        const DeviceConfig config = configOf(QStringLiteral("dvr"));
+        const DeviceProfile profile = DeviceProfile::forConfig(config);
+        ParamStore store;
+        store.reset(DeviceFacts{&config, &profile, 1000, 2000});
+        store.setValue(595, ParamValue{});
+        QCOMPARE(store.set(595, {}, {}, 424, 0, {}), quint32(wire::Ok));
+        QVERIFY(store.query(595, wire::Current, {}, 0, 424, 0).elements.isEmpty());
+        // A fixed or per-channel parameter still needs its records.
+        QCOMPARE(store.set(508, {}, {}, 16, 0, {}), quint32(wire::BadRequest));
     }
 
     void malformedInputClosesTheSession_data()

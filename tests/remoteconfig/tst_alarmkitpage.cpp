@@ -65,6 +65,7 @@ private slots:
     void combosAndBoxesStored();
     void failedQueryRefusesSave();
     void partialRecordsDisablePage();
+    void noSensorsSavedAsNone();
 
 private:
     QList<QByteArray> records();
@@ -362,6 +363,26 @@ void TestAlarmKitPage::partialRecordsDisablePage()
     QVERIFY(!p->isEnabled());
     QCOMPARE(p->setParam(), 1);
     QCOMPARE(records(), planted);
+}
+
+void TestAlarmKitPage::noSensorsSavedAsNone()
+{
+    plant({});
+    RemoteConfigDialogBase dialog(m_dvr.get());
+    dialog.show();
+    AlarmKit *p = open(dialog);
+    QVERIFY(p);
+    QVERIFY(p->isEnabled());
+    QCOMPARE(p->mainView()->table()->rowCount(), 0);
+    QCOMPARE(p->mainView()->comboA()->currentIndex(), 0);
+    QCOMPARE(p->mainView()->comboB()->currentIndex(), 0);
+    // The lists' choice goes into no record: the write holds no sensor,
+    // and the device takes it.
+    ComboBox *a = p->mainView()->comboA();
+    a->setCurrentIndex(1);
+    emit a->activated(1);
+    save(dialog);
+    QVERIFY(records().isEmpty());
 }
 
 OCELLUS_TEST_MAIN(TestAlarmKitPage)

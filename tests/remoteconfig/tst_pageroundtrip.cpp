@@ -12,11 +12,15 @@
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotesetwidget.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
+#include "remoteconfig/streams/imagecontrol.h"
 #include "support/testhome.h"
 #include "widgets/dialog_base.h"
 
+#include "dodiv/dodivalarms.h"
+#include "dodiv/dodivanalytics.h"
 #include "dodiv/dodivparamlist.h"
 
+#include <QGroupBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -41,6 +45,20 @@ QByteArray field(const QByteArray &text, int width)
     return text + QByteArray(width - int(text.size()), '\0');
 }
 
+// The image control page's lists share one style name: they are reached
+// by their role.
+QWidget *roleControl(ParamDlg *page, const QString &name)
+{
+    auto *image = qobject_cast<ImageControl *>(page);
+    if (!image)
+        return nullptr;
+    if (name == QLatin1String("shutter"))
+        return image->shutterSelector();
+    if (name == QLatin1String("iris"))
+        return image->irisSelector();
+    return nullptr;
+}
+
 // The page's shown value: a text, a list row or a box's state.
 QString shown(QWidget *control)
 {
@@ -50,6 +68,8 @@ QString shown(QWidget *control)
         return QString::number(box->currentIndex());
     if (auto *box = qobject_cast<QAbstractButton *>(control))
         return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (auto *group = qobject_cast<QGroupBox *>(control))
+        return group->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     return {};
 }
 
@@ -74,6 +94,15 @@ void enter(QWidget *control, const QString &value)
             QEvent enter(QEvent::Enter);
             QCoreApplication::sendEvent(box, &enter);
             box->click();
+        }
+    } else if (auto *group = qobject_cast<QGroupBox *>(control)) {
+        const bool on = value == QLatin1String("1");
+        if (group->isChecked() != on) {
+            // The pointer comes over the title's box, then clicks it.
+            QEvent enter(QEvent::Enter);
+            QCoreApplication::sendEvent(group, &enter);
+            group->setChecked(on);
+            emit group->clicked(on);
         }
     }
 }
@@ -102,6 +131,8 @@ private slots:
     void statusPageIsReadOnly();
     void walkWritesNothing_data();
     void walkWritesNothing();
+    void defaultsRestore_data();
+    void defaultsRestore();
 
 private:
     QByteArray record(const QString &device, int id);
@@ -109,6 +140,8 @@ private:
     ParamDlg *open(RemoteConfigDialogBase &dialog, int index);
     template <typename T = QWidget> T *control(ParamDlg *page, const QString &name)
     {
+        if (QWidget *w = roleControl(page, name))
+            return qobject_cast<T *>(w);
         return page->findChild<T *>(name);
     }
     void restore(LUDevice *device, int category);
@@ -128,7 +161,7 @@ void TestPageRoundTrip::initTestCase()
          fleetDevice("camb", "camera", {{"infoBytes", QJsonObject{{"4", 1}}}, {"languages", "ENU,CHS"}}),
          fleetDevice("mvr", "mobile"),
          fleetDevice("hvr", "hybrid", {{"channels", 8}, {"analogChannels", 4}}),
-         fleetDevice("nvr", "nvr", {{"channels", 4}})});
+         fleetDevice("nvr", "nvr", {{"channels", 4}, {"infoBytes", QJsonObject{{"416", 8}}}})});
     QVERIFY2(error.isEmpty(), qPrintable(error));
     for (const char *name : {"dvr", "cam", "camb", "mvr", "hvr", "nvr"}) {
         auto device = loggedIn(m_devsim, QLatin1String(name));
@@ -138,6 +171,9 @@ void TestPageRoundTrip::initTestCase()
     // The cameras' media-port answers (SD-card page, languages) come after login.
     QTRY_COMPARE_WITH_TIMEOUT(m_devices["cam"]->sdCardPage, 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(m_devices["camb"]->sdCardPage, 1, 10000);
+    // The privacy zone page of a recorder needs an online channel.
+    QTRY_VERIFY_WITH_TIMEOUT(m_devices["nvr"]->channelConnectState(0) == LUDevice::ChannelConnected,
+                             10000);
     Dialog_Base::setExecHook([this](Dialog_Base *) {
         ++m_prompts;
         return int(RESULT_YES);
@@ -333,6 +369,56 @@ void TestPageRoundTrip::roundTrip_data()
     QTest::newRow("serial PTZ address 20")
         << "dvr" << 18 << "ptzAddress" << "19" << "19" << int(DODIV_PARAM_SERIAL_PTZ)
         << int(offsetof(SerialPtzRecord, address)) << le32(20) << 4;
+    // The pages over a live picture, on channel 1's record (the main
+    // stream's for the regions of interest); the shapes go back as read.
+    const int privacy = DODIV_PARAM_PRIVACY_ZONES;
+    const int masking = int(offsetof(PrivacyZoneRecord, masking));
+    QTest::newRow("privacy masking on a recorder")
+        << "nvr" << 2 << "masking" << "1" << "1" << privacy << masking << QByteArray(1, 1) << 4;
+    QTest::newRow("privacy masking on a hybrid's analog channel")
+        << "hvr" << 2 << "masking" << "1" << "1" << privacy << masking << QByteArray(1, 1) << 4;
+    const int region = int(offsetof(RoiStreamRecord, regions));
+    QTest::newRow("region of interest level 6")
+        << "cam" << 44 << "level" << "5" << "5" << int(DODIV_PARAM_ROI)
+        << region + int(offsetof(RoiRegion, level)) << QByteArray(1, 6) << 4;
+    QTest::newRow("region of interest value 200")
+        << "cam" << 44 << "value" << "200" << "200" << int(DODIV_PARAM_ROI)
+        << region + int(offsetof(RoiRegion, value)) << QByteArray(1, char(200)) << 4;
+    QTest::newRow("image control shutter 1/20000 on a recorder")
+        << "nvr" << 35 << "shutter" << "26" << "26" << int(DODIV_PARAM_IMAGE_CONTROL)
+        << int(offsetof(ImageControlRecord, shutter)) << le32(26) << 4;
+    QTest::newRow("image control iris on a hybrid")
+        << "hvr" << 35 << "iris" << "1" << "1" << int(DODIV_PARAM_IMAGE_CONTROL)
+        << int(offsetof(ImageControlRecord, iris)) << QByteArray(1, 1) << 4;
+    // Motion, alarm inputs and events.
+    QTest::newRow("motion sensitivity on a recorder")
+        << "nvr" << 15 << "sensitivity" << "6" << "6" << int(DODIV_PARAM_MOTION)
+        << int(offsetof(MotionRecord, sensitivity)) << QByteArray(1, 6) << 3;
+    QTest::newRow("motion detection off on an older recorder")
+        << "dvr" << 15 << "enable" << "0" << "0" << int(DODIV_PARAM_MOTION)
+        << int(offsetof(MotionRecord, enable)) << QByteArray(1, 0) << 3;
+    QTest::newRow("alarm input normally closed")
+        << "dvr" << 16 << "type" << "1" << "1" << int(DODIV_PARAM_ALARM_INPUT)
+        << int(offsetof(AlarmInputRecord, type)) << QByteArray(1, 1) << 3;
+    QTest::newRow("event's switch 1475 off")
+        << "dvr" << 28 << "check1475" << "0" << "0" << int(DODIV_PARAM_EVENTS)
+        << int(offsetof(EventHandlingRecord, option1475)) << QByteArray(1, 0) << 3;
+    QTest::newRow("event handled off")
+        << "dvr" << 28 << "handled" << "0" << "0" << int(DODIV_PARAM_EVENTS)
+        << int(offsetof(EventHandlingRecord, enable)) << QByteArray(1, 0) << 3;
+    // The analytics rule pages.
+    QTest::newRow("line crossing on")
+        << "nvr" << 57 << "function" << "1" << "1" << int(DODIV_PARAM_LINE_RULES) << 8
+        << QByteArray(1, 1) << 3;
+    QTest::newRow("line crossing rule 1 on")
+        << "nvr" << 57 << "ruleSwitch" << "1" << "1" << int(DODIV_PARAM_LINE_RULES) << 24
+        << QByteArray(1, 1) << 3;
+    QTest::newRow("perimeter intrusion rule 1 from B to A")
+        << "nvr" << 55 << "direction" << "1" << "1" << int(DODIV_PARAM_INTRUSION_RULES) << 29
+        << QByteArray(1, 1) << 3;
+    QTest::newRow("stationary object list 1")
+        << "nvr" << 56 << "list1" << "2" << "2" << int(DODIV_PARAM_AREA_RULES) << 9
+        << QByteArray(1, 2) << 3;
 }
 
 void TestPageRoundTrip::roundTrip()
@@ -776,4 +862,74 @@ void TestPageRoundTrip::walkWritesNothing()
 }
 
 OCELLUS_TEST_MAIN(TestPageRoundTrip)
+void TestPageRoundTrip::defaultsRestore_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("controlName");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<bool>("offered"); // whether the edition offers Default there
+
+    QTest::newRow("privacy zones") << "nvr" << 2 << "masking" << "1"
+                                   << int(DODIV_PARAM_PRIVACY_ZONES) << true;
+    QTest::newRow("privacy zones of a hybrid")
+        << "hvr" << 2 << "masking" << "1" << int(DODIV_PARAM_PRIVACY_ZONES) << true;
+    QTest::newRow("image control") << "nvr" << 35 << "shutter" << "26"
+                                   << int(DODIV_PARAM_IMAGE_CONTROL) << true;
+    QTest::newRow("motion") << "dvr" << 15 << "sensitivity" << "6" << int(DODIV_PARAM_MOTION)
+                            << true;
+    QTest::newRow("alarm input") << "dvr" << 16 << "type" << "1" << int(DODIV_PARAM_ALARM_INPUT)
+                                 << true;
+    QTest::newRow("events") << "dvr" << 28 << "check1475" << "0" << int(DODIV_PARAM_EVENTS)
+                            << true;
+    QTest::newRow("regions of interest: not offered")
+        << "cam" << 44 << "level" << "5" << int(DODIV_PARAM_ROI) << false;
+    QTest::newRow("line crossing: not offered")
+        << "nvr" << 57 << "ruleSwitch" << "1" << int(DODIV_PARAM_LINE_RULES) << false;
+}
+
+// Under edition flag 18 Default shows the device's factory values as an
+// edit: nothing is written until Save, which writes them all back.
+void TestPageRoundTrip::defaultsRestore()
+{
+    QFETCH(QString, device);
+    QFETCH(int, page);
+    QFETCH(QString, controlName);
+    QFETCH(QString, value);
+    QFETCH(int, id);
+    QFETCH(bool, offered);
+    Settings::instance()->setEditionFlag(18, true);
+    const auto stored = [&] {
+        return QJsonDocument(m_devsim.command({{"cmd", "param"}, {"device", device}, {"id", id}}))
+            .toJson(QJsonDocument::Compact);
+    };
+    const QByteArray factory = stored();
+    RemoteConfigDialogBase dialog(m_devices[device].get());
+    dialog.show();
+    RemoteSetWidget *window = dialog.remoteSetWidget();
+    ParamDlg *p = open(dialog, page);
+    QVERIFY(p);
+    QCOMPARE(!window->defaultContainer()->isHidden(), offered);
+    if (!offered)
+        return;
+    QWidget *c = control(p, controlName);
+    QVERIFY2(c, qPrintable(controlName));
+    const QString factoryShown = shown(c);
+    enter(c, value);
+    QTRY_VERIFY(window->saveButton()->isEnabled());
+    QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+    QCOMPARE(window->statusLabel()->text(), saveSent(p->pageName()));
+    const QByteArray edited = stored();
+    QVERIFY(edited != factory);
+
+    QTest::mouseClick(window->defaultButton(), Qt::LeftButton);
+    QCOMPARE(shown(c), factoryShown);
+    QTRY_VERIFY(window->saveButton()->isEnabled());
+    QVERIFY(window->editState().modified(page));
+    QCOMPARE(stored(), edited);
+    QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+    QCOMPARE(stored(), factory);
+}
+
 #include "tst_pageroundtrip.moc"

@@ -65,6 +65,58 @@ void drag(QWidget *w, QPoint from, QPoint to)
     mouse(w, QEvent::MouseButtonRelease, to);
 }
 
+// A picture that differs from pixel to pixel, so a blend shows in every
+// colour.
+QImage picture(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+    return image;
+}
+
+// The zones painted one by one straight over the picture, with the
+// rubber band (if any) last.
+QImage zonesDrawnDirectly(const PrivacyZonePage &page, QRect band)
+{
+    QImage image = picture(page.previewArea()->size());
+    QPainter painter(&image);
+    const QColor fill(255, 0, 0, 50);
+    for (const PrivacyZonePage::MaskZone &z : page.zones()) {
+        const QRect rect(int(z.left), int(z.top), int(z.width), int(z.height));
+        painter.setPen(z.selected ? QPen(QColor(255, 255, 0), 1.0) : QPen(Qt::NoPen));
+        painter.drawRect(rect);
+        painter.fillRect(rect, fill);
+    }
+    if (band.isValid())
+        painter.fillRect(QRect(band.topLeft(), QSize(band.width() - 1, band.height() - 1)), fill);
+    return image;
+}
+
+QImage zonesPainted(const PrivacyZonePage &page)
+{
+    QImage image = picture(page.previewArea()->size());
+    QPainter painter(&image);
+    page.drawZones(&painter);
+    return image;
+}
+
+// Pixels differing by more than the tolerance in any colour.
+int differing(const QImage &a, const QImage &b, int tolerance)
+{
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (qAbs(qRed(p) - qRed(q)) > tolerance || qAbs(qGreen(p) - qGreen(q)) > tolerance ||
+                qAbs(qBlue(p) - qBlue(q)) > tolerance)
+                ++count;
+        }
+    }
+    return count;
+}
+
 } // namespace
 
 class TestPrivacyZones : public QObject
@@ -80,15 +132,18 @@ private slots:
     void zoneLimitCapped_data();
     void zoneLimitCapped();
     void drawnZoneRoundTrip();
+    void zonesPaintedAsDrawnAndFollowEdits();
     void untouchedAndPlantedRecords();
     void maskingOffAwayAndBack();
     void refusedWriteKeepsEdits();
     void unsupportedChannel();
     void copyKeepsHeads();
     void defaultMarksModified();
+    void hybridChannels();
     void roiUntouchedSurvivesSaves();
     void roiDrawnMovedAndStored();
     void roiShortReplyFails();
+    void roiPaintedAndFollowsRegion();
     void roiValueField();
 
 private:
@@ -106,11 +161,12 @@ void TestPrivacyZones::initTestCase()
 {
     initClient();
     ServiceSlot<Model_MsgHelper>::instance = new Model_MsgHelper(this);
-    const QString error =
-        startRemoteFleet(&m_devsim, {fleetDevice("nvr", "nvr", {{"channels", 4}}),
-                                     fleetDevice("cam", "camera", {{"infoBytes", QJsonObject{{"177", 8}}}})});
+    const QString error = startRemoteFleet(
+        &m_devsim, {fleetDevice("nvr", "nvr", {{"channels", 4}}),
+                    fleetDevice("cam", "camera", {{"infoBytes", QJsonObject{{"177", 8}}}}),
+                    fleetDevice("hvr", "hybrid", {{"channels", 8}, {"analogChannels", 4}})});
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    for (const char *name : {"nvr", "cam"}) {
+    for (const char *name : {"nvr", "cam", "hvr"}) {
         auto device = loggedIn(m_devsim, QLatin1String(name));
         QVERIFY2(device, name);
         m_devices[QLatin1String(name)] = std::move(device);
@@ -138,6 +194,10 @@ void TestPrivacyZones::cleanup()
                              {"abilities", 0xfff}}));
     for (int ch = 0; ch < 4; ++ch)
         QTRY_COMPARE(m_devices["nvr"]->channelCapability(ch), quint32(0xfff));
+    // The hybrid's IP channels.
+    for (int ch = 4; ch < 8; ++ch)
+        QVERIFY(m_devsim.ok(
+            {{"cmd", "channelState"}, {"device", "hvr"}, {"channel", ch}, {"abilities", 0xfff}}));
     for (auto &[name, device] : m_devices) {
         DODivDefaultsRecord r;
         std::memset(&r, 0, sizeof r);
@@ -329,6 +389,46 @@ void TestPrivacyZones::drawnZoneRoundTrip()
     QVERIFY(p->maskingSwitch()->isChecked());
 }
 
+void TestPrivacyZones::zonesPaintedAsDrawnAndFollowEdits()
+{
+    RemoteConfigDialogBase dialog(m_devices["nvr"].get());
+    dialog.show();
+    PrivacyZonePage *p = open(dialog);
+    QVERIFY(p);
+    QVERIFY(p->previewing());
+    drag(p->previewArea(), {20, 20}, {200, 150});
+    drag(p->previewArea(), {300, 200}, {520, 380});
+    QCOMPARE(int(p->zones().size()), 2);
+    QCOMPARE(differing(zonesPainted(*p), zonesDrawnDirectly(*p, {}), 0), 0);
+    // Painting again without an edit reuses what was drawn.
+    const int drawn = p->overlay().drawn();
+    QCOMPARE(differing(zonesPainted(*p), zonesDrawnDirectly(*p, {}), 0), 0);
+    QCOMPARE(p->overlay().drawn(), drawn);
+
+    // A press inside a zone selects it: its outline shows at once.
+    mouse(p->previewArea(), QEvent::MouseButtonPress, {100, 100});
+    mouse(p->previewArea(), QEvent::MouseButtonRelease, {100, 100});
+    QVERIFY(p->zones()[0].selected);
+    const QImage selected = zonesPainted(*p);
+    QCOMPARE(differing(selected, zonesDrawnDirectly(*p, {}), 0), 0);
+    QCOMPARE(selected.pixel(200, 100), qRgb(255, 255, 0));
+
+    // A rubber band is painted over the zones while it is dragged.
+    mouse(p->previewArea(), QEvent::MouseButtonPress, {400, 20});
+    mouse(p->previewArea(), QEvent::MouseMove, {500, 120});
+    QCOMPARE(differing(zonesPainted(*p),
+                       zonesDrawnDirectly(*p, QRect(QPoint(400, 20), QPoint(500, 120))), 0),
+             0);
+    mouse(p->previewArea(), QEvent::MouseButtonRelease, {500, 120});
+
+    // Cleared zones are painted no more.
+    p->clearMaskZone();
+    QCOMPARE(int(p->zones().size()), 2);
+    const QImage cleared = zonesPainted(*p);
+    QCOMPARE(differing(cleared, zonesDrawnDirectly(*p, {}), 0), 0);
+    QCOMPARE(cleared.pixel(100, 100), picture(cleared.size()).pixel(100, 100));
+}
+
 void TestPrivacyZones::untouchedAndPlantedRecords()
 {
     QList<QByteArray> planted = records("nvr");
@@ -477,6 +577,67 @@ void TestPrivacyZones::defaultMarksModified()
     QTRY_VERIFY(window->saveButton()->isEnabled());
 }
 
+// A hybrid lists its analog channels, then its online IP channels by
+// their own numbers; only IP channels that can mask take a copy, until
+// Default makes every listed channel selectable.
+void TestPrivacyZones::hybridChannels()
+{
+    LUDevice *hvr = m_devices["hvr"].get();
+    QTRY_VERIFY_WITH_TIMEOUT(hvr->channelConnectState(7) == LUDevice::ChannelConnected, 10000);
+    QVERIFY(m_devsim.ok({{"cmd", "channelState"},
+                         {"device", "hvr"},
+                         {"channel", 5},
+                         {"abilities", 0xfff & ~0x40}}));
+    QTRY_COMPARE(hvr->channelCapability(5), quint32(0xfff & ~0x40));
+    const QList<QByteArray> before = records("hvr");
+    QCOMPARE(before.size(), 8);
+    {
+        RemoteConfigDialogBase dialog(hvr);
+        dialog.show();
+        PrivacyZonePage *p = open(dialog);
+        QVERIFY(p);
+        LuComboBox *list = p->channelList();
+        QCOMPARE(list->count(), 8);
+        QCOMPARE(list->itemText(3), text(1487) + "4");
+        QCOMPARE(list->itemData(3).toInt(), 3);
+        QCOMPARE(list->itemText(4), text(527) + " " + text(1487) + "1");
+        QCOMPARE(list->itemData(4).toInt(), 4);
+        QCOMPARE(list->itemText(7), text(527) + " " + text(1487) + "4");
+        // A zone on the first IP channel goes into that channel's record.
+        list->setCurrentIndex(4);
+        QCOMPARE(p->previewChannel(), 4);
+        p->maskingSwitch()->click();
+        drag(p->previewArea(), {55, 40}, {165, 120});
+        QTest::mouseClick(p->copyButton(), Qt::LeftButton);
+        QVERIFY(p->copyDialog());
+        QVERIFY(p->copyDialog()->channelBoxes[0]->isEnabled());
+        QVERIFY(!p->copyDialog()->channelBoxes[5]->isEnabled());
+        QVERIFY(p->copyDialog()->channelBoxes[6]->isEnabled());
+        p->copyDialog()->close();
+        RemoteSetWidget *window = dialog.remoteSetWidget();
+        QTRY_VERIFY(window->saveButton()->isEnabled());
+        QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+        QCOMPARE(window->statusLabel()->text(), saveSent(p->pageName()));
+
+        // Default keeps the list and lets every listed channel be chosen.
+        QTest::mouseClick(window->defaultButton(), Qt::LeftButton);
+        QCOMPARE(list->count(), 8);
+        QCOMPARE(list->itemText(4), text(527) + " " + text(1487) + "1");
+        QTest::mouseClick(p->copyButton(), Qt::LeftButton);
+        QVERIFY(p->copyDialog());
+        QVERIFY(p->copyDialog()->channelBoxes[5]->isEnabled());
+        p->copyDialog()->close();
+    }
+    const QList<QByteArray> after = records("hvr");
+    const PrivacyZoneRecord ip = fromBytes(after.at(4));
+    QCOMPARE(int(ip.masking & 3), 1);
+    QCOMPARE(ip.zones[0].enabled, 1u);
+    QCOMPARE(ip.zones[0].left, 70);
+    QCOMPARE(ip.zones[0].width, 140);
+    QCOMPARE(after.mid(0, 4), before.mid(0, 4));
+    QCOMPARE(after.mid(5), before.mid(5));
+}
+
 VideoRoi *TestPrivacyZones::openRoi(RemoteConfigDialogBase &dialog)
 {
     constexpr int RoiPage = 44;
@@ -536,6 +697,49 @@ void TestPrivacyZones::roiUntouchedSurvivesSaves()
     }
     QVERIFY(qRed(image.pixel(100, 80)) > 0);
     QCOMPARE(qRed(image.pixel(200, 200)), 0);
+}
+
+void TestPrivacyZones::roiPaintedAndFollowsRegion()
+{
+    RemoteConfigDialogBase dialog(m_devices["cam"].get());
+    dialog.show();
+    VideoRoi *p = openRoi(dialog);
+    QVERIFY(p);
+    QVERIFY(p->previewing());
+    const auto painted = [p] {
+        QImage image = picture(p->previewArea()->size());
+        QPainter painter(&image);
+        p->drawRegions(&painter);
+        return image;
+    };
+    const auto direct = [p] {
+        QImage image = picture(p->previewArea()->size());
+        QPainter painter(&image);
+        const QColor colour(255, 0, 0, 125);
+        painter.setPen(QPen(colour, 1.0));
+        painter.drawRect(p->rect());
+        painter.fillRect(p->rect(), colour);
+        return image;
+    };
+    p->regionList()->setCurrentIndex(1);
+    drag(p->previewArea(), {100, 150}, {200, 200});
+    QVERIFY(p->armed());
+    // The edges where outline and fill overlap may round one unit apart.
+    QCOMPARE(differing(painted(), direct(), 1), 0);
+    const int drawn = p->overlay().drawn();
+    painted();
+    QCOMPARE(p->overlay().drawn(), drawn);
+    // A region moved with the mouse is painted where it went.
+    const QRect before = p->rect();
+    mouse(p->previewArea(), QEvent::MouseButtonPress, before.center());
+    mouse(p->previewArea(), QEvent::MouseMove, before.center() + QPoint(20, 10));
+    mouse(p->previewArea(), QEvent::MouseMove, before.center() + QPoint(80, 40));
+    mouse(p->previewArea(), QEvent::MouseButtonRelease, before.center() + QPoint(80, 40));
+    QVERIFY(p->rect() != before);
+    QCOMPARE(differing(painted(), direct(), 1), 0);
+    const QPoint left = before.topLeft() + QPoint(2, 2);
+    QVERIFY(!p->rect().contains(left));
+    QCOMPARE(painted().pixel(left), picture(p->previewArea()->size()).pixel(left));
 }
 
 void TestPrivacyZones::roiDrawnMovedAndStored()

@@ -851,7 +851,10 @@ quint32 ParamStore::set(quint32 id, const QByteArray &condition, const QByteArra
         stored.append(QByteArray(ownSize - stored.size(), '\0'));
         wire::writeU32(stored.data(), quint32(ownSize));
         value.head = stored;
-    } else if (elementCount == 0) {
+    } else if (elementCount == 0 && (d.countRule != wire::List || !value.elements.isEmpty())) {
+        // Only a list that holds no entries (an alarm kit without sensors)
+        // is written back as nothing at all; dropping every entry of a
+        // list that has some takes a head.
         return wire::BadRequest;
     }
     if (elementCount > 0) {

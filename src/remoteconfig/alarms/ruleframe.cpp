@@ -44,6 +44,13 @@ ComboBox *combo(const char *name, int width = 128)
     return box;
 }
 
+// The rule group's labels (number, switch, type): the scene page has its
+// own texts.
+int ruleLabelText(AnalyticsRule::Function f, int row)
+{
+    return (f == AnalyticsRule::Function::SceneAreas ? 1419 : 1429) + row;
+}
+
 QLabel *label(int id, int width = 0)
 {
     auto *l = new QLabel(languageText(id));
@@ -136,9 +143,9 @@ void appendRecord(const void *element, void *user)
 
 AnalyticsRulePage::AnalyticsRulePage(QWidget *parent, Function function, int infoText)
     : ParamDlg(parent), m_function(function), m_layout(layoutOf(function)),
-      m_empty(AnalyticsRule::emptyValue(function, 0)), m_main(new GroupBox), m_channel(combo("channel", 135)),
-      m_channelLabel(label(1489, 115)), m_copyButton(button("copy", 1490, 180)),
-      m_alarmButton(button("alarmSettings", 1480, 100)),
+      m_empty(AnalyticsRule::emptyValue(function, 0)), m_main(new GroupBox),
+      m_channel(combo("channel", 135)), m_channelLabel(label(1489, 115)),
+      m_copyButton(button("copy", 1490, 180)), m_alarmButton(button("alarmSettings", 1480, 100)),
       m_ruleButton(button("ruleSettings", 1481, 100)), m_alarmGroup(new QGroupBox),
       m_ruleGroup(new QGroupBox), m_leftColumn(new QVBoxLayout), m_list1(combo("list1")),
       m_list2(combo("list2")), m_list3(combo("specialCombox")), m_list4(combo("list4")),
@@ -148,9 +155,9 @@ AnalyticsRulePage::AnalyticsRulePage(QWidget *parent, Function function, int inf
       m_switch1475(check("switch1475", 1475)), m_switch1476(check("switch1476", 1476)),
       m_switch1472(check("switch1472", 1472)), m_recordRow(buttonRow("recordChannels", true)),
       m_ruleNumber(combo("ruleNumber")), m_ruleSwitch(combo("ruleSwitch")),
-      m_ruleType(combo("ruleType")), m_ruleTypeLabel(label(1431)), m_direction(combo("direction")),
-      m_directionLabel(label(1434)), m_preview(new QWidget), m_clear(button("clear", 427, 128)),
-      m_delete(button("delete", 1272, 128))
+      m_ruleType(combo("ruleType")), m_ruleTypeLabel(label(ruleLabelText(function, 2))),
+      m_direction(combo("direction")), m_directionLabel(label(1434)), m_preview(new QWidget),
+      m_clear(button("clear", 427, 128)), m_delete(button("delete", 1272, 128))
 {
     setObjectName(QStringLiteral("pageWidget"));
     buildWidgets(infoText);
@@ -234,9 +241,9 @@ void AnalyticsRulePage::buildWidgets(int infoText)
 
     auto *rules = new QGridLayout(m_ruleGroup);
     rules->setVerticalSpacing(10);
-    rules->addWidget(label(1429), 0, 0);
+    rules->addWidget(label(ruleLabelText(m_function, 0)), 0, 0);
     rules->addWidget(m_ruleNumber, 0, 1);
-    rules->addWidget(label(1430), 1, 0);
+    rules->addWidget(label(ruleLabelText(m_function, 1)), 1, 0);
     rules->addWidget(m_ruleSwitch, 1, 1);
     rules->addWidget(m_ruleTypeLabel, 2, 0);
     rules->addWidget(m_ruleType, 2, 1);

@@ -443,13 +443,25 @@ void PrivacyZonePage::drawZones(QPainter *painter) const
 {
     if (!painter || !m_preview.running())
         return;
-    painter->save();
+    // The zones change only with an edit: they are drawn into the overlay
+    // then, the rubber band over it with every picture.
+    QByteArray key;
+    std::vector<QRect> rects;
     for (const MaskZone &z : m_zones) {
         const QRect rect(int(z.left), int(z.top), int(z.width), int(z.height));
-        painter->setPen(z.selected ? QPen(SelectedOutline, 1.0) : QPen(Qt::NoPen));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRect(rect);
-        painter->fillRect(rect, ZoneFill);
+        rects.push_back(rect);
+        PreviewOverlay::append(key, {rect.x(), rect.y(), rect.width(), rect.height(), z.selected});
+    }
+    painter->save();
+    if (!rects.empty()) {
+        m_overlay.paint(*painter, QSize(m_areaWidth, m_areaHeight), key, [&](QPainter &p) {
+            for (size_t i = 0; i < rects.size(); ++i) {
+                p.setPen(m_zones[i].selected ? QPen(SelectedOutline, 1.0) : QPen(Qt::NoPen));
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(rects[i]);
+                p.fillRect(rects[i], ZoneFill);
+            }
+        });
     }
     if (m_dragging && m_moved) {
         const QRect band = QRect(m_start, m_current).normalized();

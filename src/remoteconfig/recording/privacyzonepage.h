@@ -8,6 +8,7 @@
 #include "remoteconfig/framework/copywidget.h"
 #include "remoteconfig/framework/pagepreview.h"
 #include "remoteconfig/framework/paramdlg.h"
+#include "remoteconfig/framework/previewoverlay.h"
 
 #include "device/configrecords.h"
 
@@ -65,6 +66,7 @@ public:
     bool previewing() const { return m_preview.running(); }
     int previewChannel() const { return m_previewChannel; }
     QWidget *previewArea() const { return m_area; }
+    const PreviewOverlay &overlay() const { return m_overlay; }
     LuComboBox *channelList() const { return m_channel; }
     CheckBox *maskingSwitch() const { return m_masking; }
     QPushButton *clearButton() const { return m_clear; }
@@ -113,6 +115,7 @@ private:
     bool m_moved = false;
     int m_previewChannel = -1;
     PagePreview m_preview;
+    mutable PreviewOverlay m_overlay;
 
     LuComboBox *m_channel;
     QPushButton *m_copyButton;

@@ -320,11 +320,16 @@ void VideoRoi::drawRegions(QPainter *painter) const
     if (width == 0 || height == 0)
         return;
     const QRect r = QRect(m_left, m_top, width, height).normalized();
+    // Redrawn into the overlay only when the region changes.
+    QByteArray key;
+    PreviewOverlay::append(key, {r.x(), r.y(), r.width(), r.height()});
     painter->save();
-    painter->setPen(QPen(RegionColour, 1.0));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRect(r);
-    painter->fillRect(r, RegionColour);
+    m_overlay.paint(*painter, m_area->size(), key, [&](QPainter &p) {
+        p.setPen(QPen(RegionColour, 1.0));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r);
+        p.fillRect(r, RegionColour);
+    });
     painter->restore();
 }
 

@@ -8,6 +8,7 @@
 
 #include "remoteconfig/framework/pagepreview.h"
 #include "remoteconfig/framework/paramdlg.h"
+#include "remoteconfig/framework/previewoverlay.h"
 
 #include "device/configrecords.h"
 
@@ -50,6 +51,7 @@ public:
     bool armed() const { return m_armed; }
     bool previewing() const { return m_preview.running(); }
     RubberWidget *previewArea() const { return m_area; }
+    const PreviewOverlay &overlay() const { return m_overlay; }
     ComboBox *streamList() const { return m_stream; }
     ComboBox *regionList() const { return m_region; }
     ComboBox *switchList() const { return m_switch; }
@@ -90,6 +92,7 @@ private:
     int m_moveWidth = 0;
     int m_moveHeight = 0;
     PagePreview m_preview;
+    mutable PreviewOverlay m_overlay;
 
     ComboBox *m_stream;
     ComboBox *m_region;
