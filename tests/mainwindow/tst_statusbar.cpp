@@ -1,7 +1,7 @@
 // The alarm panel at the bottom of the main window on a real X server:
 // where it lies collapsed and expanded, the buttons that move it, hover
-// auto-hide, the tab and back, the filters and clear, and the sound state
-// that outlives the window.
+// auto-hide, the tab and back, the filters and clear, the alarm list's
+// texts shown whole, and the sound state that outlives the window.
 
 #include "support/groupsfixture.h"
 #include "support/xvfb/xvfbdisplay.h"
@@ -23,6 +23,8 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QFile>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTest>
@@ -91,6 +93,8 @@ private slots:
     void filters_data();
     void filters();
     void clearEmptiesListAndCounters();
+    void alarmTextsShowWhole_data();
+    void alarmTextsShowWhole();
     void soundStatePersists();
     void alarmsBeyondLimitDropOldest();
 };
@@ -278,6 +282,40 @@ void TestStatusBar::clearEmptiesListAndCounters()
         QCOMPARE(counters->counterOf(kind)->text(), QString());
     alarms->addAlarm(firstGroupDevice(), 1, 1, 1);
     QCOMPARE(alarms->alarms().last()->sequence, quint64(1));
+}
+
+void TestStatusBar::alarmTextsShowWhole_data()
+{
+    QTest::addColumn<bool>("filterChanged");
+    QTest::newRow("as the list is built") << false;
+    QTest::newRow("after a filter change") << true;
+}
+
+// "Time" and "Prompt" above, the alarm time below: no column of texts cut
+// or wrapped.
+void TestStatusBar::alarmTextsShowWhole()
+{
+    QFETCH(bool, filterChanged);
+    Window_Main main;
+    Model_Alarms *alarms = Service::getAlarmsModel();
+    alarms->addAlarm(firstGroupDevice(), 1, Model_Alarm::AlarmInput, 1);
+    LUAlarmTableView *view = main.statusWidget()->alarmView();
+    if (filterChanged) {
+        main.statusWidget()->filterRow()->box(0)->setChecked(false);
+        main.statusWidget()->filterRow()->box(0)->setChecked(true);
+    }
+    const QAbstractItemModel *table = view->model();
+    QCOMPARE(table->rowCount(), 1);
+    const QFontMetrics headerFont(view->horizontalHeader()->font());
+    const QFontMetrics cellFont(view->font());
+    for (int c = 0; c < Model_Alarms::CaptureColumn; ++c) {
+        const QString title = table->headerData(c, Qt::Horizontal).toString();
+        const QString cell = table->index(0, c).data().toString();
+        QVERIFY(!title.isEmpty());
+        QTRY_VERIFY2(view->columnWidth(c) > headerFont.horizontalAdvance(title) &&
+                         view->columnWidth(c) > cellFont.horizontalAdvance(cell),
+                     qPrintable(QStringLiteral("%1 / %2: %3").arg(title, cell).arg(view->columnWidth(c))));
+    }
 }
 
 void TestStatusBar::soundStatePersists()
