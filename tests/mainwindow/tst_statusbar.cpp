@@ -7,6 +7,7 @@
 #include "support/xvfb/xvfbdisplay.h"
 
 #include "alarm/model_alarms.h"
+#include "core/iconpath.h"
 #include "core/settings.h"
 #include "data/dataservices.h"
 #include "data/lugroup.h"
@@ -23,9 +24,9 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QFile>
-#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QToolButton>
@@ -296,7 +297,12 @@ void TestStatusBar::alarmTextsShowWhole_data()
 void TestStatusBar::alarmTextsShowWhole()
 {
     QFETCH(bool, filterChanged);
+    // The client's own look: its fonts decide what fits.
+    qApp->setStyleSheet(clientStyleSheet());
+    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
     Window_Main main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
     Model_Alarms *alarms = Service::getAlarmsModel();
     alarms->addAlarm(firstGroupDevice(), 1, Model_Alarm::AlarmInput, 1);
     LUAlarmTableView *view = main.statusWidget()->alarmView();
@@ -306,15 +312,21 @@ void TestStatusBar::alarmTextsShowWhole()
     }
     const QAbstractItemModel *table = view->model();
     QCOMPARE(table->rowCount(), 1);
-    const QFontMetrics headerFont(view->horizontalHeader()->font());
-    const QFontMetrics cellFont(view->font());
+    view->ensurePolished();
+    view->horizontalHeader()->ensurePolished();
+    // What the delegate and the header need to draw a text on one line,
+    // margins and sort arrow included.
+    const QAbstractItemView *cells = view;
     for (int c = 0; c < Model_Alarms::CaptureColumn; ++c) {
         const QString title = table->headerData(c, Qt::Horizontal).toString();
-        const QString cell = table->index(0, c).data().toString();
         QVERIFY(!title.isEmpty());
-        QTRY_VERIFY2(view->columnWidth(c) > headerFont.horizontalAdvance(title) &&
-                         view->columnWidth(c) > cellFont.horizontalAdvance(cell),
-                     qPrintable(QStringLiteral("%1 / %2: %3").arg(title, cell).arg(view->columnWidth(c))));
+        QTRY_VERIFY2(view->columnWidth(c) >= view->horizontalHeader()->sectionSizeHint(c) &&
+                         view->columnWidth(c) >= cells->sizeHintForColumn(c),
+                     qPrintable(QStringLiteral("%1: %2 < %3, %4")
+                                    .arg(title)
+                                    .arg(view->columnWidth(c))
+                                    .arg(view->horizontalHeader()->sectionSizeHint(c))
+                                    .arg(cells->sizeHintForColumn(c))));
     }
 }
 
