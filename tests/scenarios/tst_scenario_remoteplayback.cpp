@@ -1,6 +1,6 @@
 // Remote playback in the composed client: the operator ticks a Demo DVR
 // channel in the playback page's tree, picks the last day the DVR holds
-// records of, searches, and the first window plays a moving picture; its
+// records of, searches and plays: the first window shows a moving picture; its
 // download dialog then fetches the day's shortest record by file into the
 // video folder.
 #include "support/scenario/scenarioclient.h"
@@ -14,6 +14,7 @@
 #include "mediaui/lutreeview.h"
 #include "playback/playbacksurface.h"
 #include "playback/widget_playback.h"
+#include "playback/widget_playback_timectrl.h"
 #include "playback/widget_playback_filedownload.h"
 #include "playback/widget_playback_video.h"
 #include "widgets/lucalendar.h"
@@ -142,7 +143,10 @@ void TestScenarioRemotePlayback::searchedDayPlays()
     // unreachable.
     QTRY_VERIFY_WITH_TIMEOUT(recorderOnline(), PlayTimeoutMs);
     QTest::mouseClick(playback->searchButton(), Qt::LeftButton);
+    // The day's records on the ruler, then Play.
+    QTRY_VERIFY_WITH_TIMEOUT(!playback->ruler()->records(0).isEmpty(), PlayTimeoutMs);
     Widget_Playback_Video *window = playback->windows().first();
+    QTest::mouseClick(playback->control(Widget_Playback::Play), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(window->playObject(), PlayTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(window->clockText().startsWith(day.toString(Qt::ISODate)),
                              PlayTimeoutMs);
