@@ -48,9 +48,26 @@ Model_Alarm *alarmOfRow(const QAbstractItemModel *model, int row)
 
 } // namespace
 
+void LUAlarmTableView::widenTextColumns(int columns)
+{
+    // The set widths (40 and 30 pixels) hold neither "Time" nor "Prompt",
+    // and a cell too narrow wraps the alarm time over two lines: a column
+    // grows to its header and its rows' texts, and never shrinks here.
+    for (int c = 0; c < columns && model() && c < model()->columnCount(); ++c) {
+        const int needed = qMax(horizontalHeader()->sectionSizeHint(c), sizeHintForColumn(c));
+        if (columnWidth(c) < needed)
+            setColumnWidth(c, needed);
+    }
+}
+
 void LUAlarmTableView::rowsInserted(const QModelIndex &parent, int start, int end)
 {
     QTableView::rowsInserted(parent, start, end);
+    // The vertical header learns of the rows after the view: the widths
+    // are measured once it has.
+    if (m_textColumns > 0)
+        QMetaObject::invokeMethod(
+            this, [this] { widenTextColumns(m_textColumns); }, Qt::QueuedConnection);
     emit alarmInserted(model() ? alarmOfRow(model(), 0) : nullptr);
 }
 
@@ -98,6 +115,7 @@ Widget_StatusWidget::Widget_StatusWidget(QWidget *parent) : QWidget(parent)
         m_alarmView->setColumnWidth(c, 30);
     m_alarmView->setColumnWidth(Model_Alarms::CaptureColumn, 130);
     m_alarmView->setColumnWidth(Model_Alarms::RecordColumn, 130);
+    m_alarmView->setTextColumns(Model_Alarms::CaptureColumn);
     connect(m_alarmView, &QTableView::clicked, this, &Widget_StatusWidget::clicked);
 
     Model_Events *events = Service::getEventsModel();
@@ -133,6 +151,7 @@ void Widget_StatusWidget::setColumnWidth()
 {
     for (int c = 0; c <= 5; ++c)
         m_alarmView->setColumnWidth(c, 130);
+    m_alarmView->widenTextColumns(Model_Alarms::CaptureColumn);
 }
 
 void Widget_StatusWidget::stateChanged(int state)

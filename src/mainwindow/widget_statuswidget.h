@@ -10,17 +10,30 @@ class QStackedWidget;
 class QVBoxLayout;
 
 // A table view that reports the alarm of the row just inserted on top.
+// Its first text columns show their header and cell texts whole.
 class LUAlarmTableView : public QTableView
 {
     Q_OBJECT
 public:
     using QTableView::QTableView;
 
+    // The columns [0, columns) keep growing to their texts as rows come.
+    void setTextColumns(int columns)
+    {
+        m_textColumns = columns;
+        widenTextColumns(columns);
+    }
+    // Widens each of the first columns that is narrower than its texts.
+    void widenTextColumns(int columns);
+
 signals:
     void alarmInserted(Model_Alarm *alarm);
 
 protected:
     void rowsInserted(const QModelIndex &parent, int start, int end) override;
+
+private:
+    int m_textColumns = 0;
 };
 
 // The filter row below the alarm list: one box per alarm kind.

@@ -181,11 +181,6 @@ void Window_Main::restoreWindow(WindowStatus record)
         window->show12801024Response();
     else
         window->show1024768Response();
-    window->show();
-    // Maximised last, on the screen the window now stands on, so that
-    // restoring it gives back the size it had before.
-    if (record.isFullScreen)
-        window->showMaxResponse();
 
     int current = 0;
     for (int v = 0; v < record.views.size(); ++v) {
@@ -238,6 +233,18 @@ void Window_Main::restoreWindow(WindowStatus record)
         window->tabBar()->setCurrentIndex(window->tabBar()->indexOfPage(currentPage));
     // A secondary window none of whose pages could be made would stand
     // empty on the screen.
-    if (window != this && window->tabWidget()->pages().isEmpty())
+    if (window != this && window->tabWidget()->pages().isEmpty()) {
         window->deleteLater();
+        return;
+    }
+    // Shown once its pages are in: a visible tab row that overflows hides
+    // tabs from the left as each one is added, and they came back at its
+    // right end, so every restart turned the tab order round by how far
+    // the row had been laid out. Filled while hidden, the row's first
+    // showing hides the overflow from the right and keeps the order.
+    window->show();
+    // Maximised last, on the screen the window now stands on, so that
+    // restoring it gives back the size it had before.
+    if (record.isFullScreen)
+        window->showMaxResponse();
 }

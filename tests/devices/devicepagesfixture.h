@@ -14,6 +14,7 @@
 #include "device/ludevice.h"
 #include "devices/widget_device_add.h"
 #include "devices/widget_device_online.h"
+#include "support/formfield.h"
 #include "support/groupsfixture.h"
 #include "support/scriptedprompt.h"
 #include "widgets/dialog_base.h"
@@ -60,15 +61,7 @@ inline void announceUserChange()
 // A field of the add form by the object name of its label.
 inline QLineEdit *field(Widget_Device_Add *form, const char *labelName)
 {
-    auto *layout = form->findChild<QFormLayout *>(QStringLiteral("formLayout"));
-    auto *label = form->findChild<QLabel *>(QString::fromLatin1(labelName));
-    for (int row = 0; layout && label && row < layout->rowCount(); ++row) {
-        QLayoutItem *l = layout->itemAt(row, QFormLayout::LabelRole);
-        QLayoutItem *f = layout->itemAt(row, QFormLayout::FieldRole);
-        if (l && f && l->widget() == label)
-            return qobject_cast<QLineEdit *>(f->widget());
-    }
-    return nullptr;
+    return formFieldByLabel(form, QString::fromLatin1(labelName));
 }
 
 // Types what a person types into the fields that are enabled, then presses

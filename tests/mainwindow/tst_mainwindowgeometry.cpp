@@ -1,6 +1,7 @@
 // Where the main window and the restored windows stand, on a real X
 // server: the first start, the saved size modes and a saved screen that is
-// gone.
+// gone; and the tab order, which must come back as it was closed, run after
+// run, also when the tabs do not all fit the restored row.
 
 #include "support/groupsfixture.h"
 #include "support/xvfb/xvfbdisplay.h"
@@ -8,11 +9,13 @@
 
 #include "core/settings.h"
 #include "mainwindow/pagefactory.h"
+#include "mainwindow/widget_tabwidget.h"
 #include "mainwindow/window_main.h"
 #include "mainwindow/windowstatus.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QMap>
 #include <QScreen>
 #include <QTest>
 
@@ -33,6 +36,23 @@ WindowStatus mainWindowAt(const QRect &geometry, bool secondaryToo = false)
     return w;
 }
 
+// Every page of the window, tabs first and then the tab row's menu, by
+// the order the window status records.
+QList<int> pageOrder(Window_Main &main)
+{
+    QList<QWidget *> pages = main.pageList();
+    pages << main.findChild<QWidget *>(PageName::ControlPanel);
+    QMap<int, int> byOrder;
+    for (QWidget *page : pages) {
+        const int at = main.tabWidget()->indexOf(page);
+        if (at < 0)
+            continue;
+        TabPage *tabPage = tabPageOf(page);
+        byOrder.insert(at, tabPage ? int(tabPage->viewType()) : int(ViewType::ControlPanel));
+    }
+    return byOrder.values();
+}
+
 } // namespace
 
 class TestMainWindowGeometry : public QObject
@@ -50,12 +70,15 @@ private slots:
         };
         PageFactory::setKind(ViewType::Log, log);
     }
+    void cleanupTestCase() { PageFactory::resetKinds(); }
     void init() { QFile::remove(windowStatusFilePath()); }
     void firstStartIsCentred();
     void savedGeometry_data();
     void savedGeometry();
     void maximisedComesBackMaximised_data();
     void maximisedComesBackMaximised();
+    void tabOrderSurvivesRestarts_data();
+    void tabOrderSurvivesRestarts();
 };
 
 void TestMainWindowGeometry::firstStartIsCentred()
@@ -151,6 +174,50 @@ void TestMainWindowGeometry::maximisedComesBackMaximised()
     second.showMaxResponse();
     QVERIFY(!second.isMaximised());
     QTRY_COMPARE(second.geometry(), normal);
+}
+
+void TestMainWindowGeometry::tabOrderSurvivesRestarts_data()
+{
+    QTest::addColumn<QList<int>>("kinds"); // in tab order
+    QTest::addColumn<bool>("maximised");
+    const QList<int> few{0, 4, 2};
+    const QList<int> all{0, 4, 2, 11, 3, 5, 1, 7, 9, 10, 8, 1, 12, 6};
+    QTest::newRow("three tabs") << few << false;
+    QTest::newRow("more tabs than the row holds") << all << false;
+    QTest::newRow("more tabs than the row holds, maximised") << all << true;
+}
+
+void TestMainWindowGeometry::tabOrderSurvivesRestarts()
+{
+    QFETCH(QList<int>, kinds);
+    QFETCH(bool, maximised);
+    for (int k = 1; k <= 12; ++k) {
+        PageKind kind;
+        kind.create = [k](QWidget *main) {
+            return new TestPage(ViewType(k), PageFactory::title(ViewType(k)), main);
+        };
+        PageFactory::setKind(ViewType(k), kind);
+    }
+    WindowStatus saved = mainWindowAt(QRect(40, 30, 1024, 768));
+    saved.isFullScreen = maximised;
+    saved.views.clear();
+    for (int i = 0; i < kinds.size(); ++i) {
+        ViewStatus view;
+        view.viewType = kinds.at(i);
+        view.order = i;
+        view.isCurView = i == 1;
+        saved.views << view;
+    }
+    saved.maxTabIndex = int(kinds.size()) - 1;
+    saveWindowStatus({saved});
+    for (int run = 0; run < 3; ++run) {
+        Window_Main main;
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        if (maximised)
+            QTRY_COMPARE(main.geometry(), main.screen()->availableGeometry());
+        QTRY_COMPARE(pageOrder(main), kinds);
+        main.saveStatus();
+    }
 }
 
 OCELLUS_XVFB_TEST_MAIN(TestMainWindowGeometry)

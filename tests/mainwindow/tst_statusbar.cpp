@@ -1,12 +1,13 @@
 // The alarm panel at the bottom of the main window on a real X server:
 // where it lies collapsed and expanded, the buttons that move it, hover
-// auto-hide, the tab and back, the filters and clear, and the sound state
-// that outlives the window.
+// auto-hide, the tab and back, the filters and clear, the alarm list's
+// texts shown whole, and the sound state that outlives the window.
 
 #include "support/groupsfixture.h"
 #include "support/xvfb/xvfbdisplay.h"
 
 #include "alarm/model_alarms.h"
+#include "core/iconpath.h"
 #include "core/settings.h"
 #include "data/dataservices.h"
 #include "data/lugroup.h"
@@ -23,7 +24,9 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QFile>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QToolButton>
@@ -91,6 +94,8 @@ private slots:
     void filters_data();
     void filters();
     void clearEmptiesListAndCounters();
+    void alarmTextsShowWhole_data();
+    void alarmTextsShowWhole();
     void soundStatePersists();
     void alarmsBeyondLimitDropOldest();
 };
@@ -278,6 +283,51 @@ void TestStatusBar::clearEmptiesListAndCounters()
         QCOMPARE(counters->counterOf(kind)->text(), QString());
     alarms->addAlarm(firstGroupDevice(), 1, 1, 1);
     QCOMPARE(alarms->alarms().last()->sequence, quint64(1));
+}
+
+void TestStatusBar::alarmTextsShowWhole_data()
+{
+    QTest::addColumn<bool>("filterChanged");
+    QTest::newRow("as the list is built") << false;
+    QTest::newRow("after a filter change") << true;
+}
+
+// "Time" and "Prompt" above, the alarm time below: no column of texts cut
+// or wrapped.
+void TestStatusBar::alarmTextsShowWhole()
+{
+    QFETCH(bool, filterChanged);
+    // The client's own look: its fonts decide what fits.
+    qApp->setStyleSheet(clientStyleSheet());
+    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    Window_Main main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    Model_Alarms *alarms = Service::getAlarmsModel();
+    alarms->addAlarm(firstGroupDevice(), 1, Model_Alarm::AlarmInput, 1);
+    LUAlarmTableView *view = main.statusWidget()->alarmView();
+    if (filterChanged) {
+        main.statusWidget()->filterRow()->box(0)->setChecked(false);
+        main.statusWidget()->filterRow()->box(0)->setChecked(true);
+    }
+    const QAbstractItemModel *table = view->model();
+    QCOMPARE(table->rowCount(), 1);
+    view->ensurePolished();
+    view->horizontalHeader()->ensurePolished();
+    // What the delegate and the header need to draw a text on one line,
+    // margins and sort arrow included.
+    const QAbstractItemView *cells = view;
+    for (int c = 0; c < Model_Alarms::CaptureColumn; ++c) {
+        const QString title = table->headerData(c, Qt::Horizontal).toString();
+        QVERIFY(!title.isEmpty());
+        QTRY_VERIFY2(view->columnWidth(c) >= view->horizontalHeader()->sectionSizeHint(c) &&
+                         view->columnWidth(c) >= cells->sizeHintForColumn(c),
+                     qPrintable(QStringLiteral("%1: %2 < %3, %4")
+                                    .arg(title)
+                                    .arg(view->columnWidth(c))
+                                    .arg(view->horizontalHeader()->sectionSizeHint(c))
+                                    .arg(cells->sizeHintForColumn(c))));
+    }
 }
 
 void TestStatusBar::soundStatePersists()

@@ -1,8 +1,10 @@
 // The live display page of newer recorders, its preview pane and the page
 // slider: labels dragged over the preview reach the record in the
 // device's 704 x 576 picture, the clock follows the device's own clock,
-// and the preview runs exactly while the page is shown.
+// and the preview runs exactly while the page is shown. On a real X server,
+// where the drags go through the window system.
 #include "support/testhome.h"
+#include "support/xvfb/xvfbdisplay.h"
 #include "remoteconfigfixture.h"
 
 #include "core/settings.h"
@@ -50,23 +52,17 @@ QByteArray bytes(const NewNvrLiveRecord &r)
     return QByteArray(reinterpret_cast<const char *>(&r), sizeof r);
 }
 
-// A drag as the mouse makes it: press inside the label, moves, release.
+// A drag as the mouse makes it on the X server: press inside the label,
+// moves, release, through the label's window.
 void drag(QLabel *label, QPoint by, int steps = 1)
 {
     const QPoint inside(5, 5);
-    QMouseEvent press(QEvent::MouseButtonPress, inside, label->mapToGlobal(inside), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(label, &press);
+    QTest::mousePress(label, Qt::LeftButton, Qt::NoModifier, inside);
     for (int i = 1; i <= steps; ++i) {
         // The pointer relative to the label, which has moved with it.
-        const QPoint at = inside + by / steps;
-        QMouseEvent move(QEvent::MouseMove, at, label->mapToGlobal(at), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(label, &move);
+        QTest::mouseMove(label, inside + by / steps);
     }
-    QMouseEvent release(QEvent::MouseButtonRelease, inside, label->mapToGlobal(inside),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(label, &release);
+    QTest::mouseRelease(label, Qt::LeftButton, Qt::NoModifier, inside);
 }
 
 void hover(QWidget *w, bool over)
@@ -236,6 +232,7 @@ void TestLivePage::labelsKeptInside()
     NewNVRLiveVideoWidget w;
     w.setFixedSize(375, 300);
     w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.setNamePos({100, 100});
     w.setTimePos({100, 100});
     QLabel *label = clock ? w.timeLabel() : w.nameLabel();
@@ -249,6 +246,7 @@ void TestLivePage::pressWithoutMoveKeepsPosition()
     NewNVRLiveVideoWidget w;
     w.setFixedSize(375, 300);
     w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
     // Set by the page outside the widget: kept inside, and stored so.
     w.setNamePos({-5, 400});
     QCOMPARE(w.namePos(), QPoint(0, 280));
@@ -312,6 +310,7 @@ void TestLivePage::draggedLabelsReachRecord()
     {
         RemoteConfigDialogBase dialog(m_devices["nvr"].get());
         dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         NewNVRLivePage *p = open(dialog);
         QVERIFY(p);
         NewNVRLiveVideoWidget *video = p->previewWidget();
@@ -524,5 +523,5 @@ void TestLivePage::defaultRestoresFactoryRecords()
         QCOMPARE(after.at(i).toHex(), factory.at(i).toHex());
 }
 
-OCELLUS_TEST_MAIN(TestLivePage)
+OCELLUS_XVFB_TEST_MAIN(TestLivePage)
 #include "tst_livepage.moc"

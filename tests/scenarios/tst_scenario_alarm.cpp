@@ -1,4 +1,6 @@
-// Alarms in the composed client: the super user gives the Demo DVR a
+// Alarms in the composed client: an alarm input of the Demo DVR switched on
+// and off in devsim shows its start and then its end in the status bar's
+// alarm list. The super user then gives the Demo DVR a
 // strategy that takes a picture, records and pops the video up on motion;
 // the DVR's motion alarm becomes the status bar's top row with blue
 // picture and record names and a popup centred on the main window's
@@ -10,11 +12,13 @@
 #include "core/filesinwriting.h"
 #include "data/lualarmconfig.h"
 #include "data/lugroupsmodel.h"
+#include "mainwindow/widget_statuswidget.h"
 #include "mainwindow/window_main.h"
 #include "widgets/dialog_base.h"
 #include "widgets/tabpage.h"
 
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QListWidget>
@@ -35,6 +39,23 @@ Model_Alarm *topAlarm()
     return static_cast<Model_Alarm *>(
         alarms->table()->index(0, 0).data(Model_Alarms::AlarmRole).value<void *>());
 }
+
+// The texts of the alarm list's newest row of that kind, as the operator
+// reads them, with the row's state; empty when the list has none.
+QPair<QStringList, int> newestRowOf(const QAbstractItemModel *list, int kind)
+{
+    for (int row = 0; list && row < list->rowCount(); ++row) {
+        const auto *alarm = static_cast<const Model_Alarm *>(
+            list->index(row, 0).data(Model_Alarms::AlarmRole).value<void *>());
+        if (!alarm || alarm->kind != kind)
+            continue;
+        QStringList texts;
+        for (int column = 0; column < Model_Alarms::CaptureColumn; ++column)
+            texts << list->index(row, column).data().toString();
+        return {texts, alarm->state};
+    }
+    return {};
+}
 } // namespace
 
 class TestScenarioAlarm : public QObject
@@ -44,6 +65,7 @@ class TestScenarioAlarm : public QObject
 private slots:
     void initTestCase();
     void cleanup() { m_client.saveShotsIfFailed(); }
+    void alarmInputStartsAndEnds();
     void motionLinksAndCloseEndsAll();
 
 private:
@@ -54,6 +76,33 @@ void TestScenarioAlarm::initTestCase()
 {
     QVERIFY2(m_client.startFleet(), qPrintable(m_client.error()));
     QVERIFY2(m_client.start(), qPrintable(m_client.error()));
+}
+
+void TestScenarioAlarm::alarmInputStartsAndEnds()
+{
+    const QAbstractItemModel *list = m_client.mainWindow()->statusWidget()->alarmView()->model();
+    QVERIFY(list);
+    const QJsonObject input{{"cmd", "alarm"}, {"device", "Demo DVR"}, {"kind", "input"},
+                            {"channel", 1}};
+    for (const bool on : {true, false}) {
+        QJsonObject command = input;
+        command.insert("on", on);
+        // The DVR logs in and subscribes after the first paint: an alarm
+        // sent before reaches nobody, so it is sent again until it shows.
+        QDeadlineTimer deadline(TimeoutMs);
+        bool shown = false;
+        while (!shown && !deadline.hasExpired()) {
+            QVERIFY(m_client.fleet().ok(command));
+            shown = QTest::qWaitFor(
+                [&] { return newestRowOf(list, Model_Alarm::AlarmInput).second == int(on); },
+                1000);
+        }
+        QVERIFY2(shown, on ? "start" : "end");
+        const QStringList texts = newestRowOf(list, Model_Alarm::AlarmInput).first;
+        QCOMPARE(texts.mid(1, 3), (QStringList{"Demo", "Demo DVR", "Channel 2"}));
+        for (const QString &text : texts)
+            QVERIFY2(!text.isEmpty(), qPrintable(texts.join(u'|')));
+    }
 }
 
 void TestScenarioAlarm::motionLinksAndCloseEndsAll()

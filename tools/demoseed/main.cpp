@@ -3,7 +3,8 @@
 // On the first run a group "Demo" gets every demo device with its channels;
 // at every run the rows it made take the ports devsim bound this time, since
 // devsim picks free ports. Rows the user made are never touched, and a demo
-// device the user deleted stays deleted.
+// device the user deleted stays deleted. The LAN search target is the
+// fleet's search and discovery ports of this run.
 #include "app/model_servicelocator.h"
 #include "app/startup.h"
 #include "core/appglobals.h"
@@ -32,6 +33,22 @@ int fail(const QString &why)
     std::fprintf(stderr, "demoseed: %s\n", qPrintable(why));
     return 1;
 }
+// The client's LAN search asks where the fleet answers: devsim may have
+// bound other ports than the libraries' defaults, and the second family's
+// discovery port is a free one unless the fleet names it.
+void pointSearchAt(const QJsonObject &bound)
+{
+    const QString address = bound.value("bind").toString(QStringLiteral("127.0.0.1"));
+    if (const int search = bound.value("search").toInt(); search > 0) {
+        setConfigValue(QStringLiteral("device/searchAddress"), address);
+        setConfigValue(QStringLiteral("device/searchPort"), search);
+    }
+    if (const int discovery = bound.value("discovery").toInt(); discovery > 0) {
+        setConfigValue(QStringLiteral("device/discoveryAddress"), address);
+        setConfigValue(QStringLiteral("device/discoveryPort"), discovery);
+    }
+    syncAppSettings();
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -42,8 +59,8 @@ int main(int argc, char **argv)
     QFile portsFile(QString::fromLocal8Bit(argv[1]));
     if (!portsFile.open(QIODevice::ReadOnly))
         return fail(portsFile.errorString());
-    const QJsonArray fleet =
-        QJsonDocument::fromJson(portsFile.readAll()).object().value("devices").toArray();
+    const QJsonObject bound = QJsonDocument::fromJson(portsFile.readAll()).object();
+    const QJsonArray fleet = bound.value("devices").toArray();
     const QString password = QString::fromLocal8Bit(argv[2]);
 
     initApplicationValues(QStringLiteral("ocellus"));
@@ -59,6 +76,7 @@ int main(int argc, char **argv)
     // The seeder only writes rows: the stored devices, still at the ports
     // of the last run, must not try to log in while it moves them.
     LUDevicesModel::setLoginsDeferred(true);
+    pointSearchAt(bound);
     locator.createModels();
     LUDevicesModel *devices = Service::getDevicesModel();
     LUGroupsModel *groups = Service::getGroupsModel();
