@@ -1,5 +1,6 @@
 #include "emailpage.h"
 
+#include "emailschedulepage.h"
 #include "servicetest.h"
 
 #include "remoteconfig/framework/paramwidgets.h"
@@ -378,16 +379,22 @@ void Email_And_EmailSchedulePage::initPage()
     if (!m_email->scheduleAvailable() || !info)
         return;
     const int family = info->familyCode();
-    // Older recorders keep the hours in a record without channel elements;
-    // that page is not offered here, so they see the mail settings alone.
-    if (family != 2 && family != 3 && deviceType() != 3)
-        return;
-    auto *schedule =
-        new NewNVRSchedulePage(this, 1, info->byteAt(DevInfo::AlarmPageCount), info, family);
-    schedule->returnButton->show();
-    connect(schedule->returnButton, &QPushButton::clicked, this,
+    QPushButton *back = nullptr;
+    if (family == 2 || family == 3 || deviceType() == 3) {
+        auto *schedule =
+            new NewNVRSchedulePage(this, 1, info->byteAt(DevInfo::AlarmPageCount), info, family);
+        back = schedule->returnButton;
+        back->show();
+        m_schedule = schedule;
+    } else {
+        // Older recorders keep the hours in one record without channel
+        // elements.
+        auto *schedule = new EmailSchedulePage(this);
+        back = schedule->returnButton();
+        m_schedule = schedule;
+    }
+    connect(back, &QPushButton::clicked, this,
             &Email_And_EmailSchedulePage::emailPageSwitchEmailSchedule);
-    m_schedule = schedule;
     m_schedule->setObjectName(QString());
     m_schedule->setPageIndex(pageIndex());
     m_schedule->setSession(session());
