@@ -31,16 +31,6 @@ constexpr int ScheduleBits = DevInfo::Flags228;   // bit 7, with bit 0 of the ne
 constexpr int PresetPort = 2525;
 constexpr int TestTimeoutMs = 60000;
 
-// EmailTestBlock
-constexpr int TestEncryption = 0;
-constexpr int TestPort = 2;
-constexpr int TestServer = 4;
-constexpr int TestSender = 40;
-constexpr int TestReceiver = 76;
-constexpr int TestPassword = 112;
-constexpr int TestUser = 272;
-constexpr int TestText = 36;
-
 LineEdit *textEdit(QWidget *parent, int maxBytes)
 {
     auto *edit = new LineEdit(parent, maxBytes);
@@ -303,43 +293,22 @@ int EmailPage::setParam()
 
 int EmailPage::OnBtnEMailTest()
 {
-    if (m_enable->currentIndex() != 2) {
-        if (m_port->text().isEmpty()) {
-            ServiceTest::toast(languageText(23));
-            return 1;
-        }
-        if (m_server->text().isEmpty()) {
-            ServiceTest::toast(languageText(24));
-            return 1;
-        }
-    }
-    if (m_sender->text().isEmpty()) {
-        ServiceTest::toast(languageText(25));
-        return 1;
-    }
-    QByteArray block(TestBlockSize, '\0');
-    int port = 0;
-    if (!ServiceTest::portValue(m_port->text(), ServiceTest::fieldName(languageText(53)), &port))
-        return 1;
-    qToLittleEndian(quint16(qMax(0, m_encryption->currentIndex())), block.data() + TestEncryption);
-    qToLittleEndian(quint16(port), block.data() + TestPort);
-    const struct
-    {
-        int offset;
-        LineEdit *edit;
-        QString name;
-    } texts[] = {
-        {TestServer, m_server, languageText(54)},
-        {TestSender, m_sender, languageText(55)},
-        {TestReceiver, m_receivers[0], languageText(57)},
-        {TestPassword, m_password, languageText(56)},
-        {TestUser, extendedForm() ? m_user : nullptr, QStringLiteral("Users")},
+    const auto field = [](LineEdit *edit, const QString &label) {
+        return ServiceTest::MailField{edit ? edit->text() : QString(),
+                                      ServiceTest::fieldName(label)};
     };
-    for (const auto &t : texts) {
-        if (t.edit && !ServiceTest::putText(&block, t.offset, TestText, t.edit->text(),
-                                            ServiceTest::fieldName(t.name), TextCoding::Ascii))
-            return 1;
-    }
+    ServiceTest::MailTest test;
+    test.preset = m_enable->currentIndex() == 2;
+    test.encryption = m_encryption->currentIndex();
+    test.port = field(m_port, languageText(53));
+    test.server = field(m_server, languageText(54));
+    test.sender = field(m_sender, languageText(55));
+    test.receiver = field(m_receivers[0], languageText(57));
+    test.password = field(m_password, languageText(56));
+    test.user = field(extendedForm() ? m_user : nullptr, QStringLiteral("Users"));
+    const QByteArray block = ServiceTest::mailTestBlock(test);
+    if (block.isEmpty())
+        return 1;
     return m_command.send(session(), testCommand(), block,
                           ServiceTest::replyTimeout(TestTimeoutMs));
 }
