@@ -1,6 +1,7 @@
 /*
  * The network service records a device sends and takes byte for byte:
- * outgoing mail, dynamic DNS, FTP upload and the older e-mail schedule.
+ * outgoing mail, dynamic DNS, FTP upload, the older e-mail schedule and
+ * the cloud storage uploads with their mail account.
  * Texts are NUL-terminated within their fields.
  */
 #ifndef DODIVNETSERVICES_H
@@ -16,7 +17,11 @@ enum {
     DODIV_PARAM_DDNS = 512,           /* DODivDdnsRecord, head only */
     DODIV_PARAM_EMAIL = 514,          /* DODivEmailRecord, head only */
     DODIV_PARAM_OLD_EMAIL_SCHEDULE = 528, /* DODivOldEmailSchedule, head only */
-    DODIV_PARAM_FTP = 549             /* DODivFtpRecord; cameras add one DODivFtpOptions */
+    DODIV_PARAM_FTP = 549,            /* DODivFtpRecord; cameras add one DODivFtpOptions */
+    DODIV_PARAM_CLOUD_STORAGE = 551,  /* DODivCloudStorageRecord, head only */
+    DODIV_PARAM_CLOUD_EMAIL = 552,    /* DODivCloudEmailRecord, head only */
+    DODIV_PARAM_CLOUD_STORAGE_EX = 563, /* DODivCloudStorageExRecord: cloud kind 3 */
+    DODIV_PARAM_CLOUD_EMAIL_EX = 564  /* DODivCloudEmailExRecord: cloud kind 3 */
 };
 
 #pragma pack(push, 1)
@@ -92,6 +97,66 @@ typedef struct DODivFtpOptions
     uint8_t reserved10[2]; /* 10 */
 } DODivFtpOptions;
 
+/* 551: cloud storage uploads, 140 bytes; ASCII texts. */
+typedef struct DODivCloudStorageRecord
+{
+    int32_t size;            /* 140 */
+    uint32_t channels;       /* 4: bit i, channel i */
+    char account[16];        /* 8 */
+    uint8_t period;          /* 24: 0 to 6 */
+    uint8_t enable;          /* 25 */
+    uint8_t option;          /* 26 */
+    uint8_t reserved27[5];   /* 27 */
+    char receiver[36];       /* 32: the cloud mails' receiver */
+    uint8_t reserved68[72];  /* 68 */
+} DODivCloudStorageRecord;
+
+/* 563: cloud storage uploads of cloud kind 3, 496 bytes. */
+typedef struct DODivCloudStorageExRecord
+{
+    int32_t size;             /* 496 */
+    uint8_t reserved4[384];   /* 4 */
+    uint8_t enable;           /* 388 */
+    uint8_t service;          /* 389: 0 or 1 */
+    uint8_t period;           /* 390 */
+    uint8_t option;           /* 391 */
+    char account[16];         /* 392 */
+    uint8_t reserved408[16];  /* 408 */
+    uint32_t channels0;       /* 424: channels 0 to 31 */
+    uint8_t reserved428[36];  /* 428 */
+    uint32_t channels1[7];    /* 464: word k, channels 32(k + 1) to 32(k + 1) + 31 */
+    uint8_t reserved492[4];   /* 492 */
+} DODivCloudStorageExRecord;
+
+/* 552: the mail account of the cloud mails, 228 bytes; ASCII texts. */
+typedef struct DODivCloudEmailRecord
+{
+    int32_t size;             /* 228 */
+    char server[36];          /* 4 */
+    char sender[36];          /* 40 */
+    char password[36];        /* 76 */
+    uint8_t reserved112[108]; /* 112 */
+    int32_t port;             /* 220 */
+    uint8_t encryption;       /* 224: 0 or 1 */
+    uint8_t enable;           /* 225: 0 off, 1 on, 2 the preset mail service */
+    uint8_t reserved226[2];   /* 226 */
+} DODivCloudEmailRecord;
+
+/* 564: the same for cloud kind 3, 240 bytes, with its own receiver. */
+typedef struct DODivCloudEmailExRecord
+{
+    int32_t size;             /* 240 */
+    char server[36];          /* 4 */
+    char sender[36];          /* 40 */
+    char password[36];        /* 76 */
+    char receiver[36];        /* 112 */
+    uint8_t reserved148[72];  /* 148 */
+    int32_t port;             /* 220 */
+    uint8_t encryption;       /* 224 */
+    uint8_t enable;           /* 225 */
+    uint8_t reserved226[14];  /* 226 */
+} DODivCloudEmailExRecord;
+
 #pragma pack(pop)
 
 DODIV_CHECK_SIZE(DODivEmailRecord, 264);
@@ -110,6 +175,18 @@ DODIV_CHECK_OFFSET(DODivFtpRecord, port, 148);
 DODIV_CHECK_OFFSET(DODivFtpRecord, path, 160);
 DODIV_CHECK_SIZE(DODivFtpOptions, 12);
 DODIV_CHECK_OFFSET(DODivFtpOptions, options, 9);
+DODIV_CHECK_SIZE(DODivCloudStorageRecord, 140);
+DODIV_CHECK_OFFSET(DODivCloudStorageRecord, receiver, 32);
+DODIV_CHECK_SIZE(DODivCloudStorageExRecord, 496);
+DODIV_CHECK_OFFSET(DODivCloudStorageExRecord, enable, 388);
+DODIV_CHECK_OFFSET(DODivCloudStorageExRecord, account, 392);
+DODIV_CHECK_OFFSET(DODivCloudStorageExRecord, channels0, 424);
+DODIV_CHECK_OFFSET(DODivCloudStorageExRecord, channels1, 464);
+DODIV_CHECK_SIZE(DODivCloudEmailRecord, 228);
+DODIV_CHECK_OFFSET(DODivCloudEmailRecord, port, 220);
+DODIV_CHECK_SIZE(DODivCloudEmailExRecord, 240);
+DODIV_CHECK_OFFSET(DODivCloudEmailExRecord, receiver, 112);
+DODIV_CHECK_OFFSET(DODivCloudEmailExRecord, port, 220);
 
 #ifdef __cplusplus
 }

@@ -190,6 +190,16 @@ inline constexpr ParamRow ParamList[] = {
                                           paramlist::ReadWrite, 2),
     paramlist::row<DODivFtpRecord, DODivFtpOptions>(DODIV_PARAM_FTP, wire::Fixed,
                                                     paramlist::ReadWrite, 2, 1),
+    // Cloud storage uploads and their mail account, in the two forms of the
+    // cloud kinds.
+    paramlist::row<DODivCloudStorageRecord>(DODIV_PARAM_CLOUD_STORAGE, wire::NoElements,
+                                            paramlist::ReadWrite, 2),
+    paramlist::row<DODivCloudEmailRecord>(DODIV_PARAM_CLOUD_EMAIL, wire::NoElements,
+                                          paramlist::ReadWrite, 2),
+    paramlist::row<DODivCloudStorageExRecord>(DODIV_PARAM_CLOUD_STORAGE_EX, wire::NoElements,
+                                              paramlist::ReadWrite, 2),
+    paramlist::row<DODivCloudEmailExRecord>(DODIV_PARAM_CLOUD_EMAIL_EX, wire::NoElements,
+                                            paramlist::ReadWrite, 2),
     // The zero channel, and what recorders report of each channel's record
     // and streams (nothing to write or restore).
     paramlist::row<DODivZeroChannelRecord>(DODIV_PARAM_ZERO_CHANNEL, wire::NoElements,

@@ -59,7 +59,7 @@ using AlarmInputRecord = DODivAlarmInputRecord;
 using AlarmKitRecord = DODivAlarmKitRecord;
 using SensorLinkBlock = DODivSensorLink;
 
-// Mail, dynamic DNS, the older e-mail hours and FTP upload.
+// Mail, dynamic DNS, the older e-mail hours, FTP upload and cloud storage.
 #include "dodiv/dodivnetservices.h"
 
 using EmailParam = DODivEmailRecord;
@@ -67,6 +67,10 @@ using DdnsParam = DODivDdnsRecord;
 using EmailScheduleParam = DODivOldEmailSchedule;
 using FtpParam = DODivFtpRecord;
 using FtpExtParam = DODivFtpOptions;
+using CloudStorageParam = DODivCloudStorageRecord;
+using CloudStorageExParam = DODivCloudStorageExRecord;
+using CloudEmailParam = DODivCloudEmailRecord;
+using CloudEmailExParam = DODivCloudEmailExRecord;
 // The zero channel and the record and channel status lists.
 using ZeroChannelParam = DODivZeroChannelRecord;
 using ChannelInfoRecord = DODivChannelInfoRecord;

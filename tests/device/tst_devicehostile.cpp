@@ -7,108 +7,14 @@
 #include "device/remotereply.h"
 #include "dodiv/dodivparams.h"
 #include "dodiv/wire.h"
+#include "support/scripteddevice.h"
 #include "support/testhome.h"
 
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QtTest>
 
-#include <functional>
-#include <future>
 #include <memory>
-#include <thread>
-
-namespace {
 
 using namespace dodiv::wire;
-
-// A plain-protocol device on its own thread: it logs one session in with
-// the given parameter table, then runs the script.
-class ScriptedDevice
-{
-public:
-    class Session
-    {
-    public:
-        explicit Session(QTcpSocket *socket) : m_socket(socket) {}
-        std::optional<Message> read()
-        {
-            Message m;
-            for (;;) {
-                const auto r = m_reader.next(&m);
-                if (r == FrameReader::Bad)
-                    return std::nullopt;
-                if (r == FrameReader::Ok) {
-                    if (m.kind == Ping || m.kind == Pong)
-                        continue;
-                    return m;
-                }
-                if (!m_socket->bytesAvailable() && !m_socket->waitForReadyRead(5000))
-                    return std::nullopt;
-                const QByteArray data = m_socket->readAll();
-                m_reader.append(data.constData(), size_t(data.size()));
-            }
-        }
-        void send(const std::string &frame)
-        {
-            m_socket->write(frame.data(), qint64(frame.size()));
-            m_socket->waitForBytesWritten(5000);
-        }
-
-    private:
-        QTcpSocket *m_socket;
-        FrameReader m_reader;
-    };
-
-    using Script = std::function<void(Session &)>;
-
-    ScriptedDevice(std::vector<ParamDescriptor> table, Script script)
-    {
-        std::promise<quint16> bound;
-        auto port = bound.get_future();
-        m_thread = std::thread([this, table, script, &bound] {
-            QTcpServer server;
-            server.listen(QHostAddress::LocalHost, 0);
-            bound.set_value(server.serverPort());
-            if (!server.waitForNewConnection(10000))
-                return;
-            std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
-            Session session(socket.get());
-            session.send(Writer(Hello)
-                             .u32(TVersionMin, 1)
-                             .u32(TVersionMax, 1)
-                             .bytes(TNonce, std::string(32, 'n'))
-                             .finish());
-            if (!session.read())
-                return;
-            session.send(Writer(LoginReply)
-                             .u32(TStatus, 0)
-                             .bytes(TInfo, std::string(sizeof(DODivDeviceInfo), '\0'))
-                             .bytes(TParamTable, encodeParamTable(table))
-                             .finish());
-            script(session);
-            done = true;
-            // Keeps the session open until the test let go of it.
-            while (!m_release)
-                socket->waitForReadyRead(50);
-        });
-        m_port = port.get();
-    }
-    ~ScriptedDevice()
-    {
-        m_release = true;
-        m_thread.join();
-    }
-    quint16 port() const { return m_port; }
-    std::atomic<bool> done{false};
-
-private:
-    std::thread m_thread;
-    std::atomic<bool> m_release{false};
-    quint16 m_port = 0;
-};
-
-} // namespace
 
 class TestDeviceHostile : public QObject
 {

@@ -1,7 +1,9 @@
-// The FTP page against emulated devices: what Save writes on recorders and
-// on cameras (their option element), the test block the device receives and
-// the texts its answers stand for, the test refusals that send nothing, and
-// a test answer that outlives its window.
+// The FTP page and the cloud storage page with its mail account against
+// emulated devices: what Save writes on recorders and on cameras (their
+// option element) and in both cloud record forms, the test blocks the
+// device receives and the texts its answers stand for, the test refusals
+// that send nothing, the activation link, the confirmed upgrade, and a
+// test answer that outlives its window.
 #include "remoteconfigfixture.h"
 #include "servicepagetests.h"
 #include "support/testhome.h"
@@ -11,10 +13,15 @@
 #include "device/configrecords.h"
 #include "device/devicefacade.h"
 #include "remoteconfig/framework/paramwidgets.h"
+#include "remoteconfig/framework/recschedulebox.h"
 #include "remoteconfig/framework/remotesetwidget.h"
+#include "remoteconfig/network/cloudpage.h"
+#include "remoteconfig/network/emailpage.h"
 #include "remoteconfig/network/ftppage.h"
 #include "remoteconfig/network/servicetest.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
+#include "widgets/desktopopener.h"
+#include "widgets/dialog_base.h"
 #include "widgets/model_msghelper.h"
 
 #include <QJsonArray>
@@ -32,12 +39,30 @@ using namespace ServicePageTest;
 namespace {
 
 constexpr int FtpPageIndex = 14;
+constexpr int CloudPageIndex = 19;
 // Recorders with the FTP page: bit 6 of information byte 229.
 const QJsonObject FtpPage{{"229", 0x40}};
+// The cloud page (bit 7 of byte 229): the plain form on eight channels;
+// cloud kind 3 (byte 230, bits 1-4) on 40 channels offering only the
+// second service (byte 231).
+const QJsonObject CloudPage{{"229", 0x80}};
+const QJsonObject CloudKind3{{"229", 0x80}, {"230", 3 << 1}, {"231", 0x02}};
+
+// A cloud answer's code sits in byte 1 of the block devsim fills from its
+// 32-bit code.
+int cloudCode(int code)
+{
+    return (code & 0xff) << 8;
+}
+
+template <typename T> QByteArray bytes(const T &record)
+{
+    return QByteArray(reinterpret_cast<const char *>(&record), sizeof record);
+}
 
 } // namespace
 
-class TestFtpPage : public QObject
+class TestFtpCloud : public QObject
 {
     Q_OBJECT
 private slots:
@@ -57,7 +82,23 @@ private slots:
     void defaultChangesNothing();
     void answerOutlivesItsWindow();
 
+    void cloudEnableOffDisablesAll();
+    void cloudPlainSaveAndFourChannels();
+    void cloudKind3ChannelsAndService();
+    void cloudRefusalKeepsEdits();
+    void cloudActivation_data();
+    void cloudActivation();
+    void cloudUpgrade_data();
+    void cloudUpgrade();
+    void cloudMailReceiverByKind_data();
+    void cloudMailReceiverByKind();
+    void cloudMailPresetAndRefusal();
+    void cloudMailWrittenOnlyOnceOpened();
+
 private:
+    CloudStorage_And_EmailPage *openCloud(RemoteConfigDialogBase &dialog);
+    QByteArray head(const QString &device, int id);
+    void plant(const QString &device, int id, const QByteArray &record);
     FTPPage *open(RemoteConfigDialogBase &dialog);
     QJsonObject param(const QString &device);
     QList<QPair<int, QByteArray>> remoteLog(const QString &device);
@@ -66,17 +107,25 @@ private:
 
     DevsimFixture m_devsim;
     std::map<QString, std::unique_ptr<LUDevice>> m_devices;
+    QList<QUrl> m_opened;
 };
 
-void TestFtpPage::initTestCase()
+void TestFtpCloud::initTestCase()
 {
     initClient();
     ServiceSlot<Model_MsgHelper>::instance = new Model_MsgHelper(this);
     const QString error =
         startRemoteFleet(&m_devsim, {fleetDevice("dvr", "dvr", {{"infoBytes", FtpPage}}),
-                                    fleetDevice("cam", "camera")});
+                                    fleetDevice("cam", "camera"),
+                                    fleetDevice("cloud", "dvr", {{"infoBytes", CloudPage}}),
+                                    fleetDevice("cloudx", "dvr",
+                                                {{"infoBytes", CloudKind3}, {"channels", 40}})});
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    for (const char *name : {"dvr", "cam"}) {
+    DesktopOpener::setHandler([this](DesktopOpener::Action, const QUrl &url) {
+        m_opened.append(url);
+        return true;
+    });
+    for (const char *name : {"dvr", "cam", "cloud", "cloudx"}) {
         auto device = loggedIn(m_devsim, QLatin1String(name));
         QVERIFY2(device, name);
         m_devices[QLatin1String(name)] = std::move(device);
@@ -84,46 +133,50 @@ void TestFtpPage::initTestCase()
     QTRY_COMPARE_WITH_TIMEOUT(m_devices["cam"]->sdCardPage, 1, 10000);
 }
 
-void TestFtpPage::cleanupTestCase()
+void TestFtpCloud::cleanupTestCase()
 {
+    DesktopOpener::setHandler({});
     m_devices.clear();
     DevCleanup();
 }
 
-void TestFtpPage::init()
+void TestFtpCloud::init()
 {
     // Every test starts from the factory's network settings.
     for (auto &[name, device] : m_devices)
         QVERIFY2(restoreNetwork(device.get()), qPrintable(name));
 }
 
-void TestFtpPage::cleanup()
+void TestFtpCloud::cleanup()
 {
+    Dialog_Base::setExecHook({});
+    Settings::instance()->clearEditionFlags();
+    m_opened.clear();
     ServiceTest::setReplyTimeoutForTests(0);
     testsupport::closeToasts();
 }
 
-FTPPage *TestFtpPage::open(RemoteConfigDialogBase &dialog)
+FTPPage *TestFtpCloud::open(RemoteConfigDialogBase &dialog)
 {
     return dynamic_cast<FTPPage *>(openPage(dialog, FtpPageIndex));
 }
 
-QJsonObject TestFtpPage::param(const QString &device)
+QJsonObject TestFtpCloud::param(const QString &device)
 {
     return m_devsim.command({{"cmd", "param"}, {"device", device}, {"id", DODIV_PARAM_FTP}});
 }
 
-QList<QPair<int, QByteArray>> TestFtpPage::remoteLog(const QString &device)
+QList<QPair<int, QByteArray>> TestFtpCloud::remoteLog(const QString &device)
 {
     return ServicePageTest::remoteLog(m_devsim, device);
 }
 
-bool TestFtpPage::script(const QString &device, int command, const QJsonObject &reply)
+bool TestFtpCloud::script(const QString &device, int command, const QJsonObject &reply)
 {
     return scriptReply(m_devsim, device, command, reply);
 }
 
-void TestFtpPage::fillForTest(FTPPage *page)
+void TestFtpCloud::fillForTest(FTPPage *page)
 {
     choose(page->modeBox(), 1);
     type(page->serverEdit(), "127.0.0.1");
@@ -132,7 +185,7 @@ void TestFtpPage::fillForTest(FTPPage *page)
     type(page->passwordEdit(), "secret");
 }
 
-void TestFtpPage::recorderSaveAndReopen()
+void TestFtpCloud::recorderSaveAndReopen()
 {
     const QByteArray before =
         QByteArray::fromBase64(param("dvr").value("head").toString().toLatin1());
@@ -166,7 +219,7 @@ void TestFtpPage::recorderSaveAndReopen()
     QCOMPARE(second->modeBox()->currentIndex(), 1);
 }
 
-void TestFtpPage::modeOffDisablesFieldsAndTest()
+void TestFtpCloud::modeOffDisablesFieldsAndTest()
 {
     RemoteConfigDialogBase dialog(m_devices["dvr"].get());
     FTPPage *page = open(dialog);
@@ -184,7 +237,7 @@ void TestFtpPage::modeOffDisablesFieldsAndTest()
         QVERIFY(!w->isEnabled());
 }
 
-void TestFtpPage::cameraOptions_data()
+void TestFtpCloud::cameraOptions_data()
 {
     QTest::addColumn<int>("stored");
     QTest::addColumn<bool>("first");
@@ -197,7 +250,7 @@ void TestFtpPage::cameraOptions_data()
     QTest::newRow("0 shows none, second written 4") << 0 << false << false << false << true << 4;
 }
 
-void TestFtpPage::cameraOptions()
+void TestFtpCloud::cameraOptions()
 {
     QFETCH(int, stored);
     QFETCH(bool, first);
@@ -239,7 +292,7 @@ void TestFtpPage::cameraOptions()
                  wanted);
 }
 
-void TestFtpPage::testBlockAndAnswers_data()
+void TestFtpCloud::testBlockAndAnswers_data()
 {
     QTest::addColumn<QJsonObject>("reply");
     QTest::addColumn<QString>("status");
@@ -252,7 +305,7 @@ void TestFtpPage::testBlockAndAnswers_data()
                                << text(1757);
 }
 
-void TestFtpPage::testBlockAndAnswers()
+void TestFtpCloud::testBlockAndAnswers()
 {
     QFETCH(QJsonObject, reply);
     QFETCH(QString, status);
@@ -277,7 +330,7 @@ void TestFtpPage::testBlockAndAnswers()
     QCOMPARE(block.mid(112), QByteArray(16, '\0'));
 }
 
-void TestFtpPage::testRefusals_data()
+void TestFtpCloud::testRefusals_data()
 {
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
@@ -288,7 +341,7 @@ void TestFtpPage::testRefusals_data()
     QTest::newRow("user beyond the test's field") << QString(40, 'u') << "secret" << true;
 }
 
-void TestFtpPage::testRefusals()
+void TestFtpCloud::testRefusals()
 {
     QFETCH(QString, user);
     QFETCH(QString, password);
@@ -316,7 +369,7 @@ void TestFtpPage::testRefusals()
     QCOMPARE(int(remoteLog("dvr").size()), logged);
 }
 
-void TestFtpPage::defaultChangesNothing()
+void TestFtpCloud::defaultChangesNothing()
 {
     RemoteConfigDialogBase dialog(m_devices["dvr"].get());
     RemoteSetWidget *window = dialog.remoteSetWidget();
@@ -328,7 +381,7 @@ void TestFtpPage::defaultChangesNothing()
     QCOMPARE(page->serverEdit()->text(), QStringLiteral("127.0.0.5"));
 }
 
-void TestFtpPage::answerOutlivesItsWindow()
+void TestFtpCloud::answerOutlivesItsWindow()
 {
     // A test whose window closed before the answer: the answer reaches
     // nobody, and a new window takes over one still waiting.
@@ -354,5 +407,407 @@ void TestFtpPage::answerOutlivesItsWindow()
     QCOMPARE(page->getParam(), 0);
 }
 
-OCELLUS_TEST_MAIN(TestFtpPage)
+CloudStorage_And_EmailPage *TestFtpCloud::openCloud(RemoteConfigDialogBase &dialog)
+{
+    return dynamic_cast<CloudStorage_And_EmailPage *>(openPage(dialog, CloudPageIndex));
+}
+
+QByteArray TestFtpCloud::head(const QString &device, int id)
+{
+    const QJsonObject reply = m_devsim.command({{"cmd", "param"}, {"device", device}, {"id", id}});
+    return QByteArray::fromBase64(reply.value("head").toString().toLatin1());
+}
+
+void TestFtpCloud::plant(const QString &device, int id, const QByteArray &record)
+{
+    QVERIFY(m_devsim.ok({{"cmd", "param"},
+                         {"device", device},
+                         {"id", id},
+                         {"head", QString::fromLatin1(record.toBase64())}}));
+}
+
+void TestFtpCloud::cloudEnableOffDisablesAll()
+{
+    RemoteConfigDialogBase dialog(m_devices["cloud"].get());
+    RemoteSetWidget *window = dialog.remoteSetWidget();
+    CloudStorage_And_EmailPage *container = openCloud(dialog);
+    QVERIFY(container);
+    CloudStoragePage *page = container->storagePage();
+    QVERIFY(!page->serviceBox()->isVisibleTo(page));
+    QVERIFY(page->receiverEdit()->isVisibleTo(page));
+    const QList<QWidget *> controls{page->periodBox(),    page->optionBox(),
+                                    page->accountEdit(),  page->receiverEdit(),
+                                    page->channelBox(),   page->testButton(),
+                                    page->emailButton(),  page->upgradeButton()};
+    QCOMPARE(page->enableBox()->currentIndex(), 0);
+    for (QWidget *w : controls)
+        QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+    choose(page->enableBox(), 1);
+    for (QWidget *w : controls)
+        QVERIFY(w->isEnabled());
+    type(page->accountEdit(), "kept");
+    // The page has no factory values: Default changes nothing.
+    QTest::mouseClick(window->defaultButton(), Qt::LeftButton);
+    QCOMPARE(page->accountEdit()->text(), QStringLiteral("kept"));
+    QCOMPARE(page->enableBox()->currentIndex(), 1);
+    choose(page->enableBox(), 0);
+    for (QWidget *w : controls)
+        QVERIFY(!w->isEnabled());
+}
+
+void TestFtpCloud::cloudPlainSaveAndFourChannels()
+{
+    CloudStorageParam planted;
+    std::memset(&planted, 0, sizeof planted);
+    planted.size = sizeof planted;
+    // Four of the eight channels, and a bit beyond them the page keeps.
+    planted.channels = 0x0f | (1u << 20);
+    planted.reserved27[2] = 0x5a;
+    planted.reserved68[71] = 0xa5;
+    plant("cloud", DODIV_PARAM_CLOUD_STORAGE, bytes(planted));
+    RemoteConfigDialogBase dialog(m_devices["cloud"].get());
+    RemoteSetWidget *window = dialog.remoteSetWidget();
+    CloudStorage_And_EmailPage *container = openCloud(dialog);
+    QVERIFY(container);
+    CloudStoragePage *page = container->storagePage();
+    RecScheduleBox *channels = page->channelBox();
+    QCOMPARE(channels->buttonCount(), 8);
+    choose(page->enableBox(), 1);
+    // Four are chosen: a fifth cannot be, until one is given up.
+    QVERIFY(!channels->button(4)->isEnabled());
+    QTest::mouseClick(channels->button(4), Qt::LeftButton);
+    QVERIFY(!channels->button(4)->isChecked());
+    QTest::mouseClick(channels->button(0), Qt::LeftButton);
+    QVERIFY(!channels->button(0)->isChecked());
+    QVERIFY(channels->button(4)->isEnabled());
+    QTest::mouseClick(channels->button(6), Qt::LeftButton);
+    QVERIFY(channels->button(6)->isChecked());
+    choose(page->periodBox(), 2);
+    choose(page->optionBox(), 1);
+    type(page->accountEdit(), "cloud-user");
+    type(page->receiverEdit(), "cloud@example.invalid");
+    QTRY_VERIFY(window->saveButton()->isEnabled());
+    QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+    CloudStorageParam expected = planted;
+    expected.enable = 1;
+    expected.channels = 0x4e | (1u << 20);
+    expected.period = 2;
+    expected.option = 1;
+    std::strcpy(expected.account, "cloud-user");
+    std::strcpy(expected.receiver, "cloud@example.invalid");
+    QTRY_COMPARE(head("cloud", DODIV_PARAM_CLOUD_STORAGE), bytes(expected));
+    // The mail account was never opened: not written.
+    QVERIFY(!container->visited());
+
+    RemoteConfigDialogBase again(m_devices["cloud"].get());
+    CloudStorage_And_EmailPage *second = openCloud(again);
+    QVERIFY(second);
+    QCOMPARE(second->storagePage()->accountEdit()->text(), QStringLiteral("cloud-user"));
+    QCOMPARE(second->storagePage()->periodBox()->currentIndex(), 2);
+    QVERIFY(second->storagePage()->channelBox()->button(6)->isChecked());
+}
+
+void TestFtpCloud::cloudKind3ChannelsAndService()
+{
+    CloudStorageExParam planted;
+    std::memset(&planted, 0, sizeof planted);
+    planted.size = sizeof planted;
+    planted.reserved4[0] = 0x33;
+    planted.reserved428[35] = 0x44;
+    planted.service = 0; // not offered by this device
+    planted.period = 1;
+    plant("cloudx", DODIV_PARAM_CLOUD_STORAGE_EX, bytes(planted));
+    RemoteConfigDialogBase dialog(m_devices["cloudx"].get());
+    RemoteSetWidget *window = dialog.remoteSetWidget();
+    CloudStorage_And_EmailPage *container = openCloud(dialog);
+    QVERIFY(container);
+    CloudStoragePage *page = container->storagePage();
+    QVERIFY(page->extendedForm());
+    QVERIFY(!page->receiverEdit()->isVisibleTo(page));
+    QCOMPARE(page->serviceBox()->count(), 1);
+    QCOMPARE(page->serviceBox()->itemText(0), text(33));
+    QCOMPARE(page->serviceBox()->currentIndex(), -1);
+    QCOMPARE(page->channelBox()->buttonCount(), 40);
+    choose(page->enableBox(), 1);
+    // No four-channel limit on this kind.
+    for (int channel : {0, 1, 2, 3, 4, 35})
+        QTest::mouseClick(page->channelBox()->button(channel), Qt::LeftButton);
+    QVERIFY(page->channelBox()->button(35)->isChecked());
+    // More than four of the first 32 with the shortest period: refused.
+    choose(page->periodBox(), 0);
+    QCOMPARE(container->setParam(), 1);
+    QVERIFY(testsupport::toasted(1772));
+    QCOMPARE(head("cloudx", DODIV_PARAM_CLOUD_STORAGE_EX), bytes(planted));
+    choose(page->periodBox(), 3);
+    choose(page->serviceBox(), 0);
+    QTRY_VERIFY(window->saveButton()->isEnabled());
+    QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+    CloudStorageExParam expected = planted;
+    expected.enable = 1;
+    expected.period = 3;
+    expected.service = 1;
+    expected.channels0 = 0x1f;
+    expected.channels1[0] = 1u << 3; // channel 35, at offset 464
+    QTRY_COMPARE(head("cloudx", DODIV_PARAM_CLOUD_STORAGE_EX), bytes(expected));
+}
+
+void TestFtpCloud::cloudRefusalKeepsEdits()
+{
+    const QByteArray before = head("cloud", DODIV_PARAM_CLOUD_STORAGE);
+    QVERIFY(m_devsim.ok(
+        {{"cmd", "refuseWrites"}, {"device", "cloud"}, {"id", DODIV_PARAM_CLOUD_STORAGE}}));
+    {
+        RemoteConfigDialogBase dialog(m_devices["cloud"].get());
+        RemoteSetWidget *window = dialog.remoteSetWidget();
+        CloudStorage_And_EmailPage *container = openCloud(dialog);
+        QVERIFY(container);
+        choose(container->storagePage()->enableBox(), 1);
+        type(container->storagePage()->accountEdit(), "refused");
+        QTRY_VERIFY(window->saveButton()->isEnabled());
+        QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(window->statusLabel()->text(), text(613) + QLatin1Char(' ') + text(650));
+        QCOMPARE(container->storagePage()->accountEdit()->text(), QStringLiteral("refused"));
+        QVERIFY(window->saveButton()->isEnabled());
+    }
+    QVERIFY(m_devsim.ok({{"cmd", "refuseWrites"},
+                         {"device", "cloud"},
+                         {"id", DODIV_PARAM_CLOUD_STORAGE},
+                         {"on", false}}));
+    QCOMPARE(head("cloud", DODIV_PARAM_CLOUD_STORAGE), before);
+}
+
+void TestFtpCloud::cloudActivation_data()
+{
+    QTest::addColumn<QJsonObject>("reply");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("opened"); // empty: nothing opened
+    const QString link = QStringLiteral("http://127.0.0.1:8080/activate?id=7");
+    QTest::newRow("code 0 opens its link") << QJsonObject{{"code", 0}, {"text", link}} << 1705
+                                           << link;
+    QTest::newRow("a link that is no web page stays shut")
+        << QJsonObject{{"code", 0}, {"text", "file:///etc/passwd"}} << 1705 << QString();
+    const QString longLink = QStringLiteral("https://127.0.0.1/") + QString(237, QLatin1Char('a'));
+    QTest::newRow("a link of 255 bytes") << QJsonObject{{"code", 0}, {"text", longLink}} << 1705
+                                         << longLink;
+    QTest::newRow("code 1") << QJsonObject{{"code", cloudCode(1)}} << 1706 << QString();
+    QTest::newRow("code -1") << QJsonObject{{"code", cloudCode(-1)}} << 665 << QString();
+    QTest::newRow("code -104") << QJsonObject{{"code", cloudCode(-104)}} << 671 << QString();
+    QTest::newRow("unknown code") << QJsonObject{{"code", cloudCode(9)}} << 672 << QString();
+    QTest::newRow("refused by the device") << QJsonObject{{"refuse", true}} << 659 << QString();
+    // The library's own answer (999, "Timeout") ends the wait.
+    QTest::newRow("silent device") << QJsonObject{{"silent", true}} << 672 << QString();
+}
+
+void TestFtpCloud::cloudActivation()
+{
+    QFETCH(QJsonObject, reply);
+    QFETCH(int, status);
+    QFETCH(QString, opened);
+    ServiceTest::setReplyTimeoutForTests(300);
+    RemoteConfigDialogBase dialog(m_devices["cloud"].get());
+    RemoteSetWidget *window = dialog.remoteSetWidget();
+    CloudStorage_And_EmailPage *container = openCloud(dialog);
+    QVERIFY(container);
+    CloudStoragePage *page = container->storagePage();
+    choose(page->enableBox(), 1);
+    QVERIFY(script("cloud", CloudStoragePage::ActivateCommand, reply));
+    QTest::mouseClick(page->testButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->command().replyPending(), 10000);
+    QCOMPARE(window->statusLabel()->text(), text(status));
+    QCOMPARE(m_opened, opened.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(opened)});
+    QVERIFY(page->isEnabled());
+    const auto log = remoteLog("cloud");
+    QCOMPARE(log.last().first, CloudStoragePage::ActivateCommand);
+    QVERIFY(log.last().second.isEmpty());
+    // With the answer shown the page reads again.
+    QCOMPARE(container->getParam(), 0);
+}
+
+void TestFtpCloud::cloudUpgrade_data()
+{
+    QTest::addColumn<QList<int>>("answers");   // of the questions, in order
+    QTest::addColumn<QList<int>>("phases");    // the device's answers: phase, status, ...
+    QTest::addColumn<QList<int>>("steps");     // the steps sent
+    QTest::addColumn<int>("toast");            // 0: none
+    QTest::newRow("not confirmed: nothing sent")
+        << QList<int>{RESULT_CANCEL} << QList<int>{} << QList<int>{} << 0;
+    QTest::newRow("up to date") << QList<int>{RESULT_ACCEPTED} << QList<int>{1, 3}
+                                << QList<int>{1} << 2137;
+    QTest::newRow("upgrade offered, confirmed, done")
+        << QList<int>{RESULT_ACCEPTED, RESULT_ACCEPTED} << QList<int>{1, 2, 2, 6}
+        << QList<int>{1, 2} << 2139;
+    QTest::newRow("upgrade offered, declined")
+        << QList<int>{RESULT_ACCEPTED, RESULT_CANCEL} << QList<int>{1, 2} << QList<int>{1} << 0;
+}
+
+void TestFtpCloud::cloudUpgrade()
+{
+    QFETCH(QList<int>, answers);
+    QFETCH(QList<int>, phases);
+    QFETCH(QList<int>, steps);
+    QFETCH(int, toast);
+    QStringList asked;
+    Dialog_Base::setExecHook([&](Dialog_Base *d) {
+        auto *confirm = qobject_cast<Confirm_Widget *>(d->contentWidget());
+        asked << (confirm ? confirm->m_pLabel->text() : QString());
+        return asked.size() <= answers.size() ? answers.at(asked.size() - 1) : int(RESULT_CANCEL);
+    });
+    for (int i = 0; i + 1 < phases.size(); i += 2) {
+        QVERIFY(script("cloud", CloudStoragePage::UpgradeCommand,
+                       {{"code", phases[i] << 8}, {"text", QString(QChar(phases[i + 1]))}}));
+    }
+    RemoteConfigDialogBase dialog(m_devices["cloud"].get());
+    RemoteSetWidget *window = dialog.remoteSetWidget();
+    CloudStorage_And_EmailPage *container = openCloud(dialog);
+    QVERIFY(container);
+    CloudStoragePage *page = container->storagePage();
+    choose(page->enableBox(), 1);
+    const int logged = int(remoteLog("cloud").size());
+    QTest::mouseClick(page->upgradeButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(asked.size(), answers.size(), 10000);
+    QCOMPARE(asked.first(), text(2141));
+    if (asked.size() > 1)
+        QCOMPARE(asked.at(1), text(2136));
+    if (!steps.isEmpty())
+        QTRY_VERIFY_WITH_TIMEOUT(!page->command().replyPending(), 10000);
+    QTRY_COMPARE(int(remoteLog("cloud").size()), logged + int(steps.size()));
+    const auto log = remoteLog("cloud").mid(logged);
+    for (int i = 0; i < steps.size(); ++i) {
+        QByteArray block(CloudStoragePage::UpgradeBlockSize, '\0');
+        block[0] = 1;
+        block[1] = char(steps[i]);
+        QCOMPARE(log.at(i).first, CloudStoragePage::UpgradeCommand);
+        QCOMPARE(log.at(i).second, block);
+    }
+    if (toast)
+        QTRY_VERIFY(testsupport::toasted(toast));
+    // The upgrade's answers leave the status line empty once shown.
+    if (!steps.isEmpty())
+        QTRY_COMPARE(window->statusLabel()->text(), QString());
+    QVERIFY(!page->command().replyPending());
+}
+
+void TestFtpCloud::cloudMailReceiverByKind_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::newRow("plain form: the storage page's receiver") << "cloud";
+    QTest::newRow("kind 3: its own receiver") << "cloudx";
+}
+
+void TestFtpCloud::cloudMailReceiverByKind()
+{
+    QFETCH(QString, device);
+    RemoteConfigDialogBase dialog(m_devices[device].get());
+    RemoteSetWidget *window = dialog.remoteSetWidget();
+    CloudStorage_And_EmailPage *container = openCloud(dialog);
+    QVERIFY(container);
+    CloudStoragePage *storage = container->storagePage();
+    CloudEmailPage *mail = container->emailPage();
+    const bool own = mail->extendedForm();
+    QCOMPARE(mail->receiverEdit()->isVisibleTo(mail), own);
+    choose(storage->enableBox(), 1);
+    if (!own)
+        type(storage->receiverEdit(), "storage@example.invalid");
+    QTest::mouseClick(storage->emailButton(), Qt::LeftButton);
+    QVERIFY(mail->isVisible());
+    QVERIFY(storage->isHidden());
+    choose(mail->enableBox(), 1);
+    choose(mail->encryptionBox(), 1);
+    type(mail->portEdit(), "2525");
+    type(mail->serverEdit(), "127.0.0.1");
+    // The test block holds ASCII: a sender it cannot hold is named, never cut.
+    mail->senderEdit()->setText(QStringLiteral("d\u00e9p\u00f4t@example.invalid"));
+    type(mail->passwordEdit(), "secret");
+    if (own)
+        type(mail->receiverEdit(), "own@example.invalid");
+    const int logged = int(remoteLog(device).size());
+    QTest::mouseClick(mail->testButton(), Qt::LeftButton);
+    QCOMPARE(window->statusLabel()->text(), text(658));
+    QCOMPARE(int(remoteLog(device).size()), logged);
+    QTRY_VERIFY([] {
+        for (const QString &t : testsupport::toasts()) {
+            if (t.startsWith(ServiceTest::fieldName(text(18))))
+                return true;
+        }
+        return false;
+    }());
+    type(mail->senderEdit(), "cloud@example.invalid");
+    QVERIFY(script(device, CloudEmailPage::TestCommand, {{"code", 4}}));
+    QTest::mouseClick(mail->testButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!mail->command().replyPending(), 10000);
+    QCOMPARE(window->statusLabel()->text(), text(1673));
+    QVERIFY(mail->isEnabled());
+    const auto log = remoteLog(device);
+    QCOMPARE(log.last().first, CloudEmailPage::TestCommand);
+    const QByteArray block = log.last().second;
+    QCOMPARE(int(block.size()), ServiceTest::MailTestBlockSize);
+    QCOMPARE(qFromLittleEndian<quint16>(block.constData()), quint16(1));
+    QCOMPARE(qFromLittleEndian<quint16>(block.constData() + 2), quint16(2525));
+    QCOMPARE(textAt(block, 4, 36), QByteArray("127.0.0.1"));
+    QCOMPARE(textAt(block, 40, 36), QByteArray("cloud@example.invalid"));
+    QCOMPARE(textAt(block, 76, 36),
+             own ? QByteArray("own@example.invalid") : QByteArray("storage@example.invalid"));
+    QCOMPARE(textAt(block, 112, 36), QByteArray("secret"));
+    QCOMPARE(block.mid(148), QByteArray(160, '\0'));
+}
+
+void TestFtpCloud::cloudMailPresetAndRefusal()
+{
+    Settings::instance()->setEditionFlag(10, true);
+    RemoteConfigDialogBase dialog(m_devices["cloud"].get());
+    CloudStorage_And_EmailPage *container = openCloud(dialog);
+    QVERIFY(container);
+    choose(container->storagePage()->enableBox(), 1);
+    QTest::mouseClick(container->storagePage()->emailButton(), Qt::LeftButton);
+    CloudEmailPage *mail = container->emailPage();
+    QCOMPARE(mail->enableBox()->count(), 3);
+    // The edition hides the test; the operation still runs from the window.
+    QVERIFY(!mail->testButton()->isVisibleTo(mail));
+    choose(mail->enableBox(), 2);
+    QCOMPARE(mail->portEdit()->text(), QStringLiteral("2525"));
+    QCOMPARE(mail->serverEdit()->text(), EmailPage::presetHost());
+    QVERIFY(!mail->portEdit()->isEnabled());
+    QVERIFY(!mail->serverEdit()->isEnabled());
+    QVERIFY(!mail->encryptionBox()->isEnabled());
+    QVERIFY(!mail->passwordEdit()->isVisibleTo(mail));
+    // The sender is still needed.
+    const int logged = int(remoteLog("cloud").size());
+    QCOMPARE(container->startOperation(CloudStorage_And_EmailPage::CloudEmailTest), 1);
+    QVERIFY(testsupport::toasted(25));
+    QCOMPARE(int(remoteLog("cloud").size()), logged);
+    mail->senderEdit()->setText(QStringLiteral("preset@example.invalid"));
+    QCOMPARE(container->startOperation(CloudStorage_And_EmailPage::CloudEmailTest), 0);
+    QTRY_VERIFY(!remoteLog("cloud").isEmpty() &&
+                remoteLog("cloud").last().first == CloudEmailPage::TestCommand);
+    const QByteArray block = remoteLog("cloud").last().second;
+    QCOMPARE(qFromLittleEndian<quint16>(block.constData()), quint16(0));
+    QCOMPARE(qFromLittleEndian<quint16>(block.constData() + 2), quint16(2525));
+    QCOMPARE(textAt(block, 4, 36), EmailPage::presetHost().toLatin1());
+    QTRY_VERIFY_WITH_TIMEOUT(mail->command().replyArrived(), 10000);
+}
+
+void TestFtpCloud::cloudMailWrittenOnlyOnceOpened()
+{
+    const QByteArray before = head("cloud", DODIV_PARAM_CLOUD_EMAIL);
+    RemoteConfigDialogBase dialog(m_devices["cloud"].get());
+    CloudStorage_And_EmailPage *container = openCloud(dialog);
+    QVERIFY(container);
+    CloudEmailPage *mail = container->emailPage();
+    mail->serverEdit()->setText(QStringLiteral("127.0.0.8"));
+    choose(container->storagePage()->enableBox(), 1);
+    QCOMPARE(container->setParam(), 0);
+    QCOMPARE(head("cloud", DODIV_PARAM_CLOUD_EMAIL), before);
+    QTest::mouseClick(container->storagePage()->emailButton(), Qt::LeftButton);
+    QVERIFY(container->visited());
+    QTest::mouseClick(mail->returnButton(), Qt::LeftButton);
+    QVERIFY(container->storagePage()->isVisible());
+    QCOMPARE(container->setParam(), 0);
+    CloudEmailParam expected;
+    std::memcpy(&expected, before.constData(), sizeof expected);
+    std::memset(expected.server, 0, sizeof expected.server);
+    std::strcpy(expected.server, "127.0.0.8");
+    QCOMPARE(head("cloud", DODIV_PARAM_CLOUD_EMAIL), bytes(expected));
+}
+
+OCELLUS_TEST_MAIN(TestFtpCloud)
 #include "tst_ftpcloud.moc"

@@ -1,7 +1,9 @@
 // The e-mail page with its container and the DDNS page against emulated
 // devices: what Save writes, the test blocks the device receives, the
-// refusals that send nothing, the library's own time-out answer, and the
-// DDNS service list, domain modes and domain-id fetch.
+// refusals that send nothing, the library's own time-out answer, the older
+// recorders' mail hours, and the DDNS service list, domain modes and
+// domain-id fetch. Answers no emulator sends come from a device the test
+// plays.
 #include "remoteconfigfixture.h"
 #include "servicepagetests.h"
 #include "support/testhome.h"
@@ -10,13 +12,24 @@
 #include "core/settings.h"
 #include "device/configrecords.h"
 #include "device/devicefacade.h"
+#include "remoteconfig/framework/copywidget.h"
 #include "remoteconfig/framework/paramwidgets.h"
+#include "remoteconfig/framework/recschedulebox.h"
+#include "remoteconfig/framework/remotedeviceinfo.h"
 #include "remoteconfig/framework/remotesetwidget.h"
 #include "remoteconfig/network/ddnspage.h"
 #include "remoteconfig/network/emailpage.h"
+#include "remoteconfig/network/emailschedulepage.h"
+#include "remoteconfig/network/networkpages.h"
 #include "remoteconfig/network/servicetest.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
+#include "dodiv/dodivparamlist.h"
+#include "support/devicefixture.h"
+#include "support/scripteddevice.h"
+#include "widgets/desktopopener.h"
 #include "widgets/model_msghelper.h"
+
+#include <QCheckBox>
 
 #include <QGroupBox>
 #include <QJsonArray>
@@ -35,6 +48,16 @@ namespace {
 
 constexpr int EmailPageIndex = 10;
 constexpr int DdnsPageIndex = 12;
+constexpr int CloudPageIndex = 19;
+// Older recorders with mail hours of their own (byte 228 bit 7 with byte
+// 229 bit 0) and the second row of hours (byte 168), and the RTSP page
+// they have anyway (byte 228 bit 1).
+const QJsonObject MailHours{{"168", 4}, {"228", 0x82}, {"229", 0x01}};
+
+quint32 wordAt(const QByteArray &record, int offset)
+{
+    return qFromLittleEndian<quint32>(record.constData() + offset);
+}
 
 } // namespace
 
@@ -56,6 +79,9 @@ private slots:
     void silentDeviceEndsWithLibraryAnswer();
     void deviceRefusalKeepsEdits();
     void recorderScheduleSaved();
+    void olderHours_data();
+    void olderHours();
+    void olderHoursCopies();
 
     void ddnsListFromMasks();
     void ddnsSaveAndReopen();
@@ -63,6 +89,10 @@ private slots:
     void ddnsTestJoinsSuffix();
     void ddnsGet_data();
     void ddnsGet();
+    void ddnsCode15HasItsOwnText();
+
+    void hostileAnswers_data();
+    void hostileAnswers();
 
 private:
     ParamDlg *open(RemoteConfigDialogBase &dialog, int index);
@@ -85,9 +115,11 @@ void TestMailDdns::initTestCase()
         &m_devsim, {fleetDevice("dvr", "dvr"),
                     fleetDevice("dvrx", "dvr", {{"infoBytes", QJsonObject{{"287", 0x10}}}}),
                     fleetDevice("nvr", "nvr", {{"channels", 4}}),
-                    fleetDevice("cam", "camera")});
+                    fleetDevice("cam", "camera"),
+                    fleetDevice("dvrh", "dvr", {{"infoBytes", MailHours}}),
+                    fleetDevice("dvrh17", "dvr", {{"infoBytes", MailHours}, {"channels", 17}})});
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    for (const char *name : {"dvr", "dvrx", "nvr", "cam"}) {
+    for (const char *name : {"dvr", "dvrx", "nvr", "cam", "dvrh", "dvrh17"}) {
         auto device = loggedIn(m_devsim, QLatin1String(name));
         QVERIFY2(device, name);
         m_devices[QLatin1String(name)] = std::move(device);
@@ -109,6 +141,7 @@ void TestMailDdns::init()
 
 void TestMailDdns::cleanup()
 {
+    DesktopOpener::setHandler({});
     Settings::instance()->clearEditionFlags();
     ServiceTest::setReplyTimeoutForTests(0);
     testsupport::closeToasts();
@@ -552,6 +585,204 @@ void TestMailDdns::ddnsGet()
     QCOMPARE(int(log.size()), logged + 1);
     QCOMPARE(log.last().first, 403);
     QVERIFY(log.last().second.isEmpty());
+}
+
+void TestMailDdns::olderHours_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<int>("first");  // the first row's array
+    QTest::addColumn<int>("second"); // the second row's
+    QTest::addColumn<int>("other");  // the pair of the other channel counts
+    QTest::newRow("8 channels") << "dvrh" << 4 << 516 << 1064;
+    QTest::newRow("17 channels") << "dvrh17" << 1064 << 2088 << 4;
+}
+
+void TestMailDdns::olderHours()
+{
+    QFETCH(QString, device);
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(int, other);
+    const auto entry = [](int array, int channel, int day) { return array + (channel * 8 + day) * 4; };
+    QByteArray planted(int(sizeof(EmailScheduleParam)), '\0');
+    // Bits above hour 23, the eighth entries and the other pair are not the
+    // page's: they go back as read.
+    qToLittleEndian(quint32(1u << 30 | 1u << 1), planted.data() + entry(first, 2, 0));
+    qToLittleEndian(quint32(0x77), planted.data() + entry(1028, 0, 7));
+    qToLittleEndian(quint32(0x5a5a), planted.data() + entry(other, 1, 1));
+    qToLittleEndian(quint32(0x11), planted.data());
+    plant(device, DODIV_PARAM_OLD_EMAIL_SCHEDULE, planted);
+
+    RemoteConfigDialogBase dialog(m_devices[device].get());
+    RemoteSetWidget *window = dialog.remoteSetWidget();
+    auto *container = dynamic_cast<Email_And_EmailSchedulePage *>(open(dialog, EmailPageIndex));
+    QVERIFY(container);
+    auto *page = qobject_cast<EmailSchedulePage *>(container->schedulePage());
+    QVERIFY(page);
+    QVERIFY(container->emailPage()->scheduleButton()->isVisibleTo(container));
+    choose(container->emailPage()->enableBox(), 1);
+    QTest::mouseClick(container->emailPage()->scheduleButton(), Qt::LeftButton);
+    QVERIFY(page->isVisible());
+    QCOMPARE(page->channelBox()->count(), first == 4 ? 8 : 17);
+    page->channelBox()->setCurrentIndex(2);
+    QVERIFY(page->row(0)->button(1)->isChecked());
+    // Choosing a channel or a day is no edit.
+    QVERIFY(!window->saveButton()->isEnabled());
+    QTest::mouseClick(page->row(0)->button(5), Qt::LeftButton);
+    page->channelBox()->setCurrentIndex(5);
+    QTest::mouseClick(page->row(1)->button(7), Qt::LeftButton);
+    page->dayBox()->setCurrentIndex(3);
+    QTest::mouseClick(page->row(2)->button(9), Qt::LeftButton);
+    page->channelBox()->setCurrentIndex(2);
+    page->dayBox()->setCurrentIndex(0);
+    QVERIFY(page->row(0)->button(5)->isChecked());
+    QTRY_VERIFY(window->saveButton()->isEnabled());
+    QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+
+    QByteArray expected = planted;
+    qToLittleEndian(quint32(1u << 30 | 1u << 1 | 1u << 5), expected.data() + entry(first, 2, 0));
+    qToLittleEndian(quint32(1u << 7), expected.data() + entry(second, 5, 0));
+    qToLittleEndian(quint32(1u << 9), expected.data() + entry(1028, 0, 3));
+    QTRY_COMPARE(head(device, DODIV_PARAM_OLD_EMAIL_SCHEDULE), expected);
+}
+
+void TestMailDdns::olderHoursCopies()
+{
+    plant("dvrh", DODIV_PARAM_OLD_EMAIL_SCHEDULE,
+          QByteArray(int(sizeof(EmailScheduleParam)), '\0'));
+    RemoteConfigDialogBase dialog(m_devices["dvrh"].get());
+    RemoteSetWidget *window = dialog.remoteSetWidget();
+    auto *container = dynamic_cast<Email_And_EmailSchedulePage *>(open(dialog, EmailPageIndex));
+    QVERIFY(container);
+    auto *page = qobject_cast<EmailSchedulePage *>(container->schedulePage());
+    QVERIFY(page);
+    QTest::mouseClick(container->emailPage()->scheduleButton(), Qt::LeftButton);
+    page->channelBox()->setCurrentIndex(1);
+    for (int row = 0; row < EmailSchedulePage::Rows; ++row)
+        QTest::mouseClick(page->row(row)->button(row + 1), Qt::LeftButton);
+    // To channel 4: the first two rows of every day; the shown channel is
+    // no target.
+    QTest::mouseClick(page->copyButton(), Qt::LeftButton);
+    QVERIFY(page->copyDialog());
+    QVERIFY(!page->copyDialog()->channelBoxes[1]->isEnabled());
+    page->copyDialog()->channelBoxes[4]->setChecked(true);
+    QTest::mouseClick(page->copyDialog()->okButton, Qt::LeftButton);
+    // To Wednesday: all three rows, the third for every channel.
+    QTest::mouseClick(page->weekCopyButton(), Qt::LeftButton);
+    QVERIFY(page->copyDialog());
+    page->copyDialog()->weekBoxes[3]->setChecked(true);
+    QTest::mouseClick(page->copyDialog()->okButton, Qt::LeftButton);
+    save(window);
+    // Saved: the window takes the page's mark off.
+    QTRY_VERIFY(!window->saveButton()->isEnabled());
+    const QByteArray r = head("dvrh", DODIV_PARAM_OLD_EMAIL_SCHEDULE);
+    const auto at = [&r](int array, int channel, int day) {
+        return wordAt(r, array + (channel * 8 + day) * 4);
+    };
+    QCOMPARE(at(4, 1, 0), 1u << 1);
+    QCOMPARE(at(516, 1, 0), 1u << 2);
+    QCOMPARE(at(1028, 0, 0), 1u << 3);
+    QCOMPARE(at(4, 4, 0), 1u << 1);
+    QCOMPARE(at(516, 4, 0), 1u << 2);
+    QCOMPARE(at(4, 1, 3), 1u << 1);
+    QCOMPARE(at(516, 1, 3), 1u << 2);
+    QCOMPARE(at(1028, 0, 3), 1u << 3);
+    // Channel 4 was copied before the days were: its Wednesday stays empty.
+    QCOMPARE(at(4, 4, 3), 0u);
+    // Default reads the factory hours and offers Save.
+    QTest::mouseClick(window->defaultButton(), Qt::LeftButton);
+    QTRY_VERIFY(window->saveButton()->isEnabled());
+    QCOMPARE(wordAt(page->record(), 4 + (1 * 8 + 0) * 4), 0u);
+}
+
+void TestMailDdns::ddnsCode15HasItsOwnText()
+{
+    // The DDNS answer 15 and the IP channels' offline toast had one text.
+    QCOMPARE(RemoteConfig::ReplyTexts::ddns(15, false), 94902);
+    QVERIFY(text(94902) != text(1694));
+}
+
+void TestMailDdns::hostileAnswers_data()
+{
+    QTest::addColumn<int>("pageIndex");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("opened");
+    const QByteArray unterminated = QByteArray("\x05\0\0\0", 4) + QByteArray(60, 'A');
+    QTest::newRow("mail text without its terminator")
+        << EmailPageIndex << unterminated << QString(60, QLatin1Char('A')) << QString();
+    const QByteArray link = "http://127.0.0.1/activate/" + QByteArray(40, 'a');
+    QTest::newRow("cloud link without its terminator")
+        << CloudPageIndex << QByteArray(4, '\0') + link << text(1705)
+        << QString::fromLatin1(link);
+    // The identity answer holds its result at byte 36: a block of 20 bytes
+    // holds none, so no identity was given.
+    QTest::newRow("identity answer under 40 bytes")
+        << DdnsPageIndex << QByteArray("NEWID") + QByteArray(15, '\0') << text(1775) << QString();
+}
+
+void TestMailDdns::hostileAnswers()
+{
+    QFETCH(int, pageIndex);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, status);
+    QFETCH(QString, opened);
+    NetworkPages::registerAll();
+    Settings::instance()->setEditionFlag(9, true);
+    QList<QUrl> links;
+    DesktopOpener::setHandler([&links](DesktopOpener::Action, const QUrl &url) {
+        links << url;
+        return true;
+    });
+    std::vector<dodiv::wire::ParamDescriptor> table;
+    for (const auto &row : dodiv::ParamList)
+        table.push_back(row.descriptor());
+    // A DDNS record whose device gave an identity: the Get asks for a new one.
+    DdnsParam ddns;
+    std::memset(&ddns, 0, sizeof ddns);
+    ddns.size = sizeof ddns;
+    ddns.service_mask0 = 1u << 18;
+    ddns.service = 18;
+    ddns.enable = 1;
+    std::strcpy(ddns.domain_id, "OLDID");
+    const std::map<uint32_t, std::string> heads{
+        {DODIV_PARAM_DDNS, std::string(reinterpret_cast<const char *>(&ddns), sizeof ddns)}};
+    ScriptedDevice device(table, [&](ScriptedDevice::Session &s) {
+        s.serve(table, [&answer](uint32_t) { return answer.toStdString(); }, heads);
+    });
+    // The played device speaks plain sessions only.
+    QCOMPARE(DevSetEncryption(0, 0), 0);
+    FacadeLogin login(device.port());
+    const bool online = login.online();
+    QCOMPARE(DevSetEncryption(0, 1), 0);
+    QVERIFY(online);
+
+    RemoteSetWidget window;
+    RemoteDeviceInfo *info = window.deviceInfo();
+    info->session = login.session;
+    info->block[DevInfo::Ability] = 1;
+    info->block[DevInfo::ChannelCount] = 4;
+    info->block[DevInfo::Flags229] = char(0x80);
+    window.buildMenu();
+    window.openPage(pageIndex);
+    ParamDlg *page = window.page(pageIndex);
+    QVERIFY(page);
+    QVERIFY(page->isEnabled());
+    if (pageIndex == EmailPageIndex) {
+        EmailPage *mail = static_cast<Email_And_EmailSchedulePage *>(page)->emailPage();
+        choose(mail->enableBox(), 1);
+        mail->portEdit()->setText(QStringLiteral("25"));
+        mail->serverEdit()->setText(QStringLiteral("127.0.0.1"));
+        mail->senderEdit()->setText(QStringLiteral("a@example.invalid"));
+        window.email_testing();
+    } else if (pageIndex == CloudPageIndex) {
+        window.OnBtnClickedButtonCloudActivate();
+    } else {
+        window.DDNS_GetID();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(window.statusLabel()->text(), status, 10000);
+    QCOMPARE(links, opened.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(opened)});
+    window.detachReplyReceivers();
 }
 
 OCELLUS_TEST_MAIN(TestMailDdns)

@@ -1,7 +1,8 @@
 // The network service pages of the composed client against the demo fleet:
 // the DVR's mail settings saved and its test mail answered in the status
 // line, its DDNS service list, a NO-IP host kept and tested, its FTP test;
-// a camera's FTP settings kept; the NVR's e-mail hours dragged and kept.
+// a camera's FTP settings kept; the NVR's e-mail hours dragged and kept; the
+// DVR's cloud storage saved, kept and activated.
 #include "support/scenario/scenarioclient.h"
 
 #include "core/languagetable.h"
@@ -14,6 +15,8 @@
 #include "mainwindow/widget_controlpanel.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotesetwidget.h"
+#include "remoteconfig/framework/recschedulebox.h"
+#include "remoteconfig/network/cloudpage.h"
 #include "remoteconfig/network/ddnspage.h"
 #include "remoteconfig/network/emailpage.h"
 #include "remoteconfig/network/ftppage.h"
@@ -39,6 +42,7 @@ constexpr int OnlineTimeoutMs = 20000;
 constexpr int EmailIndex = 10;
 constexpr int DdnsIndex = 12;
 constexpr int FtpIndex = 14;
+constexpr int CloudIndex = 19;
 const char *const Dvr = "Demo DVR";
 const char *const Nvr = "Demo NVR";
 const char *const Camera = "Demo Camera-1";
@@ -124,6 +128,7 @@ private slots:
     void ddnsNoIpKeptAndTested();
     void ftpTestedAndCameraKept();
     void mailHoursDraggedAndKept();
+    void cloudSavedAndActivated();
 
 private:
     Widget_MainView *livePage() const
@@ -322,6 +327,52 @@ void TestScenarioNetServices::mailHoursDraggedAndKept()
     QCOMPARE(int(table.size()), 7 * 48);
     QVERIFY(dragged != before);
     QCOMPARE(table, dragged);
+}
+
+void TestScenarioNetServices::cloudSavedAndActivated()
+{
+    bool done = false;
+    QString status;
+    QVERIFY(open(Dvr, [&](Dialog_Base *dialog) {
+        auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
+        auto *container = pressPage<CloudStorage_And_EmailPage>(window, CloudIndex);
+        if (!container)
+            return int(RESULT_CANCEL);
+        CloudStoragePage *page = container->storagePage();
+        choose(page->enableBox(), 1);
+        QTest::mouseClick(page->channelBox()->button(2), Qt::LeftButton);
+        type(page->accountEdit(), QStringLiteral("demo-cloud"));
+        type(page->receiverEdit(), QStringLiteral("cloud@example.invalid"));
+        done = saved(window);
+        picture(container, QStringLiteral("dvr-cloud"));
+        // devsim answers code 0 with a text that is no web page: the window
+        // reports the activation, nothing is opened.
+        QTest::mouseClick(page->testButton(), Qt::LeftButton);
+        done = answered(window, 662, &status) && done;
+        return int(RESULT_ACCEPTED);
+    }));
+    QVERIFY(done);
+    QCOMPARE(status, languageText(1705));
+    QString account;
+    bool channel = false;
+    QVERIFY(open(Dvr, [&](Dialog_Base *dialog) {
+        auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
+        auto *container = pressPage<CloudStorage_And_EmailPage>(window, CloudIndex);
+        if (!container)
+            return int(RESULT_CANCEL);
+        account = container->storagePage()->accountEdit()->text();
+        channel = container->storagePage()->channelBox()->button(2)->isChecked();
+        return int(RESULT_ACCEPTED);
+    }));
+    QCOMPARE(account, QStringLiteral("demo-cloud"));
+    QVERIFY(channel);
+    CloudStorageParam cloud;
+    const QByteArray stored = head(Dvr, DODIV_PARAM_CLOUD_STORAGE);
+    QCOMPARE(int(stored.size()), int(sizeof cloud));
+    std::memcpy(&cloud, stored.constData(), sizeof cloud);
+    QCOMPARE(int(cloud.enable), 1);
+    QVERIFY(cloud.channels & (1u << 2));
+    QCOMPARE(QByteArray(cloud.receiver), QByteArray("cloud@example.invalid"));
 }
 
 OCELLUS_SCENARIO_MAIN(TestScenarioNetServices)

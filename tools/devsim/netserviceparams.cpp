@@ -74,6 +74,46 @@ void ftpDefaults(const DeviceFacts &f, ParamValue *v)
     }
 }
 
+// Cloud storage uploads: off, the first channel chosen; cloud kind 3 keeps
+// its own form with the first service.
+void cloudStorageDefaults(const DeviceFacts &, ParamValue *v)
+{
+    DODivCloudStorageRecord r;
+    std::memset(&r, 0, sizeof r);
+    r.size = sizeof r;
+    r.channels = 1;
+    v->head = bytesOf(r);
+}
+
+void cloudStorageExDefaults(const DeviceFacts &, ParamValue *v)
+{
+    DODivCloudStorageExRecord r;
+    std::memset(&r, 0, sizeof r);
+    r.size = sizeof r;
+    r.channels0 = 1;
+    v->head = bytesOf(r);
+}
+
+void cloudEmailDefaults(const DeviceFacts &, ParamValue *v)
+{
+    DODivCloudEmailRecord r;
+    std::memset(&r, 0, sizeof r);
+    r.size = sizeof r;
+    copyText(r.server, QStringLiteral("127.0.0.1"));
+    r.port = 25;
+    v->head = bytesOf(r);
+}
+
+void cloudEmailExDefaults(const DeviceFacts &, ParamValue *v)
+{
+    DODivCloudEmailExRecord r;
+    std::memset(&r, 0, sizeof r);
+    r.size = sizeof r;
+    copyText(r.server, QStringLiteral("127.0.0.1"));
+    r.port = 25;
+    v->head = bytesOf(r);
+}
+
 bool emailAccepts(const ParamValue &v)
 {
     DODivEmailRecord r;
@@ -97,6 +137,38 @@ bool ftpAccepts(const ParamValue &v)
            textEnds(r.path) && isPort(r.port) && (r.mode == 0 || r.mode == 1);
 }
 
+bool cloudStorageAccepts(const ParamValue &v)
+{
+    DODivCloudStorageRecord r;
+    return headAs(v, &r) && textEnds(r.account) && textEnds(r.receiver) && r.period <= 6 &&
+           r.enable <= 1 && r.option <= 1;
+}
+
+bool cloudStorageExAccepts(const ParamValue &v)
+{
+    DODivCloudStorageExRecord r;
+    return headAs(v, &r) && textEnds(r.account) && r.period <= 6 && r.enable <= 1 &&
+           r.option <= 1 && r.service <= 1;
+}
+
+template <typename Record> bool cloudEmailFits(const Record &r)
+{
+    return textEnds(r.server) && textEnds(r.sender) && textEnds(r.password) && isPort(r.port) &&
+           r.encryption <= 1 && r.enable <= 2;
+}
+
+bool cloudEmailAccepts(const ParamValue &v)
+{
+    DODivCloudEmailRecord r;
+    return headAs(v, &r) && cloudEmailFits(r);
+}
+
+bool cloudEmailExAccepts(const ParamValue &v)
+{
+    DODivCloudEmailExRecord r;
+    return headAs(v, &r) && cloudEmailFits(r) && textEnds(r.receiver);
+}
+
 } // namespace
 
 namespace NetServiceParams {
@@ -112,6 +184,14 @@ void (*builderOf(quint32 id))(const DeviceFacts &, ParamValue *)
         return oldEmailScheduleDefaults;
     case DODIV_PARAM_FTP:
         return ftpDefaults;
+    case DODIV_PARAM_CLOUD_STORAGE:
+        return cloudStorageDefaults;
+    case DODIV_PARAM_CLOUD_STORAGE_EX:
+        return cloudStorageExDefaults;
+    case DODIV_PARAM_CLOUD_EMAIL:
+        return cloudEmailDefaults;
+    case DODIV_PARAM_CLOUD_EMAIL_EX:
+        return cloudEmailExDefaults;
     default:
         return nullptr;
     }
@@ -126,6 +206,14 @@ bool (*checkOf(quint32 id))(const ParamValue &)
         return ddnsAccepts;
     case DODIV_PARAM_FTP:
         return ftpAccepts;
+    case DODIV_PARAM_CLOUD_STORAGE:
+        return cloudStorageAccepts;
+    case DODIV_PARAM_CLOUD_STORAGE_EX:
+        return cloudStorageExAccepts;
+    case DODIV_PARAM_CLOUD_EMAIL:
+        return cloudEmailAccepts;
+    case DODIV_PARAM_CLOUD_EMAIL_EX:
+        return cloudEmailExAccepts;
     default:
         return nullptr;
     }

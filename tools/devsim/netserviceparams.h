@@ -1,8 +1,9 @@
 #pragma once
 
 // Factory values and value checks of the network service parameters: mail
-// (514), dynamic DNS (512), the older e-mail hours (528) and FTP upload
-// (549, with its option element on cameras).
+// (514), dynamic DNS (512), the older e-mail hours (528), FTP upload (549,
+// with its option element on cameras) and cloud storage with its mail
+// account (551 and 552, or 563 and 564 on cloud kind 3).
 
 #include "paramstore.h"
 

@@ -465,10 +465,14 @@ Check checkOf(quint32 id)
     case DODIV_PARAM_AREA_RULES:
     case DODIV_PARAM_INTRUSION_RULES:
         return AnalyticsParams::checkOf(id);
-    // Mail, DDNS, the older e-mail hours and FTP.
+    // Mail, DDNS, the older e-mail hours, FTP and cloud storage.
     case DODIV_PARAM_EMAIL:
     case DODIV_PARAM_DDNS:
     case DODIV_PARAM_FTP:
+    case DODIV_PARAM_CLOUD_STORAGE:
+    case DODIV_PARAM_CLOUD_STORAGE_EX:
+    case DODIV_PARAM_CLOUD_EMAIL:
+    case DODIV_PARAM_CLOUD_EMAIL_EX:
         return NetServiceParams::checkOf(id);
     default:
         if (auto check = OlderPageParams::checkOf(id))
@@ -628,11 +632,15 @@ Builder builderOf(quint32 id)
         return ipFilterDefaults;
     case DODIV_PARAM_IEEE8021X:
         return ieee8021xDefaults;
-    // Mail, DDNS, the older e-mail hours and FTP.
+    // Mail, DDNS, the older e-mail hours, FTP and cloud storage.
     case DODIV_PARAM_EMAIL:
     case DODIV_PARAM_DDNS:
     case DODIV_PARAM_OLD_EMAIL_SCHEDULE:
     case DODIV_PARAM_FTP:
+    case DODIV_PARAM_CLOUD_STORAGE:
+    case DODIV_PARAM_CLOUD_STORAGE_EX:
+    case DODIV_PARAM_CLOUD_EMAIL:
+    case DODIV_PARAM_CLOUD_EMAIL_EX:
         return NetServiceParams::builderOf(id);
     case DODIV_PARAM_ZERO_CHANNEL:
         return zeroChannelDefaults;

@@ -115,9 +115,10 @@ int ddns(int code, bool edition49)
                                               {8, 2178}};
         return texts.value(code, 2179);
     }
+    // Code 15 has a text of its own: 1694 is the IP channels' offline text.
     static const QHash<int, int> texts = {
         {0, 1688},  {1, 1671},  {4, 1673},  {5, 1690},  {6, 1691},  {11, 1692}, {13, 1693},
-        {15, 1694}, {16, 1695}, {17, 1696}, {18, 1697}, {19, 1698}, {22, 1699}, {23, 1700},
+        {15, 94902}, {16, 1695}, {17, 1696}, {18, 1697}, {19, 1698}, {22, 1699}, {23, 1700},
         {24, 1701}, {25, 1702}, {26, 1703}, {27, 1704}};
     return texts.value(code, 1687);
 }

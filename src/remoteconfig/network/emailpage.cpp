@@ -1,5 +1,6 @@
 #include "emailpage.h"
 
+#include "emailschedulepage.h"
 #include "servicetest.h"
 
 #include "remoteconfig/framework/paramwidgets.h"
@@ -29,16 +30,6 @@ constexpr int CapabilityByte = DevInfo::Flags287; // bit 4: the extended mail fo
 constexpr int ScheduleBits = DevInfo::Flags228;   // bit 7, with bit 0 of the next byte
 constexpr int PresetPort = 2525;
 constexpr int TestTimeoutMs = 60000;
-
-// EmailTestBlock
-constexpr int TestEncryption = 0;
-constexpr int TestPort = 2;
-constexpr int TestServer = 4;
-constexpr int TestSender = 40;
-constexpr int TestReceiver = 76;
-constexpr int TestPassword = 112;
-constexpr int TestUser = 272;
-constexpr int TestText = 36;
 
 LineEdit *textEdit(QWidget *parent, int maxBytes)
 {
@@ -302,43 +293,22 @@ int EmailPage::setParam()
 
 int EmailPage::OnBtnEMailTest()
 {
-    if (m_enable->currentIndex() != 2) {
-        if (m_port->text().isEmpty()) {
-            ServiceTest::toast(languageText(23));
-            return 1;
-        }
-        if (m_server->text().isEmpty()) {
-            ServiceTest::toast(languageText(24));
-            return 1;
-        }
-    }
-    if (m_sender->text().isEmpty()) {
-        ServiceTest::toast(languageText(25));
-        return 1;
-    }
-    QByteArray block(TestBlockSize, '\0');
-    int port = 0;
-    if (!ServiceTest::portValue(m_port->text(), ServiceTest::fieldName(languageText(53)), &port))
-        return 1;
-    qToLittleEndian(quint16(qMax(0, m_encryption->currentIndex())), block.data() + TestEncryption);
-    qToLittleEndian(quint16(port), block.data() + TestPort);
-    const struct
-    {
-        int offset;
-        LineEdit *edit;
-        QString name;
-    } texts[] = {
-        {TestServer, m_server, languageText(54)},
-        {TestSender, m_sender, languageText(55)},
-        {TestReceiver, m_receivers[0], languageText(57)},
-        {TestPassword, m_password, languageText(56)},
-        {TestUser, extendedForm() ? m_user : nullptr, QStringLiteral("Users")},
+    const auto field = [](LineEdit *edit, const QString &label) {
+        return ServiceTest::MailField{edit ? edit->text() : QString(),
+                                      ServiceTest::fieldName(label)};
     };
-    for (const auto &t : texts) {
-        if (t.edit && !ServiceTest::putText(&block, t.offset, TestText, t.edit->text(),
-                                            ServiceTest::fieldName(t.name), TextCoding::Ascii))
-            return 1;
-    }
+    ServiceTest::MailTest test;
+    test.preset = m_enable->currentIndex() == 2;
+    test.encryption = m_encryption->currentIndex();
+    test.port = field(m_port, languageText(53));
+    test.server = field(m_server, languageText(54));
+    test.sender = field(m_sender, languageText(55));
+    test.receiver = field(m_receivers[0], languageText(57));
+    test.password = field(m_password, languageText(56));
+    test.user = field(extendedForm() ? m_user : nullptr, QStringLiteral("Users"));
+    const QByteArray block = ServiceTest::mailTestBlock(test);
+    if (block.isEmpty())
+        return 1;
     return m_command.send(session(), testCommand(), block,
                           ServiceTest::replyTimeout(TestTimeoutMs));
 }
@@ -378,16 +348,22 @@ void Email_And_EmailSchedulePage::initPage()
     if (!m_email->scheduleAvailable() || !info)
         return;
     const int family = info->familyCode();
-    // Older recorders keep the hours in a record without channel elements;
-    // that page is not offered here, so they see the mail settings alone.
-    if (family != 2 && family != 3 && deviceType() != 3)
-        return;
-    auto *schedule =
-        new NewNVRSchedulePage(this, 1, info->byteAt(DevInfo::AlarmPageCount), info, family);
-    schedule->returnButton->show();
-    connect(schedule->returnButton, &QPushButton::clicked, this,
+    QPushButton *back = nullptr;
+    if (family == 2 || family == 3 || deviceType() == 3) {
+        auto *schedule =
+            new NewNVRSchedulePage(this, 1, info->byteAt(DevInfo::AlarmPageCount), info, family);
+        back = schedule->returnButton;
+        back->show();
+        m_schedule = schedule;
+    } else {
+        // Older recorders keep the hours in one record without channel
+        // elements.
+        auto *schedule = new EmailSchedulePage(this);
+        back = schedule->returnButton();
+        m_schedule = schedule;
+    }
+    connect(back, &QPushButton::clicked, this,
             &Email_And_EmailSchedulePage::emailPageSwitchEmailSchedule);
-    m_schedule = schedule;
     m_schedule->setObjectName(QString());
     m_schedule->setPageIndex(pageIndex());
     m_schedule->setSession(session());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "servicerecord.h"
+#include "servicetest.h"
 
 #include "remoteconfig/framework/paramdlg.h"
 #include "remoteconfig/framework/remotecommand.h"
@@ -20,7 +21,7 @@ class EmailPage : public ParamDlg
 {
     Q_OBJECT
 public:
-    static constexpr int TestBlockSize = 308;
+    static constexpr int TestBlockSize = ServiceTest::MailTestBlockSize;
 
     explicit EmailPage(QWidget *parent = nullptr);
 

@@ -1,5 +1,6 @@
 #include "networkpages.h"
 
+#include "cloudpage.h"
 #include "ddnspage.h"
 #include "emailpage.h"
 #include "ftppage.h"
@@ -41,6 +42,7 @@ void registerAll()
     add<Email_And_EmailSchedulePage>("Email_And_EmailSchedulePage");
     add<DDNSPage>("DDNSPage");
     add<FTPPage>("FTPPage");
+    add<CloudStorage_And_EmailPage>("CloudStorage_And_EmailPage");
 }
 
 } // namespace NetworkPages

@@ -3,6 +3,8 @@
 #include "core/languagetable.h"
 #include "widgets/model_msghelper.h"
 
+#include <QtEndian>
+
 #include <cstring>
 
 namespace ServiceTest {
@@ -65,6 +67,45 @@ bool portValue(const QString &text, const QString &name, int *port)
     }
     *port = value;
     return true;
+}
+
+QByteArray mailTestBlock(const MailTest &test)
+{
+    // The block: encryption (u16), port (u16), then 36-byte texts; the user
+    // sits after 124 unused bytes.
+    constexpr int Text = 36;
+    if (!test.preset) {
+        if (test.port.text.isEmpty()) {
+            toast(languageText(23));
+            return {};
+        }
+        if (test.server.text.isEmpty()) {
+            toast(languageText(24));
+            return {};
+        }
+    }
+    if (test.sender.text.isEmpty()) {
+        toast(languageText(25));
+        return {};
+    }
+    int port = 0;
+    if (!portValue(test.port.text, test.port.name, &port))
+        return {};
+    QByteArray block(MailTestBlockSize, '\0');
+    qToLittleEndian(quint16(qMax(0, test.encryption)), block.data());
+    qToLittleEndian(quint16(port), block.data() + 2);
+    const struct
+    {
+        int offset;
+        const MailField &field;
+    } texts[] = {{4, test.server},     {40, test.sender}, {76, test.receiver},
+                 {112, test.password}, {272, test.user}};
+    for (const auto &t : texts) {
+        if (!putText(&block, t.offset, Text, t.field.text, t.field.name,
+                     RemoteConfig::TextCoding::Ascii))
+            return {};
+    }
+    return block;
 }
 
 } // namespace ServiceTest

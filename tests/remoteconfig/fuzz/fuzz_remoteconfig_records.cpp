@@ -1,6 +1,7 @@
 // A device record as any device may send it, read the way the field forms
 // read one: numbers and texts at every offset and width a page's rows use,
 // and beyond the record too; the texts checked as a save would check them.
+// The same bytes as a remote command's answer go through the reply readers.
 // The first two bytes pick the row (offset, width), the rest is the record.
 
 #include "remoteconfig/alarms/alarmkit.h"
@@ -10,12 +11,16 @@
 #include "remoteconfig/alarms/oscpage.h"
 #include "remoteconfig/alarms/peapage.h"
 #include "remoteconfig/framework/fieldform.h"
+#include "remoteconfig/framework/remotecommand.h"
+#include "remoteconfig/network/cloudpage.h"
 #include "remoteconfig/recording/ipchannels.h"
 #include "remoteconfig/recording/privacyzonerecord.h"
 #include "remoteconfig/recording/substreamtables.h"
 #include "remoteconfig/streams/mobilestreamtables.h"
 #include "remoteconfig/streams/oldstreamtables.h"
 #include "remoteconfig/streams/roiregions.h"
+
+#include "device/remotereply.h"
 
 #include <QByteArray>
 #include <QString>
@@ -169,6 +174,31 @@ static void analyticsRecords(const QByteArray &bytes, int pick)
     unchanged(out);
 }
 
+// A remote command's answer as any device may send it, read the way the
+// service pages read it: code and text, the cloud answers' code, phase and
+// status, the identity answer's text; nothing past the block.
+static void replyBlocks(const QByteArray &block)
+{
+    const RemoteReply reply = readRemoteReply(block);
+    if (reply.valid && reply.text.size() > block.size() - RemoteReply::TextOffset)
+        __builtin_trap();
+    const int error = RemoteConfig::ReplyTexts::cloudErrorCode(block);
+    if (error < -128 || error > 127)
+        __builtin_trap();
+    (void)RemoteConfig::ReplyTexts::cloud(error);
+    (void)RemoteConfig::ReplyTexts::email(reply.code);
+    (void)RemoteConfig::ReplyTexts::ddns(reply.code, (block.size() & 1) != 0);
+    (void)RemoteConfig::ReplyTexts::ftp(reply.code);
+    int phase = 0;
+    int status = 0;
+    if (CloudReplies::upgradeAnswer(block, &phase, &status) &&
+        (phase < 0 || phase > 255 || block.size() < 8))
+        __builtin_trap();
+    (void)CloudReplies::upgradeToast(phase, status);
+    if (textInBlock(block, 0).size() > block.size())
+        __builtin_trap();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 2)
@@ -203,5 +233,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     alarmRecords(record, data[1]);
     pictureRecords(record);
     analyticsRecords(record, data[1]);
+    replyBlocks(record);
     return 0;
 }
