@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -41,6 +44,24 @@ std::map<int, ThreadCpu> threadCpu();
 void runFor(int ms);
 // Runs the event loop until done() or ms have passed; whether done.
 bool waitUntil(const std::function<bool()> &done, int ms);
+
+// A 10 ms timer on the GUI thread: how late its beats came. The longest
+// gap between two beats beyond the interval is the thread's longest stall.
+class Heartbeat
+{
+public:
+    static constexpr int IntervalMs = 10;
+    Heartbeat();
+    void start();
+    void stop() { m_timer.stop(); }
+    double longestStallMs() const;
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
 
 struct Spread
 {
