@@ -123,7 +123,8 @@ double TestEmapRestart::zoomOf(int mapId)
 void TestEmapRestart::initTestCase()
 {
     // The first start creates the super user; later ones log it in.
-    QVERIFY(m_home.writeSettings({{QStringLiteral("autoLogin/username"), QStringLiteral("admin")}}));
+    QVERIFY(m_home.writeSettings(
+        {{QStringLiteral("autoLogin/username"), QStringLiteral("admin")}}));
     QVERIFY(m_home.copyDatabase());
     const QString folder = m_home.folder() + QStringLiteral("/E-Map");
     QVERIFY(QDir().mkpath(folder));
