@@ -1,20 +1,27 @@
 // The map grid of a large installation: 100 maps whose pictures are
 // 4000 x 3000 PNG files. Target: building the grid costs at most 1.2 times
 // decoding the 100 pictures once, so each picture is decoded once. The map
-// canvas pans and zooms a large map with many hot spots (below).
+// canvas pans and zooms a large map with many hot spots, idles with them
+// and keeps the GUI thread responsive while 100 of them blink (below).
+#include "benchrun.h"
 #include "support/dbfixture.h"
 #include "support/testhome.h"
 
+#include "alarm/model_alarms.h"
 #include "app/model_servicelocator.h"
 #include "data/dbconnection.h"
 #include "emap/emappictures.h"
 #include "emap/lueditemapwidget.h"
 #include "emap/luemap.h"
+#include "emap/luemapobject.h"
 #include "emap/luemappreview.h"
+#include "emap/luemapsmodel.h"
 #include "emap/lupiclable.h"
+#include "emap/widget_emap_object.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -71,8 +78,19 @@ void fillDatabase()
     db.endTransaction();
 }
 
+// The 100 maps, made by the first grid benchmark that runs (the canvas
+// benchmarks need none of them).
+void ensureMaps()
+{
+    if (!s_pictures.isEmpty())
+        return;
+    fillDatabase();
+    Service::getEMapsModel()->load();
+}
+
 void BM_DecodePicturesOnce(benchmark::State &state)
 {
+    ensureMaps();
     for (auto _ : state) {
         for (const QString &path : std::as_const(s_pictures)) {
             QImageReader reader(path);
@@ -85,6 +103,7 @@ BENCHMARK(BM_DecodePicturesOnce)->Unit(benchmark::kMillisecond);
 
 void BM_BuildGrid(benchmark::State &state)
 {
+    ensureMaps();
     for (auto _ : state) {
         auto *grid = new LUEmapPreview;
         state.PauseTiming();
@@ -187,6 +206,56 @@ void BM_CanvasWheelZoomStep(benchmark::State &state)
     state.counters["hot spots"] = double(canvas->objectWidgets().size());
 }
 BENCHMARK(BM_CanvasWheelZoomStep)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The event loop left to itself for 10 s with a heartbeat: the process's
+// CPU time per second, and the GUI thread's longest stall.
+constexpr int LoopMs = 10000;
+
+void runIdleLoop(benchmark::State &state)
+{
+    BenchRun::Heartbeat beat;
+    QElapsedTimer clock;
+    const double cpuBefore = BenchRun::cpuSeconds();
+    clock.start();
+    beat.start();
+    BenchRun::runFor(LoopMs);
+    beat.stop();
+    const double cpu = BenchRun::cpuSeconds() - cpuBefore;
+    const double wall = double(clock.nsecsElapsed()) / 1e9;
+    state.SetIterationTime(wall);
+    state.counters["cpu ms/s"] = cpu * 1e3 / wall;
+    state.counters["stall ms"] = beat.longestStallMs();
+}
+
+// A shown 4000 x 3000 map with n hot spots and nothing happening. Target:
+// the CPU of 1,000 hot spots at most 1.1 times that of the empty map.
+void BM_CanvasIdle(benchmark::State &state)
+{
+    CanvasMap shown = showCanvas(int(state.range(0)));
+    for (auto _ : state)
+        runIdleLoop(state);
+    state.counters["hot spots"] = double(shown.canvas->objectWidgets().size());
+}
+BENCHMARK(BM_CanvasIdle)->Arg(0)->Arg(1000)->Iterations(1)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same map with n hot spots, all of them showing a motion alarm and
+// blinking. Target: the longest stall at most 50 ms with 100.
+void BM_CanvasBlinking(benchmark::State &state)
+{
+    CanvasMap shown = showCanvas(int(state.range(0)));
+    Model_Alarm motion(nullptr, 0, Model_Alarm::Motion, 1);
+    for (Widget_emap_Object *widget : shown.canvas->objectWidgets())
+        widget->showAlarm(&motion);
+    for (auto _ : state)
+        runIdleLoop(state);
+    int blinking = 0;
+    for (Widget_emap_Object *widget : shown.canvas->objectWidgets())
+        blinking += widget->blinkTimer()->isActive() ? 1 : 0;
+    state.counters["blinking"] = blinking;
+}
+BENCHMARK(BM_CanvasBlinking)->Arg(100)->Iterations(1)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char **argv)
@@ -194,7 +263,6 @@ int main(int argc, char **argv)
     TestHome home;
     QApplication app(argc, argv);
     installClientDatabase();
-    fillDatabase();
     Model_ServiceLocator locator;
     locator.createModels();
     benchmark::Initialize(&argc, argv);

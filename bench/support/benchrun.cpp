@@ -92,6 +92,28 @@ void StallWatch::restart()
 {
     m_longestMs = 0;
     m_sinceLast.restart();
+Heartbeat::Heartbeat()
+{
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(IntervalMs);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    });
+}
+
+void Heartbeat::start()
+{
+    m_last = 0;
+    m_longest = 0;
+    m_clock.start();
+    m_timer.start();
+}
+
+double Heartbeat::longestStallMs() const
+{
+    return std::max(0.0, double(m_longest) / 1e6 - IntervalMs);
 }
 
 Spread spreadOf(std::vector<double> values)

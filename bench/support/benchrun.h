@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -64,6 +65,22 @@ private:
     QTimer *m_timer;
     QElapsedTimer m_sinceLast;
     long long m_longestMs = 0;
+// A 10 ms timer on the GUI thread: how late its beats came. The longest
+// gap between two beats beyond the interval is the thread's longest stall.
+class Heartbeat
+{
+public:
+    static constexpr int IntervalMs = 10;
+    Heartbeat();
+    void start();
+    void stop() { m_timer.stop(); }
+    double longestStallMs() const;
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
 };
 
 struct Spread

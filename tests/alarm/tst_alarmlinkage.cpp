@@ -21,7 +21,9 @@
 #include "data/ludevicesmodel.h"
 #include "data/luuser.h"
 #include "data/modelevents.h"
+#include "device/devicefacade.h"
 #include "device/deviceevents.h"
+#include "device/devicerequests.h"
 #include "device/ludevice.h"
 #include "distributor/devmsgdistributor.h"
 #include "mediaui/alarmsoundplayer.h"
@@ -37,6 +39,7 @@
 #include <QStandardItemModel>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 
 using namespace GroupsFixture;
@@ -117,6 +120,34 @@ LUDevice *deviceNamed(const QString &name)
             return device;
     }
     return nullptr;
+}
+
+// The time range the client's local player gives a file, in media
+// microseconds (the device's local time read as UTC); false when it does
+// not open.
+bool playerRange(const QString &path, qint64 *start, qint64 *end)
+{
+    QObject receiver;
+    PlayFileRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.receiver = &receiver;
+    const QByteArray utf8 = path.toUtf8();
+    if (utf8.size() >= qsizetype(sizeof request.path))
+        return false;
+    std::memcpy(request.path, utf8.constData(), size_t(utf8.size()));
+    const PreviewWindow window{nullptr, 0, 0, 0};
+    QLUFactory *session = DevOpenPlayFile(0, &window, &request);
+    if (!session)
+        return false;
+    const bool ok = DevGetPlayFileTimeRange(session, request.playerInstance, start, end) == 0;
+    DevClosePlayFile(session);
+    DevLogout(session);
+    return ok;
+}
+
+qint64 mediaUs(const QDateTime &local)
+{
+    return (local.toMSecsSinceEpoch() + qint64(local.offsetFromUtc()) * 1000) * 1000;
 }
 
 qint64 alarmLogRows()
@@ -373,6 +404,19 @@ void TestAlarmLinkage::sharedRecordAndCapture()
     QVERIFY(alarms()->linkageOf(channel) != nullptr);
     QVERIFY(alarms()->linkageOf(channel)->recordPath.isEmpty());
     QVERIFY(QFile(path).size() > 0);
+
+    // Our player opens it: it starts at the first alarm and runs until the
+    // end the second one set, five minutes (3 s on this clock) after it.
+    qint64 start = 0;
+    qint64 end = 0;
+    QVERIFY(playerRange(path, &start, &end));
+    constexpr qint64 Second = 1000000;
+    const qint64 firstUs = mediaUs(first->time);
+    const qint64 secondEndUs = mediaUs(second->time) + 3 * Second;
+    QVERIFY2(start >= firstUs - Second && start <= firstUs + 2 * Second,
+             qPrintable(QString::number(double(start - firstUs) / Second)));
+    QVERIFY2(end >= secondEndUs - Second && end <= secondEndUs + 2 * Second,
+             qPrintable(QString::number(double(end - secondEndUs) / Second)));
 }
 
 void TestAlarmLinkage::refusedCaptureNamesNoFile()

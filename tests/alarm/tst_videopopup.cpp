@@ -1,7 +1,8 @@
 // The live video popup of the alarm list and the map against an emulated
 // recorder: its stream, its buttons by the user's rights, capture and
 // record files, the magnifier click, PTZ and colour requests, the colour
-// panel beside it and a stop that happens once.
+// panel beside it and a stop that happens once; a pattern command carries
+// the number 1 to recorders of kind 3.
 #include "support/devicefixture.h"
 
 #include "core/filesinwriting.h"
@@ -70,6 +71,8 @@ private slots:
     void closedAfterDeviceLeftEndsRecord();
     void plainClickResetsMagnifier();
     void ptzAndColourReachDevice();
+    void patternNumberByDeviceKind_data();
+    void patternNumberByDeviceKind();
     void colourPanelBesideWindow();
 
 private:
@@ -83,7 +86,9 @@ void TestVideoPopup::initTestCase()
     setUp();
     const QJsonArray users{QJsonObject{{"name", "admin"}, {"password", FleetPassword}}};
     const QString error = startFleet(
-        &m_devsim, {DevsimFixture::device("dvr8", "dvr", {}, {}, {{"users", users}, {"channels", 4}})});
+        &m_devsim,
+        {DevsimFixture::device("dvr8", "dvr", {}, {}, {{"users", users}, {"channels", 4}}),
+         DevsimFixture::device("nvr4", "nvr", {}, {}, {{"users", users}, {"channels", 4}})});
     QVERIFY2(error.isEmpty(), qPrintable(error));
     LULogWriter::stopThread(); // entries stored as they are logged
 }
@@ -253,6 +258,45 @@ void TestVideoPopup::ptzAndColourReachDevice()
     quint8 c = 0, b = 0, ct = 0, s = 0, sh = 0;
     panel->values(c, b, ct, s, sh);
     QCOMPARE(QList<int>({c, b, ct, s, sh}), asked);
+}
+
+void TestVideoPopup::patternNumberByDeviceKind_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("sent");
+    QTest::newRow("recorder of kind 0: the panel's number") << "dvr8" << 0 << 5;
+    QTest::newRow("recorder of kind 3: always 1") << "nvr4" << 3 << 1;
+}
+
+void TestVideoPopup::patternNumberByDeviceKind()
+{
+    QFETCH(QString, device);
+    QFETCH(int, kind);
+    QFETCH(int, sent);
+    if (device != QLatin1String("dvr8")) {
+        const qint64 id = addDevice(device, QStringLiteral("127.0.0.1"), m_devsim.port(device), 4);
+        exec(QStringLiteral("UPDATE TDevice SET Password = ? WHERE ID = ?"), {FleetPassword, id});
+        const qint64 node = addGroupDevice(addGroup(QStringLiteral("Other"), 1), id, device, 0);
+        addChannel(node, QStringLiteral("n0"), 0, 0);
+        startModels();
+    }
+    LUGroupChannel *channel = nullptr;
+    for (LUGroup *group : Service::getGroupsModel()->groups())
+        for (LUGroupDevice *node : group->groupDevices())
+            if (node->channels().size() > 0 && node->channels().first()->ownerDevice() &&
+                node->channels().first()->ownerDevice()->Name == device)
+                channel = node->channels().first();
+    QVERIFY(channel);
+    LUDevice *owner = channel->ownerDevice();
+    QTRY_COMPARE_WITH_TIMEOUT(owner->getLoginState(), int(LUDevice::Online), 15000);
+    QCOMPARE(int(owner->deviceType), kind);
+    LUPreviewVideoForEmap popup(channel);
+    popup.controlBar()->ptzCruiseCtrl(0, 5);
+    const QJsonObject ptz = m_devsim.command(
+        {{"cmd", "ptz"}, {"device", device}, {"channel", int(channel->NO)}});
+    QVERIFY(ptz.value(QStringLiteral("cruising")).toBool());
+    QCOMPARE(ptz.value(QStringLiteral("pattern")).toInt(), sent);
 }
 
 void TestVideoPopup::colourPanelBesideWindow()

@@ -2,7 +2,8 @@
 // carries its ID to whatever takes "DragChannel_emap"; groups, group
 // devices and short moves start nothing. Dropped on the page's map in edit
 // mode it becomes a hot spot where it lands; the map refuses it in view
-// mode, from another widget and when its row cannot be written.
+// mode, from another widget, for a channel it already shows and when its
+// row cannot be written.
 #include "support/groupsfixture.h"
 #include "support/testhome.h"
 #include "support/xvfb/xvfbdisplay.h"
@@ -77,20 +78,21 @@ protected:
     }
 };
 
-// Runs inside the drag's own loop: over the target point, then released.
-void dropAt(QWidget *target, QPoint point)
+// Counts the drops that reached a widget, taken or not.
+class DropCounter : public QObject
 {
-    QPointer<QWidget> guard = target;
-    QTimer::singleShot(0, target, [guard, point] {
-        if (!guard)
-            return;
-        QTest::mouseMove(guard, point);
-        QTimer::singleShot(0, guard, [guard, point] {
-            if (guard)
-                QTest::mouseRelease(guard, Qt::LeftButton, {}, point);
-        });
-    });
-}
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Drop)
+            ++count;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestEmapTreeDrag : public QObject
@@ -209,15 +211,18 @@ void TestEmapTreeDrag::dropOnMap_data()
     QTest::addColumn<bool>("editing");
     QTest::addColumn<QString>("source"); // "tree" or "foreign"
     QTest::addColumn<bool>("failing");
+    QTest::addColumn<bool>("onMap"); // the channel's hot spot is there already
     QTest::addColumn<bool>("placed");
     QTest::addColumn<QStringList>("toasts");
-    QTest::newRow("edit mode") << true << "tree" << false << true << QStringList();
-    QTest::newRow("view mode") << false << "tree" << false << false
+    QTest::newRow("edit mode") << true << "tree" << false << false << true << QStringList();
+    QTest::newRow("view mode") << false << "tree" << false << false << false
                                << QStringList{languageText(465)};
-    QTest::newRow("another widget") << true << "foreign" << false << false
+    QTest::newRow("another widget") << true << "foreign" << false << false << false
                                     << QStringList{languageText(465)};
-    QTest::newRow("insert refused") << true << "tree" << true << false
+    QTest::newRow("insert refused") << true << "tree" << true << false << false
                                     << QStringList{languageText(466)};
+    QTest::newRow("already on the map") << true << "tree" << false << true << false
+                                        << QStringList();
 }
 
 void TestEmapTreeDrag::dropOnMap()
@@ -225,6 +230,7 @@ void TestEmapTreeDrag::dropOnMap()
     QFETCH(bool, editing);
     QFETCH(QString, source);
     QFETCH(bool, failing);
+    QFETCH(bool, onMap);
     QFETCH(bool, placed);
     QFETCH(QStringList, toasts);
     exec(QStringLiteral("DELETE FROM TEmapObject"));
@@ -237,11 +243,15 @@ void TestEmapTreeDrag::dropOnMap()
                                              "CoordinateY, Width, Height) "
                                              "VALUES('A', ?, 1, 0, 0, 210, 180)"),
                               {dir.filePath(QStringLiteral("a.png"))});
+    if (onMap)
+        insert(QStringLiteral("INSERT INTO TEmapObject(Type, EmapID, ChannelID, Name, CoordinateX, "
+                              "CoordinateY) VALUES(0, ?, ?, 'C1', 20, 20)"),
+               {map, m_channel});
     Service::getEMapsModel()->load();
     auto *channel = qobject_cast<LUGroupChannel *>(
         Service::getGroupsModel()->itemFromIndex(indexOf({"G", "D", "C1"})));
     QVERIFY(channel);
-    channel->onEmap = false;
+    channel->onEmap = onMap;
     if (failing)
         exec(QStringLiteral("CREATE TRIGGER Injected BEFORE INSERT ON TEmapObject BEGIN "
                             "SELECT RAISE(ABORT, 'refused'); END"));
@@ -266,6 +276,8 @@ void TestEmapTreeDrag::dropOnMap()
     QTRY_VERIFY(canvas->isVisible());
     canvas->setEditMode(editing);
     const QPoint point = canvas->targetRect().center().toPoint() + QPoint(10, 5);
+    DropCounter drops;
+    canvas->installEventFilter(&drops);
     takeToasts();
 
     QWidget *from = page->treeView()->viewport();
@@ -274,10 +286,7 @@ void TestEmapTreeDrag::dropOnMap()
         from = foreign;
         start = foreign->rect().center();
     }
-    dropAt(canvas, point);
-    QTest::mousePress(from, Qt::LeftButton, {}, start);
-    QTest::mouseMove(from, start + QPoint(0, 3 * QApplication::startDragDistance()));
-    QTest::mouseRelease(from, Qt::LeftButton, {}, start);
+    dragAndDrop(from, start, canvas, point);
 
     if (placed) {
         QTRY_COMPARE(canvas->objectWidgets().size(), 1);
@@ -296,6 +305,16 @@ void TestEmapTreeDrag::dropOnMap()
         QVERIFY(channel->onEmap);
         QCOMPARE(Service::getEMapsModel()->mapsOfChannel(int(m_channel)), QList<int>{int(map)});
         QVERIFY(page->showsChannelHotSpot(m_channel));
+        QCOMPARE(takeToasts(), toasts);
+    } else if (onMap) {
+        // One hot spot per channel and map: the drop is refused quietly and
+        // the hot spot already there stays as it was.
+        QCOMPARE(drops.count, 1);
+        QCOMPARE(canvas->objectWidgets().size(), 1);
+        QCOMPARE(canvas->objectWidgets().first()->emapObject()->CoordinateX, 20.0);
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM TEmapObject")).toInt(), 1);
+        QVERIFY(channel->onEmap);
+        QCOMPARE(Service::getEMapsModel()->mapsOfChannel(int(m_channel)), QList<int>{int(map)});
         QCOMPARE(takeToasts(), toasts);
     } else {
         // Shown once, whatever else the models told meanwhile.

@@ -8,11 +8,8 @@
 #include "support/testhome.h"
 
 #include <QJsonArray>
-#include <QProcess>
 #include <QSettings>
 #include <QtTest>
-
-#include <csignal>
 
 namespace {
 const QString Password = QStringLiteral("adm1n");
@@ -56,21 +53,7 @@ void TestMainWindowClose::initTestCase()
 
 int TestMainWindowClose::runOnce()
 {
-    QProcess client;
-    client.setProcessEnvironment(m_home.environment());
-    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    client.start(ClientHome::program(), {});
-    if (!client.waitForStarted())
-        return -100;
-    if (!QTest::qWaitFor([this] { return sessions() == 1; }, 30000)) {
-        client.kill();
-        client.waitForFinished();
-        return -101;
-    }
-    ::kill(pid_t(client.processId()), SIGTERM);
-    if (!client.waitForFinished(20000))
-        return -102;
-    return client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -103;
+    return m_home.runUntil([this] { return sessions() == 1; });
 }
 
 void TestMainWindowClose::endingLogsOutAndRemembers()

@@ -2,10 +2,19 @@
 // demo tree and an empty grid; three maps are added (one name twice), one
 // is renamed and one deleted with its picture; a channel on no map marks
 // no map. A map opens from its thumbnail, gets a hot region leading to the
-// other map in edit mode, and in view mode the region leads there.
+// other map in edit mode, and in view mode the region leads there. The
+// Demo DVR's eight channels dragged from the page's tree become hot spots;
+// the DVR's motion alarm makes one blink until the alarms are cleared; a
+// hot spot's live popup goes with the close question even when the close
+// is cancelled. Drags need a real X server.
 #include "support/scenario/scenarioclient.h"
+#include "support/xvfb/xvfbdisplay.h"
 
 #include "core/languagetable.h"
+#include "data/dataservices.h"
+#include "data/lugroupchannel.h"
+#include "data/lugroupsmodel.h"
+#include "device/ludevice.h"
 #include "emap/emappictures.h"
 #include "emap/lueditemapwidget.h"
 #include "emap/luemap.h"
@@ -20,6 +29,7 @@
 #include "emap/widget_emap_thumbnails_preview.h"
 #include "emap/widget_addemap.h"
 #include "emap/widget_emap.h"
+#include "mainwindow/window_main.h"
 #include "widgets/dialog_base.h"
 #include "widgets/tabpage.h"
 
@@ -28,14 +38,17 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
+constexpr int TimeoutMs = 20000;
 
 QStringList thumbnailNames(const LUEmapPreview *grid)
 {
@@ -43,6 +56,27 @@ QStringList thumbnailNames(const LUEmapPreview *grid)
     for (const LUEmapShowWidget *thumbnail : grid->thumbnails())
         names << thumbnail->nameLabel()->text();
     return names;
+}
+
+QString dvrChannel(int n)
+{
+    return QStringLiteral("Channel %1").arg(n);
+}
+
+Widget_emap_Object *hotSpotOf(const LUEditEmapWidget *canvas, const QString &name)
+{
+    for (Widget_emap_Object *widget : canvas->objectWidgets())
+        if (widget->emapObject() && widget->emapObject()->Type == LUEmapObject::HotSpot &&
+            widget->emapObject()->Name == name)
+            return widget;
+    return nullptr;
+}
+
+// A row of the tree dragged to a point of the target.
+void dragRowTo(QAbstractItemView *view, const QModelIndex &index, QWidget *target, QPoint point)
+{
+    view->scrollTo(index);
+    dragAndDrop(view->viewport(), view->visualRect(index).center(), target, point);
 }
 
 } // namespace
@@ -60,6 +94,9 @@ private slots:
     void addsThreeMaps();
     void renamesAndDeletesAMap();
     void opensAMapAndFollowsAHotRegion();
+    void dragsTheDvrChannelsOntoTheMap();
+    void motionAlarmBlinksUntilCleared();
+    void closeQuestionClosesThePopup();
 
 private:
     // The operator's add: the name typed, the picture chosen, Yes.
@@ -221,5 +258,91 @@ void TestScenarioEmap::opensAMapAndFollowsAHotRegion()
     QVERIFY(m_page->nextButton()->isVisible());
 }
 
-OCELLUS_SCENARIO_MAIN(TestScenarioEmap)
+void TestScenarioEmap::dragsTheDvrChannelsOntoTheMap()
+{
+    QVERIFY(m_page);
+    LUEditEmapWidget *canvas = m_page->editWidget();
+    QTRY_VERIFY(canvas->isVisible());
+    QTest::mouseClick(m_page->editModeButton(), Qt::LeftButton);
+    QVERIFY(canvas->editMode());
+    const qsizetype regions = canvas->objectWidgets().size();
+    LUEmapTreeView *tree = m_page->treeView();
+    // Two rows of four, clear of the panels and of the region at D's centre.
+    const QRectF d = canvas->targetRect();
+    for (int n = 1; n <= 8; ++n) {
+        const QModelIndex row = ScenarioClient::rowAt(tree, {"Demo", "Demo DVR", dvrChannel(n)});
+        QVERIFY(row.isValid());
+        const QPointF point(d.left() + d.width() * (0.25 + 0.13 * ((n - 1) % 4)),
+                            d.top() + d.height() * (n <= 4 ? 0.3 : 0.7));
+        dragRowTo(tree, row, canvas, point.toPoint());
+        QTRY_VERIFY(hotSpotOf(canvas, dvrChannel(n)));
+        QCOMPARE(canvas->objectWidgets().size(), regions + n);
+        LUGroupChannel *channel = Service::getGroupsModel()->findChannel(
+            QStringLiteral("Demo"), QStringLiteral("Demo DVR"), dvrChannel(n));
+        QVERIFY(channel && channel->onEmap);
+    }
+    // Dragged again, a channel already on the map is refused.
+    dragRowTo(tree, ScenarioClient::rowAt(tree, {"Demo", "Demo DVR", dvrChannel(1)}), canvas,
+              d.center().toPoint() + QPoint(0, 40));
+    QCOMPARE(canvas->objectWidgets().size(), regions + 8);
+    QTest::mouseClick(m_page->previewModeButton(), Qt::LeftButton);
+    QVERIFY(!canvas->editMode());
+}
+
+void TestScenarioEmap::motionAlarmBlinksUntilCleared()
+{
+    QVERIFY(m_page);
+    LUEditEmapWidget *canvas = m_page->editWidget();
+    Widget_emap_Object *spot = hotSpotOf(canvas, dvrChannel(3));
+    QVERIFY(spot);
+    // The DVR's timed alarm stopped and what it raised cleared: only the
+    // alarm raised here blinks.
+    QVERIFY(m_client.fleet().ok({{"cmd", "alarmPeriod"}, {"device", "Demo DVR"}, {"ms", 0}}));
+    QTest::mouseClick(m_page->clearAlarmButton(), Qt::LeftButton);
+    QVERIFY(!spot->blinkTimer()->isActive());
+    // Channels count from 0 on the device.
+    QVERIFY(m_client.fleet().ok({{"cmd", "alarm"}, {"device", "Demo DVR"}, {"kind", "motion"},
+                                 {"channel", 2}, {"on", true}}));
+    QTRY_VERIFY_WITH_TIMEOUT(spot->blinkTimer()->isActive(), TimeoutMs);
+    QVERIFY(!spot->alarmMark(0)->isHidden());
+    QVERIFY(!spot->alarmMark(0)->toolTip().isEmpty());
+    QVERIFY(m_client.fleet().ok({{"cmd", "alarm"}, {"device", "Demo DVR"}, {"kind", "motion"},
+                                 {"channel", 2}, {"on", false}}));
+    QTest::mouseClick(m_page->clearAlarmButton(), Qt::LeftButton);
+    for (const Widget_emap_Object *widget : canvas->objectWidgets()) {
+        QVERIFY(!widget->blinkTimer()->isActive());
+        QVERIFY(widget->alarmMark(0)->isHidden());
+    }
+}
+
+void TestScenarioEmap::closeQuestionClosesThePopup()
+{
+    QVERIFY(m_page);
+    LUEditEmapWidget *canvas = m_page->editWidget();
+    Widget_emap_Object *spot = hotSpotOf(canvas, dvrChannel(3));
+    QVERIFY(spot);
+    LUGroupChannel *channel = Service::getGroupsModel()->findChannel(
+        QStringLiteral("Demo"), QStringLiteral("Demo DVR"), dvrChannel(3));
+    QVERIFY(channel && channel->ownerDevice());
+    QTRY_COMPARE_WITH_TIMEOUT(channel->ownerDevice()->getLoginState(), 0, TimeoutMs);
+    QTest::mouseDClick(spot->square(), Qt::LeftButton, {}, QPoint(20, 20));
+    QPointer<Dialog_Base> popup = canvas->videoPopup();
+    QVERIFY(popup);
+    QTRY_VERIFY(popup->isVisible());
+    // The operator cancels the close question: the client stays, the
+    // popup does not.
+    bool asked = false;
+    m_client.answerNext(QStringLiteral("Widget_ConfirmBox"), [&asked](Dialog_Base *) {
+        asked = true;
+        return int(RESULT_CANCEL);
+    });
+    m_client.mainWindow()->close();
+    QVERIFY(asked);
+    QTRY_VERIFY(!popup);
+    QCOMPARE(canvas->videoPopup(), nullptr);
+    QVERIFY(m_client.mainWindow()->isVisible());
+    QVERIFY(canvas->isVisible());
+}
+
+OCELLUS_SCENARIO_XVFB_MAIN(TestScenarioEmap)
 #include "tst_scenario_emap.moc"

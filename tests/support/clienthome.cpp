@@ -4,9 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTest>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -113,4 +118,23 @@ QProcessEnvironment ClientHome::environment() const
 QString ClientHome::program()
 {
     return TestHome::binDir() + QStringLiteral("/ocellus");
+}
+
+int ClientHome::runUntil(const std::function<bool()> &ready, int readyMs) const
+{
+    QProcess client;
+    client.setProcessEnvironment(environment());
+    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    client.start(program(), {});
+    if (!client.waitForStarted())
+        return -100;
+    if (!QTest::qWaitFor(ready, readyMs)) {
+        client.kill();
+        client.waitForFinished();
+        return -101;
+    }
+    ::kill(pid_t(client.processId()), SIGTERM);
+    if (!client.waitForFinished(20000))
+        return -102;
+    return client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -103;
 }

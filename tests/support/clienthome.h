@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QVariantMap>
 
+#include <functional>
+
 // A home for the client executable run as a child process: the shipped
 // settings file with a test's values on top (a cheap password hash, the
 // automatic super user unless told otherwise), optionally the shipped
@@ -34,6 +36,12 @@ public:
                    const QString &user = QStringLiteral("admin"));
     // The first column of the first row of a query on the database, or -1.
     int count(const QString &sql) const;
+
+    // Runs the client here until ready() holds, then asks it to end
+    // (SIGTERM) and waits for it: its exit code; -100 when it did not
+    // start, -101 when it was never ready (then killed), -102 when it did
+    // not end, -103 when it crashed.
+    int runUntil(const std::function<bool()> &ready, int readyMs = 30000) const;
 
     // HOME and XDG_CONFIG_HOME here, the offscreen platform.
     QProcessEnvironment environment() const;

@@ -763,6 +763,7 @@ quint32 SimDevice::ptz(quint32 code, const QByteArray &words)
         return wire::Ok;
     case 51:
         s.cruising = arg1 == 0;
+        s.pattern = arg2;
         return wire::Ok;
     case 91:
     case 92:
@@ -825,12 +826,16 @@ QByteArray SimDevice::alarmRecord(int channel, bool on) const
     return bytesOf(r);
 }
 
-void SimDevice::pushToSubscribed(quint32 type, const QByteArray &data)
+int SimDevice::pushToSubscribed(quint32 type, const QByteArray &data)
 {
+    int pushed = 0;
     for (DeviceSession *s : sessions()) {
-        if (s->isSubscribed())
+        if (s->isSubscribed()) {
             s->pushData(type, data);
+            ++pushed;
+        }
     }
+    return pushed;
 }
 
 void SimDevice::setAlarm(AlarmKind kind, int channel, bool on)
@@ -842,7 +847,7 @@ void SimDevice::setAlarm(AlarmKind kind, int channel, bool on)
         m_videoLoss[channel] = on;
     static const quint32 types[] = {DODIV_DATA_MOTION, DODIV_DATA_ALARM_INPUT,
                                     DODIV_DATA_VIDEO_LOSS};
-    pushToSubscribed(types[kind], alarmRecord(channel, on));
+    m_alarmReportsSent += quint64(pushToSubscribed(types[kind], alarmRecord(channel, on)));
 }
 
 void SimDevice::setAlarmPeriod(int ms)

@@ -53,6 +53,7 @@ public:
         int zoom = 0, focus = 0, iris = 0;
         bool autoScan = false;
         bool cruising = false;
+        int pattern = -1; // the number of the last pattern command, -1 none
         int lastPreset = 0;
         QList<int> presets;
     };
@@ -126,6 +127,8 @@ public:
     // Control interface.
     void setAlarm(AlarmKind kind, int channel, bool on);
     void setAlarmPeriod(int ms);
+    // Alarm reports pushed to subscribed sessions so far, one per session.
+    quint64 alarmReportsSent() const { return m_alarmReportsSent; }
     void dropSessions();
     QDateTime clock() const;
     void setClock(const QDateTime &time);
@@ -195,7 +198,8 @@ private:
     std::optional<DODivUserRecord> findUser(const QString &name) const;
     QString passwordOf(const DODivUserRecord &record) const;
     DeviceFacts facts() const;
-    void pushToSubscribed(quint32 type, const QByteArray &data);
+    // The number of sessions it went to.
+    int pushToSubscribed(quint32 type, const QByteArray &data);
     QByteArray alarmRecord(int channel, bool on) const;
     QByteArray channelStateRecords() const;
     QByteArray channelStatusRecords() const;
@@ -241,6 +245,7 @@ private:
     QList<quint32> m_abilities;
     QTimer *m_alarmTimer = nullptr;
     int m_alarmChannel = -1;
+    quint64 m_alarmReportsSent = 0;
     QByteArray m_netNonce;
     qint64 m_netNonceTime = 0;
     int m_upgradePercent = -1;

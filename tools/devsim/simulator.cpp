@@ -149,6 +149,10 @@ QJsonObject Simulator::command(const QJsonObject &request)
         d->setAlarmPeriod(request.value(QStringLiteral("ms")).toInt(0));
         return controlSuccess();
     }
+    if (cmd == QLatin1String("alarmReports")) {
+        return controlSuccess(
+            QJsonObject{{QStringLiteral("sent"), qint64(d->alarmReportsSent())}});
+    }
     if (cmd == QLatin1String("drop")) {
         d->dropSessions();
         return controlSuccess();
@@ -238,6 +242,7 @@ QJsonObject Simulator::command(const QJsonObject &request)
                                    {QStringLiteral("iris"), s.iris},
                                    {QStringLiteral("autoScan"), s.autoScan},
                                    {QStringLiteral("cruising"), s.cruising},
+                                   {QStringLiteral("pattern"), s.pattern},
                                    {QStringLiteral("lastPreset"), s.lastPreset},
                                    {QStringLiteral("presets"), intList(s.presets)}});
     }

@@ -1,6 +1,11 @@
 #include "xvfbdisplay.h"
 
+#include <QApplication>
 #include <QByteArray>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
 
 #include <cerrno>
 #include <csignal>
@@ -102,4 +107,21 @@ void XvfbDisplay::useForQt() const
     setenv("DISPLAY", m_name.toLocal8Bit().constData(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     unsetenv("XAUTHORITY");
+}
+
+void dragAndDrop(QWidget *source, QPoint from, QWidget *target, QPoint to)
+{
+    QPointer<QWidget> guard = target;
+    QTimer::singleShot(0, target, [guard, to] {
+        if (!guard)
+            return;
+        QTest::mouseMove(guard, to);
+        QTimer::singleShot(0, guard, [guard, to] {
+            if (guard)
+                QTest::mouseRelease(guard, Qt::LeftButton, {}, to);
+        });
+    });
+    QTest::mousePress(source, Qt::LeftButton, {}, from);
+    QTest::mouseMove(source, from + QPoint(0, 3 * QApplication::startDragDistance()));
+    QTest::mouseRelease(source, Qt::LeftButton, {}, from);
 }

@@ -2,6 +2,7 @@
 
 #include "support/testhome.h"
 
+#include <QPoint>
 #include <QSize>
 #include <QString>
 
@@ -33,6 +34,13 @@ private:
     QString m_name;
     QString m_error;
 };
+
+class QWidget;
+
+// A drag as the operator makes it: pressed at `from` in the source, moved
+// far enough to start a drag; the drag's own event loop moves over `to` in
+// the target and lets go there. Returns once the drag has ended.
+void dragAndDrop(QWidget *source, QPoint from, QWidget *target, QPoint to);
 
 // The screen of the geometry tests: room for a 1280x1024 window beside
 // its maximised size.

@@ -1,0 +1,261 @@
+// An alarm storm: 64 emulated recorders of 16 channels each, every one
+// walking motion over its channels on a timer (one end and one start per
+// tick), together about 1,000 reports a second. A strategy records, takes a
+// picture, pops the video up and sounds for motion on 32 channels; 16 live
+// video popups play all along. Measured over the storm: the GUI thread's
+// longest stall (a 10 ms heartbeat), the TAlarmLog rows against the reports
+// the emulator sent, the client's CPU against the same client with the same
+// previews and no alarms, and the resident memory at 10 s and at the end.
+// Usage: bench_alarmstorm [seconds = 60] [reports per second = 1000]
+#include "benchrun.h"
+#include "support/devicefixture.h"
+#include "support/groupsfixture.h"
+#include "support/testhome.h"
+
+#include "alarm/model_alarms.h"
+#include "core/settings.h"
+#include "data/dataservices.h"
+#include "data/lualarmconfig.h"
+#include "data/lualarmconfigmodelmng.h"
+#include "data/lualarmconfigstrategy.h"
+#include "data/lugroup.h"
+#include "data/lugroupchannel.h"
+#include "data/lugroupdevice.h"
+#include "data/lugroupsmodel.h"
+#include "data/ludevicesmodel.h"
+#include "data/luuser.h"
+#include "device/ludevice.h"
+#include "distributor/devmsgdistributor.h"
+#include "liveview/lupreviewvideoforemap.h"
+#include "mediaui/alarmsoundplayer.h"
+#include "mediaui/videopopup.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+using namespace GroupsFixture;
+
+namespace {
+constexpr int Devices = 64;
+constexpr int Channels = 16;
+constexpr int LinkedChannels = 32;
+constexpr int Previews = 16;
+
+QString deviceName(int d)
+{
+    return QStringLiteral("storm%1").arg(d, 2, 10, QLatin1Char('0'));
+}
+
+// Plays nothing: the sound's cost is the player's, not the client's.
+class SilentPlayer : public AlarmSoundPlayer
+{
+public:
+    bool isAvailable() const override { return true; }
+    void play(const QString &) override {}
+    void stop() override {}
+};
+
+double residentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+qint64 reportsSent(DevsimFixture &devsim)
+{
+    qint64 sent = 0;
+    for (int d = 1; d <= Devices; ++d)
+        sent += devsim.command({{"cmd", "alarmReports"}, {"device", deviceName(d)}})
+                    .value(QStringLiteral("sent"))
+                    .toInteger();
+    return sent;
+}
+
+qint64 alarmLogRows()
+{
+    return value(QStringLiteral("SELECT COUNT(*) FROM TAlarmLog")).toLongLong();
+}
+
+bool setAlarmPeriod(DevsimFixture &devsim, int ms)
+{
+    for (int d = 1; d <= Devices; ++d)
+        if (!devsim.ok({{"cmd", "alarmPeriod"}, {"device", deviceName(d)}, {"ms", ms}}))
+            return false;
+    return true;
+}
+
+// Motion on the first channel of the first 32 devices: record and popup
+// for a minute, a picture, the sound.
+bool linkChannels()
+{
+    LUAlarmConfigModelMng *manager = LUAlarmConfigModelMng::instance();
+    LUAlarmConfigStrategy *strategy = manager->addStrategy(QStringLiteral("storm"));
+    if (!strategy)
+        return false;
+    LUGroupsModel *groups = Service::getGroupsModel();
+    groups->setAlarmStrategy(strategy->ID);
+    for (int d = 1; d <= LinkedChannels; ++d)
+        if (!groups->setData(indexOf({"Storm", deviceName(d), QStringLiteral("c0")}), 2,
+                             LUGroupsModel::AlarmStrategyCheckRole))
+            return false;
+    for (LUAlarmConfig *config : manager->configs()) {
+        if (config->StrategyID != strategy->ID || config->AlarmType != LUAlarmConfig::Motion)
+            continue;
+        config->TriggerCapture = true;
+        config->TriggerRecord = true;
+        config->TriggerRecordTime = 1;
+        config->TriggerPopup = true;
+        config->TriggerPopupTime = 1;
+        config->TriggerSound = true;
+        LUAlarmConfigModelMng::applySoundMask(config);
+    }
+    return true;
+}
+
+struct Phase
+{
+    double cpuPerSecond = 0;
+    double stallMs = 0;
+};
+
+// The client left running for the time with the heartbeat; the resident
+// memory sampled at 10 s.
+Phase run(int seconds, double *memoryAt10s)
+{
+    BenchRun::Heartbeat beat;
+    const double cpuBefore = BenchRun::cpuSeconds();
+    beat.start();
+    for (int s = 0; s < seconds; ++s) {
+        BenchRun::runFor(1000);
+        if (s == 9 && memoryAt10s)
+            *memoryAt10s = residentMb();
+    }
+    beat.stop();
+    return {(BenchRun::cpuSeconds() - cpuBefore) / seconds, beat.longestStallMs()};
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    TestHome home;
+    QApplication app(argc, argv);
+    const BenchRun::Args args(argc, argv);
+    const int seconds = std::max(12, args.integer(1, 60));
+    const double perSecond = std::max(1.0, args.number(2, 1000));
+    // Each tick sends an end and a start.
+    const int periodMs = std::max(1, int(2.0 * Devices * 1000.0 / perSecond));
+
+    setUp();
+    reset();
+    login(LUUser::SuperUser);
+    const QJsonArray users{QJsonObject{{"name", "admin"}, {"password", FleetPassword}}};
+    QJsonArray fleet;
+    for (int d = 1; d <= Devices; ++d)
+        fleet.append(DevsimFixture::device(deviceName(d), QStringLiteral("dvr"), {}, {},
+                                           {{"users", users}, {"channels", Channels}}));
+    DevsimFixture devsim;
+    if (const QString error = startFleet(&devsim, fleet); !error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    const qint64 group = addGroup(QStringLiteral("Storm"), 0);
+    for (int d = 1; d <= Devices; ++d) {
+        const qint64 id = addDevice(deviceName(d), QStringLiteral("127.0.0.1"),
+                                    devsim.port(deviceName(d)), Channels);
+        exec(QStringLiteral("UPDATE TDevice SET Password = ? WHERE ID = ?"), {FleetPassword, id});
+        const qint64 node = addGroupDevice(group, id, deviceName(d), d);
+        for (int c = 0; c < Channels; ++c)
+            addChannel(node, QStringLiteral("c%1").arg(c), c, c);
+    }
+    AlarmSoundPlayer::setFactory([] { return std::make_unique<SilentPlayer>(); });
+    Settings::instance()->motionSound.setValue(QStringLiteral("/sounds/motion.wav"));
+    startModels();
+    const bool online = BenchRun::waitUntil(
+        [] {
+            for (LUDevice *device : Service::getDevicesModel()->devices())
+                if (device->Name.startsWith(QLatin1String("storm")) &&
+                    device->getLoginState() != LUDevice::Online)
+                    return false;
+            return true;
+        },
+        120000);
+    if (!online) {
+        std::fprintf(stderr, "not every emulated recorder logged in\n");
+        return 1;
+    }
+    for (LUGroup *g : Service::getGroupsModel()->groups())
+        for (LUGroupDevice *n : g->groupDevices())
+            n->alarmEnabled = true;
+    Service::getDevMsgDistributor()->setAlarmSoundEnabled(true);
+    QWidget mainWindow;
+    mainWindow.resize(1280, 800);
+    mainWindow.show();
+    Service::getAlarmsModel()->setMainWindow(&mainWindow);
+    VideoPopup::install([](LUGroupChannel *channel) -> QWidget * {
+        return new LUPreviewVideoForEmap(channel);
+    });
+    if (!linkChannels()) {
+        std::fprintf(stderr, "the strategy could not be ticked\n");
+        return 1;
+    }
+
+    // The 16 live previews: the second channel of the last 16 devices.
+    std::vector<std::unique_ptr<LUPreviewVideoForEmap>> previews;
+    for (int d = Devices - Previews + 1; d <= Devices; ++d) {
+        const QModelIndex index = indexOf({"Storm", deviceName(d), QStringLiteral("c1")});
+        auto *channel =
+            qobject_cast<LUGroupChannel *>(Service::getGroupsModel()->itemFromIndex(index));
+        previews.push_back(std::make_unique<LUPreviewVideoForEmap>(channel));
+        previews.back()->resize(352, 288);
+        previews.back()->show();
+    }
+    BenchRun::runFor(3000);
+
+    const Phase quiet = run(std::min(seconds, 30), nullptr);
+    const qint64 rowsBefore = alarmLogRows();
+    const qint64 sentBefore = reportsSent(devsim);
+    const double memoryBefore = residentMb();
+    double memoryAt10s = 0;
+    if (!setAlarmPeriod(devsim, periodMs)) {
+        std::fprintf(stderr, "the alarm period was refused\n");
+        return 1;
+    }
+    const Phase storm = run(seconds, &memoryAt10s);
+    setAlarmPeriod(devsim, 0);
+    const double memoryAtEnd = residentMb();
+    const qint64 sent = reportsSent(devsim) - sentBefore;
+    // The log is written on its own thread: it catches up once the storm ends.
+    BenchRun::waitUntil([&] { return alarmLogRows() - rowsBefore >= sent; }, 60000);
+    const qint64 logged = alarmLogRows() - rowsBefore;
+
+    std::printf("storm: %d devices x %d channels, tick %d ms, %d s; %d linked channels, %d "
+                "previews\n",
+                Devices, Channels, periodMs, seconds, LinkedChannels, Previews);
+    std::printf("reports sent %lld (%.0f/s), TAlarmLog rows %lld\n", (long long)sent,
+                double(sent) / seconds, (long long)logged);
+    std::printf("longest GUI stall: storm %.1f ms, quiet %.1f ms\n", storm.stallMs,
+                quiet.stallMs);
+    std::printf("client CPU: storm %.3f s/s, quiet %.3f s/s, ratio %.2f\n", storm.cpuPerSecond,
+                quiet.cpuPerSecond, storm.cpuPerSecond / std::max(quiet.cpuPerSecond, 1e-6));
+    std::printf("resident memory: before %.0f MB, at 10 s %.0f MB, at the end %.0f MB\n",
+                memoryBefore, memoryAt10s, memoryAtEnd);
+    std::printf("open alarm popups at the end %d\n", Service::getAlarmsModel()->popupCount());
+
+    previews.clear();
+    Service::getAlarmsModel()->stopAllAlarmProcesses();
+    VideoPopup::install(nullptr);
+    reset();
+    AlarmSoundPlayer::setFactory({});
+    return 0;
+}
