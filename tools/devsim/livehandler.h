@@ -22,6 +22,7 @@ public:
 private:
     void pump();
     void end(quint32 code);
+    void sendMalformed();
 
     std::unique_ptr<MediaStream> m_stream;
     int m_channel = 0;
