@@ -31,12 +31,6 @@ namespace {
 
 int Windows = 64;
 
-quint64 presented(PreviewVideoFrame *frame)
-{
-    const auto state = frame->pane()->surface()->boundState();
-    return state ? state->presented.load() : 0;
-}
-
 bool waitUntil(const std::function<bool()> &done, int ms)
 {
     QElapsedTimer timer;
@@ -78,28 +72,10 @@ int main(int argc, char **argv)
     auto *distributor = new DevMsgDistributor(&owner);
     distributor->listenTo(DeviceEvents::instance());
 
-    LUDevice device;
-    device.ID = 1;
-    device.Name = QStringLiteral("nvr");
-    device.Address = QStringLiteral("127.0.0.1");
-    device.Port = devsim.port(QStringLiteral("nvr"));
-    device.User = QStringLiteral("admin");
-    device.Password = FleetPassword;
-    grantDeviceRights(device);
-    auto *node = new LUGroupDevice(nullptr);
-    node->ID = 10;
-    node->Name = device.Name;
-    node->setDevice(&device);
-    for (int n = 0; n < Windows; ++n) {
-        auto *channel = new LUGroupChannel(QStringLiteral("nvr-%1").arg(n), quint16(n), node->ID,
-                                           quint16(n), node);
-        channel->ID = 1000 + n;
-        channel->StreamType = 1;
-        channel->realDevice = &device;
-        node->channels().append(channel);
-    }
-    group->insertGroupDevice(0, node);
-    device.login();
+    auto wall = std::make_unique<WallDevice>(group, QStringLiteral("nvr"),
+                                             devsim.port(QStringLiteral("nvr")), 0, 1, Windows);
+    LUDevice &device = wall->device;
+    LUGroupDevice *node = wall->groupDevice;
     if (!waitUntil([&] { return device.getLoginState() == LUDevice::Online; }, 30000)) {
         std::fprintf(stderr, "the emulated recorder did not log in\n");
         return 1;
@@ -163,7 +139,7 @@ int main(int argc, char **argv)
                         (long long)spans.back());
         }
     }
-    device.logout();
+    wall.reset();
     Service::setCurUser(nullptr);
     DevCleanup();
     std::vector<qint64> sorted = spans;

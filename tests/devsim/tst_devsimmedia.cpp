@@ -590,6 +590,16 @@ private slots:
         QCOMPARE(status.size(), 2);
         QCOMPARE(status[0], (QVariantList{1, 1, 208u}));
         QCOMPARE(status[1], (QVariantList{-1, -1, 306u}));
+        QSignalSpy malformed(&media->faults(), &MediaFaults::malformedRequested);
+        QVERIFY(ok({{"cmd", "mediaMalformed"}, {"channel", 2}, {"stream", "main"}}));
+        QVERIFY(ok({{"cmd", "mediaMalformed"}}));
+        QVERIFY(!ok({{"cmd", "mediaMalformed"}, {"channel", 4}}));
+        QCOMPARE(malformed.size(), 2);
+        QCOMPARE(malformed[0], (QVariantList{2, 0}));
+        QCOMPARE(malformed[1], (QVariantList{-1, -1}));
+        QVERIFY(ok({{"cmd", "mediaFault"}, {"kind", "live"}, {"refuse", true}}));
+        QVERIFY(media->faults().fault(MediaKind::Live, 1).refuse);
+        QVERIFY(ok({{"cmd", "mediaClear"}}));
 
         const QJsonObject month = run({{"cmd", "records"}, {"channel", 1}, {"month", "2024-05"}});
         QStringList days;

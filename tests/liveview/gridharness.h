@@ -138,10 +138,56 @@ struct ShownGrid
     LUVideoScreen screen;
 };
 
+// Pictures the window's surface showed since its channel was bound.
+inline quint64 presented(PreviewVideoFrame *frame)
+{
+    const auto state = frame->pane()->surface()->boundState();
+    return state ? state->presented.load() : 0;
+}
+
 // Layout indexes of the catalogue used by the tests.
 inline constexpr int OneWindow = 0;
 inline constexpr int FourWindows = 1;
 inline constexpr int SixteenWindows = 10;
 inline constexpr int SixtyFourWindows = 16;
+
+// A device of the emulator as the client keeps it: the connection object
+// logs in by itself and follows the device, the group tree shows it.
+struct WallDevice
+{
+    WallDevice(LUGroup *group, const QString &name, quint16 port, int family, qint64 id,
+               int channels)
+    {
+        device.ID = id;
+        device.Name = name;
+        device.Address = QStringLiteral("127.0.0.1");
+        device.Port = port;
+        device.User = QStringLiteral("admin");
+        device.Password = FleetPassword;
+        device.FactoryType = family;
+        grantDeviceRights(device);
+        groupDevice = new LUGroupDevice(nullptr);
+        groupDevice->ID = id * 10;
+        groupDevice->Name = name;
+        groupDevice->setDevice(&device);
+        for (int n = 0; n < channels; ++n) {
+            auto *channel = new LUGroupChannel(QStringLiteral("%1-%2").arg(name).arg(n),
+                                               quint16(n), groupDevice->ID, quint16(n),
+                                               groupDevice);
+            channel->ID = id * 1000 + n;
+            channel->StreamType = 1;
+            channel->realDevice = &device;
+            groupDevice->channels().append(channel);
+        }
+        group->insertGroupDevice(int(group->groupDevices().size()), groupDevice);
+        device.login();
+    }
+    ~WallDevice() { device.logout(); }
+    LUGroupChannel *channel(int n) { return groupDevice->channels().at(n); }
+    int channelCount() const { return int(groupDevice->channels().size()); }
+
+    LUDevice device;
+    LUGroupDevice *groupDevice = nullptr;
+};
 
 } // namespace grid

@@ -20,55 +20,6 @@
 
 using namespace grid;
 
-namespace {
-
-quint64 presented(PreviewVideoFrame *frame)
-{
-    const auto state = frame->pane()->surface()->boundState();
-    return state ? state->presented.load() : 0;
-}
-
-// A device of the emulator as the client keeps it: the connection object
-// logs in by itself and follows the device, the group tree shows it.
-struct WallDevice
-{
-    WallDevice(LUGroup *group, const QString &name, quint16 port, int family, qint64 id,
-               int channels)
-    {
-        device.ID = id;
-        device.Name = name;
-        device.Address = QStringLiteral("127.0.0.1");
-        device.Port = port;
-        device.User = QStringLiteral("admin");
-        device.Password = FleetPassword;
-        device.FactoryType = family;
-        grantDeviceRights(device);
-        groupDevice = new LUGroupDevice(nullptr);
-        groupDevice->ID = id * 10;
-        groupDevice->Name = name;
-        groupDevice->setDevice(&device);
-        for (int n = 0; n < channels; ++n) {
-            auto *channel = new LUGroupChannel(QStringLiteral("%1-%2").arg(name).arg(n),
-                                               quint16(n), groupDevice->ID, quint16(n),
-                                               groupDevice);
-            channel->ID = id * 1000 + n;
-            channel->StreamType = 1;
-            channel->realDevice = &device;
-            groupDevice->channels().append(channel);
-        }
-        group->insertGroupDevice(int(group->groupDevices().size()), groupDevice);
-        device.login();
-    }
-    ~WallDevice() { device.logout(); }
-    LUGroupChannel *channel(int n) { return groupDevice->channels().at(n); }
-    int channelCount() const { return int(groupDevice->channels().size()); }
-
-    LUDevice device;
-    LUGroupDevice *groupDevice = nullptr;
-};
-
-} // namespace
-
 class TestLiveViewRecovery : public QObject
 {
     Q_OBJECT
@@ -243,6 +194,9 @@ void TestLiveViewRecovery::endedStreamWaitsForTheNextLogin_data()
     QTest::newRow("ended, 306") << QJsonObject{{"cmd", "streamStatus"}, {"code", 306}} << 2183;
     QTest::newRow("refused, 208") << QJsonObject{{"cmd", "streamStatus"}, {"code", 208}} << 2184;
     QTest::newRow("broken, 308") << QJsonObject{{"cmd", "streamStatus"}, {"code", 308}} << 2185;
+    // One torn media message: the stream's connection is closed, the
+    // device's login stays.
+    QTest::newRow("malformed") << QJsonObject{{"cmd", "mediaMalformed"}} << 2185;
     // The connection stays and the device sends nothing more: no window
     // keeps its last picture as if it were live.
     QTest::newRow("held") << QJsonObject{{"cmd", "mediaFault"}, {"kind", "live"}, {"hold", true}}

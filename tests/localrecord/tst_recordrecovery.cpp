@@ -178,6 +178,8 @@ bool TestRecordRecovery::fault(const QString &kind)
         return m_devsim.ok({{"cmd", "mediaCut"}, {"device", "nvr"}, {"kind", "live"}});
     if (kind == QLatin1String("ended, 306"))
         return m_devsim.ok({{"cmd", "streamStatus"}, {"device", "nvr"}, {"code", 306}});
+    if (kind == QLatin1String("malformed"))
+        return m_devsim.ok({{"cmd", "mediaMalformed"}, {"device", "nvr"}});
     return m_devsim.ok({{"cmd", kind}, {"device", "nvr"}});
 }
 
@@ -190,6 +192,7 @@ void TestRecordRecovery::recordingComesBack_data()
     // The device stays online: the next tick opens new streams.
     QTest::addRow("cut") << QStringLiteral("cut") << false;
     QTest::addRow("ended, 306") << QStringLiteral("ended, 306") << false;
+    QTest::addRow("malformed") << QStringLiteral("malformed") << false;
 }
 
 void TestRecordRecovery::recordingComesBack()

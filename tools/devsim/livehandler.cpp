@@ -106,6 +106,10 @@ quint32 LiveHandler::open(const wire::Message &request, wire::Writer *)
     m_channel = int(*channel);
     m_streamType = int(*type);
     MediaSource *source = m_device->mediaSource();
+    if (source->faults().fault(MediaKind::Live, m_channel).refuse) {
+        ++source->liveSent()[{m_channel, m_streamType}].refused;
+        return wire::UnknownId;
+    }
     const StreamKind pictures =
         StreamKind(m_streamType) == StreamKind::Third ? StreamKind::Sub : StreamKind(m_streamType);
     m_stream = source->openLive(m_channel, pictures);
@@ -116,6 +120,12 @@ quint32 LiveHandler::open(const wire::Message &request, wire::Writer *)
                 if ((channel < 0 || channel == m_channel) &&
                     (streamKind < 0 || streamKind == m_streamType))
                     end(code);
+            });
+    connect(&source->faults(), &MediaFaults::malformedRequested, this,
+            [this](int channel, int streamKind) {
+                if ((channel < 0 || channel == m_channel) &&
+                    (streamKind < 0 || streamKind == m_streamType))
+                    sendMalformed();
             });
     connect(&source->faults(), &MediaFaults::changed, this, &LiveHandler::pump);
     return wire::Ok;
@@ -140,6 +150,20 @@ void LiveHandler::end(quint32 code)
     LiveTick::instance().forget(this);
     notice(code);
     close();
+}
+
+void LiveHandler::sendMalformed()
+{
+    if (m_ended)
+        return;
+    // A frame whose payload is one byte short of what its header says.
+    MediaFrame torn;
+    torn.data = QByteArray(16, '\0');
+    QByteArray frame = netFrame(torn);
+    frame.chop(1);
+    wire::Writer w(wire::MediaData);
+    w.bytes(wire::TData, frame.constData(), size_t(frame.size()));
+    send(w.finish());
 }
 
 void LiveHandler::pump()

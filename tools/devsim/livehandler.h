@@ -23,6 +23,7 @@ private:
     friend class LiveTick;
     void pump();
     void end(quint32 code);
+    void sendMalformed();
 
     std::unique_ptr<MediaStream> m_stream;
     int m_channel = 0;

@@ -50,7 +50,8 @@ QJsonObject faultJson(const MediaFault &f)
                        {QStringLiteral("cutAtPercent"), f.cutAtPercent},
                        {QStringLiteral("withholdEnd"), f.withholdEnd},
                        {QStringLiteral("failAtPercent"), f.failAtPercent},
-                       {QStringLiteral("hold"), f.hold}};
+                       {QStringLiteral("hold"), f.hold},
+                       {QStringLiteral("refuse"), f.refuse}};
 }
 
 QJsonObject setFault(MediaSource &media, const QJsonObject &request)
@@ -67,6 +68,7 @@ QJsonObject setFault(MediaSource &media, const QJsonObject &request)
     f.withholdEnd = request.value(QStringLiteral("withholdEnd")).toBool(false);
     f.failAtPercent = request.value(QStringLiteral("failAtPercent")).toInt(-1);
     f.hold = request.value(QStringLiteral("hold")).toBool(false);
+    f.refuse = request.value(QStringLiteral("refuse")).toBool(false);
     if (f.ratePercent < 1 || f.ratePercent > 100 || f.bytesPerSecond < 0 ||
         f.cutAtPercent > 100 || f.failAtPercent > 100)
         return controlFailure(QStringLiteral("ratePercent 1-100, cutAtPercent and failAtPercent "
@@ -146,6 +148,14 @@ std::optional<QJsonObject> mediaCommand(SimDevice *device, const QString &cmd,
         media.faults().pushStatus(*channel, *stream, quint32(code));
         return controlSuccess();
     }
+    if (cmd == QLatin1String("mediaMalformed")) {
+        const auto channel = channelOf(media, request);
+        const auto stream = streamOf(request);
+        if (!channel || !stream)
+            return controlFailure(QStringLiteral("bad channel or stream"));
+        media.faults().sendMalformed(*channel, *stream);
+        return controlSuccess();
+    }
     if (cmd == QLatin1String("records"))
         return records(media, request);
     if (cmd == QLatin1String("liveSent")) {
@@ -156,7 +166,8 @@ std::optional<QJsonObject> mediaCommand(SimDevice *device, const QString &cmd,
                                        {QStringLiteral("frames"), it->frames},
                                        {QStringLiteral("skipped"), it->skipped},
                                        {QStringLiteral("firstUs"), it->firstUs},
-                                       {QStringLiteral("lastUs"), it->lastUs}});
+                                       {QStringLiteral("lastUs"), it->lastUs},
+                                       {QStringLiteral("refused"), it->refused}});
         }
         if (request.value(QStringLiteral("clear")).toBool())
             media.liveSent().clear();

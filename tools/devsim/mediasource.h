@@ -140,6 +140,8 @@ struct MediaFault
     // camera without a picture yet); once cleared it goes on from the
     // current key frame.
     bool hold = false;
+    // Live: a new stream is refused (nothing there) as it opens.
+    bool refuse = false;
 
     bool operator==(const MediaFault &) const = default;
 };
@@ -169,6 +171,10 @@ public:
     {
         emit statusRequested(channel, streamKind, code);
     }
+    void sendMalformed(int channel, int streamKind)
+    {
+        emit malformedRequested(channel, streamKind);
+    }
 
 signals:
     // A setting changed or a cut was asked: poll the streams again, also the
@@ -179,6 +185,9 @@ signals:
     // Push the status code (such as 306, 208, 308) on the live streams of
     // the channel (-1: all) and stream kind (-1: all).
     void statusRequested(int channel, int streamKind, quint32 code);
+    // Send one malformed media message on those live streams and go on
+    // as if nothing happened.
+    void malformedRequested(int channel, int streamKind);
 
 private:
     struct Key
@@ -203,6 +212,7 @@ struct LiveSent
     qint64 skipped = 0; // dropped for a client that did not keep up
     qint64 firstUs = 0; // stamps of the first and last frame sent
     qint64 lastUs = 0;
+    qint64 refused = 0; // streams refused as they opened (the refuse fault)
 };
 
 class MediaSource
