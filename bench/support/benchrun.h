@@ -10,7 +10,6 @@
 
 // What the plain benchmark programs share: their arguments, the CPU time of
 // the process, waiting in the event loop and the summary of their runs.
-class QTimer;
 
 namespace BenchRun {
 
@@ -65,6 +64,8 @@ private:
     QTimer *m_timer;
     QElapsedTimer m_sinceLast;
     long long m_longestMs = 0;
+};
+
 // A 10 ms timer on the GUI thread: how late its beats came. The longest
 // gap between two beats beyond the interval is the thread's longest stall.
 class Heartbeat
