@@ -421,6 +421,11 @@ QByteArray SimDevice::foundCameras() const
         const quint8 netmask[4] = {255, 0, 0, 0};
         std::memcpy(r.data() + 8, netmask, 4);
         wire::writeU32(r.data() + 24, n.port);
+        r[151] = n.poeFree ? 1 : 0;
+        if (n.poeChannel >= 0) {
+            r[188] = 1;
+            r[189] = char(n.poeChannel);
+        }
         const auto text = [&r](int offset, int width, const QString &value) {
             const QByteArray utf8 = value.toUtf8().left(width - 1);
             std::memcpy(r.data() + offset, utf8.constData(), size_t(utf8.size()));

@@ -168,6 +168,8 @@ public:
     {
         QString name, model, mac, firmware;
         quint16 port = 0;
+        bool poeFree = false;
+        int poeChannel = -1; // the recorder's POE port it sits on; -1: none
     };
     void setNeighbours(const QList<Neighbour> &cameras) { m_neighbours = cameras; }
 
