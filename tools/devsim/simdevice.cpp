@@ -481,6 +481,10 @@ quint32 SimDevice::setParam(quint32 id, const QByteArray &condition, const QByte
                                     ? m_params.value(id).head.mid(
                                           offsetof(DODivIeee8021xRecord, ca_present), 3)
                                     : QByteArray();
+    // An analog channel switched on holds its channel: no camera is bound
+    // there until the channel is switched off.
+    if (id == DODIV_PARAM_IP_CHANNELS && bindsSwitchedOnAnalog(elements))
+        return wire::NotAllowed;
     const quint32 status = m_params.set(id, condition, head, elementSize, elementCount, elements);
     if (status != wire::Ok)
         return status;

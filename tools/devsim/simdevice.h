@@ -208,6 +208,7 @@ private:
     // them binds or frees channels.
     void syncIpChannelStates();
     void followIpChannelWrite(const QByteArray &elements);
+    bool bindsSwitchedOnAnalog(const QByteArray &elements) const;
     // The channel and record reports follow the channels' states and names.
     void syncChannelStatusParams();
     // Parameter 324: the log as the condition last written as 580 selects it.
