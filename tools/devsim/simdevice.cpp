@@ -69,6 +69,12 @@ QByteArray replyBlock(const SimDevice::ReplyScript &script, quint32 command)
 // keeps.
 constexpr qint64 TicketLifeMs = 10000;
 constexpr int MaxLogEntries = 4000;
+// Log type codes count the minor types of the main types in order (8
+// system, 40 configuration, 11 alarm, 5 account, 6 record, 5 disk types):
+// firmware upgrade, login and playback.
+constexpr quint16 LogCodeUpgrade = 3;
+constexpr quint16 LogCodeLogin = 59;
+constexpr quint16 LogCodePlayback = 69;
 
 bool knownRemoteCommand(quint32 command)
 {
@@ -1212,7 +1218,7 @@ void SimDevice::logLogin(const QString &user)
     std::memcpy(detail.data(), "Login", 5);
     const QByteArray name = user.toUtf8().left(11);
     std::memcpy(detail.data() + 12, name.constData(), size_t(name.size()));
-    appendLog(3, 30, detail);
+    appendLog(3, LogCodeLogin, detail);
 }
 
 void SimDevice::logDownload(int channel, qint64 bytes)
@@ -1222,14 +1228,14 @@ void SimDevice::logDownload(int channel, qint64 bytes)
     wire::writeU32(detail.data() + 12, quint32(channel));
     const quint16 mb = quint16(qMin<qint64>(bytes >> 20, 0xffff));
     std::memcpy(detail.data() + 30, &mb, 2);
-    appendLog(4, 50, detail);
+    appendLog(4, LogCodePlayback, detail);
 }
 
 void SimDevice::logUpgrade(bool done)
 {
     QByteArray detail(112, '\0');
     std::memcpy(detail.data(), done ? "Upgrade" : "Upgrade fail", done ? 7 : 12);
-    appendLog(0, 5, detail);
+    appendLog(0, LogCodeUpgrade, detail);
 }
 
 bool SimDevice::setUpgrading(bool on)
