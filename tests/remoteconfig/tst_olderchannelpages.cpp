@@ -861,7 +861,16 @@ void TestOlderChannelPages::fewerRecordsThanChannels()
     Block planted = block("dvr", id);
     QCOMPARE(planted.records.size(), 8);
     planted.records = planted.records.mid(0, 3);
-    plant("dvr", id, planted);
+    // Planted in the emulator: the library sends no list shorter than the
+    // channel count.
+    QJsonArray elements;
+    for (const QByteArray &r : planted.records)
+        elements.append(QString::fromLatin1(r.toBase64()));
+    QVERIFY(m_devsim.ok({{"cmd", "param"},
+                         {"device", "dvr"},
+                         {"id", id},
+                         {"head", QString::fromLatin1(planted.head.toBase64())},
+                         {"elements", elements}}));
     RemoteConfigDialogBase dialog(m_devices["dvr"].get());
     dialog.show();
     ChannelRecordsPage *p = openChannelPage(dialog, page);
