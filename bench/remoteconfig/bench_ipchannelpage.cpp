@@ -6,6 +6,7 @@
 //
 // Usage: bench_ipchannelpage [rounds, default 5]
 
+#include "benchfleet.h"
 #include "benchrun.h"
 #include "remoteconfig/remoteconfigfixture.h"
 
@@ -28,7 +29,7 @@ using namespace RemoteConfigTest;
 namespace {
 
 constexpr int IpChannelIndex = 1;
-const char *const Devices[] = {"nvr16", "nvr128"};
+const auto &Devices = BenchFleet::RecorderPair;
 
 } // namespace
 
@@ -39,21 +40,10 @@ int main(int argc, char **argv)
     const int rounds = BenchRun::Args(argc, argv).integer(1, 5);
     initClient();
     DevsimFixture devsim;
-    const QString error =
-        startRemoteFleet(&devsim, {fleetDevice("nvr16", "nvr", {{"channels", 16}}),
-                                   fleetDevice("nvr128", "nvr", {{"channels", 128}})});
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    BenchFleet::Devices devices = BenchFleet::loggedInFleet(
+        &devsim, BenchFleet::recorderPair(), {std::begin(Devices), std::end(Devices)});
+    if (devices.empty())
         return 1;
-    }
-    std::map<std::string, std::unique_ptr<LUDevice>> devices;
-    for (const char *name : Devices) {
-        devices[name] = loggedIn(devsim, QLatin1String(name));
-        if (!devices[name]) {
-            std::fprintf(stderr, "%s did not come online\n", name);
-            return 1;
-        }
-    }
     std::map<std::string, std::vector<double>> opens;
     std::map<std::string, int> rows;
     for (int round = 0; round <= rounds; ++round) { // round 0 warms up
@@ -74,15 +64,9 @@ int main(int argc, char **argv)
                 opens[name].push_back(ms);
         }
     }
-    const BenchRun::Spread small = BenchRun::spreadOf(opens.at("nvr16"));
-    const BenchRun::Spread large = BenchRun::spreadOf(opens.at("nvr128"));
-    const double ratio = small.median > 0 ? large.median / small.median : 0;
-    std::printf(" 16 channels median %7.2f ms (min %7.2f, max %7.2f), %d rows\n", small.median,
-                small.min, small.max, rows["nvr16"]);
-    std::printf("128 channels median %7.2f ms (min %7.2f, max %7.2f), %d rows\n", large.median,
-                large.min, large.max, rows["nvr128"]);
-    std::printf("128 / 16 = %.2f | target <= 16 (2 x 8 channels' worth)\n", ratio);
+    std::printf("rows: %d and %d\n", rows["nvr16"], rows["nvr128"]);
+    const bool ok = BenchFleet::reportPair("open", opens.at("nvr16"), opens.at("nvr128"));
     devices.clear();
     DevCleanup();
-    return ratio <= 16.0 ? 0 : 2;
+    return ok ? 0 : 2;
 }

@@ -8,6 +8,7 @@
 //
 // Usage: bench_schedulepages [rounds, default 5]
 
+#include "benchfleet.h"
 #include "benchrun.h"
 #include "remoteconfig/remoteconfigfixture.h"
 
@@ -29,7 +30,7 @@ using namespace RemoteConfigTest;
 namespace {
 
 constexpr int ScheduleIndex = 4;
-const char *const Devices[] = {"nvr16", "nvr128"};
+const auto &Devices = BenchFleet::RecorderPair;
 
 } // namespace
 
@@ -40,21 +41,10 @@ int main(int argc, char **argv)
     const int rounds = BenchRun::Args(argc, argv).integer(1, 5);
     initClient();
     DevsimFixture devsim;
-    const QString error =
-        startRemoteFleet(&devsim, {fleetDevice("nvr16", "nvr", {{"channels", 16}}),
-                                   fleetDevice("nvr128", "nvr", {{"channels", 128}})});
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    BenchFleet::Devices devices = BenchFleet::loggedInFleet(
+        &devsim, BenchFleet::recorderPair(), {std::begin(Devices), std::end(Devices)});
+    if (devices.empty())
         return 1;
-    }
-    std::map<std::string, std::unique_ptr<LUDevice>> devices;
-    for (const char *name : Devices) {
-        devices[name] = loggedIn(devsim, QLatin1String(name));
-        if (!devices[name]) {
-            std::fprintf(stderr, "%s did not come online\n", name);
-            return 1;
-        }
-    }
     std::map<std::string, std::vector<double>> opens, saves;
     for (int round = 0; round <= rounds; ++round) { // round 0 warms up
         for (const char *name : Devices) {
@@ -91,15 +81,7 @@ int main(int argc, char **argv)
     bool ok = true;
     for (const auto *measure : {&opens, &saves}) {
         const char *what = measure == &opens ? "open" : "save";
-        const BenchRun::Spread small = BenchRun::spreadOf(measure->at("nvr16"));
-        const BenchRun::Spread large = BenchRun::spreadOf(measure->at("nvr128"));
-        const double ratio = small.median > 0 ? large.median / small.median : 0;
-        std::printf("%s  16 channels median %7.2f ms (min %7.2f, max %7.2f)\n", what,
-                    small.median, small.min, small.max);
-        std::printf("%s 128 channels median %7.2f ms (min %7.2f, max %7.2f)\n", what,
-                    large.median, large.min, large.max);
-        std::printf("%s 128 / 16 = %.2f | target <= 16 (2 x 8 channels' worth)\n", what, ratio);
-        ok = ok && ratio <= 16.0;
+        ok = BenchFleet::reportPair(what, measure->at("nvr16"), measure->at("nvr128")) && ok;
     }
     devices.clear();
     DevCleanup();

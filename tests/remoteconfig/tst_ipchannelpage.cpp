@@ -6,6 +6,7 @@
 // switches of a hybrid recorder.
 #include "remoteconfigfixture.h"
 
+#include "device/devicefacade.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 #include "remoteconfig/framework/remotesetwidget.h"
 #include "remoteconfig/framework/paramwidgets.h"
@@ -27,6 +28,7 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include <cstring>
 #include <functional>
 
 using namespace RemoteConfigTest;
@@ -76,6 +78,19 @@ QByteArray ipRecord(int channel, const QByteArray &address, quint8 protocol = 1)
     return r;
 }
 
+// Answers the quick-add dialog: once its search has listed the cameras,
+// every row checked and Add pressed.
+int addEveryFound(Dialog_Base *d)
+{
+    auto *quick = qobject_cast<IPCAddQuick *>(d->contentWidget());
+    if (!quick || !QTest::qWaitFor([quick] { return quick->addButton()->isEnabled(); }, 10000))
+        return int(RESULT_CANCEL);
+    for (int row = 0; row < quick->table()->rowCount(); ++row)
+        click(quick->table(), row, 0);
+    quick->addButton()->click();
+    return d->result();
+}
+
 template <typename T> T *child(QWidget *content, const char *name)
 {
     return content->findChild<T *>(QLatin1String(name));
@@ -99,6 +114,7 @@ private slots:
     void multiDeleteOverARequestsRoom();
     void quickAddAssignsFreeChannels();
     void quickAddCapacity();
+    void quickAddByPoePorts();
     void capacityRule_data();
     void capacityRule();
     void editDialog_data();
@@ -107,6 +123,7 @@ private slots:
     void addDialog();
     void quickAddWithoutDevice();
     void analogChannels();
+    void analogChannelHoldsItsChannel();
 
 private:
     IPCamera *openPage(RemoteConfigDialogBase &dialog);
@@ -125,7 +142,11 @@ void TestIpChannelPage::initTestCase()
         &m_devsim, {fleetDevice("nvr", "nvr", {{"channels", 16}, {"offlineChannels", QJsonArray{15}}}),
                     fleetDevice("big", "nvr", {{"channels", 40}}),
                     fleetDevice("hvr", "hybrid", {{"channels", 8}, {"analogChannels", 4}}),
-                    fleetDevice("cama", "camera"), fleetDevice("camb", "camera")});
+                    // Four POE ports (information byte 233).
+                    fleetDevice("poe", "nvr", {{"channels", 8}, {"infoBytes", QJsonObject{{"233", 4}}}}),
+                    // Found on the POE port of channel 3; found off the POE ports.
+                    fleetDevice("cama", "camera", {{"poeChannel", 2}}),
+                    fleetDevice("camb", "camera")});
     QVERIFY2(error.isEmpty(), qPrintable(error));
     Dialog_Base::setExecHook([this](Dialog_Base *dialog) {
         m_dialogs << (dialog->contentWidget() ? dialog->contentWidget()->objectName() : QString());
@@ -148,7 +169,7 @@ void TestIpChannelPage::init()
 
 void TestIpChannelPage::cleanup()
 {
-    for (const char *name : {"nvr", "big", "hvr"})
+    for (const char *name : {"nvr", "big", "hvr", "poe"})
         QVERIFY(m_devsim.ok({{"cmd", "refuseWrites"}, {"device", name}, {"id", ParamId}, {"on", false}}));
 }
 
@@ -430,18 +451,44 @@ void TestIpChannelPage::quickAddCapacity()
     m_answer = [](Dialog_Base *) { return int(RESULT_YES); };
     click(page->table(), 9, 2);
     QTRY_COMPARE(iconOf(page->table(), 9, 2), QString("ipc_add"));
-    m_answer = [](Dialog_Base *d) {
-        auto *quick = qobject_cast<IPCAddQuick *>(d->contentWidget());
-        if (!quick || !QTest::qWaitFor([quick] { return quick->addButton()->isEnabled(); }, 10000))
-            return int(RESULT_CANCEL);
-        for (int row = 0; row < quick->table()->rowCount(); ++row)
-            click(quick->table(), row, 0);
-        quick->addButton()->click();
-        return d->result();
-    };
+    m_answer = addEveryFound;
     page->quickAddButton()->click();
     QTRY_VERIFY(testsupport::toasts().contains("Add too much IPCamera!"));
     QCOMPARE(number(record("nvr", 9), Configured, 1), qint64(0));
+}
+
+// A camera on a POE port takes that port's channel; one off the POE ports
+// the first free channel past them.
+void TestIpChannelPage::quickAddByPoePorts()
+{
+    auto poe = loggedIn(m_devsim, "poe");
+    QVERIFY(poe);
+    RemoteConfigDialogBase dialog(poe.get());
+    IPCamera *page = openPage(dialog);
+    QVERIFY(page);
+    dialog.show();
+    QTableWidget *table = page->table();
+    for (int row : {1, 2, 5})
+        click(table, row, 0);
+    page->deleteButton()->click();
+    QTRY_COMPARE(iconOf(table, 5, 2), QString("ipc_add"));
+    QCOMPARE(iconOf(table, 2, 2), QString("ipc_add"));
+    table->clearSelection();
+    m_answer = addEveryFound;
+    page->quickAddButton()->click();
+    QTRY_COMPARE(iconOf(table, 5, 2), QString("ipc_delete"));
+    QCOMPARE(iconOf(table, 2, 2), QString("ipc_delete"));
+    // Channel 2 is below the POE ports and nothing off them may take it.
+    QCOMPARE(iconOf(table, 1, 2), QString("ipc_add"));
+    const QByteArray onPort = record("poe", 2);
+    QCOMPARE(number(onPort, Channel, 4), qint64(0x4));
+    QCOMPARE(number(onPort, Port, 4), qint64(m_devsim.port("cama")));
+    QCOMPARE(number(onPort, 408, 1), qint64(1));
+    QCOMPARE(number(onPort, 409, 1), qint64(2));
+    const QByteArray offPorts = record("poe", 5);
+    QCOMPARE(number(offPorts, Channel, 4), qint64(0x20));
+    QCOMPARE(number(offPorts, Port, 4), qint64(m_devsim.port("camb")));
+    QCOMPARE(number(offPorts, 408, 1), qint64(0));
 }
 
 void TestIpChannelPage::capacityRule_data()
@@ -645,6 +692,44 @@ void TestIpChannelPage::analogChannels()
     QByteArray expected0 = first;
     expected0[AnalogEnable] = 1;
     QCOMPARE(saved0, expected0);
+}
+
+// A hybrid recorder's analog channel switched on keeps cameras off its
+// channel; switched off, a camera may be bound there.
+void TestIpChannelPage::analogChannelHoldsItsChannel()
+{
+    const auto setAnalog = [this](bool on) {
+        QJsonObject reply =
+            m_devsim.command({{"cmd", "param"}, {"device", "hvr"}, {"id", AnalogParamId}});
+        QJsonArray elements = reply.value("elements").toArray();
+        QByteArray r = QByteArray::fromBase64(elements.at(3).toString().toLatin1());
+        r[AnalogEnable] = on ? 1 : 0;
+        elements.replace(3, QString::fromLatin1(r.toBase64()));
+        return m_devsim.ok(
+            {{"cmd", "param"}, {"device", "hvr"}, {"id", AnalogParamId}, {"elements", elements}});
+    };
+    auto hvr = loggedIn(m_devsim, "hvr");
+    QVERIFY(hvr);
+    const QByteArray before = record("hvr", 3);
+    const QByteArray camera = ipRecord(3, "127.0.0.1");
+    ParamSetRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.paramId = ParamId;
+    request.elements = camera.constData();
+    request.elementCount = 1;
+    QVERIFY(setAnalog(true));
+    QVERIFY(DevSetParam(hvr->getSession(), &request) != 0);
+    QCOMPARE(record("hvr", 3), before);
+    QVERIFY(setAnalog(false));
+    QCOMPARE(DevSetParam(hvr->getSession(), &request), 0);
+    QCOMPARE(number(record("hvr", 3), Configured, 1), qint64(1));
+    QCOMPARE(number(record("hvr", 3), Channel, 4), qint64(0x8));
+    // Freed again, so the channel's switch may come back on.
+    QByteArray freed = camera;
+    freed[Configured] = 0;
+    request.elements = freed.constData();
+    QCOMPARE(DevSetParam(hvr->getSession(), &request), 0);
+    QVERIFY(setAnalog(true));
 }
 
 OCELLUS_TEST_MAIN(TestIpChannelPage)

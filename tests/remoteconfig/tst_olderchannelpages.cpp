@@ -4,6 +4,7 @@
 // and writes nothing; names and addresses the user did not touch go back as
 // the device sent them.
 #include "support/testhome.h"
+#include "support/toasts.h"
 #include "remoteconfigfixture.h"
 
 #include "core/settings.h"
@@ -21,6 +22,7 @@
 #include "remoteconfig/streams/serialptzpage.h"
 #include "remoteconfig/streams/videostreamset.h"
 #include "widgets/dialog_base.h"
+#include "widgets/model_msghelper.h"
 #include "widgets/widget_confirmbox.h"
 
 #include <QJsonArray>
@@ -49,6 +51,10 @@ constexpr int LongNameAt = int(offsetof(LiveDisplayRecord, long_name));
 constexpr int AddressAt = int(offsetof(SerialPtzRecord, address));
 constexpr int ProtocolAt = int(offsetof(SerialPtzRecord, protocol));
 constexpr int BaudAt = int(offsetof(SerialPtzRecord, baud_rate));
+constexpr int SignalAt = int(offsetof(SerialPtzRecord, signal_type));
+constexpr int MobileSwitchAt = int(offsetof(MobileStreamRecord, mobile_switch));
+constexpr quint32 AllAbilities = 0xfff;
+constexpr quint32 NoPtzAbility = 0xfff & ~0x400u;
 
 struct Block
 {
@@ -94,11 +100,19 @@ private slots:
     void ptzUnlistedProtocolKept();
     void defaultsUnderFlag18_data();
     void defaultsUnderFlag18();
+    void mobileSwitchCopyByCount_data();
+    void mobileSwitchCopyByCount();
+    void mobileNetworkRecorderRows();
+    void ptzNetworkRecorderChannels();
+    void ptzSignalTypeDisablesSerialRows();
+    void fewerRecordsThanChannels_data();
+    void fewerRecordsThanChannels();
 
 private:
     Block block(const QString &device, int id);
     void plant(const QString &device, int id, const Block &value);
     ParamDlg *open(RemoteConfigDialogBase &dialog, int index);
+    ChannelRecordsPage *openChannelPage(RemoteConfigDialogBase &dialog, int index);
     VideoStreamSet *openContainer(RemoteConfigDialogBase &dialog);
     void copyToAll(ChannelRecordsPage *page);
     void save(RemoteConfigDialogBase &dialog, const QString &pageName, bool sent);
@@ -111,11 +125,20 @@ private:
 void TestOlderChannelPages::initTestCase()
 {
     initClient();
+    ServiceSlot<Model_MsgHelper>::instance = new Model_MsgHelper(this);
+    // "sw": the mobile switch row on channels 1 and 2 only. "nvr": the
+    // serial PTZ page offered (byte 232 bit 1), channel 2 without a camera.
     const QString error = startRemoteFleet(
-        &m_devsim, {fleetDevice("dvr", "dvr"),
-                    fleetDevice("long", "dvr", {{"infoBytes", QJsonObject{{"240", 0x40}}}})});
+        &m_devsim,
+        {fleetDevice("dvr", "dvr"),
+         fleetDevice("long", "dvr", {{"infoBytes", QJsonObject{{"240", 0x40}}}}),
+         fleetDevice("sw", "dvr", {{"channels", 4}, {"infoBytes", QJsonObject{{"174", 2}}}}),
+         fleetDevice("nvr", "nvr",
+                     {{"channels", 8},
+                      {"offlineChannels", QJsonArray{1}},
+                      {"infoBytes", QJsonObject{{"232", 0x03}}}})});
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    for (const char *name : {"dvr", "long"}) {
+    for (const char *name : {"dvr", "long", "sw", "nvr"}) {
         auto device = loggedIn(m_devsim, QLatin1String(name));
         QVERIFY2(device, name);
         m_devices[QLatin1String(name)] = std::move(device);
@@ -138,6 +161,10 @@ void TestOlderChannelPages::cleanupTestCase()
 
 void TestOlderChannelPages::cleanup()
 {
+    testsupport::closeToasts();
+    QVERIFY(m_devsim.ok({{"cmd", "channelState"}, {"device", "nvr"}, {"channel", 2},
+                         {"abilities", qint64(AllAbilities)}}));
+    QTRY_COMPARE(m_devices["nvr"]->channelCapability(2), AllAbilities);
     for (auto &[name, device] : m_devices) {
         DODivDefaultsRecord r;
         std::memset(&r, 0, sizeof r);
@@ -185,6 +212,18 @@ ParamDlg *TestOlderChannelPages::open(RemoteConfigDialogBase &dialog, int index)
         return nullptr;
     button->click();
     return window->shownIndex() == index ? window->page(index) : nullptr;
+}
+
+ChannelRecordsPage *TestOlderChannelPages::openChannelPage(RemoteConfigDialogBase &dialog,
+                                                            int index)
+{
+    if (index != MobileIndex)
+        return qobject_cast<ChannelRecordsPage *>(open(dialog, index));
+    VideoStreamSet *set = openContainer(dialog);
+    if (!set)
+        return nullptr;
+    set->button(2)->click();
+    return qobject_cast<ChannelRecordsPage *>(set->innerPage(2));
 }
 
 VideoStreamSet *TestOlderChannelPages::openContainer(RemoteConfigDialogBase &dialog)
@@ -663,6 +702,194 @@ void TestOlderChannelPages::defaultsUnderFlag18()
     QCOMPARE(p->findChild<ComboBox *>(controlName)->currentIndex(), 0);
     save(dialog, p->pageName(), true);
     QCOMPARE(block("dvr", id).records, factory.records);
+}
+
+// Only a source channel that has the switch row (below the count in the
+// device information) hands its switch on; the others leave the targets'.
+void TestOlderChannelPages::mobileSwitchCopyByCount_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<bool>("rowShown");
+    QTest::addColumn<QString>("switches"); // after the copy, channels 1-4
+    QTest::newRow("source within the count") << 1 << true << "0000";
+    QTest::newRow("source beyond the count") << 2 << false << "1001";
+}
+
+void TestOlderChannelPages::mobileSwitchCopyByCount()
+{
+    QFETCH(int, source);
+    QFETCH(bool, rowShown);
+    QFETCH(QString, switches);
+    Block planted = block("sw", DODIV_PARAM_OLD_MOBILE_STREAM);
+    QCOMPARE(planted.records.size(), 4);
+    for (int ch = 0; ch < 4; ++ch)
+        planted.records[ch][MobileSwitchAt] = char(ch == 0 || ch == 3 ? 1 : 0);
+    plant("sw", DODIV_PARAM_OLD_MOBILE_STREAM, planted);
+    RemoteConfigDialogBase dialog(m_devices["sw"].get());
+    dialog.show();
+    auto *mobile = qobject_cast<MobileStreamPage *>(openChannelPage(dialog, MobileIndex));
+    QVERIFY(mobile);
+    mobile->channelCombo()->setCurrentIndex(source);
+    auto *row = mobile->findChild<ComboBox *>("mobileSwitch");
+    QCOMPARE(row->isVisibleTo(mobile), rowShown);
+    auto *fps = mobile->findChild<ComboBox *>("mobileFrameRate");
+    choose(fps, fps->findText("3"));
+    copyToAll(mobile);
+    save(dialog, mobile->pageName(), true);
+    const Block after = block("sw", DODIV_PARAM_OLD_MOBILE_STREAM);
+    QString stored;
+    for (int ch = 0; ch < after.records.size(); ++ch) {
+        stored += QString::number(quint8(after.records.at(ch).at(MobileSwitchAt)));
+        QCOMPARE(quint8(after.records.at(ch).at(MobileFrameAt)), 3);
+        QCOMPARE(after.records.at(ch).mid(4, 4), planted.records.at(ch).mid(4, 4));
+    }
+    QCOMPARE(stored, switches);
+}
+
+// On a network recorder the mobile page shows its one resolution, the switch
+// row disabled on every channel, and its own frame and bit-rate lists; its
+// edits never mark the page.
+void TestOlderChannelPages::mobileNetworkRecorderRows()
+{
+    RemoteConfigDialogBase dialog(m_devices["nvr"].get());
+    dialog.show();
+    auto *mobile = qobject_cast<MobileStreamPage *>(openChannelPage(dialog, MobileIndex));
+    QVERIFY(mobile && mobile->isEnabled());
+    auto *resolution = mobile->findChild<ComboBox *>("mobileResolution");
+    QVERIFY(resolution->isVisibleTo(mobile));
+    QCOMPARE(resolution->count(), 1);
+    auto *fps = mobile->findChild<ComboBox *>("mobileFrameRate");
+    QStringList frames;
+    for (int i = 0; i < fps->count(); ++i)
+        frames.append(fps->itemText(i));
+    QCOMPARE(frames.join(u','), QStringLiteral("3,4,5,6"));
+    auto *row = mobile->findChild<ComboBox *>("mobileSwitch");
+    for (int ch : {0, 5}) {
+        mobile->channelCombo()->setCurrentIndex(ch);
+        QVERIFY(row->isVisibleTo(mobile));
+        QVERIFY(!row->isEnabled());
+    }
+    QVERIFY(!mobile->infoLabel()->isVisibleTo(mobile));
+    choose(fps, fps->findText("6"));
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!dialog.remoteSetWidget()->editState().modified(MobileIndex));
+}
+
+// A network recorder lists its connected channels by number, and refuses
+// one whose camera has no PTZ ability with a toast.
+void TestOlderChannelPages::ptzNetworkRecorderChannels()
+{
+    QVERIFY(m_devsim.ok({{"cmd", "channelState"}, {"device", "nvr"}, {"channel", 2},
+                         {"abilities", qint64(NoPtzAbility)}}));
+    QTRY_COMPARE(m_devices["nvr"]->channelCapability(2), NoPtzAbility);
+    RemoteConfigDialogBase dialog(m_devices["nvr"].get());
+    dialog.show();
+    auto *ptz = qobject_cast<PIZPage *>(open(dialog, PtzIndex));
+    QVERIFY(ptz && ptz->isEnabled());
+    LuComboBox *channels = ptz->channelCombo();
+    QStringList listed;
+    for (int row = 0; row < channels->count(); ++row)
+        listed.append(channels->itemText(row));
+    const QString c = text(1487);
+    QCOMPARE(listed, QStringList({c + "1", c + "3", c + "4", c + "5", c + "6", c + "7", c + "8"}));
+    QCOMPARE(channels->currentIndex(), 0);
+    auto *addressBox = ptz->findChild<ComboBox *>("ptzAddress");
+    QCOMPARE(addressBox->currentText(), QStringLiteral("1"));
+    channels->setCurrentIndex(1); // channel 3: no PTZ ability
+    QCOMPARE(channels->currentIndex(), 0);
+    QTRY_VERIFY(testsupport::toasts().contains(c + "3 " + text(1754)));
+    channels->setCurrentIndex(2); // channel 4
+    QCOMPARE(addressBox->currentText(), QStringLiteral("4"));
+}
+
+// Signal type text 1839 turns the serial rows off; Save stores its row in the
+// top two bits and keeps the others.
+void TestOlderChannelPages::ptzSignalTypeDisablesSerialRows()
+{
+    Block planted = block("nvr", DODIV_PARAM_SERIAL_PTZ);
+    planted.records[0][SignalAt] = char(0x15);
+    plant("nvr", DODIV_PARAM_SERIAL_PTZ, planted);
+    RemoteConfigDialogBase dialog(m_devices["nvr"].get());
+    dialog.show();
+    auto *ptz = qobject_cast<PIZPage *>(open(dialog, PtzIndex));
+    QVERIFY(ptz);
+    auto *signal = ptz->findChild<ComboBox *>("ptzSignal");
+    QVERIFY(signal && signal->isVisibleTo(ptz));
+    QCOMPARE(signal->currentIndex(), 0);
+    const QStringList serial{"ptzProtocol", "ptzBaud", "ptzParity", "ptzSwitch", "ptzAddress"};
+    choose(signal, 1);
+    for (const QString &name : serial)
+        QVERIFY2(!ptz->findChild<ComboBox *>(name)->isEnabled(), qPrintable(name));
+    ptz->channelCombo()->setCurrentIndex(2);
+    for (const QString &name : serial)
+        QVERIFY2(ptz->findChild<ComboBox *>(name)->isEnabled(), qPrintable(name));
+    ptz->channelCombo()->setCurrentIndex(0);
+    QCOMPARE(signal->currentIndex(), 1);
+    save(dialog, ptz->pageName(), true);
+    const Block after = block("nvr", DODIV_PARAM_SERIAL_PTZ);
+    QCOMPARE(quint8(after.records.at(0).at(SignalAt)), quint8(0x55));
+    for (int ch = 1; ch < after.records.size(); ++ch)
+        QCOMPARE(after.records.at(ch), planted.records.at(ch));
+}
+
+void TestOlderChannelPages::fewerRecordsThanChannels_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("controlName");
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<int>("value");
+    QTest::newRow("mobile stream") << MobileIndex << int(DODIV_PARAM_OLD_MOBILE_STREAM)
+                                   << "mobileFrameRate" << "3" << MobileFrameAt << 3;
+    QTest::newRow("live display") << LiveIndex << int(DODIV_PARAM_OLD_LIVE) << "livePosition"
+                                  << "" << PositionAt << 2;
+    QTest::newRow("serial PTZ") << PtzIndex << int(DODIV_PARAM_SERIAL_PTZ) << "ptzBaud" << ""
+                                << BaudAt << 0;
+}
+
+// Three records from an eight-channel recorder: the channels without one
+// show nothing, a copy reaches only records received, and Save sends three.
+void TestOlderChannelPages::fewerRecordsThanChannels()
+{
+    QFETCH(int, page);
+    QFETCH(int, id);
+    QFETCH(QString, controlName);
+    QFETCH(QString, choice);
+    QFETCH(int, at);
+    QFETCH(int, value);
+    Block planted = block("dvr", id);
+    QCOMPARE(planted.records.size(), 8);
+    planted.records = planted.records.mid(0, 3);
+    // Planted in the emulator: the library sends no list shorter than the
+    // channel count.
+    QJsonArray elements;
+    for (const QByteArray &r : planted.records)
+        elements.append(QString::fromLatin1(r.toBase64()));
+    QVERIFY(m_devsim.ok({{"cmd", "param"},
+                         {"device", "dvr"},
+                         {"id", id},
+                         {"head", QString::fromLatin1(planted.head.toBase64())},
+                         {"elements", elements}}));
+    RemoteConfigDialogBase dialog(m_devices["dvr"].get());
+    dialog.show();
+    ChannelRecordsPage *p = openChannelPage(dialog, page);
+    QVERIFY(p && p->isEnabled());
+    QCOMPARE(p->recordCount(), 3);
+    p->channelCombo()->setCurrentIndex(6);
+    p->channelCombo()->setCurrentIndex(0);
+    auto *box = p->findChild<ComboBox *>(controlName);
+    choose(box, choice.isEmpty() ? value : box->findText(choice));
+    copyToAll(p);
+    QCOMPARE(p->recordCount(), 3);
+    save(dialog, p->pageName(), true);
+    const Block after = block("dvr", id);
+    QCOMPARE(after.records.size(), 3);
+    for (int ch = 0; ch < 3; ++ch) {
+        QByteArray expected = planted.records.at(ch);
+        expected[at] = char(value);
+        QCOMPARE(after.records.at(ch).toHex(), expected.toHex());
+    }
 }
 
 OCELLUS_TEST_MAIN(TestOlderChannelPages)

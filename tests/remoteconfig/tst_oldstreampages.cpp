@@ -37,6 +37,8 @@ constexpr int MainCodeAt = int(offsetof(MainStreamRecord, bitrate_code));
 constexpr int SubFrameAt = int(offsetof(SubStreamRecord, frame_rate));
 constexpr int SubCodeAt = int(offsetof(SubStreamRecord, bitrate_code));
 constexpr int OwnValueAt = 4; // the channel's own word, never copied
+constexpr int ModeAt = int(offsetof(MainStreamRecord, bitrate_mode));
+constexpr int SecondSwitchAt = int(offsetof(SubStreamRecord, second_switch));
 
 struct Block
 {
@@ -71,6 +73,8 @@ private slots:
     void recordStreamCopyOverBudgetRefused();
     void subStreamCopyToAll();
     void subStreamBudgetRefusesSave();
+    void switchCopyByCount_data();
+    void switchCopyByCount();
 
 private:
     Block block(const QString &device, int id);
@@ -95,9 +99,11 @@ void TestOldStreamPages::initTestCase()
         &m_devsim, {fleetDevice("dvr", "dvr"),
                     fleetDevice("ntsc", "dvr", {{"infoBytes", QJsonObject{{"167", 1}}}}),
                     fleetDevice("pal4", "dvr", {{"channels", 4}, {"infoBytes", budget400}}),
-                    fleetDevice("ntsc4", "dvr", {{"channels", 4}, {"infoBytes", ntsc400}})});
+                    fleetDevice("ntsc4", "dvr", {{"channels", 4}, {"infoBytes", ntsc400}}),
+                    // The per-channel mode and second switch on channels 1 and 2 only.
+                    fleetDevice("sw4", "dvr", {{"channels", 4}, {"infoBytes", QJsonObject{{"174", 2}}}})});
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    for (const char *name : {"dvr", "ntsc", "pal4", "ntsc4"}) {
+    for (const char *name : {"dvr", "ntsc", "pal4", "ntsc4", "sw4"}) {
         auto device = loggedIn(m_devsim, QLatin1String(name));
         QVERIFY2(device, name);
         m_devices[QLatin1String(name)] = std::move(device);
@@ -343,6 +349,73 @@ void TestOldStreamPages::subStreamBudgetRefusesSave()
     page->channelCombo()->setCurrentIndex(0);
     QCOMPARE(fps->currentText(), QStringLiteral("25"));
     QVERIFY(dialog.remoteSetWidget()->editState().anyModified());
+}
+
+// The bit-rate mode (record stream) and the second switch (sub stream) are
+// offered on the channels below the count in the device information; a copy
+// from a channel without them leaves the targets' own.
+void TestOldStreamPages::switchCopyByCount_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QString>("rowName");
+    QTest::addColumn<int>("source");
+    QTest::addColumn<bool>("rowShown");
+    QTest::addColumn<QString>("stored"); // channels 1-4 after the copy
+    const int record = DODIV_PARAM_RECORD_STREAM;
+    const int sub = DODIV_PARAM_OLD_SUB_STREAM;
+    QTest::newRow("record stream mode, source within the count")
+        << RecordStreamPage << record << ModeAt << "bitRateMode" << 1 << true << "0000";
+    QTest::newRow("record stream mode, source beyond the count")
+        << RecordStreamPage << record << ModeAt << "bitRateMode" << 2 << false << "1001";
+    QTest::newRow("sub stream switch, source within the count")
+        << SubStreamPageIndex << sub << SecondSwitchAt << "secondSwitch" << 1 << true << "0000";
+    QTest::newRow("sub stream switch, source beyond the count")
+        << SubStreamPageIndex << sub << SecondSwitchAt << "secondSwitch" << 2 << false << "1001";
+}
+
+void TestOldStreamPages::switchCopyByCount()
+{
+    QFETCH(int, page);
+    QFETCH(int, id);
+    QFETCH(int, at);
+    QFETCH(QString, rowName);
+    QFETCH(int, source);
+    QFETCH(bool, rowShown);
+    QFETCH(QString, stored);
+    Block planted = block("sw4", id);
+    QCOMPARE(planted.records.size(), 4);
+    QJsonArray elements;
+    for (int ch = 0; ch < 4; ++ch) {
+        planted.records[ch][at] = char(ch == 0 || ch == 3 ? 1 : 0);
+        elements.append(QString::fromLatin1(planted.records.at(ch).toBase64()));
+    }
+    QVERIFY(m_devsim.ok({{"cmd", "param"},
+                         {"device", "sw4"},
+                         {"id", id},
+                         {"head", QString::fromLatin1(planted.head.toBase64())},
+                         {"elements", elements}}));
+    {
+        RemoteConfigDialogBase dialog(m_devices["sw4"].get());
+        dialog.show();
+        auto *p = qobject_cast<ChannelRecordsPage *>(open(dialog, page));
+        QVERIFY(p && p->isEnabled());
+        p->channelCombo()->setCurrentIndex(source);
+        auto *row = p->findChild<ComboBox *>(rowName);
+        QVERIFY(row);
+        QCOMPARE(row->isVisibleTo(p), rowShown);
+        copyToAll(p);
+        QVERIFY(m_messages.isEmpty());
+        save(dialog, p, true);
+    }
+    const Block after = block("sw4", id);
+    QString values;
+    for (int ch = 0; ch < after.records.size(); ++ch) {
+        values += QString::number(quint8(after.records.at(ch).at(at)));
+        QCOMPARE(after.records.at(ch).mid(OwnValueAt, 4), planted.records.at(ch).mid(OwnValueAt, 4));
+    }
+    QCOMPARE(values, stored);
 }
 
 OCELLUS_TEST_MAIN(TestOldStreamPages)

@@ -419,6 +419,19 @@ void TestPageRoundTrip::roundTrip_data()
     QTest::newRow("stationary object list 1")
         << "nvr" << 56 << "list1" << "2" << "2" << int(DODIV_PARAM_AREA_RULES) << 9
         << QByteArray(1, 2) << 3;
+    // The record parameters and snapshot settings, on channel 1's record.
+    QTest::newRow("record parameters choice 602 off on a recorder")
+        << "dvr" << 3 << "choice602" << "0" << "0" << int(DODIV_PARAM_RECORD_PARAMS)
+        << int(offsetof(RecParaChannel, choice602)) << QByteArray(1, 0) << 4;
+    QTest::newRow("record parameters second stream on a hybrid")
+        << "hvr" << 3 << "stream" << "1" << "1" << int(DODIV_PARAM_RECORD_PARAMS)
+        << int(offsetof(RecParaChannel, stream)) << QByteArray(1, 1) << 4;
+    QTest::newRow("snapshot settings interval row 5")
+        << "hvr" << 49 << "value2122" << "5" << "5" << int(DODIV_PARAM_SNAPSHOT_SETTINGS)
+        << int(offsetof(CaptureSetRecord, value2122)) << QByteArray(1, 5) << 4;
+    QTest::newRow("snapshot settings switch 2124 on")
+        << "hvr" << 49 << "value2124" << "1" << "1" << int(DODIV_PARAM_SNAPSHOT_SETTINGS)
+        << int(offsetof(CaptureSetRecord, value2124)) << QByteArray(1, 1) << 4;
 }
 
 void TestPageRoundTrip::roundTrip()

@@ -10,6 +10,7 @@
 #include "device/configrecords.h"
 #include "remoteconfig/framework/recschedulebox.h"
 #include "remoteconfig/framework/remotesetwidget.h"
+#include "remoteconfig/recording/newnvrschedulepage.h"
 #include "remoteconfig/recording/recparapage.h"
 #include "remoteconfig/recording/schedulepage.h"
 #include "remoteconfig/streams/captureset.h"
@@ -36,6 +37,7 @@ using namespace RemoteConfigTest;
 namespace {
 
 constexpr int ScheduleIndex = 4;
+constexpr int EmailIndex = 10;
 constexpr int AnalysisIndex = 33;
 constexpr int SettingsIndex = 49;
 constexpr int PlanIndex = 50;
@@ -86,6 +88,7 @@ private slots:
     void olderPageCopiesDays();
     void olderPageModeChoicesMarkThePage();
     void olderPageWithoutModes();
+    void emailHoursDeviceWideType();
     void snapshotSettings();
     void recordParametersByChannelNumber();
 
@@ -658,6 +661,49 @@ void TestSchedulePages::recordParametersByChannelNumber()
     QCOMPARE(after.at(2).toHex(), expected.toHex());
     for (int i : {0, 1, 3})
         QCOMPARE(after.at(i).toHex(), planted.at(i).toHex());
+}
+
+// The e-mail hours of a network recorder: type 2 is device-wide, so a drag
+// in it on one channel reaches every channel and the head's flags; the rest
+// of the head goes out as zero.
+void TestSchedulePages::emailHoursDeviceWideType()
+{
+    QByteArray head;
+    const QList<QByteArray> before = records("nvr", DODIV_PARAM_EMAIL_SCHEDULE, &head);
+    QCOMPARE(before.size(), 4);
+    const int tail = int(offsetof(EmailScheduleHead, tail));
+    head[tail + 5] = char(0x33);
+    plant("nvr", DODIV_PARAM_EMAIL_SCHEDULE, before, head);
+    {
+        RemoteConfigDialogBase dialog(m_devices["nvr"].get());
+        dialog.show();
+        ParamDlg *mail = open(dialog, EmailIndex);
+        QVERIFY(mail);
+        auto *p = mail->findChild<NewNVRSchedulePage *>();
+        QVERIFY(p);
+        QCOMPARE(p->mode(), 1);
+        QVERIFY(QMetaObject::invokeMethod(mail, "emailPageSwitchEmailSchedule"));
+        QVERIFY(p->isVisible());
+        QRadioButton *deviceWide = p->typeButton(2);
+        QVERIFY(deviceWide && !deviceWide->isHidden());
+        deviceWide->click();
+        dragDay(p->frame()->board(), 1, 16, 19);
+        p->channelList()->setCurrentIndex(2);
+        save(dialog, mail);
+    }
+    const QList<QByteArray> after = records("nvr", DODIV_PARAM_EMAIL_SCHEDULE, &head);
+    QCOMPARE(after.size(), before.size());
+    const int week = int(offsetof(EmailScheduleRecord, week));
+    const int flags = int(offsetof(EmailScheduleHead, flags));
+    for (int s = 0; s < DODIV_WEEK_SLOTS; ++s) {
+        const bool dragged = s >= 48 + 16 && s <= 48 + 19;
+        QCOMPARE(quint8(head.at(flags + s)), quint8(dragged ? 1 : 0));
+        for (int ch = 0; ch < after.size(); ++ch) {
+            const quint8 was = quint8(before.at(ch).at(week + s)) & ~0x04;
+            QCOMPARE(quint8(after.at(ch).at(week + s)), quint8(dragged ? was | 0x04 : was));
+        }
+    }
+    QCOMPARE(head.mid(tail), QByteArray(head.size() - tail, '\0'));
 }
 
 OCELLUS_TEST_MAIN(TestSchedulePages)

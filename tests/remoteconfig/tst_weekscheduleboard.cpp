@@ -1,10 +1,16 @@
-// The week schedule board on its own: which cells a click or a drag
-// toggles, which bits it leaves alone, and when it tells its page.
+// The week schedule board on its own, on a real X server: which cells a
+// click or a drag of the pointer toggles (drags that leave the board
+// included), which bits it leaves alone, and when it tells its page.
+// The pointer's events go through the window system's queue, from the
+// window's real place on the screen.
+#define QTEST_QPA_MOUSE_HANDLING
+
 #include "remoteconfig/framework/pageeditstate.h"
 #include "remoteconfig/recording/weekscheduleboard.h"
 
 #include "remoteconfigfixture.h"
 #include "support/testhome.h"
+#include "support/xvfb/xvfbdisplay.h"
 
 #include <QMouseEvent>
 #include <QtTest>
@@ -33,20 +39,15 @@ protected:
 
 using Table = std::array<quint8, WeekSlots::Size>;
 
-void send(QWidget *w, QEvent::Type type, const QPoint &at, Qt::MouseButton button)
+// Through the window system, as the pointer does: the board keeps the
+// pointer while the button is held, wherever it goes.
+void drag(QWidget *w, const QPoint &from, const QPoint &to,
+          Qt::MouseButton button = Qt::LeftButton)
 {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
-    QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, held,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &event);
-}
-
-void drag(QWidget *w, const QPoint &from, const QPoint &to)
-{
-    send(w, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    QTest::mousePress(w, button, {}, from);
     if (from != to)
-        send(w, QEvent::MouseMove, to, Qt::LeftButton);
-    send(w, QEvent::MouseButtonRelease, to, Qt::LeftButton);
+        QTest::mouseMove(w, to);
+    QTest::mouseRelease(w, button, {}, to);
 }
 
 // Cells of 10 x 30 pixels: the centre of day d, half hour s.
@@ -109,10 +110,13 @@ TestScheduleBoard::Board TestScheduleBoard::make(bool sixTypes, int mask)
         b.board = new NewNvrScheduleBoard(b.page.get(), mask);
     else
         b.board = new NewDVRScheduleBoard(b.page.get(), mask);
-    // 48 cells of 10 pixels and 7 rows of 30, with the closing grid line.
-    b.board->setGeometry(0, 0, 481, 211);
-    b.page->resize(481, 211);
+    // 48 cells of 10 pixels and 7 rows of 30, with the closing grid line,
+    // inside a window with room around it for drags that leave the board.
+    b.board->setGeometry(60, 60, 481, 211);
+    b.page->resize(700, 400);
     b.page->show();
+    if (!QTest::qWaitForWindowExposed(b.page.get()))
+        qWarning("the board's window was not exposed");
     return b;
 }
 
@@ -138,7 +142,7 @@ void TestScheduleBoard::toggles_data()
     QTest::newRow("reverse drag covers the same cells")
         << cell(3, 23) << cell(1, 16) << 0 << QByteArray() << cells(1, 16, 3, 23);
     QTest::newRow("a drag that leaves the board is clamped")
-        << cell(5, 40) << QPoint(900, 600) << 2 << QByteArray() << cells(5, 40, 6, 47);
+        << cell(5, 40) << QPoint(600, 300) << 2 << QByteArray() << cells(5, 40, 6, 47);
     QTest::newRow("a drag above and left of the board is clamped")
         << cell(1, 2) << QPoint(-50, -50) << 0 << QByteArray() << cells(0, 0, 1, 2);
     // Cells that have the type lose it, the others gain it; foreign bits
@@ -191,8 +195,7 @@ void TestScheduleBoard::withoutTableNothingChanges()
     // A right button never starts a drag.
     Table table{};
     b.board->setScheduleData(table.data());
-    send(b.board, QEvent::MouseButtonPress, cell(0, 0), Qt::RightButton);
-    send(b.board, QEvent::MouseButtonRelease, cell(0, 0), Qt::RightButton);
+    drag(b.board, cell(0, 0), cell(0, 3), Qt::RightButton);
     QVERIFY(table == Table{});
 }
 
@@ -245,5 +248,5 @@ void TestScheduleBoard::noticesPerDragOrPerLoad()
     QCOMPARE(a[5 * 48], quint8(1));
 }
 
-OCELLUS_TEST_MAIN(TestScheduleBoard)
+OCELLUS_XVFB_TEST_MAIN(TestScheduleBoard)
 #include "tst_weekscheduleboard.moc"

@@ -27,8 +27,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -117,10 +115,6 @@ private:
     {
         return qobject_cast<Widget_MainView *>(m_client.page(ViewType::MainView));
     }
-    QJsonObject param(const QString &device, int id)
-    {
-        return m_client.fleet().command({{"cmd", "param"}, {"device", device}, {"id", id}});
-    }
 
     ScenarioClient m_client;
     QTemporaryDir m_files;
@@ -137,20 +131,8 @@ void TestScenarioUsersNetwork::initTestCase()
 void TestScenarioUsersNetwork::guestAccountOnTheDvr()
 {
     QTRY_VERIFY_WITH_TIMEOUT(deviceReady(livePage(), "Demo DVR"), OnlineTimeoutMs);
-    // A spare account on the recorder, as recorders ship with.
-    QJsonObject users = param("Demo DVR", DODIV_PARAM_USERS);
-    QJsonArray elements = users.value("elements").toArray();
-    QByteArray spare = QByteArray::fromBase64(elements.first().toString().toLatin1());
-    std::memset(spare.data() + offsetof(DeviceUserRecord, user_name), 0, 9);
-    std::memcpy(spare.data() + offsetof(DeviceUserRecord, user_name), "user1", 5);
-    spare[int(offsetof(DeviceUserRecord, use_password))] = 0;
-    elements.append(QString::fromLatin1(spare.toBase64()));
-    QVERIFY(m_client.fleet().ok({{"cmd", "param"},
-                                 {"device", "Demo DVR"},
-                                 {"id", DODIV_PARAM_USERS},
-                                 {"head", users.value("head")},
-                                 {"elements", elements}}));
-
+    // The demo recorder ships with a spare account, "user1", without a
+    // password.
     bool done = false;
     QVERIFY(m_client.openRemoteConfig("Demo DVR", [&](Dialog_Base *dialog) {
         dialog->show();

@@ -87,6 +87,12 @@ static bool parseDevice(const QJsonObject &o, DeviceConfig *d, QString *error)
     d->model =
         o.value(QStringLiteral("model")).toString(d->profile.toUpper() + QStringLiteral("-SIM"));
     d->firmware = o.value(QStringLiteral("firmware")).toString(d->firmware);
+    d->poeFree = o.value(QStringLiteral("poeFree")).toBool(false);
+    d->poeChannel = o.value(QStringLiteral("poeChannel")).toInt(-1);
+    if (d->poeChannel < -1 || d->poeChannel > 255) {
+        *error = where + QStringLiteral("poeChannel must be 0 to 255");
+        return false;
+    }
     d->alarmPeriodMs = o.value(QStringLiteral("alarmPeriodMs")).toInt(0);
     if (o.contains(QStringLiteral("extendedReports")))
         d->extendedReports = o.value(QStringLiteral("extendedReports")).toBool();

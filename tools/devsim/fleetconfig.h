@@ -37,6 +37,10 @@ struct DeviceConfig
     QString serial;
     QString model;
     QString firmware = QStringLiteral("V2.1.0 build 240101");
+    // Cameras as a recorder's search finds them: free of the recorder's POE
+    // ports, or on one of them (its channel; -1: on none).
+    bool poeFree = false;
+    int poeChannel = -1;
     int alarmPeriodMs = 0; // motion alarms on a timer; 0 off
     std::optional<bool> extendedReports;
     bool longPasswords = false;

@@ -80,6 +80,23 @@ void SimDevice::syncIpChannelStates()
         m_params.setValue(DODIV_PARAM_IP_CHANNELS, list);
 }
 
+bool SimDevice::bindsSwitchedOnAnalog(const QByteArray &elements) const
+{
+    const QList<QByteArray> analog = m_params.value(DODIV_PARAM_ANALOG_CHANNELS).elements;
+    const qsizetype size = qsizetype(sizeof(DODivIpChannelRecord));
+    const qsizetype enable = qsizetype(offsetof(DODivAnalogChannelRecord, enable));
+    for (qsizetype at = 0; at + size <= elements.size(); at += size) {
+        DODivIpChannelRecord r;
+        std::memcpy(&r, elements.constData() + at, sizeof r);
+        const int ch = channelFromSelector(qint32(r.channel), m_profile.channels);
+        if (!r.configured || ch < 0 || ch >= m_profile.analogChannels || ch >= analog.size())
+            continue;
+        if (analog.at(ch).size() > enable && analog.at(ch).at(enable) != 0)
+            return true;
+    }
+    return false;
+}
+
 void SimDevice::followIpChannelWrite(const QByteArray &elements)
 {
     // Bound channels come online when their camera is one of the fleet's on

@@ -69,6 +69,12 @@ QByteArray replyBlock(const SimDevice::ReplyScript &script, quint32 command)
 // keeps.
 constexpr qint64 TicketLifeMs = 10000;
 constexpr int MaxLogEntries = 4000;
+// Log type codes count the minor types of the main types in order (8
+// system, 40 configuration, 11 alarm, 5 account, 6 record, 5 disk types):
+// firmware upgrade, login and playback.
+constexpr quint16 LogCodeUpgrade = 3;
+constexpr quint16 LogCodeLogin = 59;
+constexpr quint16 LogCodePlayback = 69;
 
 bool knownRemoteCommand(quint32 command)
 {
@@ -421,6 +427,11 @@ QByteArray SimDevice::foundCameras() const
         const quint8 netmask[4] = {255, 0, 0, 0};
         std::memcpy(r.data() + 8, netmask, 4);
         wire::writeU32(r.data() + 24, n.port);
+        r[151] = n.poeFree ? 1 : 0;
+        if (n.poeChannel >= 0) {
+            r[188] = 1;
+            r[189] = char(n.poeChannel);
+        }
         const auto text = [&r](int offset, int width, const QString &value) {
             const QByteArray utf8 = value.toUtf8().left(width - 1);
             std::memcpy(r.data() + offset, utf8.constData(), size_t(utf8.size()));
@@ -476,6 +487,10 @@ quint32 SimDevice::setParam(quint32 id, const QByteArray &condition, const QByte
                                     ? m_params.value(id).head.mid(
                                           offsetof(DODivIeee8021xRecord, ca_present), 3)
                                     : QByteArray();
+    // An analog channel switched on holds its channel: no camera is bound
+    // there until the channel is switched off.
+    if (id == DODIV_PARAM_IP_CHANNELS && bindsSwitchedOnAnalog(elements))
+        return wire::NotAllowed;
     const quint32 status = m_params.set(id, condition, head, elementSize, elementCount, elements);
     if (status != wire::Ok)
         return status;
@@ -1208,7 +1223,7 @@ void SimDevice::logLogin(const QString &user)
     std::memcpy(detail.data(), "Login", 5);
     const QByteArray name = user.toUtf8().left(11);
     std::memcpy(detail.data() + 12, name.constData(), size_t(name.size()));
-    appendLog(3, 30, detail);
+    appendLog(3, LogCodeLogin, detail);
 }
 
 void SimDevice::logDownload(int channel, qint64 bytes)
@@ -1218,14 +1233,14 @@ void SimDevice::logDownload(int channel, qint64 bytes)
     wire::writeU32(detail.data() + 12, quint32(channel));
     const quint16 mb = quint16(qMin<qint64>(bytes >> 20, 0xffff));
     std::memcpy(detail.data() + 30, &mb, 2);
-    appendLog(4, 50, detail);
+    appendLog(4, LogCodePlayback, detail);
 }
 
 void SimDevice::logUpgrade(bool done)
 {
     QByteArray detail(112, '\0');
     std::memcpy(detail.data(), done ? "Upgrade" : "Upgrade fail", done ? 7 : 12);
-    appendLog(0, 5, detail);
+    appendLog(0, LogCodeUpgrade, detail);
 }
 
 bool SimDevice::setUpgrading(bool on)

@@ -171,6 +171,8 @@ public:
     {
         QString name, model, mac, firmware;
         quint16 port = 0;
+        bool poeFree = false;
+        int poeChannel = -1; // the recorder's POE port it sits on; -1: none
     };
     void setNeighbours(const QList<Neighbour> &cameras) { m_neighbours = cameras; }
 
@@ -210,6 +212,7 @@ private:
     // them binds or frees channels.
     void syncIpChannelStates();
     void followIpChannelWrite(const QByteArray &elements);
+    bool bindsSwitchedOnAnalog(const QByteArray &elements) const;
     // The channel and record reports follow the channels' states and names.
     void syncChannelStatusParams();
     // Parameter 324: the log as the condition last written as 580 selects it.

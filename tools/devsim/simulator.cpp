@@ -51,8 +51,8 @@ bool Simulator::start(QString *error)
     QList<SimDevice::Neighbour> cameras;
     for (SimDevice *d : m_devices) {
         if (d->profile().type == 4)
-            cameras.append(
-                {d->name(), d->config().model, d->config().mac, d->config().firmware, d->port()});
+            cameras.append({d->name(), d->config().model, d->config().mac, d->config().firmware,
+                            d->port(), d->config().poeFree, d->config().poeChannel});
     }
     for (SimDevice *d : m_devices)
         d->setNeighbours(cameras);

@@ -1,5 +1,7 @@
 #include "networkpage.h"
 
+#include "accountrecords.h"
+
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
@@ -70,15 +72,6 @@ ComboBox *namedCombo(const char *name)
     box->setObjectName(QLatin1String(name));
     box->setFixedSize(180, 23);
     return box;
-}
-
-QString dotted(const QByteArray &block, int offset)
-{
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(quint8(block.at(offset)))
-        .arg(quint8(block.at(offset + 1)))
-        .arg(quint8(block.at(offset + 2)))
-        .arg(quint8(block.at(offset + 3)));
 }
 
 bool editionFlag(int n)
@@ -318,7 +311,7 @@ void NetworkPage::show(const QByteArray &block)
 {
     m_form.load(block);
     for (int a = 0; a < AddressCount; ++a)
-        m_addresses[size_t(a)]->setText(dotted(block, AddressOffsets[a]));
+        m_addresses[size_t(a)]->setText(AccountRecords::dotted(block, AddressOffsets[a]));
     // The extra value is unsigned.
     static_cast<LineEdit *>(m_controls[ExtraRow])
         ->setText(QString::number(qFromLittleEndian<quint16>(block.constData() + ExtraOffset)));

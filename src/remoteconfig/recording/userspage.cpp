@@ -1,5 +1,6 @@
 #include "userspage.h"
 
+#include "accountrecords.h"
 #include "checkcurrentpassword.h"
 
 #include "remoteconfig/framework/fieldform.h"
@@ -80,14 +81,9 @@ bool editionFlag(int n)
     return Settings::instance()->editionFlag(n);
 }
 
-QString text(const QByteArray &record, int offset, int width)
-{
-    return FieldForm::readText(record, offset, width, TextCoding::Utf8);
-}
-
 QString nameOf(const QByteArray &record)
 {
-    return text(record, NameOffset, NameWidth);
+    return AccountRecords::name(record);
 }
 
 void writeText(QByteArray *record, int offset, int width, const QString &value)
@@ -395,7 +391,7 @@ void UsersPage::addRecord(const QByteArray &record)
 
 QString UsersPage::passwordOf(const QByteArray &record) const
 {
-    return m_longPasswords ? text(record, LongPassword, 32) : text(record, ShortPassword, 8);
+    return AccountRecords::password(record, m_longPasswords);
 }
 
 int UsersPage::query(bool defaults)
@@ -461,16 +457,11 @@ void UsersPage::connectUserList()
 
 void UsersPage::showUser(const QByteArray &record)
 {
-    const auto index = [&record](int offset) {
-        const int v = quint8(record.at(offset));
-        return v < 2 ? v : -1;
-    };
-    m_enable->setCurrentIndex(index(EnableOffset));
-    m_usePassword->setCurrentIndex(index(UsePasswordOffset));
+    m_enable->setCurrentIndex(AccountRecords::choiceRow(record, EnableOffset));
+    m_usePassword->setCurrentIndex(AccountRecords::choiceRow(record, UsePasswordOffset));
     const QString password = passwordOf(record);
     m_password->setText(password);
-    m_confirm->setText(m_longPasswords ? text(record, LongConfirm, 32)
-                                       : text(record, ShortConfirm, 8));
+    m_confirm->setText(AccountRecords::confirmation(record, m_longPasswords));
     m_name->setText(nameOf(record));
     m_current->clear();
     const quint32 bits = qFromLittleEndian<quint32>(record.constData() + RightsOffset);
@@ -746,8 +737,8 @@ bool UsersPage::verifyPassword()
             const bool admin = m_name->text() == QLatin1String("admin");
             if (admin && m_password->text() == m_firstPassword)
                 return true;
-            if (!admin && (m_password->text() == text(record, ShortPassword, 8) ||
-                           m_password->text() == text(record, LongPassword, 32)))
+            if (!admin && (m_password->text() == AccountRecords::password(record, false) ||
+                           m_password->text() == AccountRecords::password(record, true)))
                 return true;
         }
     }

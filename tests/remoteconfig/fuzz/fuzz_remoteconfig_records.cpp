@@ -13,6 +13,7 @@
 #include "remoteconfig/framework/fieldform.h"
 #include "remoteconfig/framework/remotecommand.h"
 #include "remoteconfig/network/cloudpage.h"
+#include "remoteconfig/recording/accountrecords.h"
 #include "remoteconfig/recording/ipchannels.h"
 #include "remoteconfig/recording/privacyzonerecord.h"
 #include "remoteconfig/recording/substreamtables.h"
@@ -199,6 +200,28 @@ static void replyBlocks(const QByteArray &block)
         __builtin_trap();
 }
 
+// An account or network record as any device may send it, of any length:
+// names and passwords are read within their fields (a full field has no
+// zero), choices show a row of their list or none, and an address is four
+// numbers of 0-255 or nothing.
+static void accountRecords(const QByteArray &record, int pick)
+{
+    if (AccountRecords::name(record).size() > 9)
+        __builtin_trap();
+    for (bool longPasswords : {false, true}) {
+        const int width = longPasswords ? 32 : 8;
+        if (AccountRecords::password(record, longPasswords).size() > width ||
+            AccountRecords::confirmation(record, longPasswords).size() > width)
+            __builtin_trap();
+    }
+    const int row = AccountRecords::choiceRow(record, pick - 8);
+    if (row < -1 || row > 1)
+        __builtin_trap();
+    const QString address = AccountRecords::dotted(record, pick - 8);
+    if (!address.isEmpty() && !RemoteConfig::FieldForm::isDottedAddress(address))
+        __builtin_trap();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 2)
@@ -234,5 +257,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     pictureRecords(record);
     analyticsRecords(record, data[1]);
     replyBlocks(record);
+    accountRecords(record, data[0]);
     return 0;
 }
