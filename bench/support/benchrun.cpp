@@ -92,6 +92,8 @@ void StallWatch::restart()
 {
     m_longestMs = 0;
     m_sinceLast.restart();
+}
+
 Heartbeat::Heartbeat()
 {
     m_timer.setTimerType(Qt::PreciseTimer);
