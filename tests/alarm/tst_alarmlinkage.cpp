@@ -406,7 +406,10 @@ void TestAlarmLinkage::sharedRecordAndCapture()
     QVERIFY(QFile(path).size() > 0);
 
     // Our player opens it: it starts at the first alarm and runs until the
-    // end the second one set, five minutes (3 s on this clock) after it.
+    // end the second one set, five minutes (3 s on this clock) after it. The
+    // last picture group written may end up to one group (1 s) before the
+    // stop, and the device's clock runs apart from the client's by the
+    // network's delay: two seconds either way.
     qint64 start = 0;
     qint64 end = 0;
     QVERIFY(playerRange(path, &start, &end));
@@ -415,7 +418,7 @@ void TestAlarmLinkage::sharedRecordAndCapture()
     const qint64 secondEndUs = mediaUs(second->time) + 3 * Second;
     QVERIFY2(start >= firstUs - Second && start <= firstUs + 2 * Second,
              qPrintable(QString::number(double(start - firstUs) / Second)));
-    QVERIFY2(end >= secondEndUs - Second && end <= secondEndUs + 2 * Second,
+    QVERIFY2(end >= secondEndUs - 2 * Second && end <= secondEndUs + 2 * Second,
              qPrintable(QString::number(double(end - secondEndUs) / Second)));
 }
 
