@@ -307,9 +307,10 @@ void TestEmapTreeDrag::dropOnMap()
         QVERIFY(page->showsChannelHotSpot(m_channel));
         QCOMPARE(takeToasts(), toasts);
     } else if (onMap) {
-        // One hot spot per channel and map: the drop is refused quietly and
-        // the hot spot already there stays as it was.
-        QCOMPARE(drops.count, 1);
+        // One hot spot per channel and map: the drag is refused quietly (the
+        // canvas takes no drop of it) and the hot spot already there stays
+        // as it was.
+        QCOMPARE(drops.count, 0);
         QCOMPARE(canvas->objectWidgets().size(), 1);
         QCOMPARE(canvas->objectWidgets().first()->emapObject()->CoordinateX, 20.0);
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM TEmapObject")).toInt(), 1);

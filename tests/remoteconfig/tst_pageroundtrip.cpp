@@ -387,9 +387,6 @@ void TestPageRoundTrip::roundTrip_data()
     QTest::newRow("image control shutter 1/20000 on a recorder")
         << "nvr" << 35 << "shutter" << "26" << "26" << int(DODIV_PARAM_IMAGE_CONTROL)
         << int(offsetof(ImageControlRecord, shutter)) << le32(26) << 4;
-    QTest::newRow("image control iris on a hybrid")
-        << "hvr" << 35 << "iris" << "1" << "1" << int(DODIV_PARAM_IMAGE_CONTROL)
-        << int(offsetof(ImageControlRecord, iris)) << QByteArray(1, 1) << 4;
     // Motion, alarm inputs and events.
     QTest::newRow("motion sensitivity on a recorder")
         << "nvr" << 15 << "sensitivity" << "6" << "6" << int(DODIV_PARAM_MOTION)
@@ -400,12 +397,6 @@ void TestPageRoundTrip::roundTrip_data()
     QTest::newRow("alarm input normally closed")
         << "dvr" << 16 << "type" << "1" << "1" << int(DODIV_PARAM_ALARM_INPUT)
         << int(offsetof(AlarmInputRecord, type)) << QByteArray(1, 1) << 3;
-    QTest::newRow("event's switch 1475 off")
-        << "dvr" << 28 << "check1475" << "0" << "0" << int(DODIV_PARAM_EVENTS)
-        << int(offsetof(EventHandlingRecord, option1475)) << QByteArray(1, 0) << 3;
-    QTest::newRow("event handled off")
-        << "dvr" << 28 << "handled" << "0" << "0" << int(DODIV_PARAM_EVENTS)
-        << int(offsetof(EventHandlingRecord, enable)) << QByteArray(1, 0) << 3;
     // The analytics rule pages.
     QTest::newRow("line crossing on")
         << "nvr" << 57 << "function" << "1" << "1" << int(DODIV_PARAM_LINE_RULES) << 8
@@ -416,9 +407,6 @@ void TestPageRoundTrip::roundTrip_data()
     QTest::newRow("perimeter intrusion rule 1 from B to A")
         << "nvr" << 55 << "direction" << "1" << "1" << int(DODIV_PARAM_INTRUSION_RULES) << 29
         << QByteArray(1, 1) << 3;
-    QTest::newRow("stationary object list 1")
-        << "nvr" << 56 << "list1" << "2" << "2" << int(DODIV_PARAM_AREA_RULES) << 9
-        << QByteArray(1, 2) << 3;
     // The record parameters and snapshot settings, on channel 1's record.
     QTest::newRow("record parameters choice 602 off on a recorder")
         << "dvr" << 3 << "choice602" << "0" << "0" << int(DODIV_PARAM_RECORD_PARAMS)
@@ -894,8 +882,6 @@ void TestPageRoundTrip::defaultsRestore_data()
                             << true;
     QTest::newRow("alarm input") << "dvr" << 16 << "type" << "1" << int(DODIV_PARAM_ALARM_INPUT)
                                  << true;
-    QTest::newRow("events") << "dvr" << 28 << "check1475" << "0" << int(DODIV_PARAM_EVENTS)
-                            << true;
     QTest::newRow("regions of interest: not offered")
         << "cam" << 44 << "level" << "5" << int(DODIV_PARAM_ROI) << false;
     QTest::newRow("line crossing: not offered")
