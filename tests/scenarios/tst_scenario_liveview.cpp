@@ -14,23 +14,12 @@
 #include "mainwindow/widget_controlpanel.h"
 #include "widgets/tabpage.h"
 
-#include <QApplication>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 namespace {
 
 constexpr int PlayTimeoutMs = 20000;
-
-QList<PreviewVideoFrame *> boundFrames(const LUVideoScreen &screen)
-{
-    QList<PreviewVideoFrame *> bound;
-    for (PreviewVideoFrame *frame : screen.frames())
-        if (frame->channel())
-            bound << frame;
-    return bound;
-}
 
 int visibleFrames(const LUVideoScreen &screen)
 {
@@ -47,23 +36,6 @@ QToolButton *buttonShowing(QWidget *page, const char *iconPrefix)
         if (button->property("iconName").toString().startsWith(QLatin1String(iconPrefix)))
             return button;
     return nullptr;
-}
-
-// Presses on the row, moves far enough to start a drag and lets go over
-// the target; the drag's own event loop runs the second half.
-void dragRow(QAbstractItemView *view, const QModelIndex &index, QWidget *target)
-{
-    view->scrollTo(index);
-    const QPoint start = view->visualRect(index).center();
-    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, start);
-    QTimer::singleShot(0, target, [target] {
-        QTest::mouseMove(target, target->rect().center());
-        QTest::qWait(50);
-        QTest::mouseRelease(target, Qt::LeftButton, {}, target->rect().center());
-    });
-    QTest::mouseMove(view->viewport(), start + QPoint(0, 3 * QApplication::startDragDistance()));
-    QTest::qWait(200);
-    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, start);
 }
 
 } // namespace
@@ -120,13 +92,13 @@ void TestScenarioLiveView::draggedRecorderFillsTheGrid()
     QTRY_VERIFY(page->screen()->isAllFree());
     const QModelIndex nvr = ScenarioClient::rowAt(page->tree(), {"Demo", "Demo NVR"});
     QVERIFY(nvr.isValid());
-    dragRow(page->tree(), nvr, page->screen());
+    ScenarioClient::dragRow(page->tree(), nvr, page->screen());
     // Sixteen channels, one of them offline in the demo fleet.
-    QTRY_COMPARE_WITH_TIMEOUT(boundFrames(*page->screen()).size(), 15, PlayTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(ScenarioClient::boundFrames(*page->screen()).size(), 15, PlayTimeoutMs);
     // Names taken first: a window whose stream stalls loses its channel
     // while the pictures are watched.
     QList<QPair<PreviewVideoFrame *, QString>> shown;
-    for (PreviewVideoFrame *frame : boundFrames(*page->screen()))
+    for (PreviewVideoFrame *frame : ScenarioClient::boundFrames(*page->screen()))
         shown.append({frame, frame->channel()->Name});
     for (const auto &[frame, name] : shown)
         QVERIFY2(ScenarioClient::pictureMoves(frame, PlayTimeoutMs), qPrintable(name));

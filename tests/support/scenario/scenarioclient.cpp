@@ -20,6 +20,7 @@
 #include "widgets/tabpage.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -28,6 +29,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <cstdio>
@@ -225,6 +227,22 @@ bool ScenarioClient::doubleClickRow(QAbstractItemView *view, const QStringList &
     return true;
 }
 
+void ScenarioClient::dragRow(QAbstractItemView *view, const QModelIndex &index, QWidget *target)
+{
+    view->scrollTo(index);
+    const QPoint start = view->visualRect(index).center();
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, start);
+    // The drag's own event loop runs the second half.
+    QTimer::singleShot(0, target, [target] {
+        QTest::mouseMove(target, target->rect().center());
+        QTest::qWait(50);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, target->rect().center());
+    });
+    QTest::mouseMove(view->viewport(), start + QPoint(0, 3 * QApplication::startDragDistance()));
+    QTest::qWait(200);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, start);
+}
+
 bool ScenarioClient::pictureMoves(QWidget *widget, int timeoutMs)
 {
     const QImage first = widget->grab().toImage();
@@ -235,6 +253,15 @@ bool ScenarioClient::pictureMoves(QWidget *widget, int timeoutMs)
             return true;
     }
     return false;
+}
+
+QList<PreviewVideoFrame *> ScenarioClient::boundFrames(const LUVideoScreen &screen)
+{
+    QList<PreviewVideoFrame *> bound;
+    for (PreviewVideoFrame *frame : screen.frames())
+        if (frame->channel())
+            bound << frame;
+    return bound;
 }
 
 PreviewVideoFrame *ScenarioClient::frameShowing(const LUVideoScreen &screen, const QString &channel)

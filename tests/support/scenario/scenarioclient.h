@@ -76,8 +76,13 @@ public:
     // what lies above it; false when a row is missing.
     static bool doubleClickRow(QAbstractItemView *view, const QStringList &path);
     static QModelIndex rowAt(QAbstractItemView *view, const QStringList &path);
+    // Presses on the row, moves far enough to start a drag and lets go over
+    // the target, as the operator drags a tree row onto the grid.
+    static void dragRow(QAbstractItemView *view, const QModelIndex &index, QWidget *target);
     // Whether the picture of the widget changes within the time.
     static bool pictureMoves(QWidget *widget, int timeoutMs);
+    // The live view's windows that show a channel.
+    static QList<PreviewVideoFrame *> boundFrames(const LUVideoScreen &screen);
     // The live view's window showing a channel of that name, if any.
     static PreviewVideoFrame *frameShowing(const LUVideoScreen &screen, const QString &channel);
     // Whether the channel at the path of the live view's tree is online

@@ -1,0 +1,157 @@
+// A wall that heals itself in the composed client: the Demo NVR dragged
+// onto the grid fills sixteen windows; when the recorder reboots they go,
+// and play again by themselves once it is back. When it comes back with a
+// new certificate it is refused with a toast that says what to do, and
+// deleting and adding it again brings its video back.
+#include "support/scenario/scenarioclient.h"
+
+#include "core/languagetable.h"
+#include "data/dataservices.h"
+#include "data/ludevicesmodel.h"
+#include "data/lugroup.h"
+#include "data/lugroupchannel.h"
+#include "data/lugroupsmodel.h"
+#include "device/ludevice.h"
+#include "liveview/luvideoscreen.h"
+#include "liveview/mainviewtree.h"
+#include "liveview/previewvideoframe.h"
+#include "liveview/widget_mainview.h"
+#include "mainwindow/widget_controlpanel.h"
+#include "support/toasts.h"
+#include "widgets/tabpage.h"
+
+#include <QTest>
+
+namespace {
+
+constexpr int PlayTimeoutMs = 30000;
+const QString Nvr = QStringLiteral("Demo NVR");
+
+LUDevice *deviceNamed(const QString &name)
+{
+    for (LUDevice *device : Service::getDevicesModel()->devices())
+        if (device->Name == name)
+            return device;
+    return nullptr;
+}
+
+} // namespace
+
+class TestScenarioRecovery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup() { m_client.saveShotsIfFailed(); }
+    void cleanupTestCase() { m_client.finish(); }
+
+    void wallPlaysAgainAfterAReboot();
+    void newCertificateIsTrustedByDeletingAndAdding();
+
+private:
+    Widget_MainView *livePage() const
+    {
+        return qobject_cast<Widget_MainView *>(m_client.page(ViewType::MainView));
+    }
+    // The names of the channels the grid shows, once every one of them
+    // shows moving pictures.
+    QStringList wallPlays();
+
+    ScenarioClient m_client;
+};
+
+void TestScenarioRecovery::initTestCase()
+{
+    QVERIFY2(m_client.startFleet(), qPrintable(m_client.error()));
+    QVERIFY2(m_client.start(), qPrintable(m_client.error()));
+    QVERIFY(m_client.clickTile(Widget_ControlPanel::Tile::MainView));
+    QTRY_VERIFY(livePage() && livePage()->isVisible());
+}
+
+QStringList TestScenarioRecovery::wallPlays()
+{
+    QStringList names;
+    // Names taken first: the list is the wall's at one moment.
+    const QList<PreviewVideoFrame *> frames = ScenarioClient::boundFrames(*livePage()->screen());
+    for (PreviewVideoFrame *frame : frames)
+        names << frame->channel()->Name;
+    for (PreviewVideoFrame *frame : frames)
+        if (!ScenarioClient::pictureMoves(frame, PlayTimeoutMs))
+            return {};
+    return names;
+}
+
+void TestScenarioRecovery::wallPlaysAgainAfterAReboot()
+{
+    Widget_MainView *page = livePage();
+    QTRY_VERIFY_WITH_TIMEOUT(ScenarioClient::channelOnline(page, {"Demo", Nvr, "Channel 1"}),
+                             PlayTimeoutMs);
+    ScenarioClient::dragRow(page->tree(), ScenarioClient::rowAt(page->tree(), {"Demo", Nvr}),
+                            page->screen());
+    // Sixteen windows, one channel of them offline in the demo fleet.
+    QTRY_COMPARE_WITH_TIMEOUT(ScenarioClient::boundFrames(*page->screen()).size(), 15,
+                              PlayTimeoutMs);
+    const QStringList before = wallPlays();
+    QCOMPARE(before.size(), 15);
+
+    QVERIFY(m_client.fleet().ok({{"cmd", "reboot"}, {"device", Nvr}, {"seconds", 3}}));
+    // No window keeps a picture of the recorder while it is away.
+    QTRY_VERIFY_WITH_TIMEOUT(page->screen()->isAllFree(), PlayTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(ScenarioClient::boundFrames(*page->screen()).size(), 15,
+                              2 * PlayTimeoutMs);
+    QCOMPARE(wallPlays(), before);
+}
+
+void TestScenarioRecovery::newCertificateIsTrustedByDeletingAndAdding()
+{
+    Widget_MainView *page = livePage();
+    LUDevice *old = deviceNamed(Nvr);
+    QVERIFY(old);
+    QTRY_COMPARE_WITH_TIMEOUT(old->getLoginState(), int(LUDevice::Online), PlayTimeoutMs);
+    testsupport::closeToasts();
+
+    QVERIFY(m_client.fleet().ok({{"cmd", "recertify"}, {"device", Nvr}}));
+    QVERIFY(m_client.fleet().ok({{"cmd", "drop"}, {"device", Nvr}}));
+    const QString told = Nvr + languageText(443);
+    QVERIFY(told.contains(QStringLiteral("delete and add the device again")));
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::toasts().contains(told), PlayTimeoutMs);
+    QVERIFY(old->getLoginState() != LUDevice::Online);
+    QTRY_VERIFY(page->screen()->isAllFree());
+
+    // Deleted and added again, as the device page does, then put back in
+    // its group: it logs in with its new certificate and plays.
+    LUDevice *again = new LUDevice;
+    again->Name = old->Name;
+    again->Address = old->Address;
+    again->Port = old->Port;
+    again->User = old->User;
+    again->Password = old->Password;
+    again->ChannelNum = old->ChannelNum;
+    again->FactoryType = old->FactoryType;
+    LUDevicesModel *devices = Service::getDevicesModel();
+    devices->deleteDevices({devices->index(int(devices->devices().indexOf(old)), 0)});
+    QVERIFY(!deviceNamed(Nvr));
+    QCOMPARE(devices->addDevice(again), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(again->getLoginState(), int(LUDevice::Online), PlayTimeoutMs);
+    auto *groups = qobject_cast<LUGroupsModel *>(page->tree()->model());
+    QVERIFY(groups);
+    LUGroup *demo = nullptr;
+    for (LUGroup *group : groups->groups())
+        if (group->Name == QLatin1String("Demo"))
+            demo = group;
+    QVERIFY(demo);
+    QCOMPARE(groups->addDeviceToGroup(again, ScenarioClient::rowAt(page->tree(), {"Demo"}), demo),
+             1);
+    QTRY_VERIFY_WITH_TIMEOUT(ScenarioClient::channelOnline(page, {"Demo", Nvr, "Channel 1"}),
+                             PlayTimeoutMs);
+    QVERIFY(ScenarioClient::doubleClickRow(page->tree(), {"Demo", Nvr, "Channel 1"}));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        ScenarioClient::frameShowing(*page->screen(), QStringLiteral("Channel 1")), PlayTimeoutMs);
+    QVERIFY(ScenarioClient::pictureMoves(
+        ScenarioClient::frameShowing(*page->screen(), QStringLiteral("Channel 1")), PlayTimeoutMs));
+}
+
+OCELLUS_SCENARIO_XVFB_MAIN(TestScenarioRecovery)
+
+#include "tst_scenario_recovery.moc"
