@@ -850,14 +850,18 @@ quint32 ParamStore::set(quint32 id, const QByteArray &condition, const QByteArra
     ParamValue value = m_current.value(id);
     if (!head.isEmpty()) {
         const quint32 size = quint32(head.size());
+        // The older e-mail hours begin with their own data, not with the
+        // record's size.
+        const bool sizeWord = id != DODIV_PARAM_OLD_EMAIL_SCHEDULE;
         if (d.headSize == 0 || (size != d.headSize && size != d.altHeadSize) ||
-            wire::readU32(head.constData()) != size)
+            (sizeWord && wire::readU32(head.constData()) != size))
             return wire::WrongSize;
         // The device keeps its own form of the record.
         const int ownSize = value.head.isEmpty() ? int(size) : value.head.size();
         QByteArray stored = head.left(ownSize);
         stored.append(QByteArray(ownSize - stored.size(), '\0'));
-        wire::writeU32(stored.data(), quint32(ownSize));
+        if (sizeWord)
+            wire::writeU32(stored.data(), quint32(ownSize));
         value.head = stored;
     } else if (elementCount == 0 && (d.countRule != wire::List || !value.elements.isEmpty())) {
         // Only a list that holds no entries (an alarm kit without sensors)
