@@ -599,7 +599,6 @@ void TestMailDdns::olderHours_data()
 
 void TestMailDdns::olderHours()
 {
-    QSKIP("the older hours page's Save does not reach the device yet");
     QFETCH(QString, device);
     QFETCH(int, first);
     QFETCH(int, second);
@@ -649,7 +648,6 @@ void TestMailDdns::olderHours()
 
 void TestMailDdns::olderHoursCopies()
 {
-    QSKIP("the older hours page's Save does not reach the device yet");
     plant("dvrh", DODIV_PARAM_OLD_EMAIL_SCHEDULE,
           QByteArray(int(sizeof(EmailScheduleParam)), '\0'));
     RemoteConfigDialogBase dialog(m_devices["dvrh"].get());
@@ -658,7 +656,10 @@ void TestMailDdns::olderHoursCopies()
     QVERIFY(container);
     auto *page = qobject_cast<EmailSchedulePage *>(container->schedulePage());
     QVERIFY(page);
+    // The hours open only with mail switched on.
+    choose(container->emailPage()->enableBox(), 1);
     QTest::mouseClick(container->emailPage()->scheduleButton(), Qt::LeftButton);
+    QVERIFY(page->isVisible());
     page->channelBox()->setCurrentIndex(1);
     for (int row = 0; row < EmailSchedulePage::Rows; ++row)
         QTest::mouseClick(page->row(row)->button(row + 1), Qt::LeftButton);
