@@ -125,7 +125,10 @@ int setParam(DODivHandle login, uint32_t id, const void *condition, const void *
     if (elementCount > 0 && (!elements || elementSize <= 0 ||
                              int64_t(elementCount) * elementSize > int64_t(wire::MaxPayload) / 2))
         return 0;
-    if (!head && !elementCount)
+    // Nothing at all is written only as an explicit empty list (elements
+    // given, none counted): a list without entries, such as an alarm kit
+    // without sensors.
+    if (!head && !elementCount && !elements)
         return 0;
     auto reply = connection->request(wire::ParamSet, [&](wire::Writer &w) {
         w.u32(wire::TParamId, id);

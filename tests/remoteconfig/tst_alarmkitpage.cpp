@@ -367,7 +367,6 @@ void TestAlarmKitPage::partialRecordsDisablePage()
 
 void TestAlarmKitPage::noSensorsSavedAsNone()
 {
-    QSKIP("a list write without sensors is still refused before it reaches the device");
     plant({});
     RemoteConfigDialogBase dialog(m_dvr.get());
     dialog.show();
