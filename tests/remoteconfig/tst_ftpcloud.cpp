@@ -593,6 +593,9 @@ void TestFtpCloud::cloudActivation_data()
     QTest::newRow("code -1") << QJsonObject{{"code", cloudCode(-1)}} << 665 << QString();
     QTest::newRow("code -104") << QJsonObject{{"code", cloudCode(-104)}} << 671 << QString();
     QTest::newRow("unknown code") << QJsonObject{{"code", cloudCode(9)}} << 672 << QString();
+    QTest::newRow("refused by the device") << QJsonObject{{"refuse", true}} << 659 << QString();
+    // The library's own answer (999, "Timeout") ends the wait.
+    QTest::newRow("silent device") << QJsonObject{{"silent", true}} << 672 << QString();
 }
 
 void TestFtpCloud::cloudActivation()

@@ -250,6 +250,19 @@ int QLUWin::remoteTest(DevLibHandle login, const RemoteTestRequest *request)
     param.reply_callback = &maker::onRemoteReply;
     param.timeout_ms = request->timeoutMs;
     const int result = DODivRemoteTest(login, &param);
+    if (result != 1) {
+        // Nothing answers a request the device refused or never took: its
+        // receiver goes, or a later window would take it over and wait for
+        // that answer for good.
+        std::unique_ptr<EventTarget> gone;
+        QMutexLocker lock(&mReplyMutex);
+        const auto it = mReplyReceivers.find(command);
+        if (it != mReplyReceivers.end() && it->second->receiver() == request->receiver) {
+            gone = std::move(it->second);
+            mReplyReceivers.erase(it);
+        }
+        lock.unlock();
+    }
     return result == 1 ? 0 : result == 0 ? 1 : result;
 }
 
