@@ -4,23 +4,27 @@
 // (network receive, decode, conversion, paint), drawn in the client's style
 // sheet with its pictures (the pointer rests on the first window, whose
 // control bar is painted over its video), and bare libavcodec decoding
-// of the loops the emulator sends at the same pace, one thread per stream,
-// in interleaved pairs whose order alternates. Both sides have decoded a
-// while when their measure starts. The emulator runs in its own
-// process, so its cost is not counted. Prints each pair's CPU seconds, the
+// of the loops the emulator sends at the same pace, one thread per stream.
+// Both sides have decoded a while when their measure starts. The emulator
+// runs in its own process, so its cost is not counted. Prints each
+// measure's CPU seconds, the
 // ratio, frames dropped by the players, pictures decoded and painted, and
 // how many of those paints showed a picture painted before ("again"), then
 // the median ratio with min and max.
 //
-// With a sixth argument 1, the bare decoding runs in the same seconds as
-// the client's measure, in threads of its own, and is counted by their own
-// clocks: both sides then meet the same machine, where a busier or quieter
-// machine between two measures of 10 s moved single ratios by 0.1 to 0.2.
-// Both sides together need a core more than either alone.
+// By default the bare decoding runs in the same seconds as the client's
+// measure, in threads of its own, counted by their own clocks: both sides
+// meet the same machine. On a quiet machine this and the interleaved pairs
+// (sixth argument 0) agree within 0.02; when the machine's load changes
+// between two measures of 10 s the pairs move by 0.1 to 0.2 and the same
+// seconds do not, so the same seconds are the figure to quote. Both sides
+// together need a core more than either alone; putting them on cores of
+// their own (BENCH_BARE_CPUS) squeezes the client and the emulator together
+// and is not a fairer measure.
 //
 // Usage: bench_grid [seconds, default 10] [pairs, default 5] [channels,
 // default 64] [layout index, default 16 (64 windows)] [sub: 0 main D1, 1 CIF]
-// [1: both sides at the same time]
+// [mode: 1 both sides at the same time (default), 0 interleaved pairs]
 
 #include "liveview/luvideoscreen.h"
 #include "liveview/paneharness.h"
@@ -264,7 +268,7 @@ int main(int argc, char **argv)
     const int channels = std::clamp(args.integer(3, 64), 1, 128);
     const int layoutIndex = args.integer(4, 16);
     const int sub = args.integer(5, 0);
-    const bool sameTime = args.integer(6, 0) == 1;
+    const bool sameTime = args.integer(6, 1) == 1;
     // Beyond 64 windows only with the edition that allows them.
     Settings::instance()->setEditionFlag(8, channels > 64);
     ClientDb::setUp();
