@@ -205,7 +205,7 @@ function(ocellus_test name)
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     set_tests_properties(${name} PROPERTIES
         LABELS "${_labels}" TIMEOUT ${A_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;OCELLUS_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;OCELLUS_SOURCE_DIR=${PROJECT_SOURCE_DIR};OCELLUS_MEDIA_CACHE=${CMAKE_BINARY_DIR}/media-cache")
 endfunction()
 
 # ocellus_folder_tests(LIBS ... [LABELS ...] [EXCEPT tst_a ...] [TIMEOUT s])

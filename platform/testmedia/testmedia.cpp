@@ -3,6 +3,12 @@
 #include "rodede/g711.h"
 #include "rodede/rodedeframe.h"
 
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -109,11 +115,91 @@ Size sizeOf(Resolution resolution)
 
 Rgb channelColour(int channel)
 {
-    static const Rgb colours[ColourCount] = {{200, 40, 40},  {40, 160, 60}, {40, 70, 200},
+    static const Rgb colours[ColourCount] = {{200, 40, 40},  {40, 160, 60},  {40, 70, 200},
                                              {200, 160, 30}, {150, 40, 170}, {30, 160, 170},
                                              {210, 100, 30}, {110, 110, 110}};
     return colours[((channel % ColourCount) + ColourCount) % ColourCount];
 }
+
+namespace {
+
+// Encoded loops kept on disk across processes: with OCELLUS_MEDIA_CACHE
+// naming a folder (the test suite names one in the build folder), a device
+// emulator and the tests beside it encode each loop once per build instead
+// of once per process. An encode costs up to a second of CPU per loop, which
+// under load held the emulator's event loop past its peers' time-outs.
+constexpr char LoopFileMagic[8] = {'O', 'C', 'L', 'O', 'O', 'P', '1', '\n'};
+
+QString loopFilePath(int width, int height, int channel, int fps, int frameCount, int gop,
+                     bool numbered)
+{
+    const QString folder = qEnvironmentVariable("OCELLUS_MEDIA_CACHE");
+    if (folder.isEmpty())
+        return {};
+    return QDir(folder).filePath(QStringLiteral("loop-%1x%2-c%3-f%4-n%5-g%6-%7.bin")
+                                     .arg(width)
+                                     .arg(height)
+                                     .arg(channel)
+                                     .arg(fps)
+                                     .arg(frameCount)
+                                     .arg(gop)
+                                     .arg(numbered ? 1 : 0));
+}
+
+// The frames of a stored loop; empty when there is none or it is not whole.
+std::vector<EncodedFrame> readLoopFile(const QString &path)
+{
+    std::vector<EncodedFrame> frames;
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return frames;
+    const QByteArray bytes = file.readAll();
+    qsizetype at = sizeof LoopFileMagic;
+    auto u32 = [&](quint32 *value) {
+        if (bytes.size() - at < 4)
+            return false;
+        std::memcpy(value, bytes.constData() + at, 4);
+        at += 4;
+        return true;
+    };
+    quint32 count = 0;
+    if (!bytes.startsWith(QByteArray(LoopFileMagic, sizeof LoopFileMagic)) || !u32(&count))
+        return frames;
+    for (quint32 i = 0; i < count; ++i) {
+        quint32 key = 0, size = 0;
+        if (!u32(&key) || !u32(&size) || bytes.size() - at < qsizetype(size))
+            return {};
+        EncodedFrame f;
+        f.key = key != 0;
+        f.data.assign(bytes.constData() + at, bytes.constData() + at + size);
+        at += size;
+        frames.push_back(std::move(f));
+    }
+    if (at != bytes.size() || frames.empty() || !frames.front().key)
+        return {};
+    return frames;
+}
+
+// Stores a loop whole or not at all (written aside, then renamed).
+void writeLoopFile(const QString &path, const std::vector<EncodedFrame> &frames)
+{
+    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()))
+        return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    auto u32 = [&](quint32 value) { file.write(reinterpret_cast<const char *>(&value), 4); };
+    file.write(LoopFileMagic, sizeof LoopFileMagic);
+    u32(quint32(frames.size()));
+    for (const EncodedFrame &f : frames) {
+        u32(f.key ? 1 : 0);
+        u32(quint32(f.data.size()));
+        file.write(reinterpret_cast<const char *>(f.data.data()), qint64(f.data.size()));
+    }
+    file.commit();
+}
+
+} // namespace
 
 VideoLoop::VideoLoop(Resolution resolution, int channel, int fps, int frameCount, int gop,
                      bool numbered)
@@ -122,6 +208,11 @@ VideoLoop::VideoLoop(Resolution resolution, int channel, int fps, int frameCount
     const Size size = sizeOf(resolution);
     m_width = size.width;
     m_height = size.height;
+
+    const QString stored = loopFilePath(m_width, m_height, channel, fps, frameCount, gop, numbered);
+    m_frames = readLoopFile(stored);
+    if (!m_frames.empty())
+        return;
 
     const AVCodec *codec = avcodec_find_encoder_by_name("libx264");
     if (!codec)
@@ -209,6 +300,7 @@ VideoLoop::VideoLoop(Resolution resolution, int channel, int fps, int frameCount
     avcodec_free_context(&ctx);
     if (m_frames.empty() || !m_frames.front().key)
         throw std::runtime_error("encoder gave no key frame first");
+    writeLoopFile(stored, m_frames);
 }
 
 std::shared_ptr<const VideoLoop> VideoLoop::get(Resolution resolution, int channel, int fps,
