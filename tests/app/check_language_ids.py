@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Fails when the code asks for a language id that has no English text.
 
-Looks for languageText(<number>) in the sources and for the ids of the
-English text tables; texts built from computed ids are not seen here.
+Looks for languageText(<number>) in the sources, and for the numbers of
+constant tables of text ids (an array whose name ends in Text, Texts,
+TextIds or Ids of texts, e.g. `CategoryTexts[] = {246, 247}`), and for the
+ids of the English text tables; texts built otherwise from computed ids are
+not seen here.
 """
 import pathlib
 import re
@@ -11,10 +14,15 @@ import sys
 root = pathlib.Path(sys.argv[1])
 used = {}
 pattern = re.compile(r"languageText\(\s*(\d+)\s*\)")
+table = re.compile(r"\b\w*(?:Text|Texts|TextIds|textIds)\s*(?:\[[^\]]*\])+\s*=\s*\{([^}]*)\}")
 for path in root.joinpath("src").rglob("*"):
     if path.suffix in (".cpp", ".h"):
-        for match in pattern.finditer(path.read_text(encoding="utf-8", errors="replace")):
+        source = path.read_text(encoding="utf-8", errors="replace")
+        for match in pattern.finditer(source):
             used.setdefault(int(match.group(1)), path.relative_to(root))
+        for match in table.finditer(source):
+            for number in re.findall(r"\b(\d{2,5})\b", match.group(1)):
+                used.setdefault(int(number), path.relative_to(root))
 
 defined = set()
 for table in root.joinpath("resources-dist/Language/ENU").glob("*.tsv"):
