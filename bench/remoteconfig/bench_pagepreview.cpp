@@ -12,7 +12,13 @@
 // intrusion page with four areas and their arrows ("rules").
 // Every phase must paint pictures, or it fails. Target: page / plain <= 1.2.
 //
-// Usage: bench_pagepreview [live|privacy|grid|areas|roi|lines|rules]
+// With the word "drag" after the case, the pointer drags over the picture
+// with the left button held, a move every 16 ms along a zig-zag, on both
+// sides alike (the plain widget ignores it), and the GUI thread's longest
+// stall during the page phases is reported (a 10 ms heartbeat on both
+// sides); the target is then page / plain <= 1.1.
+//
+// Usage: bench_pagepreview [live|privacy|grid|areas|roi|lines|rules] [drag]
 //        [seconds per phase, default 5] [pairs, default 5]
 
 #include "benchrun.h"
@@ -39,6 +45,7 @@
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include <algorithm>
@@ -94,6 +101,53 @@ struct Phase
 {
     double cpu = 0;
     quint64 painted = 0;
+    double stallMs = 0;
+};
+
+bool dragging = false;
+
+// The operator's drag over a picture: pressed at its upper left, moved
+// every 16 ms along a zig-zag over the whole picture, let go at the end.
+class PointerDrag
+{
+public:
+    explicit PointerDrag(QWidget *target) : m_target(target)
+    {
+        m_timer.setInterval(16);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { step(); });
+    }
+    void start()
+    {
+        send(QEvent::MouseButtonPress, at(0), Qt::LeftButton);
+        m_timer.start();
+    }
+    void stop()
+    {
+        m_timer.stop();
+        send(QEvent::MouseButtonRelease, at(m_step), Qt::NoButton);
+    }
+
+private:
+    QPoint at(int n) const
+    {
+        const int w = std::max(1, m_target->width() - 2);
+        const int h = std::max(1, m_target->height() - 2);
+        // 40 moves across, then a row further down, back and forth.
+        const int across = n % 80 < 40 ? n % 40 : 39 - n % 40;
+        return {1 + across * w / 40, 1 + (n / 40 * 12) % h};
+    }
+    void step() { send(QEvent::MouseMove, at(++m_step), Qt::LeftButton); }
+    void send(QEvent::Type type, QPoint pos, Qt::MouseButtons held)
+    {
+        QMouseEvent e(type, QPointF(pos), m_target->mapToGlobal(QPointF(pos)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                      Qt::NoModifier);
+        QApplication::sendEvent(m_target, &e);
+    }
+
+    QWidget *m_target;
+    QTimer m_timer;
+    int m_step = 0;
 };
 
 quint64 paintedOf(QWidget *window)
@@ -108,11 +162,22 @@ Phase measure(QWidget *window, double seconds)
     Phase p;
     if (!BenchRun::waitUntil([&] { return paintedOf(window) > 0; }, 15000))
         return p;
+    PointerDrag drag(window);
+    BenchRun::Heartbeat heartbeat;
     const quint64 painted0 = paintedOf(window);
     const double cpu0 = cpuSeconds();
+    if (dragging) {
+        heartbeat.start();
+        drag.start();
+    }
     BenchRun::runFor(int(seconds * 1000));
+    if (dragging) {
+        drag.stop();
+        heartbeat.stop();
+    }
     p.cpu = cpuSeconds() - cpu0;
     p.painted = paintedOf(window) - painted0;
+    p.stallMs = heartbeat.longestStallMs();
     return p;
 }
 
@@ -326,6 +391,11 @@ int main(int argc, char **argv)
             first = 2;
         }
     }
+    if (argc > first && QByteArray(argv[first]) == "drag") {
+        dragging = true;
+        ++first;
+    }
+    const double target = dragging ? 1.1 : 1.2;
     const double seconds = std::max(1.0, args.number(first, 5.0));
     const int pairs = std::max(1, args.integer(first + 1, 5));
     initClient();
@@ -382,9 +452,9 @@ int main(int argc, char **argv)
     }
     std::printf("%s, picture %dx%d, %.0f s per phase\n", Cases[int(c)].name, size.width(),
                 size.height(), seconds);
-    std::printf("%4s %10s %10s %8s %8s %6s\n", "pair", "page cpu", "plain cpu", "painted", "painted",
-                "ratio");
-    std::vector<double> ratios;
+    std::printf("%4s %10s %10s %8s %8s %6s %9s\n", "pair", "page cpu", "plain cpu", "painted",
+                "painted", "ratio", "stall ms");
+    std::vector<double> ratios, stalls;
     for (int pair = 1; pair <= pairs; ++pair) {
         Phase page, plain;
         if (pair % 2 == 1) {
@@ -399,15 +469,19 @@ int main(int argc, char **argv)
             return 1;
         }
         ratios.push_back(page.cpu / plain.cpu);
-        std::printf("%4d %9.3fs %9.3fs %8llu %8llu %6.2f\n", pair, page.cpu, plain.cpu,
+        stalls.push_back(page.stallMs);
+        std::printf("%4d %9.3fs %9.3fs %8llu %8llu %6.2f %9.1f\n", pair, page.cpu, plain.cpu,
                     (unsigned long long)page.painted, (unsigned long long)plain.painted,
-                    ratios.back());
+                    ratios.back(), page.stallMs);
         std::fflush(stdout);
     }
     const BenchRun::Spread r = BenchRun::spreadOf(ratios);
-    std::printf("ratio median %.2f min %.2f max %.2f over %d pairs | target <= 1.2\n", r.median,
-                r.min, r.max, pairs);
+    std::printf("ratio median %.2f min %.2f max %.2f over %d pairs | target <= %.1f\n", r.median,
+                r.min, r.max, pairs, target);
+    if (dragging)
+        std::printf("longest GUI stall while dragging: %.1f ms (pairs' worst)\n",
+                    *std::max_element(stalls.begin(), stalls.end()));
     device.reset();
     DevCleanup();
-    return r.median <= 1.2 ? 0 : 2;
+    return r.median <= target ? 0 : 2;
 }
