@@ -250,11 +250,12 @@ void BenchXvfbWall::wall()
         }
         const double ratio = (client + x) / ff;
         ratios.push_back(ratio);
-        std::printf("%4d %9.2fs %9.2fs %9.2fs %9.2fs %7.3f %6llu/%-6llu %6.2f\n", run, client, x, ff,
-                    client + x, ratio, static_cast<unsigned long long>(painted),
+        std::printf("%4d %9.2fs %9.2fs %9.2fs %9.2fs %7.3f %6llu/%-6llu %6.2f\n", run, client, x,
+                    ff, client + x, ratio, static_cast<unsigned long long>(painted),
                     static_cast<unsigned long long>(expected * quint64(frames.size())), load);
         std::printf("     decoded %llu, painted again %llu\n",
-                    static_cast<unsigned long long>(decoded), static_cast<unsigned long long>(again));
+                    static_cast<unsigned long long>(decoded),
+                    static_cast<unsigned long long>(again));
         std::fflush(stdout);
         QCOMPARE(behind, 0);
     }
