@@ -205,17 +205,21 @@ void Model_Alarms::addAlarm(LUGroupDevice *groupDevice, int channelNo, int kind,
         return;
     }
     alarm->setParent(this);
-    if (m_table->rowCount() >= MaxAlarms)
-        m_table->removeRow(m_table->rowCount() - 1);
+    // The oldest alarm goes first, with its row, which is then the bottom
+    // one: looked for after the bottom row went, it was searched for in
+    // every row at every report of a full list.
     if (m_alarms.size() >= MaxAlarms)
         dropAlarm(m_alarms.takeFirst());
+    if (m_table->rowCount() >= MaxAlarms)
+        m_table->removeRow(m_table->rowCount() - 1);
 
     LUGroupsModel *groups = Service::getGroupsModel();
     LUGroupChannel *channel =
         groups ? groups->findChannel(alarm->groupName, alarm->deviceName, alarm->channelName)
                : nullptr;
     if (!channel) {
-        dropAlarm(alarm);
+        // Neither listed nor shown yet: no row points at it.
+        delete alarm;
         return;
     }
     alarm->channel = channel;
@@ -430,11 +434,10 @@ QString Model_Alarms::startRecordFile(LUGroupChannel *channel, PlayHandle *strea
     const QString path = FileSearch::recordFilePathNow(channel, FileSearch::AlarmRecord);
     LocalRecordRequest request;
     std::memset(&request, 0, sizeof request);
-    const bool named =
-        putPath(request.recordPath, int(sizeof request.recordPath), path) &&
-        (putPath(request.picturePath, int(sizeof request.picturePath),
-                 FileSearch::snapshotPathOfRecord(path)) ||
-         FileSearch::snapshotPathOfRecord(path).isEmpty());
+    const bool named = putPath(request.recordPath, int(sizeof request.recordPath), path) &&
+                       (putPath(request.picturePath, int(sizeof request.picturePath),
+                                FileSearch::snapshotPathOfRecord(path)) ||
+                        FileSearch::snapshotPathOfRecord(path).isEmpty());
     if (!named ||
         DevStartLocalRecordFile(sessionOf(channel), stream->playerInstance, &request) != 0) {
         toast(RecordStartFailedText);
@@ -449,7 +452,8 @@ void Model_Alarms::stopRecordFile(LUGroupChannel *channel, PlayHandle *stream)
         return;
     qint64 firstUs = 0;
     qint64 lastUs = 0;
-    if (DevStopLocalRecord(sessionOf(channel), stream->playerInstance, &firstUs, &lastUs, 0, 0) != 0)
+    if (DevStopLocalRecord(sessionOf(channel), stream->playerInstance, &firstUs, &lastUs, 0, 0) !=
+        0)
         toast(RecordStopFailedText);
 }
 
@@ -496,8 +500,8 @@ void Model_Alarms::showAlarmPopup(LUGroupChannel *channel, LUAlarmConfig *config
         QWidget *content = VideoPopup::create(channel);
         if (!content)
             return;
-        const LUDevice *device = channel->isVirtual ? channel->realDevice.data()
-                                                    : channel->ownerDevice();
+        const LUDevice *device =
+            channel->isVirtual ? channel->realDevice.data() : channel->ownerDevice();
         const QString title = device ? QStringLiteral("%1(%2_%3)")
                                            .arg(languageText(PopupTitleText), device->Name)
                                            .arg(int(channel->NO) + 1)

@@ -14,10 +14,10 @@
 #include "data/lugroupdevice.h"
 #include "data/lugroupsmodel.h"
 #include "mainwindow/alarmflicker.h"
+#include "mainwindow/tabbar.h"
 #include "mainwindow/widget_statusbar.h"
 #include "mainwindow/widget_statuswidget.h"
 #include "mainwindow/widget_tabwidget.h"
-#include "mainwindow/tabbar.h"
 #include "mainwindow/window_main.h"
 #include "mainwindow/windowstatus.h"
 
@@ -68,8 +68,8 @@ private slots:
         GroupsFixture::setUp();
         GroupsFixture::reset();
         GroupsFixture::login(0);
-        const qint64 device = GroupsFixture::addDevice(QStringLiteral("dvr"),
-                                                      QStringLiteral("127.0.0.1"), 1, 2);
+        const qint64 device =
+            GroupsFixture::addDevice(QStringLiteral("dvr"), QStringLiteral("127.0.0.1"), 1, 2);
         const qint64 group = GroupsFixture::addGroup(QStringLiteral("hall"), 0);
         const qint64 node = GroupsFixture::addGroupDevice(group, device, QStringLiteral("dvr"), 0);
         GroupsFixture::addChannel(node, QStringLiteral("CH1"), 1, 0);
@@ -109,8 +109,7 @@ void TestStatusBar::firstStartIsCollapsedStrip()
     QVERIFY(bar->isCollapsed());
     QVERIFY(!bar->isAutoHide());
     QCOMPARE(bar->hideIconName(), QStringLiteral("statusbarshow"));
-    QCOMPARE(main.alarmDock()->geometry(),
-             QRect(0, main.height() - 31, main.width(), 30));
+    QCOMPARE(main.alarmDock()->geometry(), QRect(0, main.height() - 31, main.width(), 30));
     QVERIFY(!main.statusWidget()->isVisible());
     QVERIFY(main.alarmDock()->isVisible());
 }
@@ -363,9 +362,14 @@ void TestStatusBar::alarmsBeyondLimitDropOldest()
     QCOMPARE(alarms->table()->rowCount(), Model_Alarms::MaxAlarms);
     QCOMPARE(alarms->alarms().first()->sequence + Model_Alarms::MaxAlarms - 1,
              alarms->alarms().last()->sequence);
-    // The newest row is the newest alarm.
+    // The newest row is the newest alarm, the bottom one the oldest kept.
     QCOMPARE(alarms->table()->index(0, 0).data(Model_Alarms::AlarmRole).value<void *>(),
              static_cast<void *>(alarms->alarms().last()));
+    QCOMPARE(alarms->table()
+                 ->index(Model_Alarms::MaxAlarms - 1, 0)
+                 .data(Model_Alarms::AlarmRole)
+                 .value<void *>(),
+             static_cast<void *>(alarms->alarms().first()));
 }
 
 OCELLUS_XVFB_TEST_MAIN(TestStatusBar)
