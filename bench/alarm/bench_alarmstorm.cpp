@@ -18,11 +18,12 @@
 #include "data/lualarmconfig.h"
 #include "data/lualarmconfigmodelmng.h"
 #include "data/lualarmconfigstrategy.h"
+#include "data/ludevicesmodel.h"
 #include "data/lugroup.h"
 #include "data/lugroupchannel.h"
 #include "data/lugroupdevice.h"
 #include "data/lugroupsmodel.h"
-#include "data/ludevicesmodel.h"
+#include "data/lulogwriter.h"
 #include "data/luuser.h"
 #include "device/ludevice.h"
 #include "distributor/devmsgdistributor.h"
@@ -159,6 +160,9 @@ int main(int argc, char **argv)
     setUp();
     reset();
     login(LUUser::SuperUser);
+    // The client's log writer, as its main window starts it: the alarm
+    // log rows are written on its thread.
+    LULogWriter::startThread();
     const QJsonArray users{QJsonObject{{"name", "admin"}, {"password", FleetPassword}}};
     QJsonArray fleet;
     for (int d = 1; d <= Devices; ++d)
@@ -202,9 +206,8 @@ int main(int argc, char **argv)
     mainWindow.resize(1280, 800);
     mainWindow.show();
     Service::getAlarmsModel()->setMainWindow(&mainWindow);
-    VideoPopup::install([](LUGroupChannel *channel) -> QWidget * {
-        return new LUPreviewVideoForEmap(channel);
-    });
+    VideoPopup::install(
+        [](LUGroupChannel *channel) -> QWidget * { return new LUPreviewVideoForEmap(channel); });
     if (!linkChannels()) {
         std::fprintf(stderr, "the strategy could not be ticked\n");
         return 1;
@@ -244,8 +247,7 @@ int main(int argc, char **argv)
                 Devices, Channels, periodMs, seconds, LinkedChannels, Previews);
     std::printf("reports sent %lld (%.0f/s), TAlarmLog rows %lld\n", (long long)sent,
                 double(sent) / seconds, (long long)logged);
-    std::printf("longest GUI stall: storm %.1f ms, quiet %.1f ms\n", storm.stallMs,
-                quiet.stallMs);
+    std::printf("longest GUI stall: storm %.1f ms, quiet %.1f ms\n", storm.stallMs, quiet.stallMs);
     std::printf("client CPU: storm %.3f s/s, quiet %.3f s/s, ratio %.2f\n", storm.cpuPerSecond,
                 quiet.cpuPerSecond, storm.cpuPerSecond / std::max(quiet.cpuPerSecond, 1e-6));
     std::printf("resident memory: before %.0f MB, at 10 s %.0f MB, at the end %.0f MB\n",
@@ -255,6 +257,7 @@ int main(int argc, char **argv)
     previews.clear();
     Service::getAlarmsModel()->stopAllAlarmProcesses();
     VideoPopup::install(nullptr);
+    LULogWriter::stopThread();
     reset();
     AlarmSoundPlayer::setFactory({});
     return 0;
