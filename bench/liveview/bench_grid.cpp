@@ -22,6 +22,10 @@
 // their own (BENCH_BARE_CPUS) squeezes the client and the emulator together
 // and is not a fairer measure.
 //
+// With BENCH_XSERVER_PID naming the X server the client draws on (run it
+// with QT_QPA_PLATFORM=xcb and that server's DISPLAY), the server's CPU over
+// each measure counts to the client's.
+//
 // Usage: bench_grid [seconds, default 10] [pairs, default 5] [channels,
 // default 64] [layout index, default 16 (64 windows)] [sub: 0 main D1, 1 CIF]
 // [mode: 1 both sides at the same time (default), 0 interleaved pairs]
@@ -48,6 +52,7 @@
 #include "testmedia/testmedia.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTimer>
 #include <QStackedWidget>
 
@@ -158,6 +163,23 @@ double bareDecode(int n, double seconds, testmedia::Resolution resolution)
     return bare.finish();
 }
 
+// BENCH_XSERVER_PID: the X server the client draws on (QT_QPA_PLATFORM=xcb
+// and its DISPLAY), whose CPU over each measure counts to the client's.
+double xServerSeconds()
+{
+    const QByteArray pid = qgetenv("BENCH_XSERVER_PID");
+    if (pid.isEmpty())
+        return 0;
+    QFile file(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = file.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? (fields.at(11).toDouble() + fields.at(12).toDouble()) /
+                                    double(sysconf(_SC_CLK_TCK))
+                              : 0;
+}
+
 struct GridRun
 {
     double cpu = 0;
@@ -220,8 +242,10 @@ GridRun gridRun(const std::vector<std::unique_ptr<TreeDevice>> &devices, int cha
         decodedBefore.push_back(decodedNow(f->pane()));
     }
     const std::map<std::string, double> kinds0 = cpuByThreadKind();
+    const double x0 = xServerSeconds();
     BenchRun::runFor(int(seconds * 1000));
     std::map<std::string, double> kinds = cpuByThreadKind();
+    r.cpu += xServerSeconds() - x0;
     for (const auto &[kind, used] : kinds0)
         kinds[kind] -= used;
     // The client is every thread of the process but the bare side's.
