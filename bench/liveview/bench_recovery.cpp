@@ -80,6 +80,18 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the emulated recorder did not log in\n");
         return 1;
     }
+    // The recorder reports its channels' states after the login; until then
+    // the tree shows them offline and a drop leaves them out.
+    const auto channelsShownOnline = [&] {
+        for (LUGroupChannel *channel : node->channels())
+            if (channel->previewState() != LUGroupChannel::Idle)
+                return false;
+        return true;
+    };
+    if (!waitUntil(channelsShownOnline, 30000)) {
+        std::fprintf(stderr, "the recorder's channels were not reported online\n");
+        return 1;
+    }
 
     QElapsedTimer clock;
     clock.start();
@@ -94,6 +106,7 @@ int main(int argc, char **argv)
     {
         ShownGrid grid(SixtyFourWindows, QSize(1920, 1080));
         grid.screen.openDeviceRequest(node, QModelIndex());
+        std::printf("%d windows bound by the drop\n", int(boundFrames(grid.screen).size()));
         const auto allPlayingSince = [&](const std::vector<quint64> &since) {
             for (int n = 0; n < Windows; ++n) {
                 PreviewVideoFrame *frame = grid.frame(n);

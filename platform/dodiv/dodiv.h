@@ -542,7 +542,15 @@ typedef struct DODivDeviceInfo
     uint8_t flags287;          /* 287 */
     uint8_t reserved288[128];  /* 288 */
     uint32_t flags416;         /* 416 */
-    uint8_t reserved420[812];  /* 420 */
+    uint8_t reserved420[92];   /* 420 */
+    /* 512: the logged-in account's rights on channels 32 to 255, per right
+       words 1-7 of its channel mask (bit k % 32 of word k / 32 for channel
+       k), then 4 unused bytes; channels 0-31 are in the capability block. */
+    uint32_t live_ex[8];       /* 512 */
+    uint32_t playback_ex[8];   /* 544 */
+    uint32_t backup_ex[8];     /* 576 */
+    uint32_t ptz_ex[8];        /* 608 */
+    uint8_t reserved640[592];  /* 640 */
 } DODivDeviceInfo;
 
 /* Capability block, bytes 120 to 159 of the device information. */
@@ -826,6 +834,8 @@ DODIV_CHECK_OFFSET(DODivDeviceInfo, frame_budget, 280);
 DODIV_CHECK_OFFSET(DODivDeviceInfo, edition_check, 285);
 DODIV_CHECK_OFFSET(DODivDeviceInfo, flags287, 287);
 DODIV_CHECK_OFFSET(DODivDeviceInfo, flags416, 416);
+DODIV_CHECK_OFFSET(DODivDeviceInfo, live_ex, 512);
+DODIV_CHECK_OFFSET(DODivDeviceInfo, ptz_ex, 608);
 
 DODIV_CHECK_SIZE(DODivAbility, 40);
 DODIV_CHECK_OFFSET(DODivAbility, ptz_mask, 16);

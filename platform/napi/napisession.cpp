@@ -6,6 +6,7 @@
 #include "napipins.h"
 
 #include "dodiv/auth.h"
+#include "dodiv/mediachecks.h"
 #include "dodiv/piecewriter.h"
 #include "dodiv/transport.h"
 #include "rodede/rodede.h"
@@ -484,6 +485,15 @@ void Session::onMedia(const std::string &payload)
     std::string_view frame;
     if (!wire::decodeMedia(payload, &id, &channel, &frame)) {
         debugLine("%s:%u: short media message", m_host.c_str(), m_port);
+        return;
+    }
+    // The message's own length keeps the connection readable, so a torn
+    // frame inside it is left out and its stream goes on with the next
+    // message; no player, download or raw recording file gets its bytes.
+    const auto frames = dodiv::splitNetFrames(frame);
+    if (!frames || frames->empty()) {
+        debugLine("%s:%u: a malformed media frame of stream %u dropped", m_host.c_str(), m_port,
+                  id);
         return;
     }
     std::lock_guard lock(m_streamMutex);

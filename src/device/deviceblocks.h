@@ -94,6 +94,10 @@ inline constexpr int RemoteSearchLog = 286;
 inline constexpr int Flags287 = 287;
 inline constexpr int Flags416 = 416;
 inline constexpr int Flags418 = 418; // bit 0: the RTSP service has no account
+// The account's rights on channels 32 to 255: four masks of 32 bytes (live
+// view, playback, the fourth right, PTZ, the order of the capability block),
+// each words 1 to 7 of the right's channel mask.
+inline constexpr int RightsEx = 512;
 
 inline quint32 familyValue(const QByteArray &info)
 {
@@ -126,6 +130,15 @@ inline bool hasAudio(const QByteArray &info)
 inline bool hidesColour(const QByteArray &info)
 {
     return DeviceBlocks::u8(info, Flags230) & 0x20;
+}
+// Word 1 to 7 of the channel mask of a right kind (0 live view, 1 playback,
+// 2 PTZ, 3 the fourth right); bit k % 32 of word k / 32 is channel k.
+inline quint32 extendedRightWord(const QByteArray &info, int kind, int word)
+{
+    static constexpr int MaskOfKind[4] = {0, 1, 3, 2};
+    if (kind < 0 || kind > 3 || word < 1 || word > 7)
+        return 0;
+    return DeviceBlocks::u32(info, RightsEx + MaskOfKind[kind] * 32 + (word - 1) * 4);
 }
 // The device wants to hear which of its channels the grid shows.
 inline bool takesShownChannels(const QByteArray &info)

@@ -84,6 +84,7 @@ LUDevice &LUDevice::operator=(const LUDevice &other)
     p2pServer = other.p2pServer;
     lastUpgradeProgress = -1;
     std::memcpy(m_ability, other.m_ability, sizeof m_ability);
+    std::memcpy(extendedRights, other.extendedRights, sizeof extendedRights);
     clearVirtualChannels();
     for (const LUVirtualChannel *source : other.m_virtualChannels) {
         auto *copy = new LUVirtualChannel;
@@ -329,6 +330,10 @@ int LUDevice::queryDevInfo(QLUFactory *session, QByteArray &buffer)
     if (result == 0) {
         talkSupport = DeviceBlocks::u8(buffer, DevInfo::Talk) != 0;
         std::memcpy(m_ability, buffer.constData() + DevInfo::Ability, AbilitySize);
+        // Without these, channels from 32 up would be refused every right.
+        for (int kind = 0; kind < 4; ++kind)
+            for (int word = 0; word < 8; ++word)
+                extendedRights[kind][word] = DevInfo::extendedRightWord(buffer, kind, word);
     }
     return result;
 }

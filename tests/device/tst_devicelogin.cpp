@@ -1,6 +1,7 @@
 // Device connection objects logged in to the emulator: the state machine
 // follows the device through stops and starts, failures show once, each
-// object holds one session, and a camera answers the media-port probe.
+// object holds one session, a camera answers the media-port probe, and the
+// account's rights reach the channels from 32 up.
 #include "support/devicefixture.h"
 
 #include "core/languagetable.h"
@@ -34,6 +35,8 @@ private slots:
     void cameraAnswersTheMediaPortProbe();
     void faultyWebPortLeavesNoPage_data();
     void faultyWebPortLeavesNoPage();
+    void rightsReachChannelsFrom32_data();
+    void rightsReachChannelsFrom32();
 
 private:
     int sessions(const QString &device);
@@ -58,7 +61,14 @@ void TestDeviceLogin::initTestCase()
         DevsimFixture::device("ipc-torn", "camera", {}, {},
                               {{"users", accounts(FleetPassword)}, {"webFault", "malformed"}}),
         DevsimFixture::device("ipc-silent", "camera", {}, {},
-                              {{"users", accounts(FleetPassword)}, {"webFault", "silent"}})};
+                              {{"users", accounts(FleetPassword)}, {"webFault", "silent"}}),
+        // The emulator gives its first account every right, the others live
+        // view and playback only.
+        DevsimFixture::device(
+            "nvr64", "nvr", {}, {},
+            {{"users", QJsonArray{accounts(FleetPassword).first(),
+                                  QJsonObject{{"name", "viewer"}, {"password", FleetPassword}}}},
+             {"channels", 64}})};
     const QString error = startFleet(&m_devsim, more);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
@@ -196,6 +206,37 @@ void TestDeviceLogin::faultyWebPortLeavesNoPage()
     QCOMPARE(probed.first().at(0).toBool(), false);
     QCOMPARE(camera.sdCardPage, -1);
     camera.logout();
+}
+
+void TestDeviceLogin::rightsReachChannelsFrom32_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<int>("kind"); // 0 live view, 1 playback, 2 PTZ, 3 the fourth right
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("administrator, live view, first channel above 31") << "admin" << 0 << 32 << true;
+    QTest::newRow("administrator, PTZ, last channel") << "admin" << 2 << 63 << true;
+    QTest::newRow("administrator, fourth right, channel 40") << "admin" << 3 << 40 << true;
+    QTest::newRow("viewer, live view, last channel") << "viewer" << 0 << 63 << true;
+    QTest::newRow("viewer, playback, channel 40") << "viewer" << 1 << 40 << true;
+    QTest::newRow("viewer, PTZ, channel 40") << "viewer" << 2 << 40 << false;
+    QTest::newRow("viewer, fourth right, first channel above 31") << "viewer" << 3 << 32 << false;
+}
+
+void TestDeviceLogin::rightsReachChannelsFrom32()
+{
+    QFETCH(QString, account);
+    QFETCH(int, kind);
+    QFETCH(int, channel);
+    QFETCH(bool, allowed);
+    LUDevice nvr;
+    fill(nvr, QStringLiteral("nvr64"));
+    nvr.User = account;
+    nvr.login();
+    QTRY_COMPARE_WITH_TIMEOUT(nvr.getLoginState(), int(LUDevice::Online), 8000);
+    QCOMPARE(nvr.ChannelNum, 64u);
+    QCOMPARE(nvr.hasExtendedRight(kind, channel), allowed);
+    nvr.logout();
 }
 
 OCELLUS_TEST_MAIN(TestDeviceLogin)

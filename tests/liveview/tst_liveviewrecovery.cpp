@@ -2,7 +2,10 @@
 // distributor and the emulator: the windows of a device whose connection is
 // lost go, and play again in their own windows after the device's next
 // login; a window the operator closed stays closed; a stream that ends while
-// its device stays online waits for the next login too. Both families.
+// its device stays online waits for the next login too. Both families. The
+// second family's media share the login's connection: a torn media message
+// is skipped and the streams go on; a broken frame header ends the session,
+// and the windows come back with the next login.
 
 #include "gridharness.h"
 
@@ -16,6 +19,7 @@
 
 #include "support/secondfixture.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace grid;
@@ -32,6 +36,7 @@ private slots:
     void wallComesBackAfterALoss();
     void endedStreamWaitsForTheNextLogin_data();
     void endedStreamWaitsForTheNextLogin();
+    void secondFamilySkipsATornMediaMessage();
 
 private:
     WallDevice *deviceNamed(const QString &name);
@@ -142,6 +147,8 @@ bool TestLiveViewRecovery::fault(const QString &device, const QString &kind)
 {
     if (kind == QLatin1String("kill and restart"))
         return m_devsim.killAndRestart();
+    if (kind == QLatin1String("malformed header"))
+        return m_devsim.ok({{"cmd", "mediaMalformed"}, {"device", device}, {"header", true}});
     if (kind == QLatin1String("reboot"))
         return m_devsim.ok({{"cmd", "reboot"}, {"device", device}, {"seconds", 2}});
     return m_devsim.ok({{"cmd", kind}, {"device", device}});
@@ -155,6 +162,9 @@ void TestLiveViewRecovery::wallComesBackAfterALoss_data()
         QTest::addRow("16 windows, %s", kind) << QStringLiteral("nvr") << QString::fromLatin1(kind);
         QTest::addRow("second family, %s", kind) << QStringLiteral("rm") << QString::fromLatin1(kind);
     }
+    // Nothing after a broken header can be read: the session ends.
+    QTest::addRow("second family, malformed header")
+        << QStringLiteral("rm") << QStringLiteral("malformed header");
 }
 
 void TestLiveViewRecovery::wallComesBackAfterALoss()
@@ -237,6 +247,26 @@ void TestLiveViewRecovery::endedStreamWaitsForTheNextLogin()
                                  && presented(grid.frame(0)) > since[0]
                                  && presented(grid.frame(1)) > since[1],
                              30000);
+    QVERIFY(grid.screen.waitingChannels().isEmpty());
+}
+
+void TestLiveViewRecovery::secondFamilySkipsATornMediaMessage()
+{
+    WallDevice *wall = m_rm.get();
+    ShownGrid grid(FourWindows);
+    QVERIFY(openWall(grid, wall));
+    QSignalSpy state(&wall->device, &LUDevice::loginSuccessful);
+
+    QVERIFY(m_devsim.ok({{"cmd", "mediaMalformed"}, {"device", "rm"}}));
+    // Two seconds of pictures after the torn message: the frames that
+    // followed it on the connection were read.
+    QList<quint64> since;
+    for (int n = 0; n < wall->channelCount(); ++n)
+        since << presented(grid.frame(n)) + 50;
+    QTRY_VERIFY_WITH_TIMEOUT(playsAgain(grid, wall, since, -1), 20000);
+    QCOMPARE(wall->device.getLoginState(), int(LUDevice::Online));
+    QCOMPARE(state.size(), 0);
+    QVERIFY(!toasted(2185));
     QVERIFY(grid.screen.waitingChannels().isEmpty());
 }
 

@@ -19,6 +19,10 @@ QJsonObject secondFamilyCommand(RmDevice *device, const QString &cmd, const QJso
                           request.value(QStringLiteral("cmp")).toInt(0));
         return controlSuccess();
     }
+    if (cmd == QLatin1String("mediaMalformed")) {
+        device->sendMalformed(request.value(QStringLiteral("header")).toBool());
+        return controlSuccess();
+    }
     if (cmd == QLatin1String("state"))
         return controlSuccess(device->state());
     if (cmd == QLatin1String("clock")) {

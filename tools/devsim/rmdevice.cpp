@@ -281,6 +281,14 @@ void RmDevice::pushAlarm(int type, quint32 channels, quint32 alarmed, int compar
     }
 }
 
+void RmDevice::sendMalformed(bool brokenHeader)
+{
+    for (const QPointer<RmSession> &s : m_sessions) {
+        if (s)
+            s->sendMalformed(brokenHeader);
+    }
+}
+
 QJsonObject RmDevice::state() const
 {
     QJsonArray ptz, colours;

@@ -61,6 +61,9 @@ public:
 
     // Pushes an "ALARMINFO" to every logged-in session.
     void pushAlarm(int type, quint32 channels, quint32 alarmed, int compareType);
+    // One malformed media message on the live streams of every session
+    // (RmSession::sendMalformed).
+    void sendMalformed(bool brokenHeader);
     void countTalkEcho() { ++m_talkEchoes; }
     // Control interface: last PTZ codes, colour values, talk echoes, sessions.
     QJsonObject state() const;

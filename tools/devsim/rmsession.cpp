@@ -340,6 +340,28 @@ void RmSession::pushNotice(const QJsonObject &notice)
     send(wire::encode(wire::Notice, 0, compactText(notice)));
 }
 
+void RmSession::sendMalformed(bool brokenHeader)
+{
+    if (m_state != State::Ready)
+        return;
+    MediaFrame torn;
+    torn.data = QByteArray(16, '\0');
+    QByteArray frame = netFrame(torn);
+    frame.chop(1);
+    for (const auto &[id, open] : m_streams) {
+        if (open.kind != Kind::Live || open.channels.empty())
+            continue;
+        std::string message =
+            wire::encodeMedia(id, quint32(open.channels.front()), frame.toStdString());
+        if (brokenHeader) {
+            message[0] = char(message[0] ^ 0xff); // the magic
+            send(message);
+            return;
+        }
+        send(message);
+    }
+}
+
 void RmSession::pump()
 {
     if (m_state != State::Ready || m_streams.empty()) {

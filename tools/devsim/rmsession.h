@@ -34,6 +34,11 @@ public:
 
     bool isLoggedIn() const { return m_state == State::Ready; }
     void pushNotice(const QJsonObject &notice);
+    // One media message the client cannot use, on each live stream: a
+    // whole message whose picture frame is one byte shorter than its own
+    // header says; or, with brokenHeader, one message whose frame header
+    // is broken, after which nothing on the connection can be read.
+    void sendMalformed(bool brokenHeader);
     void close();
     // Bytes as if received from the client.
     void feed(const char *data, size_t length);

@@ -354,6 +354,15 @@ QByteArray SimDevice::infoFor(const QString &user) const
     ability.backup_enabled = record->backup_enable;
     ability.ptz_enabled = record->ptz_enable;
     std::memcpy(info.data() + offsetof(DODivDeviceInfo, ability), &ability, sizeof ability);
+    // Channels from 32 up: the rest of the account's masks.
+    std::memcpy(info.data() + offsetof(DODivDeviceInfo, live_ex), record->preview_ex,
+                sizeof record->preview_ex);
+    std::memcpy(info.data() + offsetof(DODivDeviceInfo, playback_ex), record->playback_ex,
+                sizeof record->playback_ex);
+    std::memcpy(info.data() + offsetof(DODivDeviceInfo, backup_ex), record->backup_ex,
+                sizeof record->backup_ex);
+    std::memcpy(info.data() + offsetof(DODivDeviceInfo, ptz_ex), record->ptz_ex,
+                sizeof record->ptz_ex);
     return info;
 }
 
