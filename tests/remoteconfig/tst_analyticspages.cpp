@@ -307,18 +307,29 @@ void TestAnalyticsPages::bowTieRefusesSave()
 {
     const QList<QByteArray> before = records("nvr", DODIV_PARAM_INTRUSION_RULES);
     RemoteConfigDialogBase dialog(m_devices["nvr"].get());
+    RemoteSetWidget *window = dialog.remoteSetWidget();
     auto *p = openOn<PerimeterIntrusion>(dialog, IntrusionPage);
     QVERIFY(p);
     for (QPoint corner : {QPoint(50, 50), QPoint(150, 150), QPoint(150, 50), QPoint(50, 150)})
         click(p->previewWidget(), corner);
     QCOMPARE(p->editor().completeMask(), quint8(1));
     QTRY_VERIFY(testsupport::toasts().contains(QStringLiteral("Error position! Couldn't save!")));
-    testsupport::closeToasts();
-    QVERIFY(save(dialog));
-    QTRY_VERIFY(testsupport::toasts().contains(QStringLiteral("Error position! Couldn't save!")));
-    QCOMPARE(records("nvr", DODIV_PARAM_INTRUSION_RULES), before);
-    // The area stays for correction; the correction offers Save again.
-    QCOMPARE(p->editor().completeMask(), quint8(1));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        testsupport::closeToasts();
+        window->statusLabel()->clear();
+        QVERIFY(save(dialog));
+        QTRY_VERIFY(
+            testsupport::toasts().contains(QStringLiteral("Error position! Couldn't save!")));
+        QCOMPARE(records("nvr", DODIV_PARAM_INTRUSION_RULES), before);
+        // Refused, not stuck: without a further edit Save and Save All stay
+        // usable, the status line says the save failed, the area is kept.
+        QCOMPARE(window->statusLabel()->text(), saveFailed());
+        QVERIFY(window->saveButton()->isEnabled());
+        QVERIFY(window->saveAllButton()->isEnabled());
+        QVERIFY(window->editState().modified(IntrusionPage));
+        QCOMPARE(p->editor().completeMask(), quint8(1));
+        QCOMPARE(p->editor().area(0)[1], QPoint(150, 150));
+    }
     p->findChild<QPushButton *>("clear")->click();
     placeSquare(p);
     QVERIFY(save(dialog));
