@@ -119,4 +119,9 @@ QString saveSent(const QString &page)
            text(652);
 }
 
+QString saveFailed()
+{
+    return text(613) + QLatin1Char(' ') + text(650);
+}
+
 } // namespace RemoteConfigTest

@@ -55,5 +55,6 @@ QString text(int id);
 // The status line texts of the window.
 QString queried(const QString &button, bool ok);
 QString saveSent(const QString &page);
+QString saveFailed();
 
 } // namespace RemoteConfigTest

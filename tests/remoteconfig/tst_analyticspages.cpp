@@ -110,6 +110,8 @@ private slots:
     void pagesOffered();
     void lineDrawnSavedAndShownAgain();
     void bowTieRefusesSave();
+    void ruleTypeByte_data();
+    void ruleTypeByte();
     void deviceRefusalKeepsEdits();
     void saveLeavesOneChannelOn();
     void copyKeepsRecordChannels();
@@ -307,23 +309,85 @@ void TestAnalyticsPages::bowTieRefusesSave()
 {
     const QList<QByteArray> before = records("nvr", DODIV_PARAM_INTRUSION_RULES);
     RemoteConfigDialogBase dialog(m_devices["nvr"].get());
+    RemoteSetWidget *window = dialog.remoteSetWidget();
     auto *p = openOn<PerimeterIntrusion>(dialog, IntrusionPage);
     QVERIFY(p);
     for (QPoint corner : {QPoint(50, 50), QPoint(150, 150), QPoint(150, 50), QPoint(50, 150)})
         click(p->previewWidget(), corner);
     QCOMPARE(p->editor().completeMask(), quint8(1));
     QTRY_VERIFY(testsupport::toasts().contains(QStringLiteral("Error position! Couldn't save!")));
-    testsupport::closeToasts();
-    QVERIFY(save(dialog));
-    QTRY_VERIFY(testsupport::toasts().contains(QStringLiteral("Error position! Couldn't save!")));
-    QCOMPARE(records("nvr", DODIV_PARAM_INTRUSION_RULES), before);
-    // The area stays for correction; the correction offers Save again.
-    QCOMPARE(p->editor().completeMask(), quint8(1));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        testsupport::closeToasts();
+        window->statusLabel()->clear();
+        QVERIFY(save(dialog));
+        QTRY_VERIFY(
+            testsupport::toasts().contains(QStringLiteral("Error position! Couldn't save!")));
+        QCOMPARE(records("nvr", DODIV_PARAM_INTRUSION_RULES), before);
+        // Refused, not stuck: without a further edit Save and Save All stay
+        // usable, the status line says the save failed, the area is kept.
+        QCOMPARE(window->statusLabel()->text(), saveFailed());
+        QVERIFY(window->saveButton()->isEnabled());
+        QVERIFY(window->saveAllButton()->isEnabled());
+        QVERIFY(window->editState().modified(IntrusionPage));
+        QCOMPARE(p->editor().completeMask(), quint8(1));
+        QCOMPARE(p->editor().area(0)[1], QPoint(150, 150));
+    }
     p->findChild<QPushButton *>("clear")->click();
     placeSquare(p);
     QVERIFY(save(dialog));
     const AnalyticsRuleRecord stored = fromBytes(records("nvr", DODIV_PARAM_INTRUSION_RULES).at(0));
     QCOMPARE(pointAt(stored, 40), QPoint(282, 288));
+}
+
+// The rule type box is stored by the line page only (byte 25, a bit per
+// rule). The area pages show the same box but their records give byte 25
+// no meaning there: it goes back as the device sent it, whatever the box
+// shows, like the rest of the head the page does not interpret.
+void TestAnalyticsPages::ruleTypeByte_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("typeByte"); // written, from 0xA4 as read
+    QTest::newRow("perimeter intrusion keeps it")
+        << IntrusionPage << int(DODIV_PARAM_INTRUSION_RULES) << 0xA4;
+    QTest::newRow("stationary object keeps it")
+        << StationaryPage << int(DODIV_PARAM_AREA_RULES) << 0xA4;
+    QTest::newRow("line crossing stores rule 1's type")
+        << LinePage << int(DODIV_PARAM_LINE_RULES) << 0xA5;
+}
+
+void TestAnalyticsPages::ruleTypeByte()
+{
+    QFETCH(int, index);
+    QFETCH(int, id);
+    QFETCH(int, typeByte);
+    QList<AnalyticsRuleRecord> planted;
+    for (const QByteArray &b : records("nvr", id)) {
+        AnalyticsRuleRecord r = fromBytes(b);
+        for (int at : {0, 7, 25, 30, 31})
+            setByte(r, at, quint8(0xA0 + at));
+        setByte(r, 25, 0xA4);
+        r.rule_switches = 0;
+        planted << r;
+    }
+    plant("nvr", id, planted);
+    {
+        RemoteConfigDialogBase dialog(m_devices["nvr"].get());
+        auto *p = openOn<AnalyticsRulePage>(dialog, index);
+        QVERIFY(p);
+        p->findChild<QPushButton *>("ruleSettings")->click();
+        p->findChild<ComboBox *>("ruleSwitch")->setCurrentIndex(1);
+        auto *type = p->findChild<ComboBox *>("ruleType");
+        QVERIFY(type->isEnabled());
+        type->setCurrentIndex(1);
+        QVERIFY(save(dialog));
+        QCOMPARE(dialog.remoteSetWidget()->statusLabel()->text(), saveSent(p->pageName()));
+    }
+    AnalyticsRuleRecord expected = planted.at(0);
+    expected.enabled = 1;
+    expected.rule_switches = 1;
+    setByte(expected, 25, quint8(typeByte));
+    QCOMPARE(records("nvr", id).at(0).left(32).toHex(), bytes(expected).left(32).toHex());
 }
 
 void TestAnalyticsPages::deviceRefusalKeepsEdits()

@@ -79,21 +79,42 @@ QByteArray ipRecord(int channel, const QByteArray &address, quint8 protocol = 1)
 }
 
 // Answers the quick-add dialog: once its search has listed the cameras,
-// every row checked and Add pressed.
-int addEveryFound(Dialog_Base *d)
+// the first rows (every row for -1) checked and Add pressed.
+int addFound(Dialog_Base *d, int rows)
 {
     auto *quick = qobject_cast<IPCAddQuick *>(d->contentWidget());
     if (!quick || !QTest::qWaitFor([quick] { return quick->addButton()->isEnabled(); }, 10000))
         return int(RESULT_CANCEL);
-    for (int row = 0; row < quick->table()->rowCount(); ++row)
+    const int listed = quick->table()->rowCount();
+    for (int row = 0; row < (rows < 0 ? listed : qMin(rows, listed)); ++row)
         click(quick->table(), row, 0);
     quick->addButton()->click();
     return d->result();
 }
 
+int addEveryFound(Dialog_Base *d)
+{
+    return addFound(d, -1);
+}
+
 template <typename T> T *child(QWidget *content, const char *name)
 {
     return content->findChild<T *>(QLatin1String(name));
+}
+
+// Answers the add dialog with a camera typed in.
+std::function<int(Dialog_Base *)> addCamera(const QString &address, quint16 port,
+                                            const QString &password)
+{
+    return [=](Dialog_Base *d) {
+        QWidget *content = d->contentWidget();
+        child<QLineEdit>(content, "m_pEditIP")->setText(address);
+        child<QLineEdit>(content, "m_pEditPort")->setText(QString::number(port));
+        child<QLineEdit>(content, "m_pEditName")->setText("admin");
+        child<QLineEdit>(content, "m_pEditPwd")->setText(password);
+        child<QPushButton>(content, "m_pBtnOK")->click();
+        return d->result();
+    };
 }
 
 } // namespace
@@ -124,6 +145,8 @@ private slots:
     void quickAddWithoutDevice();
     void analogChannels();
     void analogChannelHoldsItsChannel();
+    void analogChannelOffTakesACamera_data();
+    void analogChannelOffTakesACamera();
 
 private:
     IPCamera *openPage(RemoteConfigDialogBase &dialog);
@@ -142,6 +165,9 @@ void TestIpChannelPage::initTestCase()
         &m_devsim, {fleetDevice("nvr", "nvr", {{"channels", 16}, {"offlineChannels", QJsonArray{15}}}),
                     fleetDevice("big", "nvr", {{"channels", 40}}),
                     fleetDevice("hvr", "hybrid", {{"channels", 8}, {"analogChannels", 4}}),
+                    // The same recorder of device type 6 (information byte 5).
+                    fleetDevice("hvr6", "hybrid", {{"channels", 8}, {"analogChannels", 4},
+                                                   {"infoBytes", QJsonObject{{"5", 6}}}}),
                     // Four POE ports (information byte 233).
                     fleetDevice("poe", "nvr", {{"channels", 8}, {"infoBytes", QJsonObject{{"233", 4}}}}),
                     // Found on the POE port of channel 3; found off the POE ports.
@@ -169,7 +195,7 @@ void TestIpChannelPage::init()
 
 void TestIpChannelPage::cleanup()
 {
-    for (const char *name : {"nvr", "big", "hvr", "poe"})
+    for (const char *name : {"nvr", "big", "hvr", "hvr6", "poe"})
         QVERIFY(m_devsim.ok({{"cmd", "refuseWrites"}, {"device", name}, {"id", ParamId}, {"on", false}}));
 }
 
@@ -250,15 +276,7 @@ void TestIpChannelPage::deleteThenAddBindsAFleetCamera()
 
     // Add: the camera typed with leading zeros, the preset netmask.
     const quint16 cameraPort = m_devsim.port("camb");
-    m_answer = [cameraPort](Dialog_Base *d) {
-        QWidget *content = d->contentWidget();
-        child<QLineEdit>(content, "m_pEditIP")->setText("127.000.000.001");
-        child<QLineEdit>(content, "m_pEditPort")->setText(QString::number(cameraPort));
-        child<QLineEdit>(content, "m_pEditName")->setText("admin");
-        child<QLineEdit>(content, "m_pEditPwd")->setText("cam-secret");
-        child<QPushButton>(content, "m_pBtnOK")->click();
-        return d->result();
-    };
+    m_answer = addCamera("127.000.000.001", cameraPort, "cam-secret");
     m_dialogs.clear();
     click(table, 3, 2);
     QCOMPARE(m_dialogs, QStringList{"IPCAdd"});
@@ -498,11 +516,14 @@ void TestIpChannelPage::capacityRule_data()
     QTest::addColumn<int>("analogOn");
     QTest::addColumn<int>("adding");
     QTest::addColumn<bool>("fitsIn");
-    // 16 channels throughout.
+    // 16 channels throughout; an analog channel switched on takes one.
     QTest::newRow("type 6, analog off, one free") << 6 << 15 << 0 << 1 << true;
     QTest::newRow("type 6, analog off, full") << 6 << 16 << 0 << 1 << false;
-    QTest::newRow("type 6, 4 analog on, room for 4") << 6 << 4 << 4 << 4 << true;
-    QTest::newRow("type 6, 4 analog on, one too many") << 6 << 4 << 4 << 5 << false;
+    QTest::newRow("type 6, 4 analog on, room for 8") << 6 << 4 << 4 << 8 << true;
+    QTest::newRow("type 6, 4 analog on, one too many") << 6 << 4 << 4 << 9 << false;
+    QTest::newRow("type 6, 12 cameras, 4 analog on: full") << 6 << 12 << 4 << 1 << false;
+    QTest::newRow("type 6, 12 cameras, one analog off: one fits") << 6 << 12 << 3 << 1 << true;
+    QTest::newRow("type 6, 12 cameras, one analog off: not two") << 6 << 12 << 3 << 2 << false;
     QTest::newRow("type 3 ignores analog channels") << 3 << 4 << 4 << 12 << true;
     QTest::newRow("type 3, more than free") << 3 << 4 << 0 << 13 << false;
 }
@@ -730,6 +751,119 @@ void TestIpChannelPage::analogChannelHoldsItsChannel()
     request.elements = freed.constData();
     QCOMPARE(DevSetParam(hvr->getSession(), &request), 0);
     QVERIFY(setAnalog(true));
+}
+
+// Switching a hybrid recorder's analog channel off frees its channel for
+// one camera: the table offers it as a free row after the IP channels, and
+// a single add or a quick add binds the camera to the analog channel's own
+// record, on a recorder of type 6 (whose rule counts the analog channels)
+// as on the others. Switched on again, the channel would hold both: the
+// device refuses.
+void TestIpChannelPage::analogChannelOffTakesACamera_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<bool>("quick");
+    QTest::newRow("hybrid, single add") << "hvr" << false;
+    QTest::newRow("hybrid, quick add") << "hvr" << true;
+    QTest::newRow("type 6 hybrid, single add") << "hvr6" << false;
+    QTest::newRow("type 6 hybrid, quick add") << "hvr6" << true;
+}
+
+void TestIpChannelPage::analogChannelOffTakesACamera()
+{
+    QFETCH(QString, device);
+    QFETCH(bool, quick);
+    const auto elements = [this, &device](int id) {
+        return m_devsim.command({{"cmd", "param"}, {"device", device}, {"id", id}})
+            .value("elements")
+            .toArray();
+    };
+    const auto element = [&elements](int id, int n) {
+        return QByteArray::fromBase64(elements(id).at(n).toString().toLatin1());
+    };
+    // Every analog channel on, the IP channels bound: no room.
+    QJsonArray analog = elements(AnalogParamId);
+    QCOMPARE(analog.size(), 4);
+    for (int ch = 0; ch < 4; ++ch) {
+        QByteArray r = QByteArray::fromBase64(analog.at(ch).toString().toLatin1());
+        r[AnalogEnable] = 1;
+        analog.replace(ch, QString::fromLatin1(r.toBase64()));
+    }
+    QJsonArray cameras = elements(ParamId);
+    QByteArray fourth = QByteArray::fromBase64(cameras.at(3).toString().toLatin1());
+    fourth[Configured] = 0;
+    cameras.replace(3, QString::fromLatin1(fourth.toBase64()));
+    for (const auto &[id, list] : {std::pair{AnalogParamId, analog}, std::pair{ParamId, cameras}})
+        QVERIFY(m_devsim.ok(
+            {{"cmd", "param"}, {"device", device}, {"id", id}, {"elements", list}}));
+
+    auto hvr = loggedIn(m_devsim, device);
+    QVERIFY(hvr);
+    {
+        RemoteConfigDialogBase dialog(hvr.get());
+        IPCamera *page = openPage(dialog);
+        QVERIFY(page);
+        QCOMPARE(page->deviceType(), device == QLatin1String("hvr6") ? 6 : 0);
+        QVERIFY(!page->table()->item(4, 0));
+        // The user switches analog channel 4 off and saves.
+        RemoteSetWidget *window = dialog.remoteSetWidget();
+        window->pageButton(48)->click();
+        auto *analogPage = qobject_cast<AnalogCh *>(window->page(48));
+        QVERIFY(analogPage);
+        dialog.show();
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(analogPage->channelBox(3), &enter);
+        analogPage->channelBox(3)->click();
+        QTRY_VERIFY(window->saveButton()->isEnabled());
+        window->saveButton()->click();
+        QTRY_COMPARE(int(element(AnalogParamId, 3).at(AnalogEnable)), 0);
+    }
+
+    RemoteConfigDialogBase dialog(hvr.get());
+    IPCamera *page = openPage(dialog);
+    QVERIFY(page);
+    dialog.show();
+    QTableWidget *table = page->table();
+    // One more row, free, after the four IP channels; none after it.
+    QCOMPARE(cell(table, 4, 1), text(1487) + "5");
+    QCOMPARE(iconOf(table, 4, 2), QString("ipc_add"));
+    QVERIFY(!table->item(5, 0));
+    if (quick) {
+        // Room for one camera, not for both found.
+        m_answer = addEveryFound;
+        page->quickAddButton()->click();
+        QTRY_VERIFY(testsupport::toasts().contains("Add too much IPCamera!"));
+        QCOMPARE(number(element(ParamId, 3), Configured, 1), qint64(0));
+        m_answer = [](Dialog_Base *d) { return addFound(d, 1); };
+        page->quickAddButton()->click();
+    } else {
+        m_answer = addCamera("127.0.0.1", m_devsim.port("camb"), "cam-secret");
+        click(table, 4, 2);
+    }
+    QTRY_COMPARE(iconOf(table, 4, 2), QString("ipc_delete"));
+    const QByteArray bound = element(ParamId, 3);
+    QCOMPARE(number(bound, Configured, 1), qint64(1));
+    QCOMPARE(number(bound, Channel, 4), qint64(0x8));
+    QCOMPARE(text(bound, Address, AddressWidth), QString("127.0.0.1"));
+    QCOMPARE(cell(table, 4, 5), QString("127.0.0.1"));
+    for (int row = 0; row < table->rowCount(); ++row)
+        QVERIFY2(iconOf(table, row, 2) != QLatin1String("ipc_add"),
+                 qPrintable(QString::number(row)));
+
+    // The analog channel cannot come back on over the camera.
+    QByteArray on;
+    for (int ch = 0; ch < 4; ++ch) {
+        QByteArray r = element(AnalogParamId, ch);
+        r[AnalogEnable] = 1;
+        on += r;
+    }
+    ParamSetRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.paramId = AnalogParamId;
+    request.elements = on.constData();
+    request.elementCount = 4;
+    QVERIFY(DevSetParam(hvr->getSession(), &request) != 0);
+    QCOMPARE(int(element(AnalogParamId, 3).at(AnalogEnable)), 0);
 }
 
 OCELLUS_TEST_MAIN(TestIpChannelPage)

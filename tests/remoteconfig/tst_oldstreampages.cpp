@@ -260,6 +260,9 @@ void TestOldStreamPages::recordStreamBudgetRefusesSave()
     QCOMPARE(block("ntsc4", DODIV_PARAM_RECORD_STREAM).records, written.records);
     QCOMPARE(fps->currentText(), QStringLiteral("26"));
     QVERIFY(dialog.remoteSetWidget()->editState().anyModified());
+    // The refusal leaves Save usable for the correction.
+    QCOMPARE(dialog.remoteSetWidget()->statusLabel()->text(), saveFailed());
+    QVERIFY(dialog.remoteSetWidget()->saveButton()->isEnabled());
 }
 
 void TestOldStreamPages::recordStreamCopyOverBudgetRefused()

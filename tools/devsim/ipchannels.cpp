@@ -97,6 +97,24 @@ bool SimDevice::bindsSwitchedOnAnalog(const QByteArray &elements) const
     return false;
 }
 
+bool SimDevice::switchesOnBoundAnalog(const QByteArray &elements) const
+{
+    const QList<QByteArray> analog = m_params.value(DODIV_PARAM_ANALOG_CHANNELS).elements;
+    const QList<QByteArray> cameras = m_params.value(DODIV_PARAM_IP_CHANNELS).elements;
+    const qsizetype size = qsizetype(sizeof(DODivAnalogChannelRecord));
+    const qsizetype enable = qsizetype(offsetof(DODivAnalogChannelRecord, enable));
+    const qsizetype configured = qsizetype(offsetof(DODivIpChannelRecord, configured));
+    for (int ch = 0; qsizetype(ch + 1) * size <= elements.size(); ++ch) {
+        const bool on = elements.at(ch * size + enable) != 0;
+        const bool wasOn =
+            ch < analog.size() && analog.at(ch).size() > enable && analog.at(ch).at(enable) != 0;
+        if (on && !wasOn && ch < cameras.size() && cameras.at(ch).size() > configured &&
+            cameras.at(ch).at(configured) != 0)
+            return true;
+    }
+    return false;
+}
+
 void SimDevice::followIpChannelWrite(const QByteArray &elements)
 {
     // Bound channels come online when their camera is one of the fleet's on

@@ -497,8 +497,11 @@ quint32 SimDevice::setParam(quint32 id, const QByteArray &condition, const QByte
                                           offsetof(DODivIeee8021xRecord, ca_present), 3)
                                     : QByteArray();
     // An analog channel switched on holds its channel: no camera is bound
-    // there until the channel is switched off.
+    // there until the channel is switched off, and it is not switched on
+    // again while a camera holds the channel.
     if (id == DODIV_PARAM_IP_CHANNELS && bindsSwitchedOnAnalog(elements))
+        return wire::NotAllowed;
+    if (id == DODIV_PARAM_ANALOG_CHANNELS && switchesOnBoundAnalog(elements))
         return wire::NotAllowed;
     const quint32 status = m_params.set(id, condition, head, elementSize, elementCount, elements);
     if (status != wire::Ok)

@@ -212,7 +212,9 @@ private:
     // them binds or frees channels.
     void syncIpChannelStates();
     void followIpChannelWrite(const QByteArray &elements);
+    // A channel holds an analog input switched on or a camera, never both.
     bool bindsSwitchedOnAnalog(const QByteArray &elements) const;
+    bool switchesOnBoundAnalog(const QByteArray &elements) const;
     // The channel and record reports follow the channels' states and names.
     void syncChannelStatusParams();
     // Parameter 324: the log as the condition last written as 580 selects it.

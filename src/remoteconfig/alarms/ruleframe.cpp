@@ -405,9 +405,11 @@ int AnalyticsRulePage::setParam()
         return 1;
     storeChannel(true);
     if (!shapesSavable()) {
-        // The next correction offers Save again.
+        // Refused with every edit kept. 1, not -1: the window then keeps
+        // Save and Save All usable and says the save failed (-1 would leave
+        // both greyed with an empty status line).
         m_editReported = false;
-        return -1;
+        return 1;
     }
     ParamSetRequest request;
     std::memset(&request, 0, sizeof request);

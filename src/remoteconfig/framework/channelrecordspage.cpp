@@ -184,8 +184,9 @@ int ChannelRecordsPage::setParam()
     if (!session() || !deviceInfo() || !m_loaded)
         return 1;
     storeShown();
+    // The page told the user why; Save stays offered for the correction.
     if (!acceptRecords())
-        return -1;
+        return 1;
     QByteArray elements;
     for (const QByteArray &r : m_records)
         elements += r;

@@ -307,12 +307,12 @@ int IPCAddQuick::addChecked()
         int channel = -1;
         if (byteAt(f, FoundPoeFree) == 1 || c.poeChannels == 0) {
             const int b = freeFrom(0);
-            channel = b < 0 ? -1 : c.firstChannel + b;
+            channel = c.channels.value(b, -1);
         } else if (byteAt(f, FoundPoePort) == 1) {
             channel = byteAt(f, FoundPoeChannel);
         } else {
             const int b = freeFrom(c.poeChannels);
-            channel = b < 0 ? -1 : c.firstChannel + b;
+            channel = c.channels.value(b, -1);
         }
         // A camera without a free channel would go out addressed to none:
         // the whole add is refused instead.

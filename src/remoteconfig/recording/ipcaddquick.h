@@ -18,14 +18,15 @@ class IPCAddQuick : public Widget_DialogBase
 {
     Q_OBJECT
 public:
-    // What the page hands over: its rows' channel-in-use flags (one per row
-    // that has a record), and what the capacity rule counts.
+    // What the page hands over: its rows' channel-in-use flags and
+    // channels (one each per row that has a record), and what the capacity
+    // rule counts.
     struct Context
     {
         QVector<bool> inUse;
+        QVector<int> channels;
         int channelCount = 0;
         int poeChannels = 0;
-        int firstChannel = 0; // the channel of row 0
         int analogOn = 0;     // analog channels switched on
         int deviceType = 0;
     };

@@ -110,20 +110,50 @@ void IPCamera::initPage()
     m_configured = QVector<bool>(rows, false);
     m_rowChecked = QVector<bool>(rows, false);
     m_inUse = QVector<bool>(rows, false);
+    m_rowRecord = QVector<int>(rows, -1);
     m_poeChannels = deviceInfo() ? deviceInfo()->byteAt(PoeChannelsOffset) : 0;
 }
 
 int IPCamera::firstRecord() const
 {
-    // A hybrid recorder lists its analog channels first; the same offset
-    // addresses the rows and the writes, so a row always writes its own
-    // record.
     return deviceInfo() && deviceInfo()->hybridNibble() != 0 ? deviceInfo()->analogChannels() : 0;
+}
+
+int IPCamera::recordOf(int row) const
+{
+    // The rows and the writes use the same map, so a row always writes its
+    // own record.
+    if (row < 0 || row >= m_rowRecord.size())
+        return -1;
+    const int index = m_rowRecord[row];
+    return index >= 0 && index < m_records.size() ? index : -1;
 }
 
 bool IPCamera::hasRecord(int row) const
 {
-    return row >= 0 && row < m_configured.size() && row + firstRecord() < m_records.size();
+    return recordOf(row) >= 0;
+}
+
+void IPCamera::mapRows(const QVector<bool> &analogOn)
+{
+    m_rowRecord.fill(-1);
+    int row = 0;
+    const auto take = [this, &row](int index) {
+        if (row < m_rowRecord.size())
+            m_rowRecord[row++] = index;
+    };
+    const int first = firstRecord();
+    for (int i = first; i < m_records.size(); ++i)
+        take(i);
+    // A hybrid recorder's analog channel switched off is free for a camera,
+    // so it takes a row after the IP channels: without one, switching an
+    // analog channel off freed nothing the user could bind. One that holds
+    // a camera is listed too, so the camera can be removed.
+    for (int ch = 0; ch < first && ch < m_records.size(); ++ch) {
+        const bool off = ch < analogOn.size() && !analogOn[ch];
+        if (off || number(m_records.at(ch), Configured, 1) != 0)
+            take(ch);
+    }
 }
 
 void IPCamera::recordCallback(const void *record, void *page)
@@ -137,6 +167,7 @@ void IPCamera::recordCallback(const void *record, void *page)
 int IPCamera::getParam()
 {
     m_configured.fill(false);
+    m_rowRecord.fill(-1);
     m_records.clear();
     m_table->clearContents();
     m_queryOk = false;
@@ -156,6 +187,7 @@ int IPCamera::getParam()
         return 1;
     }
     m_queryOk = true;
+    mapRows(firstRecord() > 0 ? readAnalogSwitches() : QVector<bool>());
     fillTable();
     setPageReady();
     setEnabled(true);
@@ -165,11 +197,11 @@ int IPCamera::getParam()
 void IPCamera::fillTable()
 {
     const QSignalBlocker blocker(m_table);
-    const int first = firstRecord();
-    for (int i = first; i < m_records.size(); ++i) {
-        const int row = i - first;
-        if (row >= m_table->rowCount())
-            break;
+    m_inUse.fill(false);
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        const int i = recordOf(row);
+        if (i < 0)
+            continue;
         const QByteArray &r = m_records.at(i);
         auto *check = new QTableWidgetItem;
         check->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
@@ -232,7 +264,7 @@ void IPCamera::OnCellClicked(int row, int column)
             emit tableRequest(OPERATION_EDIT, row);
         break;
     case StateColumn:
-        switch (number(m_records.at(row + firstRecord()), State, 1)) {
+        switch (number(m_records.at(recordOf(row)), State, 1)) {
         case 0:
             toast(languageText(2189));
             break;
@@ -285,11 +317,11 @@ int IPCamera::channelsInUse() const
     return int(std::count(m_inUse.cbegin(), m_inUse.cend(), true));
 }
 
-int IPCamera::analogChannelsOn()
+QVector<bool> IPCamera::readAnalogSwitches()
 {
     const int analog = deviceInfo() ? deviceInfo()->analogChannels() : 0;
     if (analog <= 0)
-        return 0;
+        return {};
     QByteArray records(analog * AnalogRecordSize, '\0');
     ChannelMaskHeader mask;
     mask.size = sizeof mask;
@@ -302,11 +334,17 @@ int IPCamera::analogChannelsOn()
     request.element_size = AnalogRecordSize;
     request.element_count = analog;
     if (DevQueryParamEx(session(), &request) != 0)
-        return 0;
-    int on = 0;
+        return {};
+    QVector<bool> on(analog, false);
     for (int i = 0; i < analog; ++i)
-        on += records.at(i * AnalogRecordSize + AnalogEnable) != 0 ? 1 : 0;
+        on[i] = records.at(i * AnalogRecordSize + AnalogEnable) != 0;
     return on;
+}
+
+int IPCamera::analogChannelsOn()
+{
+    const QVector<bool> on = readAnalogSwitches();
+    return int(std::count(on.cbegin(), on.cend(), true));
 }
 
 void IPCamera::tableReponse(int operation, int row)
@@ -319,7 +357,7 @@ void IPCamera::tableReponse(int operation, int row)
     }
     if (!hasRecord(row))
         return;
-    const int index = row + firstRecord();
+    const int index = recordOf(row);
     switch (operation) {
     case OPERATION_ADD: {
         if (!fits(deviceType(), channelCount(), channelsInUse(), analogChannelsOn(), 1)) {
@@ -396,8 +434,7 @@ int IPCamera::setParam()
     // written already.
     if (!m_queryOk || !hasRecord(m_operationRow))
         return m_operation == OPERATION_NONE && m_queryOk ? 0 : 1;
-    const int row = m_operationRow;
-    const int channel = row + firstRecord();
+    const int channel = recordOf(m_operationRow);
     QByteArray record;
     switch (m_operation) {
     case OPERATION_ADD:
@@ -467,9 +504,9 @@ void IPCamera::OnDeleteClicked()
     }
     QList<QByteArray> records;
     for (int row : taken) {
-        QByteArray r = m_records.at(row + firstRecord());
+        QByteArray r = m_records.at(recordOf(row));
         setNumber(&r, Size, 4, RecordSize);
-        setNumber(&r, Channel, 4, channelWord(row + firstRecord()));
+        setNumber(&r, Channel, 4, channelWord(recordOf(row)));
         setNumber(&r, Configured, 1, 0);
         records.append(r);
         m_inUse[row] = false;
@@ -486,13 +523,13 @@ void IPCamera::OnQuickAddClicked()
     }
     auto *content = new IPCAddQuick(this, deviceInfo());
     IPCAddQuick::Context context;
-    context.inUse = m_inUse;
     // Only rows with a record of the list can take a camera.
-    const int rows = int(qMax(0, qMin(m_inUse.size(), m_records.size() - firstRecord())));
-    context.inUse.resize(rows);
+    for (int row = 0; row < m_inUse.size() && hasRecord(row); ++row) {
+        context.inUse.append(m_inUse[row]);
+        context.channels.append(recordOf(row));
+    }
     context.channelCount = channelCount();
     context.poeChannels = m_poeChannels;
-    context.firstChannel = firstRecord();
     context.analogOn = analogOn;
     context.deviceType = deviceType();
     content->setContext(context);

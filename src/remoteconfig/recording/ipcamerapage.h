@@ -33,9 +33,14 @@ public:
     QPushButton *deleteButton() const { return m_delete; }
     QPushButton *quickAddButton() const { return m_quickAdd; }
     const QList<QByteArray> &records() const { return m_records; }
-    // The list index of a row's record (the analog channels of a hybrid
-    // recorder come first and are not listed).
+    // The list index of the first IP channel's record: the analog channels
+    // of a hybrid recorder come first.
     int firstRecord() const;
+    // The list index (the channel) of a row's record, or -1. The IP
+    // channels come first; on a hybrid recorder the analog channels switched
+    // off (free for a camera) or holding one follow, each addressing its
+    // own channel.
+    int recordOf(int row) const;
     bool rowChecked(int row) const { return row >= 0 && row < m_rowChecked.size() && m_rowChecked[row]; }
 
 signals:
@@ -57,9 +62,12 @@ private:
     // record says the POE ports are not free.
     bool poeLocked(int row) const;
     int channelsInUse() const;
-    // The analog channels switched on (parameter 597); none when the read
-    // fails.
+    // The switches of the analog channels (parameter 597), one per analog
+    // channel; empty when the read fails.
+    QVector<bool> readAnalogSwitches();
+    // The analog channels switched on; none when the read fails.
     int analogChannelsOn();
+    void mapRows(const QVector<bool> &analogOn);
     void toast(const QString &text) const;
     int write(const QList<QByteArray> &records);
 
@@ -70,6 +78,7 @@ private:
     QVector<bool> m_configured; // per row: a camera is bound
     QVector<bool> m_rowChecked; // per row: checked by a click
     QVector<bool> m_inUse;      // per row: the channel-in-use flags
+    QVector<int> m_rowRecord;   // per row: the list index of its record, or -1
     QByteArray m_pending;       // what an add or edit writes
     int m_operation = OPERATION_NONE;
     int m_operationRow = -1;

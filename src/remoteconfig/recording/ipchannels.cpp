@@ -101,8 +101,11 @@ QString paddedOctets(const QByteArray &record, int offset)
 
 bool fits(int deviceType, int channels, int inUse, int analogOn, int adding)
 {
-    const int reserved = deviceType == 6 ? analogOn : 0;
-    return inUse + reserved + adding <= channels - reserved;
+    // A channel holds an analog input switched on or a camera, not both:
+    // the analog channels count once (counted on both sides, a recorder
+    // with its analog channels on refused cameras for channels it had free).
+    const int analog = deviceType == 6 ? analogOn : 0;
+    return inUse + analog + adding <= channels;
 }
 
 } // namespace IpChannels

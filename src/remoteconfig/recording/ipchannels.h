@@ -73,9 +73,9 @@ QString normalizeAddress(const QString &text);
 QString paddedOctets(const QByteArray &record, int offset);
 
 // One capacity rule for every way of binding cameras: on a device of type
-// 6 the analog channels switched on count twice against the channel count
-// (the device reserves their room), on the others not at all. True when
-// `adding` more cameras fit beside the `inUse` bound ones.
+// 6 the analog channels switched on take a channel each, on the others
+// they are not counted. True when `adding` more cameras fit beside the
+// `inUse` bound ones.
 bool fits(int deviceType, int channels, int inUse, int analogOn, int adding);
 
 } // namespace IpChannels

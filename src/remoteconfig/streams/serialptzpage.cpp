@@ -285,7 +285,7 @@ int PIZPage::setParam()
         // Refused with every edit kept, so the user can give one of the
         // channels a free address and save again.
         tell(languageText(397), 1631);
-        return -1;
+        return 1;
     }
     return ChannelRecordsPage::setParam();
 }
