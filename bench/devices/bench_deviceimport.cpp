@@ -11,8 +11,10 @@
 // longest stall of the GUI thread during it, the devices added and the rows
 // refused, the longest stall while the devices log in, how many are online
 // when all are or the seconds are over, and the most descriptors and
-// threads the process held. The list carries three rows to refuse: a
-// repeated address and port, a row without a name, a foreign element.
+// threads the process held, the limit in force after the client raised it
+// and the logins it allows at once, and how many still wait for one. The
+// list carries three rows to refuse: a repeated address and port, a row
+// without a name, a foreign element.
 
 #include "benchrun.h"
 #include "installation.h"
@@ -21,6 +23,7 @@
 #include "data/dataservices.h"
 #include "data/ludevicesmodel.h"
 #include "device/devicefacade.h"
+#include "device/loginslots.h"
 #include "device/ludevice.h"
 #include "devices/devicelistfile.h"
 
@@ -185,6 +188,9 @@ int importOnce(const QString &path, int descriptors, int seconds)
         },
         seconds * 1000);
     BenchRun::printFigures({{"descriptorLimit", double(descriptors)},
+                            {"limitInForce", double(LoginSlots::descriptorLimit())},
+                            {"loginSlots", double(LoginSlots::capacity())},
+                            {"waiting", double(model->pendingLogins())},
                             {"importMs", double(importMs)},
                             {"importStallMs", double(importStallMs)},
                             {"entries", double(report.entries)},
@@ -254,9 +260,11 @@ int measure(int argc, char **argv)
 int main(int argc, char **argv)
 {
     if (argc > 4 && std::string(argv[1]) == "--run") {
-        // The limit holds from the start, as one set by the shell would.
+        // The limit holds from the start, as one set by the shell would;
+        // then the client's start-up raises it as far as the hard limit.
         const int descriptors = std::atoi(argv[3]);
         setDescriptorLimit(rlim_t(descriptors));
+        LoginSlots::raiseDescriptorLimit();
         const QString path = QString::fromLocal8Bit(argv[2]);
         const int seconds = std::atoi(argv[4]);
         return BenchInstallation::runProgram(

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace dodiv {
@@ -53,10 +54,17 @@ Connection::~Connection()
         ::close(m_wakeFd);
 }
 
-void Connection::start()
+bool Connection::start()
 {
+    if (m_wakeFd < 0)
+        return false;
     auto self = shared_from_this();
-    m_thread = std::thread([self] { self->run(); });
+    try {
+        m_thread = std::thread([self] { self->run(); });
+    } catch (const std::system_error &) {
+        return false;
+    }
+    return true;
 }
 
 bool Connection::onIoThread() const

@@ -45,7 +45,10 @@ public:
     Connection(ConnectParams params, Options options, bool tls);
     ~Connection();
 
-    void start();
+    // Starts the login's thread. False when the connection has no wake-up
+    // descriptor (the thread could then not be stopped in its waits) or no
+    // thread can be made: the login does not run.
+    bool start();
     // No callback of this connection runs after stop() returns (unless stop
     // is called from one of its own callbacks, which then ends the series).
     void stop();

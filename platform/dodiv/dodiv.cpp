@@ -179,8 +179,12 @@ DODivHandle startConnection(ConnectParams params)
     auto connection =
         std::make_shared<Connection>(std::move(params), lib.options(), lib.encryption());
     const DODivHandle handle = lib.add(connection);
-    if (handle)
-        connection->start();
+    if (handle && !connection->start()) {
+        debugLine("login to %s:%u not started: no descriptor or thread left",
+                  connection->host().c_str(), unsigned(connection->port()));
+        lib.take(handle);
+        return 0;
+    }
     return handle;
 }
 

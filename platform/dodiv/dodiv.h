@@ -939,7 +939,9 @@ int DODivSetOption(int option, int value);
 int DODivSetOptionText(int option, const char *value);
 
 /* Login. The handle is returned at once; the outcome arrives through the
-   status callback (101 online, 103/104/110 refused, ...). */
+   status callback (101 online, 103/104/110 refused, ...). 0 when the login
+   cannot run: library not started, no address, or no descriptor or thread
+   left for it. */
 DODivHandle DODivConnectionStart(const DODivConnectParam *param);
 DODivHandle DODivConnectionStartEx(const DODivConnectParamEx *param);
 void DODivConnectionStop(DODivHandle *login);

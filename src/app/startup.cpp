@@ -11,6 +11,7 @@
 #include "data/dataservices.h"
 #include "data/dbcheck.h"
 #include "device/devicefacade.h"
+#include "device/loginslots.h"
 #include "luproxystyle.h"
 #include "lusplashscreen.h"
 #include "migration.h"
@@ -584,6 +585,10 @@ void ClientSession::finish(int result)
 int runClient(int argc, char **argv)
 {
     MiniDumper dumper(true);
+    // Each device login holds descriptors: a fleet of a few thousand needs
+    // more than the usual soft limit of 1,024, and the logins are bounded
+    // by what the limit then allows.
+    LoginSlots::raiseDescriptorLimit();
     CSingleApp app(argc, argv);
     if (app.isRunning())
         return 0;

@@ -8,6 +8,7 @@
 #include "data/dbatomicwrite.h"
 #include "data/dbtransaction.h"
 #include "data/devicetable.h"
+#include "data/luclock.h"
 #include "data/lucuruserright.h"
 #include "data/ludeviceright.h"
 #include "data/lugroupsmodel.h"
@@ -18,6 +19,7 @@
 #include "data/openviews.h"
 #include "data/virtualchanneltable.h"
 #include "device/deviceoptions.h"
+#include "device/loginslots.h"
 #include "device/ludevice.h"
 #include "device/luvirtualchannel.h"
 
@@ -26,6 +28,9 @@
 #include <QMimeData>
 #include <QMutexLocker>
 #include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 const QString LUDevicesModel::DeviceMimeType = QStringLiteral("application/x-ocellus-devices");
 
@@ -56,8 +61,17 @@ LUDevicesModel::LUDevicesModel(QObject *parent) : LUDeviceListModel(parent)
                 m_pendingLogins.append(device->ID);
         }
     } else {
-        for (LUDevice *device : std::as_const(m_devices))
-            device->login();
+        // At once as far as the slots go; the rest as the deferred ones.
+        int free = LoginSlots::capacity();
+        for (LUDevice *device : std::as_const(m_devices)) {
+            if (device->IsVirtualDevice)
+                continue;
+            if (free-- > 0)
+                device->login();
+            else
+                m_pendingLogins.append(device->ID);
+        }
+        startLogins();
     }
     m_icons[0] = QIcon(iconPath(QStringLiteral("device")));
     m_icons[1] = QIcon(iconPath(QStringLiteral("device-logout")));
@@ -95,24 +109,96 @@ void LUDevicesModel::startLogins()
     m_loginTimer->start();
 }
 
+int LUDevicesModel::activeLogins() const
+{
+    return int(std::count_if(m_devices.cbegin(), m_devices.cend(), [](const LUDevice *device) {
+        return !device->IsVirtualDevice && device->getSession();
+    }));
+}
+
+// Every login holds descriptors until it ends, and an online one holds them
+// for good: started beyond the limit, they made the library's sockets fail
+// together with the client's own files and database. The rest wait their
+// turn, and a login that gets nowhere hands its slot on.
 void LUDevicesModel::loginNextFew()
 {
+    int free = LoginSlots::capacity() - activeLogins();
+    const int passed = free > 0 ? 0 : passStalledSlots(std::min(pendingLogins(), LoginsPerTurn));
+    free += passed;
     int started = 0;
-    while (started < LoginsPerTurn && m_nextLogin < m_pendingLogins.size()) {
+    while (started < LoginsPerTurn && free > 0 && m_nextLogin < m_pendingLogins.size()) {
         LUDevice *device = deviceById(m_pendingLogins.at(m_nextLogin++));
         // One modified or logged in by hand meanwhile has its own login.
         if (!device || device->getLoginState() != LUDevice::Offline)
             continue;
         device->login();
         ++started;
+        --free;
     }
-    if (m_nextLogin < m_pendingLogins.size())
+    if (m_nextLogin < m_pendingLogins.size()) {
+        // More stalled logins may wait to hand their slots on.
+        if (free > 0 || passed > 0) {
+            m_loginTimer->setInterval(0);
+            return;
+        }
+        if (!m_shortOfSlotsLogged) {
+            m_shortOfSlotsLogged = true;
+            qCWarning(lcData) << pendingLogins() << "device logins wait: the descriptor limit"
+                              << LoginSlots::descriptorLimit() << "allows" << LoginSlots::capacity()
+                              << "at once";
+        }
+        m_loginTimer->setInterval(LUClock::instance()->timerInterval(SlotCheckMs));
+        // The queue only grows while devices take turns: drop what was done.
+        if (m_nextLogin >= 1024 && m_nextLogin * 2 >= m_pendingLogins.size()) {
+            m_pendingLogins.remove(0, m_nextLogin);
+            m_nextLogin = 0;
+        }
         return;
+    }
     m_pendingLogins.clear();
     m_nextLogin = 0;
+    m_stalledSince.clear();
     m_loginTimer->stop();
     m_loginTimer->deleteLater();
     m_loginTimer = nullptr;
+}
+
+int LUDevicesModel::passStalledSlots(int most)
+{
+    const QDateTime now = LUClock::instance()->now();
+    QList<std::pair<QDateTime, LUDevice *>> stalled;
+    for (LUDevice *device : std::as_const(m_devices)) {
+        if (device->IsVirtualDevice || !device->getSession() ||
+            device->getLoginState() == LUDevice::Online) {
+            m_stalledSince.remove(device->ID);
+            continue;
+        }
+        const auto since = m_stalledSince.constFind(device->ID);
+        if (since == m_stalledSince.cend())
+            m_stalledSince.insert(device->ID, now);
+        else if (since->msecsTo(now) >= SlotTurnMs)
+            stalled.append({*since, device});
+    }
+    std::stable_sort(stalled.begin(), stalled.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    const qsizetype passed = std::min(stalled.size(), qsizetype(most));
+    for (qsizetype i = 0; i < passed; ++i) {
+        LUDevice *device = stalled.at(i).second;
+        m_stalledSince.remove(device->ID);
+        device->logout(false);
+        m_pendingLogins.append(device->ID);
+    }
+    return int(passed);
+}
+
+void LUDevicesModel::loginOrQueue(LUDevice *device)
+{
+    if (activeLogins() < LoginSlots::capacity()) {
+        device->login();
+        return;
+    }
+    m_pendingLogins.append(device->ID);
+    startLogins();
 }
 
 void LUDevicesModel::setHeaders()
@@ -273,7 +359,8 @@ bool LUDevicesModel::adoptStored(const QList<LUDevice *> &devices)
     }
     endInsertRows();
     // A login opens descriptors and a thread in the device library: a few
-    // thousand at once ran the process out of both.
+    // thousand at once ran the process out of both. They come in turn and
+    // within the slots the descriptor limit allows.
     for (LUDevice *device : devices) {
         if (device->IsVirtualDevice)
             continue;
@@ -340,7 +427,7 @@ int LUDevicesModel::insertChecked(LUDevice *device)
     if (!device->IsVirtualDevice) {
         connect(device, &LUDevice::updataChannelNum, this, &LUDevicesModel::updateChannelNumRes,
                 Qt::UniqueConnection);
-        device->login();
+        loginOrQueue(device);
     }
     return 0;
 }
@@ -465,6 +552,7 @@ void LUDevicesModel::forgetDevice(LUDevice *device, bool groupLocked)
     if (LUCurUserRight *rights = Service::getCurUserRight())
         rights->removeDeviceRight(device->ID);
     device->logout(1);
+    m_stalledSince.remove(device->ID);
     forgetPinOf(device);
     if (groups) {
         if (groupLocked)

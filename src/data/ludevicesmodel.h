@@ -2,6 +2,7 @@
 
 #include "data/ludevicelistmodel.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QIcon>
 #include <QList>
@@ -77,6 +78,14 @@ public:
     int pendingLogins() const { return int(m_pendingLogins.size() - m_nextLogin); }
     // Logins started per turn of the event loop.
     static constexpr int LoginsPerTurn = 8;
+    // Devices holding a login in the device library. No more than
+    // LoginSlots::capacity() are started; the others wait in line.
+    int activeLogins() const;
+    // While devices wait for a login slot: how often the slots are counted
+    // again, and how long a login that does not come online keeps its slot
+    // before it goes to the end of the line (an online one keeps it).
+    static constexpr int SlotCheckMs = 1000;
+    static constexpr int SlotTurnMs = 30000;
 
 signals:
     void refresh(QList<LUDevice *> devices, int code);
@@ -98,6 +107,12 @@ private:
     void forgetPinOf(const LUDevice *device) const;
     void emitRowChanged(LUDevice *device);
     void loginNextFew();
+    // Logs in now when a slot is free, else queues the device.
+    void loginOrQueue(LUDevice *device);
+    // Takes the slots of at most `most` logins that have not come online
+    // within SlotTurnMs, the longest stalled first, and queues those
+    // devices again; the number of slots freed.
+    int passStalledSlots(int most);
 
     QHash<qint64, LUDevice *> m_byId;
     QIcon m_icons[3];
@@ -105,4 +120,8 @@ private:
     QList<qint64> m_pendingLogins;
     qsizetype m_nextLogin = 0;
     QTimer *m_loginTimer = nullptr;
+    // Since when a login has been seen holding a slot without being online
+    // while others waited.
+    QHash<qint64, QDateTime> m_stalledSince;
+    bool m_shortOfSlotsLogged = false;
 };

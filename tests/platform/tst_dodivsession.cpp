@@ -6,9 +6,14 @@
 
 #include "dodiv/log.h"
 
+#include <QDir>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -28,6 +33,16 @@ qsizetype failedAttempts()
     return std::count_if(g_libraryLog.cbegin(), g_libraryLog.cend(), [](const QString &line) {
         return line.startsWith(QLatin1String("connection to ")) && line.contains(" failed: ");
     });
+}
+
+int highestDescriptor()
+{
+    int highest = 2;
+    const QStringList names =
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System);
+    for (const QString &name : names)
+        highest = std::max(highest, name.toInt());
+    return highest;
 }
 
 } // namespace
@@ -126,6 +141,33 @@ private slots:
         QVERIFY(events.waitCode(DODIV_STATUS_GIVEN_UP));
         DODivConnectionStop(&h);
         QCOMPARE(h, 0u);
+    }
+
+    // With every descriptor in use a login has no wake-up descriptor: it
+    // does not start, rather than run a thread that no stop can wake.
+    // Once descriptors are free again, logins run as before.
+    void noDescriptorNoLogin()
+    {
+        rlimit before{};
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &before), 0);
+        std::vector<int> taken;
+        const auto restore = qScopeGuard([&] {
+            for (const int fd : taken)
+                ::close(fd);
+            setrlimit(RLIMIT_NOFILE, &before);
+        });
+        rlimit lowered = before;
+        lowered.rlim_cur = rlim_t(highestDescriptor() + 1);
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        for (int fd = ::dup(0); fd >= 0; fd = ::dup(0))
+            taken.push_back(fd);
+        QCOMPARE(Login(port("dvr"), "admin", AdminPassword).handle, 0u);
+        for (const int fd : taken)
+            ::close(fd);
+        taken.clear();
+        Login login(port("dvr"), "admin", AdminPassword);
+        QVERIFY(login.handle != 0);
+        QVERIFY(login.online());
     }
 
     void deviceInfoPerProfile_data()
