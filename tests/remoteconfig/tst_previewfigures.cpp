@@ -34,34 +34,6 @@ constexpr int IntrusionPage = 55;
 constexpr int StationaryPage = 56;
 constexpr int LinePage = 57;
 
-// A picture that differs from pixel to pixel, so a blend shows in every
-// colour.
-QImage picture(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
-    return image;
-}
-
-// Pixels differing by more than the tolerance in any colour.
-int differing(const QImage &a, const QImage &b, int tolerance)
-{
-    if (a.size() != b.size())
-        return -1;
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            if (qAbs(qRed(p) - qRed(q)) > tolerance || qAbs(qGreen(p) - qGreen(q)) > tolerance ||
-                qAbs(qBlue(p) - qBlue(q)) > tolerance)
-                ++count;
-        }
-    }
-    return count;
-}
-
 void mouse(QWidget *w, QEvent::Type type, QPoint at)
 {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
@@ -94,7 +66,7 @@ quint64 paintedFrames(QWidget *window)
 // The page's shapes through its draw callback.
 QImage rulesPainted(AnalyticsRulePage *p)
 {
-    QImage image = picture(p->previewWidget()->size());
+    QImage image = testPicture(p->previewWidget()->size());
     QPainter painter(&image);
     p->drawRules(&painter);
     return image;
@@ -103,7 +75,7 @@ QImage rulesPainted(AnalyticsRulePage *p)
 // The same shapes drawn one by one straight over the picture.
 QImage rulesDrawnDirectly(AnalyticsRulePage *p)
 {
-    QImage image = picture(p->previewWidget()->size());
+    QImage image = testPicture(p->previewWidget()->size());
     QPainter painter(&image);
     if (auto *lines = qobject_cast<LineCrossing *>(p))
         lines->editor().paint(painter, p->directionByte());
@@ -212,10 +184,10 @@ void TestPreviewFigures::rulesPaintedAsDrawnAndFollowEdits()
     p->findChild<QComboBox *>("direction")->setCurrentIndex(2);
     // Drawn once here; the hit boxes it leaves change nothing painted.
     QImage before = rulesPainted(p);
-    QCOMPARE(differing(before, rulesDrawnDirectly(p), 1), 0);
-    QVERIFY(differing(before, picture(before.size()), 0) > 100);
+    QCOMPARE(differingPixels(before, rulesDrawnDirectly(p), 1), 0);
+    QVERIFY(differingPixels(before, testPicture(before.size()), 0) > 100);
     const int drawn = p->overlay().drawn();
-    QCOMPARE(differing(rulesPainted(p), before, 0), 0);
+    QCOMPARE(differingPixels(rulesPainted(p), before, 0), 0);
     QCOMPARE(p->overlay().drawn(), drawn);
 
     // Pictures of the moving video bring the overlay, not a new drawing.
@@ -228,8 +200,8 @@ void TestPreviewFigures::rulesPaintedAsDrawnAndFollowEdits()
     // an end of the selected shape, Delete, Clear.
     const auto edited = [&](const char *what) {
         const QImage now = rulesPainted(p);
-        QVERIFY2(differing(now, rulesDrawnDirectly(p), 1) == 0, what);
-        QVERIFY2(differing(now, before, 0) > 0, what);
+        QVERIFY2(differingPixels(now, rulesDrawnDirectly(p), 1) == 0, what);
+        QVERIFY2(differingPixels(now, before, 0) > 0, what);
         before = now;
     };
     rule->setCurrentIndex(0);
@@ -245,7 +217,7 @@ void TestPreviewFigures::rulesPaintedAsDrawnAndFollowEdits()
     edited("deleted");
     p->findChild<QPushButton *>("clear")->click();
     edited("cleared");
-    QCOMPARE(differing(before, picture(before.size()), 0), 0);
+    QCOMPARE(differingPixels(before, testPicture(before.size()), 0), 0);
 }
 
 void TestPreviewFigures::liveLabelsPaintedAsDrawnAndFollowEdits()
@@ -260,7 +232,7 @@ void TestPreviewFigures::liveLabelsPaintedAsDrawnAndFollowEdits()
     NewNVRLiveVideoWidget *w = p->previewWidget();
     QWidget *video = w->videoArea();
     const auto painted = [&] {
-        QImage image = picture(video->size());
+        QImage image = testPicture(video->size());
         QPainter painter(&image);
         w->drawLabels(&painter);
         return image;
@@ -268,7 +240,7 @@ void TestPreviewFigures::liveLabelsPaintedAsDrawnAndFollowEdits()
     // The labels as they paint themselves without a preview, the top one
     // last.
     const auto direct = [&] {
-        QImage image = picture(video->size());
+        QImage image = testPicture(video->size());
         w->setPreview(nullptr);
         {
             QPainter painter(&image);
@@ -284,10 +256,10 @@ void TestPreviewFigures::liveLabelsPaintedAsDrawnAndFollowEdits()
     w->setTimePos({200, 200});
     w->setNamePos({20, 30});
     QImage before = painted();
-    QCOMPARE(differing(before, direct(), 0), 0);
+    QCOMPARE(differingPixels(before, direct(), 0), 0);
     before = painted();
     const int drawn = w->overlay().drawn();
-    QCOMPARE(differing(painted(), before, 0), 0);
+    QCOMPARE(differingPixels(painted(), before, 0), 0);
     QCOMPARE(w->overlay().drawn(), drawn);
 
     // Over the moving video the labels are drawn again only when the
@@ -302,8 +274,8 @@ void TestPreviewFigures::liveLabelsPaintedAsDrawnAndFollowEdits()
     // A dragged label, a new clock text and a new name show at once.
     const auto edited = [&](const char *what) {
         const QImage now = painted();
-        QVERIFY2(differing(now, direct(), 0) == 0, what);
-        QVERIFY2(differing(now, before, 0) > 0, what);
+        QVERIFY2(differingPixels(now, direct(), 0) == 0, what);
+        QVERIFY2(differingPixels(now, before, 0) > 0, what);
         before = painted();
     };
     before = painted();
