@@ -9,6 +9,7 @@
 #include "remoteconfig/framework/paramdlg.h"
 #include "support/devsim/devsimfixture.h"
 
+#include <QImage>
 #include <QJsonObject>
 #include <QString>
 
@@ -56,5 +57,11 @@ QString text(int id);
 QString queried(const QString &button, bool ok);
 QString saveSent(const QString &page);
 QString saveFailed();
+
+// A picture that differs from pixel to pixel, so a blend over it shows in
+// every colour; and how many pixels of two pictures differ by more than
+// the tolerance in any colour (-1 when their sizes differ).
+QImage testPicture(QSize size);
+int differingPixels(const QImage &a, const QImage &b, int tolerance);
 
 } // namespace RemoteConfigTest

@@ -65,22 +65,11 @@ void drag(QWidget *w, QPoint from, QPoint to)
     mouse(w, QEvent::MouseButtonRelease, to);
 }
 
-// A picture that differs from pixel to pixel, so a blend shows in every
-// colour.
-QImage picture(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
-    return image;
-}
-
 // The zones painted one by one straight over the picture, with the
 // rubber band (if any) last.
 QImage zonesDrawnDirectly(const PrivacyZonePage &page, QRect band)
 {
-    QImage image = picture(page.previewArea()->size());
+    QImage image = testPicture(page.previewArea()->size());
     QPainter painter(&image);
     const QColor fill(255, 0, 0, 50);
     for (const PrivacyZonePage::MaskZone &z : page.zones()) {
@@ -96,25 +85,10 @@ QImage zonesDrawnDirectly(const PrivacyZonePage &page, QRect band)
 
 QImage zonesPainted(const PrivacyZonePage &page)
 {
-    QImage image = picture(page.previewArea()->size());
+    QImage image = testPicture(page.previewArea()->size());
     QPainter painter(&image);
     page.drawZones(&painter);
     return image;
-}
-
-// Pixels differing by more than the tolerance in any colour.
-int differing(const QImage &a, const QImage &b, int tolerance)
-{
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            if (qAbs(qRed(p) - qRed(q)) > tolerance || qAbs(qGreen(p) - qGreen(q)) > tolerance ||
-                qAbs(qBlue(p) - qBlue(q)) > tolerance)
-                ++count;
-        }
-    }
-    return count;
 }
 
 } // namespace
@@ -399,10 +373,10 @@ void TestPrivacyZones::zonesPaintedAsDrawnAndFollowEdits()
     drag(p->previewArea(), {20, 20}, {200, 150});
     drag(p->previewArea(), {300, 200}, {520, 380});
     QCOMPARE(int(p->zones().size()), 2);
-    QCOMPARE(differing(zonesPainted(*p), zonesDrawnDirectly(*p, {}), 0), 0);
+    QCOMPARE(differingPixels(zonesPainted(*p), zonesDrawnDirectly(*p, {}), 0), 0);
     // Painting again without an edit reuses what was drawn.
     const int drawn = p->overlay().drawn();
-    QCOMPARE(differing(zonesPainted(*p), zonesDrawnDirectly(*p, {}), 0), 0);
+    QCOMPARE(differingPixels(zonesPainted(*p), zonesDrawnDirectly(*p, {}), 0), 0);
     QCOMPARE(p->overlay().drawn(), drawn);
 
     // A press inside a zone selects it: its outline shows at once.
@@ -410,13 +384,13 @@ void TestPrivacyZones::zonesPaintedAsDrawnAndFollowEdits()
     mouse(p->previewArea(), QEvent::MouseButtonRelease, {100, 100});
     QVERIFY(p->zones()[0].selected);
     const QImage selected = zonesPainted(*p);
-    QCOMPARE(differing(selected, zonesDrawnDirectly(*p, {}), 0), 0);
+    QCOMPARE(differingPixels(selected, zonesDrawnDirectly(*p, {}), 0), 0);
     QCOMPARE(selected.pixel(200, 100), qRgb(255, 255, 0));
 
     // A rubber band is painted over the zones while it is dragged.
     mouse(p->previewArea(), QEvent::MouseButtonPress, {400, 20});
     mouse(p->previewArea(), QEvent::MouseMove, {500, 120});
-    QCOMPARE(differing(zonesPainted(*p),
+    QCOMPARE(differingPixels(zonesPainted(*p),
                        zonesDrawnDirectly(*p, QRect(QPoint(400, 20), QPoint(500, 120))), 0),
              0);
     mouse(p->previewArea(), QEvent::MouseButtonRelease, {500, 120});
@@ -425,8 +399,8 @@ void TestPrivacyZones::zonesPaintedAsDrawnAndFollowEdits()
     p->clearMaskZone();
     QCOMPARE(int(p->zones().size()), 2);
     const QImage cleared = zonesPainted(*p);
-    QCOMPARE(differing(cleared, zonesDrawnDirectly(*p, {}), 0), 0);
-    QCOMPARE(cleared.pixel(100, 100), picture(cleared.size()).pixel(100, 100));
+    QCOMPARE(differingPixels(cleared, zonesDrawnDirectly(*p, {}), 0), 0);
+    QCOMPARE(cleared.pixel(100, 100), testPicture(cleared.size()).pixel(100, 100));
 }
 
 void TestPrivacyZones::untouchedAndPlantedRecords()
@@ -707,13 +681,13 @@ void TestPrivacyZones::roiPaintedAndFollowsRegion()
     QVERIFY(p);
     QVERIFY(p->previewing());
     const auto painted = [p] {
-        QImage image = picture(p->previewArea()->size());
+        QImage image = testPicture(p->previewArea()->size());
         QPainter painter(&image);
         p->drawRegions(&painter);
         return image;
     };
     const auto direct = [p] {
-        QImage image = picture(p->previewArea()->size());
+        QImage image = testPicture(p->previewArea()->size());
         QPainter painter(&image);
         const QColor colour(255, 0, 0, 125);
         painter.setPen(QPen(colour, 1.0));
@@ -725,7 +699,7 @@ void TestPrivacyZones::roiPaintedAndFollowsRegion()
     drag(p->previewArea(), {100, 150}, {200, 200});
     QVERIFY(p->armed());
     // The edges where outline and fill overlap may round one unit apart.
-    QCOMPARE(differing(painted(), direct(), 1), 0);
+    QCOMPARE(differingPixels(painted(), direct(), 1), 0);
     const int drawn = p->overlay().drawn();
     painted();
     QCOMPARE(p->overlay().drawn(), drawn);
@@ -736,10 +710,10 @@ void TestPrivacyZones::roiPaintedAndFollowsRegion()
     mouse(p->previewArea(), QEvent::MouseMove, before.center() + QPoint(80, 40));
     mouse(p->previewArea(), QEvent::MouseButtonRelease, before.center() + QPoint(80, 40));
     QVERIFY(p->rect() != before);
-    QCOMPARE(differing(painted(), direct(), 1), 0);
+    QCOMPARE(differingPixels(painted(), direct(), 1), 0);
     const QPoint left = before.topLeft() + QPoint(2, 2);
     QVERIFY(!p->rect().contains(left));
-    QCOMPARE(painted().pixel(left), picture(p->previewArea()->size()).pixel(left));
+    QCOMPARE(painted().pixel(left), testPicture(p->previewArea()->size()).pixel(left));
 }
 
 void TestPrivacyZones::roiDrawnMovedAndStored()

@@ -26,6 +26,7 @@ protected:
     void clearShapes() override;
     void deleteShape() override;
     void paintShapes(QPainter &painter) override;
+    void appendShapesKey(QByteArray &key) const override { m_editor.appendKey(key); }
     void ruleChosen(int rule) override;
     bool shapesSavable() override;
     QStringList directionItems() const override;
@@ -66,6 +67,7 @@ protected:
     void clearShapes() override;
     void deleteShape() override;
     void paintShapes(QPainter &painter) override;
+    void appendShapesKey(QByteArray &key) const override { m_editor.appendKey(key); }
     void typeChanged(int rule, int value) override;
     bool storesType() const override { return true; }
     QStringList directionItems() const override;

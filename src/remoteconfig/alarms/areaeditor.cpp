@@ -1,5 +1,7 @@
 #include "areaeditor.h"
 
+#include "remoteconfig/framework/previewoverlay.h"
+
 #include <QColor>
 #include <QPainter>
 #include <QPen>
@@ -295,4 +297,16 @@ void AreaEditor::paint(QPainter &painter, quint8 directions)
         }
     }
     painter.restore();
+}
+
+void AreaEditor::appendKey(QByteArray &key) const
+{
+    PreviewOverlay::append(key, {m_empty, m_complete, m_selection});
+    for (int r = 0; r < RuleCount; ++r) {
+        for (QPoint p : m_areas[size_t(r)])
+            RuleEditing::appendKey(key, p);
+        // A selected area's tick is drawn in its label box.
+        if (m_selection >> r & 1)
+            RuleEditing::appendKey(key, m_hit[size_t(r)]);
+    }
 }

@@ -51,6 +51,8 @@ public:
     void ruleChosen(int rule);
 
     void paint(QPainter &painter, quint8 directions);
+    // Appends what paint draws from to a preview overlay's key.
+    void appendKey(QByteArray &key) const;
 
     const Quad &area(int rule) const { return m_areas[size_t(rule)]; }
     quint8 completeMask() const { return m_complete; }

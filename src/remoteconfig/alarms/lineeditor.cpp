@@ -2,6 +2,8 @@
 
 #include "rulegeometry.h"
 
+#include "remoteconfig/framework/previewoverlay.h"
+
 #include <QColor>
 #include <QPainter>
 #include <QPen>
@@ -241,4 +243,16 @@ void LineEditor::paint(QPainter &painter, quint8 directions)
             drawTick(painter, m_hit[size_t(r)]);
     }
     painter.restore();
+}
+
+void LineEditor::appendKey(QByteArray &key) const
+{
+    PreviewOverlay::append(key, {m_mask, m_selection});
+    for (int r = 0; r < RuleCount; ++r) {
+        RuleEditing::appendKey(key, m_lines[size_t(r)].first);
+        RuleEditing::appendKey(key, m_lines[size_t(r)].second);
+        // A selected line's tick is drawn in its label box.
+        if (m_selection >> r & 1)
+            RuleEditing::appendKey(key, m_hit[size_t(r)]);
+    }
 }

@@ -42,6 +42,8 @@ public:
     void deselect(int rule);
 
     void paint(QPainter &painter, quint8 directions);
+    // Appends what paint draws from to a preview overlay's key.
+    void appendKey(QByteArray &key) const;
 
     // The marks a line's sides are drawn at: "A" lies lower on the screen
     // (left of a vertical line).

@@ -1,6 +1,7 @@
 #include "oscpage.h"
 
 #include "remoteconfig/framework/paramwidgets.h"
+#include "remoteconfig/framework/previewoverlay.h"
 
 #include "core/languagetable.h"
 
@@ -160,6 +161,12 @@ void SceneAreaEditor::setEnabledMask(int rule, quint8 mask)
 
 void SceneAreaEditor::paint(QPainter &painter) const
 {
+    paintAreas(painter);
+    paintBand(painter);
+}
+
+void SceneAreaEditor::paintAreas(QPainter &painter) const
+{
     painter.save();
     painter.setBrush(Qt::NoBrush);
     QFont font = ruleFont(9);
@@ -175,11 +182,26 @@ void SceneAreaEditor::paint(QPainter &painter) const
         drawTextAt(painter, QPoint(rect.left + 1, rect.top + 1),
                    QStringLiteral("%1-%2").arg(r + 1).arg(a + 1));
     }
-    if (m_dragging) {
-        painter.setPen(QPen(QColor::fromRgba(Blue), 1.0));
-        painter.drawRect(QRect(m_start, m_current).normalized());
-    }
     painter.restore();
+}
+
+void SceneAreaEditor::paintBand(QPainter &painter) const
+{
+    if (!m_dragging)
+        return;
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor::fromRgba(Blue), 1.0));
+    painter.drawRect(QRect(m_start, m_current).normalized());
+    painter.restore();
+}
+
+void SceneAreaEditor::appendKey(QByteArray &key) const
+{
+    for (int r = 0; r < Rules; ++r)
+        PreviewOverlay::append(key, {m_enabled[size_t(r)], m_selected[size_t(r)]});
+    for (const Rect &rect : m_rects)
+        PreviewOverlay::append(key, {rect.left, rect.top, rect.right, rect.bottom});
 }
 
 // --- the page ---------------------------------------------------------------
@@ -288,7 +310,7 @@ void OSCPage::clearShapes()
 
 void OSCPage::paintShapes(QPainter &painter)
 {
-    m_editor.paint(painter);
+    m_editor.paintAreas(painter);
 }
 
 QStringList OSCPage::directionItems() const

@@ -37,7 +37,12 @@ public:
     void ruleChosen(int rule);
     void setEnabledMask(int rule, quint8 mask);
 
+    // The rectangles, then the one being dragged.
     void paint(QPainter &painter) const;
+    void paintAreas(QPainter &painter) const;
+    void paintBand(QPainter &painter) const;
+    // Appends what paint draws from to a preview overlay's key.
+    void appendKey(QByteArray &key) const;
 
     // Left, top, right, bottom in window pixels; left -1 when empty.
     QRect area(int rule, int a) const;
@@ -83,6 +88,8 @@ protected:
     RuleEditing::Step mouseRelease() override;
     void clearShapes() override;
     void paintShapes(QPainter &painter) override;
+    void appendShapesKey(QByteArray &key) const override { m_editor.appendKey(key); }
+    void paintBand(QPainter &painter) override { m_editor.paintBand(painter); }
     void ruleChosen(int rule) override;
     bool twoWayDirection() const override { return true; }
     bool directionFollowsType() const override { return false; }

@@ -1,5 +1,7 @@
 #include "peapage.h"
 
+#include "remoteconfig/framework/previewoverlay.h"
+
 #include "core/languagetable.h"
 
 #include <QColor>
@@ -230,6 +232,23 @@ void PeaEditor::paint(QPainter &painter, quint8 twoWay) const
         }
     }
     painter.restore();
+}
+
+void PeaEditor::appendKey(QByteArray &key) const
+{
+    // In the order paint takes them: overlapping shapes cover each other.
+    PreviewOverlay::append(key, {m_selection, int(m_lines.size()), int(m_perimeters.size())});
+    for (auto it = m_lines.cbegin(); it != m_lines.cend(); ++it) {
+        PreviewOverlay::append(key, {it.key()});
+        const LineShape &l = it.value();
+        for (QPoint p : {l.p1, l.p2, l.m, l.a, l.b})
+            RuleEditing::appendKey(key, p);
+    }
+    for (auto it = m_perimeters.cbegin(); it != m_perimeters.cend(); ++it) {
+        PreviewOverlay::append(key, {it.key()});
+        for (QPoint p : it.value())
+            RuleEditing::appendKey(key, p);
+    }
 }
 
 // --- the page ---------------------------------------------------------------

@@ -38,6 +38,8 @@ public:
     void clearSelected();
 
     void paint(QPainter &painter, quint8 twoWay) const;
+    // Appends what paint draws from to a preview overlay's key.
+    void appendKey(QByteArray &key) const;
 
     quint8 drawnMask() const { return m_drawn; }
     quint8 selectionMask() const { return m_selection; }
@@ -75,6 +77,7 @@ protected:
     RuleEditing::Step mouseRelease() override { return {}; }
     void clearShapes() override;
     void paintShapes(QPainter &painter) override;
+    void appendShapesKey(QByteArray &key) const override { m_editor.appendKey(key); }
     void typeChanged(int rule, int value) override;
     bool twoWayDirection() const override { return true; }
     QStringList directionItems() const override;

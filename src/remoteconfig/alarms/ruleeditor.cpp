@@ -2,6 +2,8 @@
 
 #include "rulegeometry.h"
 
+#include "remoteconfig/framework/previewoverlay.h"
+
 #include <QColor>
 #include <QPainter>
 #include <QPen>
@@ -59,6 +61,16 @@ void drawArrow(QPainter &painter, QPoint mid, QPoint m)
                    int(std::trunc(mid.y() + (m.y() - mid.y()) * 7 * 0.125)));
     painter.drawLine(m, RuleGeometry::PointRotate(h, m, 45));
     painter.drawLine(m, RuleGeometry::PointRotate(h, m, 315));
+}
+
+void appendKey(QByteArray &key, QPoint p)
+{
+    PreviewOverlay::append(key, {p.x(), p.y()});
+}
+
+void appendKey(QByteArray &key, const QRect &r)
+{
+    PreviewOverlay::append(key, {r.x(), r.y(), r.width(), r.height()});
 }
 
 } // namespace RuleEditing

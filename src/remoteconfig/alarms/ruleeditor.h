@@ -4,6 +4,7 @@
 // step (what the page should do next) and the drawing helpers (label box,
 // tick, direction arrow, the fonts).
 
+#include <QByteArray>
 #include <QFont>
 #include <QPoint>
 #include <QRect>
@@ -39,5 +40,9 @@ void drawLabel(QPainter &painter, QPoint box, QPoint circle, QPoint disc, QPoint
 void drawTick(QPainter &painter, const QRect &hit);
 // An arrow from mid to m with a head of two strokes.
 void drawArrow(QPainter &painter, QPoint mid, QPoint m);
+
+// Append a point or a rectangle to a preview overlay's key.
+void appendKey(QByteArray &key, QPoint p);
+void appendKey(QByteArray &key, const QRect &r);
 
 } // namespace RuleEditing

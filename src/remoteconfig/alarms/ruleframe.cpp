@@ -556,7 +556,11 @@ void AnalyticsRulePage::drawRules(QPainter *painter)
 {
     if (!painter || !m_loaded || m_shown < 0)
         return;
-    paintShapes(*painter);
+    QByteArray key;
+    PreviewOverlay::append(key, {m_shown, m_directionByte, m_typeMask});
+    appendShapesKey(key);
+    m_overlay.paint(*painter, m_preview->size(), key, [this](QPainter &p) { paintShapes(p); });
+    paintBand(*painter);
 }
 
 void AnalyticsRulePage::requestRepaint()

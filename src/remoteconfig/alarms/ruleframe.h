@@ -14,6 +14,7 @@
 #include "remoteconfig/framework/copywidget.h"
 #include "remoteconfig/framework/pagepreview.h"
 #include "remoteconfig/framework/paramdlg.h"
+#include "remoteconfig/framework/previewoverlay.h"
 
 #include <QPointer>
 
@@ -43,8 +44,11 @@ public:
     void stopPreview() override;
 
     // Paints the shown channel's rules (the player's draw callback); no
-    // rule is drawn before the first successful read.
+    // rule is drawn before the first successful read. The shapes are drawn
+    // into an overlay when what they show changes, and the overlay over
+    // every picture.
     void drawRules(QPainter *painter);
+    const PreviewOverlay &overlay() const { return m_overlay; }
 
     const std::vector<AnalyticsRuleRecord> &records() const { return m_records; }
     AnalyticsRule::Function function() const { return m_function; }
@@ -80,6 +84,10 @@ protected:
     virtual void clearShapes() = 0;
     virtual void deleteShape() {}
     virtual void paintShapes(QPainter &painter) = 0;
+    // Appends to the overlay's key everything paintShapes draws from.
+    virtual void appendShapesKey(QByteArray &key) const = 0;
+    // What follows the pointer, drawn over the overlay on every picture.
+    virtual void paintBand(QPainter &) {}
     virtual void ruleChosen(int) {}
     // A rule's type changed from the combo (its bit is already set).
     virtual void typeChanged(int, int) {}
@@ -135,6 +143,7 @@ private:
     quint8 m_typeMask = 0;
     quint8 m_directionByte = 0;
     PagePreview m_player;
+    PreviewOverlay m_overlay;
     QPointer<CopyWidget> m_copy;
 
     GroupBox *m_main;

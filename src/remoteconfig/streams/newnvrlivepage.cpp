@@ -71,9 +71,12 @@ int scaled(int value, int to, int from)
     return from > 0 ? qRound(double(value) * to / from) : 0;
 }
 
-// The draw callback of the preview: the labels are widgets over the
-// picture, so nothing is drawn.
-void drawCallback(QPainter *, int32_t, int32_t, void *, int32_t, int32_t) {}
+// The draw callback of the preview: the labels over the picture.
+void drawCallback(QPainter *painter, int32_t, int32_t, void *user, int32_t, int32_t)
+{
+    if (painter && user)
+        static_cast<NewNVRLiveVideoWidget *>(user)->drawLabels(painter);
+}
 
 } // namespace
 
@@ -490,10 +493,10 @@ void NewNVRLivePage::startPreview()
     }
     if (m_preview.start(session(), deviceInfo(), request, m_video->videoArea())) {
         setPreviewRunning(true);
-        m_preview.registerDraw(&drawCallback, this, m_video->videoArea());
         m_video->nameLabel()->raise();
         m_video->timeLabel()->raise();
         m_video->setPreview(&m_preview);
+        m_preview.registerDraw(&drawCallback, m_video, m_video->videoArea());
     } else {
         m_video->setPreview(nullptr);
     }

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -90,6 +91,52 @@ void NewNVRLiveVideoWidget::setTimePos(QPoint pos)
 void NewNVRLiveVideoWidget::setPreview(const PagePreview *preview)
 {
     m_preview = preview;
+    // Over a picture the labels paint nothing themselves: the surface
+    // below shows them from the overlay.
+    for (QLabel *label : {m_name, m_time}) {
+        label->setAttribute(Qt::WA_NoSystemBackground, preview != nullptr);
+        label->update();
+    }
+    m_overlay.invalidate();
+}
+
+QList<QLabel *> NewNVRLiveVideoWidget::stackedLabels() const
+{
+    // Bottom to top, as the widgets stack.
+    QList<QLabel *> labels;
+    for (QObject *child : children()) {
+        if (child == m_name || child == m_time)
+            labels.append(static_cast<QLabel *>(child));
+    }
+    return labels;
+}
+
+void NewNVRLiveVideoWidget::drawLabels(QPainter *painter)
+{
+    if (!painter)
+        return;
+    const QList<QLabel *> labels = stackedLabels();
+    QByteArray key;
+    for (const QLabel *label : labels) {
+        const QRect r = label->geometry().translated(-m_video->pos());
+        PreviewOverlay::append(key, {r.x(), r.y(), r.width(), r.height(), label->isVisible()});
+        key += label->text().toUtf8();
+        key += '\0';
+    }
+    m_overlay.paint(*painter, m_video->size(), key, [&](QPainter &p) {
+        m_drawingLabels = true;
+        for (QLabel *label : labels) {
+            if (!label->isVisible())
+                continue;
+            // Rendered as the label paints itself on the screen: its
+            // styled background, border and text.
+            const bool bare = label->testAttribute(Qt::WA_NoSystemBackground);
+            label->setAttribute(Qt::WA_NoSystemBackground, false);
+            label->render(&p, label->pos() - m_video->pos(), QRegion(), QWidget::RenderFlags());
+            label->setAttribute(Qt::WA_NoSystemBackground, bare);
+        }
+        m_drawingLabels = false;
+    });
 }
 
 void NewNVRLiveVideoWidget::showTime(const QString &pattern)
@@ -129,6 +176,9 @@ bool NewNVRLiveVideoWidget::eventFilter(QObject *watched, QEvent *event)
     if (!label || (label != m_name && label != m_time))
         return false;
     switch (event->type()) {
+    case QEvent::Paint:
+        // Drawn over the picture instead (drawLabels).
+        return m_preview && !m_drawingLabels;
     case QEvent::MouseButtonPress: {
         auto *e = static_cast<QMouseEvent *>(event);
         m_pressPoint = e->position().toPoint();

@@ -5,7 +5,13 @@
 // drags to place the device's on-screen display. Label positions are in
 // the widget's own coordinates and always keep the whole label inside it.
 // The clock shows the preview's played time, the device's own wall clock
-// (no zone conversion), in the page's date and time formats.
+// (no zone conversion), in the page's date and time formats. While a
+// preview runs, the labels stay where the mouse finds them but are painted
+// over the picture by the preview's draw callback, from an overlay drawn
+// again only when a label moves or its text changes (the clock once a
+// second), not on every picture.
+
+#include "remoteconfig/framework/previewoverlay.h"
 
 #include <QPoint>
 #include <QWidget>
@@ -35,6 +41,10 @@ public:
     QLabel *timeLabel() const { return m_time; }
     // Keeps a label of that size inside the widget.
     QPoint clampToArea(QPoint pos, QSize label) const;
+    // Paints the labels over the picture (the preview's draw callback), in
+    // the video area's coordinates.
+    void drawLabels(QPainter *painter);
+    const PreviewOverlay &overlay() const { return m_overlay; }
 
 public slots:
     void RefreshTime();
@@ -44,12 +54,15 @@ protected:
 
 private:
     void showTime(const QString &pattern);
+    QList<QLabel *> stackedLabels() const;
 
     QWidget *m_video;
     QLabel *m_name;
     QLabel *m_time;
     QTimer *m_timer;
     const PagePreview *m_preview = nullptr;
+    PreviewOverlay m_overlay;
+    bool m_drawingLabels = false;
     QPoint m_namePos;
     QPoint m_timePos;
     QPoint m_pressPoint;

@@ -1,0 +1,297 @@
+// The figures the rule pages and the live display page paint over their
+// preview come from an overlay kept between pictures: what the callback
+// paints must be what the figures drawn straight over the picture show,
+// follow every edit at once, and not be drawn again for pictures that
+// change nothing.
+#include "support/testhome.h"
+#include "remoteconfigfixture.h"
+
+#include "remoteconfig/alarms/analyticspages.h"
+#include "remoteconfig/framework/paramwidgets.h"
+#include "remoteconfig/framework/remotesetwidget.h"
+#include "remoteconfig/remoteconfigdialogbase.h"
+#include "remoteconfig/streams/newnvrlivepage.h"
+#include "remoteconfig/streams/newnvrlivevideowidget.h"
+#include "rodede/rodedevideosurface.h"
+#include "support/toasts.h"
+#include "widgets/dialog_base.h"
+#include "widgets/model_msghelper.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace RemoteConfigTest;
+
+namespace {
+
+constexpr int LivePage = 0;
+constexpr int IntrusionPage = 55;
+constexpr int StationaryPage = 56;
+constexpr int LinePage = 57;
+
+void mouse(QWidget *w, QEvent::Type type, QPoint at)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+void click(QWidget *w, QPoint at)
+{
+    mouse(w, QEvent::MouseButtonPress, at);
+    mouse(w, QEvent::MouseButtonRelease, at);
+}
+
+void drag(QWidget *w, QPoint from, QPoint to)
+{
+    mouse(w, QEvent::MouseButtonPress, from);
+    mouse(w, QEvent::MouseMove, (from + to) / 2);
+    mouse(w, QEvent::MouseMove, to);
+    mouse(w, QEvent::MouseButtonRelease, to);
+}
+
+quint64 paintedFrames(QWidget *window)
+{
+    const RODedeVideoSurface *surface = RODedeVideoSurface::forWindow(window);
+    return surface ? surface->paintedFrames() : 0;
+}
+
+// The page's shapes through its draw callback.
+QImage rulesPainted(AnalyticsRulePage *p)
+{
+    QImage image = testPicture(p->previewWidget()->size());
+    QPainter painter(&image);
+    p->drawRules(&painter);
+    return image;
+}
+
+// The same shapes drawn one by one straight over the picture.
+QImage rulesDrawnDirectly(AnalyticsRulePage *p)
+{
+    QImage image = testPicture(p->previewWidget()->size());
+    QPainter painter(&image);
+    if (auto *lines = qobject_cast<LineCrossing *>(p))
+        lines->editor().paint(painter, p->directionByte());
+    else if (auto *areas = qobject_cast<AreaRulePage *>(p))
+        areas->editor().paint(painter, p->directionByte());
+    return image;
+}
+
+QRect labelBox(AnalyticsRulePage *p, int rule)
+{
+    if (auto *lines = qobject_cast<LineCrossing *>(p))
+        return lines->editor().hitBox(rule);
+    if (auto *areas = qobject_cast<AreaRulePage *>(p))
+        return areas->editor().hitBox(rule);
+    return {};
+}
+
+// A shape of the chosen rule with its first point at the origin: a line
+// dragged, or four corners pressed.
+void placeShape(AnalyticsRulePage *p, QPoint origin)
+{
+    QWidget *w = p->previewWidget();
+    if (qobject_cast<LineCrossing *>(p)) {
+        drag(w, origin, origin + QPoint(120, 70));
+        return;
+    }
+    for (QPoint corner : {QPoint(0, 0), QPoint(110, 0), QPoint(110, 90), QPoint(0, 90)})
+        click(w, origin + corner);
+}
+
+} // namespace
+
+class TestPreviewFigures : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+    void rulesPaintedAsDrawnAndFollowEdits_data();
+    void rulesPaintedAsDrawnAndFollowEdits();
+    void liveLabelsPaintedAsDrawnAndFollowEdits();
+
+private:
+    DevsimFixture m_devsim;
+    std::unique_ptr<LUDevice> m_device;
+};
+
+void TestPreviewFigures::initTestCase()
+{
+    initClient();
+    ServiceSlot<Model_MsgHelper>::instance = new Model_MsgHelper(this);
+    const QString error = startRemoteFleet(
+        &m_devsim,
+        {fleetDevice("nvr", "nvr", {{"channels", 4}, {"infoBytes", QJsonObject{{"416", 8}}}})});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    m_device = loggedIn(m_devsim, QStringLiteral("nvr"));
+    QVERIFY(m_device);
+    QTRY_VERIFY_WITH_TIMEOUT(m_device->channelConnectState(0) == LUDevice::ChannelConnected, 10000);
+    Dialog_Base::setExecHook([](Dialog_Base *) { return int(RESULT_YES); });
+}
+
+void TestPreviewFigures::cleanupTestCase()
+{
+    Dialog_Base::setExecHook({});
+    testsupport::closeToasts();
+    m_device.reset();
+    DevCleanup();
+}
+
+void TestPreviewFigures::cleanup()
+{
+    testsupport::closeToasts();
+}
+
+void TestPreviewFigures::rulesPaintedAsDrawnAndFollowEdits_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("perimeter intrusion") << IntrusionPage;
+    QTest::newRow("stationary object") << StationaryPage;
+    QTest::newRow("line crossing") << LinePage;
+}
+
+void TestPreviewFigures::rulesPaintedAsDrawnAndFollowEdits()
+{
+    QFETCH(int, page);
+    RemoteConfigDialogBase dialog(m_device.get());
+    dialog.show();
+    RemoteSetWidget *window = dialog.remoteSetWidget();
+    QVERIFY(window->buttonAvailable(page));
+    window->pageButton(page)->click();
+    auto *p = qobject_cast<AnalyticsRulePage *>(window->page(page));
+    QVERIFY(p);
+    QTRY_VERIFY(p->isEnabled());
+    QVERIFY(p->preview().running());
+    auto *function = p->findChild<GroupBox *>("function");
+    QVERIFY(function);
+    function->setChecked(true);
+
+    // Two shapes, the second one both ways.
+    placeShape(p, {40, 40});
+    auto *rule = p->findChild<QComboBox *>("ruleNumber");
+    QVERIFY(rule);
+    rule->setCurrentIndex(1);
+    placeShape(p, {200, 150});
+    p->findChild<QComboBox *>("direction")->setCurrentIndex(2);
+    // Drawn once here; the hit boxes it leaves change nothing painted.
+    QImage before = rulesPainted(p);
+    QCOMPARE(differingPixels(before, rulesDrawnDirectly(p), 1), 0);
+    QVERIFY(differingPixels(before, testPicture(before.size()), 0) > 100);
+    const int drawn = p->overlay().drawn();
+    QCOMPARE(differingPixels(rulesPainted(p), before, 0), 0);
+    QCOMPARE(p->overlay().drawn(), drawn);
+
+    // Pictures of the moving video bring the overlay, not a new drawing.
+    QWidget *preview = p->previewWidget();
+    const quint64 frames = paintedFrames(preview);
+    QTRY_VERIFY_WITH_TIMEOUT(paintedFrames(preview) >= frames + 5, 15000);
+    QCOMPARE(p->overlay().drawn(), drawn);
+
+    // Every edit shows at once: a selection by the label box, a move of
+    // an end of the selected shape, Delete, Clear.
+    const auto edited = [&](const char *what) {
+        const QImage now = rulesPainted(p);
+        QVERIFY2(differingPixels(now, rulesDrawnDirectly(p), 1) == 0, what);
+        QVERIFY2(differingPixels(now, before, 0) > 0, what);
+        before = now;
+    };
+    rule->setCurrentIndex(0);
+    const QRect box = labelBox(p, 0);
+    QVERIFY(box.isValid());
+    click(preview, box.center());
+    edited("selected");
+    // The line's second end, the area's third corner.
+    const QPoint end = qobject_cast<LineCrossing *>(p) ? QPoint(160, 110) : QPoint(150, 130);
+    drag(preview, end, end + QPoint(20, 25));
+    edited("moved");
+    p->findChild<QPushButton *>("delete")->click();
+    edited("deleted");
+    p->findChild<QPushButton *>("clear")->click();
+    edited("cleared");
+    QCOMPARE(differingPixels(before, testPicture(before.size()), 0), 0);
+}
+
+void TestPreviewFigures::liveLabelsPaintedAsDrawnAndFollowEdits()
+{
+    RemoteConfigDialogBase dialog(m_device.get());
+    dialog.show();
+    RemoteSetWidget *window = dialog.remoteSetWidget();
+    window->pageButton(LivePage)->click();
+    auto *p = qobject_cast<NewNVRLivePage *>(window->page(LivePage));
+    QVERIFY(p);
+    QVERIFY(p->preview().running());
+    NewNVRLiveVideoWidget *w = p->previewWidget();
+    QWidget *video = w->videoArea();
+    const auto painted = [&] {
+        QImage image = testPicture(video->size());
+        QPainter painter(&image);
+        w->drawLabels(&painter);
+        return image;
+    };
+    // The labels as they paint themselves without a preview, the top one
+    // last.
+    const auto direct = [&] {
+        QImage image = testPicture(video->size());
+        w->setPreview(nullptr);
+        {
+            QPainter painter(&image);
+            for (QObject *child : w->children()) {
+                auto *label = qobject_cast<QLabel *>(child);
+                if (label && label->isVisible())
+                    painter.drawPixmap(label->pos() - video->pos(), label->grab());
+            }
+        }
+        w->setPreview(&p->preview());
+        return image;
+    };
+    w->setTimePos({200, 200});
+    w->setNamePos({20, 30});
+    QImage before = painted();
+    QCOMPARE(differingPixels(before, direct(), 0), 0);
+    before = painted();
+    const int drawn = w->overlay().drawn();
+    QCOMPARE(differingPixels(painted(), before, 0), 0);
+    QCOMPARE(w->overlay().drawn(), drawn);
+
+    // Over the moving video the labels are drawn again only when the
+    // clock's text changes, once a second.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const quint64 frames = paintedFrames(video);
+    QTRY_VERIFY_WITH_TIMEOUT(paintedFrames(video) >= frames + 20, 15000);
+    QVERIFY2(w->overlay().drawn() - drawn <= elapsed.elapsed() / 1000 + 2,
+             qPrintable(QString::number(w->overlay().drawn() - drawn)));
+
+    // A dragged label, a new clock text and a new name show at once.
+    const auto edited = [&](const char *what) {
+        const QImage now = painted();
+        QVERIFY2(differingPixels(now, direct(), 0) == 0, what);
+        QVERIFY2(differingPixels(now, before, 0) > 0, what);
+        before = painted();
+    };
+    before = painted();
+    QLabel *name = w->nameLabel();
+    mouse(name, QEvent::MouseButtonPress, {5, 5});
+    mouse(name, QEvent::MouseMove, {45, 65});
+    mouse(name, QEvent::MouseButtonRelease, {45, 65});
+    QCOMPARE(w->namePos(), QPoint(60, 90));
+    edited("dragged");
+    const QString clock = w->timeLabel()->text();
+    for (int format = 0; format < 3 && w->timeLabel()->text() == clock; ++format)
+        w->setDateFormat(format);
+    edited("clock");
+    w->setChannelName(QStringLiteral("Gate"));
+    edited("name");
+}
+
+OCELLUS_TEST_MAIN(TestPreviewFigures)
+#include "tst_previewfigures.moc"
