@@ -1,8 +1,9 @@
 // The widgets the configuration pages share: the copy popup's boxes,
 // sizes and masks; the numbered toggle box's captions, masks, clicks,
-// drags and four-selection limit; the zone overlay's cells, drag
-// rectangles and area modes.
+// drags and four-selection limit; both under the client's style sheet;
+// the zone overlay's cells, drag rectangles and area modes.
 #include "remoteconfigfixture.h"
+#include "support/clientlook.h"
 #include "support/testhome.h"
 
 #include "remoteconfig/framework/copywidget.h"
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QtTest>
@@ -39,6 +41,7 @@ void send(QWidget *target, QEvent::Type type, const QPointF &point)
                       Qt::NoModifier);
     QCoreApplication::sendEvent(target, &event);
 }
+
 
 QPoint centreOf(RecScheduleBox &box, int i)
 {
@@ -87,6 +90,9 @@ private slots:
     void copyWidgetChannels_data();
     void copyWidgetChannels();
     void copyWidgetWeekDays();
+    void copyWidgetCaptionsShowWhole_data();
+    void copyWidgetCaptionsShowWhole();
+    void toggleStripKeepsItsSizes();
     void toggleBoxCaptions_data();
     void toggleBoxCaptions();
     void toggleBoxMasks();
@@ -139,7 +145,8 @@ void TestPageWidgets::copyWidgetChannels()
     QFETCH(bool, startsChecked);
     CopyWidget w(nullptr, count, CopyWidget::Channels, low, high);
     QCOMPARE(w.objectName(), "copyWidget");
-    QCOMPARE(w.size(), size);
+    // Captions wider than their cells grow the popup, never shrink it.
+    QCOMPARE(w.size(), size.expandedTo(w.minimumSizeHint()));
     QCOMPARE(w.checkAll->isChecked(), startsChecked);
     const int shown = qMin(count, CopyWidget::MaxChannels);
     auto *grid = qobject_cast<QGridLayout *>(w.groupBox->layout());
@@ -194,6 +201,69 @@ void TestPageWidgets::copyWidgetWeekDays()
     for (QCheckBox *day : empty.weekBoxes)
         QVERIFY(day->isHidden());
     empty.checkAll->click();
+}
+
+void TestPageWidgets::copyWidgetCaptionsShowWhole_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("8 channels, four columns") << 8 << int(CopyWidget::Channels);
+    QTest::newRow("16 channels, two-digit numbers") << 16 << int(CopyWidget::Channels);
+    QTest::newRow("64 numbers") << 64 << int(CopyWidget::Channels);
+    QTest::newRow("week days") << 0 << int(CopyWidget::WeekDays);
+}
+
+void TestPageWidgets::copyWidgetCaptionsShowWhole()
+{
+    QFETCH(int, count);
+    QFETCH(int, mode);
+    ClientLook look;
+    CopyWidget w(nullptr, count, mode, -1, -1);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.width() >= (count >= 24 ? 280 : 300));
+    QVERIFY(w.height() >= 160);
+    QList<QCheckBox *> boxes;
+    for (int i = 0; i < count; ++i)
+        boxes << w.channelBoxes[size_t(i)];
+    if (mode == CopyWidget::WeekDays)
+        boxes = {w.weekBoxes.cbegin(), w.weekBoxes.cend()};
+    for (QCheckBox *box : std::as_const(boxes)) {
+        QVERIFY2(box->width() >= box->sizeHint().width(), qPrintable(box->text()));
+        const QRect inPopup(box->mapTo(&w, QPoint(0, 0)), box->size());
+        QVERIFY2(w.rect().contains(inPopup), qPrintable(box->text()));
+    }
+}
+
+void TestPageWidgets::toggleStripKeepsItsSizes()
+{
+    // A channel strip as the cloud page builds it: eight toggles of 24 x 23
+    // behind a select-all button of 28.
+    ClientLook look;
+    QWidget holder;
+    auto *layout = new QHBoxLayout(&holder);
+    auto *box = new RecScheduleBox(&holder, 1, true);
+    box->setAllButtonText(QStringLiteral("All"));
+    box->setAllButtonWidth(28);
+    box->setButtonSize(24, 23);
+    box->setButtonStyleSheet(QStringLiteral(":checked {background-color: green;}"));
+    box->setButtonCount(8);
+    layout->addWidget(box);
+    layout->addStretch();
+    holder.resize(400, 60);
+    holder.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&holder));
+    // The style may add its border; a text button's width or padding is wrong.
+    const auto near = [](int actual, int given) { return actual >= given && actual <= given + 2; };
+    QVERIFY2(near(box->allButton()->width(), 28), qPrintable(QString::number(box->allButton()->width())));
+    for (int i = 0; i < box->buttonCount(); ++i) {
+        DragPushButton *b = box->button(i);
+        QVERIFY2(near(b->width(), 24), qPrintable(QString::number(b->width())));
+        QVERIFY(b->fontMetrics().horizontalAdvance(b->text()) <= b->width() - 2);
+        const QRect inBox(b->mapTo(box, QPoint(0, 0)), b->size());
+        QVERIFY2(box->rect().contains(inBox), qPrintable(b->text()));
+    }
+    QVERIFY(box->width() <= 28 + 2 + 8 * (24 + 2));
 }
 
 void TestPageWidgets::toggleBoxCaptions_data()

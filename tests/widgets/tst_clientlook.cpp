@@ -1,7 +1,7 @@
 // The client's style sheet as an operator sees it: entries that cannot be
 // chosen must look different from those that can.
 
-#include "core/iconpath.h"
+#include "support/clientlook.h"
 #include "support/testhome.h"
 
 #include <QAction>
@@ -12,14 +12,6 @@
 #include <QTest>
 
 namespace {
-
-struct ClientLook
-{
-    ClientLook() { qApp->setStyleSheet(clientStyleSheet()); }
-    ~ClientLook() { qApp->setStyleSheet(QString()); }
-    ClientLook(const ClientLook &) = delete;
-    ClientLook &operator=(const ClientLook &) = delete;
-};
 
 // The darkest grey level inside the rectangle: the colour of the text.
 int darkest(const QImage &image, const QRect &rect)

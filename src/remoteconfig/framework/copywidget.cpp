@@ -128,6 +128,17 @@ CopyWidget::CopyWidget(QWidget *parent, int count, int mode, int enabledLow, int
         const QSignalBlocker quiet(checkAll);
         checkAll->setChecked(true);
     }
+    growToCaptions();
+}
+
+// With a longer channel word than the grid's cells allow, every box showed
+// the same cut caption and the channels could not be told apart: the popup
+// keeps its size where the captions fit and grows where they do not.
+void CopyWidget::growToCaptions()
+{
+    ensurePolished();
+    const QSize needed = minimumSizeHint();
+    setFixedSize(qMax(width(), needed.width()), qMax(height(), needed.height()));
 }
 
 void CopyWidget::cancelButtonReject()

@@ -42,4 +42,7 @@ public slots:
     void cancelButtonReject();
     void clickCheckAllButton(bool checked);
     void clickWeekCheckAllButton(bool checked);
+
+private:
+    void growToCaptions();
 };

@@ -72,6 +72,22 @@ RecScheduleBox::RecScheduleBox(QWidget *parent, int count, bool gridMode)
     layout->setSpacing(0);
     layout->addLayout(row);
     connect(m_all, &QPushButton::toggled, this, &RecScheduleBox::setAllButtonChecked);
+    keepSizesUnderStyle();
+}
+
+// The client's style sheet gives every push button a text button's minimum
+// width and padding, which pushed a strip of toggles past its page and cut
+// its last numbers off; the box's own rules keep the sizes its page gave.
+void RecScheduleBox::keepSizesUnderStyle()
+{
+    const int width = m_count ? m_buttons[0]->width() : (m_width > 0 ? m_width : DefaultButtonSize);
+    QString rules = QStringLiteral("DragPushButton { min-width: %1px; max-width: %1px; "
+                                   "padding: 0px; }")
+                        .arg(width);
+    if (m_allWidth > 0)
+        rules += QStringLiteral("PushButton { min-width: %1px; max-width: %1px; padding: 0px; }")
+                     .arg(m_allWidth);
+    setStyleSheet(rules);
 }
 
 RecScheduleBox::~RecScheduleBox() = default;
@@ -138,6 +154,7 @@ void RecScheduleBox::setButtonSize(int width, int height)
         b->setFixedSize(width, height);
     if (m_count)
         m_all->setFixedHeight(m_buttons[0]->height());
+    keepSizesUnderStyle();
 }
 
 void RecScheduleBox::setButtonStyleSheet(const QString &styleSheet)
@@ -155,6 +172,8 @@ void RecScheduleBox::setAllButtonText(const QString &text)
 void RecScheduleBox::setAllButtonWidth(int width)
 {
     m_all->setFixedSize(width, m_count ? m_buttons[0]->height() : m_all->height());
+    m_allWidth = width;
+    keepSizesUnderStyle();
 }
 
 void RecScheduleBox::hideAllButton()

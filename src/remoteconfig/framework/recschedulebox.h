@@ -84,6 +84,7 @@ private:
     void toggleByUser(int index);
     void enableUnchecked(bool enabled);
     DragPushButton *newButton(int i, QWidget *parent);
+    void keepSizesUnderStyle();
 
     bool m_limited = false;
     QWidget *m_area;
@@ -92,6 +93,7 @@ private:
     QLayout *m_areaLayout = nullptr;
     int m_width = -1;
     int m_height = -1;
+    int m_allWidth = -1;
     QString m_styleSheet;
     int m_count = 0;
     int m_first = 0;

@@ -136,12 +136,6 @@ SchedulePage::SchedulePage(QWidget *parent)
         row->setButtonStyleSheet(QLatin1String(styles[t]));
         row->setAllButtonText(languageText(682));
         row->setAllButtonWidth(35);
-        // The client's button style would widen each toggle to a text
-        // button's minimum: 24 hours must fit side by side.
-        row->setStyleSheet(QStringLiteral("DragPushButton { min-width: 24px; max-width: 24px; "
-                                          "padding: 0px; }"
-                                          "PushButton { min-width: 35px; max-width: 35px; "
-                                          "padding: 0px; }"));
         m_rows[size_t(t)] = row;
         groupLayout->addWidget(m_legends[size_t(t)]);
         groupLayout->addWidget(row);
