@@ -128,6 +128,8 @@ CanvasMap showCanvas(int spots)
 {
     static QString picture;
     if (picture.isEmpty()) {
+        // The canvas runs may come first, before the grid made the folder.
+        QDir().mkpath(EmapPictures::folder());
         picture = EmapPictures::folder() + QStringLiteral("canvas.png");
         planPicture().save(picture);
     }

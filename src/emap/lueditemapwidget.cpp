@@ -49,6 +49,9 @@ constexpr int PointOffset = 20;
 // Canvas positions beyond this are off any screen; clamping keeps broken
 // coordinates from overflowing.
 constexpr double FarOff = 1.0e6;
+// Object widgets this far off the canvas are not moved while they stay
+// that far off; more than an object widget grows by when it shows marks.
+constexpr int OffCanvasMargin = 64;
 
 int truncated(double value)
 {
@@ -228,7 +231,7 @@ void LUEditEmapWidget::updateEditEmapRes()
     placeObjectWidgets();
 }
 
-void LUEditEmapWidget::placeObjectWidget(Widget_emap_Object *widget)
+void LUEditEmapWidget::placeObjectWidget(Widget_emap_Object *widget, const QRect &near)
 {
     const LUEmapObject *object = widget->emapObject();
     if (!object || !std::isfinite(object->CoordinateX) || !std::isfinite(object->CoordinateY))
@@ -236,19 +239,32 @@ void LUEditEmapWidget::placeObjectWidget(Widget_emap_Object *widget)
     const QRectF v = m_overview->view();
     if (v.width() <= 0 || v.height() <= 0)
         return;
-    widget->move(truncated(m_target.width() * (object->CoordinateX - v.x()) / v.width() -
-                           PointOffset + m_target.x()),
-                 truncated(m_target.height() * (object->CoordinateY - v.y()) / v.height() -
-                           PointOffset + m_target.y()));
+    const QPoint corner(truncated(m_target.width() * (object->CoordinateX - v.x()) / v.width() -
+                                  PointOffset + m_target.x()),
+                        truncated(m_target.height() * (object->CoordinateY - v.y()) / v.height() -
+                                  PointOffset + m_target.y()));
+    const QRect now = widget->geometry();
+    if (corner == now.topLeft())
+        return;
+    // A widget off the canvas that stays off is left where it is: the
+    // canvas clips it either way, and moving every widget of a large map
+    // at each step would cost more than drawing the map.
+    if (!now.intersects(near) && !QRect(corner, now.size()).intersects(near))
+        return;
+    widget->move(corner);
 }
 
 void LUEditEmapWidget::placeObjectWidgets()
 {
+    // Wide enough that a parked widget widened by its alarm marks is still
+    // off the canvas.
+    const QRect near = rect().adjusted(-OffCanvasMargin, -OffCanvasMargin, OffCanvasMargin,
+                                       OffCanvasMargin);
     for (Widget_emap_Object *widget : std::as_const(m_overview->objects())) {
         if (widget->isHidden())
             widget->hide();
         else
-            placeObjectWidget(widget);
+            placeObjectWidget(widget, near);
     }
 }
 

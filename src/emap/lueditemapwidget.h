@@ -124,7 +124,7 @@ private:
     void loadMapObjects(int width, int height);
     void loadPicture();
     void setSlider(double percent);
-    void placeObjectWidget(Widget_emap_Object *widget);
+    void placeObjectWidget(Widget_emap_Object *widget, const QRect &near);
     Widget_emap_Object *addObjectWidget(LUEmapObject *object);
     Widget_emap_Object *objectWidgetAt(const QPoint &point) const;
     void select(Widget_emap_Object *widget);

@@ -52,6 +52,8 @@ Widget_emap_Object::Widget_emap_Object(LUEmapObject *object, QWidget *parent)
 
     m_colour = EmapColours::colour(object ? object->ColorName : QString());
     m_name = object ? object->Name : QString();
+    m_nameText.setTextFormat(Qt::PlainText);
+    m_nameText.setText(displayName());
     for (QLabel *mark : {m_videoloss, m_inputIO, m_motion})
         mark->hide();
     setFixedWidth(Side);
@@ -107,6 +109,7 @@ void Widget_emap_Object::setColor(const QColor &colour)
 void Widget_emap_Object::setName(const QString &name)
 {
     m_name = name;
+    m_nameText.setText(displayName());
     m_square->update();
 }
 
@@ -212,15 +215,24 @@ void Widget_emap_Object::paintSquare()
         mark(right - 15, bottom - 20, right - 11, bottom - 16);
     }
     if (m_object) {
-        QString icon;
-        if (m_object->Type == LUEmapObject::HotSpot)
-            icon = QStringLiteral("emap-hotspot");
-        else if (m_object->Type == LUEmapObject::HotRegion)
-            icon = QStringLiteral("emap-hot-region");
-        if (!icon.isEmpty())
-            painter.drawPixmap(QRect(15, 5, 30, 30), QPixmap(iconPath(icon)));
-        painter.drawText(QRect(0, 40, 60, 20), Qt::AlignHCenter | Qt::TextSingleLine,
-                         displayName());
+        // Laid out and loaded once, not at every paint: a map shows many
+        // objects and repaints all of them at each pan or zoom step.
+        if (!m_iconLoaded) {
+            m_iconLoaded = true;
+            if (m_object->Type == LUEmapObject::HotSpot)
+                m_icon.load(iconPath(QStringLiteral("emap-hotspot")));
+            else if (m_object->Type == LUEmapObject::HotRegion)
+                m_icon.load(iconPath(QStringLiteral("emap-hot-region")));
+        }
+        if (!m_icon.isNull())
+            painter.drawPixmap(QRect(15, 5, 30, 30), m_icon);
+        if (!m_nameLaidOut || m_nameFont != painter.font()) {
+            m_nameFont = painter.font();
+            m_nameText.prepare(painter.transform(), m_nameFont);
+            m_nameLaidOut = true;
+        }
+        const QSizeF text = m_nameText.size();
+        painter.drawStaticText(QPointF((Side - text.width()) / 2, 40), m_nameText);
     }
     painter.restore();
 }

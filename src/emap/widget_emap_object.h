@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QPixmap>
 #include <QPointer>
+#include <QStaticText>
 #include <QString>
 #include <QWidget>
 
@@ -70,6 +73,11 @@ private:
     QPointer<LUEmapObject> m_object;
     QTimer *m_timer = nullptr;
     QString m_name;
+    QStaticText m_nameText;
+    QFont m_nameFont;
+    bool m_nameLaidOut = false;
+    QPixmap m_icon;
+    bool m_iconLoaded = false;
     QColor m_colour;
     std::function<bool()> m_editMode;
 };

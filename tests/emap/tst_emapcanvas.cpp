@@ -213,6 +213,8 @@ private slots:
     void canvasNewMapThenSavedView();
     void canvasPlacesObjects_data();
     void canvasPlacesObjects();
+    void canvasPlacesObjectsComingIntoView_data();
+    void canvasPlacesObjectsComingIntoView();
     void canvasPansWithMouseOutsideOverview();
     void canvasBadInput_data();
     void canvasBadInput();
@@ -605,6 +607,70 @@ void TestEmapCanvas::canvasPlacesObjects()
     canvas->movePanel()->slider()->setValue(150);
     const QRectF zoomed = canvas->targetRect();
     QCOMPARE(zoomed, QRectF(50, 75, 300, 150));
+}
+
+void TestEmapCanvas::canvasPlacesObjectsComingIntoView_data()
+{
+    // Steps: R, L, U, D and a count pan that often; Z sets the zoom slider;
+    // S resizes the canvas; A shows an alarm on every object (wider widgets).
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("pan right") << "R20";
+    QTest::newRow("pan right and back") << "R25 L9";
+    QTest::newRow("pan down then right") << "D15 R15";
+    QTest::newRow("zoom in then out") << "Z150 R10 Z90";
+    QTest::newRow("canvas grows") << "R20 S700x500";
+    QTest::newRow("canvas shrinks") << "S200x150 R5 S400x300";
+    QTest::newRow("marks widen widgets off the canvas") << "R20 A L3";
+    QTest::newRow("marks widen widgets left of the canvas") << "R30 A";
+}
+
+void TestEmapCanvas::canvasPlacesObjectsComingIntoView()
+{
+    QFETCH(QString, steps);
+    // A picture twice the canvas's size at 100 %: most objects start off it.
+    const qint64 map = addMapRow(QStringLiteral("A"),
+                                 makePicture(m_dir.path(), "a.png", QSize(800, 600)), 1.0,
+                                 QRectF(0, 0, 105, 90));
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 10; ++j)
+            addObjectRow(map, 1, map, 3.3 + 17.1 * i, 2.9 + 17.7 * j);
+    Shown s = show(map);
+    LUEditEmapWidget *canvas = s.canvas.get();
+    QCOMPARE(canvas->objectWidgets().size(), 120);
+    Model_Alarm motion(nullptr, 0, Model_Alarm::Motion, 1);
+    for (const QString &step : steps.split(QLatin1Char(' '))) {
+        const QChar kind = step.at(0);
+        const QStringList size = step.mid(1).split(QLatin1Char('x'));
+        const int pan = QStringLiteral("RLUD").indexOf(kind);
+        for (int n = 0; pan >= 0 && n < size.first().toInt(); ++n) {
+            const QList<void (LUEditEmapWidget::*)()> moves = {
+                &LUEditEmapWidget::forwordToRight, &LUEditEmapWidget::forwordToLeft,
+                &LUEditEmapWidget::forwordToUp, &LUEditEmapWidget::forwordToDown};
+            (canvas->*moves.at(pan))();
+        }
+        if (kind == QLatin1Char('Z'))
+            canvas->movePanel()->slider()->setValue(size.first().toInt());
+        else if (kind == QLatin1Char('S'))
+            canvas->resize(size.first().toInt(), size.last().toInt());
+        else if (kind == QLatin1Char('A'))
+            for (Widget_emap_Object *widget : canvas->objectWidgets())
+                widget->showAlarm(&motion);
+    }
+    // Whatever shows on the canvas sits where its object's point says, and
+    // whatever belongs on the canvas is there.
+    int onCanvas = 0;
+    for (Widget_emap_Object *widget : canvas->objectWidgets()) {
+        const LUEmapObject *object = widget->emapObject();
+        const QPointF point = canvas->canvasPoint(object->CoordinateX, object->CoordinateY);
+        const QPoint corner(int(std::trunc(point.x() - 20)), int(std::trunc(point.y() - 20)));
+        const bool shows = widget->geometry().intersects(canvas->rect());
+        const bool belongs = QRect(corner, widget->size()).intersects(canvas->rect());
+        if (shows || belongs) {
+            QCOMPARE(widget->pos(), corner);
+            ++onCanvas;
+        }
+    }
+    QVERIFY(onCanvas > 0);
 }
 
 void TestEmapCanvas::canvasPansWithMouseOutsideOverview()
