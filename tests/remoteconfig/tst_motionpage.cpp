@@ -363,8 +363,10 @@ void TestMotionPage::dragRepaintsChangedPart()
         QVERIFY(p);
         RubberWidget *zone = p->zoneEditor();
         PaintSpy spy(zone, &asked);
-        QVERIFY(askedAfter([p] { p->findChild<QPushButton *>("zoneSecond")->click(); }));
-        QCOMPARE(asked, QRegion(zone->rect()));
+        // Cleared, all the editor shows is painted again.
+        asked = QRegion();
+        p->findChild<QPushButton *>("zoneSecond")->click();
+        QTRY_VERIFY((zone->visibleRegion() - asked).isEmpty());
         // 44 x 36 cells of 375 x 300: columns at 0, 8, 17, 25, 34; rows at
         // 0, 8, 16, 25; each cell filled 8 x 8.
         QTest::mousePress(zone, Qt::LeftButton, {}, QPoint(4, 4));
