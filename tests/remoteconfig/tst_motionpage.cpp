@@ -29,6 +29,8 @@
 #include <QtTest>
 
 #include <cstring>
+#include <functional>
+#include <iterator>
 
 using namespace RemoteConfigTest;
 
@@ -49,6 +51,29 @@ QByteArray bytes(const MotionRecord &r)
     return QByteArray(reinterpret_cast<const char *>(&r), sizeof r);
 }
 
+// Collects the parts a widget paints.
+class PaintSpy : public QObject
+{
+public:
+    PaintSpy(QWidget *widget, QRegion *painted) : m_widget(widget), m_painted(painted)
+    {
+        widget->installEventFilter(this);
+    }
+    ~PaintSpy() override { m_widget->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint)
+            *m_painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+    QRegion *m_painted;
+};
+
 } // namespace
 
 class TestMotionPage : public QObject
@@ -60,6 +85,8 @@ private slots:
     void cleanup();
     void gridClickSavesCell();
     void gridPainting();
+    void gridDragPaintsAsWhole();
+    void dragRepaintsChangedPart();
     void areasDrawnDraggedAndDeleted();
     void channelBox40ClearsItsBit();
     void outputTimeCodedWithFlag21();
@@ -74,7 +101,9 @@ private slots:
 private:
     QList<QByteArray> records(const QString &device);
     void plant(const QString &device, const QList<QByteArray> &elements);
+    MotionRecord plantGrid(const QString &device, int rows, int columns, quint8 zoneBytes);
     MotionPage *open(RemoteConfigDialogBase &dialog);
+    MotionPage *openStill(RemoteConfigDialogBase &dialog);
     void save(RemoteConfigDialogBase &dialog, bool expectOk = true);
 
     DevsimFixture m_devsim;
@@ -152,6 +181,21 @@ void TestMotionPage::plant(const QString &device, const QList<QByteArray> &eleme
         {{"cmd", "param"}, {"device", device}, {"id", DODIV_PARAM_MOTION}, {"elements", list}}));
 }
 
+// Channel 1's record with a grid of the size and every zone byte set;
+// returns the record planted.
+MotionRecord TestMotionPage::plantGrid(const QString &device, int rows, int columns,
+                                       quint8 zoneBytes)
+{
+    QList<QByteArray> planted = records(device);
+    MotionRecord r = fromBytes(planted.value(0));
+    r.grid_rows = quint8(rows);
+    r.grid_columns = quint8(columns);
+    std::memset(r.zone, zoneBytes, sizeof r.zone);
+    planted[0] = bytes(r);
+    plant(device, planted);
+    return r;
+}
+
 MotionPage *TestMotionPage::open(RemoteConfigDialogBase &dialog)
 {
     RemoteSetWidget *window = dialog.remoteSetWidget();
@@ -161,6 +205,16 @@ MotionPage *TestMotionPage::open(RemoteConfigDialogBase &dialog)
     button->click();
     return window->shownIndex() == Motion ? qobject_cast<MotionPage *>(window->page(Motion))
                                           : nullptr;
+}
+
+// The page with its preview stopped: the editor paints itself, and only
+// the test calls the draw callback.
+MotionPage *TestMotionPage::openStill(RemoteConfigDialogBase &dialog)
+{
+    MotionPage *p = open(dialog);
+    if (p)
+        p->stopPreview();
+    return p;
 }
 
 void TestMotionPage::save(RemoteConfigDialogBase &dialog, bool expectOk)
@@ -235,6 +289,119 @@ void TestMotionPage::gridPainting()
     QVERIFY2(filled.red() > 40 && filled.green() == 0 && filled.blue() == 0,
              qPrintable(filled.name()));
     QCOMPARE(image.pixel(24, 8), QColor(Qt::black).rgb());
+}
+
+// The zone painted over a picture whose colour changes across it, so
+// that a blend shows everywhere.
+QImage zonePainted(MotionPage *p, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient ground(0, 0, size.width(), size.height());
+    ground.setColorAt(0, QColor(0, 200, 40));
+    ground.setColorAt(1, QColor(250, 30, 220));
+    painter.fillRect(image.rect(), ground);
+    p->drawZoneGrid(&painter, size.width(), size.height());
+    return image;
+}
+
+void TestMotionPage::gridDragPaintsAsWhole()
+{
+    RemoteConfigDialogBase dialog(m_devices["dvr44"].get());
+    dialog.show();
+    MotionPage *p = openStill(dialog);
+    QVERIFY(p);
+    RubberWidget *zone = p->zoneEditor();
+    const QSize size = zone->size();
+    QCOMPARE(size, QSize(375, 300));
+    // Set and clear cells on both sides of the drag's edges.
+    for (size_t i = 0; i < zone->zoneMask.size(); ++i)
+        zone->zoneMask[i] = quint8(0x5a ^ i);
+    zonePainted(p, size);
+    const int drawn = p->overlay().drawn();
+
+    // Each move's picture is painted from the overlay drawn in parts; the
+    // same cells drawn whole must give the same pixels.
+    const QPoint moves[] = {{40, 30},  {90, 30},  {90, 120}, {20, 200}, {374, 299},
+                            {-30, -5}, {200, 10}, {61, 61},  {61, 61},  {400, 150}};
+    QTest::mousePress(zone, Qt::LeftButton, {}, QPoint(60, 60));
+    QList<RubberWidget::Mask> masks;
+    QList<QImage> painted;
+    for (const QPoint &to : moves) {
+        QTest::mouseMove(zone, to);
+        masks << zone->zoneMask;
+        painted << zonePainted(p, size);
+    }
+    QTest::mouseRelease(zone, Qt::LeftButton, {}, moves[std::size(moves) - 1]);
+    QCOMPARE(p->overlay().drawn(), drawn);
+    QVERIFY(p->overlay().redrawn() > 0);
+    for (qsizetype i = 0; i < masks.size(); ++i) {
+        zone->zoneMask = masks.at(i);
+        // A paint at another size has the next one draw the overlay whole.
+        zonePainted(p, size - QSize(1, 1));
+        const int before = p->overlay().drawn();
+        const QImage whole = zonePainted(p, size);
+        QCOMPARE(p->overlay().drawn(), before + 1);
+        QVERIFY2(whole == painted.at(i), qPrintable(QStringLiteral("move %1").arg(i + 1)));
+    }
+}
+
+void TestMotionPage::dragRepaintsChangedPart()
+{
+    // Without a preview the editor paints itself: what it is asked to
+    // paint shows in its paint events.
+    QRegion asked;
+    const auto askedAfter = [&asked](const std::function<void()> &move) {
+        asked = QRegion();
+        move();
+        return QTest::qWaitFor([&asked] { return !asked.isEmpty(); }, 5000);
+    };
+    {
+        RemoteConfigDialogBase dialog(m_devices["dvr44"].get());
+        dialog.show();
+        MotionPage *p = openStill(dialog);
+        QVERIFY(p);
+        RubberWidget *zone = p->zoneEditor();
+        PaintSpy spy(zone, &asked);
+        // Cleared, all the editor shows is painted again.
+        asked = QRegion();
+        p->findChild<QPushButton *>("zoneSecond")->click();
+        QTRY_VERIFY((zone->visibleRegion() - asked).isEmpty());
+        // 44 x 36 cells of 375 x 300: columns at 0, 8, 17, 25, 34; rows at
+        // 0, 8, 16, 25; each cell filled 8 x 8.
+        QTest::mousePress(zone, Qt::LeftButton, {}, QPoint(4, 4));
+        QVERIFY(askedAfter([zone] { QTest::mouseMove(zone, QPoint(30, 4)); }));
+        QCOMPARE(asked.boundingRect(), QRect(0, 0, 33, 8));
+        QVERIFY(askedAfter([zone] { QTest::mouseMove(zone, QPoint(30, 20)); }));
+        QCOMPARE(asked.boundingRect(), QRect(0, 8, 33, 16));
+        // A move that changes no cell asks for nothing: the next one's
+        // part alone is painted.
+        QVERIFY(askedAfter([zone] {
+            QTest::mouseMove(zone, QPoint(31, 21));
+            QTest::mouseMove(zone, QPoint(4, 20));
+        }));
+        QCOMPARE(asked.boundingRect(), QRect(8, 0, 25, 24));
+        QTest::mouseRelease(zone, Qt::LeftButton, {}, QPoint(4, 20));
+    }
+    // The area form: the band's old and new outlines, not its inside.
+    plantGrid("dvra", 200, 200, 0);
+    RemoteConfigDialogBase dialog(m_devices["dvra"].get());
+    dialog.show();
+    MotionPage *p = openStill(dialog);
+    QVERIFY(p);
+    QVERIFY(p->grid().fourAreas());
+    RubberWidget *zone = p->zoneEditor();
+    PaintSpy spy(zone, &asked);
+    QTest::mousePress(zone, Qt::LeftButton, {}, QPoint(20, 20));
+    QVERIFY(askedAfter([zone] { QTest::mouseMove(zone, QPoint(120, 100)); }));
+    QVERIFY(askedAfter([zone] { QTest::mouseMove(zone, QPoint(160, 60)); }));
+    for (const QPoint &edge : {QPoint(120, 60), QPoint(120, 100), QPoint(70, 100), QPoint(160, 40),
+                               QPoint(20, 40), QPoint(70, 20)})
+        QVERIFY2(asked.contains(edge),
+                 qPrintable(QStringLiteral("%1,%2").arg(edge.x()).arg(edge.y())));
+    QVERIFY(!asked.contains(QPoint(70, 50)));
+    QVERIFY(!asked.contains(QPoint(100, 80)));
+    QTest::mouseRelease(zone, Qt::LeftButton, {}, QPoint(160, 60));
 }
 
 void TestMotionPage::areasDrawnDraggedAndDeleted()
@@ -480,13 +647,7 @@ void TestMotionPage::plantedOversizedGridKept()
 {
     // 50 x 50 cells do not fit the 200-byte mask: the mask goes back as
     // read, the other edits are written.
-    QList<QByteArray> planted = records("dvra");
-    MotionRecord r = fromBytes(planted.at(0));
-    r.grid_rows = 50;
-    r.grid_columns = 50;
-    std::memset(r.zone, 0xa5, sizeof r.zone);
-    planted[0] = bytes(r);
-    plant("dvra", planted);
+    const MotionRecord r = plantGrid("dvra", 50, 50, 0xa5);
     {
         RemoteConfigDialogBase dialog(m_devices["dvra"].get());
         dialog.show();

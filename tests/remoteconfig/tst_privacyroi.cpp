@@ -9,12 +9,13 @@
 #include "device/configrecords.h"
 #include "remoteconfig/framework/copywidget.h"
 #include "remoteconfig/framework/paramwidgets.h"
+#include "remoteconfig/framework/previewoverlay.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 #include "remoteconfig/framework/remotesetwidget.h"
-#include "remoteconfig/recording/privacyzonepage.h"
 #include "remoteconfig/framework/rubberwidget.h"
-#include "remoteconfig/streams/videoroi.h"
+#include "remoteconfig/recording/privacyzonepage.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
+#include "remoteconfig/streams/videoroi.h"
 #include "support/toasts.h"
 #include "widgets/dialog_base.h"
 #include "widgets/lucombobox.h"
@@ -91,6 +92,35 @@ QImage zonesPainted(const PrivacyZonePage &page)
     return image;
 }
 
+// Outlined translucent shapes with their numbers, as the pages draw them.
+void drawShapes(QPainter &p, const QList<QRect> &shapes)
+{
+    for (qsizetype i = 0; i < shapes.size(); ++i) {
+        p.setPen(QPen(QColor(0, 0, 255), 1.0));
+        p.setBrush(QColor(255, 0, 0, 60));
+        p.drawRect(shapes.at(i));
+        p.setPen(QColor(255, 255, 0));
+        p.drawText(shapes.at(i).topLeft() + QPoint(2, 12), QString::number(i + 1));
+    }
+}
+
+QByteArray keyOf(const QList<QRect> &shapes)
+{
+    QByteArray key;
+    for (const QRect &r : shapes)
+        PreviewOverlay::append(key, {r.x(), r.y(), r.width(), r.height()});
+    return key;
+}
+
+// The overlay painted over the picture.
+QImage overlaid(PreviewOverlay &overlay, QSize size, const QList<QRect> &shapes)
+{
+    QImage image = testPicture(size);
+    QPainter painter(&image);
+    overlay.paint(painter, size, keyOf(shapes), [&](QPainter &p) { drawShapes(p, shapes); });
+    return image;
+}
+
 } // namespace
 
 class TestPrivacyZones : public QObject
@@ -118,6 +148,9 @@ private slots:
     void roiDrawnMovedAndStored();
     void roiShortReplyFails();
     void roiPaintedAndFollowsRegion();
+    void overlayPartRedrawn_data();
+    void overlayPartRedrawn();
+    void overlayPartNeedsWhole();
     void roiValueField();
 
 private:
@@ -788,6 +821,59 @@ void TestPrivacyZones::roiValueField()
     value->clear();
     QTest::keyClicks(value, "25x5");
     QCOMPARE(value->text(), QStringLiteral("255"));
+}
+
+void TestPrivacyZones::overlayPartRedrawn_data()
+{
+    QTest::addColumn<QList<QRect>>("before");
+    QTest::addColumn<QList<QRect>>("after");
+    QTest::addColumn<QRegion>("changed");
+    const QRect a(20, 20, 60, 40), b(100, 30, 50, 70), c(60, 50, 80, 30);
+    QTest::newRow("shape added") << QList<QRect>{a} << QList<QRect>{a, b}
+                                 << QRegion(b.adjusted(0, 0, 1, 1));
+    QTest::newRow("shape removed")
+        << QList<QRect>{a, b} << QList<QRect>{a} << QRegion(b.adjusted(0, 0, 1, 1));
+    // The part cuts through a shape that stays and one that goes.
+    QTest::newRow("overlapping shape removed")
+        << QList<QRect>{a, c} << QList<QRect>{a} << QRegion(c.adjusted(0, 0, 1, 1));
+    QTest::newRow("shape moved, two parts")
+        << QList<QRect>{a, b} << QList<QRect>{a, b.translated(10, 40)}
+        << (QRegion(b.adjusted(0, 0, 1, 1)) + QRegion(b.translated(10, 40).adjusted(0, 0, 1, 1)));
+    QTest::newRow("part beyond the picture")
+        << QList<QRect>{a} << QList<QRect>{a, QRect(150, 100, 80, 80)} << QRegion(150, 100, 81, 81);
+}
+
+void TestPrivacyZones::overlayPartRedrawn()
+{
+    QFETCH(QList<QRect>, before);
+    QFETCH(QList<QRect>, after);
+    QFETCH(QRegion, changed);
+    const QSize size(200, 150);
+    PreviewOverlay overlay;
+    overlaid(overlay, size, before);
+    overlay.redraw(size, changed, keyOf(after), [&](QPainter &p) { drawShapes(p, after); });
+    const QImage part = overlaid(overlay, size, after);
+    QCOMPARE(overlay.drawn(), 1);
+    QCOMPARE(overlay.redrawn(), 1);
+    PreviewOverlay fresh;
+    QCOMPARE(differingPixels(part, overlaid(fresh, size, after), 0), 0);
+}
+
+void TestPrivacyZones::overlayPartNeedsWhole()
+{
+    // Nothing drawn yet, or drawn at another size: no part is drawn, and
+    // the next paint draws the whole.
+    const QList<QRect> shapes{QRect(10, 10, 50, 50)};
+    const auto draw = [&](QPainter &p) { drawShapes(p, shapes); };
+    PreviewOverlay overlay;
+    overlay.redraw(QSize(200, 150), QRegion(0, 0, 100, 100), keyOf(shapes), draw);
+    QCOMPARE(overlay.redrawn(), 0);
+    overlaid(overlay, QSize(200, 150), shapes);
+    QCOMPARE(overlay.drawn(), 1);
+    overlay.redraw(QSize(100, 100), QRegion(0, 0, 100, 100), keyOf({}), draw);
+    QCOMPARE(overlay.redrawn(), 0);
+    overlaid(overlay, QSize(100, 100), shapes);
+    QCOMPARE(overlay.drawn(), 2);
 }
 
 OCELLUS_TEST_MAIN(TestPrivacyZones)

@@ -886,8 +886,45 @@ QRect MotionPage::areaRect(int area) const
 
 void MotionPage::repaintPreview()
 {
+    m_requestedMask = m_zone->zoneMask;
+    m_requestedBand = m_dragging ? bandRect() : QRect();
     m_preview.repaint();
     m_zone->update();
+}
+
+// A pointer move changes a few cells or the band's outline: asking the
+// player for a whole repaint converted and blended the whole picture again
+// for every move, more than twice the preview's own cost while dragging.
+// The picture widget covers the editor, so updating the editor's changed
+// part repaints that part of the picture with the overlay over it; moves
+// between two paints join in one update.
+void MotionPage::repaintChangedCells()
+{
+    const QRegion changed = cellsBetween(m_requestedMask, m_zone->zoneMask, m_zone->size());
+    m_requestedMask = m_zone->zoneMask;
+    if (!changed.isEmpty())
+        m_zone->update(changed);
+}
+
+void MotionPage::repaintBand()
+{
+    // Outlines with a pixel to spare on each side of the pen's line.
+    const auto outline = [](const QRect &band) {
+        return band.isNull() ? QRegion()
+                             : QRegion(band.adjusted(-1, -1, 1, 1))
+                                   .subtracted(QRegion(band.adjusted(2, 2, -2, -2)));
+    };
+    const QRect band = m_dragging ? bandRect() : QRect();
+    const QRegion changed = outline(m_requestedBand).united(outline(band));
+    m_requestedBand = band;
+    if (!changed.isEmpty())
+        m_zone->update(changed);
+}
+
+// The pixels the band's outline covers: both corners included.
+QRect MotionPage::bandRect() const
+{
+    return QRect(m_press, m_current).normalized();
 }
 
 bool MotionPage::eventFilter(QObject *watched, QEvent *event)
@@ -936,7 +973,7 @@ bool MotionPage::eventFilter(QObject *watched, QEvent *event)
             m_current = QPoint(pos.x() < 1 ? 0 : qMin(pos.x(), EditorWidth - 1),
                                pos.y() < 1 ? 0 : qMin(pos.y(), EditorHeight - 1));
             m_moved = true;
-            repaintPreview();
+            repaintBand();
         }
     } else if (m_dragging && m_moved) {
         const int present = presentMask();
@@ -1000,91 +1037,141 @@ void MotionPage::clearMaskZone()
 void MotionPage::DragMouseMoveProcess()
 {
     reportEdit(m_zone);
-    repaintPreview();
+    repaintChangedCells();
+}
+
+QRect MotionPage::cellRect(int row, int column, QSize size) const
+{
+    const float cellW = float(quint32(size.width())) / float(m_grid.columns);
+    const float cellH = float(quint32(size.height())) / float(m_grid.rows);
+    return QRect(int(float(column) * cellW), int(float(row) * cellH), int(cellW), int(cellH));
+}
+
+QRegion MotionPage::cellsBetween(const RubberWidget::Mask &a, const RubberWidget::Mask &b,
+                                 QSize size) const
+{
+    if (m_grid.areas() || m_grid.rows <= 0 || m_grid.columns <= 0)
+        return {};
+    // Each row's changed cells from the first to the last, one rectangle.
+    const int cells = qMin(m_grid.cells(), RubberWidget::MaxCells);
+    int row = -1, first = 0, last = 0;
+    QRegion changed;
+    const auto endRow = [&] {
+        if (row >= 0)
+            changed += cellRect(row, first, size).united(cellRect(row, last, size));
+    };
+    for (int byte = 0; byte * 8 < cells; ++byte) {
+        const quint8 flipped = a[size_t(byte)] ^ b[size_t(byte)];
+        for (int bit = 0; flipped && bit < 8; ++bit) {
+            const int cell = byte * 8 + bit;
+            if (!(flipped >> bit & 1) || cell >= cells)
+                continue;
+            const int r = cell / m_grid.columns;
+            const int c = cell % m_grid.columns;
+            if (r != row) {
+                endRow();
+                row = r;
+                first = c;
+            }
+            last = c;
+        }
+    }
+    endRow();
+    return changed;
+}
+
+void MotionPage::drawGrid(QPainter &p, QSize size) const
+{
+    p.setPen(QPen(QColor::fromRgba(0xFF49936D), 1.0));
+    const int width = size.width();
+    const int height = size.height();
+    const float cellW = float(quint32(width)) / float(m_grid.columns);
+    const float cellH = float(quint32(height)) / float(m_grid.rows);
+    for (int i = 0; i < m_grid.columns; ++i) {
+        const int x = int(float(i) * cellW);
+        p.drawLine(x, m_top, x, height);
+    }
+    for (int j = 0; j < m_grid.rows; ++j) {
+        const int y = int(float(j) * cellH);
+        p.drawLine(m_left, y, width, y);
+    }
+    // The cells' rectangles never overlap: filling each once paints their
+    // union. A redraw of a part fills the cells that reach into it.
+    const QRect part =
+        p.hasClipping() ? p.clipBoundingRect().toAlignedRect() : QRect(QPoint(0, 0), size);
+    QList<QRect> cellRects;
+    const int cells = qMin(m_grid.cells(), RubberWidget::MaxCells);
+    for (int cell = 0; cell < cells; ++cell) {
+        if (!m_zone->zone(cell))
+            continue;
+        const QRect rect = cellRect(cell / m_grid.columns, cell % m_grid.columns, size);
+        if (rect.intersects(part))
+            cellRects.append(rect);
+    }
+    if (!cellRects.isEmpty()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(0x3CFF0000));
+        p.drawRects(cellRects);
+    }
+}
+
+void MotionPage::drawAreas(QPainter &p) const
+{
+    QFont font(QStringLiteral("sans-serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(9);
+    p.setFont(font);
+    const int ascent = QFontMetrics(font).ascent();
+    const int present = presentMask();
+    for (int i = 0; i < 4; ++i) {
+        if (!(present >> i & 1))
+            continue;
+        const QRect rect = areaRect(i);
+        p.setPen(QPen(QColor::fromRgba(m_selected[size_t(i)] ? 0xFFFF0000 : 0xFF0000FF), 1.0));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect);
+        p.setPen(QColor::fromRgba(0xFFFF0000));
+        p.drawText(rect.topLeft() + QPoint(0, ascent), QString::number(i + 1) + QLatin1Char(' '));
+    }
 }
 
 void MotionPage::drawZoneGrid(QPainter *painter, int width, int height)
 {
+    const QSize size(width, height);
+    if (size.isEmpty())
+        return;
     painter->save();
     if (!m_grid.areas()) {
-        if (m_grid.rows <= 0 || m_grid.columns <= 0 || width <= 0 || height <= 0) {
+        if (m_grid.rows <= 0 || m_grid.columns <= 0) {
             painter->restore();
             return;
         }
-        // The grid is drawn once into an overlay and the overlay over each
-        // picture, until the mask, the grid or the size changes.
-        const OverlayKey key{width, height, m_grid.rows, m_grid.columns, m_left, m_top,
-                             m_zone->zoneMask};
-        if (m_overlay.isNull() || !(key == m_overlayKey)) {
-            m_overlayKey = key;
-            m_overlay = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
-            m_overlay.fill(Qt::transparent);
-            QPainter p(&m_overlay);
-            p.setPen(QPen(QColor::fromRgba(0xFF49936D), 1.0));
-            const float cellW = float(quint32(width)) / float(m_grid.columns);
-            const float cellH = float(quint32(height)) / float(m_grid.rows);
-            for (int i = 0; i < m_grid.columns; ++i) {
-                const int x = int(float(i) * cellW);
-                p.drawLine(x, m_top, x, height);
-            }
-            for (int j = 0; j < m_grid.rows; ++j) {
-                const int y = int(float(j) * cellH);
-                p.drawLine(m_left, y, width, y);
-            }
-            // The cells' rectangles never overlap: filling each once paints
-            // their union.
-            QList<QRect> cellRects;
-            const int cells = qMin(m_grid.cells(), RubberWidget::MaxCells);
-            for (int cell = 0; cell < cells; ++cell) {
-                if (!m_zone->zone(cell))
-                    continue;
-                const int r = cell / m_grid.columns;
-                const int c = cell % m_grid.columns;
-                cellRects.append(
-                    QRect(int(float(c) * cellW), int(float(r) * cellH), int(cellW), int(cellH)));
-            }
-            if (!cellRects.isEmpty()) {
-                p.setPen(Qt::NoPen);
-                p.setBrush(QColor::fromRgba(0x3CFF0000));
-                p.drawRects(cellRects);
-            }
-        }
-        painter->drawImage(0, 0, m_overlay);
+        // The grid is drawn once into the overlay and the overlay over each
+        // picture; cells changed since are drawn again alone.
+        const GridKey grid{width, height, m_grid.rows, m_grid.columns, m_left, m_top};
+        const RubberWidget::Mask &mask = m_zone->zoneMask;
+        QByteArray key("grid");
+        PreviewOverlay::append(key, {width, height, m_grid.rows, m_grid.columns, m_left, m_top});
+        key.append(reinterpret_cast<const char *>(mask.data()), qsizetype(mask.size()));
+        const auto draw = [this, size](QPainter &p) { drawGrid(p, size); };
+        if (grid == m_overlayGrid && mask != m_overlayMask)
+            m_overlay.redraw(size, cellsBetween(m_overlayMask, mask, size), key, draw);
+        m_overlayGrid = grid;
+        m_overlayMask = mask;
+        m_overlay.paint(*painter, size, key, draw);
         painter->restore();
         return;
     }
-    // The areas, like the grid, are drawn into an overlay until they or
+    // The areas, like the grid, are drawn into the overlay until they or
     // their selection change; only the rubber band is drawn every time.
+    m_overlayGrid = GridKey{};
     const QByteArray *record = recordOf(channelOfRow(m_shownRow));
-    QByteArray areaBytes = record ? record->mid(AreasAt, int(sizeof(MotionAreas))) : QByteArray();
+    QByteArray key("areas");
+    if (record)
+        key += record->mid(AreasAt, int(sizeof(MotionAreas)));
     for (bool selected : m_selected)
-        areaBytes.append(char(selected));
-    if (m_overlay.isNull() || m_overlay.size() != QSize(width, height) ||
-        areaBytes != m_overlayAreas || m_overlayKey.rows != 0) {
-        m_overlayKey = OverlayKey{};
-        m_overlayAreas = areaBytes;
-        m_overlay = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
-        m_overlay.fill(Qt::transparent);
-        QPainter p(&m_overlay);
-        QFont font(QStringLiteral("sans-serif"));
-        font.setStyleHint(QFont::SansSerif);
-        font.setPointSize(9);
-        p.setFont(font);
-        const int ascent = QFontMetrics(font).ascent();
-        const int present = presentMask();
-        for (int i = 0; i < 4; ++i) {
-            if (!(present >> i & 1))
-                continue;
-            const QRect rect = areaRect(i);
-            p.setPen(
-                QPen(QColor::fromRgba(m_selected[size_t(i)] ? 0xFFFF0000 : 0xFF0000FF), 1.0));
-            p.setBrush(Qt::NoBrush);
-            p.drawRect(rect);
-            p.setPen(QColor::fromRgba(0xFFFF0000));
-            p.drawText(rect.topLeft() + QPoint(0, ascent), QString::number(i + 1) + QLatin1Char(' '));
-        }
-    }
-    painter->drawImage(0, 0, m_overlay);
+        key.append(char(selected));
+    m_overlay.paint(*painter, size, key, [this](QPainter &p) { drawAreas(p); });
     if (m_dragging) {
         painter->setPen(QPen(QColor::fromRgba(0xFF0000FF), 1.0));
         painter->setBrush(Qt::NoBrush);

@@ -13,12 +13,13 @@
 #include "remoteconfig/framework/copywidget.h"
 #include "remoteconfig/framework/pagepreview.h"
 #include "remoteconfig/framework/paramdlg.h"
+#include "remoteconfig/framework/previewoverlay.h"
 #include "remoteconfig/framework/rubberwidget.h"
 
-#include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 
 #include <array>
 
@@ -31,6 +32,7 @@ class QGridLayout;
 class QLabel;
 class QPainter;
 class QPushButton;
+class QRegion;
 class RecScheduleBox;
 
 class MotionPage : public ParamDlg
@@ -62,6 +64,7 @@ public:
     const AlarmOptions::Grid &grid() const { return m_grid; }
     RubberWidget *zoneEditor() const { return m_zone; }
     const PagePreview &preview() const { return m_preview; }
+    const PreviewOverlay &overlay() const { return m_overlay; }
     CopyWidget *copyDialog() const { return m_copy; }
     int shownRow() const { return m_shownRow; }
     bool areaSelected(int area) const { return m_selected[size_t(area)]; }
@@ -102,6 +105,18 @@ private:
     int presentMask() const;
     QRect areaRect(int area) const;
     void repaintPreview();
+    // Repaints the cells that changed since the last repaint asked for, or
+    // the rubber band's old and new outlines.
+    void repaintChangedCells();
+    void repaintBand();
+    QRect bandRect() const;
+    // The union of the cells that differ between two masks, as filled in
+    // a picture of the size.
+    QRegion cellsBetween(const RubberWidget::Mask &a, const RubberWidget::Mask &b,
+                         QSize size) const;
+    QRect cellRect(int row, int column, QSize size) const;
+    void drawGrid(QPainter &p, QSize size) const;
+    void drawAreas(QPainter &p) const;
 
     QList<QByteArray> m_records;
     quint64 m_selectable = ~quint64(0);
@@ -123,17 +138,19 @@ private:
     int m_left = 0;
     int m_top = 0;
 
-    // The grid drawn over the picture, kept until what it shows changes.
-    struct OverlayKey
+    // The zone drawn over the picture, kept until what it shows changes: a
+    // drag over the grid redraws the cells it changed, and only they are
+    // painted again until the next picture.
+    struct GridKey
     {
         int width = 0, height = 0, rows = 0, columns = 0, left = 0, top = 0;
-        RubberWidget::Mask mask{};
-        bool operator==(const OverlayKey &) const = default;
+        bool operator==(const GridKey &) const = default;
     };
-    OverlayKey m_overlayKey;
-    QByteArray m_overlayAreas;
-    QImage m_overlay;
-
+    PreviewOverlay m_overlay;
+    GridKey m_overlayGrid;                // the grid the overlay shows, if any
+    RubberWidget::Mask m_overlayMask{};   // and its cells
+    RubberWidget::Mask m_requestedMask{}; // the cells of the last repaint asked for
+    QRect m_requestedBand;                // the rubber band of the last one
     PagePreview m_preview;
     QPointer<CopyWidget> m_copy;
 

@@ -1,6 +1,7 @@
 #include "previewoverlay.h"
 
 #include <QPainter>
+#include <QRegion>
 
 void PreviewOverlay::paint(QPainter &painter, QSize size, const QByteArray &key,
                            const std::function<void(QPainter &)> &draw)
@@ -16,6 +17,25 @@ void PreviewOverlay::paint(QPainter &painter, QSize size, const QByteArray &key,
         ++m_drawn;
     }
     painter.drawImage(0, 0, m_image);
+}
+
+void PreviewOverlay::redraw(QSize size, const QRegion &changed, const QByteArray &key,
+                            const std::function<void(QPainter &)> &draw)
+{
+    if (m_image.isNull() || m_image.size() != size)
+        return;
+    m_key = key;
+    const QRegion part = changed & m_image.rect();
+    if (part.isEmpty())
+        return;
+    QPainter p(&m_image);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect &r : part)
+        p.fillRect(r, Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setClipRegion(part);
+    draw(p);
+    ++m_redrawn;
 }
 
 void PreviewOverlay::append(QByteArray &key, std::initializer_list<int> values)

@@ -6,7 +6,8 @@
 // Every other picture costs one image blend instead of the page's shapes
 // (translucent fills over a 550 x 400 picture cost about a millisecond
 // each picture). Shapes that move with every picture (a rubber band) are
-// drawn by the page after the overlay, not into it.
+// drawn by the page after the overlay, not into it. An edit that changes
+// a small part (a drag over a grid of cells) redraws that part alone.
 
 #include <QByteArray>
 #include <QImage>
@@ -16,6 +17,7 @@
 #include <initializer_list>
 
 class QPainter;
+class QRegion;
 
 class PreviewOverlay
 {
@@ -25,17 +27,27 @@ public:
     // key or the size differs from the last call.
     void paint(QPainter &painter, QSize size, const QByteArray &key,
                const std::function<void(QPainter &)> &draw);
+    // Draws the part of the overlay inside `changed` anew (cleared, then
+    // `draw` under that clip; it must set no clip of its own) and takes
+    // `key` as what the overlay shows, so the next paint with it blends
+    // without drawing. Nothing when the overlay was not drawn at this size:
+    // the next paint draws it whole.
+    void redraw(QSize size, const QRegion &changed, const QByteArray &key,
+                const std::function<void(QPainter &)> &draw);
     // The next paint draws again whatever the key.
     void invalidate() { m_image = QImage(); }
 
     // Appends numbers to a key.
     static void append(QByteArray &key, std::initializer_list<int> values);
 
-    // How many times the shapes were drawn into the overlay.
+    // How many times the shapes were drawn into the whole overlay, and
+    // into a part of it.
     int drawn() const { return m_drawn; }
+    int redrawn() const { return m_redrawn; }
 
 private:
     QImage m_image;
     QByteArray m_key;
     int m_drawn = 0;
+    int m_redrawn = 0;
 };
