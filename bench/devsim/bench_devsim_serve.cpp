@@ -46,21 +46,6 @@ int drain(const void *, int length, void *user)
     return 0;
 }
 
-// utime + stime of a process in seconds (clock ticks).
-double processCpu(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = f.readAll();
-    // The command may hold blanks: the fields start after its ')'.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    const double ticks = double(sysconf(_SC_CLK_TCK));
-    return (fields[11].toDouble() + fields[12].toDouble()) / ticks;
-}
-
 std::atomic<int> g_online{0};
 
 } // namespace
@@ -159,7 +144,7 @@ int main(int argc, char **argv)
         quint64 frames0 = 0, bytes0 = 0;
         for (const Drain &d : drains)
             frames0 += d.frames, bytes0 += d.bytes;
-        const double cpu0 = processCpu(pid);
+        const double cpu0 = BenchRun::processCpuSeconds(pid);
         QElapsedTimer wall;
         wall.start();
         if (m < 0) {
@@ -175,7 +160,7 @@ int main(int argc, char **argv)
         } else {
             BenchRun::runFor(seconds * 1000);
         }
-        const double cpu = processCpu(pid) - cpu0;
+        const double cpu = BenchRun::processCpuSeconds(pid) - cpu0;
         const double elapsed = double(wall.nsecsElapsed()) / 1e9;
         quint64 frames1 = 0, bytes1 = 0;
         for (const Drain &d : drains)
@@ -184,8 +169,7 @@ int main(int argc, char **argv)
         std::printf("%s %2d: emulator %.2f s CPU in %.2f s = %5.2f %% of a core, %llu frames, "
                     "%.1f MiB\n",
                     m < 0 ? "with starts" : "measure    ", m + 1, cpu, elapsed, share,
-                    (unsigned long long)(frames1 - frames0),
-                    double(bytes1 - bytes0) / 1048576.0);
+                    (unsigned long long)(frames1 - frames0), double(bytes1 - bytes0) / 1048576.0);
         std::fflush(stdout);
         if (m >= 0)
             shares.push_back(share);

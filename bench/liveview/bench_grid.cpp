@@ -47,14 +47,14 @@
 #include "widgets/model_msghelper.h"
 
 #include "benchrun.h"
-#include "testpictures.h"
 #include "rodede/rodedetest.h"
 #include "testmedia/testmedia.h"
+#include "testpictures.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QTimer>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -65,7 +65,6 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
-
 
 namespace {
 
@@ -168,22 +167,13 @@ double bareDecode(int n, double seconds, testmedia::Resolution resolution)
 double xServerSeconds()
 {
     const QByteArray pid = qgetenv("BENCH_XSERVER_PID");
-    if (pid.isEmpty())
-        return 0;
-    QFile file(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = file.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 12 ? (fields.at(11).toDouble() + fields.at(12).toDouble()) /
-                                    double(sysconf(_SC_CLK_TCK))
-                              : 0;
+    return pid.isEmpty() ? 0 : std::max(0.0, BenchRun::processCpuSeconds(pid.toLongLong()));
 }
 
 struct GridRun
 {
     double cpu = 0;
-    double bare = 0; // decoded bare in the same seconds, when asked
+    double bare = 0;                     // decoded bare in the same seconds, when asked
     double decode = 0, net = 0, gui = 0; // of the client's CPU, by thread kind
     quint64 dropped = 0, painted = 0, playing = 0, decoded = 0, repainted = 0;
 };
@@ -219,7 +209,8 @@ GridRun gridRun(const std::vector<std::unique_ptr<TreeDevice>> &devices, int cha
     };
     const auto waitStart = std::chrono::steady_clock::now();
     BenchRun::runFor(3000);
-    while (!allPainting() && std::chrono::steady_clock::now() - waitStart < std::chrono::seconds(60))
+    while (!allPainting() &&
+           std::chrono::steady_clock::now() - waitStart < std::chrono::seconds(60))
         BenchRun::runFor(500);
     if (alongside) {
         // Its measure starts with the client's.
@@ -362,12 +353,13 @@ int main(int argc, char **argv)
             const double perPicture =
                 g.decoded > 0 && b > 0 ? (g.cpu / double(g.decoded)) / (b / fed) : 0;
             perPictures.push_back(perPicture);
-            std::printf("%4d %8.2fs %8.2fs %5.2fs %5.2fs %5.2fs %6.2f %6.2f %8llu %8llu %8llu %8llu "
-                        "%8llu\n",
-                        p + 1, b, g.cpu, g.decode, g.net, g.gui, ratios.back(), perPicture,
-                        (unsigned long long)g.playing, (unsigned long long)g.dropped,
-                        (unsigned long long)g.decoded, (unsigned long long)g.painted,
-                        (unsigned long long)g.repainted);
+            std::printf(
+                "%4d %8.2fs %8.2fs %5.2fs %5.2fs %5.2fs %6.2f %6.2f %8llu %8llu %8llu %8llu "
+                "%8llu\n",
+                p + 1, b, g.cpu, g.decode, g.net, g.gui, ratios.back(), perPicture,
+                (unsigned long long)g.playing, (unsigned long long)g.dropped,
+                (unsigned long long)g.decoded, (unsigned long long)g.painted,
+                (unsigned long long)g.repainted);
             std::fflush(stdout);
         }
     }

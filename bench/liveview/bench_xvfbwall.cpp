@@ -46,25 +46,6 @@ constexpr int PlayTimeoutMs = 30000;
 int argSeconds = 60;
 int argRuns = 1;
 
-double ticksPerSecond()
-{
-    return double(sysconf(_SC_CLK_TCK));
-}
-
-// utime + stime of a process, in seconds; -1 when it is gone.
-double processCpu(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = file.readAll();
-    // The command name may hold spaces: the fields count from its ')'.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticksPerSecond();
-}
-
 // The X server this program started (a child of ours named Xvfb).
 qint64 xServerPid()
 {
@@ -217,18 +198,18 @@ void BenchXvfbWall::wall()
         }
         const double load = BenchRun::loadAverage();
         const double client0 = BenchRun::cpuSeconds();
-        const double x0 = processCpu(xServer);
+        const double x0 = BenchRun::processCpuSeconds(xServer);
         std::vector<double> ff0;
         for (const auto &p : decoders)
-            ff0.push_back(processCpu(p->processId()));
+            ff0.push_back(BenchRun::processCpuSeconds(p->processId()));
 
         BenchRun::runFor(argSeconds * 1000);
 
         const double client = BenchRun::cpuSeconds() - client0;
-        const double x = processCpu(xServer) - x0;
+        const double x = BenchRun::processCpuSeconds(xServer) - x0;
         double ff = 0;
         for (size_t i = 0; i < decoders.size(); ++i) {
-            const double now = processCpu(decoders[i]->processId());
+            const double now = BenchRun::processCpuSeconds(decoders[i]->processId());
             QVERIFY2(now >= 0, "an ffmpeg ended before the measure did");
             ff += now - ff0[i];
         }

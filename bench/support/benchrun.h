@@ -29,6 +29,9 @@ private:
 
 // User and system CPU seconds of the whole process, every thread.
 double cpuSeconds();
+// The same of another process, from /proc/<pid>/stat (clock ticks); -1
+// when it is gone.
+double processCpuSeconds(long long pid);
 
 // The threads of the process by thread id: name and CPU seconds so far,
 // to the nanosecond (the scheduler's own count, not the 10 ms ticks of
