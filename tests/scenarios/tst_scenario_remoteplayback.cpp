@@ -1,8 +1,10 @@
 // Remote playback in the composed client: the operator ticks a Demo DVR
 // channel in the playback page's tree, picks the last day the DVR holds
-// records of, searches and plays: the first window shows a moving picture; its
+// records of, searches and plays: the first window shows a moving picture.
+// A click on the ruler moves the window's clock to the time clicked. Its
 // download dialog then fetches the day's shortest record by file into the
-// video folder.
+// video folder, and File Management's video search finds that file for the
+// DVR.
 #include "support/scenario/scenarioclient.h"
 
 #include "core/languagetable.h"
@@ -12,12 +14,17 @@
 #include "data/lugroupsmodel.h"
 #include "device/ludevice.h"
 #include "mediaui/lutreeview.h"
+#include "localplayback/filesearchwidget.h"
+#include "localplayback/lupictureview.h"
+#include "localplayback/widget_filemanagement.h"
+#include "playback/downloadrange.h"
 #include "playback/playbacksurface.h"
 #include "playback/widget_playback.h"
 #include "playback/widget_playback_timectrl.h"
 #include "playback/widget_playback_filedownload.h"
 #include "playback/widget_playback_video.h"
 #include "widgets/lucalendar.h"
+#include "widgets/ludatetimeedit.h"
 #include "widgets/tabpage.h"
 
 #include <QComboBox>
@@ -25,6 +32,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -86,6 +94,36 @@ bool recorderOnline()
     return false;
 }
 
+// The time of the window's clock ("yyyy-MM-dd hh:mm:ss").
+QTime clockTime(const Widget_Playback_Video *window)
+{
+    return QTime::fromString(window->clockText().right(8), QStringLiteral("hh:mm:ss"));
+}
+
+// The middle of the day's record (cut to the day) that lies furthest from
+// the time.
+QTime recordMiddleFarFrom(const QList<RulerRecordEntry> &records, const QDate &day,
+                          const QTime &from)
+{
+    QTime best;
+    int bestDistance = -1;
+    for (const RulerRecordEntry &entry : records) {
+        const QDateTime start = std::max(DownloadRange::itemStart(entry.item),
+                                         QDateTime(day, QTime(0, 0)));
+        const QDateTime end = std::min(DownloadRange::itemEnd(entry.item),
+                                       QDateTime(day, QTime(23, 59, 59)));
+        if (end <= start)
+            continue;
+        const QTime middle = start.addSecs(start.secsTo(end) / 2).time();
+        const int distance = std::abs(middle.secsTo(from));
+        if (distance > bestDistance) {
+            best = middle;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 QStringList filesUnder(const QString &folder)
 {
     QStringList found;
@@ -107,7 +145,9 @@ private slots:
     void cleanupTestCase() { m_client.finish(); }
 
     void searchedDayPlays();
+    void rulerClickSeeks();
     void recordDownloadsByFile();
+    void downloadFoundInFileManagement();
 
 private:
     Widget_Playback *page() const
@@ -116,6 +156,8 @@ private:
     }
 
     ScenarioClient m_client;
+    QDate m_day;
+    QString m_downloaded;
 };
 
 void TestScenarioRemotePlayback::initTestCase()
@@ -131,6 +173,7 @@ void TestScenarioRemotePlayback::searchedDayPlays()
     Widget_Playback *playback = page();
     const QDate day = lastDayWithRecords(m_client.fleet());
     QVERIFY2(day.isValid(), "the demo recorder holds records");
+    m_day = day;
     const QStringList channel{QStringLiteral("Demo"), Recorder, QStringLiteral("Channel 1")};
     const QModelIndex row = ScenarioClient::rowAt(playback->tree(), channel);
     QVERIFY(row.isValid());
@@ -150,6 +193,40 @@ void TestScenarioRemotePlayback::searchedDayPlays()
     QTRY_VERIFY_WITH_TIMEOUT(window->playObject(), PlayTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(window->clockText().startsWith(day.toString(Qt::ISODate)),
                              PlayTimeoutMs);
+    QVERIFY(ScenarioClient::pictureMoves(window->surface(), PlayTimeoutMs));
+}
+
+void TestScenarioRemotePlayback::rulerClickSeeks()
+{
+    Widget_Playback_TimeCtrl *ruler = page()->ruler();
+    Widget_Playback_Video *window = page()->windows().first();
+    QVERIFY(window->playObject());
+    int pos = 0;
+    while (pos < ruler->shownRowCount() && ruler->shownRow(pos) != 0)
+        ++pos;
+    QVERIFY2(pos < ruler->shownRowCount(), "the first window's row is on the ruler");
+
+    const QTime playing = clockTime(window);
+    QVERIFY2(playing.isValid(), qPrintable(window->clockText()));
+    const QTime target = recordMiddleFarFrom(ruler->records(0), m_day, playing);
+    // Far enough that the clock cannot get there by playing on.
+    QVERIFY2(target.isValid() && std::abs(target.secsTo(playing)) > 600,
+             qPrintable(target.toString() + QStringLiteral(" / ") + playing.toString()));
+    const QPoint click(RulerScale::LabelWidth + ruler->scale().xOfTime(target),
+                       RulerScale::BandHeight + pos * RulerScale::RowHeight +
+                           RulerScale::RowHeight / 2);
+    // What the ruler reads under the pixel; a pixel spans more than a minute.
+    const QTime clicked = ruler->scale().timeAt(click.x());
+    QVERIFY(clicked.isValid());
+    QTest::mouseClick(ruler, Qt::LeftButton, Qt::NoModifier, click);
+
+    // The window's clock follows to the time clicked and runs on from there.
+    QTRY_VERIFY2_WITH_TIMEOUT(clockTime(window).isValid() &&
+                                  clicked.secsTo(clockTime(window)) >= -5 &&
+                                  clicked.secsTo(clockTime(window)) <= 60,
+                              qPrintable(window->clockText() + QStringLiteral(" after a click at ") +
+                                         clicked.toString()),
+                              PlayTimeoutMs);
     QVERIFY(ScenarioClient::pictureMoves(window->surface(), PlayTimeoutMs));
 }
 
@@ -178,7 +255,35 @@ void TestScenarioRemotePlayback::recordDownloadsByFile()
         added.removeAll(path);
     QCOMPARE(added.size(), 1);
     QVERIFY2(QFileInfo(added.first()).size() > 0, qPrintable(added.first()));
+    m_downloaded = QFileInfo(added.first()).canonicalFilePath();
     dialog->window()->close();
+}
+
+void TestScenarioRemotePlayback::downloadFoundInFileManagement()
+{
+    QVERIFY2(!m_downloaded.isEmpty(), "a record was downloaded");
+    QVERIFY(m_client.clickTile(Widget_ControlPanel::Tile::File));
+    QTRY_VERIFY(m_client.page(ViewType::File));
+    auto *files = qobject_cast<Widget_FileManagement *>(m_client.page(ViewType::File));
+    QVERIFY(files);
+    VideoSearchWidget *videos = files->videoSearch();
+    files->tabs()->setCurrentWidget(videos);
+    files->groupTree()->expandAll();
+    const QModelIndex dvr = ScenarioClient::rowAt(files->groupTree(), {"Demo", Recorder});
+    QVERIFY(dvr.isValid());
+    QTRY_VERIFY(files->groupTree()->visualRect(dvr).width() >
+                files->groupTree()->fontMetrics().horizontalAdvance(Recorder));
+    QTest::mouseClick(files->groupTree()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      files->groupTree()->visualRect(dvr).center());
+    // From the record's day until now.
+    videos->startEdit()->setDateTime(QDateTime(m_day, QTime(0, 0)));
+    videos->endEdit()->setDateTime(QDateTime::currentDateTime().addSecs(60));
+    QTest::mouseClick(videos->searchButton(), Qt::LeftButton);
+    QStringList found;
+    for (const QString &path : videos->view()->files())
+        found << QFileInfo(path).canonicalFilePath();
+    QVERIFY2(found.contains(m_downloaded),
+             qPrintable(found.join(u'\n') + QStringLiteral("\n--\n") + m_downloaded));
 }
 
 OCELLUS_SCENARIO_MAIN(TestScenarioRemotePlayback)
