@@ -2,7 +2,10 @@
 // deletes the seeded demo devices one by one, searches the LAN (devsim's
 // fleet on loopback, at the search target demoseed wrote), adds every
 // device the search found with the fleet's login, and each of them logs in
-// and shows on the page again.
+// and shows on the page again. One of them is renamed through its form;
+// all of them go into the group "Demo", the list is exported to the device
+// list file, every device deleted, and
+// the file imported: the same devices come back and log in.
 #include "support/formfield.h"
 #include "support/scenario/scenarioclient.h"
 
@@ -10,8 +13,12 @@
 #include "core/settings.h"
 #include "data/dataservices.h"
 #include "data/ludevicesmodel.h"
+#include "data/lugroup.h"
+#include "data/lugroupdevice.h"
+#include "data/lugroupsmodel.h"
 #include "data/luonlinedevicesmodel.h"
 #include "device/ludevice.h"
+#include "devices/groupview.h"
 #include "devices/widget_device_add.h"
 #include "devices/widget_device_item.h"
 #include "devices/widget_device_item_titlebar.h"
@@ -22,12 +29,17 @@
 #include "widgets/lutableview.h"
 #include "widgets/tabpage.h"
 
+#include <QCoreApplication>
+#include <QEnterEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QStringList>
 #include <QTest>
 
 namespace {
@@ -38,6 +50,21 @@ constexpr int LoginTimeoutMs = 30000;
 constexpr int SecondFamilyFlag = 43;
 // "Add Selected" of the search dialog.
 constexpr int AddSelectedText = 995;
+// The default edition hides the device list file's export and import; the
+// edition that sorts the device list offers them.
+constexpr int ListFileEditionFlag = 34;
+// "Import All" of the import page.
+constexpr int ImportAllText = 1204;
+
+// The button of the widget that reads the text; the style sheet renames
+// some of them.
+QPushButton *buttonWithText(QWidget *widget, const QString &text)
+{
+    for (QPushButton *button : widget->findChildren<QPushButton *>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
 
 // Once the search ended: every row chosen, then "Add Selected".
 int chooseEveryFound(Dialog_Base *dialog)
@@ -55,12 +82,8 @@ int chooseEveryFound(Dialog_Base *dialog)
                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
         emit table->clicked(index);
     }
-    for (QPushButton *button : search->findChildren<QPushButton *>()) {
-        if (button->text() == languageText(AddSelectedText)) {
-            QTest::mouseClick(button, Qt::LeftButton);
-            break;
-        }
-    }
+    if (QPushButton *add = buttonWithText(search, languageText(AddSelectedText)))
+        QTest::mouseClick(add, Qt::LeftButton);
     return dialog->result() == RESULT_ACCEPTED || !search->chosenDevices().isEmpty()
                ? RESULT_ACCEPTED
                : RESULT_CANCEL;
@@ -90,6 +113,40 @@ QList<LUDevice *> storedDevices()
     return devices ? devices->devices() : QList<LUDevice *>();
 }
 
+// What tells the stored devices apart for the operator, sorted.
+QStringList storedIdentities()
+{
+    QStringList identities;
+    for (const LUDevice *device : storedDevices())
+        identities << QStringLiteral("%1 %2:%3 %4")
+                          .arg(device->Name, device->Address)
+                          .arg(device->Port)
+                          .arg(device->User);
+    identities.sort();
+    return identities;
+}
+
+// Stored devices that are in a group.
+int groupedDevices()
+{
+    QSet<const LUDevice *> grouped;
+    LUGroupsModel *groups = Service::getGroupsModel();
+    for (const LUGroup *group : groups ? groups->groups() : QList<LUGroup *>())
+        for (const LUGroupDevice *node : group->groupDevices())
+            if (node->device())
+                grouped.insert(node->device());
+    return int(grouped.size());
+}
+
+bool everyStoredOnline()
+{
+    const QList<LUDevice *> devices = storedDevices();
+    return !devices.isEmpty() &&
+           std::all_of(devices.cbegin(), devices.cend(), [](const LUDevice *device) {
+               return device->getLoginState() == LUDevice::Online;
+           });
+}
+
 } // namespace
 
 class TestScenarioDeviceImport : public QObject
@@ -103,6 +160,8 @@ private slots:
 
     void seededDevicesDeleted();
     void foundDevicesAddedAndLoggedIn();
+    void deviceRenamedThroughItsForm();
+    void listFileExportedDeletedAndImported();
 
 private:
     Widget_Wizard_ImportGroup *page() const
@@ -111,6 +170,13 @@ private:
     }
     // The media ports of the fleet's devices the search lists.
     QSet<int> searchablePorts() const;
+    // Every device of the page deleted through its title bar, each question
+    // naming the device answered yes.
+    void deleteEveryDevice();
+    QPushButton *pageButton(const char *name) const
+    {
+        return page()->findChild<QPushButton *>(QString::fromLatin1(name));
+    }
 
     ScenarioClient m_client;
 };
@@ -119,6 +185,7 @@ void TestScenarioDeviceImport::initTestCase()
 {
     QVERIFY2(m_client.startFleet(), qPrintable(m_client.error()));
     QVERIFY2(m_client.start(), qPrintable(m_client.error()));
+    Service::getSettings()->setEditionFlag(ListFileEditionFlag, true);
     QVERIFY(m_client.clickTile(Widget_ControlPanel::Tile::Import));
     QTRY_VERIFY(page() && page()->isVisible());
 }
@@ -138,8 +205,13 @@ QSet<int> TestScenarioDeviceImport::searchablePorts() const
 
 void TestScenarioDeviceImport::seededDevicesDeleted()
 {
+    QTRY_VERIFY(!page()->deviceList()->m_DeviceItems.isEmpty());
+    deleteEveryDevice();
+}
+
+void TestScenarioDeviceImport::deleteEveryDevice()
+{
     Widget_Device_Items *list = page()->deviceList();
-    QTRY_VERIFY(!list->m_DeviceItems.isEmpty());
     while (!list->m_DeviceItems.isEmpty()) {
         Widget_Device_Item *item = list->m_DeviceItems.first();
         const QString name = item->device()->Name;
@@ -176,6 +248,91 @@ void TestScenarioDeviceImport::foundDevicesAddedAndLoggedIn()
     for (LUDevice *device : storedDevices())
         QTRY_VERIFY2_WITH_TIMEOUT(device->getLoginState() == LUDevice::Online,
                                   qPrintable(device->Name), LoginTimeoutMs);
+}
+
+void TestScenarioDeviceImport::deviceRenamedThroughItsForm()
+{
+    Widget_Device_Items *list = page()->deviceList();
+    QVERIFY(!list->m_DeviceItems.isEmpty());
+    Widget_Device_Item *item = list->m_DeviceItems.first();
+    const QString newName = item->device()->Name + QStringLiteral(" Lobby");
+    bool asked = false;
+    m_client.answerNext(QStringLiteral("Widget_Device_Add"), [&](Dialog_Base *dialog) {
+        auto *form = qobject_cast<Widget_Device_Add *>(dialog->contentWidget());
+        QLineEdit *name = form ? formFieldByLabel(form, QStringLiteral("label")) : nullptr;
+        if (!name || !form->isModifyMode())
+            return int(RESULT_CANCEL);
+        asked = true;
+        name->selectAll();
+        QTest::keyClicks(name, newName);
+        QObject *before = dialog->resultObject();
+        form->addDevice();
+        return dialog->resultObject() && dialog->resultObject() != before ? int(RESULT_ACCEPTED)
+                                                                          : int(RESULT_CANCEL);
+    });
+    // The title bar shows its buttons while the pointer is over it.
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), item->titleBar()->mapToGlobal(QPointF(5, 5)));
+    QCoreApplication::sendEvent(item->titleBar(), &enter);
+    QTRY_VERIFY(item->titleBar()->modifyButton()->isVisible());
+    QTest::mouseClick(item->titleBar()->modifyButton(), Qt::LeftButton);
+    QVERIFY2(asked, qPrintable(m_client.dialogsSeen().join(u',')));
+
+    // The page shows the new name and the device logs in under it.
+    const auto shownItem = [list, &newName]() -> Widget_Device_Item * {
+        for (Widget_Device_Item *shown : list->m_DeviceItems)
+            if (shown->titleBar()->nameLabel()->text().startsWith(newName))
+                return shown;
+        return nullptr;
+    };
+    QTRY_VERIFY(shownItem());
+    QTRY_VERIFY_WITH_TIMEOUT(shownItem()->device()->getLoginState() == LUDevice::Online,
+                             LoginTimeoutMs);
+}
+
+void TestScenarioDeviceImport::listFileExportedDeletedAndImported()
+{
+    QPushButton *exportButton = pageButton("m_pExportDevice");
+    QPushButton *importButton = pageButton("m_pImportDevice");
+    QVERIFY(exportButton && importButton);
+    QVERIFY(exportButton->isVisible() && importButton->isVisible());
+    const QStringList before = storedIdentities();
+    QVERIFY(!before.isEmpty());
+
+    // The file lists the devices of the groups: every device goes into the
+    // group "Demo" first ("Import All" with the group chosen).
+    GroupView *groups = page()->groupTree();
+    const QModelIndex demo = ScenarioClient::rowAt(groups, {QStringLiteral("Demo")});
+    QVERIFY(demo.isValid());
+    QTest::mouseClick(groups->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      groups->visualRect(demo).center());
+    QCOMPARE(groups->currentIndex(), demo);
+    QPushButton *importAll = buttonWithText(page(), languageText(ImportAllText));
+    QVERIFY(importAll);
+    QTest::mouseClick(importAll, Qt::LeftButton);
+    QTRY_COMPARE(groupedDevices(), before.size());
+
+    const QString file = QDir::homePath() + QStringLiteral("/Device.xml");
+    QFile::remove(file);
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    QTRY_VERIFY(QFileInfo(file).size() > 0);
+
+    deleteEveryDevice();
+    QVERIFY(storedDevices().isEmpty());
+
+    // The file chooser is answered with the exported file.
+    m_client.answerNext(QStringLiteral("QFileDialog"), [&file](Dialog_Base *dialog) {
+        auto *chooser = qobject_cast<QFileDialog *>(dialog->contentWidget());
+        if (!chooser)
+            return int(RESULT_CANCEL);
+        chooser->selectFile(file);
+        return 1;
+    });
+    QTest::mouseClick(importButton, Qt::LeftButton);
+    QVERIFY2(m_client.dialogsSeen().contains(QStringLiteral("QFileDialog")),
+             qPrintable(m_client.dialogsSeen().join(u',')));
+    QTRY_COMPARE(storedIdentities(), before);
+    QTRY_COMPARE(page()->deviceList()->m_DeviceItems.size(), before.size());
+    QTRY_VERIFY_WITH_TIMEOUT(everyStoredOnline(), LoginTimeoutMs);
 }
 
 OCELLUS_SCENARIO_MAIN(TestScenarioDeviceImport)
