@@ -314,7 +314,13 @@ void TestScenarioDeviceImport::listFileExportedDeletedAndImported()
     const QString file = QDir::homePath() + QStringLiteral("/Device.xml");
     QFile::remove(file);
     QTest::mouseClick(exportButton, Qt::LeftButton);
-    QTRY_VERIFY(QFileInfo(file).size() > 0);
+    const auto fileText = [&file] {
+        QFile exported(file);
+        return exported.open(QIODevice::ReadOnly) ? QString::fromUtf8(exported.readAll())
+                                                   : QString();
+    };
+    // One entry a device.
+    QVERIFY2(fileText().count(QStringLiteral("<NO ")) == before.size(), qPrintable(fileText()));
 
     deleteEveryDevice();
     QVERIFY(storedDevices().isEmpty());
