@@ -48,8 +48,10 @@ constexpr int SearchTimeoutMs = 15000;
 constexpr int LoginTimeoutMs = 30000;
 // The edition flag that lists the second family's answers.
 constexpr int SecondFamilyFlag = 43;
-// "Add Selected" of the search dialog.
+// "Add Selected" and "Refresh" of the search dialog.
 constexpr int AddSelectedText = 995;
+constexpr int RefreshText = 993;
+constexpr int SearchRounds = 3;
 // The default edition hides the device list file's export and import; the
 // edition that sorts the device list offers them.
 constexpr int ListFileEditionFlag = 34;
@@ -66,13 +68,29 @@ QPushButton *buttonWithText(QWidget *widget, const QString &text)
     return nullptr;
 }
 
-// Once the search ended: every row chosen, then "Add Selected".
-int chooseEveryFound(Dialog_Base *dialog)
+int foundRows(Widget_Device_Online *search)
+{
+    auto *table = search->findChild<LuTableView *>(QStringLiteral("OnlineTableView"));
+    return table && table->model() ? table->model()->rowCount() : 0;
+}
+
+// Once the search ended with the devices expected (a busy machine may
+// answer after the search's end: the operator then searches again), every
+// row chosen, then "Add Selected".
+int chooseEveryFound(Dialog_Base *dialog, int expected)
 {
     auto *search = qobject_cast<Widget_Device_Online *>(dialog->contentWidget());
-    if (!search ||
-        !QTest::qWaitFor([search] { return !search->isSearching(); }, SearchTimeoutMs))
+    const auto ended = [search] {
+        return QTest::qWaitFor([search] { return !search->isSearching(); }, SearchTimeoutMs);
+    };
+    if (!search || !ended())
         return RESULT_CANCEL;
+    QPushButton *again = buttonWithText(search, languageText(RefreshText));
+    for (int round = 1; round < SearchRounds && again && foundRows(search) < expected; ++round) {
+        QTest::mouseClick(again, Qt::LeftButton);
+        if (!ended())
+            return RESULT_CANCEL;
+    }
     auto *table = search->findChild<LuTableView *>(QStringLiteral("OnlineTableView"));
     if (!table || !table->model())
         return RESULT_CANCEL;
@@ -232,7 +250,10 @@ void TestScenarioDeviceImport::deleteEveryDevice()
 void TestScenarioDeviceImport::foundDevicesAddedAndLoggedIn()
 {
     const QSet<int> expected = searchablePorts();
-    m_client.answerNext(QStringLiteral("Widget_Device_Online"), chooseEveryFound);
+    m_client.answerNext(QStringLiteral("Widget_Device_Online"),
+                        [&expected](Dialog_Base *dialog) {
+                            return chooseEveryFound(dialog, int(expected.size()));
+                        });
     m_client.answerNext(QStringLiteral("Widget_Device_Add"), typeFleetLogin);
     auto *search = page()->findChild<QPushButton *>(QStringLiteral("m_pShowOnlineDev"));
     QVERIFY(search);
@@ -310,6 +331,8 @@ void TestScenarioDeviceImport::listFileExportedDeletedAndImported()
     QVERIFY(importAll);
     QTest::mouseClick(importAll, Qt::LeftButton);
     QTRY_COMPARE(groupedDevices(), before.size());
+    // The page lists its devices again after the move into the group.
+    QTRY_COMPARE(page()->deviceList()->m_DeviceItems.size(), before.size());
 
     const QString file = QDir::homePath() + QStringLiteral("/Device.xml");
     QFile::remove(file);
