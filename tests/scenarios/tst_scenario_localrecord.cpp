@@ -14,7 +14,6 @@
 #include "data/lulocalrecordstrategy.h"
 #include "localplayback/filesearchwidget.h"
 #include "localplayback/lupictureview.h"
-#include "localplayback/widget_filemanagement.h"
 #include "localplayback/widget_local_playback.h"
 #include "localplayback/widget_local_playback_video.h"
 #include "localrecord/lulocalrecordfileinfosmng.h"
@@ -195,19 +194,8 @@ void TestScenarioLocalRecord::scheduleRecordsAndTheRecordsAreFound()
     playback->stopAll();
 
     // File Management finds the same files for the DVR.
-    QVERIFY(m_client.clickTile(Widget_ControlPanel::Tile::File));
-    QTRY_VERIFY(m_client.page(ViewType::File));
-    auto *files = qobject_cast<Widget_FileManagement *>(m_client.page(ViewType::File));
-    QVERIFY(files);
-    VideoSearchWidget *videos = files->videoSearch();
-    files->tabs()->setCurrentWidget(videos);
-    files->groupTree()->expandAll();
-    const QModelIndex dvr = ScenarioClient::rowAt(files->groupTree(), {"Demo", "Demo DVR"});
-    QVERIFY(dvr.isValid());
-    QTRY_VERIFY(files->groupTree()->visualRect(dvr).width() >
-                files->groupTree()->fontMetrics().horizontalAdvance(QStringLiteral("Demo DVR")));
-    QTest::mouseClick(files->groupTree()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      files->groupTree()->visualRect(dvr).center());
+    VideoSearchWidget *videos = m_client.videoSearchFor({"Demo", "Demo DVR"});
+    QVERIFY(videos);
     QTest::mouseClick(videos->searchButton(), Qt::LeftButton);
     QSet<QString> found;
     for (const QString &path : videos->view()->files())

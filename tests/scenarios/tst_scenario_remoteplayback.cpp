@@ -16,7 +16,6 @@
 #include "mediaui/lutreeview.h"
 #include "localplayback/filesearchwidget.h"
 #include "localplayback/lupictureview.h"
-#include "localplayback/widget_filemanagement.h"
 #include "playback/downloadrange.h"
 #include "playback/playbacksurface.h"
 #include "playback/widget_playback.h"
@@ -32,7 +31,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -262,19 +260,8 @@ void TestScenarioRemotePlayback::recordDownloadsByFile()
 void TestScenarioRemotePlayback::downloadFoundInFileManagement()
 {
     QVERIFY2(!m_downloaded.isEmpty(), "a record was downloaded");
-    QVERIFY(m_client.clickTile(Widget_ControlPanel::Tile::File));
-    QTRY_VERIFY(m_client.page(ViewType::File));
-    auto *files = qobject_cast<Widget_FileManagement *>(m_client.page(ViewType::File));
-    QVERIFY(files);
-    VideoSearchWidget *videos = files->videoSearch();
-    files->tabs()->setCurrentWidget(videos);
-    files->groupTree()->expandAll();
-    const QModelIndex dvr = ScenarioClient::rowAt(files->groupTree(), {"Demo", Recorder});
-    QVERIFY(dvr.isValid());
-    QTRY_VERIFY(files->groupTree()->visualRect(dvr).width() >
-                files->groupTree()->fontMetrics().horizontalAdvance(Recorder));
-    QTest::mouseClick(files->groupTree()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      files->groupTree()->visualRect(dvr).center());
+    VideoSearchWidget *videos = m_client.videoSearchFor({QStringLiteral("Demo"), Recorder});
+    QVERIFY(videos);
     // From the record's day until now.
     videos->startEdit()->setDateTime(QDateTime(m_day, QTime(0, 0)));
     videos->endEdit()->setDateTime(QDateTime::currentDateTime().addSecs(60));

@@ -12,6 +12,8 @@
 #include "liveview/mainviewtree.h"
 #include "liveview/previewvideoframe.h"
 #include "liveview/widget_mainview.h"
+#include "localplayback/filesearchwidget.h"
+#include "localplayback/widget_filemanagement.h"
 #include "mainwindow/lutoolbutton.h"
 #include "mainwindow/toolbutton.h"
 #include "mainwindow/widget_controlpanel.h"
@@ -28,6 +30,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -164,6 +167,30 @@ bool ScenarioClient::clickTile(Widget_ControlPanel::Tile tile) const
         return false;
     QTest::mouseClick(panel->tile(tile)->iconButton(), Qt::LeftButton);
     return true;
+}
+
+VideoSearchWidget *ScenarioClient::videoSearchFor(const QStringList &path) const
+{
+    if (!clickTile(Widget_ControlPanel::Tile::File) ||
+        !QTest::qWaitFor([this] { return page(ViewType::File) != nullptr; }))
+        return nullptr;
+    auto *files = qobject_cast<Widget_FileManagement *>(page(ViewType::File));
+    if (!files)
+        return nullptr;
+    VideoSearchWidget *videos = files->videoSearch();
+    files->tabs()->setCurrentWidget(videos);
+    QTreeView *tree = files->groupTree();
+    tree->expandAll();
+    const QModelIndex row = rowAt(tree, path);
+    // Clicked once the row is wide enough for its name.
+    if (!row.isValid() || !QTest::qWaitFor([tree, row, &path] {
+            return tree->visualRect(row).width() >
+                   tree->fontMetrics().horizontalAdvance(path.last());
+        }))
+        return nullptr;
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      tree->visualRect(row).center());
+    return videos;
 }
 
 void ScenarioClient::answerNext(const QString &contentClass, DialogHandler handler)

@@ -15,6 +15,7 @@ class ClientSession;
 class Dialog_Base;
 class LUVideoScreen;
 class PreviewVideoFrame;
+class VideoSearchWidget;
 class Widget_MainView;
 class QAbstractItemView;
 class QModelIndex;
@@ -88,6 +89,11 @@ public:
     // Whether the channel at the path of the live view's tree is online
     // (its icon says so once its device has logged in).
     static bool channelOnline(Widget_MainView *page, const QStringList &path);
+
+    // File Management opened through its tile on its video search, the row
+    // at the path of its tree (e.g. {"Demo", "Demo DVR"}) clicked once laid
+    // out; null when the page or the row is missing.
+    VideoSearchWidget *videoSearchFor(const QStringList &path) const;
 
     // The device's row of the live view's tree chosen and its menu's remote
     // configuration entry taken, as the operator does; the dialog is
