@@ -205,6 +205,7 @@ private slots:
     void overviewStoresBesideOrigin();
     void moveButtonsRepeatWhileHeld_data();
     void moveButtonsRepeatWhileHeld();
+    void moveButtonsShowIcons();
 
     void canvasLayout_data();
     void canvasLayout();
@@ -452,6 +453,19 @@ void TestEmapCanvas::moveButtonsRepeatWhileHeld()
     QTest::mouseClick(panel.fitButton(), Qt::LeftButton);
     QCOMPARE(anyFit.count(), 1);
     QVERIFY(!panel.repeatTimer()->isActive());
+}
+
+void TestEmapCanvas::moveButtonsShowIcons()
+{
+    // The buttons have no text: without their pictures they show nothing.
+    Widget_emap_movePanel panel;
+    const QList<QToolButton *> buttons{panel.upButton(),    panel.leftButton(),
+                                       panel.fitButton(),   panel.rightButton(),
+                                       panel.downButton(),  panel.largerButton(),
+                                       panel.smallerButton()};
+    for (const QToolButton *button : buttons)
+        QVERIFY2(!button->icon().pixmap(button->iconSize()).isNull(),
+                 qPrintable(button->icon().name() + QString::number(buttons.indexOf(button))));
 }
 
 // --- canvas: layout, zoom, showing and closing -----------------------------
