@@ -666,6 +666,14 @@ ICONS = {
     "openmanual": (16, book),
     "about": (16, about),
     "mainwindow-import-out": (16, export_out),
+    # the map canvas's move panel (icon size 30 in 25 x 25 buttons)
+    "emap-move-up": (30, direction(0)),
+    "emap-move-left": (30, direction(270)),
+    "emap-move-right": (30, direction(90)),
+    "emap-move-down": (30, direction(180)),
+    "emap-full-screen": (30, fullscreen),
+    "emap-scacle-add": (30, zoom_lens(True)),
+    "emap-scacle-reduce": (30, zoom_lens(False)),
 }
 
 

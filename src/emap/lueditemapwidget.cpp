@@ -52,6 +52,8 @@ constexpr double FarOff = 1.0e6;
 // Object widgets this far off the canvas are not moved while they stay
 // that far off; more than an object widget grows by when it shows marks.
 constexpr int OffCanvasMargin = 64;
+// The largest an object widget gets: with its alarm marks.
+constexpr QSize WidestObject(100, 60);
 
 int truncated(double value)
 {
@@ -77,6 +79,11 @@ LUGroupChannel *findChannel(qint64 id)
 LUEditEmapWidget::LUEditEmapWidget(QWidget *parent) : QWidget(parent)
 {
     setAcceptDrops(true);
+    // First child, so below every object widget and panel.
+    m_backdrop = new QWidget(this);
+    m_backdrop->setObjectName(QStringLiteral("emapCanvasBackdrop"));
+    m_backdrop->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_backdrop->setAttribute(Qt::WA_NoSystemBackground);
     m_movePanel = new Widget_emap_movePanel(this);
     m_movePanel->hide();
     m_overview = new widget_emap_thumbnails_preview(this);
@@ -231,27 +238,39 @@ void LUEditEmapWidget::updateEditEmapRes()
     placeObjectWidgets();
 }
 
-void LUEditEmapWidget::placeObjectWidget(Widget_emap_Object *widget, const QRect &near)
+void LUEditEmapWidget::markWholeCanvas()
 {
-    const LUEmapObject *object = widget->emapObject();
-    if (!object || !std::isfinite(object->CoordinateX) || !std::isfinite(object->CoordinateY))
-        return;
-    const QRectF v = m_overview->view();
-    if (v.width() <= 0 || v.height() <= 0)
-        return;
-    const QPoint corner(truncated(m_target.width() * (object->CoordinateX - v.x()) / v.width() -
-                                  PointOffset + m_target.x()),
-                        truncated(m_target.height() * (object->CoordinateY - v.y()) / v.height() -
-                                  PointOffset + m_target.y()));
-    const QRect now = widget->geometry();
-    if (corner == now.topLeft())
-        return;
-    // A widget off the canvas that stays off is left where it is: the
-    // canvas clips it either way, and moving every widget of a large map
-    // at each step would cost more than drawing the map.
-    if (!now.intersects(near) && !QRect(corner, now.size()).intersects(near))
-        return;
-    widget->move(corner);
+    // Each widget moved adds its old and new place to the window's region
+    // to repaint, one at a time; with a hundred widgets moving that region
+    // costs more to build and to clip the map's picture to than the
+    // picture itself. Hiding the empty backdrop that covers the canvas
+    // marks the whole canvas at once, and the moves that follow add
+    // nothing to it. The canvas repaints whole at a pan or zoom step anyway.
+    m_backdrop->setGeometry(rect());
+    m_backdrop->hide();
+    m_backdrop->show();
+}
+
+void LUEditEmapWidget::collectPlacements(const QRect &near)
+{
+    m_placements.clear();
+    const QList<Widget_emap_Object *> &widgets = m_overview->objects();
+    m_placements.reserve(size_t(widgets.size()));
+    for (Widget_emap_Object *widget : widgets) {
+        const LUEmapObject *object = widget->emapObject();
+        // Hidden widgets and broken points are left where they are.
+        if (widget->isHidden() || !object || !std::isfinite(object->CoordinateX) ||
+            !std::isfinite(object->CoordinateY))
+            continue;
+        Placement place;
+        place.widget = widget;
+        place.x = object->CoordinateX;
+        place.y = object->CoordinateY;
+        place.corner = widget->pos();
+        place.near = QRect(place.corner, WidestObject).intersects(near);
+        m_placements.push_back(place);
+    }
+    m_placementsStale = false;
 }
 
 void LUEditEmapWidget::placeObjectWidgets()
@@ -260,11 +279,33 @@ void LUEditEmapWidget::placeObjectWidgets()
     // off the canvas.
     const QRect near = rect().adjusted(-OffCanvasMargin, -OffCanvasMargin, OffCanvasMargin,
                                        OffCanvasMargin);
-    for (Widget_emap_Object *widget : std::as_const(m_overview->objects())) {
-        if (widget->isHidden())
-            widget->hide();
-        else
-            placeObjectWidget(widget, near);
+    if (m_placementsStale)
+        collectPlacements(near);
+    const QRectF v = m_overview->view();
+    if (v.width() <= 0 || v.height() <= 0)
+        return;
+    bool wholeMarked = false;
+    for (Placement &place : m_placements) {
+        const QPoint corner(
+            truncated(m_target.width() * (place.x - v.x()) / v.width() - PointOffset +
+                      m_target.x()),
+            truncated(m_target.height() * (place.y - v.y()) / v.height() - PointOffset +
+                      m_target.y()));
+        if (corner == place.corner)
+            continue;
+        // A widget off the canvas that stays off is left where it is: the
+        // canvas clips it either way, and moving every widget of a large
+        // map at each step would cost more than drawing the map.
+        const bool nearNow = QRect(corner, WidestObject).intersects(near);
+        if (!place.near && !nearNow)
+            continue;
+        if (!wholeMarked) {
+            markWholeCanvas();
+            wholeMarked = true;
+        }
+        place.widget->move(corner);
+        place.corner = corner;
+        place.near = nearNow;
     }
 }
 
@@ -375,6 +416,7 @@ void LUEditEmapWidget::loadMapObjects(int width, int height)
     const bool sound = std::isfinite(view.x()) && std::isfinite(view.y()) &&
                        std::isfinite(view.width()) && std::isfinite(view.height()) &&
                        view.width() > 0 && view.height() > 0;
+    placementsChanged();
     m_overview->setView(sound ? view : m_overview->frameRect());
     layoutKeepingView(width, height);
 }
@@ -405,6 +447,7 @@ void LUEditEmapWidget::closeMap()
         }
     }
     m_overview->objects().clear();
+    placementsChanged();
     m_overview->setSelected(nullptr);
     m_zoom = 0;
     m_label = nullptr;
@@ -434,6 +477,8 @@ void LUEditEmapWidget::clearMap()
 void LUEditEmapWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    m_backdrop->setGeometry(rect());
+    placementsChanged();
     computeFitZoom(0, 0);
     layoutAndResizeView(0, 0);
     m_overview->move(width() - m_overview->width(), height() - m_overview->height());
@@ -530,6 +575,7 @@ void LUEditEmapWidget::mouseMoveEvent(QMouseEvent *event)
         if (selected->isSelected() && m_editMode && object && m_target.contains(QPointF(p))) {
             const QRectF v = m_overview->view();
             selected->move(p.x() - PointOffset, p.y() - PointOffset);
+            placementsChanged();
             object->CoordinateX =
                 v.x() + v.width() * std::trunc(p.x() - m_target.x()) / m_target.width();
             object->CoordinateY =
@@ -574,6 +620,7 @@ void LUEditEmapWidget::mouseReleaseEvent(QMouseEvent *event)
     const LUEmapObject *object = widget->emapObject();
     m_overview->storeObjectPosition(object->CoordinateX - v.x(), object->CoordinateY - v.y(),
                                     widget);
+    placementsChanged();
     event->accept();
 }
 
@@ -668,6 +715,7 @@ void LUEditEmapWidget::dropEvent(QDropEvent *event)
     m_overview->raise();
     const QRectF v = m_overview->view();
     m_overview->storeObjectPosition(point.x() - v.x(), point.y() - v.y(), widget);
+    placementsChanged();
     m_channels.insert(int(channel->ID), channel);
     emit showEditEmapObjectButton(true, 0);
 }
@@ -822,6 +870,7 @@ void LUEditEmapWidget::modifyEmapObject()
 void LUEditEmapWidget::removeObjectWidget(Widget_emap_Object *widget)
 {
     m_overview->objects().removeAll(widget);
+    placementsChanged();
     if (m_overview->selected() == widget)
         m_overview->setSelected(nullptr);
     widget->setParent(nullptr);
@@ -857,6 +906,7 @@ void LUEditEmapWidget::deleteEmapObject()
     if (!EmapObjectTable().deleteObject(object))
         return;
     m_overview->objects().removeAll(selected);
+    placementsChanged();
     const int channelId = int(object->ChannelID);
     LUGroupChannel *channel = m_channels.value(channelId);
     LUEMapsModel *maps = Service::getEMapsModel();
@@ -988,6 +1038,7 @@ void LUEditEmapWidget::addHotRegion()
         widget->raise();
         m_overview->raise();
         m_overview->storeObjectPosition(point.x() - v.x(), point.y() - v.y(), widget);
+        placementsChanged();
         emit showEditEmapObjectButton(true, 1);
     }
 }

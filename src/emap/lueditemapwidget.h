@@ -7,6 +7,8 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <vector>
+
 class Dialog_Base;
 class LUEmap;
 class LUEmapObject;
@@ -124,7 +126,6 @@ private:
     void loadMapObjects(int width, int height);
     void loadPicture();
     void setSlider(double percent);
-    void placeObjectWidget(Widget_emap_Object *widget, const QRect &near);
     Widget_emap_Object *addObjectWidget(LUEmapObject *object);
     Widget_emap_Object *objectWidgetAt(const QPoint &point) const;
     void select(Widget_emap_Object *widget);
@@ -132,6 +133,9 @@ private:
     void clearChannelFlag(LUGroupChannel *channel, bool redraw);
     bool fromChannelTree(const QObject *source) const;
     LUEmap *shownMap() const;
+    void collectPlacements(const QRect &near);
+    void markWholeCanvas();
+    void placementsChanged() { m_placementsStale = true; }
 
     QMap<int, QPointer<LUGroupChannel>> m_channels;
     bool m_editMode = false;
@@ -147,4 +151,21 @@ private:
     Widget_emap_movePanel *m_movePanel = nullptr;
     widget_emap_thumbnails_preview *m_overview = nullptr;
     QPointer<QWidget> m_channelSource;
+    // An empty widget under everything else, covering the canvas.
+    QWidget *m_backdrop = nullptr;
+
+    // Each shown object widget's frame point and where it was last put, in
+    // one compact list: a pan or zoom step reads the list and touches only
+    // the widgets that show or come into view, not every widget of the map.
+    // Gathered again after anything adds, removes or moves an object.
+    struct Placement
+    {
+        Widget_emap_Object *widget = nullptr;
+        double x = 0;
+        double y = 0;
+        QPoint corner;
+        bool near = false;
+    };
+    std::vector<Placement> m_placements;
+    bool m_placementsStale = true;
 };

@@ -450,7 +450,10 @@ void widget_Emap::editEmapResponse(LUPicLable *label, bool history)
     m_pNext->hide();
     m_pMapPreview->setChecked(true);
     m_pMapEdit->setChecked(false);
-    const QSize size = m_scroll->size();
+    // The canvas and the grid take turns in one place: the one shown last
+    // has the size. A map that came back with the page, or led to by a
+    // hot region, leaves a grid that was never laid out.
+    const QSize size = m_scroll->isVisible() ? m_scroll->size() : m_canvas->size();
     m_scroll->hide();
     m_canvas->show();
     showMapPreview(false);

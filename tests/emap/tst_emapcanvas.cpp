@@ -205,6 +205,7 @@ private slots:
     void overviewStoresBesideOrigin();
     void moveButtonsRepeatWhileHeld_data();
     void moveButtonsRepeatWhileHeld();
+    void moveButtonsShowIcons();
 
     void canvasLayout_data();
     void canvasLayout();
@@ -238,6 +239,7 @@ private slots:
     void pageHistoryWithDeletedMaps();
     void pageRightsLeaveEditMode();
     void pageStatusAndPopups();
+    void pageJumpFromRestoredMapUsesCanvasSize();
     void pageExportNeedsRight();
 };
 
@@ -452,6 +454,19 @@ void TestEmapCanvas::moveButtonsRepeatWhileHeld()
     QTest::mouseClick(panel.fitButton(), Qt::LeftButton);
     QCOMPARE(anyFit.count(), 1);
     QVERIFY(!panel.repeatTimer()->isActive());
+}
+
+void TestEmapCanvas::moveButtonsShowIcons()
+{
+    // The buttons have no text: without their pictures they show nothing.
+    Widget_emap_movePanel panel;
+    const QList<QToolButton *> buttons{panel.upButton(),    panel.leftButton(),
+                                       panel.fitButton(),   panel.rightButton(),
+                                       panel.downButton(),  panel.largerButton(),
+                                       panel.smallerButton()};
+    for (const QToolButton *button : buttons)
+        QVERIFY2(!button->icon().pixmap(button->iconSize()).isNull(),
+                 qPrintable(button->icon().name() + QString::number(buttons.indexOf(button))));
 }
 
 // --- canvas: layout, zoom, showing and closing -----------------------------
@@ -1263,6 +1278,29 @@ void TestEmapCanvas::pageStatusAndPopups()
     QVERIFY(popup);
     tabPageOf(page)->closePopups();
     QVERIFY(!popup);
+}
+
+void TestEmapCanvas::pageJumpFromRestoredMapUsesCanvasSize()
+{
+    // The map comes back with the page, so the grid was never laid out:
+    // the next map must take the canvas's size, not the grid's.
+    const QString path = makePicture(m_dir.path(), "a.png", QSize(400, 300));
+    const qint64 a = addMapRow(QStringLiteral("A"), path, 1.0, QRectF(0, 0, 210, 180));
+    const qint64 b = addMapRow(QStringLiteral("B"), path, 1.0, QRectF(0, 0, 210, 180));
+    addObjectRow(a, 1, b, 105, 90, QStringLiteral("R"));
+    startModels();
+    std::unique_ptr<QWidget> made(PageFactory::create(ViewType::EMap, nullptr));
+    auto *page = qobject_cast<widget_Emap *>(made.get());
+    PageFactory::kind(ViewType::EMap).restoreStatus(page, QVariantList{int(a)});
+    page->resize(1000, 700);
+    page->show();
+    LUEditEmapWidget *canvas = page->editWidget();
+    QTRY_VERIFY(canvas->isVisible() && canvas->width() > 400);
+    QTest::mouseDClick(widgetOf(canvas, "R")->square(), Qt::LeftButton, {}, QPoint(20, 20));
+    QTRY_VERIFY(canvas->isVisible());
+    QCOMPARE(canvas->currentPicLable()->emap()->ID, b);
+    QCOMPARE(canvas->overview()->geometry().bottomRight(), canvas->rect().bottomRight());
+    QCOMPARE(canvas->fitZoom(), std::min(canvas->width() / 400.0, canvas->height() / 300.0));
 }
 
 void TestEmapCanvas::pageExportNeedsRight()
