@@ -117,6 +117,16 @@ int main(int argc, char **argv)
                 DODivStopPreview(logins[size_t(r)], &streams[i]);
         }
     };
+    // Every way out stops the streams first: their frames come on the
+    // library's threads into the drains, which go with this function.
+    auto finish = [&](int code) {
+        stopAll();
+        for (DODivHandle &h : logins)
+            DODivConnectionStop(&h);
+        DODivRelease();
+        devsim.stop();
+        return code;
+    };
     auto allFlowing = [&](quint64 floor) {
         for (const Drain &d : drains) {
             if (d.frames.load() <= floor)
@@ -129,7 +139,7 @@ int main(int argc, char **argv)
     startAll();
     if (!BenchRun::waitUntil([&] { return allFlowing(0); }, 120000)) {
         std::fprintf(stderr, "not every stream delivered while warming\n");
-        return 1;
+        return finish(1);
     }
     stopAll();
     BenchRun::runFor(2000);
@@ -152,7 +162,7 @@ int main(int argc, char **argv)
             startAll();
             if (!BenchRun::waitUntil([&] { return allFlowing(0); }, 60000)) {
                 std::fprintf(stderr, "not every stream delivered\n");
-                return 1;
+                return finish(1);
             }
             const qint64 left = qint64(seconds) * 1000 - wall.elapsed();
             if (left > 0)
@@ -178,10 +188,5 @@ int main(int argc, char **argv)
     std::printf("emulator CPU serving %d streams: median %.2f %% of a core (%.2f to %.2f), "
                 "target < 10 %%\n",
                 streamsCount, s.median, s.min, s.max);
-    stopAll();
-    for (DODivHandle &h : logins)
-        DODivConnectionStop(&h);
-    DODivRelease();
-    devsim.stop();
-    return 0;
+    return finish(0);
 }

@@ -534,7 +534,12 @@ void Instance::runLive()
             cushionUs = int64_t(m_cushionMs) * 1000;
         }
         const bool soundOpen = m_sound.isOpen();
-        m_record.write(p);
+        // A frame nothing here reads again goes to the record without a
+        // copy; one the window or the sound still needs is copied.
+        if (p.isVideo() ? wantsDecode() : soundOpen)
+            m_record.write(p);
+        else
+            m_record.writeTaking(p);
         if (p.isVideo()) {
             checkCrossDay(p.timeUs);
             if (cushion) {
@@ -563,7 +568,9 @@ void Instance::runLive()
                     m_cv.wait_for(lock, std::chrono::microseconds(realClock ? left
                                                                             : std::min(left, kPollUs)));
             }
-            if (wantsDecode())
+            // A frame given to the record while no window wanted it has no
+            // data left: a window that came meanwhile waits for a key frame.
+            if (!p.data.empty() && wantsDecode())
                 decode(p, true);
             else
                 m_needKey = true;
@@ -676,7 +683,7 @@ void Instance::runPlayback()
             // Sound plays at normal speed only.
             if (m_sound.isOpen() && g->normalSpeed() && g->clock.now() != INT64_MIN)
                 m_sound.play(p);
-            m_record.write(p);
+            m_record.writeTaking(p);
             have = false;
             lock.lock();
             continue;
@@ -724,7 +731,7 @@ void Instance::runPlayback()
             decode(p, !late);
         if (m_needKey)
             m_playedUs = p.timeUs; // the position moves on while waiting for a key frame
-        m_record.write(p);
+        m_record.writeTaking(p);
         have = false;
         lock.lock();
     }

@@ -33,15 +33,24 @@ void RecordSink::flushHeld()
     m_heldBytes = 0;
 }
 
-void RecordSink::hold(const MediaPacket &packet)
+void RecordSink::hold(const MediaPacket &packet, MediaPacket *giver)
 {
-    // A copy into a kept packet refills its buffer when that is large enough.
     if (m_heldCount == m_held.size())
-        m_held.push_back(packet);
-    else
-        m_held[m_heldCount] = packet;
-    ++m_heldCount;
+        m_held.emplace_back();
+    MediaPacket &slot = m_held[m_heldCount];
     m_heldBytes += packet.data.size();
+    ++m_heldCount;
+    if (!giver) {
+        // A copy into a kept packet refills its buffer when that is large
+        // enough.
+        slot = packet;
+        return;
+    }
+    slot.data.swap(giver->data);
+    slot.timeUs = packet.timeUs;
+    slot.type = packet.type;
+    slot.key = packet.key;
+    slot.snapshot = packet.snapshot;
 }
 
 int RecordSink::start(const char *path, const char *picturePath, int containerKind)
@@ -149,6 +158,16 @@ RecordSink::~RecordSink()
 
 void RecordSink::write(const MediaPacket &packet)
 {
+    put(packet, nullptr);
+}
+
+void RecordSink::writeTaking(MediaPacket &packet)
+{
+    put(packet, &packet);
+}
+
+void RecordSink::put(const MediaPacket &packet, MediaPacket *giver)
+{
     std::lock_guard lock(m_mutex);
     if (!m_recorder)
         return;
@@ -167,7 +186,7 @@ void RecordSink::write(const MediaPacket &packet)
         m_recorder->write(packet);
         return;
     }
-    hold(packet);
+    hold(packet, giver);
     if (m_heldBytes > kMaxHeldBytes || m_heldCount > kMaxHeldPackets)
         flushHeld();
 }

@@ -44,6 +44,10 @@ public:
     int switchAtKey(const char *path, const char *picturePath, int containerKind,
                     int64_t *firstUs, int64_t *lastUs);
     void write(const MediaPacket &packet);
+    // As write, for a caller done with the packet: a frame held back keeps
+    // the packet's buffer instead of a copy of it, and the packet gets a
+    // spent buffer of the sink (or none) in exchange.
+    void writeTaking(MediaPacket &packet);
 
     // The picture path while the first key frame's picture is still due.
     bool wantsPicture();
@@ -55,8 +59,10 @@ public:
 private:
     // Writes the held frames to the current file; caller holds the lock.
     void flushHeld();
-    // Copies a frame into the held group; caller holds the lock.
-    void hold(const MediaPacket &packet);
+    // Puts a frame into the held group, with the buffer of the giver (the
+    // packet itself) or a copy when there is none; caller holds the lock.
+    void hold(const MediaPacket &packet, MediaPacket *giver);
+    void put(const MediaPacket &packet, MediaPacket *giver);
     // The file a switch goes on in; null when there is no path, no record
     // to switch from, or the file cannot be made.
     std::unique_ptr<Recorder> openNextFile(const char *path, int containerKind);
@@ -64,7 +70,7 @@ private:
     std::mutex m_mutex;
     // The held group is the first m_heldCount; the packets after them keep
     // their buffers for the next group, so that holding a frame is a copy
-    // and not an allocation.
+    // or an exchange of buffers and not an allocation.
     std::vector<MediaPacket> m_held;
     size_t m_heldCount = 0;
     size_t m_heldBytes = 0;

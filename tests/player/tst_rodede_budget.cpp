@@ -214,6 +214,63 @@ private slots:
             times << p.timeUs;
         QCOMPARE(times, (QList<int64_t>{1'000'000, 2'000'000, 3'000'000, 4'000'000, 5'000'000}));
     }
+
+    // A record may hold a frame by taking its buffer instead of copying it:
+    // the caller refills the same packet for the next frame, as the live
+    // loop does, and the held slots' buffers go round from group to group.
+    // The file has every frame as given, and the budget is charged what is
+    // held, not what was handed back.
+    void recordHoldsFramesCopiedOrTaken_data()
+    {
+        QTest::addColumn<bool>("taking");
+        QTest::newRow("copied") << false;
+        QTest::newRow("taken") << true;
+    }
+    void recordHoldsFramesCopiedOrTaken()
+    {
+        QFETCH(bool, taking);
+        QTemporaryDir dir;
+        const std::string path = dir.filePath(QStringLiteral("a.rf")).toStdString();
+        struct Frame
+        {
+            bool key;
+            size_t bytes;
+        };
+        // Groups of different lengths and sizes, so that a slot's buffer
+        // from one group is too small or too large for the next.
+        const std::vector<Frame> frames = {{true, 3000}, {false, 200},  {false, 900},
+                                           {true, 100},  {false, 2500}, {false, 50},
+                                           {false, 700}, {true, 1200},  {false, 10}};
+        {
+            rodede::RecordSink sink;
+            QCOMPARE(sink.start(path.c_str(), nullptr, 0), RODEDE_OK);
+            MediaPacket p;
+            int64_t held = 0;
+            for (size_t i = 0; i < frames.size(); ++i) {
+                p.data.assign(frames[i].bytes, uint8_t(i + 1));
+                p.timeUs = int64_t(i + 1) * 40000;
+                p.key = frames[i].key;
+                held = frames[i].key ? int64_t(frames[i].bytes) : held + int64_t(frames[i].bytes);
+                if (taking)
+                    sink.writeTaking(p);
+                else
+                    sink.write(p);
+                QCOMPARE(ByteBudget::global().used(), held);
+            }
+            QCOMPARE(sink.stop(nullptr, nullptr), RODEDE_OK);
+        }
+        auto reader = rodede::MediaReader::open(path);
+        QVERIFY(reader);
+        MediaPacket p;
+        size_t i = 0;
+        for (; reader->next(&p); ++i) {
+            QVERIFY(i < frames.size());
+            QCOMPARE(p.timeUs, int64_t(i + 1) * 40000);
+            QCOMPARE(p.key, frames[i].key);
+            QCOMPARE(p.data, std::vector<uint8_t>(frames[i].bytes, uint8_t(i + 1)));
+        }
+        QCOMPARE(i, frames.size());
+    }
 };
 
 OCELLUS_TEST_MAIN_CORE(TstRodedeBudget)

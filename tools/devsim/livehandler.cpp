@@ -8,16 +8,21 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
+#include <limits>
+
 using namespace dodiv;
 
 namespace {
 
-// Every live stream of the process wakes on one common tick of this many
-// milliseconds: the frames all streams have due go out in one pass of the
-// event loop (one poll of every connection) and no stream keeps a timer of
-// its own to re-arm at every frame. A frame leaves at most a tick late,
-// which a client's jitter buffer absorbs.
-constexpr int TickMs = 10;
+// Every live stream of the process is served by one timer that wakes only
+// when a frame falls due (the earliest of the streams' due times), not on a
+// fixed tick: each wake is a pass of the event loop, which polls every
+// connection of the process. Streams whose frames fall due within this many
+// milliseconds of the earliest go out in the same wake, so cameras a
+// millisecond apart cost one wake and not several; a frame leaves at most
+// this late, which a client's jitter buffer absorbs.
+constexpr qint64 GatherMs = 4;
 
 qint64 nowMs()
 {
@@ -31,7 +36,7 @@ qint64 nowMs()
 
 } // namespace
 
-// The streams waiting for their next frame, and the tick that serves them.
+// The streams waiting for their next frame, and the timer that serves them.
 class LiveTick : public QObject
 {
 public:
@@ -43,17 +48,37 @@ public:
     void wake(LiveHandler *handler, qint64 dueMs)
     {
         m_due.insert(handler, dueMs);
-        if (!m_timer.isActive())
-            m_timer.start();
+        if (!m_serving)
+            arm();
     }
     void forget(LiveHandler *handler) { m_due.remove(handler); }
 
 private:
     explicit LiveTick(QObject *parent) : QObject(parent)
     {
-        m_timer.setInterval(TickMs);
+        m_timer.setSingleShot(true);
         m_timer.setTimerType(Qt::PreciseTimer);
         connect(&m_timer, &QTimer::timeout, this, &LiveTick::serve);
+    }
+    // Sets the timer to the wake that serves the earliest due stream and
+    // every one due shortly after it. A timer already set sooner stays.
+    void arm()
+    {
+        if (m_due.isEmpty()) {
+            m_timer.stop();
+            return;
+        }
+        qint64 earliest = std::numeric_limits<qint64>::max();
+        for (const qint64 due : std::as_const(m_due))
+            earliest = std::min(earliest, due);
+        qint64 at = earliest;
+        for (const qint64 due : std::as_const(m_due))
+            if (due <= earliest + GatherMs)
+                at = std::max(at, due);
+        if (m_timer.isActive() && m_armedAt <= at)
+            return;
+        m_armedAt = at;
+        m_timer.start(int(std::clamp<qint64>(at - nowMs(), 0, std::numeric_limits<int>::max())));
     }
     void serve()
     {
@@ -68,16 +93,20 @@ private:
             }
         }
         // A pump may end its own stream or another's: each is looked up
-        // again before it runs.
+        // again before it runs. The streams' next wakes are gathered first
+        // and the timer set once for all of them.
+        m_serving = true;
         for (LiveHandler *handler : due)
             if (m_live.contains(handler))
                 handler->pump();
-        if (m_due.isEmpty())
-            m_timer.stop();
+        m_serving = false;
+        arm();
     }
 
     friend class LiveHandler;
     QTimer m_timer;
+    qint64 m_armedAt = 0;
+    bool m_serving = false;
     QHash<LiveHandler *, qint64> m_due;
     QSet<LiveHandler *> m_live;
 };

@@ -50,7 +50,11 @@ public:
         context->faults = std::make_shared<MediaFaults>();
         context->monotonicUs = config.monotonicUs ? config.monotonicUs : steadyUs;
         m_context = context;
-        m_epochUs = m_context->monotonicUs();
+        // The cameras of every device start on one grid of frame times: the
+        // frames of all devices of the process then fall due at the same
+        // instants, and one wake of the live timer serves them all.
+        const qint64 now = m_context->monotonicUs();
+        m_epochUs = now - now % FrameUs;
     }
 
     int channelCount() const override { return m_channels; }
