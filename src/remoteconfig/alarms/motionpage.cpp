@@ -1119,19 +1119,27 @@ void MotionPage::drawGrid(QPainter &p, QSize size) const
     }
     // The cells' rectangles never overlap: filling each once paints their
     // union.
-    QList<QRect> cellRects;
+    QVarLengthArray<QRect, 256> cellRects;
     const int cells = qMin(m_grid.cells(), RubberWidget::MaxCells);
-    for (int cell = 0; cell < cells; ++cell) {
-        if (!m_zone->zone(cell))
+    for (int row = 0; row < m_grid.rows && row * m_grid.columns < cells; ++row) {
+        const QRect rowRect = cellRect(row, 0, size);
+        if (rowRect.bottom() < part.top() || rowRect.top() > part.bottom())
             continue;
-        const QRect rect = cellRect(cell / m_grid.columns, cell % m_grid.columns, size);
-        if (rect.intersects(part))
-            cellRects.append(rect);
+        for (int column = 0; column < m_grid.columns; ++column) {
+            const int cell = row * m_grid.columns + column;
+            if (cell >= cells)
+                break;
+            if (!m_zone->zone(cell))
+                continue;
+            const QRect rect = cellRect(row, column, size);
+            if (rect.intersects(part))
+                cellRects.append(rect);
+        }
     }
     if (!cellRects.isEmpty()) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor::fromRgba(0x3CFF0000));
-        p.drawRects(cellRects);
+        p.drawRects(cellRects.constData(), int(cellRects.size()));
     }
 }
 
