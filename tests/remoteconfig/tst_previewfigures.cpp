@@ -126,16 +126,16 @@ void drawFigures(QPainter &p, const Figures &f)
     }
 }
 
-// A picture whose colour changes across it, so that a blend shows
-// everywhere.
+// A picture with a colour of its own at every pixel, so that a blend
+// shows everywhere.
 QImage groundPicture(QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient ground(0, 0, size.width(), size.height());
-    ground.setColorAt(0, QColor(0, 200, 40));
-    ground.setColorAt(1, QColor(250, 30, 220));
-    painter.fillRect(image.rect(), ground);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = qRgb(x * 255 / size.width(), y * 255 / size.height(), (x * 7 + y * 3) & 0xff);
+    }
     return image;
 }
 
