@@ -8,6 +8,7 @@
 
 #include "remoteconfig/alarms/analyticspages.h"
 #include "remoteconfig/framework/paramwidgets.h"
+#include "remoteconfig/framework/previewoverlay.h"
 #include "remoteconfig/framework/remotesetwidget.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
 #include "remoteconfig/streams/newnvrlivepage.h"
@@ -106,7 +107,41 @@ void placeShape(AnalyticsRulePage *p, QPoint origin)
         click(w, origin + corner);
 }
 
+// Figures of the overlay tests: translucent cells and a one-pixel outline.
+struct Figures
+{
+    QList<QRect> cells;
+    QRect outline;
+};
+
+void drawFigures(QPainter &p, const Figures &f)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(0x3CFF0000));
+    p.drawRects(f.cells);
+    if (!f.outline.isNull()) {
+        p.setPen(QPen(QColor::fromRgba(0xFF0000FF), 1.0));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(f.outline);
+    }
+}
+
+// A picture with a colour of its own at every pixel, so that a blend
+// shows everywhere.
+QImage groundPicture(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = qRgb(x * 255 / size.width(), y * 255 / size.height(), (x * 7 + y * 3) & 0xff);
+    }
+    return image;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Figures)
 
 class TestPreviewFigures : public QObject
 {
@@ -118,6 +153,8 @@ private slots:
     void rulesPaintedAsDrawnAndFollowEdits_data();
     void rulesPaintedAsDrawnAndFollowEdits();
     void liveLabelsPaintedAsDrawnAndFollowEdits();
+    void overlayBlendsWhatItHolds_data();
+    void overlayBlendsWhatItHolds();
 
 private:
     DevsimFixture m_devsim;
@@ -291,6 +328,83 @@ void TestPreviewFigures::liveLabelsPaintedAsDrawnAndFollowEdits()
     edited("clock");
     w->setChannelName(QStringLiteral("Gate"));
     edited("name");
+}
+
+void TestPreviewFigures::overlayBlendsWhatItHolds_data()
+{
+    // The overlay is drawn with the first figures, then the part where
+    // they differ from the second is drawn again; its picture must be the
+    // whole second overlay blended over the picture at once.
+    QTest::addColumn<Figures>("first");
+    QTest::addColumn<Figures>("second");
+    const QRect corner(368, 293, 7, 7); // the right and bottom tiles are cut
+    QTest::newRow("a cell where nothing was") << Figures{} << Figures{{QRect(200, 150, 8, 8)}, {}};
+    QTest::newRow("a cell taken away")
+        << Figures{{QRect(10, 10, 8, 8), QRect(300, 200, 8, 8)}, {}}
+        << Figures{{QRect(10, 10, 8, 8)}, {}};
+    QTest::newRow("cells in the cut corner")
+        << Figures{{QRect(0, 0, 375, 8)}, {}} << Figures{{QRect(0, 0, 375, 8), corner}, {}};
+    QTest::newRow("an outline grows")
+        << Figures{{}, QRect(40, 40, 60, 50)} << Figures{{}, QRect(40, 40, 200, 180)};
+    QTest::newRow("everything, then one cell")
+        << Figures{{QRect(0, 0, 375, 300)}, {}} << Figures{{QRect(100, 100, 8, 8)}, {}};
+}
+
+void TestPreviewFigures::overlayBlendsWhatItHolds()
+{
+    QFETCH(Figures, first);
+    QFETCH(Figures, second);
+    const QSize size(375, 300);
+    const QImage ground = groundPicture(size);
+
+    QImage whole(size, QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::transparent);
+    {
+        QPainter p(&whole);
+        drawFigures(p, second);
+    }
+    QImage expected = ground;
+    {
+        QPainter p(&expected);
+        p.drawImage(0, 0, whole);
+    }
+
+    PreviewOverlay overlay;
+    QImage picture = ground;
+    {
+        QPainter p(&picture);
+        overlay.paint(p, size, "first", [&](QPainter &q) { drawFigures(q, first); });
+    }
+    QRegion changed;
+    for (const QRect &r : first.cells)
+        changed += r;
+    for (const QRect &r : second.cells)
+        changed += r;
+    for (const QRect &r : {first.outline, second.outline})
+        if (!r.isNull())
+            changed += r.adjusted(-1, -1, 1, 1);
+    overlay.redraw(size, changed, "second", [&](QPainter &q) { drawFigures(q, second); });
+    picture = ground;
+    {
+        QPainter p(&picture);
+        overlay.paint(p, size, "second", [](QPainter &) { QFAIL("drawn whole again"); });
+    }
+    QCOMPARE(overlay.drawn(), 1);
+    QVERIFY(picture == expected);
+
+    // The parts blended hold every drawn pixel, and no more than the tiles
+    // of 16 x 16 pixels around them.
+    QRegion blended;
+    for (const QRect &part : overlay.blendedParts())
+        blended += part;
+    QRegion tiles;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            if (qAlpha(whole.pixel(x, y)) != 0)
+                tiles += QRect(x / 16 * 16, y / 16 * 16, 16, 16) & QRect(QPoint(0, 0), size);
+        }
+    }
+    QCOMPARE(blended, tiles);
 }
 
 OCELLUS_TEST_MAIN(TestPreviewFigures)

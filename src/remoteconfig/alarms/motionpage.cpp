@@ -18,9 +18,11 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLine>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QVarLengthArray>
 #include <QVBoxLayout>
 
 #include <cstddef>
@@ -942,8 +944,10 @@ bool MotionPage::eventFilter(QObject *watched, QEvent *event)
             reportEdit(m_zone);
         return false;
     }
-    QByteArray *r = recordOf(channelOfRow(m_shownRow));
-    if (!r)
+    // A move of the band reads no record: the pointer moves far more often
+    // than it presses or lets go.
+    QByteArray *r = type == QEvent::MouseMove ? nullptr : recordOf(channelOfRow(m_shownRow));
+    if (!r && type != QEvent::MouseMove)
         return false;
     if (type == QEvent::MouseButtonPress) {
         m_dragging = false;
@@ -1036,7 +1040,10 @@ void MotionPage::clearMaskZone()
 
 void MotionPage::DragMouseMoveProcess()
 {
-    reportEdit(m_zone);
+    // Once the page shows as modified, each further move would only post
+    // the same news twice more.
+    if (!PageEditState::active().modified(pageIndex()))
+        reportEdit(m_zone);
     repaintChangedCells();
 }
 
@@ -1082,36 +1089,57 @@ QRegion MotionPage::cellsBetween(const RubberWidget::Mask &a, const RubberWidget
 
 void MotionPage::drawGrid(QPainter &p, QSize size) const
 {
-    p.setPen(QPen(QColor::fromRgba(0xFF49936D), 1.0));
     const int width = size.width();
     const int height = size.height();
     const float cellW = float(quint32(width)) / float(m_grid.columns);
     const float cellH = float(quint32(height)) / float(m_grid.rows);
-    for (int i = 0; i < m_grid.columns; ++i) {
-        const int x = int(float(i) * cellW);
-        p.drawLine(x, m_top, x, height);
-    }
-    for (int j = 0; j < m_grid.rows; ++j) {
-        const int y = int(float(j) * cellH);
-        p.drawLine(m_left, y, width, y);
-    }
-    // The cells' rectangles never overlap: filling each once paints their
-    // union. A redraw of a part fills the cells that reach into it.
+    // A redraw of a part draws the lines that cross it, cut a pixel beyond
+    // it (the clip keeps the pixels the whole lines give there), and fills
+    // the cells that reach into it.
     const QRect part =
         p.hasClipping() ? p.clipBoundingRect().toAlignedRect() : QRect(QPoint(0, 0), size);
-    QList<QRect> cellRects;
+    QVarLengthArray<QLine, 128> lines;
+    const int lineTop = qMax(m_top, part.top() - 1);
+    const int lineBottom = qMin(height, part.bottom() + 1);
+    for (int i = 0; i < m_grid.columns && lineTop <= lineBottom; ++i) {
+        const int x = int(float(i) * cellW);
+        if (x >= part.left() - 1 && x <= part.right() + 1)
+            lines.append(QLine(x, lineTop, x, lineBottom));
+    }
+    const int lineLeft = qMax(m_left, part.left() - 1);
+    const int lineRight = qMin(width, part.right() + 1);
+    for (int j = 0; j < m_grid.rows && lineLeft <= lineRight; ++j) {
+        const int y = int(float(j) * cellH);
+        if (y >= part.top() - 1 && y <= part.bottom() + 1)
+            lines.append(QLine(lineLeft, y, lineRight, y));
+    }
+    if (!lines.isEmpty()) {
+        p.setPen(QPen(QColor::fromRgba(0xFF49936D), 1.0));
+        p.drawLines(lines.constData(), int(lines.size()));
+    }
+    // The cells' rectangles never overlap: filling each once paints their
+    // union.
+    QVarLengthArray<QRect, 256> cellRects;
     const int cells = qMin(m_grid.cells(), RubberWidget::MaxCells);
-    for (int cell = 0; cell < cells; ++cell) {
-        if (!m_zone->zone(cell))
+    for (int row = 0; row < m_grid.rows && row * m_grid.columns < cells; ++row) {
+        const QRect rowRect = cellRect(row, 0, size);
+        if (rowRect.bottom() < part.top() || rowRect.top() > part.bottom())
             continue;
-        const QRect rect = cellRect(cell / m_grid.columns, cell % m_grid.columns, size);
-        if (rect.intersects(part))
-            cellRects.append(rect);
+        for (int column = 0; column < m_grid.columns; ++column) {
+            const int cell = row * m_grid.columns + column;
+            if (cell >= cells)
+                break;
+            if (!m_zone->zone(cell))
+                continue;
+            const QRect rect = cellRect(row, column, size);
+            if (rect.intersects(part))
+                cellRects.append(rect);
+        }
     }
     if (!cellRects.isEmpty()) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor::fromRgba(0x3CFF0000));
-        p.drawRects(cellRects);
+        p.drawRects(cellRects.constData(), int(cellRects.size()));
     }
 }
 

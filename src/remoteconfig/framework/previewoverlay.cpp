@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QRegion>
 
+#include <algorithm>
+
 void PreviewOverlay::paint(QPainter &painter, QSize size, const QByteArray &key,
                            const std::function<void(QPainter &)> &draw)
 {
@@ -10,13 +12,20 @@ void PreviewOverlay::paint(QPainter &painter, QSize size, const QByteArray &key,
         return;
     if (m_image.isNull() || m_image.size() != size || key != m_key) {
         m_key = key;
-        m_image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        if (m_image.size() != size)
+            m_image = QImage(size, QImage::Format_ARGB32_Premultiplied);
         m_image.fill(Qt::transparent);
-        QPainter p(&m_image);
-        draw(p);
+        {
+            QPainter p(&m_image);
+            draw(p);
+        }
         ++m_drawn;
+        findDrawnTiles(m_image.rect());
     }
-    painter.drawImage(0, 0, m_image);
+    // Transparent pixels leave the picture as it is: only the tiles holding
+    // something are blended.
+    for (const QRect &part : m_blended)
+        painter.drawImage(part.topLeft(), m_image, part);
 }
 
 void PreviewOverlay::redraw(QSize size, const QRegion &changed, const QByteArray &key,
@@ -28,18 +37,72 @@ void PreviewOverlay::redraw(QSize size, const QRegion &changed, const QByteArray
     const QRegion part = changed & m_image.rect();
     if (part.isEmpty())
         return;
-    QPainter p(&m_image);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect &r : part)
-        p.fillRect(r, Qt::transparent);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.setClipRegion(part);
-    draw(p);
+    {
+        QPainter p(&m_image);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect &r : part)
+            p.fillRect(r, Qt::transparent);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.setClipRegion(part);
+        draw(p);
+    }
     ++m_redrawn;
+    findDrawnTiles(part.boundingRect());
 }
 
 void PreviewOverlay::append(QByteArray &key, std::initializer_list<int> values)
 {
     for (int v : values)
         key.append(reinterpret_cast<const char *>(&v), sizeof v);
+}
+
+// Looks again at the tiles that `within` touches, then joins the tiles
+// holding a pixel into rectangles: the runs of each row of tiles, a run
+// growing downwards while the next row has the same one.
+void PreviewOverlay::findDrawnTiles(const QRect &within)
+{
+    const int columns = (m_image.width() + Tile - 1) / Tile;
+    const int rows = (m_image.height() + Tile - 1) / Tile;
+    if (m_tiles.size() != size_t(columns) * size_t(rows))
+        m_tiles.assign(size_t(columns) * size_t(rows), false);
+    const QRect area = within & m_image.rect();
+    if (area.isEmpty())
+        return;
+    for (int row = area.top() / Tile; row <= area.bottom() / Tile; ++row) {
+        for (int column = area.left() / Tile; column <= area.right() / Tile; ++column) {
+            const QRect tile = QRect(column * Tile, row * Tile, Tile, Tile) & m_image.rect();
+            bool drawn = false;
+            for (int y = tile.top(); y <= tile.bottom() && !drawn; ++y) {
+                const auto *line = reinterpret_cast<const QRgb *>(m_image.constScanLine(y));
+                drawn = std::any_of(line + tile.left(), line + tile.right() + 1,
+                                    [](QRgb pixel) { return pixel != 0; });
+            }
+            m_tiles[size_t(row) * size_t(columns) + size_t(column)] = drawn;
+        }
+    }
+    m_blended.clear();
+    QList<QRect> open; // the runs of the row above, still growing
+    for (int row = 0; row <= rows; ++row) {
+        QList<QRect> runs;
+        for (int column = 0; row < rows && column < columns; ++column) {
+            if (!m_tiles[size_t(row) * size_t(columns) + size_t(column)])
+                continue;
+            if (!runs.isEmpty() && runs.last().right() == column * Tile - 1)
+                runs.last().setRight(column * Tile + Tile - 1);
+            else
+                runs.append(QRect(column * Tile, row * Tile, Tile, Tile));
+        }
+        for (QRect &run : runs) {
+            const auto above = std::find_if(open.begin(), open.end(), [&run](const QRect &r) {
+                return r.left() == run.left() && r.right() == run.right();
+            });
+            if (above != open.end()) {
+                run.setTop(above->top());
+                open.erase(above);
+            }
+        }
+        for (const QRect &ended : open)
+            m_blended.append(ended & m_image.rect());
+        open = runs;
+    }
 }

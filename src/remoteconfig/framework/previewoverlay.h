@@ -7,14 +7,19 @@
 // (translucent fills over a 550 x 400 picture cost about a millisecond
 // each picture). Shapes that move with every picture (a rubber band) are
 // drawn by the page after the overlay, not into it. An edit that changes
-// a small part (a drag over a grid of cells) redraws that part alone.
+// a small part (a drag over a grid of cells) redraws that part alone. Only
+// the tiles of the overlay holding a pixel are blended: a few outlines or
+// labels over a picture cost a fraction of the whole image's blend.
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
+#include <QRect>
 #include <QSize>
 
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 class QPainter;
 class QRegion;
@@ -36,6 +41,8 @@ public:
                 const std::function<void(QPainter &)> &draw);
     // The next paint draws again whatever the key.
     void invalidate() { m_image = QImage(); }
+    // The parts of the overlay each paint blends.
+    const QList<QRect> &blendedParts() const { return m_blended; }
 
     // Appends numbers to a key.
     static void append(QByteArray &key, std::initializer_list<int> values);
@@ -46,7 +53,12 @@ public:
     int redrawn() const { return m_redrawn; }
 
 private:
+    static constexpr int Tile = 16;
+    void findDrawnTiles(const QRect &within);
+
     QImage m_image;
+    std::vector<bool> m_tiles; // row by row, whether a tile holds a pixel
+    QList<QRect> m_blended;    // the drawn tiles joined into rectangles
     QByteArray m_key;
     int m_drawn = 0;
     int m_redrawn = 0;

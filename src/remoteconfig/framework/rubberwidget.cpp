@@ -121,14 +121,15 @@ void RubberWidget::mouseMoveEvent(QMouseEvent *event)
     if (rowColumnAt(topLeft, &top, &left) && rowColumnAt(bottomRight, &bottom, &right)) {
         // The mask stays the one at the press with every cell of the current
         // rectangle toggled once.
+        // Row by row, without two divisions for each of up to 1,600 cells.
         const int cells = int(qMin<qint64>(MaxCells, qint64(m_rows) * m_columns));
-        for (int cell = 0; cell < cells; ++cell) {
-            const int r = cell / m_columns;
-            const int c = cell % m_columns;
-            const bool inside = r >= top && r <= bottom && c >= left && c <= right;
-            if (inside != bitOf(dragMask, cell)) {
-                flip(zoneMask, cell);
-                flip(dragMask, cell);
+        for (int r = 0, cell = 0; r < m_rows && cell < cells; ++r) {
+            for (int c = 0; c < m_columns && cell < cells; ++c, ++cell) {
+                const bool inside = r >= top && r <= bottom && c >= left && c <= right;
+                if (inside != bitOf(dragMask, cell)) {
+                    flip(zoneMask, cell);
+                    flip(dragMask, cell);
+                }
             }
         }
         m_lastCorner = current;
