@@ -27,9 +27,8 @@
 #include "data/luuser.h"
 #include "device/ludevice.h"
 #include "distributor/devmsgdistributor.h"
-#include "liveview/lupreviewvideoforemap.h"
+#include "livepreview/lupreviewvideoforemap.h"
 #include "mediaui/alarmsoundplayer.h"
-#include "mediaui/videopopup.h"
 
 #include <QApplication>
 #include <QFile>
@@ -206,8 +205,6 @@ int main(int argc, char **argv)
     mainWindow.resize(1280, 800);
     mainWindow.show();
     Service::getAlarmsModel()->setMainWindow(&mainWindow);
-    VideoPopup::install(
-        [](LUGroupChannel *channel) -> QWidget * { return new LUPreviewVideoForEmap(channel); });
     if (!linkChannels()) {
         std::fprintf(stderr, "the strategy could not be ticked\n");
         return 1;
@@ -256,7 +253,6 @@ int main(int argc, char **argv)
 
     previews.clear();
     Service::getAlarmsModel()->stopAllAlarmProcesses();
-    VideoPopup::install(nullptr);
     LULogWriter::stopThread();
     reset();
     AlarmSoundPlayer::setFactory({});

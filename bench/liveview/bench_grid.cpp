@@ -30,11 +30,11 @@
 // default 64] [layout index, default 16 (64 windows)] [sub: 0 main D1, 1 CIF]
 // [mode: 1 both sides at the same time (default), 0 interleaved pairs]
 
+#include "livepreview/previewvideo.h"
+#include "livepreview/previewvideoframe.h"
+#include "livepreview/videoscreen.h"
 #include "liveview/luvideoscreen.h"
 #include "liveview/paneharness.h"
-#include "liveview/previewvideo.h"
-#include "liveview/previewvideoframe.h"
-#include "liveview/videoscreen.h"
 #include "mediaui/luvideoscreenlayout.h"
 
 #include "core/iconpath.h"

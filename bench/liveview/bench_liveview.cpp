@@ -3,10 +3,10 @@
 // Usage: bench_liveview [binds]; prints each bind and the median, best and
 // worst in milliseconds.
 
+#include "livepreview/previewvideo.h"
+#include "livepreview/previewvideoframe.h"
+#include "livepreview/videoscreen.h"
 #include "liveview/paneharness.h"
-#include "liveview/previewvideo.h"
-#include "liveview/previewvideoframe.h"
-#include "liveview/videoscreen.h"
 
 #include "data/dataservices.h"
 #include "data/luuser.h"

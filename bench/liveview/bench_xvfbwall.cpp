@@ -19,11 +19,11 @@
 #include "testmedia/testmedia.h"
 
 #include "data/lugroupchannel.h"
+#include "livepreview/previewvideo.h"
+#include "livepreview/previewvideoframe.h"
+#include "livepreview/videoscreen.h"
 #include "liveview/luvideoscreen.h"
 #include "liveview/mainviewtree.h"
-#include "liveview/previewvideo.h"
-#include "liveview/previewvideoframe.h"
-#include "liveview/videoscreen.h"
 #include "liveview/widget_mainview.h"
 #include "mainwindow/widget_controlpanel.h"
 

@@ -15,8 +15,8 @@
 #include "device/devicefacade.h"
 #include "device/devicerequests.h"
 #include "device/ludevice.h"
+#include "livepreview/videopopup.h"
 #include "localrecord/filesearch.h"
-#include "mediaui/videopopup.h"
 #include "widgets/dialog_base.h"
 #include "widgets/model_msghelper.h"
 

@@ -33,9 +33,7 @@
 #include "localrecord/lutreemodel.h"
 #include "mainwindow/appupdatecheck.h"
 #include "mainwindow/window_main.h"
-#include "liveview/lupreviewvideoforemap.h"
 #include "mediaui/remoteconfigopener.h"
-#include "mediaui/videopopup.h"
 #include "remoteconfig/remoteconfigrun.h"
 #include "widgets/desktopopener.h"
 #include "widgets/dialog_base.h"
@@ -467,7 +465,6 @@ ClientSession::~ClientSession()
     d->serviceLocator.reset();
     if (d->promptInstalled) {
         RemoteConfigOpener::install(nullptr);
-        VideoPopup::install(nullptr);
         UserPrompt::install(nullptr);
     }
     if (d->devicesPrepared)
@@ -511,10 +508,6 @@ ClientSession::Start ClientSession::start()
     UserPrompt::install(&d->prompt);
     // The pages open a device's remote configuration through this seam.
     RemoteConfigOpener::install(&runRemoteConfig);
-    // The alarm list's linkage opens the live view's video popup.
-    VideoPopup::install([](LUGroupChannel *channel) -> QWidget * {
-        return new LUPreviewVideoForEmap(channel);
-    });
     d->promptInstalled = true;
     d->serviceLocator = std::make_unique<Model_ServiceLocator>();
     d->serviceLocator->createCoreServices();

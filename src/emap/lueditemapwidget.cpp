@@ -26,7 +26,7 @@
 #include "data/lugroupdevice.h"
 #include "data/lugroupsmodel.h"
 #include "device/ludevice.h"
-#include "mediaui/videopopup.h"
+#include "livepreview/videopopup.h"
 #include "widgets/dialog_base.h"
 #include "widgets/widget_confirmbox.h"
 

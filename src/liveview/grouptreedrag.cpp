@@ -1,6 +1,6 @@
 #include "liveview/grouptreedrag.h"
 
-#include "liveview/liveviewlog.h"
+#include "livepreview/liveviewlog.h"
 #include "mediaui/mimedata.h"
 
 #include "data/dataservices.h"

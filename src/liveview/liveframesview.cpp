@@ -1,8 +1,8 @@
 #include "liveview/liveframesview.h"
 
-#include "liveview/previewregistry.h"
-#include "liveview/previewvideo.h"
-#include "liveview/previewvideoframe.h"
+#include "livepreview/previewregistry.h"
+#include "livepreview/previewvideo.h"
+#include "livepreview/previewvideoframe.h"
 
 #include "data/lugroupchannel.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "livepreview/previewvideoframe.h"
 #include "liveview/mainviewstatus.h"
-#include "liveview/previewvideoframe.h"
 
 // The signals and slots carry these nodes; moc needs them whole.
 #include "data/lugroup.h"

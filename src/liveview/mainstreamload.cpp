@@ -1,6 +1,6 @@
 #include "liveview/mainstreamload.h"
 
-#include "liveview/liveviewlog.h"
+#include "livepreview/liveviewlog.h"
 
 #include "os/cpusampler.h"
 

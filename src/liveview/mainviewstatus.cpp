@@ -1,6 +1,6 @@
 #include "liveview/mainviewstatus.h"
 
-#include "liveview/liveviewlog.h"
+#include "livepreview/liveviewlog.h"
 #include "liveview/luvideoscreen.h"
 
 #include <QSet>

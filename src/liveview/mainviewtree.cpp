@@ -1,6 +1,6 @@
 #include "liveview/mainviewtree.h"
 
-#include "liveview/griddevice.h"
+#include "livepreview/griddevice.h"
 #include "liveview/grouptreedrag.h"
 #include "mediaui/liveviewflags.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "liveview/plainclick.h"
-#include "liveview/previewvideoframe.h"
+#include "livepreview/plainclick.h"
+#include "livepreview/previewvideoframe.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -6,11 +6,11 @@
 
 #include "paneharness.h"
 
+#include "livepreview/previewregistry.h"
+#include "livepreview/previewvideo.h"
+#include "livepreview/previewvideoframe.h"
+#include "livepreview/videoscreen.h"
 #include "liveview/luvideoscreen.h"
-#include "liveview/previewregistry.h"
-#include "liveview/previewvideo.h"
-#include "liveview/previewvideoframe.h"
-#include "liveview/videoscreen.h"
 #include "mediaui/luvideoscreenlayout.h"
 
 #include "core/languagetable.h"

@@ -3,7 +3,7 @@
 // What the live-view device tests share: devices of the emulator logged in
 // through the facade, their group-tree nodes, and frames that show them.
 
-#include "liveview/panesessions.h"
+#include "livepreview/panesessions.h"
 
 #include "data/lugroupchannel.h"
 #include "data/lugroupdevice.h"

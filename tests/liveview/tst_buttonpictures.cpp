@@ -4,10 +4,10 @@
 
 #include "gridharness.h"
 
-#include "liveview/previewrgbpanel.h"
+#include "livepreview/previewrgbpanel.h"
+#include "livepreview/widget_mainview_ptz.h"
 #include "liveview/videocontrolbarmanager.h"
 #include "liveview/widget_mainview.h"
-#include "liveview/widget_mainview_ptz.h"
 #include "mediaui/liveviewflags.h"
 
 #include "support/dbfixture.h"

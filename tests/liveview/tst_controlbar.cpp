@@ -5,9 +5,9 @@
 
 #include "gridharness.h"
 
+#include "livepreview/previewrgbpanel.h"
 #include "liveview/grouptreedrag.h"
 #include "liveview/mainviewtree.h"
-#include "liveview/previewrgbpanel.h"
 #include "liveview/videocontrolbarmanager.h"
 #include "liveview/widget_video_controlbar.h"
 

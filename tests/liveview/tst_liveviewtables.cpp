@@ -2,9 +2,9 @@
 // catalogue, the preview registry, zoom rectangles, the zero-channel
 // mosaic, status mark boxes, colour channel selection and drag payloads.
 
-#include "liveview/paneshapes.h"
-#include "liveview/previewregistry.h"
-#include "liveview/previewvideo.h"
+#include "livepreview/paneshapes.h"
+#include "livepreview/previewregistry.h"
+#include "livepreview/previewvideo.h"
 #include "mediaui/luvideoscreenlayout.h"
 #include "mediaui/mimedata.h"
 

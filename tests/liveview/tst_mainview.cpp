@@ -6,8 +6,8 @@
 
 #include "gridharness.h"
 
+#include "livepreview/griddevice.h"
 #include "liveview/devicetime.h"
-#include "liveview/griddevice.h"
 #include "liveview/mainviewtree.h"
 #include "liveview/screenswitchctrlmenu.h"
 #include "liveview/widget_mainview.h"

@@ -5,12 +5,12 @@
 
 #include "paneharness.h"
 
+#include "livepreview/previewregistry.h"
+#include "livepreview/previewrgbpanel.h"
+#include "livepreview/previewvideo.h"
+#include "livepreview/previewvideoframe.h"
+#include "livepreview/videoscreen.h"
 #include "liveview/liveframesview.h"
-#include "liveview/previewregistry.h"
-#include "liveview/previewrgbpanel.h"
-#include "liveview/previewvideo.h"
-#include "liveview/previewvideoframe.h"
-#include "liveview/videoscreen.h"
 
 #include "core/languagetable.h"
 #include "core/settings.h"

@@ -6,9 +6,9 @@
 
 #include "gridharness.h"
 
+#include "livepreview/widget_mainview_ptz.h"
+#include "livepreview/widget_mainview_ptz_patrol.h"
 #include "liveview/videocontrolbarmanager.h"
-#include "liveview/widget_mainview_ptz.h"
-#include "liveview/widget_mainview_ptz_patrol.h"
 
 #include "support/dbfixture.h"
 #include "support/testhome.h"

@@ -5,10 +5,10 @@
 
 #include "gridharness.h"
 
-#include "liveview/griddevice.h"
+#include "livepreview/griddevice.h"
+#include "livepreview/previewregistry.h"
 #include "liveview/grouptreedrag.h"
 #include "liveview/mainviewstatus.h"
-#include "liveview/previewregistry.h"
 #include "liveview/videocontrolbarmanager.h"
 #include "localrecord/lulocaldiskinfo.h"
 

@@ -6,9 +6,9 @@
 
 #include "data/lugroupchannel.h"
 #include "data/lugroupsmodel.h"
+#include "livepreview/previewvideoframe.h"
 #include "liveview/luvideoscreen.h"
 #include "liveview/mainviewtree.h"
-#include "liveview/previewvideoframe.h"
 #include "liveview/widget_mainview.h"
 #include "liveview/widget_mainview_layoutmenu.h"
 #include "mainwindow/widget_controlpanel.h"

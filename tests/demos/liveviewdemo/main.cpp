@@ -3,10 +3,10 @@
 // analytics overlay. --shot FILE saves the window once both show video and
 // quits; --quit-after MS quits after that time.
 
+#include "livepreview/previewvideo.h"
+#include "livepreview/previewvideoframe.h"
+#include "livepreview/videoscreen.h"
 #include "liveview/paneharness.h"
-#include "liveview/previewvideo.h"
-#include "liveview/previewvideoframe.h"
-#include "liveview/videoscreen.h"
 #include "mediaui/luvideoscreenlayout.h"
 
 #include "data/dataservices.h"

@@ -1,7 +1,7 @@
 // A zero-channel mosaic reply as any device may send it: read within its
 // length, and the window under any press of any pane size looked up.
 
-#include "liveview/paneshapes.h"
+#include "livepreview/paneshapes.h"
 
 #include <QByteArray>
 

@@ -1,10 +1,10 @@
-#include "liveview/luvideocontrolbar.h"
+#include "livepreview/luvideocontrolbar.h"
 
-#include "liveview/griddevice.h"
-#include "liveview/panesessions.h"
-#include "liveview/previewrgbpanel.h"
-#include "liveview/previewvideo.h"
-#include "liveview/widget_mainview_ptz.h"
+#include "livepreview/griddevice.h"
+#include "livepreview/panesessions.h"
+#include "livepreview/previewrgbpanel.h"
+#include "livepreview/previewvideo.h"
+#include "livepreview/widget_mainview_ptz.h"
 
 #include "core/iconpath.h"
 #include "core/languagetable.h"

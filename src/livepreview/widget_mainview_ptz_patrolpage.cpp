@@ -1,7 +1,7 @@
 // The patrol page of the PTZ panel: a local editor of points, never sent.
 
-#include "liveview/widget_mainview_ptz.h"
-#include "liveview/widget_mainview_ptz_patrol.h"
+#include "livepreview/widget_mainview_ptz.h"
+#include "livepreview/widget_mainview_ptz_patrol.h"
 
 #include "core/iconpath.h"
 #include "core/languagetable.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "liveview/plainclick.h"
+#include "livepreview/plainclick.h"
 
 #include <QFrame>
 

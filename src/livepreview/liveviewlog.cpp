@@ -1,3 +1,3 @@
-#include "liveview/liveviewlog.h"
+#include "livepreview/liveviewlog.h"
 
 Q_LOGGING_CATEGORY(lcLiveView, "ocellus.liveview", QtInfoMsg)

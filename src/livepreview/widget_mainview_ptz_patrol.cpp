@@ -1,4 +1,4 @@
-#include "liveview/widget_mainview_ptz_patrol.h"
+#include "livepreview/widget_mainview_ptz_patrol.h"
 
 #include "core/languagetable.h"
 #include "widgets/lucombobox.h"

@@ -1,6 +1,6 @@
-#include "liveview/previewregistry.h"
+#include "livepreview/previewregistry.h"
 
-#include "liveview/liveviewlog.h"
+#include "livepreview/liveviewlog.h"
 
 #include "data/lugroupchannel.h"
 

@@ -1,7 +1,7 @@
-#include "liveview/lupreviewvideoforemap.h"
+#include "livepreview/lupreviewvideoforemap.h"
 
-#include "liveview/luvideocontrolbar.h"
-#include "liveview/previewvideo.h"
+#include "livepreview/luvideocontrolbar.h"
+#include "livepreview/previewvideo.h"
 
 #include "data/grouplogids.h"
 #include "data/lulog.h"

@@ -1,4 +1,4 @@
-#include "liveview/paneshapes.h"
+#include "livepreview/paneshapes.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,9 +1,9 @@
-#include "liveview/previewvideoframe.h"
+#include "livepreview/previewvideoframe.h"
 
-#include "liveview/panesessions.h"
-#include "liveview/paneshapes.h"
-#include "liveview/previewregistry.h"
-#include "liveview/previewvideo.h"
+#include "livepreview/panesessions.h"
+#include "livepreview/paneshapes.h"
+#include "livepreview/previewregistry.h"
+#include "livepreview/previewvideo.h"
 #include "mediaui/liveviewflags.h"
 #include "mediaui/mimedata.h"
 

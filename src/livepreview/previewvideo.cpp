@@ -1,11 +1,11 @@
-#include "liveview/previewvideo.h"
+#include "livepreview/previewvideo.h"
 
-#include "liveview/liveviewlog.h"
-#include "liveview/panesessions.h"
-#include "liveview/previewregistry.h"
-#include "liveview/previewvideoframe.h"
-#include "liveview/stallwatch.h"
-#include "liveview/videoscreen.h"
+#include "livepreview/liveviewlog.h"
+#include "livepreview/panesessions.h"
+#include "livepreview/previewregistry.h"
+#include "livepreview/previewvideoframe.h"
+#include "livepreview/stallwatch.h"
+#include "livepreview/videoscreen.h"
 #include "mediaui/liveviewflags.h"
 
 #include "core/settings.h"

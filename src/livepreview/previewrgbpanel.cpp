@@ -1,6 +1,6 @@
-#include "liveview/previewrgbpanel.h"
+#include "livepreview/previewrgbpanel.h"
 
-#include "liveview/previewvideoframe.h"
+#include "livepreview/previewvideoframe.h"
 
 #include "core/iconpath.h"
 #include "core/languagetable.h"

@@ -1,6 +1,6 @@
-#include "mediaui/videopopup.h"
+#include "livepreview/videopopup.h"
 
-#include <QDebug>
+#include "livepreview/lupreviewvideoforemap.h"
 
 namespace VideoPopup {
 
@@ -17,11 +17,9 @@ QWidget *create(LUGroupChannel *channel)
 {
     if (!channel)
         return nullptr;
-    if (!s_maker) {
-        qDebug() << "video popup: no maker installed";
-        return nullptr;
-    }
-    return s_maker(channel);
+    if (s_maker)
+        return s_maker(channel);
+    return new LUPreviewVideoForEmap(channel);
 }
 
 } // namespace VideoPopup

@@ -1,10 +1,10 @@
 // The tools of a live pane: digital zoom, capture, manual recording, sound,
 // colour (parameter 508), the zero-channel mosaic and the analytics overlay.
 
-#include "liveview/previewvideo.h"
+#include "livepreview/previewvideo.h"
 
-#include "liveview/liveviewlog.h"
-#include "liveview/videoscreen.h"
+#include "livepreview/liveviewlog.h"
+#include "livepreview/videoscreen.h"
 #include "mediaui/livesound.h"
 #include "mediaui/liveviewflags.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "liveview/paneshapes.h"
+#include "livepreview/paneshapes.h"
 
 #include "core/filesinwriting.h"
 #include "device/luinanalysis.h"

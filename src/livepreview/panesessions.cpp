@@ -1,4 +1,4 @@
-#include "liveview/panesessions.h"
+#include "livepreview/panesessions.h"
 
 #include "device/ludevice.h"
 

@@ -1,4 +1,4 @@
-#include "liveview/stallwatch.h"
+#include "livepreview/stallwatch.h"
 
 StallWatch::StallWatch(QObject *parent) : QObject(parent)
 {

@@ -1,7 +1,7 @@
-#include "liveview/widget_mainview_ptz.h"
+#include "livepreview/widget_mainview_ptz.h"
 
-#include "liveview/widget_mainview_ptz_patrol.h"
-#include "liveview/widget_mainview_ptz_preset_informatiom.h"
+#include "livepreview/widget_mainview_ptz_patrol.h"
+#include "livepreview/widget_mainview_ptz_preset_informatiom.h"
 #include "mediaui/liveviewflags.h"
 
 #include "core/iconpath.h"

@@ -1,4 +1,4 @@
-#include "liveview/widget_mainview_ptz_preset_informatiom.h"
+#include "livepreview/widget_mainview_ptz_preset_informatiom.h"
 
 #include "core/languagetable.h"
 

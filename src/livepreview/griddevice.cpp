@@ -1,6 +1,6 @@
-#include "liveview/griddevice.h"
+#include "livepreview/griddevice.h"
 
-#include "liveview/panesessions.h"
+#include "livepreview/panesessions.h"
 
 #include "data/lugroupchannel.h"
 #include "device/devicefacade.h"

@@ -1,4 +1,4 @@
-#include "liveview/videoscreen.h"
+#include "livepreview/videoscreen.h"
 
 #include "mediaui/liveviewflags.h"
 
