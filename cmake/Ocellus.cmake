@@ -21,7 +21,10 @@ function(ocellus_make_pch_target)
     if(OCELLUS_FUZZ)
         return()
     endif()
-    file(WRITE ${CMAKE_BINARY_DIR}/ocellus_pch.cpp "// holds the shared precompiled header\n")
+    # Written only when its text changes: a new time stamp on every configure
+    # would rebuild the header and everything that uses it.
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/ocellus_pch.cpp
+        CONTENT "// holds the shared precompiled header\n")
     add_library(ocellus_pch STATIC ${CMAKE_BINARY_DIR}/ocellus_pch.cpp)
     # Only the include folders of the GUI modules: their QT_*_LIB macros would
     # make the header unusable for targets that link Qt Core alone.
