@@ -672,6 +672,20 @@ void Connection::setAlarmSubscription(bool on)
     m_subscribed = on;
 }
 
+void Connection::subscribeAlarmsNoWait(bool on)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_subscribed = on;
+        if (!m_online || m_stopping)
+            return; // sent when the login is online again
+        wire::Writer w(wire::AlarmSubscribe, nextSeqLocked());
+        w.u32(wire::TOn, on ? 1 : 0);
+        m_queue.push_back(w.finish());
+    }
+    wake();
+}
+
 int Connection::remoteTest(const DODivRemoteCommand &command)
 {
     if (onIoThread())

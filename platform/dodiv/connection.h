@@ -79,6 +79,9 @@ public:
     static uint32_t statusOf(const wire::Message &reply);
 
     void setAlarmSubscription(bool on);
+    // Remembers the subscription and, when online, queues its request
+    // without waiting for the reply (which is dropped when it comes).
+    void subscribeAlarmsNoWait(bool on);
     int remoteTest(const DODivRemoteCommand &command);
     // Handles a device's byte stream without a socket (fuzzing).
     void replay(const uint8_t *data, size_t size);

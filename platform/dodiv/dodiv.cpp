@@ -378,6 +378,15 @@ int DODivAlarmSubscribe(DODivHandle login, int on)
     return Connection::statusOf(reply) == wire::Ok ? 1 : 0;
 }
 
+int DODivAlarmSubscribeNoWait(DODivHandle login, int on)
+{
+    auto connection = connectionOf(login);
+    if (!connection)
+        return 0;
+    connection->subscribeAlarmsNoWait(on != 0);
+    return 1;
+}
+
 int DODivCapture(DODivHandle login, const DODivCaptureRequest *request)
 {
     auto connection = connectionOf(login);
