@@ -79,8 +79,10 @@ public:
     static uint32_t statusOf(const wire::Message &reply);
 
     void setAlarmSubscription(bool on);
-    // Remembers the subscription and, when online, queues its request
-    // without waiting for the reply (which is dropped when it comes).
+    // Queues a request without waiting for its reply, which is dropped when
+    // it comes. False when not online.
+    bool post(uint16_t kind, const Fill &fill);
+    // Remembers the subscription and, when online, posts its request.
     void subscribeAlarmsNoWait(bool on);
     int remoteTest(const DODivRemoteCommand &command);
     // Handles a device's byte stream without a socket (fuzzing).

@@ -354,6 +354,22 @@ int DODivRemoteTest(DODivHandle login, const DODivRemoteCommand *command)
     return connection && command ? connection->remoteTest(*command) : 0;
 }
 
+int DODivSimpleCmdNoWait(DODivHandle login, const DODivSimpleCommand *command)
+{
+    auto connection = connectionOf(login);
+    if (!connection || !command)
+        return 0;
+    char words[16];
+    wire::writeU32(words, uint32_t(command->command));
+    wire::writeU32(words + 4, uint32_t(command->argument));
+    wire::writeU32(words + 8, uint32_t(command->value1));
+    wire::writeU32(words + 12, uint32_t(command->value2));
+    return connection->post(wire::SimpleCmd,
+                            [&](wire::Writer &w) { w.bytes(wire::TWords, words, sizeof words); })
+               ? 1
+               : 0;
+}
+
 int DODivPTZControl(DODivHandle login, int code, const void *record)
 {
     auto connection = connectionOf(login);

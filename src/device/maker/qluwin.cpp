@@ -313,3 +313,9 @@ int QLUWin::simpleCmd(DevLibHandle login, int a, int b, int c, int d)
     const DODivSimpleCommand command{b, a, c, d};
     return DODivSimpleCmd(login, &command);
 }
+
+void QLUWin::simpleCmdNoWait(DevLibHandle login, int a, int b, int c, int d)
+{
+    const DODivSimpleCommand command{b, a, c, d};
+    DODivSimpleCmdNoWait(login, &command);
+}
