@@ -672,6 +672,31 @@ void Connection::setAlarmSubscription(bool on)
     m_subscribed = on;
 }
 
+bool Connection::post(uint16_t kind, const Fill &fill)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_online || m_stopping)
+            return false;
+        // A sequence number no waiter holds: the reply is dropped quietly.
+        wire::Writer w(kind, nextSeqLocked());
+        fill(w);
+        std::string frame = w.finish();
+        if (frame.empty())
+            return false;
+        m_queue.push_back(std::move(frame));
+    }
+    wake();
+    return true;
+}
+
+void Connection::subscribeAlarmsNoWait(bool on)
+{
+    // Sent when the login is online again if it is not now.
+    setAlarmSubscription(on);
+    post(wire::AlarmSubscribe, [on](wire::Writer &w) { w.u32(wire::TOn, on ? 1 : 0); });
+}
+
 int Connection::remoteTest(const DODivRemoteCommand &command)
 {
     if (onIoThread())

@@ -79,6 +79,11 @@ public:
     static uint32_t statusOf(const wire::Message &reply);
 
     void setAlarmSubscription(bool on);
+    // Queues a request without waiting for its reply, which is dropped when
+    // it comes. False when not online.
+    bool post(uint16_t kind, const Fill &fill);
+    // Remembers the subscription and, when online, posts its request.
+    void subscribeAlarmsNoWait(bool on);
     int remoteTest(const DODivRemoteCommand &command);
     // Handles a device's byte stream without a socket (fuzzing).
     void replay(const uint8_t *data, size_t size);

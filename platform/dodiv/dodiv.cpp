@@ -333,18 +333,25 @@ int DODivSetParamEx(DODivHandle login, const DODivParamSetEx *request)
                     request->elements, request->element_size, request->element_count);
 }
 
+// A simple command's request: its four words.
+static Connection::Fill simpleCommandFill(const DODivSimpleCommand &command)
+{
+    return [command](wire::Writer &w) {
+        char words[16];
+        wire::writeU32(words, uint32_t(command.command));
+        wire::writeU32(words + 4, uint32_t(command.argument));
+        wire::writeU32(words + 8, uint32_t(command.value1));
+        wire::writeU32(words + 12, uint32_t(command.value2));
+        w.bytes(wire::TWords, words, sizeof words);
+    };
+}
+
 int DODivSimpleCmd(DODivHandle login, const DODivSimpleCommand *command)
 {
     auto connection = connectionOf(login);
     if (!connection || !command)
         return 0;
-    char words[16];
-    wire::writeU32(words, uint32_t(command->command));
-    wire::writeU32(words + 4, uint32_t(command->argument));
-    wire::writeU32(words + 8, uint32_t(command->value1));
-    wire::writeU32(words + 12, uint32_t(command->value2));
-    auto reply = connection->request(
-        wire::SimpleCmd, [&](wire::Writer &w) { w.bytes(wire::TWords, words, sizeof words); });
+    auto reply = connection->request(wire::SimpleCmd, simpleCommandFill(*command));
     return Connection::statusOf(reply) == wire::Ok ? 1 : 0;
 }
 
@@ -352,6 +359,14 @@ int DODivRemoteTest(DODivHandle login, const DODivRemoteCommand *command)
 {
     auto connection = connectionOf(login);
     return connection && command ? connection->remoteTest(*command) : 0;
+}
+
+int DODivSimpleCmdNoWait(DODivHandle login, const DODivSimpleCommand *command)
+{
+    auto connection = connectionOf(login);
+    if (!connection || !command)
+        return 0;
+    return connection->post(wire::SimpleCmd, simpleCommandFill(*command)) ? 1 : 0;
 }
 
 int DODivPTZControl(DODivHandle login, int code, const void *record)
@@ -376,6 +391,15 @@ int DODivAlarmSubscribe(DODivHandle login, int on)
     auto reply = connection->request(wire::AlarmSubscribe,
                                      [&](wire::Writer &w) { w.u32(wire::TOn, on ? 1 : 0); });
     return Connection::statusOf(reply) == wire::Ok ? 1 : 0;
+}
+
+int DODivAlarmSubscribeNoWait(DODivHandle login, int on)
+{
+    auto connection = connectionOf(login);
+    if (!connection)
+        return 0;
+    connection->subscribeAlarmsNoWait(on != 0);
+    return 1;
 }
 
 int DODivCapture(DODivHandle login, const DODivCaptureRequest *request)

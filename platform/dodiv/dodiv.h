@@ -960,11 +960,18 @@ int DODivSetParamEx(DODivHandle login, const DODivParamSetEx *request);
 
 /* Commands. */
 int DODivSimpleCmd(DODivHandle login, const DODivSimpleCommand *command);
+/* As DODivSimpleCmd, but returns at once: 1 when the command was queued, 0
+   when the login is not online. The device's answer is not reported. */
+int DODivSimpleCmdNoWait(DODivHandle login, const DODivSimpleCommand *command);
 /* 1 sent (the reply follows), 0 not sent, DODIV_REMOTE_REFUSED refused. */
 int DODivRemoteTest(DODivHandle login, const DODivRemoteCommand *command);
 /* The record is 32-bit words, the channel first (3 words; 2 for presets). */
 int DODivPTZControl(DODivHandle login, int code, const void *record);
 int DODivAlarmSubscribe(DODivHandle login, int on);
+/* As DODivAlarmSubscribe, but returns at once: 1 when the request was queued
+   (or, while the login reconnects, will be sent once it is online again), 0
+   for an unknown handle. The device's answer is not reported. */
+int DODivAlarmSubscribeNoWait(DODivHandle login, int on);
 int DODivCapture(DODivHandle login, const DODivCaptureRequest *request);
 
 /* LAN search and network change of a found device. */

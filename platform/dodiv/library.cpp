@@ -7,8 +7,10 @@
 
 #include <openssl/ssl.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -230,6 +232,42 @@ void Library::addWorker(std::thread worker, std::shared_ptr<std::atomic<bool>> d
         w.thread.join();
 }
 
+namespace {
+
+// "host:port fingerprint" lines; malformed ones are skipped.
+void readPins(FILE *f, std::map<std::string, std::string> *pins)
+{
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+        std::string s(line);
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+            s.pop_back();
+        const auto space = s.find(' ');
+        if (space == std::string::npos || space == 0 || s.size() - space - 1 != 64) {
+            if (!s.empty())
+                debugLine("malformed line in the fingerprint file ignored");
+            continue;
+        }
+        (*pins)[s.substr(0, space)] = s.substr(space + 1);
+    }
+}
+
+bool writeAll(int fd, const std::string &content)
+{
+    size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
 void PinStore::setFile(const std::string &path)
 {
     std::lock_guard lock(m_mutex);
@@ -244,67 +282,136 @@ void PinStore::loadLocked()
     m_loaded = true;
     if (m_file.empty())
         return;
-    FILE *f = std::fopen(m_file.c_str(), "r");
+    FILE *f = std::fopen(m_file.c_str(), "re");
     if (!f)
         return;
-    char line[512];
-    while (std::fgets(line, sizeof line, f)) {
-        std::string s(line);
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
-            s.pop_back();
-        const auto space = s.find(' ');
-        if (space == std::string::npos || space == 0 || s.size() - space - 1 != 64) {
-            if (!s.empty())
-                debugLine("malformed line in the fingerprint file ignored");
-            continue;
-        }
-        m_pins[s.substr(0, space)] = s.substr(space + 1);
-    }
+    readPins(f, &m_pins);
     std::fclose(f);
 }
 
-bool PinStore::saveLocked() const
+// Under the file's lock: what is stored now, with the changes applied,
+// written beside and renamed over (a crash leaves the old or the new file).
+// The temporary name is unique: two processes never write into one file.
+bool PinStore::writeChanges(const std::string &file, const Changes &changes,
+                            std::map<std::string, std::string> *stored) const
 {
-    if (m_file.empty())
-        return true;
-    // Written beside and renamed over, so a crash leaves the old or the new file.
-    const std::string tmp = m_file + ".tmp";
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
+    const std::string lockName = file + ".lock";
+    const int lockFd = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd < 0)
         return false;
-    std::string content;
-    for (const auto &[key, value] : m_pins)
-        content += key + " " + value + "\n";
-    bool ok = ::write(fd, content.data(), content.size()) == ssize_t(content.size());
-    ok = ::fsync(fd) == 0 && ok;
-    ::close(fd);
-    if (!ok || std::rename(tmp.c_str(), m_file.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
+    int locked;
+    do {
+        locked = ::flock(lockFd, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    bool ok = locked == 0;
+    if (ok) {
+        if (FILE *f = std::fopen(file.c_str(), "re")) {
+            readPins(f, stored);
+            std::fclose(f);
+        }
+        for (const auto &[key, value] : changes) {
+            if (value)
+                (*stored)[key] = *value;
+            else
+                stored->erase(key);
+        }
+        std::string content;
+        for (const auto &[key, value] : *stored)
+            content += key + " " + value + "\n";
+        std::string tmp = file + ".XXXXXX";
+        const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+        ok = fd >= 0;
+        if (ok) {
+            ok = writeAll(fd, content);
+            ok = ::fsync(fd) == 0 && ok;
+            ok = ::close(fd) == 0 && ok;
+            if (!ok || std::rename(tmp.c_str(), file.c_str()) != 0) {
+                ::unlink(tmp.c_str());
+                ok = false;
+            }
+        }
     }
-    return true;
+    ::close(lockFd); // releases the lock
+    return ok;
+}
+
+bool PinStore::flush()
+{
+    std::string file;
+    {
+        std::lock_guard lock(m_mutex);
+        // The writer under way takes these changes on its next round.
+        if (m_writing)
+            return true;
+        if (m_file.empty()) {
+            m_changes.clear();
+            return true;
+        }
+        m_writing = true;
+        file = m_file;
+    }
+    for (;;) {
+        Changes changes;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_changes.empty() || m_file != file) {
+                m_writing = false;
+                return true;
+            }
+            changes.swap(m_changes);
+        }
+        std::map<std::string, std::string> stored;
+        const bool ok = writeChanges(file, changes, &stored);
+        std::lock_guard lock(m_mutex);
+        if (!ok) {
+            // Kept for the next write; a change made meanwhile is newer.
+            for (auto &[key, value] : changes)
+                m_changes.try_emplace(key, std::move(value));
+            m_writing = false;
+            debugLine("cannot write the fingerprint file; the new pins are kept in memory and "
+                      "written with the next one");
+            return false;
+        }
+        // Pins another process stored meanwhile hold here as well.
+        for (auto &[key, value] : stored) {
+            if (!m_changes.count(key))
+                m_pins.try_emplace(key, std::move(value));
+        }
+    }
 }
 
 PinStore::Check PinStore::check(const std::string &key, const std::string &fingerprint)
 {
-    std::lock_guard lock(m_mutex);
-    loadLocked();
-    auto it = m_pins.find(key);
-    if (it == m_pins.end()) {
-        m_pins[key] = fingerprint;
-        if (!saveLocked())
-            debugLine("cannot write the fingerprint file");
-        return Check::Pinned;
+    Check result;
+    bool unstored;
+    {
+        std::lock_guard lock(m_mutex);
+        loadLocked();
+        auto it = m_pins.find(key);
+        if (it == m_pins.end()) {
+            m_pins[key] = fingerprint;
+            m_changes[key] = fingerprint;
+            result = Check::Pinned;
+        } else {
+            result = it->second == fingerprint ? Check::Matches : Check::Changed;
+        }
+        unstored = !m_changes.empty();
     }
-    return it->second == fingerprint ? Check::Matches : Check::Changed;
+    // Also after a match: a pin that once failed to be written is retried.
+    if (unstored)
+        flush();
+    return result;
 }
 
 void PinStore::forget(const std::string &key)
 {
-    std::lock_guard lock(m_mutex);
-    loadLocked();
-    if (m_pins.erase(key) && !saveLocked())
-        debugLine("cannot write the fingerprint file");
+    {
+        std::lock_guard lock(m_mutex);
+        loadLocked();
+        m_pins.erase(key);
+        m_changes[key] = std::nullopt;
+    }
+    flush();
 }
 
 } // namespace dodiv

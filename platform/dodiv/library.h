@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,7 +37,12 @@ struct Options
     std::string searchAddress = "127.0.0.1";
 };
 
-// Certificate fingerprints pinned per "host:port" on first use.
+// Certificate fingerprints pinned per "host:port" on first use. A new pin
+// is kept in memory at once and written to the file by whichever caller
+// finds no write under way, so thousands of first logins do not queue
+// behind one another's file writes. Each write takes the file's lock, reads
+// what another process stored meanwhile and adds its own changes to it; a
+// change that could not be written is kept for the next write.
 class PinStore
 {
 public:
@@ -45,15 +51,23 @@ public:
     void setFile(const std::string &path);
     Check check(const std::string &key, const std::string &fingerprint);
     void forget(const std::string &key);
+    // Writes the changes not stored yet; false when some could not be.
+    bool flush();
 
 private:
+    // A fingerprint pinned, or none for a pin forgotten.
+    using Changes = std::map<std::string, std::optional<std::string>>;
+
     void loadLocked();
-    bool saveLocked() const;
+    bool writeChanges(const std::string &file, const Changes &changes,
+                      std::map<std::string, std::string> *stored) const;
 
     std::mutex m_mutex;
     std::string m_file;
     bool m_loaded = false;
+    bool m_writing = false;
     std::map<std::string, std::string> m_pins;
+    Changes m_changes;
 };
 
 class Library

@@ -3,6 +3,7 @@
 #include "devicefacade.h"
 
 #include "device/qluosadapter.h"
+#include "device/sessioncommands.h"
 
 namespace {
 
@@ -128,6 +129,12 @@ int DevSimpleCmd(QLUFactory *session, int a, int b, int c, int d)
 {
     QLUosAdapter *adapter = adapterOf(session);
     return adapter ? adapter->simpleCmd(session->mLoginHandle, a, b, c, d) : 0;
+}
+
+void DevSimpleCmdNoWait(QLUFactory *session, int a, int b, int c, int d)
+{
+    if (QLUosAdapter *adapter = adapterOf(session))
+        adapter->simpleCmdNoWait(session->mLoginHandle, a, b, c, d);
 }
 
 void DevAlarmSubscribe(QLUFactory *session, int on)

@@ -9,6 +9,7 @@
 #include "devicefacade.h"
 #include "luinanalysis.h"
 #include "luvirtualchannel.h"
+#include "sessioncommands.h"
 
 #include <QTimer>
 
@@ -376,7 +377,7 @@ void LUDevice::applyDeviceInfo()
     statusRecords = QByteArray(qsizetype(ChannelNum) * StatusRecordSize, '\0');
     subscribeStatusReport(true);
     if (extraStatus && m_session) {
-        DevSimpleCmd(m_session, 612, 890, 0, 0);
-        DevSimpleCmd(m_session, 613, 890, 0, 0);
+        DevSimpleCmdNoWait(m_session, 612, 890, 0, 0);
+        DevSimpleCmdNoWait(m_session, 613, 890, 0, 0);
     }
 }

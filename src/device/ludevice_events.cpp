@@ -13,9 +13,16 @@
 #include "deviceevents.h"
 #include "devicefacade.h"
 #include "luinanalysis.h"
+#include "sessioncommands.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QTimer>
+
+#include <deque>
+#include <memory>
 
 using namespace DeviceBlocks;
 
@@ -44,9 +51,122 @@ bool editionFlag(int n)
 }
 } // namespace
 
+namespace {
+
+// A fleet coming online reports thousands of logins within a few seconds.
+// Each costs the GUI thread some work (the device information applied,
+// status subscriptions, the channel count stored, the views told), and Qt
+// delivers every event posted so far in one turn: handled at once they held
+// the window for tens of seconds. So once the reports of one turn have taken
+// a slice of time, the rest, and any that arrive while some wait, join a
+// queue that is worked off a slice per turn of the event loop, in arrival
+// order.
+class ReportPacer : public QObject
+{
+public:
+    static constexpr int SliceMs = 20;
+
+    static ReportPacer &instance()
+    {
+        static QPointer<ReportPacer> pacer;
+        if (!pacer)
+            pacer = new ReportPacer(QCoreApplication::instance());
+        return *pacer;
+    }
+
+    bool delivering() const { return m_delivering; }
+
+    // False when the report is to be handled now; the slice of this turn
+    // then counts from the first such report.
+    bool queued(LUDevice *device, QEvent *event)
+    {
+        if (m_queue.empty() && !(m_slice.isValid() && m_slice.elapsed() >= SliceMs)) {
+            if (!m_slice.isValid()) {
+                m_slice.start();
+                m_timer.start(); // the next turn opens a new slice
+            }
+            return false;
+        }
+        std::unique_ptr<QEvent> copy = copyOf(event);
+        if (!copy)
+            return false;
+        m_queue.push_back({device, device->getSession(), std::move(copy)});
+        m_timer.start();
+        return true;
+    }
+
+private:
+    struct Report
+    {
+        QPointer<LUDevice> device;
+        // A report of a session closed meanwhile is stale.
+        const QLUFactory *session;
+        std::unique_ptr<QEvent> event;
+    };
+
+    explicit ReportPacer(QObject *parent) : QObject(parent)
+    {
+        m_timer.setInterval(0);
+        connect(&m_timer, &QTimer::timeout, this, &ReportPacer::workOff);
+    }
+
+    static std::unique_ptr<QEvent> copyOf(QEvent *event)
+    {
+        switch (int(event->type())) {
+        case ConnectStatusEventType: {
+            auto *e = static_cast<QConnectEvent *>(event);
+            return std::make_unique<QConnectEvent>(ConnectStatusEventType, e->code(),
+                                                   e->userValue());
+        }
+        case AlarmEventType: {
+            auto *e = static_cast<QAlaramEvent *>(event);
+            return std::make_unique<QAlaramEvent>(AlarmEventType, e->code(), e->userValue(),
+                                                  e->data().constData(), e->length());
+        }
+        case PlayEventType: {
+            auto *e = static_cast<QPlayEvent *>(event);
+            return std::make_unique<QPlayEvent>(e->code(), e->userValue());
+        }
+        default:
+            return nullptr;
+        }
+    }
+
+    void workOff()
+    {
+        m_slice.start();
+        while (!m_queue.empty() && m_slice.elapsed() < SliceMs) {
+            Report report = std::move(m_queue.front());
+            m_queue.pop_front();
+            if (!report.device || report.device->getSession() != report.session)
+                continue;
+            m_delivering = true;
+            QCoreApplication::sendEvent(report.device, report.event.get());
+            m_delivering = false;
+        }
+        if (m_queue.empty()) {
+            m_timer.stop();
+            m_slice.invalidate();
+        }
+    }
+
+    std::deque<Report> m_queue;
+    QTimer m_timer;
+    QElapsedTimer m_slice;
+    bool m_delivering = false;
+};
+
+} // namespace
+
 void LUDevice::customEvent(QEvent *event)
 {
-    switch (int(event->type())) {
+    ReportPacer &pacer = ReportPacer::instance();
+    const int type = int(event->type());
+    const bool report =
+        type == ConnectStatusEventType || type == AlarmEventType || type == PlayEventType;
+    if (report && !pacer.delivering() && pacer.queued(this, event))
+        return;
+    switch (type) {
     case ConnectStatusEventType:
         handleConnectCode(static_cast<QConnectEvent *>(event)->code());
         return;
@@ -102,10 +222,10 @@ void LUDevice::handleConnectCode(int code)
         break;
     case 108: {
         lastError = languageText(442);
-        const bool shown = !editionFlag(FlagCode108Filtered) ||
-                           ((u8(devInfo, DevInfo::Flags230) & 0x1E) &&
-                            (u8(devInfo, DevInfo::Flags229) & 0x80)) ||
-                           (u8(devInfo, DevInfo::Flags228) & 0x20);
+        const bool shown =
+            !editionFlag(FlagCode108Filtered) ||
+            ((u8(devInfo, DevInfo::Flags230) & 0x1E) && (u8(devInfo, DevInfo::Flags229) & 0x80)) ||
+            (u8(devInfo, DevInfo::Flags228) & 0x20);
         if (!shown)
             return;
         toastFailure(lastError);
@@ -346,9 +466,9 @@ void LUDevice::handleStatusRecords(const QByteArray &payload)
 {
     if (statusRecords.isEmpty())
         return;
-    const qsizetype size = qMin<qsizetype>(
-        qMin<qsizetype>(payload.size(), qsizetype(ChannelNum) * StatusRecordSize),
-        statusRecords.size());
+    const qsizetype size =
+        qMin<qsizetype>(qMin<qsizetype>(payload.size(), qsizetype(ChannelNum) * StatusRecordSize),
+                        statusRecords.size());
     std::memcpy(statusRecords.data(), payload.constData(), size_t(size));
     emit DeviceEvents::instance()->statusRecordsReported(this);
 }
@@ -368,7 +488,7 @@ void LUDevice::subscribeStatusReport(bool first)
         send = true;
         if (first) {
             if (m_session)
-                DevSimpleCmd(m_session, 611, 890, 0, 0);
+                DevSimpleCmdNoWait(m_session, 611, 890, 0, 0);
         } else if (low == 1 &&
                    (editionFlag(FlagNoRepeatSubscribe) || editionFlag(FlagUpgradeChecker))) {
             return;
@@ -377,9 +497,9 @@ void LUDevice::subscribeStatusReport(bool first)
     if (kind != 3) {
         if (b240 & 0x02)
             command = 614;
-        if (((b240 & 0x01) && (editionFlag(FlagAlwaysSubscribeB) ||
-                               editionFlag(FlagAlwaysSubscribeA) ||
-                               editionFlag(FlagAlwaysSubscribeC))) ||
+        if (((b240 & 0x01) &&
+             (editionFlag(FlagAlwaysSubscribeB) || editionFlag(FlagAlwaysSubscribeA) ||
+              editionFlag(FlagAlwaysSubscribeC))) ||
             editionFlag(FlagAlwaysSubscribeE) || editionFlag(FlagAlwaysSubscribeD))
             send = true;
     }
@@ -390,7 +510,7 @@ void LUDevice::subscribeStatusReport(bool first)
     if (!send)
         return;
     if (m_session)
-        DevSimpleCmd(m_session, command, 890, 0, 0);
+        DevSimpleCmdNoWait(m_session, command, 890, 0, 0);
 }
 
 // --- Analytics -------------------------------------------------------------
@@ -401,7 +521,8 @@ void LUDevice::parsePeaRules(const QByteArray &payload)
         const qsizetype at = qsizetype(c) * AnalysisRules::PeaRecordSize;
         if (at + AnalysisRules::PeaRecordSize > payload.size())
             break;
-        const AnalysisRules::Pea pea = AnalysisRules::parsePea(payload.mid(at, AnalysisRules::PeaRecordSize));
+        const AnalysisRules::Pea pea =
+            AnalysisRules::parsePea(payload.mid(at, AnalysisRules::PeaRecordSize));
         applyAnalysis(int(c), pea.found, &pea.lines, &pea.areas, nullptr);
     }
 }
@@ -412,7 +533,8 @@ void LUDevice::parseOscRules(const QByteArray &payload)
         const qsizetype at = qsizetype(c) * AnalysisRules::OscRecordSize;
         if (at + AnalysisRules::OscRecordSize > payload.size())
             break;
-        const AnalysisRules::Osc osc = AnalysisRules::parseOsc(payload.mid(at, AnalysisRules::OscRecordSize));
+        const AnalysisRules::Osc osc =
+            AnalysisRules::parseOsc(payload.mid(at, AnalysisRules::OscRecordSize));
         applyAnalysis(int(c), osc.found, nullptr, nullptr, &osc.areas);
     }
 }

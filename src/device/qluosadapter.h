@@ -133,6 +133,11 @@ public:
     virtual int removeOsdString(PlayerInstance instance, int slot) = 0;
 
     virtual int simpleCmd(DevLibHandle login, int a, int b, int c, int d) = 0;
+    // As simpleCmd without waiting for the answer, where the family can.
+    virtual void simpleCmdNoWait(DevLibHandle login, int a, int b, int c, int d)
+    {
+        simpleCmd(login, a, b, c, d);
+    }
     // The reply arrives as event 1017.
     virtual bool queryLog(DevLibHandle login, const LogQueryRequest *request) = 0;
 };

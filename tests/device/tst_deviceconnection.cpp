@@ -12,7 +12,12 @@
 #include "support/testhome.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QtTest>
+
+#include <memory>
+#include <vector>
 
 using namespace DeviceBlocks;
 
@@ -104,6 +109,7 @@ private slots:
     void ruleRecords();
     void analysisHolderKeepsTheOtherKind();
     void idTextStaysInItsField();
+    void burstOfReportsIsSpreadOverTurns();
 
 private:
     ScriptedPrompt m_prompt;
@@ -461,6 +467,43 @@ void TestDeviceConnection::idTextStaysInItsField()
     device.devInfo = QByteArray(90, '\0');
     device.devInfo.replace(80, 5, "ab\0cd", 5);
     QCOMPARE(device.idText(), QByteArray("ab"));
+}
+
+// Reports posted for a whole fleet at once: every one handled, in the order
+// posted, but only a slice of them per turn of the event loop, so that a
+// costly listener (here 1 ms each) does not hold the window for all.
+void TestDeviceConnection::burstOfReportsIsSpreadOverTurns()
+{
+    constexpr int Devices = 300;
+    std::vector<std::unique_ptr<LUDevice>> devices;
+    for (int i = 0; i < Devices; ++i)
+        devices.push_back(std::make_unique<LUDevice>());
+    QList<const LUDevice *> handled;
+    int sinceTurn = 0, mostPerTurn = 0;
+    QObject context;
+    connect(DeviceEvents::instance(), &DeviceEvents::deviceOffline, &context,
+            [&](LUDevice *device) {
+                handled << device;
+                ++sinceTurn;
+                QElapsedTimer spin;
+                spin.start();
+                while (spin.nsecsElapsed() < 1000000) {
+                }
+            });
+    QTimer turn;
+    turn.setInterval(0);
+    connect(&turn, &QTimer::timeout, &context, [&] {
+        mostPerTurn = std::max(mostPerTurn, std::exchange(sinceTurn, 0));
+    });
+    turn.start();
+    for (const auto &device : devices)
+        QCoreApplication::postEvent(device.get(),
+                                    new QConnectEvent(ConnectStatusEventType, 105, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(handled.size(), Devices, 20000);
+    for (int i = 0; i < Devices; ++i)
+        QCOMPARE(handled.at(i), devices.at(i).get());
+    // About 20 per slice of 20 ms; all 300 at once before.
+    QVERIFY2(mostPerTurn <= 60, qPrintable(QString::number(mostPerTurn)));
 }
 
 OCELLUS_TEST_MAIN(TestDeviceConnection)

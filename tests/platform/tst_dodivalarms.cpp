@@ -76,6 +76,19 @@ private slots:
         QVERIFY(passedMark(login));
         QCOMPARE(login.events.countData(DODIV_DATA_MOTION), 0);
 
+        // The form that does not wait: it holds from when the device has
+        // read it, which an alarm raised after it shows.
+        QCOMPARE(DODivAlarmSubscribeNoWait(0, 1), 0);
+        QCOMPARE(DODivAlarmSubscribeNoWait(login.handle, 1), 1);
+        QByteArray pushed;
+        for (int i = 0; i < 50 && pushed.isEmpty(); ++i) {
+            raise("dvr", 4, i % 2 == 1);
+            pushed = login.events.waitData(DODIV_DATA_MOTION, 100);
+        }
+        QVERIFY(!pushed.isEmpty());
+        QCOMPARE(recordOf<DODivAlarmRecord>(pushed).channel, 4);
+        QCOMPARE(DODivAlarmSubscribe(login.handle, 0), 1);
+
         // A recorder with extended reports sends one bit per channel.
         Login nvr(port("nvr"), "admin", AdminPassword);
         QVERIFY(nvr.online());

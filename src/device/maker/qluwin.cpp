@@ -301,13 +301,21 @@ int QLUWin::attachReplyReceiver(DevLibHandle, qintptr userValue, QObject *receiv
     return 1;
 }
 
+// Called on the GUI thread as each device comes online: a round trip per
+// device there held the window for seconds when thousands logged in.
 void QLUWin::alarmSubscribe(DevLibHandle login, int on)
 {
-    DODivAlarmSubscribe(login, on);
+    DODivAlarmSubscribeNoWait(login, on);
 }
 
 int QLUWin::simpleCmd(DevLibHandle login, int a, int b, int c, int d)
 {
     const DODivSimpleCommand command{b, a, c, d};
     return DODivSimpleCmd(login, &command);
+}
+
+void QLUWin::simpleCmdNoWait(DevLibHandle login, int a, int b, int c, int d)
+{
+    const DODivSimpleCommand command{b, a, c, d};
+    DODivSimpleCmdNoWait(login, &command);
 }

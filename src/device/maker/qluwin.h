@@ -108,6 +108,7 @@ public:
     int setOsdString(PlayerInstance instance, int slot, const OsdMark *mark) override;
     int removeOsdString(PlayerInstance instance, int slot) override;
     int simpleCmd(DevLibHandle login, int a, int b, int c, int d) override;
+    void simpleCmdNoWait(DevLibHandle login, int a, int b, int c, int d) override;
     bool queryLog(DevLibHandle login, const LogQueryRequest *request) override;
 
     // For the callbacks (library threads).
