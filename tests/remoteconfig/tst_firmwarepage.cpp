@@ -68,6 +68,8 @@ private slots:
     void cameraBoxes_data();
     void cameraBoxes();
     void secondCameraUpgrade();
+    void cameraChannelMask_data();
+    void cameraChannelMask();
     void startsThatCannotGoOut_data();
     void startsThatCannotGoOut();
     void onlineUpgradeRecord_data();
@@ -271,6 +273,42 @@ void TestFirmwarePage::secondCameraUpgrade()
     page.IPCclickedButtonStart();
     QVERIFY(page.cameraRunning());
     QTRY_VERIFY_WITH_TIMEOUT(!page.cameraRunning(), 30000);
+}
+
+void TestFirmwarePage::cameraChannelMask_data()
+{
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<QList<int>>("ticked");
+    QTest::addColumn<qint64>("mask");
+    QTest::newRow("first and third") << 4 << QList<int>{0, 2} << qint64(0x5);
+    QTest::newRow("channel 32") << 32 << QList<int>{31} << qint64(0x80000000);
+    QTest::newRow("box above the channel count") << 4 << QList<int>{1, 6} << qint64(0x2);
+    QTest::newRow("none") << 4 << QList<int>{} << qint64(0);
+}
+
+// The ticked channels reach the device with the camera upgrade.
+void TestFirmwarePage::cameraChannelMask()
+{
+    QFETCH(int, channels);
+    QFETCH(QList<int>, ticked);
+    QFETCH(qint64, mask);
+    const QString path = writeFile(QStringLiteral("cam.img"),
+                                   QByteArrayLiteral("OCFW") + QByteArray(5000, 'm'));
+    RemoteDeviceInfo info;
+    FirmwareUpdatePage page;
+    page.setDeviceInfo(&info);
+    page.setSession(m_dvr->getSession());
+    page.setChannelCount(channels);
+    page.initPage();
+    page.chooseCameraFile(path);
+    for (int n : ticked)
+        page.channelBox(n)->setChecked(true);
+    page.IPCclickedButtonStart();
+    QVERIFY(page.cameraRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!page.cameraRunning(), 30000);
+    QCOMPARE(page.cameraStatus()->text(), text(120));
+    const QJsonObject firmware = m_devsim.command({{"cmd", "firmware"}, {"device", "dvr"}});
+    QCOMPARE(qint64(firmware.value("channelMask").toDouble()), mask);
 }
 
 void TestFirmwarePage::startsThatCannotGoOut_data()

@@ -273,8 +273,14 @@ void FirmwareUpdatePage::IPCclickedButtonStart()
     m_cameraStatus->hide();
     m_cameraProgress->setValue(0);
     m_cameraProgress->show();
+    // Bit n for each ticked channel n below the channel count.
+    quint32 mask = 0;
+    for (int n = 0; n < qMin(channelCount(), int(MaxCameraChannels)); ++n) {
+        if (m_channels[size_t(n)]->isChecked())
+            mask |= 1u << n;
+    }
     const QByteArray file = m_cameraPath->text().toLocal8Bit();
-    const UpgradeRequest request{file.constData(), type, 0, this};
+    const UpgradeRequest request{file.constData(), type, 0, this, mask};
     m_cameraHandle = session() ? DevStartRemoteUpgrade(session(), &request) : 0;
     if (!m_cameraHandle) {
         refuseStart();
