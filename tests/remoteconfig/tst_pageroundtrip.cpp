@@ -1,7 +1,7 @@
 // The single-record pages against emulated devices, as one table: a value
 // entered in a control reaches the device in its bytes only, a new window
-// shows it, and the device's factory value comes back through parameter
-// 521 and Refresh. Refusals (the page's, the form's, the device's) keep
+// shows it, and the device's factory value comes back through the
+// load-default page and Refresh. Refusals (the page's, the form's, the device's) keep
 // every edit and send nothing; planted records keep what the page does not
 // edit; a failed query makes Save refuse the page.
 #include "remoteconfigfixture.h"
@@ -11,6 +11,7 @@
 #include "device/devicefacade.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotesetwidget.h"
+#include "remoteconfig/maintenance/loaddefaultpage.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
 #include "remoteconfig/streams/imagecontrol.h"
 #include "support/testhome.h"
@@ -145,6 +146,7 @@ private:
         return page->findChild<T *>(name);
     }
     void restore(LUDevice *device, int category);
+    void loadDefault(RemoteConfigDialogBase &dialog, int category);
 
     DevsimFixture m_devsim;
     std::map<QString, std::unique_ptr<LUDevice>> m_devices;
@@ -241,6 +243,23 @@ void TestPageRoundTrip::restore(LUDevice *device, int category)
     request.paramId = DODIV_PARAM_DEFAULTS;
     request.head = &r;
     QCOMPARE(DevSetParam(device->getSession(), &request), 0);
+}
+
+// Load Default as the user does it: the category ticked on the
+// load-default page, then Save.
+void TestPageRoundTrip::loadDefault(RemoteConfigDialogBase &dialog, int category)
+{
+    constexpr int LoadDefaultIndex = 27;
+    RemoteSetWidget *window = dialog.remoteSetWidget();
+    auto *page = qobject_cast<LoadDefaultPage *>(open(dialog, LoadDefaultIndex));
+    QVERIFY(page);
+    CheckBox *box = page->categoryBox(category);
+    QVERIFY(box);
+    QVERIFY(box->isVisibleTo(page));
+    enter(box, QStringLiteral("1"));
+    QTRY_VERIFY(window->saveButton()->isEnabled());
+    QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+    QCOMPARE(window->statusLabel()->text(), saveSent(page->pageName()));
 }
 
 void TestPageRoundTrip::roundTrip_data()
@@ -459,15 +478,20 @@ void TestPageRoundTrip::roundTrip()
     expected.replace(offset, bytes.size(), bytes);
     QCOMPARE(after.toHex(), expected.toHex());
 
-    // A new window shows it; after the category's restore, Refresh shows
-    // the factory value again.
+    // A new window shows it; after Load Default of the page's category,
+    // Refresh shows the factory value again.
     RemoteConfigDialogBase again(dev);
+    again.show();
     ParamDlg *p = open(again, page);
     QVERIFY(p);
     QCOMPARE(shown(control(p, controlName)), shownAfter);
     QVERIFY(!again.remoteSetWidget()->editState().anyModified());
-    restore(dev, category);
-    QCOMPARE(record(device, id).toHex(), before.toHex());
+    loadDefault(again, category);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(record(device, id).toHex(), before.toHex(), 10000);
+    p = open(again, page);
+    QVERIFY(p);
     QTest::mouseClick(again.remoteSetWidget()->refreshButton(), Qt::LeftButton);
     QCOMPARE(shown(control(p, controlName)), factory);
 }
