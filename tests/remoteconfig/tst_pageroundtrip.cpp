@@ -148,8 +148,12 @@ private:
     void restore(LUDevice *device, int category);
     void loadDefault(RemoteConfigDialogBase &dialog, int category);
 
+    LUDevice *deviceNamed(const QString &name);
+
     DevsimFixture m_devsim;
     std::map<QString, std::unique_ptr<LUDevice>> m_devices;
+    // A device of the second family: it answers parameter 508 only.
+    std::unique_ptr<LUDevice> m_second;
     int m_prompts = 0;
 };
 
@@ -163,13 +167,24 @@ void TestPageRoundTrip::initTestCase()
          fleetDevice("camb", "camera", {{"infoBytes", QJsonObject{{"4", 1}}}, {"languages", "ENU,CHS"}}),
          fleetDevice("mvr", "mobile"),
          fleetDevice("hvr", "hybrid", {{"channels", 8}, {"analogChannels", 4}}),
-         fleetDevice("nvr", "nvr", {{"channels", 4}, {"infoBytes", QJsonObject{{"416", 8}}}})});
+         fleetDevice("nvr", "nvr", {{"channels", 4}, {"infoBytes", QJsonObject{{"416", 8}}}}),
+         fleetDevice("second", "dvr", {{"family", "second"}, {"channels", 4}})});
     QVERIFY2(error.isEmpty(), qPrintable(error));
     for (const char *name : {"dvr", "cam", "camb", "mvr", "hvr", "nvr"}) {
         auto device = loggedIn(m_devsim, QLatin1String(name));
         QVERIFY2(device, name);
         m_devices[QLatin1String(name)] = std::move(device);
     }
+    m_second = std::make_unique<LUDevice>();
+    m_second->ID = 2;
+    m_second->Name = QStringLiteral("second");
+    m_second->Address = QStringLiteral("127.0.0.1");
+    m_second->Port = m_devsim.port(QStringLiteral("second"));
+    m_second->User = QStringLiteral("admin");
+    m_second->Password = FleetPassword;
+    m_second->FactoryType = 1;
+    m_second->login();
+    QTRY_COMPARE_WITH_TIMEOUT(m_second->getLoginState(), int(LUDevice::Online), 30000);
     // The cameras' media-port answers (SD-card page, languages) come after login.
     QTRY_COMPARE_WITH_TIMEOUT(m_devices["cam"]->sdCardPage, 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(m_devices["camb"]->sdCardPage, 1, 10000);
@@ -186,6 +201,9 @@ void TestPageRoundTrip::cleanupTestCase()
 {
     Dialog_Base::setExecHook({});
     m_devices.clear();
+    if (m_second)
+        m_second->logout();
+    m_second.reset();
     DevCleanup();
 }
 
@@ -201,6 +219,14 @@ void TestPageRoundTrip::cleanup()
     }
     Settings::instance()->clearEditionFlags();
     m_prompts = 0;
+}
+
+LUDevice *TestPageRoundTrip::deviceNamed(const QString &name)
+{
+    if (name == QLatin1String("second"))
+        return m_second.get();
+    const auto it = m_devices.find(name);
+    return it == m_devices.end() ? nullptr : it->second.get();
 }
 
 QByteArray TestPageRoundTrip::record(const QString &device, int id)
@@ -841,6 +867,8 @@ void TestPageRoundTrip::walkWritesNothing_data()
     QTest::addColumn<QString>("device");
     for (const char *name : {"dvr", "hvr", "nvr", "mvr", "cam", "camb"})
         QTest::newRow(name) << QString::fromLatin1(name);
+    // Its queries fail: the pages show nothing and send nothing.
+    QTest::newRow("second family") << QStringLiteral("second");
 }
 
 // Every page the device shows and the client builds (pages of later work
@@ -848,8 +876,18 @@ void TestPageRoundTrip::walkWritesNothing_data()
 void TestPageRoundTrip::walkWritesNothing()
 {
     QFETCH(QString, device);
+    LUDevice *dev = deviceNamed(device);
+    QVERIFY(dev);
+    QCOMPARE(dev->getLoginState(), int(LUDevice::Online));
     auto snapshot = [&] {
         QList<QByteArray> all;
+        if (dev == m_second.get()) {
+            // What the family lets a client change: colours and PTZ.
+            QJsonObject state = m_devsim.command({{"cmd", "state"}, {"device", device}});
+            state.remove("sessions");
+            all << QJsonDocument(state).toJson(QJsonDocument::Compact);
+            return all;
+        }
         for (const dodiv::ParamRow &row : dodiv::ParamList) {
             if (row.flags & dodiv::wire::IsTemporary)
                 continue;
@@ -869,7 +907,7 @@ void TestPageRoundTrip::walkWritesNothing()
     const QList<QByteArray> before = snapshot();
     int walked = 0;
     {
-        RemoteConfigDialogBase dialog(m_devices[device].get());
+        RemoteConfigDialogBase dialog(dev);
         dialog.show();
         RemoteSetWidget *window = dialog.remoteSetWidget();
         for (int index = 0; index < RemoteConfig::PageCount; ++index) {
