@@ -65,6 +65,7 @@ private slots:
     void statuses_data();
     void statuses();
     void stop();
+    void deviceDropsMidUpgrade();
     void cameraBoxes_data();
     void cameraBoxes();
     void secondCameraUpgrade();
@@ -211,6 +212,30 @@ void TestFirmwarePage::stop()
     QVERIFY(!page->deviceRunning());
     QCOMPARE(page->deviceProgress()->value(), 0);
     QVERIFY(page->deviceStart()->isEnabled());
+}
+
+// The device goes away while it writes the firmware: the page shows the
+// broken transfer, hands the upgrade back and can start again.
+void TestFirmwarePage::deviceDropsMidUpgrade()
+{
+    const QString path = writeFile(QStringLiteral("dropped.sw"),
+                                   QByteArrayLiteral("OCFW") + QByteArray(100000, 'd'));
+    RemoteConfigDialogBase dialog(m_dvr.get());
+    dialog.remoteSetWidget()->openPage(FirmwareIndex);
+    auto *page = qobject_cast<FirmwareUpdatePage *>(dialog.remoteSetWidget()->page(FirmwareIndex));
+    QVERIFY(page);
+    page->chooseDeviceFile(path);
+    QTest::mouseClick(page->deviceStart(), Qt::LeftButton);
+    QVERIFY(page->deviceRunning());
+    // The transfer is the first nine tenths; the rest is the device writing.
+    QTRY_VERIFY_WITH_TIMEOUT(page->deviceProgress()->value() > 90, 30000);
+    QVERIFY(m_devsim.ok({{"cmd", "drop"}, {"device", "dvr"}}));
+    QTRY_VERIFY_WITH_TIMEOUT(!page->deviceRunning(), 30000);
+    QVERIFY2(page->deviceStatus()->text() == text(122) || page->deviceStatus()->text() == text(126),
+             qPrintable(page->deviceStatus()->text()));
+    QVERIFY(page->deviceStart()->isEnabled());
+    QVERIFY(!page->stopButton()->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(m_dvr->getLoginState(), int(LUDevice::Online), 30000);
 }
 
 void TestFirmwarePage::cameraBoxes_data()
