@@ -192,6 +192,8 @@ void TestFirmwarePage::statuses()
     QLineEdit *status = inDevice ? page.deviceStatus() : page.cameraStatus();
     QCOMPARE(status->text(), text(textId));
     QVERIFY(status->isVisibleTo(&page));
+    // The text is not cut to the width the progress left it.
+    QCOMPARE(status->width(), 360);
     QVERIFY(!(inDevice ? page.deviceProgress() : page.cameraProgress())->isVisibleTo(&page));
 }
 

@@ -313,6 +313,8 @@ void FirmwareUpdatePage::report(bool device, int textId)
     (device ? m_deviceProgress : m_cameraProgress)->hide();
     QLineEdit *status = device ? m_deviceStatus : m_cameraStatus;
     status->setText(languageText(textId));
+    // Progress left the line 100 wide: a final text gets the whole place.
+    status->setFixedWidth(360);
     status->show();
     // A final status hands back the upgrade of the section it belongs to,
     // so that a later upgrade of that section can start.
