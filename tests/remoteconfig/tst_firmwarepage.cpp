@@ -78,6 +78,8 @@ private slots:
 
 private:
     QString writeFile(const QString &name, const QByteArray &bytes);
+    void prepareCameraUpgrade(FirmwareUpdatePage &page, RemoteDeviceInfo *info,
+                              const QString &path, int channels);
 
     DevsimFixture m_devsim;
     std::unique_ptr<LUDevice> m_dvr;
@@ -115,6 +117,17 @@ QString TestFirmwarePage::writeFile(const QString &name, const QByteArray &bytes
         return QString();
     f.write(bytes);
     return path;
+}
+
+// A page on the recorder's login with the camera file chosen.
+void TestFirmwarePage::prepareCameraUpgrade(FirmwareUpdatePage &page, RemoteDeviceInfo *info,
+                                            const QString &path, int channels)
+{
+    page.setDeviceInfo(info);
+    page.setSession(m_dvr->getSession());
+    page.setChannelCount(channels);
+    page.initPage();
+    page.chooseCameraFile(path);
 }
 
 void TestFirmwarePage::fileReachesDevice()
@@ -289,10 +302,7 @@ void TestFirmwarePage::secondCameraUpgrade()
                                    QByteArrayLiteral("OCFW") + QByteArray(20000, 'c'));
     RemoteDeviceInfo info;
     FirmwareUpdatePage page;
-    page.setDeviceInfo(&info);
-    page.setSession(m_dvr->getSession());
-    page.initPage();
-    page.chooseCameraFile(path);
+    prepareCameraUpgrade(page, &info, path, 0);
     page.IPCclickedButtonStart();
     QVERIFY(page.cameraRunning());
     // The final status of the camera upgrade hands it back.
@@ -323,11 +333,7 @@ void TestFirmwarePage::cameraChannelMask()
                                    QByteArrayLiteral("OCFW") + QByteArray(5000, 'm'));
     RemoteDeviceInfo info;
     FirmwareUpdatePage page;
-    page.setDeviceInfo(&info);
-    page.setSession(m_dvr->getSession());
-    page.setChannelCount(channels);
-    page.initPage();
-    page.chooseCameraFile(path);
+    prepareCameraUpgrade(page, &info, path, channels);
     for (int n : ticked)
         page.channelBox(n)->setChecked(true);
     page.IPCclickedButtonStart();

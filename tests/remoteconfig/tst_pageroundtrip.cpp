@@ -175,16 +175,8 @@ void TestPageRoundTrip::initTestCase()
         QVERIFY2(device, name);
         m_devices[QLatin1String(name)] = std::move(device);
     }
-    m_second = std::make_unique<LUDevice>();
-    m_second->ID = 2;
-    m_second->Name = QStringLiteral("second");
-    m_second->Address = QStringLiteral("127.0.0.1");
-    m_second->Port = m_devsim.port(QStringLiteral("second"));
-    m_second->User = QStringLiteral("admin");
-    m_second->Password = FleetPassword;
-    m_second->FactoryType = 1;
-    m_second->login();
-    QTRY_COMPARE_WITH_TIMEOUT(m_second->getLoginState(), int(LUDevice::Online), 30000);
+    m_second = loggedIn(m_devsim, QStringLiteral("second"), FleetPassword, 30000, 1);
+    QVERIFY(m_second);
     // The cameras' media-port answers (SD-card page, languages) come after login.
     QTRY_COMPARE_WITH_TIMEOUT(m_devices["cam"]->sdCardPage, 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(m_devices["camb"]->sdCardPage, 1, 10000);
