@@ -250,7 +250,10 @@ void TestFirmwarePage::deviceDropsMidUpgrade()
              qPrintable(page->deviceStatus()->text()));
     QVERIFY(page->deviceStart()->isEnabled());
     QVERIFY(!page->stopButton()->isEnabled());
-    QTRY_COMPARE_WITH_TIMEOUT(m_dvr->getLoginState(), int(LUDevice::Online), 30000);
+    // Once the login is back the same page upgrades again.
+    QTRY_VERIFY_WITH_TIMEOUT((page->clickedButtonStart(), page->deviceRunning()), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->deviceRunning(), 30000);
+    QCOMPARE(page->deviceStatus()->text(), text(120));
 }
 
 void TestFirmwarePage::cameraBoxes_data()
