@@ -665,6 +665,8 @@ ICONS = {
     "openwizard": (16, wand),
     "openmanual": (16, book),
     "about": (16, about),
+    # The details mark of a log row (its tool tip holds the details).
+    "info": (16, about),
     "mainwindow-import-out": (16, export_out),
     # the map canvas's move panel (icon size 30 in 25 x 25 buttons)
     "emap-move-up": (30, direction(0)),

@@ -450,7 +450,7 @@ typedef struct DODivUpgradeParam
     DODivProgressCallback callback; /* DODIV_UPGRADE_* codes and DODIV_PROGRESS_RECORD */
     void *user;
     int32_t type; /* 0, 1, 3: the device itself; 4, 5: its IP cameras */
-    int32_t reserved;
+    uint32_t channel_mask; /* types 4, 5: bit n for channel n + 1; else unused */
 } DODivUpgradeParam;
 
 /* Progress codes of an upgrade. Every upgrade ends with one code other than

@@ -137,7 +137,7 @@ void replayMediaStreams(const uint8_t *data, size_t size)
         std::make_shared<DownloadStream>(login, 0, false,
                                          std::vector<DownloadStream::Piece>{piece, piece}, progress,
                                          nullptr, nullptr),
-        std::make_shared<UpgradeStream>(login, std::string(100000, 'f'), "fw", 1, progress,
+        std::make_shared<UpgradeStream>(login, std::string(100000, 'f'), "fw", 1, 0, progress,
                                         nullptr),
         std::make_shared<TalkStream>(login, talk)};
     for (const auto &s : streams)
@@ -304,7 +304,8 @@ DODivHandle DODivStartRemoteUpgrade(DODivHandle login, const DODivUpgradeParam *
     }
     return startOpened(std::make_shared<UpgradeStream>(connection, std::move(*file),
                                                        baseName(param->file_name), param->type,
-                                                       param->callback, param->user));
+                                                       param->channel_mask, param->callback,
+                                                       param->user));
 }
 
 void DODivStopRemoteUpgrade(DODivHandle upgrade)

@@ -15,9 +15,11 @@ constexpr size_t OutputWindow = 256 * 1024;
 } // namespace
 
 UpgradeStream::UpgradeStream(std::shared_ptr<Connection> login, std::string file, std::string name,
-                             int32_t type, DODivProgressCallback callback, void *user)
+                             int32_t type, uint32_t channelMask,
+                             DODivProgressCallback callback, void *user)
     : Stream(std::move(login), wire::UpgradeStream), m_file(std::move(file)),
-      m_name(std::move(name)), m_type(type), m_callback(callback), m_user(user)
+      m_name(std::move(name)), m_type(type), m_channelMask(channelMask), m_callback(callback),
+      m_user(user)
 {
 }
 
@@ -26,6 +28,9 @@ void UpgradeStream::fillOpen(wire::Writer &w)
     w.u32(wire::TType, uint32_t(m_type))
         .i64(wire::TTotal, int64_t(m_file.size()))
         .text(wire::TName, m_name);
+    // Only a camera upgrade names the channels it goes to.
+    if (m_type == 4 || m_type == 5)
+        w.u32(wire::TChannelMask, m_channelMask);
 }
 
 void UpgradeStream::report(int code, const void *data)

@@ -11,7 +11,8 @@ class UpgradeStream : public Stream
 {
 public:
     UpgradeStream(std::shared_ptr<Connection> login, std::string file, std::string name,
-                  int32_t type, DODivProgressCallback callback, void *user);
+                  int32_t type, uint32_t channelMask, DODivProgressCallback callback,
+                  void *user);
 
 protected:
     void fillOpen(wire::Writer &w) override;
@@ -28,6 +29,7 @@ private:
     const std::string m_file;
     const std::string m_name;
     const int32_t m_type;
+    const uint32_t m_channelMask;
     const DODivProgressCallback m_callback;
     void *const m_user;
     size_t m_sent = 0;

@@ -122,7 +122,8 @@ enum Tag : uint16_t {
     TName = 59,         // text
     TRecordType = 60,   // u32: record type mask
     TSearchKind = 61,   // u32: 101 records of a day, 102 days of a month
-    TDay = 62           // bytes (12): a day with records
+    TDay = 62,          // bytes (12): a day with records
+    TChannelMask = 63   // u32: bit n for channel n + 1
 };
 
 // Result codes in TStatus of replies other than the login reply.

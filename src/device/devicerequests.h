@@ -166,6 +166,7 @@ struct UpgradeRequest
     qint32 type;
     qintptr userValue;
     QObject *receiver; // of event 1007
+    quint32 channelMask = 0; // camera upgrades (4, 5): bit n for channel n + 1
 };
 
 // A snapshot: by the device (the whole record) or by the decoder (the path).

@@ -246,9 +246,12 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("end");
         QTest::addColumn<int>("cameraRecords");
-        QTest::newRow("the device itself") << QByteArray("OCFW") << 1 << 390 << 0;
-        QTest::newRow("its cameras") << QByteArray("OCFW") << 4 << 390 << 8;
-        QTest::newRow("not a firmware") << QByteArray("JUNK") << 1 << 391 << 0;
+        QTest::addColumn<uint>("channelMask");
+        QTest::newRow("the device itself") << QByteArray("OCFW") << 1 << 390 << 0 << 0u;
+        // Two records (running, done) for each ticked camera.
+        QTest::newRow("three of its cameras") << QByteArray("OCFW") << 4 << 390 << 6 << 0xbu;
+        QTest::newRow("none of its cameras") << QByteArray("OCFW") << 5 << 390 << 0 << 0u;
+        QTest::newRow("not a firmware") << QByteArray("JUNK") << 1 << 391 << 0 << 0u;
     }
 
     void upgrade()
@@ -257,12 +260,14 @@ private slots:
         QFETCH(int, type);
         QFETCH(int, end);
         QFETCH(int, cameraRecords);
+        QFETCH(uint, channelMask);
         Login login(port("nvr"), "admin", AdminPassword);
         QVERIFY(login.online());
         QTemporaryDir dir;
         const QByteArray path = firmwareFile(dir, start, 700 * 1024).toUtf8();
         Upgrade upgrade;
-        DODivUpgradeParam param{path.constData(), &Upgrade::onProgress, &upgrade, type, 0};
+        DODivUpgradeParam param{path.constData(), &Upgrade::onProgress, &upgrade, type,
+                                channelMask};
         const DODivHandle handle = DODivStartRemoteUpgrade(login.handle, &param);
         const auto stop = qScopeGuard([&] { DODivStopRemoteUpgrade(handle); });
         QVERIFY(handle);

@@ -65,9 +65,12 @@ private slots:
     void statuses_data();
     void statuses();
     void stop();
+    void deviceDropsMidUpgrade();
     void cameraBoxes_data();
     void cameraBoxes();
     void secondCameraUpgrade();
+    void cameraChannelMask_data();
+    void cameraChannelMask();
     void startsThatCannotGoOut_data();
     void startsThatCannotGoOut();
     void onlineUpgradeRecord_data();
@@ -75,6 +78,8 @@ private slots:
 
 private:
     QString writeFile(const QString &name, const QByteArray &bytes);
+    void prepareCameraUpgrade(FirmwareUpdatePage &page, RemoteDeviceInfo *info,
+                              const QString &path, int channels);
 
     DevsimFixture m_devsim;
     std::unique_ptr<LUDevice> m_dvr;
@@ -112,6 +117,17 @@ QString TestFirmwarePage::writeFile(const QString &name, const QByteArray &bytes
         return QString();
     f.write(bytes);
     return path;
+}
+
+// A page on the recorder's login with the camera file chosen.
+void TestFirmwarePage::prepareCameraUpgrade(FirmwareUpdatePage &page, RemoteDeviceInfo *info,
+                                            const QString &path, int channels)
+{
+    page.setDeviceInfo(info);
+    page.setSession(m_dvr->getSession());
+    page.setChannelCount(channels);
+    page.initPage();
+    page.chooseCameraFile(path);
 }
 
 void TestFirmwarePage::fileReachesDevice()
@@ -189,6 +205,8 @@ void TestFirmwarePage::statuses()
     QLineEdit *status = inDevice ? page.deviceStatus() : page.cameraStatus();
     QCOMPARE(status->text(), text(textId));
     QVERIFY(status->isVisibleTo(&page));
+    // The text is not cut to the width the progress left it.
+    QCOMPARE(status->width(), 360);
     QVERIFY(!(inDevice ? page.deviceProgress() : page.cameraProgress())->isVisibleTo(&page));
 }
 
@@ -209,6 +227,33 @@ void TestFirmwarePage::stop()
     QVERIFY(!page->deviceRunning());
     QCOMPARE(page->deviceProgress()->value(), 0);
     QVERIFY(page->deviceStart()->isEnabled());
+}
+
+// The device goes away while it writes the firmware: the page shows the
+// broken transfer, hands the upgrade back and can start again.
+void TestFirmwarePage::deviceDropsMidUpgrade()
+{
+    const QString path = writeFile(QStringLiteral("dropped.sw"),
+                                   QByteArrayLiteral("OCFW") + QByteArray(100000, 'd'));
+    RemoteConfigDialogBase dialog(m_dvr.get());
+    dialog.remoteSetWidget()->openPage(FirmwareIndex);
+    auto *page = qobject_cast<FirmwareUpdatePage *>(dialog.remoteSetWidget()->page(FirmwareIndex));
+    QVERIFY(page);
+    page->chooseDeviceFile(path);
+    QTest::mouseClick(page->deviceStart(), Qt::LeftButton);
+    QVERIFY(page->deviceRunning());
+    // The transfer is the first nine tenths; the rest is the device writing.
+    QTRY_VERIFY_WITH_TIMEOUT(page->deviceProgress()->value() > 90, 30000);
+    QVERIFY(m_devsim.ok({{"cmd", "drop"}, {"device", "dvr"}}));
+    QTRY_VERIFY_WITH_TIMEOUT(!page->deviceRunning(), 30000);
+    QVERIFY2(page->deviceStatus()->text() == text(122) || page->deviceStatus()->text() == text(126),
+             qPrintable(page->deviceStatus()->text()));
+    QVERIFY(page->deviceStart()->isEnabled());
+    QVERIFY(!page->stopButton()->isEnabled());
+    // Once the login is back the same page upgrades again.
+    QTRY_VERIFY_WITH_TIMEOUT((page->clickedButtonStart(), page->deviceRunning()), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->deviceRunning(), 30000);
+    QCOMPARE(page->deviceStatus()->text(), text(120));
 }
 
 void TestFirmwarePage::cameraBoxes_data()
@@ -260,10 +305,7 @@ void TestFirmwarePage::secondCameraUpgrade()
                                    QByteArrayLiteral("OCFW") + QByteArray(20000, 'c'));
     RemoteDeviceInfo info;
     FirmwareUpdatePage page;
-    page.setDeviceInfo(&info);
-    page.setSession(m_dvr->getSession());
-    page.initPage();
-    page.chooseCameraFile(path);
+    prepareCameraUpgrade(page, &info, path, 0);
     page.IPCclickedButtonStart();
     QVERIFY(page.cameraRunning());
     // The final status of the camera upgrade hands it back.
@@ -271,6 +313,38 @@ void TestFirmwarePage::secondCameraUpgrade()
     page.IPCclickedButtonStart();
     QVERIFY(page.cameraRunning());
     QTRY_VERIFY_WITH_TIMEOUT(!page.cameraRunning(), 30000);
+}
+
+void TestFirmwarePage::cameraChannelMask_data()
+{
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<QList<int>>("ticked");
+    QTest::addColumn<qint64>("mask");
+    QTest::newRow("first and third") << 4 << QList<int>{0, 2} << qint64(0x5);
+    QTest::newRow("channel 32") << 32 << QList<int>{31} << qint64(0x80000000);
+    QTest::newRow("box above the channel count") << 4 << QList<int>{1, 6} << qint64(0x2);
+    QTest::newRow("none") << 4 << QList<int>{} << qint64(0);
+}
+
+// The ticked channels reach the device with the camera upgrade.
+void TestFirmwarePage::cameraChannelMask()
+{
+    QFETCH(int, channels);
+    QFETCH(QList<int>, ticked);
+    QFETCH(qint64, mask);
+    const QString path = writeFile(QStringLiteral("cam.img"),
+                                   QByteArrayLiteral("OCFW") + QByteArray(5000, 'm'));
+    RemoteDeviceInfo info;
+    FirmwareUpdatePage page;
+    prepareCameraUpgrade(page, &info, path, channels);
+    for (int n : ticked)
+        page.channelBox(n)->setChecked(true);
+    page.IPCclickedButtonStart();
+    QVERIFY(page.cameraRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!page.cameraRunning(), 30000);
+    QCOMPARE(page.cameraStatus()->text(), text(120));
+    const QJsonObject firmware = m_devsim.command({{"cmd", "firmware"}, {"device", "dvr"}});
+    QCOMPARE(qint64(firmware.value("channelMask").toDouble()), mask);
 }
 
 void TestFirmwarePage::startsThatCannotGoOut_data()

@@ -1,7 +1,7 @@
 // The single-record pages against emulated devices, as one table: a value
 // entered in a control reaches the device in its bytes only, a new window
-// shows it, and the device's factory value comes back through parameter
-// 521 and Refresh. Refusals (the page's, the form's, the device's) keep
+// shows it, and the device's factory value comes back through the
+// load-default page and Refresh. Refusals (the page's, the form's, the device's) keep
 // every edit and send nothing; planted records keep what the page does not
 // edit; a failed query makes Save refuse the page.
 #include "remoteconfigfixture.h"
@@ -11,6 +11,7 @@
 #include "device/devicefacade.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotesetwidget.h"
+#include "remoteconfig/maintenance/loaddefaultpage.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
 #include "remoteconfig/streams/imagecontrol.h"
 #include "support/testhome.h"
@@ -145,9 +146,14 @@ private:
         return page->findChild<T *>(name);
     }
     void restore(LUDevice *device, int category);
+    void loadDefault(RemoteConfigDialogBase &dialog, int category);
+
+    LUDevice *deviceNamed(const QString &name);
 
     DevsimFixture m_devsim;
     std::map<QString, std::unique_ptr<LUDevice>> m_devices;
+    // A device of the second family: it answers parameter 508 only.
+    std::unique_ptr<LUDevice> m_second;
     int m_prompts = 0;
 };
 
@@ -161,13 +167,16 @@ void TestPageRoundTrip::initTestCase()
          fleetDevice("camb", "camera", {{"infoBytes", QJsonObject{{"4", 1}}}, {"languages", "ENU,CHS"}}),
          fleetDevice("mvr", "mobile"),
          fleetDevice("hvr", "hybrid", {{"channels", 8}, {"analogChannels", 4}}),
-         fleetDevice("nvr", "nvr", {{"channels", 4}, {"infoBytes", QJsonObject{{"416", 8}}}})});
+         fleetDevice("nvr", "nvr", {{"channels", 4}, {"infoBytes", QJsonObject{{"416", 8}}}}),
+         fleetDevice("second", "dvr", {{"family", "second"}, {"channels", 4}})});
     QVERIFY2(error.isEmpty(), qPrintable(error));
     for (const char *name : {"dvr", "cam", "camb", "mvr", "hvr", "nvr"}) {
         auto device = loggedIn(m_devsim, QLatin1String(name));
         QVERIFY2(device, name);
         m_devices[QLatin1String(name)] = std::move(device);
     }
+    m_second = loggedIn(m_devsim, QStringLiteral("second"), FleetPassword, 30000, 1);
+    QVERIFY(m_second);
     // The cameras' media-port answers (SD-card page, languages) come after login.
     QTRY_COMPARE_WITH_TIMEOUT(m_devices["cam"]->sdCardPage, 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(m_devices["camb"]->sdCardPage, 1, 10000);
@@ -184,6 +193,9 @@ void TestPageRoundTrip::cleanupTestCase()
 {
     Dialog_Base::setExecHook({});
     m_devices.clear();
+    if (m_second)
+        m_second->logout();
+    m_second.reset();
     DevCleanup();
 }
 
@@ -199,6 +211,14 @@ void TestPageRoundTrip::cleanup()
     }
     Settings::instance()->clearEditionFlags();
     m_prompts = 0;
+}
+
+LUDevice *TestPageRoundTrip::deviceNamed(const QString &name)
+{
+    if (name == QLatin1String("second"))
+        return m_second.get();
+    const auto it = m_devices.find(name);
+    return it == m_devices.end() ? nullptr : it->second.get();
 }
 
 QByteArray TestPageRoundTrip::record(const QString &device, int id)
@@ -241,6 +261,23 @@ void TestPageRoundTrip::restore(LUDevice *device, int category)
     request.paramId = DODIV_PARAM_DEFAULTS;
     request.head = &r;
     QCOMPARE(DevSetParam(device->getSession(), &request), 0);
+}
+
+// Load Default as the user does it: the category ticked on the
+// load-default page, then Save.
+void TestPageRoundTrip::loadDefault(RemoteConfigDialogBase &dialog, int category)
+{
+    constexpr int LoadDefaultIndex = 27;
+    RemoteSetWidget *window = dialog.remoteSetWidget();
+    auto *page = qobject_cast<LoadDefaultPage *>(open(dialog, LoadDefaultIndex));
+    QVERIFY(page);
+    CheckBox *box = page->categoryBox(category);
+    QVERIFY(box);
+    QVERIFY(box->isVisibleTo(page));
+    enter(box, QStringLiteral("1"));
+    QTRY_VERIFY(window->saveButton()->isEnabled());
+    QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+    QCOMPARE(window->statusLabel()->text(), saveSent(page->pageName()));
 }
 
 void TestPageRoundTrip::roundTrip_data()
@@ -459,15 +496,20 @@ void TestPageRoundTrip::roundTrip()
     expected.replace(offset, bytes.size(), bytes);
     QCOMPARE(after.toHex(), expected.toHex());
 
-    // A new window shows it; after the category's restore, Refresh shows
-    // the factory value again.
+    // A new window shows it; after Load Default of the page's category,
+    // Refresh shows the factory value again.
     RemoteConfigDialogBase again(dev);
+    again.show();
     ParamDlg *p = open(again, page);
     QVERIFY(p);
     QCOMPARE(shown(control(p, controlName)), shownAfter);
     QVERIFY(!again.remoteSetWidget()->editState().anyModified());
-    restore(dev, category);
-    QCOMPARE(record(device, id).toHex(), before.toHex());
+    loadDefault(again, category);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(record(device, id).toHex(), before.toHex(), 10000);
+    p = open(again, page);
+    QVERIFY(p);
     QTest::mouseClick(again.remoteSetWidget()->refreshButton(), Qt::LeftButton);
     QCOMPARE(shown(control(p, controlName)), factory);
 }
@@ -817,6 +859,8 @@ void TestPageRoundTrip::walkWritesNothing_data()
     QTest::addColumn<QString>("device");
     for (const char *name : {"dvr", "hvr", "nvr", "mvr", "cam", "camb"})
         QTest::newRow(name) << QString::fromLatin1(name);
+    // Its queries fail: the pages show nothing and send nothing.
+    QTest::newRow("second family") << QStringLiteral("second");
 }
 
 // Every page the device shows and the client builds (pages of later work
@@ -824,8 +868,18 @@ void TestPageRoundTrip::walkWritesNothing_data()
 void TestPageRoundTrip::walkWritesNothing()
 {
     QFETCH(QString, device);
+    LUDevice *dev = deviceNamed(device);
+    QVERIFY(dev);
+    QCOMPARE(dev->getLoginState(), int(LUDevice::Online));
     auto snapshot = [&] {
         QList<QByteArray> all;
+        if (dev == m_second.get()) {
+            // What the family lets a client change: colours and PTZ.
+            QJsonObject state = m_devsim.command({{"cmd", "state"}, {"device", device}});
+            state.remove("sessions");
+            all << QJsonDocument(state).toJson(QJsonDocument::Compact);
+            return all;
+        }
         for (const dodiv::ParamRow &row : dodiv::ParamList) {
             if (row.flags & dodiv::wire::IsTemporary)
                 continue;
@@ -845,7 +899,7 @@ void TestPageRoundTrip::walkWritesNothing()
     const QList<QByteArray> before = snapshot();
     int walked = 0;
     {
-        RemoteConfigDialogBase dialog(m_devices[device].get());
+        RemoteConfigDialogBase dialog(dev);
         dialog.show();
         RemoteSetWidget *window = dialog.remoteSetWidget();
         for (int index = 0; index < RemoteConfig::PageCount; ++index) {

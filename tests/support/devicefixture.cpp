@@ -105,7 +105,7 @@ QJsonObject recorderWithRecordings(const QString &name)
 }
 
 std::unique_ptr<LUDevice> loggedIn(DevsimFixture &devsim, const QString &name,
-                                   const QString &password, int timeoutMs)
+                                   const QString &password, int timeoutMs, int family)
 {
     auto device = std::make_unique<LUDevice>();
     device->ID = 1;
@@ -114,6 +114,7 @@ std::unique_ptr<LUDevice> loggedIn(DevsimFixture &devsim, const QString &name,
     device->Port = devsim.port(name);
     device->User = QStringLiteral("admin");
     device->Password = password;
+    device->FactoryType = family;
     device->login();
     LUDevice *d = device.get();
     if (!QTest::qWaitFor([d] { return d->getLoginState() == LUDevice::Online; }, timeoutMs))

@@ -60,10 +60,10 @@ QString startDeviceLibraries(quint16 searchPort);
 QString startFleet(DevsimFixture *devsim, const QJsonArray &more = {});
 // A connection object (ID 1) logged in to a device of the fleet as admin;
 // null when it did not come online (waited for long enough for a loaded
-// machine).
+// machine). family: 1 for a device of the second family.
 std::unique_ptr<LUDevice> loggedIn(DevsimFixture &devsim, const QString &name,
                                    const QString &password = FleetPassword,
-                                   int timeoutMs = 30000);
+                                   int timeoutMs = 30000, int family = 0);
 
 // A recorder with seeded recordings up to 2024-03-20.
 QJsonObject recorderWithRecordings(const QString &name);

@@ -147,9 +147,15 @@ public:
     // A value as given, past the parameter's checks (hostile records).
     void plantParamValue(quint32 id, const ParamValue &value) { m_params.setValue(id, value); }
     void refuseParamWrites(quint32 id, bool refused) { m_params.refuseWrites(id, refused); }
-    // The last firmware image the device took whole.
-    void setLastFirmware(const QByteArray &image) { m_lastFirmware = image; }
+    // The last firmware image the device took whole, and the channels it
+    // went to (0 for the device's own firmware).
+    void setLastFirmware(const QByteArray &image, quint32 channelMask)
+    {
+        m_lastFirmware = image;
+        m_lastFirmwareMask = channelMask;
+    }
     const QByteArray &lastFirmware() const { return m_lastFirmware; }
+    quint32 lastFirmwareMask() const { return m_lastFirmwareMask; }
     // Log entries at the device clock, as if the device had logged them.
     void addLogEntries(int count, quint8 mainType, quint16 code, const QByteArray &text);
 
@@ -260,5 +266,6 @@ private:
     QHash<QByteArray, Ticket> m_tickets;
     QList<LogEntry> m_log;
     QByteArray m_lastFirmware;
+    quint32 m_lastFirmwareMask = 0;
     bool m_upgrading = false;
 };

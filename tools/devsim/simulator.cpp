@@ -270,6 +270,7 @@ QJsonObject Simulator::command(const QJsonObject &request)
         const QByteArray &image = d->lastFirmware();
         return controlSuccess(QJsonObject{
             {QStringLiteral("size"), double(image.size())},
+            {QStringLiteral("channelMask"), double(d->lastFirmwareMask())},
             {QStringLiteral("sha256"),
              QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex())}});
     }

@@ -36,6 +36,7 @@ quint32 UpgradeHandler::open(const wire::Message &request, wire::Writer *)
         return wire::BadRequest;
     m_type = *type;
     m_total = *total;
+    m_channelMask = request.u32Or(wire::TChannelMask, 0);
     // A second upgrade is refused after it opened, with its own code.
     m_owner = m_device->setUpgrading(true);
     m_busy = !m_owner;
@@ -109,7 +110,7 @@ void UpgradeHandler::finishUpgrade()
         end(DODIV_UPGRADE_REFUSED);
         return;
     }
-    m_device->setLastFirmware(m_file);
+    m_device->setLastFirmware(m_file, m_channelMask);
     writeStep();
 }
 
@@ -123,8 +124,10 @@ void UpgradeHandler::writeStep()
         return;
     }
     if (m_type == 4 || m_type == 5) {
-        // Each camera of the recorder takes the image in turn.
-        const int cameras = qMin(m_device->profile().channels, 4);
+        // Each ticked camera of the recorder takes the image in turn.
+        int cameras = 0;
+        for (int n = 0; n < qMin(m_device->profile().channels, 32); ++n)
+            cameras += (m_channelMask >> n) & 1u;
         for (int i = 0; i < cameras; ++i) {
             cameraRecord(cameras, 0, 50);
             cameraRecord(cameras, 1, 100);

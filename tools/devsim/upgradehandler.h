@@ -26,6 +26,7 @@ private:
     void end(quint32 code);
 
     quint32 m_type = 0;
+    quint32 m_channelMask = 0; // camera upgrades: bit n for channel n + 1
     qint64 m_total = 0;
     QByteArray m_file;
     int m_percent = -1;

@@ -148,6 +148,7 @@ DevLibHandle QLUWin::startRemoteUpgrade(DevLibHandle login, const UpgradeRequest
     param.callback = &maker::onUpgradeProgress;
     param.user = this;
     param.type = request->type;
+    param.channel_mask = request->channelMask;
     const DevLibHandle upgrade = DODivStartRemoteUpgrade(login, &param);
     if (upgrade)
         mUpgrades.push_back(upgrade);

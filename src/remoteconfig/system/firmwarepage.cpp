@@ -273,8 +273,14 @@ void FirmwareUpdatePage::IPCclickedButtonStart()
     m_cameraStatus->hide();
     m_cameraProgress->setValue(0);
     m_cameraProgress->show();
+    // Bit n for each ticked channel n below the channel count.
+    quint32 mask = 0;
+    for (int n = 0; n < qMin(channelCount(), int(MaxCameraChannels)); ++n) {
+        if (m_channels[size_t(n)]->isChecked())
+            mask |= 1u << n;
+    }
     const QByteArray file = m_cameraPath->text().toLocal8Bit();
-    const UpgradeRequest request{file.constData(), type, 0, this};
+    const UpgradeRequest request{file.constData(), type, 0, this, mask};
     m_cameraHandle = session() ? DevStartRemoteUpgrade(session(), &request) : 0;
     if (!m_cameraHandle) {
         refuseStart();
@@ -307,6 +313,8 @@ void FirmwareUpdatePage::report(bool device, int textId)
     (device ? m_deviceProgress : m_cameraProgress)->hide();
     QLineEdit *status = device ? m_deviceStatus : m_cameraStatus;
     status->setText(languageText(textId));
+    // Progress left the line 100 wide: a final text gets the whole place.
+    status->setFixedWidth(360);
     status->show();
     // A final status hands back the upgrade of the section it belongs to,
     // so that a later upgrade of that section can start.
