@@ -189,11 +189,14 @@ Model_Alarms::Model_Alarms(QObject *parent) : QObject(parent), m_table(new QStan
 {
     connect(this, &Model_Alarms::processAlarmCaptureSignal, this,
             &Model_Alarms::processAlarmCapture);
+    m_capturePool.setMaxThreadCount(4);
+    m_capturePool.setObjectName(QStringLiteral("alarm captures"));
     rebuildTable();
 }
 
 Model_Alarms::~Model_Alarms()
 {
+    m_capturePool.waitForDone();
     stopAllAlarmProcesses();
 }
 
@@ -327,11 +330,19 @@ LUAlarmConfig *Model_Alarms::linkage(LUGroupChannel *channel, Model_Alarm *alarm
     else
         alarm->recordPath.clear();
     if (config->TriggerCapture) {
+        // The alarm names the picture once it is written (captureFinished);
+        // while a picture is being taken, the alarm waits for that one.
+        alarm->capturePath.clear();
         if (state->busy == 0) {
             state->capturePath = alarmCapturePath(channel);
+            m_captureWaiting[state->capturePath].append(alarm);
             emit processAlarmCaptureSignal(channel, state);
+        } else if (auto waiting = m_captureWaiting.find(state->capturePath);
+                   waiting != m_captureWaiting.end()) {
+            waiting->append(alarm);
+        } else {
+            alarm->capturePath = state->capturePath;
         }
-        alarm->capturePath = state->capturePath;
     } else {
         alarm->capturePath.clear();
     }
@@ -349,37 +360,81 @@ QString Model_Alarms::alarmCapturePath(LUGroupChannel *channel)
     return path.left(dot) + QStringLiteral(".jpg");
 }
 
+// The device's answer and the re-encoding take tens of milliseconds each, a
+// storm asks for many pictures a second: they are taken on the pool, and
+// the result comes back to the GUI thread as a queued call.
 void Model_Alarms::processAlarmCapture(LUGroupChannel *channel, ALARM_PROCESS_S *state)
 {
     if (!channel || !state)
         return;
     state->busy = 1;
-    const bool taken = captureToFile(channel, state->capturePath);
-    state->busy = 0;
-    // A failed picture names no file: the row shows that none was taken.
-    if (!taken)
-        state->capturePath.clear();
-}
-
-bool Model_Alarms::captureToFile(LUGroupChannel *channel, const QString &path)
-{
+    const QString path = state->capturePath;
     CaptureRequest request;
     std::memset(&request, 0, sizeof request);
     request.channel = channel->NO;
     request.quality = 8;
     request.width_code = 2;
     request.height_code = 2;
-    bool taken = putPath(request.path, int(sizeof request.path), path) &&
-                 DevCapture(sessionOf(channel), &request, 0, 0) == 0;
-    if (taken && !reencodeJpeg(path)) {
-        QFile::remove(path);
-        taken = false;
+    std::function<int()> capture;
+    if (putPath(request.path, int(sizeof request.path), path)) {
+        capture = DevCaptureDetached(sessionOf(channel), &request);
+        if (!capture) {
+            // A family without a detached call is asked here.
+            const int result = DevCapture(sessionOf(channel), &request, 0, 0);
+            capture = [result] { return result; };
+        }
     }
+    if (!capture) {
+        captureFinished(channel, state, path, false);
+        return;
+    }
+    m_capturePool.start([this, channel, state, path, capture = std::move(capture)] {
+        bool taken = capture() == 0;
+        if (taken && !reencodeJpeg(path)) {
+            QFile::remove(path);
+            taken = false;
+        }
+        QMetaObject::invokeMethod(
+            this, [this, channel, state, path, taken] { captureFinished(channel, state, path, taken); },
+            Qt::QueuedConnection);
+    });
+}
+
+void Model_Alarms::captureFinished(LUGroupChannel *channel, ALARM_PROCESS_S *state,
+                                   const QString &path, bool taken)
+{
+    // The linkage may have ended meanwhile; only its own state is touched.
+    if (m_linkages.value(channel) == state && state->capturePath == path) {
+        state->busy = 0;
+        // A failed picture names no file: the row shows that none was taken.
+        if (!taken)
+            state->capturePath.clear();
+    }
+    const QList<QPointer<Model_Alarm>> waiting = m_captureWaiting.take(path);
     if (!taken) {
         if (Model_MsgHelper *toasts = Service::getMsgHelper())
             toasts->showMessage(languageText(CaptureFailedText));
+        return;
     }
-    return taken;
+    for (Model_Alarm *alarm : waiting) {
+        if (!alarm)
+            continue;
+        alarm->capturePath = path;
+        showCapture(alarm);
+    }
+}
+
+// The capture cell of the alarm's row, when it has one: new rows are on top.
+void Model_Alarms::showCapture(Model_Alarm *alarm)
+{
+    if (!m_shown.contains(alarm->kind))
+        return;
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        if (m_table->index(row, 0).data(AlarmRole).value<void *>() == alarm) {
+            m_table->setItem(row, CaptureColumn, fileCell(alarm->capturePath, 333, false));
+            return;
+        }
+    }
 }
 
 void Model_Alarms::startAlarmRecord(LUGroupChannel *channel, LUAlarmConfig *config,

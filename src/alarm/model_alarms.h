@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QThreadPool>
 #include <QVector>
 
 class Dialog_Base;
@@ -143,7 +144,11 @@ private:
     PlayHandle *startRecordPreview(LUGroupChannel *channel);
     QString startRecordFile(LUGroupChannel *channel, PlayHandle *stream);
     void stopRecordFile(LUGroupChannel *channel, PlayHandle *stream);
-    bool captureToFile(LUGroupChannel *channel, const QString &path);
+    // A picture done: the alarms that wait for it name it, or none when it
+    // failed.
+    void captureFinished(LUGroupChannel *channel, ALARM_PROCESS_S *state, const QString &path,
+                         bool taken);
+    void showCapture(Model_Alarm *alarm);
     void endRecord(LUGroupChannel *channel, ALARM_PROCESS_S *state);
     // Takes the popup from the state, counts it closed and closes it, or
     // deletes it now.
@@ -160,6 +165,11 @@ private:
     QStandardItemModel *m_table = nullptr;
     QVector<int> m_shown{Model_Alarm::Motion, Model_Alarm::AlarmInput, Model_Alarm::VideoLoss};
     QHash<LUGroupChannel *, ALARM_PROCESS_S *> m_linkages;
+    // Pictures being taken, by path: the alarms that will name them.
+    QHash<QString, QList<QPointer<Model_Alarm>>> m_captureWaiting;
+    // Takes the pictures and re-encodes them; waited for before the model
+    // goes, so no result reaches a model that is gone.
+    QThreadPool m_capturePool;
 };
 
 namespace Service {

@@ -1,5 +1,6 @@
 #include "lulogwriter.h"
 
+#include "data/dbconnection.h"
 #include "data/lulog.h"
 #include "data/lulogstruct.h"
 
@@ -166,12 +167,24 @@ void LULogWriter::timerEvent(QTimerEvent *event)
     flush();
 }
 
+// The queue is stored in one transaction: an alarm storm logs a thousand
+// entries a second, and each committed on its own waits for the disk, so
+// the writer fell behind and the queue grew. Entries logged while the batch
+// is written stay queued for the next flush.
 void LULogWriter::flush()
 {
-    const QList<LULogStruct *> snapshot = m_logQueue;
-    for (LULogStruct *log : snapshot) {
+    if (m_logQueue.isEmpty())
+        return;
+    const QList<LULogStruct *> batch = std::exchange(m_logQueue, {});
+    DbConnection db;
+    const bool inTransaction = batch.size() > 1 && db.beginTransaction();
+    for (LULogStruct *log : batch)
         log->write();
-        m_logQueue.removeOne(log);
-        delete log;
+    if (inTransaction && !db.endTransaction()) {
+        // Not committed: the batch is stored entry by entry instead.
+        db.rollbackTransaction();
+        for (LULogStruct *log : batch)
+            log->write();
     }
+    qDeleteAll(batch);
 }

@@ -21,6 +21,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Start and end.
 int DevPrepare();
 // Starts the maker's libraries when they are not running (and with -1 the
@@ -108,6 +110,12 @@ void DevStopDownloadRecord(QLUFactory *session, TransferHandle download);
 // player instance.
 int DevCapture(QLUFactory *session, const CaptureRequest *request, int mode,
                PlayerInstance instance);
+
+// DevCapture in mode 0 as a call for another thread: the session is read
+// now, the device is asked when the call runs, which returns 0 when the
+// picture was written. Empty when the session is not logged in or its
+// family has no such call.
+std::function<int()> DevCaptureDetached(QLUFactory *session, const CaptureRequest *request);
 
 // Local recording of a playing stream.
 int DevStartLocalRecord(QLUFactory *session, PlayerInstance instance,

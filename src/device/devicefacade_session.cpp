@@ -189,6 +189,17 @@ int DevCapture(QLUFactory *session, const CaptureRequest *request, int mode,
     return 1;
 }
 
+std::function<int()> DevCaptureDetached(QLUFactory *session, const CaptureRequest *request)
+{
+    QLUosAdapter *a = loggedIn(session);
+    if (!a || !request)
+        return {};
+    std::function<int(const CaptureRequest &)> capture = a->detachedNetCapture(session->mLoginHandle);
+    if (!capture)
+        return {};
+    return [capture = std::move(capture), copy = *request] { return mapped(capture(copy)); };
+}
+
 int DevStartLocalRecord(QLUFactory *session, PlayerInstance instance,
                         const RecordFileRequest *request)
 {

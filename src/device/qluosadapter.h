@@ -2,6 +2,8 @@
 
 #include "device/devicerequests.h"
 
+#include <functional>
+
 // One device family's implementation of every device operation. The facade
 // (devicefacade.h) checks its arguments and reaches the family only through
 // the session's adapter; the adapter belongs to its session for the
@@ -60,6 +62,14 @@ public:
 
     // Non-zero is success.
     virtual int netCapture(DevLibHandle login, const CaptureRequest *request) = 0;
+    // netCapture as a call that may run on any thread and outlive this
+    // adapter: it keeps only the login handle, so a logout meanwhile makes
+    // it fail. Empty when the family has no such call.
+    virtual std::function<int(const CaptureRequest &)> detachedNetCapture(DevLibHandle login)
+    {
+        (void)login;
+        return {};
+    }
     // 0 is success.
     virtual int capturePicture(PlayerInstance instance, const CaptureRequest *request) = 0;
     virtual int startLocalRecord(PlayerInstance instance, const RecordFileRequest *request) = 0;

@@ -36,8 +36,11 @@ void toast(const QString &text)
 } // namespace
 
 DevMsgDistributor::DevMsgDistributor(QObject *parent)
-    : QObject(parent), mAlarmCacheTimer(new QTimer(this)), mSwitchTimer(new QTimer(this))
+    : QObject(parent), mAlarmCacheTimer(new QTimer(this)), mHandOnTimer(new QTimer(this)),
+      mSwitchTimer(new QTimer(this))
 {
+    mHandOnTimer->setSingleShot(true);
+    connect(mHandOnTimer, &QTimer::timeout, this, &DevMsgDistributor::handOnSlice);
     connect(mSwitchTimer, &QTimer::timeout, this, &DevMsgDistributor::processScreenSwitch);
     connect(mAlarmCacheTimer, &QTimer::timeout, this, &DevMsgDistributor::processAlarmCache);
     mAlarmCacheTimer->start(AlarmCacheIntervalMs);

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -36,6 +37,9 @@ public:
     // Alarm kinds: motion, alarm input, video loss, and a cached device event.
     enum AlarmKind { KindMotion = 0, KindAlarmInput = 1, KindVideoLoss = 2, KindDeviceEvent = 3 };
     static constexpr int AlarmCacheIntervalMs = 500;
+    // The time one turn of the event loop may spend handing cached reports
+    // on; the rest waits for the next turn.
+    static constexpr int HandOnSliceMs = 8;
     static constexpr int ExtendedAlarmSize = 104;
 
     struct AlarmCacheEntry
@@ -86,6 +90,7 @@ public:
     void cacheDeviceEvent(LUDevice *device, const QByteArray &payload);
     // Forgets the cached alarms of a device that is being deleted.
     void removeAlarmCache(LUDevice *device);
+    // Reports cached or waiting to be handed on.
     int cachedAlarmCount() const;
     void playAlarmSound(int kind);
     // The alarm list's sound for the report being handed on: played unless
@@ -128,10 +133,19 @@ signals:
     void VlossAlarmRequest(bool lost);
 
 public slots:
+    // Takes the cache and hands its reports on, as many as fit in one
+    // slice; the others follow in later turns of the event loop.
     void processAlarmCache();
     void processScreenSwitch();
 
 private:
+    struct PendingAlarm
+    {
+        LUDevice *device = nullptr;
+        AlarmCacheEntry entry;
+    };
+    void handOnSlice();
+
     void loadAlarmMasks(LUDevice *device);
     bool storeChannelCount(LUDevice *device);
     bool storeName(LUDevice *device, const QString &name);
@@ -145,6 +159,10 @@ private:
     QList<LUDevice *> mAlarmDevices;
     // Per device, newest first.
     QHash<LUDevice *, QList<AlarmCacheEntry>> mAlarmCache;
+    // Taken from the cache, in the order they are handed on.
+    std::deque<PendingAlarm> mHandOn;
+    QTimer *mHandOnTimer = nullptr;
+    bool mHandingOn = false;
     int mReportDeviceCount = 0;
     int mReportReplies = 0;
     int mReportEntries = 0;

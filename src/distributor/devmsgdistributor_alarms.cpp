@@ -17,6 +17,7 @@
 #include "widgets/model_msghelper.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -132,6 +133,7 @@ void DevMsgDistributor::removeAlarmCache(LUDevice *device)
     if (mAlarmCache.remove(device))
         qCDebug(lcDevice) << "mAlarmCache.remove(realDev);";
     mAlarmDevices.removeAll(device);
+    std::erase_if(mHandOn, [device](const PendingAlarm &p) { return p.device == device; });
     // A deleted device must not be written into a later report either.
     mReportBlocks.remove(device);
     mReportDevices.removeAll(device);
@@ -139,7 +141,7 @@ void DevMsgDistributor::removeAlarmCache(LUDevice *device)
 
 int DevMsgDistributor::cachedAlarmCount() const
 {
-    int count = 0;
+    int count = int(mHandOn.size());
     for (const QList<AlarmCacheEntry> &entries : mAlarmCache)
         count += int(entries.size());
     return count;
@@ -147,21 +149,49 @@ int DevMsgDistributor::cachedAlarmCount() const
 
 void DevMsgDistributor::processAlarmCache()
 {
-    if (mAlarmDevices.isEmpty())
-        return;
-    // Handing an alarm on may reach code that caches again; that goes into
-    // the next round.
-    const QList<LUDevice *> devices = std::exchange(mAlarmDevices, {});
-    QHash<LUDevice *, QList<AlarmCacheEntry>> cache = std::exchange(mAlarmCache, {});
-    for (LUDevice *device : devices) {
-        const QList<LUGroupDevice *> nodes = groupDevicesOf(device, true);
-        for (AlarmCacheEntry &entry : cache[device]) {
-            mHandedOnSounded = &entry.sounded;
-            for (LUGroupDevice *node : nodes)
-                node->reportAlarm(entry.channel, entry.kind, entry.status);
-            mHandedOnSounded = nullptr;
+    if (!mAlarmDevices.isEmpty()) {
+        // Handing an alarm on may reach code that caches again; that goes
+        // into the next round.
+        const QList<LUDevice *> devices = std::exchange(mAlarmDevices, {});
+        QHash<LUDevice *, QList<AlarmCacheEntry>> cache = std::exchange(mAlarmCache, {});
+        for (LUDevice *device : devices) {
+            for (AlarmCacheEntry &entry : cache[device])
+                mHandOn.push_back({device, std::move(entry)});
         }
     }
+    // Reached again from a report being handed on: the running slice goes on.
+    if (!mHandingOn)
+        handOnSlice();
+}
+
+// A storm caches hundreds of reports in one interval, and a report that
+// starts linkage costs milliseconds: handed on in one go they would hold the
+// GUI thread for seconds. A slice ends when its time is up, with at least one
+// report handed on, and the next turn of the event loop takes the rest.
+void DevMsgDistributor::handOnSlice()
+{
+    if (mHandOn.empty())
+        return;
+    mHandingOn = true;
+    QElapsedTimer slice;
+    slice.start();
+    LUDevice *nodesOf = nullptr;
+    QList<LUGroupDevice *> nodes;
+    do {
+        PendingAlarm pending = std::move(mHandOn.front());
+        mHandOn.pop_front();
+        if (pending.device != nodesOf || nodesOf == nullptr) {
+            nodesOf = pending.device;
+            nodes = groupDevicesOf(pending.device, true);
+        }
+        mHandedOnSounded = &pending.entry.sounded;
+        for (LUGroupDevice *node : std::as_const(nodes))
+            node->reportAlarm(pending.entry.channel, pending.entry.kind, pending.entry.status);
+        mHandedOnSounded = nullptr;
+    } while (!mHandOn.empty() && slice.elapsed() < HandOnSliceMs);
+    mHandingOn = false;
+    if (!mHandOn.empty())
+        mHandOnTimer->start(0);
 }
 
 // --- Sounds ----------------------------------------------------------------

@@ -33,8 +33,10 @@
 #include "widgets/dialog_base.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStandardItemModel>
 #include <QtTest>
@@ -165,6 +167,8 @@ private slots:
     void cleanup();
     void cleanupTestCase();
 
+    // First: the sessions earlier tests leave open count the reports too.
+    void everyReportLeavesOneLogRow();
     void reportsListStartAndEnd();
     void listKeepsFiveHundred();
     void hiddenKindLinksWithoutRowOrSound();
@@ -314,6 +318,30 @@ void TestAlarmLinkage::reportsListStartAndEnd()
     QCOMPARE(topAlarm()->sequence, quint64(1));
 }
 
+// Motion walking fast over every channel: each report the device sent is
+// one alarm log row, however many arrive between two hand-overs.
+void TestAlarmLinkage::everyReportLeavesOneLogRow()
+{
+    // The client's writer thread, as its main window starts it.
+    LULogWriter::setFlushInterval(50);
+    LULogWriter::startThread();
+    const auto stopWriter = qScopeGuard([] { LULogWriter::stopThread(); });
+    const qint64 logged = alarmLogRows();
+    const auto sent = [this] {
+        return m_devsim.command({{"cmd", "alarmReports"}, {"device", "dvr8"}})
+            .value(QStringLiteral("sent"))
+            .toInteger();
+    };
+    const qint64 sentBefore = sent();
+    QVERIFY(m_devsim.ok({{"cmd", "alarmPeriod"}, {"device", "dvr8"}, {"ms", 2}}));
+    QTRY_VERIFY_WITH_TIMEOUT(sent() - sentBefore >= 600, 20000);
+    QVERIFY(m_devsim.ok({{"cmd", "alarmPeriod"}, {"device", "dvr8"}, {"ms", 0}}));
+    const qint64 reports = sent() - sentBefore;
+    QTRY_COMPARE_WITH_TIMEOUT(alarmLogRows() - logged, reports, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(Service::getDevMsgDistributor()->cachedAlarmCount(), 0, 5000);
+    QCOMPARE(alarmLogRows() - logged, reports);
+}
+
 void TestAlarmLinkage::listKeepsFiveHundred()
 {
     LUGroupDevice *node = nodeNamed(QStringLiteral("BIG"));
@@ -378,7 +406,10 @@ void TestAlarmLinkage::sharedRecordAndCapture()
     Model_Alarm *first = topAlarm();
     QVERIFY(!first->recordPath.isEmpty());
     QVERIFY(FilesInWriting::instance()->contains(first->recordPath));
-    QVERIFY(first->capturePath.endsWith(QLatin1String(".jpg")));
+    // The picture is taken off the GUI thread; the alarm names it once written.
+    QTRY_VERIFY_WITH_TIMEOUT(first->capturePath.endsWith(QLatin1String(".jpg")), 5000);
+    QCOMPARE(alarms()->table()->index(0, Model_Alarms::CaptureColumn).data().toString(),
+             QFileInfo(first->capturePath).fileName());
     QCOMPARE(QImageReader(first->capturePath).format(), QByteArray("jpeg"));
     QCOMPARE(alarms()->table()->index(0, Model_Alarms::RecordColumn).data(Qt::ForegroundRole),
              QVariant(QColor(Qt::blue)));
@@ -395,7 +426,7 @@ void TestAlarmLinkage::sharedRecordAndCapture()
     }
     QVERIFY(second);
     QCOMPARE(second->recordPath, first->recordPath);
-    QVERIFY(second->capturePath.endsWith(QLatin1String(".jpg")));
+    QTRY_VERIFY_WITH_TIMEOUT(second->capturePath.endsWith(QLatin1String(".jpg")), 5000);
     QCOMPARE(m_clock.asked.count(5 * 60000 + 5), 2);
 
     // The timer ends the record: the file is finished and let go.
@@ -431,6 +462,7 @@ void TestAlarmLinkage::refusedCaptureNamesNoFile()
     takeToasts();
     QVERIFY(raise(4, true));
     QTRY_VERIFY_WITH_TIMEOUT(topAlarm() != nullptr, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(alarms()->linkageOf(channel)->busy == 0, 5000);
     QVERIFY(topAlarm()->capturePath.isEmpty());
     QVERIFY(alarms()->linkageOf(channel)->capturePath.isEmpty());
     QCOMPARE(alarms()->table()->index(0, Model_Alarms::CaptureColumn).data().toString(),

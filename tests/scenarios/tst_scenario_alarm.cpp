@@ -129,7 +129,8 @@ void TestScenarioAlarm::motionLinksAndCloseEndsAll()
     QVERIFY(m_client.fleet().ok({{"cmd", "alarm"}, {"device", "Demo DVR"}, {"kind", "motion"},
                                  {"channel", 0}, {"on", true}}));
     QTRY_VERIFY_WITH_TIMEOUT(topAlarm() && topAlarm()->state == 1 &&
-                                 !topAlarm()->recordPath.isEmpty(),
+                                 !topAlarm()->recordPath.isEmpty() &&
+                                 !topAlarm()->capturePath.isEmpty(),
                              TimeoutMs);
     Model_Alarm *alarm = topAlarm();
     QStandardItemModel *table = Service::getAlarmsModel()->table();

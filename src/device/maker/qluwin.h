@@ -52,6 +52,7 @@ public:
     void stopDownloadRecord(TransferHandle download) override;
     void alarmSubscribe(DevLibHandle login, int on) override;
     int netCapture(DevLibHandle login, const CaptureRequest *request) override;
+    std::function<int(const CaptureRequest &)> detachedNetCapture(DevLibHandle login) override;
     int capturePicture(PlayerInstance instance, const CaptureRequest *request) override;
     int startLocalRecord(PlayerInstance instance, const RecordFileRequest *request) override;
     int startLocalRecordFile(PlayerInstance instance, const LocalRecordRequest *request,

@@ -230,6 +230,16 @@ int QLUWin::netCapture(DevLibHandle login, const CaptureRequest *request)
     return DODivCapture(login, &copy);
 }
 
+std::function<int(const CaptureRequest &)> QLUWin::detachedNetCapture(DevLibHandle login)
+{
+    // The library finds the login by its handle and refuses a stale one.
+    return [login](const CaptureRequest &request) {
+        CaptureRequest copy;
+        std::memcpy(&copy, &request, sizeof copy);
+        return DODivCapture(login, &copy);
+    };
+}
+
 int QLUWin::capturePicture(PlayerInstance instance, const CaptureRequest *request)
 {
     if (!request || !pathTerminated(request->path))
