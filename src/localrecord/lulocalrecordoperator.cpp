@@ -2,7 +2,7 @@
 
 #include "core/logcategories.h"
 #include "core/settings.h"
-#include "data/dbtransaction.h"
+#include "data/dbconnection.h"
 #include "data/luclock.h"
 #include "data/lugroupchannel.h"
 #include "data/lulocalrecordstrategy.h"
@@ -21,11 +21,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QSqlError>
 #include <QThread>
 #include <QTimerEvent>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -74,6 +77,66 @@ private:
     std::atomic<qint64> *m_count;
     QElapsedTimer m_timer;
 };
+
+// The index rows that the operator's thread writes under the schedule lock,
+// as one transaction of its connection taken without waiting for another
+// writer. The GUI thread takes the schedule lock inside transactions of its
+// own (a device deletion): waiting here for its write lock kept it waiting
+// for the schedule lock until SQLite gave up, five seconds a time. When
+// another connection writes, busy() is true and the caller leaves its work
+// for the next tick. Commits when it goes, after the caller's locks.
+class IndexWrites
+{
+public:
+    IndexWrites()
+    {
+        // A second guard of this thread joins the first one's transaction.
+        if (s_open || !m_db.isOpen())
+            return;
+        const int waitMs = busyTimeoutMs();
+        m_db.query.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
+        m_began = m_db.query.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        if (!m_began) {
+            // Only another writer's lock defers the work; any other failure
+            // leaves the statements to run on their own, as without a guard.
+            const QString code = m_db.query.lastError().nativeErrorCode();
+            m_busy = code == QLatin1String("5") || code == QLatin1String("6");
+            if (!m_busy)
+                qCDebug(lcData) << "cannot begin a transaction:" << m_db.query.lastError().text();
+        }
+        m_db.query.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(waitMs));
+        s_open = m_began;
+    }
+    ~IndexWrites()
+    {
+        if (!m_began)
+            return;
+        s_open = false;
+        // A commit that fails would leave the transaction open and every
+        // later statement of this thread inside it, uncommitted.
+        if (!m_db.endTransaction())
+            m_db.rollbackTransaction();
+    }
+    IndexWrites(const IndexWrites &) = delete;
+    IndexWrites &operator=(const IndexWrites &) = delete;
+
+    bool busy() const { return m_busy; }
+
+private:
+    int busyTimeoutMs()
+    {
+        if (m_db.query.exec(QStringLiteral("PRAGMA busy_timeout")) && m_db.query.next())
+            return m_db.query.value(0).toInt();
+        return 5000;
+    }
+
+    static thread_local bool s_open;
+    DbConnection m_db;
+    bool m_began = false;
+    bool m_busy = false;
+};
+
+thread_local bool IndexWrites::s_open = false;
 
 } // namespace
 
@@ -246,14 +309,47 @@ void LULocalRecordOperator::timerEvent(QTimerEvent *event)
         tick();
 }
 
+bool LULocalRecordOperator::checkSaveRoots()
+{
+    bool suspended;
+    QSet<qint64> busy;
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_closing)
+            return false;
+        suspended = m_stopped;
+        busy = busyChannelIds();
+    }
+    // Only this thread starts streams, so the channels found busy stay the
+    // only ones whose files are in use.
+    m_checkingRoots = true;
+    LULocalRecordFileMng::instance()->checkSavePaths(suspended, busy);
+    m_checkingRoots = false;
+    return true;
+}
+
 void LULocalRecordOperator::tick()
 {
+    // The disk checks of the save roots, and the deletions that make room
+    // on them, take seconds on a busy disk: they run before the schedule
+    // lock is taken.
+    if (!checkSaveRoots())
+        return;
+    // Made before the lock, so that its commit (a disk flush) comes after
+    // the lock is released.
+    std::optional<IndexWrites> indexRows;
     QMutexLocker schedule(&mutex);
     const bool measure = m_measureTickLock.load(std::memory_order_relaxed);
     const HoldMeter held(measure ? &m_longestTickLockNs : nullptr, &m_measuredTicks);
     if (m_closing)
         return;
-    LULocalRecordFileMng::instance()->checkSavePaths(isSuspended(), busyChannelIds());
+    // The index rows of a tick's file starts, switches and stops land in one
+    // commit: one disk flush, where a row each kept the schedule lock for
+    // a second when 64 channels switched together.
+    indexRows.emplace();
+    if (indexRows->busy())
+        return;
+    runDeferredWork();
     QMutexLocker locker(&m_mutex);
     if (m_stopped || m_closing)
         return;
@@ -273,10 +369,6 @@ void LULocalRecordOperator::tick()
         return;
     }
     refreshStrategyTimes();
-    // The index rows of a tick's file starts, switches and stops land in one
-    // commit: one disk flush, where a row each kept the schedule lock for
-    // a second when 64 channels switched together.
-    const DbTransaction indexRows;
     // One reading of the clock for the whole tick: a local time costs a
     // conversion each time it is read or compared, and 64 channels read it
     // every second.
@@ -681,7 +773,13 @@ void LULocalRecordOperator::continueInNextFile(LUGroupChannel *channel)
 
 void LULocalRecordOperator::streamEnded(qintptr serial, int code)
 {
+    std::optional<IndexWrites> indexRows;
     QMutexLocker schedule(&mutex);
+    if (onWorker() && indexRows.emplace().busy()) {
+        QMutexLocker locker(&m_mutex);
+        m_deferredEnds.append({serial, code});
+        return;
+    }
     QMutexLocker locker(&m_mutex);
     for (auto it = m_streams.begin(); it != m_streams.end(); ++it) {
         if (it->serial != serial)
@@ -713,10 +811,20 @@ void LULocalRecordOperator::customEvent(QEvent *event)
     if (event->type() != QEvent::Type(CrossDayEventType))
         return;
     const auto *crossing = static_cast<QCrossDayEvent *>(event);
+    std::optional<IndexWrites> indexRows;
     QMutexLocker schedule(&mutex);
     QMutexLocker locker(&m_mutex);
+    if (onWorker() && indexRows.emplace().busy()) {
+        m_deferredCrossings.append(crossing->handle());
+        return;
+    }
+    crossDay(crossing->handle());
+}
+
+void LULocalRecordOperator::crossDay(const PlayHandle *handle)
+{
     for (auto it = m_streams.begin(); it != m_streams.end(); ++it) {
-        if (it->handle && it->handle == crossing->handle()) {
+        if (it->handle && it->handle == handle) {
             splitIfDayChanged(it.key());
             m_switchRef.remove(it.key());
             return;
@@ -724,12 +832,45 @@ void LULocalRecordOperator::customEvent(QEvent *event)
     }
 }
 
+bool LULocalRecordOperator::onWorker() const
+{
+    return m_thread && QThread::currentThread() == m_thread;
+}
+
+void LULocalRecordOperator::runDeferredWork()
+{
+    QMutexLocker locker(&m_mutex);
+    if (m_deferredBulkStop) {
+        const bool reportFull = m_deferredFullReport;
+        m_deferredBulkStop = false;
+        m_deferredFullReport = false;
+        bulkStop(reportFull);
+    }
+    const QList<std::pair<qintptr, int>> ends = std::exchange(m_deferredEnds, {});
+    for (const auto &[serial, code] : ends)
+        streamEnded(serial, code);
+    const QList<const PlayHandle *> crossings = std::exchange(m_deferredCrossings, {});
+    for (const PlayHandle *handle : crossings)
+        crossDay(handle);
+}
+
 // --- bulk stops and entry points ---------------------------------------------
 
 void LULocalRecordOperator::bulkStop(bool reportFull)
 {
+    // Heard on this thread during the save-root check, or while another
+    // connection writes: the tick that follows stops the records.
+    if (onWorker() && m_checkingRoots) {
+        deferBulkStop(reportFull);
+        return;
+    }
+    std::optional<IndexWrites> indexRows;
     QMutexLocker schedule(&mutex);
     QMutexLocker locker(&m_mutex);
+    if (onWorker() && indexRows.emplace().busy()) {
+        deferBulkStop(reportFull);
+        return;
+    }
     const QList<LUGroupChannel *> channels = m_streams.keys();
     for (LUGroupChannel *channel : channels) {
         closeStream(channel);
@@ -737,6 +878,13 @@ void LULocalRecordOperator::bulkStop(bool reportFull)
             reportKeepingState(channel, 5);
     }
     m_streams.clear();
+}
+
+void LULocalRecordOperator::deferBulkStop(bool reportFull)
+{
+    QMutexLocker locker(&m_mutex);
+    m_deferredBulkStop = true;
+    m_deferredFullReport = m_deferredFullReport || reportFull;
 }
 
 void LULocalRecordOperator::stopAllRecords()

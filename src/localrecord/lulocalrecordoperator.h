@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <functional>
+#include <utility>
 
 class LUDevice;
 class LUGroupChannel;
@@ -47,7 +48,11 @@ Q_DECLARE_METATYPE(LocalRecordStatus)
 // lock (`mutex`, the schedule manager's) first, so the GUI thread's changes
 // to channels, strategies and devices never meet a tick half-way; the
 // operator's own lock guards its tables inside it and is what readers from
-// any thread take. Signals carry values only, never a node or an index
+// any thread take. On its own thread the operator never waits for the
+// database under the schedule lock: the GUI thread takes that lock inside
+// its own transactions, so the operator takes the write lock without
+// waiting or leaves the work for the next tick, and commits after the
+// schedule lock is released. Signals carry values only, never a node or an index
 // entry that another thread may delete.
 //
 // Start and stop: startWorker() moves the operator to a new thread and
@@ -156,6 +161,8 @@ private:
     };
 
     void tick();
+    // The save roots' disk checks and rotation; false once closing.
+    bool checkSaveRoots();
     void refreshStrategyTimes();
     int isInRecordSchedule(const LULocalRecordStrategy *strategy, const QDateTime &now) const;
     void evaluateChannel(LUGroupChannel *channel, qint64 nowMs);
@@ -180,7 +187,16 @@ private:
     void closeStream(LUGroupChannel *channel);
     // The device ended or broke a stream while it stays online.
     void streamEnded(qintptr serial, int code);
+    // The stream's device clock crossed midnight.
+    void crossDay(const PlayHandle *handle);
+    // Called on the operator's own thread (not on the GUI thread, where it
+    // lives before its start and after its stop).
+    bool onWorker() const;
+    // What this thread heard while another connection held the database's
+    // write lock, done by the first tick that holds it again.
+    void runDeferredWork();
     void bulkStop(bool reportFull);
+    void deferBulkStop(bool reportFull);
     void forget(LUGroupChannel *channel);
     // The device-removal stop of the streaming channels the test selects.
     void removeStreamingChannels(const std::function<bool(const LUGroupChannel *)> &leaving);
@@ -222,6 +238,12 @@ private:
     // The schedule state last reported for each channel.
     static constexpr int NoStateShown = -100;
     QHash<qint64, int> m_shownState;
+    QList<std::pair<qintptr, int>> m_deferredEnds;
+    QList<const PlayHandle *> m_deferredCrossings;
+    bool m_deferredBulkStop = false;
+    bool m_deferredFullReport = false;
+    // Set by the operator's thread while it checks the save roots.
+    bool m_checkingRoots = false;
     std::atomic<bool> m_measureTickLock{false};
     std::atomic<qint64> m_longestTickLockNs{0};
     std::atomic<qint64> m_measuredTicks{0};

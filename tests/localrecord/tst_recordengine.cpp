@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "core/languagetable.h"
 #include "core/userprompt.h"
+#include "data/dbtransaction.h"
 #include "localrecord/enginerig.h"
 #include "localrecord/filesearch.h"
 #include "localrecord/lulocalrecordfilemng.h"
@@ -20,6 +21,7 @@
 #include "support/testhome.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -391,6 +393,32 @@ private slots:
             QCOMPARE(m_reports.last().state, -1);
             QVERIFY(entriesOf(ChannelId).last()->closed);
         }
+    }
+
+    void entryPointsDoNotWaitOnAnotherWriter()
+    {
+        recorder()->startWorker();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel), 15000);
+        recorder()->measureTickLock(true);
+        const auto measureOff = qScopeGuard([this] { recorder()->measureTickLock(false); });
+        {
+            // What a device deletion does on this thread: its rows first,
+            // inside its own transaction, then the operator's entry points.
+            const DbTransaction deletion;
+            QVERIFY(deletion.began());
+            const qint64 ticks = recorder()->measuredTicks();
+            QTRY_VERIFY_WITH_TIMEOUT(recorder()->measuredTicks() >= ticks + 2, 15000);
+            QElapsedTimer waited;
+            waited.start();
+            recorder()->stopVirtualChannelRecords(1);
+            QVERIFY2(waited.elapsed() < 2000, qPrintable(QString::number(waited.elapsed())));
+        }
+        QVERIFY2(recorder()->longestTickLockNs() < 2000000000LL,
+                 qPrintable(QString::number(recorder()->longestTickLockNs())));
+        // The ticks left for later go on once the database is free.
+        const qint64 ticks = recorder()->measuredTicks();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder()->measuredTicks() >= ticks + 2, 10000);
+        QVERIFY(recorder()->isRecording(m_rig.channel));
     }
 
     void connectionLoss_data()
