@@ -46,6 +46,25 @@ bool online(Widget_MainView *page, const QString &name)
     return row && row->device() && row->device()->getLoginState() == LUDevice::Online;
 }
 
+// The recorder's camera records come in after its login: the pages of its
+// IP channels refuse to open until one camera shows as connected.
+bool camerasKnown(Widget_MainView *page, const QString &name)
+{
+    const QModelIndex index = ScenarioClient::rowAt(page->tree(), {"Demo", name});
+    auto *model = qobject_cast<LUGroupsModel *>(page->tree()->model());
+    auto *row = model ? qobject_cast<LUGroupDevice *>(model->itemFromIndex(index)) : nullptr;
+    const LUDevice *device = row ? row->device() : nullptr;
+    if (!device)
+        return false;
+    const QByteArray &records = device->channelRecords;
+    for (qsizetype at = 0; at + LUDevice::ChannelRecordSize <= records.size();
+         at += LUDevice::ChannelRecordSize) {
+        if (quint8(records.at(at + LUDevice::ChannelRecordStateOffset)) == LUDevice::ChannelConnected)
+            return true;
+    }
+    return false;
+}
+
 template <class Page> Page *pressPage(RemoteSetWidget *window, int index)
 {
     QPushButton *button = window ? window->pageButton(index) : nullptr;
@@ -123,6 +142,7 @@ void TestScenarioStreams::initTestCase()
     QVERIFY(m_client.clickTile(Widget_ControlPanel::Tile::MainView));
     QTRY_VERIFY(livePage() && livePage()->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(online(livePage(), Nvr), OnlineTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(camerasKnown(livePage(), Nvr), OnlineTimeoutMs);
 }
 
 QList<NewNvrStreamRecord> TestScenarioStreams::streams(int id)
