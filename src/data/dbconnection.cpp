@@ -104,6 +104,25 @@ bool DbConnection::beginTransaction()
     return false;
 }
 
+bool DbConnection::tryBeginTransaction(bool &busy)
+{
+    busy = false;
+    int waitMs = 5000;
+    if (query.exec(QStringLiteral("PRAGMA busy_timeout")) && query.next())
+        waitMs = query.value(0).toInt();
+    query.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
+    const bool began = query.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (!began) {
+        // SQLITE_BUSY or SQLITE_LOCKED: another connection writes.
+        const QString code = query.lastError().nativeErrorCode();
+        busy = code == QLatin1String("5") || code == QLatin1String("6");
+        if (!busy)
+            qCDebug(lcData) << "cannot begin a transaction:" << query.lastError().text();
+    }
+    query.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(waitMs));
+    return began;
+}
+
 bool DbConnection::endTransaction()
 {
     if (query.exec(QStringLiteral("END")))

@@ -27,6 +27,9 @@ public:
     QString nameById(const QString &table, qint64 id) const;
 
     bool beginTransaction();
+    // BEGIN IMMEDIATE without waiting for another connection's write lock;
+    // busy is set when that lock was what refused it.
+    bool tryBeginTransaction(bool &busy);
     bool endTransaction();
     void rollbackTransaction();
 

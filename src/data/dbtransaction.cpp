@@ -1,6 +1,9 @@
 #include "dbtransaction.h"
 
-DbTransaction::DbTransaction() : m_began(m_connection.beginTransaction()) {}
+DbTransaction::DbTransaction(Mode mode)
+    : m_began(mode == NoWait ? m_connection.tryBeginTransaction(m_busy)
+                             : m_connection.beginTransaction())
+{}
 
 DbTransaction::~DbTransaction()
 {

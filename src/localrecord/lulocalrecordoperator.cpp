@@ -2,7 +2,7 @@
 
 #include "core/logcategories.h"
 #include "core/settings.h"
-#include "data/dbconnection.h"
+#include "data/dbtransaction.h"
 #include "data/luclock.h"
 #include "data/lugroupchannel.h"
 #include "data/lulocalrecordstrategy.h"
@@ -21,7 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QSqlError>
 #include <QThread>
 #include <QTimerEvent>
 
@@ -85,58 +84,11 @@ private:
 // for the schedule lock until SQLite gave up, five seconds a time. When
 // another connection writes, busy() is true and the caller leaves its work
 // for the next tick. Commits when it goes, after the caller's locks.
-class IndexWrites
+class IndexWrites : public DbTransaction
 {
 public:
-    IndexWrites()
-    {
-        // A second guard of this thread joins the first one's transaction.
-        if (s_open || !m_db.isOpen())
-            return;
-        const int waitMs = busyTimeoutMs();
-        m_db.query.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
-        m_began = m_db.query.exec(QStringLiteral("BEGIN IMMEDIATE"));
-        if (!m_began) {
-            // Only another writer's lock defers the work; any other failure
-            // leaves the statements to run on their own, as without a guard.
-            const QString code = m_db.query.lastError().nativeErrorCode();
-            m_busy = code == QLatin1String("5") || code == QLatin1String("6");
-            if (!m_busy)
-                qCDebug(lcData) << "cannot begin a transaction:" << m_db.query.lastError().text();
-        }
-        m_db.query.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(waitMs));
-        s_open = m_began;
-    }
-    ~IndexWrites()
-    {
-        if (!m_began)
-            return;
-        s_open = false;
-        // A commit that fails would leave the transaction open and every
-        // later statement of this thread inside it, uncommitted.
-        if (!m_db.endTransaction())
-            m_db.rollbackTransaction();
-    }
-    IndexWrites(const IndexWrites &) = delete;
-    IndexWrites &operator=(const IndexWrites &) = delete;
-
-    bool busy() const { return m_busy; }
-
-private:
-    int busyTimeoutMs()
-    {
-        if (m_db.query.exec(QStringLiteral("PRAGMA busy_timeout")) && m_db.query.next())
-            return m_db.query.value(0).toInt();
-        return 5000;
-    }
-
-    static thread_local bool s_open;
-    DbConnection m_db;
-    bool m_began = false;
-    bool m_busy = false;
+    IndexWrites() : DbTransaction(NoWait) {}
 };
-
-thread_local bool IndexWrites::s_open = false;
 
 } // namespace
 
