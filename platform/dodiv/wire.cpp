@@ -127,32 +127,54 @@ Writer &Writer::i64(uint16_t tag, int64_t value)
 
 Writer &Writer::bytes(uint16_t tag, const void *data, size_t length)
 {
-    if (m_tooLarge || length > MaxPayload ||
-        m_payload.size() + FieldHeaderSize + length > MaxPayload) {
+    return bytes(tag, data, length, nullptr, 0);
+}
+
+Writer &Writer::bytes(uint16_t tag, const void *head, size_t headLength, const void *tail,
+                      size_t tailLength)
+{
+    const size_t length = headLength + tailLength;
+    const size_t payload = m_frame.size() - HeaderSize;
+    if (m_tooLarge || length > MaxPayload || payload + FieldHeaderSize + length > MaxPayload) {
         m_tooLarge = true;
         return *this;
     }
-    appendU16(m_payload, tag);
-    appendU32(m_payload, uint32_t(length));
-    if (length)
-        m_payload.append(static_cast<const char *>(data), length);
+    m_frame.reserve(m_frame.size() + FieldHeaderSize + length);
+    appendU16(m_frame, tag);
+    appendU32(m_frame, uint32_t(length));
+    if (headLength)
+        m_frame.append(static_cast<const char *>(head), headLength);
+    if (tailLength)
+        m_frame.append(static_cast<const char *>(tail), tailLength);
     return *this;
+}
+
+void Writer::writeHeader(char *at) const
+{
+    writeU32(at, Magic);
+    at[4] = char(Version);
+    at[5] = 0; // flags
+    at[6] = char(m_kind & 0xff);
+    at[7] = char(m_kind >> 8);
+    writeU32(at + 8, m_seq);
+    writeU32(at + 12, uint32_t(m_frame.size() - HeaderSize));
 }
 
 std::string Writer::finish() const
 {
     if (m_tooLarge)
         return {};
-    std::string frame;
-    frame.reserve(HeaderSize + m_payload.size());
-    appendU32(frame, Magic);
-    frame.push_back(char(Version));
-    frame.push_back(0); // flags
-    appendU16(frame, m_kind);
-    appendU32(frame, m_seq);
-    appendU32(frame, uint32_t(m_payload.size()));
-    frame += m_payload;
+    std::string frame = m_frame;
+    writeHeader(frame.data());
     return frame;
+}
+
+std::string Writer::take()
+{
+    if (m_tooLarge)
+        return {};
+    writeHeader(m_frame.data());
+    return std::move(m_frame);
 }
 
 bool Message::decodeFields()

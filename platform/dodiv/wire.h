@@ -209,14 +209,24 @@ public:
     {
         return bytes(tag, data.data(), data.size());
     }
+    // One field whose value is two pieces back to back (a media frame's
+    // header and its payload), without joining them first.
+    Writer &bytes(uint16_t tag, const void *head, size_t headLength, const void *tail,
+                  size_t tailLength);
     Writer &text(uint16_t tag, std::string_view s) { return bytes(tag, s.data(), s.size()); }
     // The complete frame; empty when the payload would exceed MaxPayload.
     std::string finish() const;
+    // The same frame, taken out of the writer without a copy; the writer is
+    // spent afterwards.
+    std::string take();
 
 private:
+    void writeHeader(char *at) const;
+
     uint16_t m_kind;
     uint32_t m_seq;
-    std::string m_payload;
+    // The frame's header (written by finish or take) and then the payload.
+    std::string m_frame = std::string(HeaderSize, '\0');
     bool m_tooLarge = false;
 };
 

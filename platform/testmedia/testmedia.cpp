@@ -358,8 +358,8 @@ std::vector<uint8_t> StreamReplayer::next()
     return out;
 }
 
-std::vector<uint8_t> makeNetFrame(uint8_t type, uint8_t flags, uint32_t sequence, int64_t timeUs,
-                                  const uint8_t *payload, size_t size, int width, int height)
+RODedeFrameHeader netFrameHeader(uint8_t type, uint8_t flags, uint32_t sequence, int64_t timeUs,
+                                 size_t size, int width, int height)
 {
     RODedeFrameHeader h{};
     h.magic = RODEDE_FRAME_MAGIC;
@@ -371,6 +371,13 @@ std::vector<uint8_t> makeNetFrame(uint8_t type, uint8_t flags, uint32_t sequence
     h.timeUs = timeUs;
     h.width = uint16_t(width);
     h.height = uint16_t(height);
+    return h;
+}
+
+std::vector<uint8_t> makeNetFrame(uint8_t type, uint8_t flags, uint32_t sequence, int64_t timeUs,
+                                  const uint8_t *payload, size_t size, int width, int height)
+{
+    const RODedeFrameHeader h = netFrameHeader(type, flags, sequence, timeUs, size, width, height);
     std::vector<uint8_t> out(sizeof h + size);
     std::memcpy(out.data(), &h, sizeof h);
     if (size)

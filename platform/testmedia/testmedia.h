@@ -4,6 +4,8 @@
 // picture loop per channel and resolution, encoded once with libx264 and then
 // replayed with fresh time stamps at no cost, and a G.711 tone.
 
+#include "rodede/rodedeframe.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -94,6 +96,10 @@ private:
     uint32_t m_sequence = 0;
     bool m_snapshotNext = false;
 };
+
+// A network frame's header for a payload of size bytes.
+RODedeFrameHeader netFrameHeader(uint8_t type, uint8_t flags, uint32_t sequence, int64_t timeUs,
+                                 size_t size, int width = 0, int height = 0);
 
 // Network frame header and payload in one buffer.
 std::vector<uint8_t> makeNetFrame(uint8_t type, uint8_t flags, uint32_t sequence, int64_t timeUs,

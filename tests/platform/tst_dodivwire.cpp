@@ -193,6 +193,27 @@ private slots:
         QVERIFY(w.finish().empty());
     }
 
+    // A field written from two pieces and a frame taken out of the writer
+    // are byte for byte what the joined field and finish() give.
+    void piecesAndTakeGiveTheSameFrame()
+    {
+        const std::string head("\x52\x44\0\x4e", 4);
+        const std::string tail(3000, '\7');
+        wire::Writer joined(wire::MediaData, 9);
+        joined.bytes(wire::TData, head + tail).u32(wire::TPiece, 2);
+        wire::Writer pieces(wire::MediaData, 9);
+        pieces.bytes(wire::TData, head.data(), head.size(), tail.data(), tail.size())
+            .u32(wire::TPiece, 2);
+        const std::string expected = joined.finish();
+        QCOMPARE(pieces.finish(), expected);
+        QCOMPARE(pieces.take(), expected);
+
+        wire::Writer big(wire::MediaData);
+        const std::string half(wire::MaxPayload / 2 + 1, 'x');
+        big.bytes(wire::TData, half.data(), half.size(), half.data(), half.size());
+        QVERIFY(big.take().empty());
+    }
+
     void datagramMustBeExactlyOneFrame()
     {
         wire::Writer w(wire::SearchReply);

@@ -215,10 +215,12 @@ void LiveHandler::pump()
         if (tally.frames++ == 0)
             tally.firstUs = f.timeUs;
         tally.lastUs = f.timeUs;
+        // Header and data go into the message as they are: one copy of
+        // the frame on its way to the socket.
+        const RODedeFrameHeader head = netFrameHeader(f);
         wire::Writer w(wire::MediaData);
-        const QByteArray frame = netFrame(f);
-        w.bytes(wire::TData, frame.constData(), size_t(frame.size()));
-        send(w.finish());
+        w.bytes(wire::TData, &head, sizeof head, f.data.constData(), size_t(f.data.size()));
+        send(w.take());
     }
     if (!frames.isEmpty())
         flush();

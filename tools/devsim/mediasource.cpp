@@ -40,12 +40,20 @@ ItemTime itemTime(qint64 us)
 
 } // namespace
 
+RODedeFrameHeader netFrameHeader(const MediaFrame &frame)
+{
+    return testmedia::netFrameHeader(RODEDE_FRAME_VIDEO_H264,
+                                     frame.key ? RODEDE_FRAME_FLAG_KEY : 0, frame.sequence,
+                                     frame.timeUs, size_t(frame.data.size()), frame.width,
+                                     frame.height);
+}
+
 QByteArray netFrame(const MediaFrame &frame)
 {
-    return toByteArray(testmedia::makeNetFrame(
-        RODEDE_FRAME_VIDEO_H264, frame.key ? RODEDE_FRAME_FLAG_KEY : 0, frame.sequence,
-        frame.timeUs, reinterpret_cast<const uint8_t *>(frame.data.constData()),
-        size_t(frame.data.size()), frame.width, frame.height));
+    const RODedeFrameHeader head = netFrameHeader(frame);
+    QByteArray out(reinterpret_cast<const char *>(&head), sizeof head);
+    out += frame.data;
+    return out;
 }
 
 QByteArray endOfStreamFrame(quint32 sequence, qint64 timeUs)

@@ -12,6 +12,8 @@
 
 #include "deviceclock.h"
 
+#include "rodede/rodedeframe.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QHash>
@@ -45,6 +47,9 @@ struct MediaFrame
 // The frame as the player library takes it: its 32-byte "RDNF" header, then
 // the access unit (docs/formats.md).
 QByteArray netFrame(const MediaFrame &frame);
+// The header netFrame puts before the frame's data, for writers that send
+// the two pieces without joining them.
+RODedeFrameHeader netFrameHeader(const MediaFrame &frame);
 // The payload-free type-4 frame that ends a playback stream.
 QByteArray endOfStreamFrame(quint32 sequence, qint64 timeUs);
 

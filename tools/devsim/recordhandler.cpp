@@ -179,14 +179,14 @@ void RecordHandler::pump()
             m_lastTimeUs = f.timeUs;
             if (m_mode == Playback && !passes(f))
                 continue;
+            const RODedeFrameHeader head = netFrameHeader(f);
             wire::Writer w(wire::MediaData);
-            const QByteArray frame = netFrame(f);
-            w.bytes(wire::TData, frame.constData(), size_t(frame.size()));
+            w.bytes(wire::TData, &head, sizeof head, f.data.constData(), size_t(f.data.size()));
             if (m_mode == Playback)
                 w.u32(wire::TEpoch, m_epoch);
             else
                 w.u32(wire::TPiece, quint32(m_piece));
-            send(w.finish());
+            send(w.take());
         }
         switch (stream.state()) {
         case MediaStream::State::Cut:
