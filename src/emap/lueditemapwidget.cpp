@@ -243,12 +243,15 @@ void LUEditEmapWidget::markWholeCanvas()
     // Each widget moved adds its old and new place to the window's region
     // to repaint, one at a time; with a hundred widgets moving that region
     // costs more to build and to clip the map's picture to than the
-    // picture itself. Hiding the empty backdrop that covers the canvas
+    // picture itself. Resizing the empty backdrop that covers the canvas
     // marks the whole canvas at once, and the moves that follow add
     // nothing to it. The canvas repaints whole at a pan or zoom step anyway.
-    m_backdrop->setGeometry(rect());
-    m_backdrop->hide();
-    m_backdrop->show();
+    // The backdrop is one pixel taller than the canvas every other time
+    // (that pixel is clipped away), so that each call is a resize; a hide
+    // and show marked the same but made Qt look for the widget under the
+    // pointer among all the canvas's children, twice a step.
+    m_backdropTaller = !m_backdropTaller;
+    m_backdrop->setGeometry(rect().adjusted(0, 0, 0, m_backdropTaller ? 1 : 0));
 }
 
 void LUEditEmapWidget::collectPlacements(const QRect &near)
@@ -478,6 +481,7 @@ void LUEditEmapWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_backdrop->setGeometry(rect());
+    m_backdropTaller = false;
     placementsChanged();
     computeFitZoom(0, 0);
     layoutAndResizeView(0, 0);

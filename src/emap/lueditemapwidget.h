@@ -153,6 +153,7 @@ private:
     QPointer<QWidget> m_channelSource;
     // An empty widget under everything else, covering the canvas.
     QWidget *m_backdrop = nullptr;
+    bool m_backdropTaller = false;
 
     // Each shown object widget's frame point and where it was last put, in
     // one compact list: a pan or zoom step reads the list and touches only

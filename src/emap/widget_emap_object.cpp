@@ -9,14 +9,18 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QTimer>
 
 namespace {
 constexpr int BlinkMs = 500;
 constexpr int Side = 60;
 constexpr int MarkedWidth = 100;
+// Where the object's icon is drawn in its square.
+constexpr QRect IconPlace(15, 5, 30, 30);
 
 const char *const MarkIcons[3] = {"emap-alarm-motion", "emap-alarm-io", "emap-alarm-videoLoss"};
 
@@ -30,6 +34,36 @@ QPixmap markPicture(int kind)
     plain.fill(Qt::red);
     return plain;
 }
+
+// The icon of an object type at the size it is drawn, scaled once for every
+// object of that type: each object decoding its own copy and scaling it at
+// each paint cost a large map more than placing its objects.
+QPixmap typeIcon(int type, qreal ratio)
+{
+    const char *name = type == LUEmapObject::HotSpot     ? "emap-hotspot"
+                       : type == LUEmapObject::HotRegion ? "emap-hot-region"
+                                                         : nullptr;
+    if (!name)
+        return QPixmap();
+    const QString key = QStringLiteral("emap-object-icon:%1@%2").arg(type).arg(ratio);
+    QPixmap icon;
+    if (QPixmapCache::find(key, &icon))
+        return icon;
+    const QPixmap source(iconPath(QLatin1String(name)));
+    if (source.isNull())
+        return QPixmap();
+    // Painted as the square painted the icon itself, so that the pixels
+    // come out the same.
+    icon = QPixmap(IconPlace.size() * ratio);
+    icon.setDevicePixelRatio(ratio);
+    icon.fill(Qt::transparent);
+    {
+        QPainter painter(&icon);
+        painter.drawPixmap(QRect(QPoint(0, 0), IconPlace.size()), source);
+    }
+    QPixmapCache::insert(key, icon);
+    return icon;
+}
 } // namespace
 
 Widget_emap_Object::Widget_emap_Object(LUEmapObject *object, QWidget *parent)
@@ -41,6 +75,11 @@ Widget_emap_Object::Widget_emap_Object(LUEmapObject *object, QWidget *parent)
     m_square = new QWidget(this);
     m_square->setObjectName(QStringLiteral("m_Emapobject"));
     m_square->setGeometry(0, 0, Side, Side);
+    // The square stays a widget for its tool tip and its presses, but this
+    // widget paints it (paintEvent): a pan or zoom step repaints every
+    // object in view, and a paint event per object costs half of one for
+    // the object and one for its square.
+    m_square->setUpdatesEnabled(false);
     m_videoloss = new QLabel(this);
     m_videoloss->setObjectName(QStringLiteral("m_videoloss"));
     m_inputIO = new QLabel(this);
@@ -58,7 +97,6 @@ Widget_emap_Object::Widget_emap_Object(LUEmapObject *object, QWidget *parent)
         mark->hide();
     setFixedWidth(Side);
     setFixedHeight(Side);
-    m_square->installEventFilter(this);
     // The timer runs only while a mark is shown: a map of many hot spots
     // costs nothing between alarms.
     m_timer = new QTimer(this);
@@ -88,29 +126,34 @@ QLabel *Widget_emap_Object::alarmMark(int kind) const
     return nullptr;
 }
 
+void Widget_emap_Object::updateSquare()
+{
+    update(m_square->geometry());
+}
+
 void Widget_emap_Object::select()
 {
     m_selected = true;
-    m_square->update();
+    updateSquare();
 }
 
 void Widget_emap_Object::unselect()
 {
     m_selected = false;
-    m_square->update();
+    updateSquare();
 }
 
 void Widget_emap_Object::setColor(const QColor &colour)
 {
     m_colour = colour;
-    m_square->update();
+    updateSquare();
 }
 
 void Widget_emap_Object::setName(const QString &name)
 {
     m_name = name;
     m_nameText.setText(displayName());
-    m_square->update();
+    updateSquare();
 }
 
 void Widget_emap_Object::updateToolTip()
@@ -187,17 +230,20 @@ void Widget_emap_Object::hideAlarmMarks()
     update();
 }
 
-bool Widget_emap_Object::eventFilter(QObject *watched, QEvent *event)
+void Widget_emap_Object::paintEvent(QPaintEvent *event)
 {
-    if (watched == m_square && event->type() == QEvent::Paint)
-        paintSquare();
-    return QWidget::eventFilter(watched, event);
+    if (!event->rect().intersects(m_square->geometry()))
+        return;
+    QPainter painter(this);
+    // Beside the square only the alarm marks draw: a long name stops at
+    // the square's edge.
+    if (width() > Side)
+        painter.setClipRect(m_square->geometry());
+    paintSquare(painter);
 }
 
-void Widget_emap_Object::paintSquare()
+void Widget_emap_Object::paintSquare(QPainter &painter)
 {
-    QPainter painter(m_square);
-    painter.save();
     painter.setPen(m_colour);
     if (m_selected) {
         const QRect r(0, 0, Side, Side);
@@ -214,27 +260,24 @@ void Widget_emap_Object::paintSquare()
         mark(left + 10, bottom - 20, left + 14, bottom - 16);
         mark(right - 15, bottom - 20, right - 11, bottom - 16);
     }
-    if (m_object) {
-        // Laid out and loaded once, not at every paint: a map shows many
-        // objects and repaints all of them at each pan or zoom step.
-        if (!m_iconLoaded) {
-            m_iconLoaded = true;
-            if (m_object->Type == LUEmapObject::HotSpot)
-                m_icon.load(iconPath(QStringLiteral("emap-hotspot")));
-            else if (m_object->Type == LUEmapObject::HotRegion)
-                m_icon.load(iconPath(QStringLiteral("emap-hot-region")));
-        }
-        if (!m_icon.isNull())
-            painter.drawPixmap(QRect(15, 5, 30, 30), m_icon);
-        if (!m_nameLaidOut || m_nameFont != painter.font()) {
-            m_nameFont = painter.font();
-            m_nameText.prepare(painter.transform(), m_nameFont);
-            m_nameLaidOut = true;
-        }
-        const QSizeF text = m_nameText.size();
-        painter.drawStaticText(QPointF((Side - text.width()) / 2, 40), m_nameText);
+    if (!m_object)
+        return;
+    // Fetched and laid out once, not at every paint: a map shows many
+    // objects and repaints all of them at each pan or zoom step.
+    const qreal ratio = devicePixelRatioF();
+    if (m_iconRatio != ratio) {
+        m_icon = typeIcon(m_object->Type, ratio);
+        m_iconRatio = ratio;
     }
-    painter.restore();
+    if (!m_icon.isNull())
+        painter.drawPixmap(IconPlace.topLeft(), m_icon);
+    if (!m_nameLaidOut || m_nameFont != painter.font()) {
+        m_nameFont = painter.font();
+        m_nameText.prepare(painter.transform(), m_nameFont);
+        m_nameLaidOut = true;
+    }
+    const QSizeF text = m_nameText.size();
+    painter.drawStaticText(QPointF((Side - text.width()) / 2, 40), m_nameText);
 }
 
 void Widget_emap_Object::mousePressEvent(QMouseEvent *event)

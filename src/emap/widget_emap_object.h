@@ -13,6 +13,7 @@
 class LUEmapObject;
 class Model_Alarm;
 class QLabel;
+class QPainter;
 class QTimer;
 
 // One object on a map, a channel's hot spot or a hot region: a 60 x 60
@@ -57,12 +58,13 @@ public slots:
     void AlarmLightFlicke();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
-    void paintSquare();
+    void paintSquare(QPainter &painter);
+    void updateSquare();
     bool anyMarkShown() const;
 
     bool m_selected = false;
@@ -76,8 +78,9 @@ private:
     QStaticText m_nameText;
     QFont m_nameFont;
     bool m_nameLaidOut = false;
+    // The type's icon at the ratio it was fetched for.
     QPixmap m_icon;
-    bool m_iconLoaded = false;
+    qreal m_iconRatio = 0;
     QColor m_colour;
     std::function<bool()> m_editMode;
 };

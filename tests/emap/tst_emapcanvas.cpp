@@ -42,7 +42,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -125,6 +127,39 @@ void sendMouse(QWidget *widget, QEvent::Type type, QPointF pos,
                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button),
                       Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
+}
+
+// 120 hot regions in a grid over the frame, most of them off a canvas
+// that shows a quarter of the picture.
+void addObjectGrid(qint64 mapId)
+{
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 10; ++j)
+            addObjectRow(mapId, 1, mapId, 3.3 + 17.1 * i, 2.9 + 17.7 * j);
+}
+
+// Runs one step of the view's: R, L, U, D and a count pan that often, Z
+// and a percentage sets the zoom slider, S and WxH resizes the canvas.
+// False for a step of another kind.
+bool viewStep(LUEditEmapWidget *canvas, const QString &step)
+{
+    const QChar kind = step.at(0);
+    const QStringList size = step.mid(1).split(QLatin1Char('x'));
+    const int pan = QStringLiteral("RLUD").indexOf(kind);
+    if (pan >= 0) {
+        const QList<void (LUEditEmapWidget::*)()> moves = {
+            &LUEditEmapWidget::forwordToRight, &LUEditEmapWidget::forwordToLeft,
+            &LUEditEmapWidget::forwordToUp, &LUEditEmapWidget::forwordToDown};
+        for (int n = 0; n < size.first().toInt(); ++n)
+            (canvas->*moves.at(pan))();
+    } else if (kind == QLatin1Char('Z')) {
+        canvas->movePanel()->slider()->setValue(size.first().toInt());
+    } else if (kind == QLatin1Char('S')) {
+        canvas->resize(size.first().toInt(), size.last().toInt());
+    } else {
+        return false;
+    }
+    return true;
 }
 
 QWidget *makePopup(LUGroupChannel *channel)
@@ -216,6 +251,8 @@ private slots:
     void canvasPlacesObjects();
     void canvasPlacesObjectsComingIntoView_data();
     void canvasPlacesObjectsComingIntoView();
+    void canvasScreenMatchesFreshPaint_data();
+    void canvasScreenMatchesFreshPaint();
     void canvasPansWithMouseOutsideOverview();
     void canvasBadInput_data();
     void canvasBadInput();
@@ -646,28 +683,13 @@ void TestEmapCanvas::canvasPlacesObjectsComingIntoView()
     const qint64 map = addMapRow(QStringLiteral("A"),
                                  makePicture(m_dir.path(), "a.png", QSize(800, 600)), 1.0,
                                  QRectF(0, 0, 105, 90));
-    for (int i = 0; i < 12; ++i)
-        for (int j = 0; j < 10; ++j)
-            addObjectRow(map, 1, map, 3.3 + 17.1 * i, 2.9 + 17.7 * j);
+    addObjectGrid(map);
     Shown s = show(map);
     LUEditEmapWidget *canvas = s.canvas.get();
     QCOMPARE(canvas->objectWidgets().size(), 120);
     Model_Alarm motion(nullptr, 0, Model_Alarm::Motion, 1);
     for (const QString &step : steps.split(QLatin1Char(' '))) {
-        const QChar kind = step.at(0);
-        const QStringList size = step.mid(1).split(QLatin1Char('x'));
-        const int pan = QStringLiteral("RLUD").indexOf(kind);
-        for (int n = 0; pan >= 0 && n < size.first().toInt(); ++n) {
-            const QList<void (LUEditEmapWidget::*)()> moves = {
-                &LUEditEmapWidget::forwordToRight, &LUEditEmapWidget::forwordToLeft,
-                &LUEditEmapWidget::forwordToUp, &LUEditEmapWidget::forwordToDown};
-            (canvas->*moves.at(pan))();
-        }
-        if (kind == QLatin1Char('Z'))
-            canvas->movePanel()->slider()->setValue(size.first().toInt());
-        else if (kind == QLatin1Char('S'))
-            canvas->resize(size.first().toInt(), size.last().toInt());
-        else if (kind == QLatin1Char('A'))
+        if (!viewStep(canvas, step) && step == QLatin1String("A"))
             for (Widget_emap_Object *widget : canvas->objectWidgets())
                 widget->showAlarm(&motion);
     }
@@ -686,6 +708,93 @@ void TestEmapCanvas::canvasPlacesObjectsComingIntoView()
         }
     }
     QVERIFY(onCanvas > 0);
+}
+
+void TestEmapCanvas::canvasScreenMatchesFreshPaint_data()
+{
+    // Steps: the view's (viewStep); P presses the object nearest
+    // (120, 110); C and N give it another colour and a long name; A shows
+    // an alarm on every object, B blinks the marks once, H hides them.
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("pan right") << "R5";
+    QTest::newRow("pan about") << "R12 D7 L4 U2";
+    QTest::newRow("zoom in and out") << "Z150 R3 Z80";
+    QTest::newRow("press selects") << "P";
+    QTest::newRow("colour and name of the selected") << "P C N";
+    QTest::newRow("selected, then panned away") << "P R4";
+    QTest::newRow("alarm marks show, blink and go") << "A B H";
+    QTest::newRow("alarm marks while panning") << "A R6 B L2";
+    QTest::newRow("press acknowledges") << "A P";
+    QTest::newRow("long name beside alarm marks") << "P N A B";
+}
+
+void TestEmapCanvas::canvasScreenMatchesFreshPaint()
+{
+    QFETCH(QString, steps);
+    // A patterned picture, so that a part of it not repainted shows.
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    {
+        QPainter painter(&picture);
+        for (int x = 0; x < 800; x += 23)
+            painter.fillRect(x, 0, 7, 600, QColor(40 + x % 200, 90, 160));
+        for (int y = 0; y < 600; y += 31)
+            painter.fillRect(0, y, 800, 5, QColor(200, 120 + y % 120, 60));
+    }
+    const QString path = m_dir.path() + QStringLiteral("/pattern.png");
+    QVERIFY(picture.save(path));
+    const qint64 map = addMapRow(QStringLiteral("A"), path, 1.0, QRectF(0, 0, 105, 90));
+    addObjectGrid(map);
+    addObjectRow(map, 0, m_channels[0], 30, 25, QStringLiteral("Entrance hall"));
+    addObjectRow(map, 0, m_channels[1], 61, 47, QStringLiteral("Yard"));
+    Shown s = show(map);
+    LUEditEmapWidget *canvas = s.canvas.get();
+    QVERIFY(QTest::qWaitForWindowExposed(canvas));
+    Model_Alarm motion(nullptr, 0, Model_Alarm::Motion, 1);
+    Widget_emap_Object *pressed = nullptr;
+    for (const QString &step : steps.split(QLatin1Char(' '))) {
+        viewStep(canvas, step);
+        const QChar kind = step.at(0);
+        if (kind == QLatin1Char('P')) {
+            // Left of the overview, which covers the bottom right.
+            const QPoint target(120, 110);
+            for (Widget_emap_Object *widget : canvas->objectWidgets())
+                if (!pressed || (widget->pos() - target).manhattanLength() <
+                                    (pressed->pos() - target).manhattanLength())
+                    pressed = widget;
+            QTest::mousePress(pressed->square(), Qt::LeftButton, {}, QPoint(20, 20));
+            QVERIFY(pressed->isSelected());
+        } else if (kind == QLatin1Char('C')) {
+            pressed->setColor(Qt::red);
+        } else if (kind == QLatin1Char('N')) {
+            pressed->setName(QStringLiteral("WWWWWWWW"));
+        } else if (kind == QLatin1Char('A') || kind == QLatin1Char('B')) {
+            for (Widget_emap_Object *widget : canvas->objectWidgets()) {
+                if (kind == QLatin1Char('A'))
+                    widget->showAlarm(&motion);
+                // Blinks only when told, so that no blink falls between
+                // the two pictures compared.
+                widget->blinkTimer()->stop();
+                if (kind == QLatin1Char('B'))
+                    widget->AlarmLightFlicke();
+            }
+        } else if (kind == QLatin1Char('H')) {
+            for (Widget_emap_Object *widget : canvas->objectWidgets())
+                widget->hideAlarmMarks();
+        }
+        // What the window shows after the repaints is what painting the
+        // canvas afresh gives: nothing left behind, nothing missed.
+        const auto shown = [canvas] {
+            return canvas->screen()
+                ->grabWindow(canvas->winId())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        const auto fresh = [canvas] {
+            return canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        QTRY_VERIFY2(shown() == fresh(), qPrintable(QStringLiteral("after ") + step));
+    }
 }
 
 void TestEmapCanvas::canvasPansWithMouseOutsideOverview()
