@@ -48,6 +48,7 @@ LUDevice::LUDevice(const LUDevice &other) : LUDevice(nullptr)
 
 LUDevice::~LUDevice()
 {
+    dropProbeReply();
     clearVirtualChannels();
     clearAnalysis();
 }
@@ -215,6 +216,7 @@ QLUFactory *LUDevice::createLoginSession()
 void LUDevice::closeSession(QLUFactory *session)
 {
     DevLogout(session);
+    m_networkAsked = false;
     deviceType = 0;
     infoFlagA = false;
     infoFlagB = false;
@@ -283,6 +285,7 @@ void LUDevice::setConnecting()
              at += ChannelRecordSize)
             channelRecords[at] = 0;
     }
+    m_networkAsked = false;
     const int before = m_loginState;
     m_loginState = Connecting;
     emit loginSuccessful(false);

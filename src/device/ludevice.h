@@ -13,7 +13,6 @@
 class LUInAnalysis;
 class LUVirtualChannel;
 class QLUFactory;
-class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
 struct PeaArea;
@@ -170,7 +169,8 @@ public:
 
     // Asks the device for status reports; first: right after the login.
     void subscribeStatusReport(bool first);
-    // Reads the web port and asks it for the media-port page.
+    // Asks for the network parameters without waiting; their answer names
+    // the web port, which is then asked for the media-port page.
     void probeMediaPort();
     // The media-port page's answer; false when it is not well formed.
     bool applyMediaPortReply(const QByteArray &body);
@@ -257,6 +257,10 @@ private:
     void parseOscRules(const QByteArray &payload);
     void clearAnalysis();
     void clearVirtualChannels();
+    // The answer to probeMediaPort's question (record empty when none came).
+    void networkParamsAnswered(int paramId, const QByteArray &record);
+    // Forgets the page asked for, which then reports nothing.
+    void dropProbeReply();
 
     int m_loginState = Offline;
     QLUFactory *m_session = nullptr;
@@ -268,5 +272,7 @@ private:
     QHash<int, LUInAnalysis *> m_analysis;
     mutable QMutex m_analysisMutex;
     QTimer *m_loginTimer = nullptr;
-    QNetworkAccessManager *m_network = nullptr;
+    // The network parameters were asked for on the session in use.
+    bool m_networkAsked = false;
+    QPointer<QNetworkReply> m_probeReply;
 };
