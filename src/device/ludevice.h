@@ -151,8 +151,11 @@ public:
     // Applies editedName: the TDevice row and the group tree take it; Name
     // stays as it was when the row cannot be written.
     void commitName();
-    // Writes the whole TDevice row; only a stored row announces the count.
+    // Has the channel count stored in the TDevice row (a moment later, with
+    // others); only a stored row announces the count.
     void saveChannelNum();
+    // The row holds the count: updataChannelNum(announcement).
+    void channelNumStored(int announcement);
     QLUFactory *getSession() const { return m_session; }
     void *talkHandle() const { return m_talkHandle; }
     void setTalkHandle(void *handle) { m_talkHandle = handle; }
