@@ -51,6 +51,9 @@ private slots:
 
 private:
     int sessions(const QString &device);
+    // Logs the camera in and waits for its first probe to end; a camera of
+    // a kind that is not probed skips the test (the spy then stays empty).
+    void loginAndProbe(LUDevice &camera, const QSignalSpy &probed);
     void fill(LUDevice &device, const QString &name, const QString &password = FleetPassword);
 
     DevsimFixture m_devsim;
@@ -94,6 +97,15 @@ int TestDeviceLogin::sessions(const QString &device)
 {
     const QJsonObject reply = m_devsim.command({{"cmd", "sessions"}, {"device", device}});
     return reply.value("sessions").toArray().size();
+}
+
+void TestDeviceLogin::loginAndProbe(LUDevice &camera, const QSignalSpy &probed)
+{
+    camera.login();
+    QTRY_COMPARE_WITH_TIMEOUT(camera.getLoginState(), int(LUDevice::Online), 8000);
+    if (camera.deviceType != 4)
+        QSKIP("the emulator's camera is not of the kind that is probed");
+    QTRY_COMPARE_WITH_TIMEOUT(probed.size(), 1, 8000);
 }
 
 void TestDeviceLogin::fill(LUDevice &device, const QString &name, const QString &password)
@@ -208,11 +220,9 @@ void TestDeviceLogin::lateNetworkAnswerAsksNothing()
     LUDevice camera;
     fill(camera, QStringLiteral("ipc"));
     QSignalSpy probed(&camera, &LUDevice::mediaPortProbed);
-    camera.login();
-    QTRY_COMPARE_WITH_TIMEOUT(camera.getLoginState(), int(LUDevice::Online), 8000);
-    if (camera.deviceType != 4)
-        QSKIP("the emulator's camera is not of the kind that is probed");
-    QTRY_COMPARE_WITH_TIMEOUT(probed.size(), 1, 8000);
+    loginAndProbe(camera, probed);
+    if (probed.isEmpty())
+        return;
 
     // Asked again; the answer is handed over before the device's own can be.
     camera.probeMediaPort();
@@ -241,11 +251,9 @@ void TestDeviceLogin::faultyWebPortLeavesNoPage()
     fill(camera, device);
     camera.mediaPortTimeoutMs = 500;
     QSignalSpy probed(&camera, &LUDevice::mediaPortProbed);
-    camera.login();
-    QTRY_COMPARE_WITH_TIMEOUT(camera.getLoginState(), int(LUDevice::Online), 8000);
-    if (camera.deviceType != 4)
-        QSKIP("the emulator's camera is not of the kind that is probed");
-    QTRY_COMPARE_WITH_TIMEOUT(probed.size(), 1, 8000);
+    loginAndProbe(camera, probed);
+    if (probed.isEmpty())
+        return;
     QCOMPARE(probed.first().at(0).toBool(), false);
     QCOMPARE(camera.sdCardPage, -1);
     camera.logout();
