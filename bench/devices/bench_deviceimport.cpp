@@ -4,7 +4,7 @@
 //
 //   bench_deviceimport [devices=4000] [runs=5] [descriptors=1024] [seconds=60]
 //
-// The emulators (one per few thousand devices, each on a loopback address
+// The emulators (one per thousand devices, each on a loopback address
 // of its own and with the hard descriptor limit) and the list file are made
 // once; each run imports the file in a process of its own with a fresh home
 // and the real device library, and reports: the import's time and the
@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -46,8 +47,11 @@
 namespace {
 
 // Devices per emulator: two listening ports each, within one address's
-// free ports and the hard descriptor limit of 20,000 here.
-constexpr int DevicesPerEmulator = 6000;
+// free ports and the hard descriptor limit of 20,000 here. An emulator
+// serves its devices on one thread: with 4,000 TLS handshakes at once on one
+// of them, every handshake outlasted the library's 5 s and they all started
+// again together, so that after a minute a few hundred were online.
+constexpr int DevicesPerEmulator = 1000;
 constexpr int DevicesPerEntry = 1024; // the emulator's most per fleet entry
 // Threads on the whole machine past which a run stops early: every login
 // has a thread, and the machine is shared.
@@ -75,9 +79,21 @@ bool setDescriptorLimit(rlim_t soft)
     return setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 
+// Counted from the names alone: a QDir listing looks at every entry's file
+// kind, and with ten thousand descriptors open that took the GUI thread for
+// hundreds of ms at each sample, which the stall figures then showed.
 long openDescriptors()
 {
-    return long(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+    DIR *folder = opendir("/proc/self/fd");
+    if (!folder)
+        return -1;
+    long count = 0;
+    while (const dirent *entry = readdir(folder)) {
+        if (entry->d_name[0] != '.')
+            ++count;
+    }
+    closedir(folder);
+    return count - 1; // the listing's own
 }
 
 long statusField(const char *field)

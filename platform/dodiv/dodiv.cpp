@@ -45,6 +45,42 @@ bool sizesUsable(int32_t headSize, int32_t elementSize)
     return headSize >= 0 && headSize <= MaxBlock && elementSize >= 0 && elementSize <= MaxBlock;
 }
 
+struct ParamRequest
+{
+    uint32_t id;
+    uint32_t form;
+    int32_t headSize;
+    int32_t elementSize;
+    uint32_t elementCount;
+    const uint32_t *input;
+};
+
+Connection::Fill paramQueryFill(const ParamRequest &r, const std::string &condition)
+{
+    return [&r, &condition](wire::Writer &w) {
+        w.u32(wire::TParamId, r.id)
+            .u32(wire::TForm, r.form)
+            .u32(wire::THeadSize, uint32_t(r.headSize))
+            .u32(wire::TElementSize, uint32_t(r.elementSize))
+            .u32(wire::TElementCount, r.elementCount);
+        if (!condition.empty())
+            w.bytes(wire::TCondition, condition);
+        if (r.input)
+            w.u32(wire::TInput, *r.input);
+    };
+}
+
+// The data of a parameter reply that fits the sizes asked.
+std::optional<ParamData> paramData(const wire::Message &reply, const ParamRequest &r)
+{
+    if (reply.kind == wire::ParamReply && reply.u32Or(wire::TStatus, wire::Failed) != wire::Ok)
+        return std::nullopt; // refused by the device: no debug line needed
+    auto data = checkParamReply(reply, r.headSize, r.elementSize);
+    if (!data)
+        debugLine("parameter %u: unusable reply", r.id);
+    return data;
+}
+
 // Sends a parameter query and checks that the reply fits the sizes asked.
 std::optional<ParamData> queryParam(DODivHandle login, uint32_t id, uint32_t form,
                                     const void *condition, int32_t headSize, int32_t elementSize,
@@ -54,25 +90,11 @@ std::optional<ParamData> queryParam(DODivHandle login, uint32_t id, uint32_t for
     const auto cond = conditionBlock(condition);
     if (!connection || !cond || !sizesUsable(headSize, elementSize))
         return std::nullopt;
-    auto reply = connection->request(wire::ParamQuery, [&](wire::Writer &w) {
-        w.u32(wire::TParamId, id)
-            .u32(wire::TForm, form)
-            .u32(wire::THeadSize, uint32_t(headSize))
-            .u32(wire::TElementSize, uint32_t(elementSize))
-            .u32(wire::TElementCount, elementCount);
-        if (!cond->empty())
-            w.bytes(wire::TCondition, *cond);
-        if (input)
-            w.u32(wire::TInput, *input);
-    });
+    const ParamRequest request{id, form, headSize, elementSize, elementCount, input};
+    auto reply = connection->request(wire::ParamQuery, paramQueryFill(request, *cond));
     if (!reply)
         return std::nullopt;
-    if (reply->kind == wire::ParamReply && reply->u32Or(wire::TStatus, wire::Failed) != wire::Ok)
-        return std::nullopt; // refused by the device: no debug line needed
-    auto data = checkParamReply(*reply, headSize, elementSize);
-    if (!data)
-        debugLine("parameter %u: unusable reply", id);
-    return data;
+    return paramData(*reply, request);
 }
 
 int callbackQuery(DODivHandle login, const DODivParamQuery *q, uint32_t form)
@@ -271,6 +293,25 @@ int DODivQueryParam(DODivHandle login, const DODivParamQuery *query)
 int DODivQueryParamEx(DODivHandle login, const DODivParamQueryEx *query)
 {
     return bufferQuery(login, query, wire::Current);
+}
+
+int DODivQueryParamHeadNoWait(DODivHandle login, int32_t param_id, const void *condition,
+                              int32_t head_size, DODivParamHeadCallback callback, void *user)
+{
+    auto connection = connectionOf(login);
+    const auto cond = conditionBlock(condition);
+    if (!connection || !cond || !callback || head_size <= 0 || !sizesUsable(head_size, 0))
+        return 0;
+    const ParamRequest request{uint32_t(param_id), wire::Current, head_size, 0, 0, nullptr};
+    return connection->requestAsync(
+               wire::ParamQuery, paramQueryFill(request, *cond), 0,
+               [request, callback, user](const wire::Message *reply) {
+                   const auto data = reply ? paramData(*reply, request) : std::nullopt;
+                   callback(int32_t(request.id), data ? data->head.data() : nullptr,
+                            request.headSize, user);
+               })
+               ? 1
+               : 0;
 }
 
 int DODivQueryDefaultParam(DODivHandle login, const DODivParamQuery *query, int kind)

@@ -148,6 +148,8 @@ typedef void (*DODivStatusCallback)(int code, void *user);
 typedef void (*DODivAlarmCallback)(int type, const void *data, int length, void *user);
 typedef int (*DODivSearchCallback)(const struct DODivSearchRecord *record, void *user);
 typedef void (*DODivParamCallback)(const void *data, void *user);
+/* The head block of a parameter, head_size bytes, or NULL when there is none. */
+typedef void (*DODivParamHeadCallback)(int param_id, const void *head, int head_size, void *user);
 typedef void (*DODivRemoteReplyCallback)(int command, const void *data, int length, void *user);
 typedef int (*DODivFrameCallback)(const void *data, int length, void *user);
 typedef void (*DODivStreamStatusCallback)(int code, void *user);
@@ -955,6 +957,13 @@ int DODivQueryParamEx(DODivHandle login, const DODivParamQueryEx *query);
 int DODivQueryDefaultParam(DODivHandle login, const DODivParamQuery *query, int kind);
 int DODivQueryDefaultParamEx(DODivHandle login, const DODivParamQueryEx *query, int kind);
 int DODivQueryTemporaryParam(DODivHandle login, const DODivTemporaryQuery *query);
+/* The head block of a parameter's current value without waiting: returns 1
+   when the query was sent (the callback then follows once, on the login's
+   thread: the head, or NULL when the device refused, did not answer in time
+   or the session was lost), 0 when not (no callback follows). No callback is
+   made after DODivConnectionStop returned. */
+int DODivQueryParamHeadNoWait(DODivHandle login, int32_t param_id, const void *condition,
+                              int32_t head_size, DODivParamHeadCallback callback, void *user);
 int DODivSetParam(DODivHandle login, const DODivParamSet *request);
 int DODivSetParamEx(DODivHandle login, const DODivParamSetEx *request);
 

@@ -37,7 +37,8 @@ enum DeviceEventType {
     QueryLogEventType = QEvent::User + 17,
     RMDrawRectEventType = QEvent::User + 18,
     PreviewStatusEventType = QEvent::User + 19,
-    PreviewMessageEventType = QEvent::User + 20
+    PreviewMessageEventType = QEvent::User + 20,
+    ParamReplyEventType = QEvent::User + 21
 };
 
 // Largest block a QDevDataEvent copies (exclusive), and that of the other
@@ -239,6 +240,16 @@ class QInAnalysisEvent : public DeviceBlockEvent
 public:
     QInAnalysisEvent(int code, qintptr userValue, const void *data, int length)
         : DeviceBlockEvent(InAnalysisEventType, code, userValue, data, length)
+    {}
+};
+
+// The head block of a parameter asked for without waiting (1021): code is
+// the parameter id; no data when the device gave none.
+class QParamReplyEvent : public DeviceBlockEvent
+{
+public:
+    QParamReplyEvent(int paramId, qintptr userValue, const void *data, int length)
+        : DeviceBlockEvent(ParamReplyEventType, paramId, userValue, data, length)
     {}
 };
 

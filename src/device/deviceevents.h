@@ -47,9 +47,10 @@ signals:
     // The views of one virtual channel of a virtual device close.
     void virtualChannelClosing(qint64 deviceId, qint64 virtualChannelId);
 
-    // The device reported a new channel count: the TDevice row is written;
-    // *stored becomes true when that worked.
-    void channelCountChanged(LUDevice *device, bool *stored);
+    // The device has a new channel count for its TDevice row. The row is
+    // written a moment later, with the counts of other devices; once it was,
+    // the device announces the count given (LUDevice::channelNumStored).
+    void channelCountChanged(LUDevice *device, int announcement);
     // A new name for the device: the TDevice row and the group tree take it;
     // *stored becomes true when the row was written.
     void nameCommitted(LUDevice *device, const QString &name, bool *stored);

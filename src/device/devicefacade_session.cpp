@@ -137,6 +137,12 @@ void DevSimpleCmdNoWait(QLUFactory *session, int a, int b, int c, int d)
         adapter->simpleCmdNoWait(session->mLoginHandle, a, b, c, d);
 }
 
+bool DevQueryParamHeadNoWait(QLUFactory *session, int paramId, int headSize)
+{
+    QLUosAdapter *a = loggedIn(session);
+    return a && a->queryParamHeadNoWait(session->mLoginHandle, paramId, headSize);
+}
+
 void DevAlarmSubscribe(QLUFactory *session, int on)
 {
     if (QLUosAdapter *a = adapterOf(session))

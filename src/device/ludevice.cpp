@@ -48,6 +48,7 @@ LUDevice::LUDevice(const LUDevice &other) : LUDevice(nullptr)
 
 LUDevice::~LUDevice()
 {
+    dropProbeReply();
     clearVirtualChannels();
     clearAnalysis();
 }
@@ -215,6 +216,7 @@ QLUFactory *LUDevice::createLoginSession()
 void LUDevice::closeSession(QLUFactory *session)
 {
     DevLogout(session);
+    m_networkAsked = false;
     deviceType = 0;
     infoFlagA = false;
     infoFlagB = false;
@@ -283,6 +285,7 @@ void LUDevice::setConnecting()
              at += ChannelRecordSize)
             channelRecords[at] = 0;
     }
+    m_networkAsked = false;
     const int before = m_loginState;
     m_loginState = Connecting;
     emit loginSuccessful(false);
@@ -308,10 +311,12 @@ void LUDevice::commitName()
 
 void LUDevice::saveChannelNum()
 {
-    bool stored = false;
-    emit DeviceEvents::instance()->channelCountChanged(this, &stored);
-    if (stored)
-        emit updataChannelNum(zeroChannel ? -2 : int(ChannelNum));
+    emit DeviceEvents::instance()->channelCountChanged(this, zeroChannel ? -2 : int(ChannelNum));
+}
+
+void LUDevice::channelNumStored(int announcement)
+{
+    emit updataChannelNum(announcement);
 }
 
 void LUDevice::LoginTimeOut()
@@ -367,10 +372,7 @@ void LUDevice::applyDeviceInfo()
     if (reported != 0 && reported != ChannelNum) {
         const bool down = reported < ChannelNum;
         ChannelNum = reported;
-        bool stored = false;
-        emit DeviceEvents::instance()->channelCountChanged(this, &stored);
-        if (stored)
-            emit updataChannelNum(down ? int(reported) : -2);
+        emit DeviceEvents::instance()->channelCountChanged(this, down ? int(reported) : -2);
     }
     if ((deviceType == 0 || deviceType == 3 || deviceType == 6) && !hasChannelRecords())
         channelRecords = QByteArray(qsizetype(ChannelNum) * ChannelRecordSize, '\0');

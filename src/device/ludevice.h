@@ -13,7 +13,6 @@
 class LUInAnalysis;
 class LUVirtualChannel;
 class QLUFactory;
-class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
 struct PeaArea;
@@ -152,8 +151,11 @@ public:
     // Applies editedName: the TDevice row and the group tree take it; Name
     // stays as it was when the row cannot be written.
     void commitName();
-    // Writes the whole TDevice row; only a stored row announces the count.
+    // Has the channel count stored in the TDevice row (a moment later, with
+    // others); only a stored row announces the count.
     void saveChannelNum();
+    // The row holds the count: updataChannelNum(announcement).
+    void channelNumStored(int announcement);
     QLUFactory *getSession() const { return m_session; }
     void *talkHandle() const { return m_talkHandle; }
     void setTalkHandle(void *handle) { m_talkHandle = handle; }
@@ -170,7 +172,8 @@ public:
 
     // Asks the device for status reports; first: right after the login.
     void subscribeStatusReport(bool first);
-    // Reads the web port and asks it for the media-port page.
+    // Asks for the network parameters without waiting; their answer names
+    // the web port, which is then asked for the media-port page.
     void probeMediaPort();
     // The media-port page's answer; false when it is not well formed.
     bool applyMediaPortReply(const QByteArray &body);
@@ -257,6 +260,10 @@ private:
     void parseOscRules(const QByteArray &payload);
     void clearAnalysis();
     void clearVirtualChannels();
+    // The answer to probeMediaPort's question (record empty when none came).
+    void networkParamsAnswered(int paramId, const QByteArray &record);
+    // Forgets the page asked for, which then reports nothing.
+    void dropProbeReply();
 
     int m_loginState = Offline;
     QLUFactory *m_session = nullptr;
@@ -268,5 +275,7 @@ private:
     QHash<int, LUInAnalysis *> m_analysis;
     mutable QMutex m_analysisMutex;
     QTimer *m_loginTimer = nullptr;
-    QNetworkAccessManager *m_network = nullptr;
+    // The network parameters were asked for on the session in use.
+    bool m_networkAsked = false;
+    QPointer<QNetworkReply> m_probeReply;
 };

@@ -183,6 +183,11 @@ void LUDevice::customEvent(QEvent *event)
             emit DeviceEvents::instance()->playNotice(this, code);
         return;
     }
+    case ParamReplyEventType: {
+        auto *reply = static_cast<QParamReplyEvent *>(event);
+        networkParamsAnswered(reply->code(), reply->data());
+        return;
+    }
     default:
         LUModel_Base::customEvent(event);
     }

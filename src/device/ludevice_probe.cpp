@@ -1,15 +1,20 @@
 // The media-port probe: the web port from the network parameters, then the
-// device's media-port page over HTTP.
+// device's media-port page over HTTP. Neither step waits on the GUI thread:
+// a fleet of cameras coming online asked for its network parameters one
+// blocking round trip after the other.
 
 #include "ludevice.h"
 
 #include "core/logcategories.h"
 #include "deviceblocks.h"
-#include "devicefacade.h"
+#include "devicecustomevents.h"
+#include "sessioncommands.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -19,17 +24,38 @@ constexpr int NetworkRecordSize = 272;
 constexpr int WebPortOffset = 20;
 // The page is a few hundred bytes; anything much larger is not it.
 constexpr qint64 MaxReplySize = 64 * 1024;
+
+// One manager for every probe of the process: each manager runs a thread of
+// its own for HTTP, and thousands of cameras would each have kept one.
+QNetworkAccessManager *probeNetwork()
+{
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager)
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return manager;
+}
 } // namespace
 
 void LUDevice::probeMediaPort()
 {
     if (!m_session)
         return;
-    QByteArray record(NetworkRecordSize, '\0');
-    DeviceBlocks::putU32(record, 0, NetworkRecordSize);
-    const ParamQueryExRequest request{NetworkParamId, nullptr, record.data(), NetworkRecordSize,
-                                      nullptr, 0, 0, 0};
-    if (DevQueryParamEx(m_session, &request) != 0) {
+    m_networkAsked = DevQueryParamHeadNoWait(m_session, NetworkParamId, NetworkRecordSize);
+    if (!m_networkAsked)
+        qCDebug(lcDevice) << "device" << ID << "network parameters not asked; no probe";
+}
+
+void LUDevice::networkParamsAnswered(int paramId, const QByteArray &record)
+{
+    // Only the answer to this login's question while it is online: one that
+    // arrives after the session closed or the device went offline asks
+    // nothing of a device that may be gone.
+    if (paramId != NetworkParamId || !m_networkAsked)
+        return;
+    m_networkAsked = false;
+    if (m_loginState != Online || !m_session)
+        return;
+    if (record.size() < NetworkRecordSize) {
         qCDebug(lcDevice) << "device" << ID << "network parameters not readable; no probe";
         return;
     }
@@ -41,20 +67,33 @@ void LUDevice::probeMediaPort()
     url.setHost(Address);
     url.setPort(int(webPort));
     url.setPath(QStringLiteral("/cgi-bin/mediaport.cgi"));
-    // One manager per device for its whole life: a manager per probe would
-    // pile up with every reconnection.
-    if (!m_network) {
-        m_network = new QNetworkAccessManager(this);
-        connect(m_network, &QNetworkAccessManager::finished, this, &LUDevice::replyFinished);
-    }
     QNetworkRequest get(url);
     get.setTransferTimeout(mediaPortTimeoutMs);
-    m_network->get(get);
+    // The manager is shared: a connection kept open after the page would
+    // hold a descriptor per camera.
+    get.setRawHeader("Connection", "close");
+    dropProbeReply();
+    QNetworkReply *reply = probeNetwork()->get(get);
+    m_probeReply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { replyFinished(reply); });
+}
+
+void LUDevice::dropProbeReply()
+{
+    if (!m_probeReply)
+        return;
+    QNetworkReply *reply = m_probeReply;
+    m_probeReply = nullptr;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
 }
 
 void LUDevice::replyFinished(QNetworkReply *reply)
 {
     reply->deleteLater();
+    if (m_probeReply == reply)
+        m_probeReply = nullptr;
     if (reply->error() != QNetworkReply::NoError) {
         qCDebug(lcDevice) << "device" << ID << "media-port page:" << reply->errorString();
         emit mediaPortProbed(false);

@@ -148,6 +148,16 @@ public:
     {
         simpleCmd(login, a, b, c, d);
     }
+    // Asks for the head block of a parameter without waiting: the answer
+    // reaches the login's receiver as event 1021. False when it was not sent
+    // (no event follows), as for a family that cannot.
+    virtual bool queryParamHeadNoWait(DevLibHandle login, int paramId, int headSize)
+    {
+        (void)login;
+        (void)paramId;
+        (void)headSize;
+        return false;
+    }
     // The reply arrives as event 1017.
     virtual bool queryLog(DevLibHandle login, const LogQueryRequest *request) = 0;
 };

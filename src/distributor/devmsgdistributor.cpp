@@ -9,6 +9,7 @@
 #include "data/lualarmconfig.h"
 #include "data/luchannelalarmstrategy.h"
 #include "data/dataservices.h"
+#include "data/dbconnection.h"
 #include "data/devicetable.h"
 #include "data/ludevicesmodel.h"
 #include "data/lugroup.h"
@@ -21,6 +22,8 @@
 #include "device/ludevice.h"
 #include "device/luvirtualchannel.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTimer>
 
 namespace {
@@ -37,8 +40,14 @@ void toast(const QString &text)
 
 DevMsgDistributor::DevMsgDistributor(QObject *parent)
     : QObject(parent), mAlarmCacheTimer(new QTimer(this)), mHandOnTimer(new QTimer(this)),
-      mSwitchTimer(new QTimer(this))
+      mCountTimer(new QTimer(this)), mSwitchTimer(new QTimer(this))
 {
+    mCountTimer->setSingleShot(true);
+    mCountTimer->setInterval(ChannelCountBatchMs);
+    connect(mCountTimer, &QTimer::timeout, this, [this] {
+        if (!writeQueuedChannelCounts(false, true))
+            mCountTimer->start();
+    });
     mHandOnTimer->setSingleShot(true);
     connect(mHandOnTimer, &QTimer::timeout, this, &DevMsgDistributor::handOnSlice);
     connect(mSwitchTimer, &QTimer::timeout, this, &DevMsgDistributor::processScreenSwitch);
@@ -48,6 +57,9 @@ DevMsgDistributor::DevMsgDistributor(QObject *parent)
 
 DevMsgDistributor::~DevMsgDistributor()
 {
+    // The devices may be on their way out too: the rows are written, nobody
+    // is told.
+    writeQueuedChannelCounts(true, false);
     if (OpenViews::installed() == this)
         OpenViews::install(nullptr);
 }
@@ -93,9 +105,8 @@ void DevMsgDistributor::listenTo(DeviceEvents *events)
         direct);
     connect(events, &DeviceEvents::virtualChannelClosing, this,
             &DevMsgDistributor::closeVirtualChannel, direct);
-    connect(
-        events, &DeviceEvents::channelCountChanged, this,
-        [this](LUDevice *device, bool *stored) { *stored = storeChannelCount(device); }, direct);
+    connect(events, &DeviceEvents::channelCountChanged, this,
+            &DevMsgDistributor::storeChannelCount, direct);
     connect(
         events, &DeviceEvents::nameCommitted, this,
         [this](LUDevice *device, const QString &name, bool *stored) {
@@ -398,9 +409,64 @@ void DevMsgDistributor::openSound(QLUFactory *session, const qint32 *playerInsta
 
 // --- Rows the device connection objects cannot write themselves -------------
 
-bool DevMsgDistributor::storeChannelCount(LUDevice *device)
+// A fleet coming online reports thousands of channel counts within seconds;
+// written one transaction each, every one held the GUI thread for the
+// disk's sync. They are gathered for a moment and written together.
+void DevMsgDistributor::storeChannelCount(LUDevice *device, int announcement)
 {
-    return device && DeviceTable().modifyDevice(device) == DeviceTable::Done;
+    if (!device || device->ID < 0)
+        return;
+    mQueuedCounts.push_back({device->ID, qint64(device->ChannelNum), device, announcement});
+    if (!mCountTimer->isActive())
+        mCountTimer->start();
+}
+
+void DevMsgDistributor::storeQueuedChannelCounts()
+{
+    mCountTimer->stop();
+    writeQueuedChannelCounts(true, true);
+}
+
+bool DevMsgDistributor::writeQueuedChannelCounts(bool wait, bool announce)
+{
+    if (mQueuedCounts.empty())
+        return true;
+    DbConnection db;
+    bool busy = false;
+    // Not begun without busy: the thread already has a transaction open,
+    // which the rows then join.
+    const bool began = wait ? db.beginTransaction() : db.tryBeginTransaction(busy);
+    if (!began && busy)
+        return false;
+    std::vector<QueuedCount> batch;
+    batch.swap(mQueuedCounts);
+    std::vector<const QueuedCount *> stored;
+    QSqlQuery &query = db.query;
+    if (query.prepare(QStringLiteral("UPDATE TDevice SET ChannelNum = ? WHERE ID = ?"))) {
+        for (const QueuedCount &queued : batch) {
+            query.bindValue(0, queued.count);
+            query.bindValue(1, queued.deviceId);
+            if (!query.exec())
+                qCWarning(lcData) << "channel count of device" << queued.deviceId
+                                  << "not stored:" << query.lastError().text();
+            else if (query.numRowsAffected() > 0)
+                stored.push_back(&queued);
+        }
+    } else {
+        qCWarning(lcData) << "channel counts not stored:" << query.lastError().text();
+    }
+    if (began && !db.endTransaction()) {
+        db.rollbackTransaction();
+        qCWarning(lcData) << batch.size() << "channel counts not stored: the commit failed";
+        stored.clear();
+    }
+    if (announce) {
+        for (const QueuedCount *queued : stored) {
+            if (queued->device)
+                queued->device->channelNumStored(queued->announcement);
+        }
+    }
+    return true;
 }
 
 bool DevMsgDistributor::storeName(LUDevice *device, const QString &name)

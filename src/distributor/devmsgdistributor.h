@@ -9,10 +9,12 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 
 #include <deque>
 #include <map>
 #include <memory>
+#include <vector>
 
 
 class DeviceEvents;
@@ -41,6 +43,8 @@ public:
     // on; the rest waits for the next turn.
     static constexpr int HandOnSliceMs = 8;
     static constexpr int ExtendedAlarmSize = 104;
+    // Channel counts reported within this time are stored together.
+    static constexpr int ChannelCountBatchMs = 200;
 
     struct AlarmCacheEntry
     {
@@ -100,6 +104,12 @@ public:
     void notifyVideoLoss(LUDevice *device, int channel, int status);
     void showStatusMarks(const QByteArray &block, LUDevice *device);
 
+    // --- Channel counts ---
+    // Stores the counts queued so far now, in one transaction, and has each
+    // device whose row took its count announce it.
+    void storeQueuedChannelCounts();
+    int queuedChannelCounts() const { return int(mQueuedCounts.size()); }
+
     // --- Screen switching ---
     void startScreenSwitch(int periodMs);
     void stopScreenSwitch();
@@ -147,7 +157,11 @@ private:
     void handOnSlice();
 
     void loadAlarmMasks(LUDevice *device);
-    bool storeChannelCount(LUDevice *device);
+    // Queues the device's channel count for the next batch.
+    void storeChannelCount(LUDevice *device, int announcement);
+    // False when another connection held the write lock and wait was not
+    // allowed: the counts stay queued.
+    bool writeQueuedChannelCounts(bool wait, bool announce);
     bool storeName(LUDevice *device, const QString &name);
     static void loadVirtualChannels(LUDevice *device, QList<LUVirtualChannel *> *channels);
     static bool storeVirtualChannel(LUVirtualChannel *channel);
@@ -170,6 +184,16 @@ private:
     // Only the newest block of a device is ever written, so only it is kept;
     // mReportEntries counts every block for the ready test.
     QHash<LUDevice *, QByteArray> mReportBlocks;
+    struct QueuedCount
+    {
+        qint64 deviceId = -1;
+        qint64 count = 0;
+        QPointer<LUDevice> device;
+        int announcement = 0;
+    };
+    // In the order reported; a device's later count is written after its earlier one.
+    std::vector<QueuedCount> mQueuedCounts;
+    QTimer *mCountTimer = nullptr;
     QTimer *mSwitchTimer = nullptr;
     int mSwitchPeriod = 0;
     int mSwitchRemain = 0;

@@ -1,17 +1,26 @@
 // Device connection objects logged in to the emulator: the state machine
 // follows the device through stops and starts, failures show once, each
-// object holds one session, a camera answers the media-port probe, and the
+// object holds one session, a camera answers the media-port probe (and an
+// answer that comes after the device went offline asks nothing), and the
 // account's rights reach the channels from 32 up.
 #include "support/devicefixture.h"
 
 #include "core/languagetable.h"
 #include "core/settings.h"
+#include "device/deviceblocks.h"
+#include "device/devicecustomevents.h"
 #include "device/ludevice.h"
 #include "support/scriptedprompt.h"
 #include "support/testhome.h"
 
 #include <QApplication>
 #include <QtTest>
+
+class LUDeviceTestAccess
+{
+public:
+    static bool asksForPage(const LUDevice &device) { return !device.m_probeReply.isNull(); }
+};
 
 namespace {
 const QString FactoryPassword = QStringLiteral("888888");
@@ -33,6 +42,8 @@ private slots:
     void secondLoginReplacesTheFirstSession();
     void factoryPasswordAsksForANewOne();
     void cameraAnswersTheMediaPortProbe();
+    void lateNetworkAnswerAsksNothing_data();
+    void lateNetworkAnswerAsksNothing();
     void faultyWebPortLeavesNoPage_data();
     void faultyWebPortLeavesNoPage();
     void rightsReachChannelsFrom32_data();
@@ -40,6 +51,9 @@ private slots:
 
 private:
     int sessions(const QString &device);
+    // Logs the camera in and waits for its first probe to end; a camera of
+    // a kind that is not probed skips the test (the spy then stays empty).
+    void loginAndProbe(LUDevice &camera, const QSignalSpy &probed);
     void fill(LUDevice &device, const QString &name, const QString &password = FleetPassword);
 
     DevsimFixture m_devsim;
@@ -83,6 +97,15 @@ int TestDeviceLogin::sessions(const QString &device)
 {
     const QJsonObject reply = m_devsim.command({{"cmd", "sessions"}, {"device", device}});
     return reply.value("sessions").toArray().size();
+}
+
+void TestDeviceLogin::loginAndProbe(LUDevice &camera, const QSignalSpy &probed)
+{
+    camera.login();
+    QTRY_COMPARE_WITH_TIMEOUT(camera.getLoginState(), int(LUDevice::Online), 8000);
+    if (camera.deviceType != 4)
+        QSKIP("the emulator's camera is not of the kind that is probed");
+    QTRY_COMPARE_WITH_TIMEOUT(probed.size(), 1, 8000);
 }
 
 void TestDeviceLogin::fill(LUDevice &device, const QString &name, const QString &password)
@@ -184,6 +207,36 @@ void TestDeviceLogin::cameraAnswersTheMediaPortProbe()
     camera.logout();
 }
 
+void TestDeviceLogin::lateNetworkAnswerAsksNothing_data()
+{
+    QTest::addColumn<bool>("offline");
+    QTest::newRow("still online: the page is asked for") << false;
+    QTest::newRow("offline before the answer: nothing") << true;
+}
+
+void TestDeviceLogin::lateNetworkAnswerAsksNothing()
+{
+    QFETCH(bool, offline);
+    LUDevice camera;
+    fill(camera, QStringLiteral("ipc"));
+    QSignalSpy probed(&camera, &LUDevice::mediaPortProbed);
+    loginAndProbe(camera, probed);
+    if (probed.isEmpty())
+        return;
+
+    // Asked again; the answer is handed over before the device's own can be.
+    camera.probeMediaPort();
+    if (offline)
+        camera.logout();
+    QByteArray record(272, '\0');
+    DeviceBlocks::putU32(record, 0, 272);
+    DeviceBlocks::putU32(record, 20, m_devsim.webPort(QStringLiteral("ipc")));
+    QParamReplyEvent answer(511, qintptr(&camera), record.constData(), int(record.size()));
+    QCoreApplication::sendEvent(&camera, &answer);
+    QCOMPARE(LUDeviceTestAccess::asksForPage(camera), !offline);
+    camera.logout();
+}
+
 void TestDeviceLogin::faultyWebPortLeavesNoPage_data()
 {
     QTest::addColumn<QString>("device");
@@ -198,11 +251,9 @@ void TestDeviceLogin::faultyWebPortLeavesNoPage()
     fill(camera, device);
     camera.mediaPortTimeoutMs = 500;
     QSignalSpy probed(&camera, &LUDevice::mediaPortProbed);
-    camera.login();
-    QTRY_COMPARE_WITH_TIMEOUT(camera.getLoginState(), int(LUDevice::Online), 8000);
-    if (camera.deviceType != 4)
-        QSKIP("the emulator's camera is not of the kind that is probed");
-    QTRY_COMPARE_WITH_TIMEOUT(probed.size(), 1, 8000);
+    loginAndProbe(camera, probed);
+    if (probed.isEmpty())
+        return;
     QCOMPARE(probed.first().at(0).toBool(), false);
     QCOMPARE(camera.sdCardPage, -1);
     camera.logout();

@@ -1,6 +1,6 @@
 // A virtual device's channel list: what adding refuses and appends (large
-// recorders included), and how removals, saves and loads reach the
-// database through the distributor.
+// recorders included), and how removals, saves, loads and channel counts
+// reach the database through the distributor.
 #include "support/groupsfixture.h"
 #include "support/testhome.h"
 
@@ -12,6 +12,7 @@
 #include "data/luuser.h"
 #include "device/ludevice.h"
 #include "device/luvirtualchannel.h"
+#include "distributor/devmsgdistributor.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -67,6 +68,8 @@ private slots:
     void saveTakesNewAndMovedChannels();
     void saveChannelNum_data();
     void saveChannelNum();
+    void channelCountsOfAFleet_data();
+    void channelCountsOfAFleet();
 };
 
 void TestVirtualChannels::addVirtualChannels_data()
@@ -247,6 +250,7 @@ void TestVirtualChannels::saveChannelNum()
     QSignalSpy spy(device, &LUDevice::updataChannelNum);
 
     device->saveChannelNum();
+    Service::getDevMsgDistributor()->storeQueuedChannelCounts();
 
     QVariantList seen;
     for (const QList<QVariant> &call : spy)
@@ -255,6 +259,53 @@ void TestVirtualChannels::saveChannelNum()
     if (rowStored)
         QCOMPARE(value(QStringLiteral("SELECT ChannelNum FROM TDevice WHERE ID = ?"), {id}).toInt(),
                  9);
+}
+
+void TestVirtualChannels::channelCountsOfAFleet_data()
+{
+    QTest::addColumn<bool>("modelsStay");
+    QTest::newRow("written together, then announced") << true;
+    QTest::newRow("models gone before the batch") << false;
+}
+
+// Counts reported together are written together: every one lands, a
+// device's later count after its earlier one, and the models going away
+// before the batch loses none.
+void TestVirtualChannels::channelCountsOfAFleet()
+{
+    QFETCH(bool, modelsStay);
+    constexpr int Fleet = 40;
+
+    login(LUUser::SuperUser);
+    QList<qint64> ids;
+    for (int i = 0; i < Fleet; ++i)
+        ids << addDevice(QStringLiteral("cam%1").arg(i), QStringLiteral("127.0.0.1"), 2000 + i, 1);
+    startModels();
+    QList<std::shared_ptr<QSignalSpy>> spies;
+    for (int i = 0; i < Fleet; ++i) {
+        LUDevice *device = stored(ids.at(i));
+        spies << std::make_shared<QSignalSpy>(device, &LUDevice::updataChannelNum);
+        device->ChannelNum = quint32(4 + i % 3);
+        device->saveChannelNum();
+    }
+    LUDevice *first = stored(ids.first());
+    first->ChannelNum = 16;
+    first->saveChannelNum();
+    QCOMPARE(Service::getDevMsgDistributor()->queuedChannelCounts(), Fleet + 1);
+
+    if (modelsStay) {
+        QTRY_COMPARE_WITH_TIMEOUT(spies.first()->size(), 2, 5000);
+        for (int i = 1; i < Fleet; ++i)
+            QCOMPARE(spies.at(i)->size(), 1);
+        QCOMPARE(spies.first()->at(1).first().toInt(), 16);
+    } else {
+        stopModels();
+    }
+    QStringList expected;
+    for (int i = 0; i < Fleet; ++i)
+        expected << QStringLiteral("%1|%2").arg(ids.at(i)).arg(i == 0 ? 16 : 4 + i % 3);
+    QCOMPARE(rows(QStringLiteral("SELECT ID, ChannelNum FROM TDevice ORDER BY ID")),
+             expected.join(QLatin1Char(';')));
 }
 
 OCELLUS_TEST_MAIN(TestVirtualChannels)

@@ -9,6 +9,18 @@
 #include <QtEndian>
 #include <QtTest>
 
+namespace {
+// The no-wait head query's answer, noted as a reply of the parameter id.
+void noteHead(int paramId, const void *head, int size, void *user)
+{
+    auto *e = static_cast<Events *>(user);
+    std::lock_guard lock(e->mutex);
+    e->replies.emplace_back(paramId, head ? QByteArray(static_cast<const char *>(head), size)
+                                          : QByteArray());
+    e->cv.notify_all();
+}
+} // namespace
+
 class TestDodivParams : public DodivFleetTest
 {
     Q_OBJECT
@@ -169,6 +181,40 @@ private slots:
         QCOMPARE(DODivQueryTemporaryParam(dvr.handle, &q), 0);
         q.element_size = 300;
         QCOMPARE(DODivQueryTemporaryParam(nvr.handle, &q), 0);
+    }
+
+    void headWithoutWaiting_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("head");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("network record") << 511 << 272 << true;
+        QTest::newRow("network head too short") << 511 << 270 << false;
+        QTest::newRow("unknown parameter") << 999 << 16 << false;
+    }
+
+    // The answer comes once through the callback, the head or nothing; a
+    // question that was not sent has no answer.
+    void headWithoutWaiting()
+    {
+        QFETCH(int, id);
+        QFETCH(int, head);
+        QFETCH(bool, answered);
+        Login login(port("dvr"), "admin", AdminPassword);
+        QVERIFY(login.online());
+        Events &e = login.events;
+        QCOMPARE(DODivQueryParamHeadNoWait(0, id, nullptr, head, &noteHead, &e), 0);
+        QCOMPARE(DODivQueryParamHeadNoWait(login.handle, id, nullptr, head, nullptr, &e), 0);
+        QCOMPARE(DODivQueryParamHeadNoWait(login.handle, id, nullptr, head, &noteHead, &e), 1);
+        QVERIFY(e.waitFor([&] { return !e.replies.empty(); }, 5000));
+        QCOMPARE(e.replies.size(), size_t(1));
+        QCOMPARE(e.replies[0].first, id);
+        QCOMPARE(e.replies[0].second.isNull(), !answered);
+        if (answered) {
+            QCOMPARE(e.replies[0].second.size(), head);
+            const auto net = recordOf<DODivNetworkRecord>(e.replies[0].second);
+            QCOMPARE(net.web_port, quint32(devsim.webPort("dvr")));
+        }
     }
 
     void olderDeviceAnswersTheShortRecord()

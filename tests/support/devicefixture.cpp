@@ -44,7 +44,7 @@ bool EventRecorder::waitForCode(int type, int code, int ms)
 bool EventRecorder::event(QEvent *event)
 {
     const int type = event->type();
-    if (type < ConnectStatusEventType || type > PreviewMessageEventType)
+    if (type < ConnectStatusEventType || type > ParamReplyEventType)
         return QObject::event(event);
     SeenEvent seen;
     seen.type = type;

@@ -167,6 +167,15 @@ void onQueryLog(const void *data, int length, void *user)
         query->adapter->deliverLogReply(query, data, length);
 }
 
+void onParamHead(int paramId, const void *head, int size, void *user)
+{
+    if (auto *adapter = static_cast<QLUWin *>(user)) {
+        adapter->connectionTarget().post([=](QObject *, qintptr value) -> QEvent * {
+            return new (std::nothrow) QParamReplyEvent(paramId, value, head, head ? size : 0);
+        });
+    }
+}
+
 void onRemoteReply(int command, const void *data, int length, void *user)
 {
     if (auto *adapter = static_cast<QLUWin *>(user))

@@ -30,6 +30,7 @@ void onRecordSearchItem(const void *item, void *context);
 void onRecordSearchDay(const void *item, void *context);
 void onTalkData(const void *data, int length, void *handle);
 void onQueryLog(const void *data, int length, void *query);
+void onParamHead(int paramId, const void *head, int size, void *adapter);
 void onRemoteReply(int command, const void *data, int length, void *adapter);
 
 // Player side; user is a PlayHandle or a TalkHandle.

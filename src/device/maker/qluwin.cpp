@@ -308,6 +308,12 @@ void QLUWin::alarmSubscribe(DevLibHandle login, int on)
     DODivAlarmSubscribeNoWait(login, on);
 }
 
+bool QLUWin::queryParamHeadNoWait(DevLibHandle login, int paramId, int headSize)
+{
+    return DODivQueryParamHeadNoWait(login, paramId, nullptr, headSize, &maker::onParamHead,
+                                     this) != 0;
+}
+
 int QLUWin::simpleCmd(DevLibHandle login, int a, int b, int c, int d)
 {
     const DODivSimpleCommand command{b, a, c, d};

@@ -111,6 +111,7 @@ public:
     int simpleCmd(DevLibHandle login, int a, int b, int c, int d) override;
     void simpleCmdNoWait(DevLibHandle login, int a, int b, int c, int d) override;
     bool queryLog(DevLibHandle login, const LogQueryRequest *request) override;
+    bool queryParamHeadNoWait(DevLibHandle login, int paramId, int headSize) override;
 
     // For the callbacks (library threads).
     EventTarget &connectionTarget() { return mConnTarget; }
