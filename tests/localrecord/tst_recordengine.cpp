@@ -184,6 +184,20 @@ private:
                 QFile::remove(day.filePath());
         }
     }
+    // Every record file, its index entry and its tree node from the tests
+    // before go: a test counts the files of its own run only.
+    void forgetRecordFiles()
+    {
+        const QList<LULocalRecordFileInfo *> entries = m_index->fileInfos();
+        for (LULocalRecordFileInfo *entry : entries) {
+            const LocalRecordFileEntry copy = entry->entry();
+            QFile::remove(copy.filePath);
+            QVERIFY2(m_index->removeFileInfo(entry), qPrintable(copy.filePath));
+            LUTreeModel::instance()->delRecordFile(copy);
+        }
+        QCOMPARE(m_index->count(), 0);
+        QVERIFY(!LUTreeModel::instance()->hasRecordFiles(ChannelId));
+    }
     QList<int> resultsSince(int from) const
     {
         QList<int> results;
@@ -254,6 +268,7 @@ private slots:
         // (its operator thread has ended: they are all posted).
         QCoreApplication::sendPostedEvents();
         m_reports.clear();
+        forgetRecordFiles();
     }
 
     void cleanup()
