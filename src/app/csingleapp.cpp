@@ -2,10 +2,13 @@
 
 #include "core/logcategories.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QWidget>
 
@@ -41,11 +44,26 @@ CSingleApp::~CSingleApp()
 
 QString CSingleApp::serverName()
 {
-    const QString name =
-        QFileInfo(applicationFilePath()).fileName() + QLatin1Char('-') + QString::number(getuid());
-    // The per-user runtime folder keeps other users (and test homes) apart;
-    // without one the name alone goes to the shared temporary folder.
-    const QString runtimeDir = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+    return serverName(QFileInfo(applicationFilePath()).fileName(), QDir::homePath(),
+                      QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+                      QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")));
+}
+
+QString CSingleApp::serverName(const QString &executable, const QString &home,
+                               const QString &configRoot, const QString &runtimeDir)
+{
+    // One instance per settings file and data folder: a client started
+    // with another home (or settings folder) on the same account runs
+    // beside the first, with its own database. A digest keeps the name
+    // within a socket path's length whatever the folders are called.
+    const QByteArray folders = QDir::cleanPath(QDir(home).absolutePath()).toUtf8() + '\0' +
+                               QDir::cleanPath(QDir(configRoot).absolutePath()).toUtf8();
+    const QString key = QString::fromLatin1(
+        QCryptographicHash::hash(folders, QCryptographicHash::Sha256).toHex().left(16));
+    const QString name = executable + QLatin1Char('-') + QString::number(getuid()) +
+                         QLatin1Char('-') + key;
+    // The per-user runtime folder keeps other users apart; without one the
+    // name alone goes to the shared temporary folder.
     if (!runtimeDir.isEmpty() && QFileInfo(runtimeDir).isDir())
         return runtimeDir + QLatin1Char('/') + name;
     return name;

@@ -19,9 +19,13 @@ public:
     bool isRunning() const { return m_isRunning; }
     void setMainWindow(QWidget *window) { m_mainWindow = window; }
     void setKeepConnection(bool keep) { m_keepConnection = keep; }
-    // Name of the local socket: the executable's file name and the user id,
-    // in the user's runtime folder when there is one.
+    // Name of the local socket: the executable's file name, the user id and
+    // a key of the home and settings folders, in the user's runtime folder
+    // when there is one. A second start with the same folders finds the
+    // first; one with another home runs beside it.
     static QString serverName();
+    static QString serverName(const QString &executable, const QString &home,
+                              const QString &configRoot, const QString &runtimeDir);
 
 public slots:
     void SendFileName(QString &text);

@@ -373,14 +373,33 @@ int LULocalRecordOperator::isInRecordSchedule(const LULocalRecordStrategy *strat
 {
     if (!strategy)
         return -2;
-    const int weekDay = now.date().dayOfWeek();
-    const int slot = halfHourSlot(now.time().hour(), now.time().minute());
-    for (const LULocalRecordStrategyTime &time : m_strategyTimes.value(strategy->ID)) {
+    return timesCover(m_strategyTimes.value(strategy->ID), now) ? 0 : -1;
+}
+
+bool LULocalRecordOperator::timesCover(const QList<LULocalRecordStrategyTime> &times,
+                                       const QDateTime &at)
+{
+    const int weekDay = at.date().dayOfWeek();
+    const int slot = halfHourSlot(at.time().hour(), at.time().minute());
+    for (const LULocalRecordStrategyTime &time : times) {
         if ((time.weekDay == 0 || time.weekDay == weekDay) && slot < time.NomalRecord.size() &&
             time.NomalRecord.testBit(slot))
-            return 0;
+            return true;
     }
-    return -1;
+    return false;
+}
+
+bool LULocalRecordOperator::savedScheduleHoldsNow(const LUGroupChannel *channel)
+{
+    const LULocalRecordStrategy *strategy = channel ? channel->recordStrategy : nullptr;
+    if (!strategy)
+        return false;
+    LURecordScheModelManager *manager = LURecordScheModelManager::instance();
+    QMutexLocker schedule(&manager->mutex);
+    QList<LULocalRecordStrategyTime> times;
+    for (const LULocalRecordStrategyTime *time : manager->timesOfStrategy(strategy->ID))
+        times.append(*time);
+    return timesCover(times, LUClock::instance()->now());
 }
 
 void LULocalRecordOperator::evaluateChannel(LUGroupChannel *channel, qint64 nowMs)

@@ -99,6 +99,9 @@ public:
     // IDs of the channels that hold a stream (their files are in use).
     QSet<qint64> busyChannelIds() const;
     bool isSuspended() const;
+    // Whether the channel's saved day rows hold the present half hour: what
+    // the next tick finds, asked from the GUI thread before it comes.
+    static bool savedScheduleHoldsNow(const LUGroupChannel *channel);
 
     // The longest a tick held the schedule lock, in nanoseconds, and the
     // ticks that counted, since measuring was switched on; switched off,
@@ -165,6 +168,9 @@ private:
     bool checkSaveRoots();
     void refreshStrategyTimes();
     int isInRecordSchedule(const LULocalRecordStrategy *strategy, const QDateTime &now) const;
+    // Whether day rows hold the half hour of at (a row of weekDay 0 holds
+    // every day).
+    static bool timesCover(const QList<LULocalRecordStrategyTime> &times, const QDateTime &at);
     void evaluateChannel(LUGroupChannel *channel, qint64 nowMs);
     void startChannelRecord(LUGroupChannel *channel);
     void openStreamAndRecord(QLUFactory *session, LUGroupChannel *channel);

@@ -12,6 +12,7 @@
 #include "data/lulocalrecordstrategy.h"
 #include "data/lurecordschemodelmanager.h"
 #include "lulocalrecordfilemng.h"
+#include "lulocalrecordoperator.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -217,12 +218,21 @@ bool LULocalRecordRunningInfoModel::switchChecked(bool start)
     }
     // The operator reads the flags under the schedule lock each tick.
     QMutexLocker locker(&LURecordScheModelManager::instance()->mutex);
+    int waiting = 0;
     for (const QPointer<LUGroupChannel> &channel : std::as_const(m_channels)) {
-        if (channel && channel->IsChecked && channel->IsStart != start) {
+        if (!channel || !channel->IsChecked)
+            continue;
+        if (channel->IsStart != start) {
             channel->IsStart = start;
             refreshChannelRow(channel);
         }
+        if (start && !LULocalRecordOperator::savedScheduleHoldsNow(channel))
+            ++waiting;
     }
+    // Otherwise the row only goes on saying "Out of Schedule": a strategy
+    // whose days were never saved is the usual cause.
+    if (waiting > 0)
+        UserPrompt::tell(languageText(93816).arg(waiting));
     return true;
 }
 

@@ -19,12 +19,17 @@
 #include <QSet>
 #include <QIcon>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
+#include <utility>
 
 namespace {
 
 const QString UnShowCheckBox = QStringLiteral("UnShowCheckBox");
 constexpr qint64 DeletedGroupId = -1;
+// The number given to a channel node its device no longer has.
+constexpr quint16 UnknownChannelNo = std::numeric_limits<quint16>::max();
 
 LUGroupDevice *deviceOf(const LUGroupChannel *channel)
 {
@@ -143,13 +148,23 @@ LUGroupDevice *LUTreeModel::appendDevice(LUGroup *root, qint64 id, const QString
     return device;
 }
 
-LUGroupChannel *LUTreeModel::appendChannel(LUGroupDevice *device, qint64 id, const QString &name)
+LUGroupChannel *LUTreeModel::insertChannel(LUGroupDevice *device, qint64 id,
+                                           const LUGroupChannel *source, const QString &name)
 {
     auto *channel = new LUGroupChannel(name, int(id), device);
     channel->ID = id;
-    const int row = int(device->channels().size());
+    // The index lists files in the order they were written, which is no
+    // order of channels: a device's channels are kept by their number, as
+    // everywhere else in the client; channels the device no longer has go
+    // last, by ID.
+    channel->NO = source ? source->NO : UnknownChannelNo;
+    const auto before = [channel](const LUGroupChannel *other) {
+        return std::pair(channel->NO, channel->ID) < std::pair(other->NO, other->ID);
+    };
+    const QList<LUGroupChannel *> &channels = device->channels();
+    const int row = int(std::find_if(channels.cbegin(), channels.cend(), before) - channels.cbegin());
     beginInsertRows(indexOfNode(device), row, row);
-    device->channels().append(channel);
+    device->channels().insert(row, channel);
     endInsertRows();
     return channel;
 }
@@ -166,16 +181,14 @@ void LUTreeModel::addEntryNodes(const LocalRecordFileEntry &entry)
         device = appendDevice(root, entry.GroupDevId,
                               source ? source->Name
                                      : languageText(541).arg(entry.GroupDevId));
-    QString name = languageText(542).arg(entry.ChannelId);
-    if (source) {
-        if (const LUGroupChannel *channel = groups->channelById(source, entry.ChannelId))
-            name = channel->Name;
-    }
+    const LUGroupChannel *sourceChannel = source ? groups->channelById(source, entry.ChannelId)
+                                                 : nullptr;
     for (const LUGroupChannel *channel : device->channels()) {
         if (channel->ID == entry.ChannelId)
             return;
     }
-    appendChannel(device, entry.ChannelId, name);
+    insertChannel(device, entry.ChannelId, sourceChannel,
+                  sourceChannel ? sourceChannel->Name : languageText(542).arg(entry.ChannelId));
 }
 
 void LUTreeModel::addRecordFile(const LocalRecordFileEntry &entry)
@@ -252,7 +265,7 @@ void LUTreeModel::addRecordFileUpdateTree(const LocalRecordFileEntry &entry)
     const LUGroupChannel *sourceChannel = groups->channelById(source, entry.ChannelId);
     if (LUGroupDevice *device = deviceNode(entry.GroupDevId)) {
         if (sourceChannel)
-            appendChannel(device, entry.ChannelId, sourceChannel->Name);
+            insertChannel(device, entry.ChannelId, sourceChannel, sourceChannel->Name);
         return;
     }
     const LUGroup *sourceGroup = qobject_cast<LUGroup *>(source->parent());
@@ -260,7 +273,7 @@ void LUTreeModel::addRecordFileUpdateTree(const LocalRecordFileEntry &entry)
                                 : rootGroupFor(DeletedGroupId, QStringLiteral("AlreadyDeletedGroup"));
     LUGroupDevice *device = appendDevice(root, entry.GroupDevId, source->Name);
     if (sourceChannel)
-        appendChannel(device, entry.ChannelId, sourceChannel->Name);
+        insertChannel(device, entry.ChannelId, sourceChannel, sourceChannel->Name);
 }
 
 void LUTreeModel::delRecordFile(const LocalRecordFileEntry &entry)

@@ -142,7 +142,10 @@ private:
     void removeChannelNode(const LocalRecordFileEntry &entry);
     LUGroup *rootGroupFor(qint64 groupId, const QString &name);
     LUGroupDevice *deviceNode(qint64 id) const;
-    LUGroupChannel *appendChannel(LUGroupDevice *device, qint64 id, const QString &name);
+    // A channel node at its place among the device's channels; source is
+    // the groups model's channel, null when the device no longer has it.
+    LUGroupChannel *insertChannel(LUGroupDevice *device, qint64 id, const LUGroupChannel *source,
+                                  const QString &name);
     LUGroupDevice *appendDevice(LUGroup *root, qint64 id, const QString &name);
     QModelIndex indexOfNode(LUModel_Base *node) const;
     int freeSlotFor(qint64 channelId) const;

@@ -163,7 +163,9 @@ void Widget_local_record_schedule::buildScheduleGrid()
 {
     auto *grid = new QGridLayout(m_details);
     grid->setContentsMargins(10, 10, 10, 1);
-    grid->setVerticalSpacing(20);
+    // Eight day rows 43 high: 20 between the rows put Save below the edge
+    // of a maximised 1280 x 800 window.
+    grid->setVerticalSpacing(10);
 
     auto *switchRow = new QHBoxLayout;
     switchRow->setSpacing(3);

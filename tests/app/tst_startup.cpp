@@ -1,5 +1,6 @@
 // Runs the real client executable with a fresh home and checks what a user
 // sees of its start: files created, one instance per user, clean exits.
+#include "app/csingleapp.h"
 #include "support/testhome.h"
 
 #include <QDeadlineTimer>
@@ -33,26 +34,26 @@ FileState snapshot(const QString &root)
     return state;
 }
 
-// Where the client's single-instance server listens: its file name and the
-// user id, in the runtime folder of the environment it inherits from here.
-QString instanceServerName()
+// Where the client's single-instance server listens when it runs with this
+// home (and its settings folder in it), in the runtime folder of the
+// environment it inherits from here.
+QString instanceServerName(const QString &home)
 {
-    const QString name = QStringLiteral("ocellus-%1").arg(::getuid());
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime + QLatin1Char('/') + name
-                                                            : name;
+    return CSingleApp::serverName(QStringLiteral("ocellus"), home,
+                                  home + QStringLiteral("/.config"),
+                                  qEnvironmentVariable("XDG_RUNTIME_DIR"));
 }
 
 // A running client has come to its event loop, its start behind it: it
 // takes a connection to its single-instance server and lets it go, as it
 // does a second start's. A client still starting may not listen yet (or a
 // killed one's socket may still lie there): the connection is tried again.
-bool answersItsServer(int ms = 10000)
+bool answersItsServer(const QString &home, int ms = 10000)
 {
     const QDeadlineTimer deadline(ms);
     do {
         QLocalSocket probe;
-        probe.connectToServer(instanceServerName());
+        probe.connectToServer(instanceServerName(home));
         if (probe.waitForConnected(int(deadline.remainingTime())))
             return probe.waitForDisconnected(int(deadline.remainingTime()));
         QTest::qWait(20);
@@ -71,6 +72,7 @@ private slots:
     void firstStartCreatesSettingsAndFolders();
     void secondInstanceExitsAndTouchesNothing();
     void staleSocketOfAKilledInstance();
+    void anotherHomeRunsBeside();
     void crashLeavesDumpAndSignalStatus();
     void startupFailures_data();
     void startupFailures();
@@ -80,7 +82,7 @@ private slots:
     void damagedLanguageFile();
 
 private:
-    QProcess *start(const QString &program = QString());
+    QProcess *start(const QString &program = QString(), const QString &home = QString());
     // The executable and the files it needs, copied into a folder of its own
     // so that a test may damage them; returns the executable's path.
     static QString copyClient(const QTemporaryDir &dir);
@@ -108,12 +110,13 @@ void TestStartup::cleanup()
     m_processes.clear();
 }
 
-QProcess *TestStartup::start(const QString &program)
+QProcess *TestStartup::start(const QString &program, const QString &home)
 {
     auto *p = new QProcess;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), m_home->path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->path() + QStringLiteral("/.config"));
+    const QString homePath = home.isEmpty() ? m_home->path() : home;
+    env.insert(QStringLiteral("HOME"), homePath);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), homePath + QStringLiteral("/.config"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p->setProcessEnvironment(env);
     p->setProgram(program.isEmpty() ? TestHome::binDir() + QStringLiteral("/ocellus") : program);
@@ -160,7 +163,7 @@ void TestStartup::secondInstanceExitsAndTouchesNothing()
 {
     QProcess *first = start();
     QVERIFY(waitForFile(m_home->path() + QStringLiteral("/.config/veltrano/ocellus/ocellus.ini")));
-    QVERIFY(answersItsServer());
+    QVERIFY(answersItsServer(m_home->path()));
     const FileState before = snapshot(m_home->path());
 
     // A second instance that went on starting would not end by itself.
@@ -174,18 +177,38 @@ void TestStartup::staleSocketOfAKilledInstance()
 {
     QProcess *first = start();
     QVERIFY(waitForFile(m_home->path() + QStringLiteral("/.config/veltrano/ocellus/ocellus.ini")));
-    QVERIFY(answersItsServer());
+    QVERIFY(answersItsServer(m_home->path()));
     first->kill();
     first->waitForFinished();
 
     // Only a start that removed the stale socket and listens answers.
     QProcess *next = start();
-    QVERIFY(answersItsServer());
+    QVERIFY(answersItsServer(m_home->path()));
     QCOMPARE(next->state(), QProcess::Running);
     // And it now owns the socket: a third start finds it.
     QProcess *third = start();
     QCOMPARE(exitCodeOf(third), 0);
     QCOMPARE(next->state(), QProcess::Running);
+}
+
+// Two settings folders on one account are two installations as far as the
+// user can tell: each home gets its client, and a second start in either
+// still hands over to the one running there.
+void TestStartup::anotherHomeRunsBeside()
+{
+    QProcess *first = start();
+    QVERIFY(answersItsServer(m_home->path()));
+    QTemporaryDir otherHome;
+    QProcess *other = start(QString(), otherHome.path());
+    QVERIFY(answersItsServer(otherHome.path()));
+    QVERIFY(waitForFile(otherHome.path() + QStringLiteral("/.config/veltrano/ocellus/ocellus.ini")));
+
+    QProcess *again = start(QString(), otherHome.path());
+    QCOMPARE(exitCodeOf(again), 0);
+    QCOMPARE(first->state(), QProcess::Running);
+    QCOMPARE(other->state(), QProcess::Running);
+    ::kill(pid_t(other->processId()), SIGTERM);
+    QCOMPARE(exitCodeOf(other), 0);
 }
 
 void TestStartup::crashLeavesDumpAndSignalStatus()
@@ -195,7 +218,7 @@ void TestStartup::crashLeavesDumpAndSignalStatus()
     const QStringList before = bin.entryList(dumpFilter, QDir::Files);
     QProcess *client = start();
     QVERIFY(waitForFile(m_home->path() + QStringLiteral("/.config/veltrano/ocellus/ocellus.ini")));
-    QVERIFY(answersItsServer());
+    QVERIFY(answersItsServer(m_home->path()));
     ::kill(pid_t(client->processId()), SIGSEGV);
     QVERIFY(client->waitForFinished(10000));
     QCOMPARE(client->exitStatus(), QProcess::CrashExit);

@@ -184,6 +184,20 @@ private:
                 QFile::remove(day.filePath());
         }
     }
+    // Every record file, its index entry and its tree node from the tests
+    // before go: a test counts the files of its own run only.
+    void forgetRecordFiles()
+    {
+        const QList<LULocalRecordFileInfo *> entries = m_index->fileInfos();
+        for (LULocalRecordFileInfo *entry : entries) {
+            const LocalRecordFileEntry copy = entry->entry();
+            QFile::remove(copy.filePath);
+            QVERIFY2(m_index->removeFileInfo(entry), qPrintable(copy.filePath));
+            LUTreeModel::instance()->delRecordFile(copy);
+        }
+        QCOMPARE(m_index->count(), 0);
+        QVERIFY(!LUTreeModel::instance()->hasRecordFiles(ChannelId));
+    }
     QList<int> resultsSince(int from) const
     {
         QList<int> results;
@@ -254,6 +268,7 @@ private slots:
         // (its operator thread has ended: they are all posted).
         QCoreApplication::sendPostedEvents();
         m_reports.clear();
+        forgetRecordFiles();
     }
 
     void cleanup()
@@ -386,11 +401,14 @@ private slots:
         }
         // Out of schedule later: the record stops with 2 at the next tick.
         if (records) {
+            // A file stopped before it held a frame leaves the index.
+            QTRY_VERIFY_WITH_TIMEOUT(newestFileHoldsFrames(ChannelId), FramesMs);
             m_clock.set(pcTime.addDays(1).addSecs(3600), false);
             setTimes(-1, {});
             QTRY_VERIFY_WITH_TIMEOUT(!recorder()->hasStream(m_rig.channel), 5000);
             QTRY_COMPARE(m_reports.last().result, 2);
             QCOMPARE(m_reports.last().state, -1);
+            QCOMPARE(entriesOf(ChannelId).size(), 1);
             QVERIFY(entriesOf(ChannelId).last()->closed);
         }
     }
@@ -479,7 +497,10 @@ private slots:
     {
         QFETCH(QJsonObject, command);
         recorder()->startWorker();
-        QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel), 15000);
+        // The file counts as recording a moment before its entry exists.
+        QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel) &&
+                                     !entriesOf(ChannelId).isEmpty(),
+                                 15000);
         const qsizetype before = entriesOf(ChannelId).size();
         const QString cutFile = entriesOf(ChannelId).last()->filePath;
         // Two key frames reach the file, so that it holds a span.
@@ -509,6 +530,8 @@ private slots:
     {
         recorder()->startWorker();
         QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel), 15000);
+        // A file stopped before it held a frame leaves the index.
+        QTRY_VERIFY_WITH_TIMEOUT(newestFileHoldsFrames(ChannelId), FramesMs);
         QVERIFY(m_rig.devsim.ok({{"cmd", "streamStatus"}, {"device", "dvr"}, {"code", 208}}));
         QTRY_VERIFY_WITH_TIMEOUT(!recorder()->hasStream(m_rig.channel), 15000);
         QVERIFY(entriesOf(ChannelId).last()->closed);
@@ -551,8 +574,9 @@ private slots:
             QVERIFY(recorder()->isSuspended());
             QVERIFY(!recorder()->hasStream(m_rig.channel));
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(entriesOf(ChannelId).last()->filePath.startsWith(
-                                         m_dir.path() + '/' + recordsUnder + '/'),
+            QTRY_VERIFY_WITH_TIMEOUT(!entriesOf(ChannelId).isEmpty() &&
+                                         entriesOf(ChannelId).last()->filePath.startsWith(
+                                             m_dir.path() + '/' + recordsUnder + '/'),
                                      5000);
         }
         // Whatever happened, the files written before are whole and indexed.
@@ -962,7 +986,8 @@ private slots:
             QVERIFY(!recorder()->isRecording(m_rig.channel));
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(
-                entriesOf(ChannelId).last()->filePath != damagedFile &&
+                !entriesOf(ChannelId).isEmpty() &&
+                    entriesOf(ChannelId).last()->filePath != damagedFile &&
                     entriesOf(ChannelId).last()->filePath.startsWith(
                         m_dir.path() + '/' + recordsUnder + '/') &&
                     recorder()->isRecording(m_rig.channel),

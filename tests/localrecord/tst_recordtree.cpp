@@ -8,10 +8,12 @@
 #include "localrecord/lulocalrecordfileinfosmng.h"
 #include "localrecord/lutreemodel.h"
 #include "support/dbfixture.h"
+#include "support/groupsfixture.h"
 #include "support/recordfixture.h"
 #include "support/testhome.h"
 
 #include <QAbstractItemModelTester>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -205,6 +207,47 @@ private slots:
         QCOMPARE(count, 1);
         QCOMPARE(QString::fromUtf8(blocks[0].path), m_dir.filePath("ch22.rf"));
         QCOMPARE(blocks[0].endUs - blocks[0].startUs, qint64(600) * 1000000);
+    }
+
+    // The index holds files in the order they were written; a device's
+    // channels are listed by their number all the same, whether the tree
+    // is loaded at start or grows with the recording.
+    void channelsListedByNumber()
+    {
+        GroupsFixture::reset();
+        GroupsFixture::login(0);
+        const qint64 device =
+            GroupsFixture::addDevice(QStringLiteral("D"), QStringLiteral("127.0.0.1"), 9000, 4);
+        const qint64 group = GroupsFixture::addGroup(QStringLiteral("G"), 0);
+        const qint64 node = GroupsFixture::addGroupDevice(group, device, QStringLiteral("D"), 0);
+        QList<qint64> channels;
+        for (int no = 0; no < 4; ++no)
+            channels << GroupsFixture::addChannel(node, QStringLiteral("c%1").arg(no + 1), no, no);
+        GroupsFixture::startModels();
+        const auto stop = qScopeGuard([] { GroupsFixture::stopModels(); });
+        exec(QStringLiteral("DELETE FROM TLocalRecordFileInfo"));
+        auto *index = new LULocalRecordFileInfosMng(this);
+        ServiceSlot<LULocalRecordFileInfosMng>::instance = index;
+        LUTreeModel *model = LUTreeModel::instance();
+        QAbstractItemModelTester tester(model);
+
+        for (int no : {2, 1, 0}) {
+            auto *info = new LULocalRecordFileInfo;
+            info->GroupDevId = node;
+            info->ChannelId = channels[no];
+            info->filePath = file(QStringLiteral("order%1.rf").arg(no));
+            info->SaveTime = info->StartTime = m_day.addSecs(60 * (3 - no));
+            info->EndTime = info->StartTime.addSecs(60);
+            info->closed = true;
+            QVERIFY(index->addFileInfo(info));
+        }
+        model->reload();
+        QCOMPARE(treeText(model), QStringLiteral("G[D(c1,c2,c3)]"));
+        // A channel that starts recording later finds its place.
+        model->addRecordFile(entryOf(node, channels[3], file("order3.rf"), m_day, 60));
+        model->delRecordFile(entryOf(node, channels[1], m_dir.filePath("order1.rf"), m_day, 60));
+        model->addRecordFile(entryOf(node, channels[1], file("order1b.rf"), m_day, 60));
+        QCOMPARE(treeText(model), QStringLiteral("G[D(c1,c2,c3,c4)]"));
     }
 };
 

@@ -6,7 +6,11 @@
 #include "core/settings.h"
 #include "data/dataservices.h"
 #include "data/lugroupchannel.h"
+#include "data/luclock.h"
 #include "data/lugroupsmodel.h"
+#include "data/lulocalrecordstrategy.h"
+#include "data/lulocalrecordstrategytime.h"
+#include "data/lurecordschemodelmanager.h"
 #include "localrecord/lulocalrecordoperator.h"
 #include "localrecord/lulocalrecordrunninginfomodel.h"
 #include "localrecord/lusavepathlist.h"
@@ -27,6 +31,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolTip>
@@ -241,6 +246,8 @@ private slots:
                               channel({"G1", "Cam", "c2"})->IsStart,
                               channel({"G1", "Cam", "c3"})->IsStart}),
                  (QList<bool>{true, false, true}));
+        // Neither has a saved schedule: the user learns why they wait.
+        QCOMPARE(takeToasts(), QStringList{languageText(93816).arg(2)});
         model()->setData(model()->index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
         QTest::mouseClick(frame.stopButton(), Qt::LeftButton);
         QVERIFY(channel({"G1", "Cam", "c1"})->IsStart);
@@ -252,6 +259,57 @@ private slots:
         QTest::mouseClick(frame.startButton(), Qt::LeftButton);
         QCOMPARE(takeToasts(), QStringList{languageText(1482)});
         QVERIFY(!channel({"G1", "Cam", "c3"})->IsStart);
+    }
+
+    // "Start Record" says when ticked channels are out of their saved
+    // schedule: the row would only go on showing "Out of Schedule".
+    void startOutsideTheSavedSchedule_data()
+    {
+        QTest::addColumn<int>("weekDay"); // -1: no day saved
+        QTest::addColumn<QList<int>>("halfHours");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("days never saved") << -1 << QList<int>{} << true;
+        QTest::newRow("another weekday") << 3 << QList<int>{26} << true;
+        QTest::newRow("another half hour") << 2 << QList<int>{27} << true;
+        QTest::newRow("the present half hour") << 2 << QList<int>{26} << false;
+        QTest::newRow("every day, this half hour") << 0 << QList<int>{26} << false;
+    }
+
+    void startOutsideTheSavedSchedule()
+    {
+        QFETCH(int, weekDay);
+        QFETCH(QList<int>, halfHours);
+        QFETCH(bool, told);
+        struct FixedClock : LUClock
+        {
+            // A Tuesday, 13:10: half hour 26.
+            QDateTime now() const override { return QDateTime(QDate(2024, 3, 12), QTime(13, 10)); }
+        } clock;
+        LUClock::setInstance(&clock);
+        const auto restore = qScopeGuard([] { LUClock::setInstance(nullptr); });
+        LURecordScheModelManager *manager = LURecordScheModelManager::instance();
+        LULocalRecordStrategy *strategy = manager->newStrategy(QStringLiteral("s"));
+        QVERIFY(strategy);
+        QList<LULocalRecordStrategyTime *> times;
+        if (weekDay >= 0) {
+            auto *time = new LULocalRecordStrategyTime;
+            time->StrategyID = strategy->ID;
+            time->weekDay = weekDay;
+            for (int slot : halfHours)
+                time->NomalRecord.setBit(slot);
+            times.append(time);
+        }
+        QVERIFY(manager->replaceTimesOfStrategy(strategy->ID, times));
+        LUGroupChannel *c1 = channel({"G1", "Cam", "c1"});
+        c1->recordStrategy = strategy;
+        const auto leave = qScopeGuard([c1] { c1->recordStrategy = nullptr; });
+        report({"G1", "Cam", "c1"}, -1, 2);
+        model()->setData(model()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+
+        QVERIFY(model()->startCheckedRecords());
+        QVERIFY(c1->IsStart);
+        QCOMPARE(takeToasts(),
+                 told ? QStringList{languageText(93816).arg(1)} : QStringList());
     }
 
     void durationMustBeANumber()

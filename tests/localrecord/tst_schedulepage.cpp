@@ -3,6 +3,7 @@
 // switch time is refused, and what a user without the schedule right can
 // no longer change.
 
+#include "core/iconpath.h"
 #include "core/languagetable.h"
 #include "data/dataservices.h"
 #include "data/lucuruserright.h"
@@ -13,6 +14,7 @@
 #include "data/lurecordschemodelmanager.h"
 #include "localrecord/recscheduleboard.h"
 #include "localrecord/widget_local_record_schedule.h"
+#include "localrecord/widhet_local_record_scheandmng.h"
 #include "support/groupsfixture.h"
 #include "support/scriptedprompt.h"
 #include "support/testhome.h"
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolTip>
 #include <QtTest>
 
@@ -139,6 +142,29 @@ private slots:
         QVERIFY(m_page->streamTypeBox(0)->isChecked());
         QVERIFY(!m_page->streamTypeBox(1)->isChecked());
         QVERIFY(Service::getGroupsModel()->selectedRecordStrategy());
+    }
+
+    // In the tab of a maximised 1280 x 800 window Save, New and Delete are
+    // in sight without scrolling the strategy.
+    void buttonsInSightInAMaximisedWindow()
+    {
+        // The client's style sheet makes its fields taller than plain ones.
+        qApp->setStyleSheet(clientStyleSheet());
+        const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        Widhet_Local_record_ScheAndMng page;
+        page.resize(1280, 698); // below the title bar and tab row, above the status bar
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTest::mouseClick(page.scheduleButton(), Qt::LeftButton);
+        Widget_local_record_schedule *schedule = page.schedulePage();
+        QTRY_VERIFY(schedule->isVisible());
+        // The strategy's size as the window shows it, after its layouts ran.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (const char *name : {"m_SavePolyce", "m_pNewStrategy", "m_pDelStrategy"}) {
+            const auto *button = schedule->findChild<QPushButton *>(QLatin1String(name));
+            QVERIFY(button);
+            QCOMPARE(button->visibleRegion().boundingRect(), button->rect());
+        }
     }
 
     void everyDayStoresOneRow()

@@ -329,6 +329,20 @@ void TestLogPages::cameraRangeRefused()
     QVERIFY(page.isEnabled());
     QTRY_VERIFY(testsupport::toasts().contains(
         QStringLiteral("The end time must be greater than the start time.")));
+
+    // In the window, a refused search leaves no "Query Log Info..." behind
+    // from the search it did not start, nor the result of the one before.
+    RemoteConfigDialogBase dialog(m_cam.get());
+    NewIPCDevLog *shown = openCameraLog(dialog);
+    QVERIFY(shown);
+    dialog.remoteSetWidget()->IPCQueryDevLog();
+    QTRY_VERIFY_WITH_TIMEOUT(shown->isEnabled(), 30000);
+    QCOMPARE(dialog.remoteSetWidget()->statusLabel()->text(), QStringLiteral("Query Log Success"));
+    shown->startTime()->setTime(QTime(10, 0, 1));
+    shown->endTime()->setTime(QTime(10, 0, 0));
+    shown->endDate()->setDate(shown->startDate()->date());
+    dialog.remoteSetWidget()->IPCQueryDevLog();
+    QCOMPARE(dialog.remoteSetWidget()->statusLabel()->text(), QString());
 }
 
 void TestLogPages::cameraReplies_data()

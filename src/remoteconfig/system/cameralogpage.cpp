@@ -210,15 +210,20 @@ int NewIPCDevLog::OnBtnSearchClicked()
     fill(&condition.end, m_endDate->date(), m_endTime->time());
     const QDateTime start(m_startDate->date(), m_startTime->time());
     const QDateTime end(m_endDate->date(), m_endTime->time());
+    // The window wrote "Query Log Info..." before this: a search that
+    // does not start must not leave it there, as if one ran.
     if (start > end) {
+        SystemPages::showWindowStatus(this, QString());
         if (Model_MsgHelper *toasts = Service::getMsgHelper())
             toasts->showMessage(QStringLiteral("The end time must be greater than the start time."));
         return -1;
     }
     m_condition = QByteArray(reinterpret_cast<const char *>(&condition), sizeof condition);
     LogQueryRequest request{&condition, 0, this};
-    if (!session() || !DevQueryLog(session(), &request))
+    if (!session() || !DevQueryLog(session(), &request)) {
+        SystemPages::showWindowStatus(this, QStringLiteral("Query Log Failed"));
         return 1; // the page stays usable
+    }
     // One query at a time: the reply enables the page again.
     setEnabled(false);
     return 0;

@@ -27,11 +27,13 @@ namespace {
 
 constexpr int ChannelRecordSize = 48;
 
-// A read-only status line and a progress bar sharing one 360 x 23 place.
+// A read-only status line and a progress bar sharing one place 360 wide.
+// Its height follows the status line: the style sheet's padding makes a
+// line edit a pixel taller than 23, and a 23 high place cut off its frame.
 QWidget *progressArea(QWidget *parent, QLineEdit **status, QProgressBar **bar)
 {
     auto *area = new QWidget(parent);
-    area->setFixedSize(360, 23);
+    area->setFixedWidth(360);
     auto *layout = new QHBoxLayout(area);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

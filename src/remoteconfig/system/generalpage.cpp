@@ -220,17 +220,17 @@ GeneralPage::GeneralPage(QWidget *parent)
     m_weekEndTime->setParent(m_weekGroup);
     weekLayout->addWidget(m_weekStartTime, 0, 4);
     weekLayout->addWidget(m_weekEndTime, 1, 4);
-    auto *dateLayout = new QHBoxLayout(m_dateGroup);
-    dateLayout->addWidget(label(140, 98, m_dateGroup));
-    for (QWidget *w : {static_cast<QWidget *>(m_dstStartDate), static_cast<QWidget *>(m_dstStartTime)}) {
-        w->setParent(m_dateGroup);
-        dateLayout->addWidget(w);
-    }
-    dateLayout->addWidget(label(141, 98, m_dateGroup));
-    for (QWidget *w : {static_cast<QWidget *>(m_dstEndDate), static_cast<QWidget *>(m_dstEndTime)}) {
-        w->setParent(m_dateGroup);
-        dateLayout->addWidget(w);
-    }
+    // Start and end on rows of their own, as in the week rule: on one row
+    // the six fixed-width fields are wider than the page, and the end
+    // label slid over the start time.
+    auto *dateLayout = new QGridLayout(m_dateGroup);
+    dateLayout->addWidget(label(140, 98, m_dateGroup), 0, 0);
+    dateLayout->addWidget(label(141, 98, m_dateGroup), 1, 0);
+    dateLayout->addWidget(m_dstStartDate, 0, 1);
+    dateLayout->addWidget(m_dstStartTime, 0, 2);
+    dateLayout->addWidget(m_dstEndDate, 1, 1);
+    dateLayout->addWidget(m_dstEndTime, 1, 2);
+    dateLayout->setColumnStretch(3, 1);
     auto *dstLayout = new QVBoxLayout(m_dstGroup);
     auto *choiceRow = new QHBoxLayout;
     choiceRow->addWidget(label(137, 150, m_dstGroup));
