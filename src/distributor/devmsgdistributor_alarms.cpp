@@ -31,6 +31,7 @@ constexpr int VideoLossToastMs = 10000;
 constexpr int ReportToastKind = 3;
 constexpr int ReportToastMs = 3000;
 constexpr int DeviceEventSize = 44;
+constexpr int SimpleAlarmSize = 8; // channel and status, 32 bits each
 
 int kindOfType(int type)
 {
@@ -88,6 +89,12 @@ void DevMsgDistributor::alarmReport(LUDevice *device, int type, const QByteArray
             if (kind == KindVideoLoss)
                 notifyVideoLoss(device, c, status);
         }
+        return;
+    }
+    // A report too short to hold its channel and status names neither: read
+    // as zeros, it would end an alarm of channel 0 that nobody reported.
+    if (payload.size() < SimpleAlarmSize) {
+        qCDebug(lcDevice) << "alarm report of" << payload.size() << "bytes dropped";
         return;
     }
     const int channel = int(u32(payload, 0));

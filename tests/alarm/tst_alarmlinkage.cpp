@@ -23,6 +23,7 @@
 #include "data/modelevents.h"
 #include "device/devicefacade.h"
 #include "device/deviceevents.h"
+#include "device/deviceblocks.h"
 #include "device/devicerequests.h"
 #include "device/ludevice.h"
 #include "distributor/devmsgdistributor.h"
@@ -178,6 +179,8 @@ private slots:
     void popupNeedsLiveViewRight();
     void stopsEndEverything_data();
     void stopsEndEverything();
+    void badReportsListNothingFalse_data();
+    void badReportsListNothingFalse();
 
 private:
     // A strategy with the given triggers for motion, ticked on the channels.
@@ -195,8 +198,11 @@ void TestAlarmLinkage::initTestCase()
 {
     setUp();
     const QJsonArray users{QJsonObject{{"name", "admin"}, {"password", FleetPassword}}};
+    // Every init() logs in anew, and a devices model that goes does not log
+    // its devices out: room for a login per test row.
     const QString error = startFleet(
-        &m_devsim, {DevsimFixture::device("dvr8", "dvr", {}, {}, {{"users", users}, {"channels", 8}})});
+        &m_devsim, {DevsimFixture::device("dvr8", "dvr", {}, {},
+                                          {{"users", users}, {"channels", 8}, {"maxSessions", 64}})});
     QVERIFY2(error.isEmpty(), qPrintable(error));
     AlarmSoundPlayer::setFactory([this] { return std::make_unique<CountingPlayer>(&m_sounds); });
     Settings::instance()->motionSound.setValue(QStringLiteral("/sounds/motion.wav"));
@@ -563,6 +569,41 @@ void TestAlarmLinkage::stopsEndEverything()
     QVERIFY(!FilesInWriting::instance()->contains(path));
     QTRY_VERIFY(window.isNull());
     QVERIFY(QFile(path).size() > 0);
+}
+
+// Reports as a device in the simple form sends them: channel and status,
+// then bytes nobody reads.
+void TestAlarmLinkage::badReportsListNothingFalse_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<int>("rows");
+    const auto report = [](quint32 channel, quint32 status, int size) {
+        QByteArray bytes(size, '\x5a');
+        DeviceBlocks::putU32(bytes, 0, channel);
+        DeviceBlocks::putU32(bytes, 4, status);
+        return bytes;
+    };
+    QTest::newRow("empty") << QByteArray() << 0;
+    QTest::newRow("too short for the status") << QByteArray(7, '\0') << 0;
+    QTest::newRow("oversized") << report(1, 1, 64 * 1024) << 1;
+    QTest::newRow("channel beyond the device") << report(60, 1, 8) << 0;
+    QTest::newRow("channel with the top bit") << report(0x80000001u, 1, 8) << 0;
+}
+
+void TestAlarmLinkage::badReportsListNothingFalse()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(int, rows);
+    LUGroupChannel *channel = channelOf(QStringLiteral("DVR"), 1);
+    QVERIFY(tickStrategy({channel}, true, true, true, true));
+    emit DeviceEvents::instance()->alarmReported(deviceNamed(QStringLiteral("dvr8")), 191, payload);
+    QTRY_COMPARE_WITH_TIMEOUT(Service::getDevMsgDistributor()->cachedAlarmCount(), 0, 5000);
+    QCOMPARE(alarms()->table()->rowCount(), rows);
+    QCOMPARE(alarms()->popupCount(), rows);
+    if (rows) {
+        QCOMPARE(topAlarm()->channel, channel);
+        QCOMPARE(topAlarm()->state, 1);
+    }
 }
 
 OCELLUS_TEST_MAIN(TestAlarmLinkage)
