@@ -181,6 +181,8 @@ private slots:
     void stopsEndEverything();
     void badReportsListNothingFalse_data();
     void badReportsListNothingFalse();
+    void faultsLeaveNothingOpen_data();
+    void faultsLeaveNothingOpen();
 
 private:
     // A strategy with the given triggers for motion, ticked on the channels.
@@ -604,6 +606,42 @@ void TestAlarmLinkage::badReportsListNothingFalse()
         QCOMPARE(topAlarm()->channel, channel);
         QCOMPARE(topAlarm()->state, 1);
     }
+}
+
+void TestAlarmLinkage::faultsLeaveNothingOpen_data()
+{
+    QTest::addColumn<bool>("drop");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("device drops while recording and playing") << true << false;
+    QTest::newRow("preview refused") << false << true;
+}
+
+// The popup plays the channel's real video; whatever the device does, the
+// linkage ends on its timers (a minute: 0.6 s on this clock) and leaves
+// nothing open.
+void TestAlarmLinkage::faultsLeaveNothingOpen()
+{
+    QFETCH(bool, drop);
+    QFETCH(bool, refused);
+    VideoPopup::install(nullptr);
+    const auto clearFaults =
+        qScopeGuard([this] { m_devsim.ok({{"cmd", "mediaClear"}, {"device", "dvr8"}}); });
+    LUGroupChannel *channel = channelOf(QStringLiteral("DVR"), 5);
+    QVERIFY(tickStrategy({channel}, true, true, true, false, 1));
+    if (refused)
+        QVERIFY(m_devsim.ok({{"cmd", "mediaFault"}, {"device", "dvr8"}, {"kind", "live"},
+                             {"channel", 5}, {"refuse", true}}));
+    QVERIFY(raise(5, true));
+    QTRY_VERIFY_WITH_TIMEOUT(alarms()->linkageOf(channel) != nullptr, 5000);
+    const QString path = alarms()->linkageOf(channel)->recordPath;
+    if (drop)
+        QVERIFY(m_devsim.ok({{"cmd", "drop"}, {"device", "dvr8"}}));
+    QTRY_COMPARE_WITH_TIMEOUT(alarms()->popupCount(), 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(alarms()->linkageOf(channel)->recordStream == nullptr, 10000);
+    QVERIFY(alarms()->linkageOf(channel)->recordPath.isEmpty());
+    QVERIFY(path.isEmpty() || !FilesInWriting::instance()->contains(path));
+    QTRY_COMPARE_WITH_TIMEOUT(deviceNamed(QStringLiteral("dvr8"))->getLoginState(),
+                              int(LUDevice::Online), 15000);
 }
 
 OCELLUS_TEST_MAIN(TestAlarmLinkage)
