@@ -8,6 +8,7 @@
 // previews and no alarms, and the resident memory at 10 s and at the end.
 // Usage: bench_alarmstorm [seconds = 60] [reports per second = 1000]
 #include "benchrun.h"
+#include "stallprobe.h"
 #include "support/devicefixture.h"
 #include "support/groupsfixture.h"
 #include "support/testhome.h"
@@ -29,6 +30,7 @@
 #include "distributor/devmsgdistributor.h"
 #include "livepreview/lupreviewvideoforemap.h"
 #include "mediaui/alarmsoundplayer.h"
+#include "rodede/bytebudget.h"
 
 #include <QApplication>
 #include <QFile>
@@ -37,7 +39,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
+#include <map>
 #include <memory>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -127,22 +132,59 @@ struct Phase
 {
     double cpuPerSecond = 0;
     double stallMs = 0;
+    // CPU seconds a second by thread name, over the phase.
+    std::map<std::string, double> threadsPerSecond;
 };
 
-// The client left running for the time with the heartbeat; the resident
-// memory sampled at 10 s.
-Phase run(int seconds, double *memoryAt10s)
+std::map<std::string, double> cpuByThreadName()
+{
+    std::map<std::string, double> byName;
+    for (const auto &[tid, thread] : BenchRun::threadCpu())
+        byName[thread.name] += thread.seconds;
+    return byName;
+}
+
+// The client left running for the time with the heartbeat; every 10 s the
+// resident memory, the alarms listed, the popups open and the reports
+// still waiting to be handed on.
+Phase run(int seconds, double *memoryAt10s, StallProbe *probe)
 {
     BenchRun::Heartbeat beat;
     const double cpuBefore = BenchRun::cpuSeconds();
+    const std::map<std::string, double> threadsBefore = cpuByThreadName();
     beat.start();
+    if (probe)
+        probe->start();
     for (int s = 0; s < seconds; ++s) {
         BenchRun::runFor(1000);
         if (s == 9 && memoryAt10s)
             *memoryAt10s = residentMb();
+        if (probe && s % 10 == 9)
+            std::printf("at %d s: resident %.0f MB, heap in use %.0f MB, player frames %.0f MB, "
+                        "alarms %lld, popups %d, reports waiting %d\n",
+                        s + 1, residentMb(), double(mallinfo2().uordblks) / (1 << 20),
+                        double(rodede::ByteBudget::global().used()) / (1 << 20),
+                        (long long)Service::getAlarmsModel()->alarms().size(),
+                        Service::getAlarmsModel()->popupCount(),
+                        Service::getDevMsgDistributor()->cachedAlarmCount());
     }
+    if (probe)
+        probe->stop();
     beat.stop();
-    return {(BenchRun::cpuSeconds() - cpuBefore) / seconds, beat.longestStallMs()};
+    Phase phase{(BenchRun::cpuSeconds() - cpuBefore) / seconds, beat.longestStallMs(), {}};
+    for (const auto &[name, cpu] : cpuByThreadName())
+        phase.threadsPerSecond[name] =
+            (cpu - (threadsBefore.count(name) ? threadsBefore.at(name) : 0.0)) / seconds;
+    return phase;
+}
+
+void printThreads(const char *title, const Phase &phase)
+{
+    std::printf("%s CPU by thread (s/s):", title);
+    for (const auto &[name, perSecond] : phase.threadsPerSecond)
+        if (perSecond >= 0.005)
+            std::printf(" %s %.3f;", name.c_str(), perSecond);
+    std::printf("\n");
 }
 } // namespace
 
@@ -222,7 +264,7 @@ int main(int argc, char **argv)
     }
     BenchRun::runFor(3000);
 
-    const Phase quiet = run(std::min(seconds, 30), nullptr);
+    const Phase quiet = run(std::min(seconds, 30), nullptr, nullptr);
     const qint64 rowsBefore = alarmLogRows();
     const qint64 sentBefore = reportsSent(devsim);
     const double memoryBefore = residentMb();
@@ -231,7 +273,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the alarm period was refused\n");
         return 1;
     }
-    const Phase storm = run(seconds, &memoryAt10s);
+    StallProbe probe;
+    const Phase storm = run(seconds, &memoryAt10s, &probe);
     setAlarmPeriod(devsim, 0);
     const double memoryAtEnd = residentMb();
     const qint64 sent = reportsSent(devsim) - sentBefore;
@@ -250,6 +293,9 @@ int main(int argc, char **argv)
     std::printf("resident memory: before %.0f MB, at 10 s %.0f MB, at the end %.0f MB\n",
                 memoryBefore, memoryAt10s, memoryAtEnd);
     std::printf("open alarm popups at the end %d\n", Service::getAlarmsModel()->popupCount());
+    printThreads("quiet", quiet);
+    printThreads("storm", storm);
+    probe.print(stdout);
 
     previews.clear();
     Service::getAlarmsModel()->stopAllAlarmProcesses();
