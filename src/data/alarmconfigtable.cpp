@@ -3,18 +3,37 @@
 #include "data/lualarmconfig.h"
 #include "data/sqlstatement.h"
 
+#include <atomic>
+
+namespace {
+std::atomic<quint64> s_alarmTablesWrites{0};
+} // namespace
+
+quint64 alarmTablesWrites()
+{
+    return s_alarmTablesWrites.load();
+}
+
+void countAlarmTablesWrite()
+{
+    ++s_alarmTablesWrites;
+}
+
 bool AlarmConfigTable::insert(LUAlarmConfig *config)
 {
-    if (!execBound(m_db.query,
-                   QStringLiteral("INSERT INTO TAlarmConfig(StrategyID, TriggerCapture, "
-                                  "TriggerRecord, TriggerRecordTime, TriggerPopup, "
-                                  "TriggerPopupTime, TriggerSound, SoundFilePath, "
-                                  "CapturePicCount, AlarmType) "
-                                  "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                   {config->StrategyID, int(config->TriggerCapture), int(config->TriggerRecord),
-                    config->TriggerRecordTime, int(config->TriggerPopup),
-                    config->TriggerPopupTime, int(config->TriggerSound), config->SoundFilePath,
-                    config->CapturePicCount, config->AlarmType}))
+    const bool done =
+        execBound(m_db.query,
+                  QStringLiteral("INSERT INTO TAlarmConfig(StrategyID, TriggerCapture, "
+                                 "TriggerRecord, TriggerRecordTime, TriggerPopup, "
+                                 "TriggerPopupTime, TriggerSound, SoundFilePath, "
+                                 "CapturePicCount, AlarmType) "
+                                 "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {config->StrategyID, int(config->TriggerCapture), int(config->TriggerRecord),
+                   config->TriggerRecordTime, int(config->TriggerPopup), config->TriggerPopupTime,
+                   int(config->TriggerSound), config->SoundFilePath, config->CapturePicCount,
+                   config->AlarmType});
+    countAlarmTablesWrite();
+    if (!done)
         return false;
     config->ID = m_db.query.lastInsertId().toLongLong();
     return true;
@@ -22,15 +41,17 @@ bool AlarmConfigTable::insert(LUAlarmConfig *config)
 
 bool AlarmConfigTable::update(const LUAlarmConfig *config)
 {
-    return execBound(m_db.query,
-                     QStringLiteral("UPDATE TAlarmConfig SET TriggerCapture = ?, TriggerRecord = ?, "
-                                    "TriggerRecordTime = ?, TriggerPopup = ?, "
-                                    "TriggerPopupTime = ?, TriggerSound = ?, SoundFilePath = ?, "
-                                    "CapturePicCount = ? WHERE StrategyID = ? AND AlarmType = ?"),
-                     {int(config->TriggerCapture), int(config->TriggerRecord),
-                      config->TriggerRecordTime, int(config->TriggerPopup),
-                      config->TriggerPopupTime, int(config->TriggerSound), config->SoundFilePath,
-                      config->CapturePicCount, config->StrategyID, config->AlarmType});
+    const bool done = execBound(
+        m_db.query,
+        QStringLiteral("UPDATE TAlarmConfig SET TriggerCapture = ?, TriggerRecord = ?, "
+                       "TriggerRecordTime = ?, TriggerPopup = ?, "
+                       "TriggerPopupTime = ?, TriggerSound = ?, SoundFilePath = ?, "
+                       "CapturePicCount = ? WHERE StrategyID = ? AND AlarmType = ?"),
+        {int(config->TriggerCapture), int(config->TriggerRecord), config->TriggerRecordTime,
+         int(config->TriggerPopup), config->TriggerPopupTime, int(config->TriggerSound),
+         config->SoundFilePath, config->CapturePicCount, config->StrategyID, config->AlarmType});
+    countAlarmTablesWrite();
+    return done;
 }
 
 QList<LUAlarmConfig *> AlarmConfigTable::selectAll()

@@ -6,6 +6,12 @@
 
 class LUAlarmConfig;
 
+// Writes so far to TAlarmConfig and TChannelAlarmStrategy, from any
+// thread: a reader may keep what it read of the two tables while this
+// stays the same.
+quint64 alarmTablesWrites();
+void countAlarmTablesWrite();
+
 // TAlarmConfig on the calling thread's connection. A row is addressed by
 // its strategy and alarm kind, never by its ID.
 class AlarmConfigTable

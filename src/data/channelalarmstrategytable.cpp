@@ -1,26 +1,33 @@
 #include "channelalarmstrategytable.h"
 
+#include "data/alarmconfigtable.h"
 #include "data/sqlstatement.h"
 #include "luchannelalarmstrategy.h"
 
 bool ChannelAlarmStrategyTable::removeAll()
 {
-    return execBound(m_db.query, QStringLiteral("DELETE FROM TChannelAlarmStrategy"));
+    const bool done = execBound(m_db.query, QStringLiteral("DELETE FROM TChannelAlarmStrategy"));
+    countAlarmTablesWrite();
+    return done;
 }
 
 bool ChannelAlarmStrategyTable::removeChannel(qint64 channelId)
 {
-    return execBound(m_db.query,
-                     QStringLiteral("DELETE FROM TChannelAlarmStrategy WHERE ChannelID = ?"),
-                     {channelId});
+    const bool done = execBound(
+        m_db.query, QStringLiteral("DELETE FROM TChannelAlarmStrategy WHERE ChannelID = ?"),
+        {channelId});
+    countAlarmTablesWrite();
+    return done;
 }
 
 bool ChannelAlarmStrategyTable::insert(qint64 channelId, qint64 strategyId)
 {
-    return execBound(
+    const bool done = execBound(
         m_db.query,
         QStringLiteral("INSERT INTO TChannelAlarmStrategy(ChannelID, StrategyID) VALUES(?, ?)"),
         {channelId, strategyId});
+    countAlarmTablesWrite();
+    return done;
 }
 
 QList<LUChannelAlarmStrategy> ChannelAlarmStrategyTable::loadAll()
@@ -36,7 +43,9 @@ QList<LUChannelAlarmStrategy> ChannelAlarmStrategyTable::loadAll()
 
 bool ChannelAlarmStrategyTable::removeStrategy(qint64 strategyId)
 {
-    return execBound(m_db.query,
-                     QStringLiteral("DELETE FROM TChannelAlarmStrategy WHERE StrategyID = ?"),
-                     {strategyId});
+    const bool done = execBound(
+        m_db.query, QStringLiteral("DELETE FROM TChannelAlarmStrategy WHERE StrategyID = ?"),
+        {strategyId});
+    countAlarmTablesWrite();
+    return done;
 }

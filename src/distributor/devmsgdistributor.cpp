@@ -157,21 +157,39 @@ void DevMsgDistributor::deviceStatusChanged(LUDevice *device, bool skipRow)
         loadAlarmMasks(device);
 }
 
-void DevMsgDistributor::loadAlarmMasks(LUDevice *device)
+// Thousands of devices logging in change their status many times in one
+// turn: reading both tables whole for each of them held the GUI thread.
+const DevMsgDistributor::AlarmTables &DevMsgDistributor::alarmTables()
 {
-    QHash<qint64, qint64> strategyOfChannel;
+    const quint64 writes = alarmTablesWrites();
+    if (mAlarmTables.read && mAlarmTables.writes == writes)
+        return mAlarmTables;
+    if (!mAlarmTables.read)
+        QTimer::singleShot(0, this, [this] { mAlarmTables = AlarmTables(); });
+    mAlarmTables.read = true;
+    mAlarmTables.writes = writes;
+    mAlarmTables.strategyOfChannel.clear();
     for (const LUChannelAlarmStrategy &row : ChannelAlarmStrategyTable().loadAll()) {
-        if (!strategyOfChannel.contains(row.ChannelID))
-            strategyOfChannel.insert(row.ChannelID, row.StrategyID);
+        if (!mAlarmTables.strategyOfChannel.contains(row.ChannelID))
+            mAlarmTables.strategyOfChannel.insert(row.ChannelID, row.StrategyID);
     }
     // Per strategy, the kinds that sound: the bits of its configurations.
-    QHash<qint64, int> soundBits;
+    mAlarmTables.soundBits.clear();
     const QList<LUAlarmConfig *> configs = AlarmConfigTable().selectAll();
     for (const LUAlarmConfig *config : configs) {
         if (config->TriggerSound)
-            soundBits[config->StrategyID] |= LUAlarmConfig::soundBitOf(config->AlarmType);
+            mAlarmTables.soundBits[config->StrategyID] |=
+                LUAlarmConfig::soundBitOf(config->AlarmType);
     }
     qDeleteAll(configs);
+    return mAlarmTables;
+}
+
+void DevMsgDistributor::loadAlarmMasks(LUDevice *device)
+{
+    const AlarmTables &tables = alarmTables();
+    const QHash<qint64, qint64> &strategyOfChannel = tables.strategyOfChannel;
+    const QHash<qint64, int> &soundBits = tables.soundBits;
     // The device keeps a mask entry per channel of its own, which several
     // nodes may show (a group of its own, a virtual device borrowing it):
     // the entry sounds what any of them asks for, and nothing left over

@@ -16,7 +16,6 @@
 #include <memory>
 #include <vector>
 
-
 class DeviceEvents;
 class LUDevice;
 class LUGroup;
@@ -157,6 +156,17 @@ private:
     void handOnSlice();
 
     void loadAlarmMasks(LUDevice *device);
+    // Which strategy each channel has and which kinds each strategy
+    // sounds, read once for every device whose status changes in one turn
+    // of the event loop, and again after any write to their tables.
+    struct AlarmTables
+    {
+        QHash<qint64, qint64> strategyOfChannel;
+        QHash<qint64, int> soundBits;
+        quint64 writes = 0;
+        bool read = false;
+    };
+    const AlarmTables &alarmTables();
     // Queues the device's channel count for the next batch.
     void storeChannelCount(LUDevice *device, int announcement);
     // False when another connection held the write lock and wait was not
@@ -193,6 +203,7 @@ private:
     };
     // In the order reported; a device's later count is written after its earlier one.
     std::vector<QueuedCount> mQueuedCounts;
+    AlarmTables mAlarmTables;
     QTimer *mCountTimer = nullptr;
     QTimer *mSwitchTimer = nullptr;
     int mSwitchPeriod = 0;

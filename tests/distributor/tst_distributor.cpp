@@ -2,6 +2,7 @@
 // the group tree (two groups and a virtual device), the alarm cache and its
 // sounds, the pages reached through DeviceViews, and the switching countdown.
 #include "core/settings.h"
+#include "data/channelalarmstrategytable.h"
 #include "data/dataservices.h"
 #include "data/ludevicesmodel.h"
 #include "data/lugroup.h"
@@ -342,6 +343,17 @@ void TestDistributor::soundMasksFollowTheStoredStrategies()
     QCOMPARE(strategyOf(m_channelsB[1]), input);
     QCOMPARE(strategyOf(m_channelsC[0]), input);
     QCOMPARE(strategyOf(m_channelsA[0]), qint64(-1));
+
+    // The tables are read once for the devices of one turn. A change made
+    // through them shows at once; one made past them, from the next turn.
+    ChannelAlarmStrategyTable table;
+    table.removeChannel(m_channelsB[1]);
+    table.insert(m_channelsB[1], motionAndLoss);
+    hub()->deviceStatusChanged(dvr, true);
+    QCOMPARE(dvr->alarmBits(1), 1 | 2);
+    exec(QStringLiteral("DELETE FROM TChannelAlarmStrategy WHERE ChannelID = ?"), {m_channelsB[1]});
+    assign(m_channelsB[1], input);
+    QTRY_COMPARE((hub()->deviceStatusChanged(dvr, true), dvr->alarmBits(1)), 1 | 2 | 4);
 }
 
 void TestDistributor::deviceClosesOnlyItsDirectNodes()
