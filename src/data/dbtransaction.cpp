@@ -7,9 +7,19 @@ DbTransaction::DbTransaction(Mode mode)
 
 DbTransaction::~DbTransaction()
 {
+    commit();
+}
+
+bool DbTransaction::commit()
+{
+    if (!m_began)
+        return true;
+    m_began = false;
     // A commit that fails leaves the transaction open; every later statement
     // of this thread would then join it and never be committed, and its lock
     // would keep the other threads from writing.
-    if (m_began && !m_connection.endTransaction())
-        m_connection.rollbackTransaction();
+    if (m_connection.endTransaction())
+        return true;
+    m_connection.rollbackTransaction();
+    return false;
 }

@@ -22,6 +22,11 @@ public:
     DbTransaction(const DbTransaction &) = delete;
     DbTransaction &operator=(const DbTransaction &) = delete;
 
+    // Ends the transaction now rather than at the end of the scope: false
+    // when its commit failed (it is then rolled back). True for a guard that
+    // did not begin, whose statements the outer transaction commits.
+    bool commit();
+
     bool began() const { return m_began; }
     bool busy() const { return m_busy; }
     DbConnection &connection() { return m_connection; }

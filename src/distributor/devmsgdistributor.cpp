@@ -9,7 +9,7 @@
 #include "data/lualarmconfig.h"
 #include "data/luchannelalarmstrategy.h"
 #include "data/dataservices.h"
-#include "data/dbconnection.h"
+#include "data/dbtransaction.h"
 #include "data/devicetable.h"
 #include "data/ludevicesmodel.h"
 #include "data/lugroup.h"
@@ -449,17 +449,15 @@ bool DevMsgDistributor::writeQueuedChannelCounts(bool wait, bool announce)
 {
     if (mQueuedCounts.empty())
         return true;
-    DbConnection db;
-    bool busy = false;
     // Not begun without busy: the thread already has a transaction open,
     // which the rows then join.
-    const bool began = wait ? db.beginTransaction() : db.tryBeginTransaction(busy);
-    if (!began && busy)
+    DbTransaction transaction(wait ? DbTransaction::Wait : DbTransaction::NoWait);
+    if (transaction.busy())
         return false;
     std::vector<QueuedCount> batch;
     batch.swap(mQueuedCounts);
     std::vector<const QueuedCount *> stored;
-    QSqlQuery &query = db.query;
+    QSqlQuery &query = transaction.connection().query;
     if (query.prepare(QStringLiteral("UPDATE TDevice SET ChannelNum = ? WHERE ID = ?"))) {
         for (const QueuedCount &queued : batch) {
             query.bindValue(0, queued.count);
@@ -473,8 +471,7 @@ bool DevMsgDistributor::writeQueuedChannelCounts(bool wait, bool announce)
     } else {
         qCWarning(lcData) << "channel counts not stored:" << query.lastError().text();
     }
-    if (began && !db.endTransaction()) {
-        db.rollbackTransaction();
+    if (!transaction.commit()) {
         qCWarning(lcData) << batch.size() << "channel counts not stored: the commit failed";
         stored.clear();
     }
