@@ -199,6 +199,11 @@ function(ocellus_test name)
     add_dependencies(${name} ocellus_dist)
     ocellus_warnings(${name})
     ocellus_pch(${name})
+    # A test's moc output goes into the .moc its source includes, so the
+    # target's own moc collection is empty: loading the shared header for it
+    # cost a second or more per test program, for nothing.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     if(NOT A_TIMEOUT)
         set(A_TIMEOUT 300)
     endif()
