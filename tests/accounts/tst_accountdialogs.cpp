@@ -20,7 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolTip>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 

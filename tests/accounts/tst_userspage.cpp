@@ -31,7 +31,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QToolTip>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <functional>
 #include <memory>

@@ -21,7 +21,7 @@
 
 #include <QGuiApplication>
 #include <QScopeGuard>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 #include <utility>

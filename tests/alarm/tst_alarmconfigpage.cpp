@@ -34,7 +34,7 @@
 #include <QStyleOptionButton>
 #include <QToolTip>
 #include <QTreeView>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

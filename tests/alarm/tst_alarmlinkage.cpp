@@ -40,7 +40,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStandardItemModel>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 #include <memory>

@@ -4,7 +4,7 @@
 #include "alarm/alarmpopupplacement.h"
 #include "support/testhome.h"
 
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(QList<QRect>)
 

@@ -29,7 +29,7 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

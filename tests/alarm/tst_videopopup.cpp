@@ -31,7 +31,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QToolButton>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimeZone>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 #include <fcntl.h>

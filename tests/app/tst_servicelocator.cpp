@@ -6,7 +6,7 @@
 #include "support/testhome.h"
 #include "widgets/model_msghelper.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestServiceLocator : public QObject
 {

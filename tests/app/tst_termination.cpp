@@ -10,7 +10,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 #include <functional>

@@ -28,7 +28,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolTip>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 class FakeDiskSpace : public FreeDiskSpace

@@ -5,7 +5,7 @@
 #include "support/testhome.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 class TestLanguageTable : public QObject
 {

@@ -4,7 +4,7 @@
 #include "core/settings.h"
 #include "support/testhome.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestPasswordHash : public QObject
 {

@@ -4,7 +4,7 @@
 
 #include <QDir>
 #include <QSettings>
-#include <QtTest>
+#include <QTest>
 
 class TestSettings : public QObject
 {

@@ -2,7 +2,7 @@
 #include "support/testhome.h"
 
 #include <QtConcurrent>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

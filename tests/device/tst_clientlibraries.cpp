@@ -8,7 +8,7 @@
 
 #include <QJsonArray>
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 

@@ -7,7 +7,7 @@
 #include "support/testhome.h"
 
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 

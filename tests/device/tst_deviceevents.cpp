@@ -9,7 +9,7 @@
 #include "device/maker/qluwin.h"
 #include "support/testhome.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 #include <cstring>

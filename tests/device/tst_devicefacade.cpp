@@ -12,7 +12,7 @@
 #include "rodede/media.h"
 
 #include <QUdpSocket>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 #include <functional>

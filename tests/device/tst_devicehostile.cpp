@@ -10,7 +10,7 @@
 #include "support/scripteddevice.h"
 #include "support/testhome.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -14,7 +14,8 @@
 #include "support/testhome.h"
 
 #include <QApplication>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 class LUDeviceTestAccess
 {

@@ -14,7 +14,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QWidget>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 

@@ -11,7 +11,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QtEndian>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 #include <memory>

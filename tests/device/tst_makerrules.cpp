@@ -8,7 +8,7 @@
 #include "dodiv/dodivparams.h"
 #include "support/testhome.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 #include <optional>

@@ -14,7 +14,7 @@
 #include <QUdpSocket>
 #include <QWidget>
 #include <QtEndian>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 #include <memory>

@@ -9,7 +9,7 @@
 #include "support/testhome.h"
 
 #include <QtEndian>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 

@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtEndian>
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 #include <cstring>

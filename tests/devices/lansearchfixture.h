@@ -23,7 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QUdpSocket>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 #include <memory>

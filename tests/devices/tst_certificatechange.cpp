@@ -21,7 +21,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QSslSocket>
-#include <QtTest>
+#include <QTest>
 
 using namespace GroupsFixture;
 

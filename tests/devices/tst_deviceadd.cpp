@@ -22,7 +22,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolTip>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -24,7 +24,7 @@
 #include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QXmlStreamReader>
-#include <QtTest>
+#include <QTest>
 
 #include <sys/stat.h>
 

@@ -14,6 +14,7 @@
 
 #include <QItemSelectionModel>
 #include <QPushButton>
+#include <QSignalSpy>
 
 using namespace DevicePages;
 using namespace GroupsFixture;

@@ -23,7 +23,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QXmlStreamWriter>
-#include <QtTest>
+#include <QTest>
 
 #include <sys/resource.h>
 

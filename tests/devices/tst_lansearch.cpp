@@ -17,8 +17,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
-#include <QSettings>
 #include <QScopeGuard>
+#include <QSettings>
+#include <QSignalSpy>
 
 using namespace LanSearch;
 

@@ -10,6 +10,7 @@
 #include "devices/onlinedeviceinfo.h"
 #include "devices/widget_device_modify.h"
 
+#include <QSignalSpy>
 #include <QTcpServer>
 
 #include <functional>

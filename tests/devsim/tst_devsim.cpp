@@ -12,12 +12,13 @@
 #include "simdevice.h"
 
 #include <QCryptographicHash>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QSslSocket>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace dodiv;
 

@@ -10,8 +10,10 @@
 #include "support/testhome.h"
 #include "testmediasource.h"
 
+#include <QJsonArray>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QtEndian>
+#include <QTest>
 
 #include <set>
 

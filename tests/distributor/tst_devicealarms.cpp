@@ -15,7 +15,7 @@
 #include "support/testhome.h"
 
 #include <QApplication>
-#include <QtTest>
+#include <QTest>
 
 using namespace GroupsFixture;
 

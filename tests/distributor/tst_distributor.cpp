@@ -23,7 +23,7 @@
 
 #include <QApplication>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace GroupsFixture;
 

@@ -19,7 +19,7 @@
 #include <QApplication>
 #include <QScopeGuard>
 #include <QWidget>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

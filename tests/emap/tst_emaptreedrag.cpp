@@ -30,7 +30,7 @@
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

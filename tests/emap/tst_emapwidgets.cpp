@@ -51,7 +51,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <memory>

@@ -12,7 +12,7 @@
 #include <QItemSelectionModel>
 #include <QMimeData>
 #include <QRect>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -18,7 +18,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace GroupsFixture;
 

@@ -18,7 +18,7 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

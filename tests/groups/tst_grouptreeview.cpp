@@ -20,7 +20,7 @@
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QTreeView>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

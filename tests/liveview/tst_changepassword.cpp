@@ -12,7 +12,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QToolTip>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

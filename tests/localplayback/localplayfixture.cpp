@@ -20,7 +20,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 
 #include <chrono>
 #include <thread>

@@ -41,7 +41,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <cstdio>
 #include <cstring>

@@ -14,7 +14,7 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(ZoomRect)
 

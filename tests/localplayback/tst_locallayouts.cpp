@@ -16,7 +16,7 @@
 
 #include <QSignalSpy>
 #include <QToolButton>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

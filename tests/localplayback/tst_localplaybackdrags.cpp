@@ -20,8 +20,10 @@
 #include <QCheckBox>
 #include <QDrag>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <QLoggingCategory>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace ClientDb;
 

@@ -35,7 +35,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeView>
-#include <QtTest>
+#include <QTest>
 
 using namespace GroupsFixture;
 

@@ -17,7 +17,7 @@
 #include <QImage>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const QDate Day(2024, 3, 10);

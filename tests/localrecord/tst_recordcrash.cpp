@@ -21,7 +21,7 @@
 #include <QDirIterator>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <cstdio>
 

@@ -30,7 +30,7 @@
 #include <QTemporaryDir>
 #include <QJsonObject>
 #include <QTemporaryFile>
-#include <QtTest>
+#include <QTest>
 
 #include <cstdio>
 #include <unistd.h>

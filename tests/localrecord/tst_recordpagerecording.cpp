@@ -37,7 +37,7 @@
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTreeView>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 

@@ -15,7 +15,7 @@
 #include <QAbstractItemModelTester>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace ClientDb;
 

@@ -35,7 +35,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolTip>
-#include <QtTest>
+#include <QTest>
 
 using namespace GroupsFixture;
 

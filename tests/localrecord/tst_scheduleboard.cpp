@@ -5,7 +5,7 @@
 #include "support/testhome.h"
 
 #include <QApplication>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 // 48 cells of 10 pixels plus the closing pixel column; 21 pixels high.

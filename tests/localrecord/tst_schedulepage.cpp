@@ -26,7 +26,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QToolTip>
-#include <QtTest>
+#include <QTest>
 
 using namespace GroupsFixture;
 

@@ -13,7 +13,7 @@
 #include "support/testhome.h"
 
 #include <QLoggingCategory>
-#include <QtTest>
+#include <QTest>
 
 using namespace GroupsFixture;
 

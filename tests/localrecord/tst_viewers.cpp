@@ -12,7 +12,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTextEdit>
-#include <QtTest>
+#include <QTest>
 
 class TstViewers : public QObject
 {

@@ -7,7 +7,7 @@
 #include "data/lulogtimer.h"
 
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const char *tables[] = {"TSystemLog", "TOperationLog", "TAlarmLog"};

@@ -12,7 +12,8 @@
 #include <QBrush>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 class TestLogsModel : public QObject
 {

@@ -7,7 +7,7 @@
 #include "data/operationlogtable.h"
 #include "data/systemlogtable.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const QDateTime dayStart(QDate(2024, 5, 10), QTime(0, 0));

@@ -11,7 +11,8 @@
 
 #include <QMutex>
 #include <QThread>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <atomic>
 #include <memory>

@@ -24,7 +24,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QPointer>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -9,7 +9,7 @@
 
 #include <QJsonArray>
 #include <QSettings>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const QString Password = QStringLiteral("adm1n");

@@ -3,7 +3,7 @@
 #include "support/dodiv/dodivfixture.h"
 #include "support/testhome.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

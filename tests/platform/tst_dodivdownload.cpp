@@ -9,7 +9,7 @@
 #include "support/videoseconds.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "dodiv/dodivparams.h"
 
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <thread>
 

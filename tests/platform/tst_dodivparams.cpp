@@ -7,7 +7,7 @@
 #include "dodiv/dodivparams.h"
 
 #include <QtEndian>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 // The no-wait head query's answer, noted as a reply of the parameter id.

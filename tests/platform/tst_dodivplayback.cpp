@@ -9,7 +9,7 @@
 
 #include "rodede/rodede.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <thread>
 

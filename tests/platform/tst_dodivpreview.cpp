@@ -11,7 +11,7 @@
 #include "rodede/rodedevideosurface.h"
 #include "testmedia/testmedia.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

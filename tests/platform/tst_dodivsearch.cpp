@@ -5,7 +5,7 @@
 #include "support/dodiv/mediafixture.h"
 #include "support/testhome.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <thread>
 

@@ -8,7 +8,7 @@
 
 #include <QDir>
 #include <QScopeGuard>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 #include <sys/resource.h>

@@ -3,7 +3,7 @@
 #include "dodiv/auth.h"
 #include "dodiv/wire.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <cstring>

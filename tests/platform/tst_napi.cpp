@@ -5,7 +5,7 @@
 #include "napi/napi.h"
 #include "napi/napiwire.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 

@@ -16,7 +16,7 @@
 #include <QTemporaryDir>
 #include <QTableWidget>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 using namespace dl;
 

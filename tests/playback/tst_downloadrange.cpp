@@ -5,7 +5,7 @@
 
 #include "support/testhome.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace DownloadRange;
 

@@ -12,7 +12,7 @@
 
 #include <QSignalSpy>
 #include <QWidget>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -12,7 +12,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QSet>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 

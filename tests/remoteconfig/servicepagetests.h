@@ -15,7 +15,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 

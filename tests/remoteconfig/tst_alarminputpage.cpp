@@ -23,7 +23,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QJsonArray>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 

@@ -14,7 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolTip>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -28,7 +28,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QtEndian>
-#include <QtTest>
+#include <QTest>
 
 #include <cstddef>
 #include <cstring>

@@ -18,7 +18,7 @@
 #include "dodiv/dodivparams.h"
 
 #include <QJsonArray>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 

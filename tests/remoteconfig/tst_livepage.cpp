@@ -28,7 +28,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QtEndian>
-#include <QtTest>
+#include <QTest>
 
 #include <cstddef>
 #include <cstring>

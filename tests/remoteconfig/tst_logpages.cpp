@@ -30,7 +30,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtEndian>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 

@@ -26,7 +26,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtEndian>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 

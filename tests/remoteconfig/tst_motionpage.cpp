@@ -26,7 +26,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPainter>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 #include <functional>

@@ -29,7 +29,7 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QtEndian>
-#include <QtTest>
+#include <QTest>
 
 #include <cstddef>
 

@@ -22,7 +22,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QtEndian>
-#include <QtTest>
+#include <QTest>
 
 #include <cstddef>
 

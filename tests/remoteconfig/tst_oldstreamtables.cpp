@@ -7,7 +7,7 @@
 #include "remoteconfig/streams/oldstreamtables.h"
 
 #include <QApplication>
-#include <QtTest>
+#include <QTest>
 
 using OldStream::Entry;
 

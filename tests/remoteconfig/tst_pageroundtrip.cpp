@@ -26,7 +26,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QtEndian>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 

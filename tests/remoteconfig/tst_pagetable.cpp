@@ -8,7 +8,7 @@
 #include "device/deviceblocks.h"
 #include "support/testhome.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace RemoteConfig;
 

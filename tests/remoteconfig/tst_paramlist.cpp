@@ -11,7 +11,8 @@
 
 #include "dodiv/dodivparamlist.h"
 
-#include <QtTest>
+#include <QtEndian>
+#include <QTest>
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include "core/languagetable.h"
 #include "support/testhome.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace RemoteConfig;
 using Outcome = PasswordRuleOutcome;

@@ -24,7 +24,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 using namespace RemoteConfigTest;
 

@@ -27,7 +27,7 @@
 #include <QLabel>
 #include <QJsonArray>
 #include <QPainter>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 

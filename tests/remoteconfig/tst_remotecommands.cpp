@@ -19,7 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QtEndian>
-#include <QtTest>
+#include <QTest>
 
 using namespace RemoteConfigTest;
 using RemoteConfig::RemoteCommand;

@@ -27,7 +27,7 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QtEndian>
-#include <QtTest>
+#include <QTest>
 
 #include <cstddef>
 #include <cstring>

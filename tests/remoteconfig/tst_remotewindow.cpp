@@ -18,7 +18,7 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 using namespace RemoteConfigTest;
 

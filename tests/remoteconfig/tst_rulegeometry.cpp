@@ -5,7 +5,7 @@
 #include "remoteconfig/alarms/rulegeometry.h"
 
 #include <QCoreApplication>
-#include <QtTest>
+#include <QTest>
 
 using RuleGeometry::Quad;
 

@@ -22,7 +22,7 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 

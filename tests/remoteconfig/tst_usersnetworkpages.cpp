@@ -31,7 +31,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtEndian>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 

@@ -13,7 +13,7 @@
 #include "support/xvfb/xvfbdisplay.h"
 
 #include <QMouseEvent>
-#include <QtTest>
+#include <QTest>
 
 #include <array>
 #include <memory>

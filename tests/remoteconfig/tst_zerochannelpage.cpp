@@ -28,7 +28,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtEndian>
-#include <QtTest>
+#include <QTest>
 
 #include <cstddef>
 #include <cstring>

@@ -17,7 +17,7 @@
 #include "support/testhome.h"
 
 #include <QSqlQuery>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <memory>

@@ -13,7 +13,7 @@
 #include "support/testhome.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

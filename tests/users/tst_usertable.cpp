@@ -7,7 +7,7 @@
 #include "data/luusertable.h"
 #include "support/testhome.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

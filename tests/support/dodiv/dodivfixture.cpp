@@ -3,7 +3,7 @@
 #include "rodede/rodede.h"
 
 #include <QJsonArray>
-#include <QtTest>
+#include <QTest>
 
 #include <sys/socket.h>
 
