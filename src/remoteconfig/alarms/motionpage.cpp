@@ -102,6 +102,22 @@ void putI16(QByteArray &r, int offset, int value)
     put(r, offset + 1, (value >> 8) & 0xff);
 }
 
+// Calls `changed` with each of the first `cells` cells whose bits differ
+// between two masks, in order.
+template<typename F>
+void forEachChangedCell(const RubberWidget::Mask &a, const RubberWidget::Mask &b, int cells,
+                        F changed)
+{
+    for (int byte = 0; byte * 8 < cells; ++byte) {
+        const quint8 flipped = a[size_t(byte)] ^ b[size_t(byte)];
+        for (int bit = 0; flipped && bit < 8; ++bit) {
+            const int cell = byte * 8 + bit;
+            if ((flipped >> bit & 1) && cell < cells)
+                changed(cell);
+        }
+    }
+}
+
 void drawCallback(QPainter *painter, int32_t width, int32_t height, void *user, int32_t left,
                   int32_t top)
 {
@@ -1074,22 +1090,16 @@ QRegion MotionPage::cellsBetween(const RubberWidget::Mask &a, const RubberWidget
         if (row >= 0)
             changed += cellRect(row, first, size).united(cellRect(row, last, size));
     };
-    for (int byte = 0; byte * 8 < cells; ++byte) {
-        const quint8 flipped = a[size_t(byte)] ^ b[size_t(byte)];
-        for (int bit = 0; flipped && bit < 8; ++bit) {
-            const int cell = byte * 8 + bit;
-            if (!(flipped >> bit & 1) || cell >= cells)
-                continue;
-            const int r = cell / m_grid.columns;
-            const int c = cell % m_grid.columns;
-            if (r != row) {
-                endRow();
-                row = r;
-                first = c;
-            }
-            last = c;
+    forEachChangedCell(a, b, cells, [&](int cell) {
+        const int r = cell / m_grid.columns;
+        const int c = cell % m_grid.columns;
+        if (r != row) {
+            endRow();
+            row = r;
+            first = c;
         }
-    }
+        last = c;
+    });
     endRow();
     return changed;
 }
@@ -1151,17 +1161,11 @@ QList<PreviewOverlay::Part> MotionPage::changedCells(const RubberWidget::Mask &b
     }
     QList<PreviewOverlay::Part> parts;
     const int cells = qMin(m_grid.cells(), RubberWidget::MaxCells);
-    for (int byte = 0; byte * 8 < cells; ++byte) {
-        const quint8 flipped = before[size_t(byte)] ^ after[size_t(byte)];
-        for (int bit = 0; flipped && bit < 8; ++bit) {
-            const int cell = byte * 8 + bit;
-            if (!(flipped >> bit & 1) || cell >= cells)
-                continue;
-            const bool set = after[size_t(byte)] >> bit & 1;
-            parts.append({set ? &m_cellsSet : &m_cellsClear,
-                          cellRect(cell / m_grid.columns, cell % m_grid.columns, size)});
-        }
-    }
+    forEachChangedCell(before, after, cells, [&](int cell) {
+        const bool set = after[size_t(cell / 8)] >> (cell % 8) & 1;
+        parts.append({set ? &m_cellsSet : &m_cellsClear,
+                      cellRect(cell / m_grid.columns, cell % m_grid.columns, size)});
+    });
     return parts;
 }
 
