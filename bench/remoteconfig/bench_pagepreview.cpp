@@ -118,6 +118,10 @@ public:
     }
     void start()
     {
+        // The platform hands each event its global position; mapping it
+        // through the parents for every move cost the nested page's side
+        // alone a few per cent of its GUI thread.
+        m_origin = m_target->mapToGlobal(QPointF(0, 0));
         send(QEvent::MouseButtonPress, at(0), Qt::LeftButton);
         m_timer.start();
     }
@@ -139,13 +143,14 @@ private:
     void step() { send(QEvent::MouseMove, at(++m_step), Qt::LeftButton); }
     void send(QEvent::Type type, QPoint pos, Qt::MouseButtons held)
     {
-        QMouseEvent e(type, QPointF(pos), m_target->mapToGlobal(QPointF(pos)),
+        QMouseEvent e(type, QPointF(pos), m_origin + QPointF(pos),
                       type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
                       Qt::NoModifier);
         QApplication::sendEvent(m_target, &e);
     }
 
     QWidget *m_target;
+    QPointF m_origin;
     QTimer m_timer;
     int m_step = 0;
 };

@@ -87,6 +87,7 @@ private slots:
     void gridPainting();
     void gridDragPaintsAsWhole();
     void dragRepaintsChangedPart();
+    void dragShownByNextPicture();
     void areasDrawnDraggedAndDeleted();
     void channelBox40ClearsItsBit();
     void outputTimeCodedWithFlag21();
@@ -402,6 +403,27 @@ void TestMotionPage::dragRepaintsChangedPart()
     QVERIFY(!asked.contains(QPoint(70, 50)));
     QVERIFY(!asked.contains(QPoint(100, 80)));
     QTest::mouseRelease(zone, Qt::LeftButton, {}, QPoint(160, 60));
+}
+
+void TestMotionPage::dragShownByNextPicture()
+{
+    // While the preview plays, its picture covers the editor and the page
+    // asks the editor for no paint: a move's cells must reach the overlay
+    // with the next picture.
+    RemoteConfigDialogBase dialog(m_devices["dvr44"].get());
+    dialog.show();
+    MotionPage *p = open(dialog);
+    QVERIFY(p);
+    QVERIFY(p->preview().running());
+    QTRY_VERIFY_WITH_TIMEOUT(p->overlay().drawn() > 0, 15000);
+    RubberWidget *zone = p->zoneEditor();
+    zone->zoneMask.fill(0);
+    const int redrawn = p->overlay().redrawn();
+    QTest::mousePress(zone, Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::mouseMove(zone, QPoint(60, 40));
+    QTRY_VERIFY_WITH_TIMEOUT(p->overlay().redrawn() > redrawn, 15000);
+    QTest::mouseRelease(zone, Qt::LeftButton, {}, QPoint(60, 40));
+    QVERIFY(zone->zone(0));
 }
 
 void TestMotionPage::areasDrawnDraggedAndDeleted()

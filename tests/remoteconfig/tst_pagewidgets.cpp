@@ -472,6 +472,9 @@ void TestPageWidgets::zoneDrags_data()
                                   << rectangleCells(0, 0, 1, 1, 15) << 2;
     QTest::newRow("upwards") << QList<QList<QPoint>>{{row2col3, cell0}}
                              << rectangleCells(0, 0, 2, 3, 15) << 1;
+    QTest::newRow("turns over the press")
+        << QList<QList<QPoint>>{{row2col3, cell0, QPoint(162, 112)}}
+        << rectangleCells(2, 3, 4, 6, 15) << 2;
     QTest::newRow("leaves the widget and comes back")
         << QList<QList<QPoint>>{{cell0, row2col3, QPoint(500, 62), QPoint(37, 400), row1col1}}
         << rectangleCells(0, 0, 1, 1, 15) << 4;

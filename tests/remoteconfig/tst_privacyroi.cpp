@@ -112,6 +112,18 @@ QByteArray keyOf(const QList<QRect> &shapes)
     return key;
 }
 
+// The shapes alone on a transparent image.
+QImage drawnAlone(QSize size, const QList<QRect> &shapes)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        drawShapes(p, shapes);
+    }
+    return image;
+}
+
 // The overlay painted over the picture.
 QImage overlaid(PreviewOverlay &overlay, QSize size, const QList<QRect> &shapes)
 {
@@ -856,7 +868,20 @@ void TestPrivacyZones::overlayPartRedrawn()
     QCOMPARE(overlay.drawn(), 1);
     QCOMPARE(overlay.redrawn(), 1);
     PreviewOverlay fresh;
-    QCOMPARE(differingPixels(part, overlaid(fresh, size, after), 0), 0);
+    const QImage whole = overlaid(fresh, size, after);
+    QCOMPARE(differingPixels(part, whole, 0), 0);
+
+    // The part copied from the shapes drawn beforehand gives the same.
+    const QImage source = drawnAlone(size, after);
+    QList<PreviewOverlay::Part> parts;
+    for (const QRect &r : changed)
+        parts.append({&source, r});
+    PreviewOverlay copied;
+    overlaid(copied, size, before);
+    copied.copy(size, parts, keyOf(after));
+    QCOMPARE(differingPixels(overlaid(copied, size, after), whole, 0), 0);
+    QCOMPARE(copied.drawn(), 1);
+    QCOMPARE(copied.redrawn(), 1);
 }
 
 void TestPrivacyZones::overlayPartNeedsWhole()
@@ -871,6 +896,10 @@ void TestPrivacyZones::overlayPartNeedsWhole()
     overlaid(overlay, QSize(200, 150), shapes);
     QCOMPARE(overlay.drawn(), 1);
     overlay.redraw(QSize(100, 100), QRegion(0, 0, 100, 100), keyOf({}), draw);
+    QCOMPARE(overlay.redrawn(), 0);
+    // A copy from an image of another size copies nothing.
+    const QImage small = drawnAlone(QSize(100, 100), {});
+    overlay.copy(QSize(200, 150), {{&small, QRect(0, 0, 50, 50)}}, keyOf({}));
     QCOMPARE(overlay.redrawn(), 0);
     overlaid(overlay, QSize(100, 100), shapes);
     QCOMPARE(overlay.drawn(), 2);

@@ -102,6 +102,22 @@ void putI16(QByteArray &r, int offset, int value)
     put(r, offset + 1, (value >> 8) & 0xff);
 }
 
+// Calls `changed` with each of the first `cells` cells whose bits differ
+// between two masks, in order.
+template<typename F>
+void forEachChangedCell(const RubberWidget::Mask &a, const RubberWidget::Mask &b, int cells,
+                        F changed)
+{
+    for (int byte = 0; byte * 8 < cells; ++byte) {
+        const quint8 flipped = a[size_t(byte)] ^ b[size_t(byte)];
+        for (int bit = 0; flipped && bit < 8; ++bit) {
+            const int cell = byte * 8 + bit;
+            if ((flipped >> bit & 1) && cell < cells)
+                changed(cell);
+        }
+    }
+}
+
 void drawCallback(QPainter *painter, int32_t width, int32_t height, void *user, int32_t left,
                   int32_t top)
 {
@@ -897,14 +913,22 @@ void MotionPage::repaintPreview()
 // A pointer move changes a few cells or the band's outline: asking the
 // player for a whole repaint converted and blended the whole picture again
 // for every move, more than twice the preview's own cost while dragging.
-// The picture widget covers the editor, so updating the editor's changed
-// part repaints that part of the picture with the overlay over it; moves
-// between two paints join in one update.
+// While the preview plays, its opaque picture covers the editor and shows
+// the change with the next picture; an update of the editor's part then
+// paints nothing (the covered part is left out) yet still costs the window
+// a repaint pass per move, three times as many as the pictures. Without a
+// preview the editor's changed part is repainted; moves between two paints
+// join in one update.
 void MotionPage::repaintChangedCells()
 {
     const QRegion changed = cellsBetween(m_requestedMask, m_zone->zoneMask, m_zone->size());
     m_requestedMask = m_zone->zoneMask;
-    if (!changed.isEmpty())
+    updateEditor(changed);
+}
+
+void MotionPage::updateEditor(const QRegion &changed)
+{
+    if (!changed.isEmpty() && !m_preview.running())
         m_zone->update(changed);
 }
 
@@ -919,8 +943,7 @@ void MotionPage::repaintBand()
     const QRect band = m_dragging ? bandRect() : QRect();
     const QRegion changed = outline(m_requestedBand).united(outline(band));
     m_requestedBand = band;
-    if (!changed.isEmpty())
-        m_zone->update(changed);
+    updateEditor(changed);
 }
 
 // The pixels the band's outline covers: both corners included.
@@ -1067,80 +1090,83 @@ QRegion MotionPage::cellsBetween(const RubberWidget::Mask &a, const RubberWidget
         if (row >= 0)
             changed += cellRect(row, first, size).united(cellRect(row, last, size));
     };
-    for (int byte = 0; byte * 8 < cells; ++byte) {
-        const quint8 flipped = a[size_t(byte)] ^ b[size_t(byte)];
-        for (int bit = 0; flipped && bit < 8; ++bit) {
-            const int cell = byte * 8 + bit;
-            if (!(flipped >> bit & 1) || cell >= cells)
-                continue;
-            const int r = cell / m_grid.columns;
-            const int c = cell % m_grid.columns;
-            if (r != row) {
-                endRow();
-                row = r;
-                first = c;
-            }
-            last = c;
+    forEachChangedCell(a, b, cells, [&](int cell) {
+        const int r = cell / m_grid.columns;
+        const int c = cell % m_grid.columns;
+        if (r != row) {
+            endRow();
+            row = r;
+            first = c;
         }
-    }
+        last = c;
+    });
     endRow();
     return changed;
 }
 
-void MotionPage::drawGrid(QPainter &p, QSize size) const
+void MotionPage::drawGrid(QPainter &p, QSize size, const RubberWidget::Mask &mask) const
 {
     const int width = size.width();
     const int height = size.height();
     const float cellW = float(quint32(width)) / float(m_grid.columns);
     const float cellH = float(quint32(height)) / float(m_grid.rows);
-    // A redraw of a part draws the lines that cross it, cut a pixel beyond
-    // it (the clip keeps the pixels the whole lines give there), and fills
-    // the cells that reach into it.
-    const QRect part =
-        p.hasClipping() ? p.clipBoundingRect().toAlignedRect() : QRect(QPoint(0, 0), size);
     QVarLengthArray<QLine, 128> lines;
-    const int lineTop = qMax(m_top, part.top() - 1);
-    const int lineBottom = qMin(height, part.bottom() + 1);
-    for (int i = 0; i < m_grid.columns && lineTop <= lineBottom; ++i) {
+    for (int i = 0; i < m_grid.columns && m_top <= height; ++i) {
         const int x = int(float(i) * cellW);
-        if (x >= part.left() - 1 && x <= part.right() + 1)
-            lines.append(QLine(x, lineTop, x, lineBottom));
+        lines.append(QLine(x, m_top, x, height));
     }
-    const int lineLeft = qMax(m_left, part.left() - 1);
-    const int lineRight = qMin(width, part.right() + 1);
-    for (int j = 0; j < m_grid.rows && lineLeft <= lineRight; ++j) {
+    for (int j = 0; j < m_grid.rows && m_left <= width; ++j) {
         const int y = int(float(j) * cellH);
-        if (y >= part.top() - 1 && y <= part.bottom() + 1)
-            lines.append(QLine(lineLeft, y, lineRight, y));
+        lines.append(QLine(m_left, y, width, y));
     }
     if (!lines.isEmpty()) {
         p.setPen(QPen(QColor::fromRgba(0xFF49936D), 1.0));
         p.drawLines(lines.constData(), int(lines.size()));
     }
     // The cells' rectangles never overlap: filling each once paints their
-    // union.
+    // union, and a cell's pixels depend on its own state alone.
     QVarLengthArray<QRect, 256> cellRects;
     const int cells = qMin(m_grid.cells(), RubberWidget::MaxCells);
-    for (int row = 0; row < m_grid.rows && row * m_grid.columns < cells; ++row) {
-        const QRect rowRect = cellRect(row, 0, size);
-        if (rowRect.bottom() < part.top() || rowRect.top() > part.bottom())
-            continue;
-        for (int column = 0; column < m_grid.columns; ++column) {
-            const int cell = row * m_grid.columns + column;
-            if (cell >= cells)
-                break;
-            if (!m_zone->zone(cell))
-                continue;
-            const QRect rect = cellRect(row, column, size);
-            if (rect.intersects(part))
-                cellRects.append(rect);
-        }
+    for (int cell = 0; cell < cells; ++cell) {
+        if ((mask[size_t(cell / 8)] >> (cell % 8)) & 1)
+            cellRects.append(cellRect(cell / m_grid.columns, cell % m_grid.columns, size));
     }
     if (!cellRects.isEmpty()) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor::fromRgba(0x3CFF0000));
         p.drawRects(cellRects.constData(), int(cellRects.size()));
     }
+}
+
+QList<PreviewOverlay::Part> MotionPage::changedCells(const RubberWidget::Mask &before,
+                                                      const RubberWidget::Mask &after,
+                                                      const GridKey &grid)
+{
+    const QSize size(grid.width, grid.height);
+    if (!(m_cellsGrid == grid)) {
+        RubberWidget::Mask all;
+        all.fill(0xff);
+        const auto drawn = [this, size](const RubberWidget::Mask &mask) {
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            {
+                QPainter p(&image);
+                drawGrid(p, size, mask);
+            }
+            return image;
+        };
+        m_cellsSet = drawn(all);
+        m_cellsClear = drawn(RubberWidget::Mask{});
+        m_cellsGrid = grid;
+    }
+    QList<PreviewOverlay::Part> parts;
+    const int cells = qMin(m_grid.cells(), RubberWidget::MaxCells);
+    forEachChangedCell(before, after, cells, [&](int cell) {
+        const bool set = after[size_t(cell / 8)] >> (cell % 8) & 1;
+        parts.append({set ? &m_cellsSet : &m_cellsClear,
+                      cellRect(cell / m_grid.columns, cell % m_grid.columns, size)});
+    });
+    return parts;
 }
 
 void MotionPage::drawAreas(QPainter &p) const
@@ -1181,9 +1207,9 @@ void MotionPage::drawZoneGrid(QPainter *painter, int width, int height)
         QByteArray key("grid");
         PreviewOverlay::append(key, {width, height, m_grid.rows, m_grid.columns, m_left, m_top});
         key.append(reinterpret_cast<const char *>(mask.data()), qsizetype(mask.size()));
-        const auto draw = [this, size](QPainter &p) { drawGrid(p, size); };
+        const auto draw = [this, size, &mask](QPainter &p) { drawGrid(p, size, mask); };
         if (grid == m_overlayGrid && mask != m_overlayMask)
-            m_overlay.redraw(size, cellsBetween(m_overlayMask, mask, size), key, draw);
+            m_overlay.copy(size, changedCells(m_overlayMask, mask, grid), key);
         m_overlayGrid = grid;
         m_overlayMask = mask;
         m_overlay.paint(*painter, size, key, draw);

@@ -109,13 +109,25 @@ private:
     // the rubber band's old and new outlines.
     void repaintChangedCells();
     void repaintBand();
+    // Repaints a part of the editor where nothing covers it.
+    void updateEditor(const QRegion &changed);
     QRect bandRect() const;
     // The union of the cells that differ between two masks, as filled in
     // a picture of the size.
     QRegion cellsBetween(const RubberWidget::Mask &a, const RubberWidget::Mask &b,
                          QSize size) const;
     QRect cellRect(int row, int column, QSize size) const;
-    void drawGrid(QPainter &p, QSize size) const;
+    struct GridKey
+    {
+        int width = 0, height = 0, rows = 0, columns = 0, left = 0, top = 0;
+        bool operator==(const GridKey &) const = default;
+    };
+    void drawGrid(QPainter &p, QSize size, const RubberWidget::Mask &mask) const;
+    // The cells that differ between two masks, each as its pixels in the
+    // state it takes.
+    QList<PreviewOverlay::Part> changedCells(const RubberWidget::Mask &before,
+                                             const RubberWidget::Mask &after,
+                                             const GridKey &grid);
     void drawAreas(QPainter &p) const;
 
     QList<QByteArray> m_records;
@@ -139,16 +151,15 @@ private:
     int m_top = 0;
 
     // The zone drawn over the picture, kept until what it shows changes: a
-    // drag over the grid redraws the cells it changed, and only they are
-    // painted again until the next picture.
-    struct GridKey
-    {
-        int width = 0, height = 0, rows = 0, columns = 0, left = 0, top = 0;
-        bool operator==(const GridKey &) const = default;
-    };
+    // drag over the grid copies the cells it changed from the grid drawn
+    // with every cell set and with none (drawing them again under a clip of
+    // many small parts cost nearly as much as the blend of each picture).
     PreviewOverlay m_overlay;
     GridKey m_overlayGrid;                // the grid the overlay shows, if any
     RubberWidget::Mask m_overlayMask{};   // and its cells
+    GridKey m_cellsGrid;                  // the grid of the two below
+    QImage m_cellsSet;                    // every cell set
+    QImage m_cellsClear;                  // none
     RubberWidget::Mask m_requestedMask{}; // the cells of the last repaint asked for
     QRect m_requestedBand;                // the rubber band of the last one
     PagePreview m_preview;

@@ -4,6 +4,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <cstring>
 
 void PreviewOverlay::paint(QPainter &painter, QSize size, const QByteArray &key,
                            const std::function<void(QPainter &)> &draw)
@@ -48,6 +49,34 @@ void PreviewOverlay::redraw(QSize size, const QRegion &changed, const QByteArray
     }
     ++m_redrawn;
     findDrawnTiles(part.boundingRect());
+}
+
+void PreviewOverlay::copy(QSize size, const QList<Part> &parts, const QByteArray &key)
+{
+    if (m_image.isNull() || m_image.size() != size)
+        return;
+    for (const Part &part : parts) {
+        const QImage *source = part.source;
+        if (!source || source->size() != size || source->format() != m_image.format())
+            return;
+    }
+    m_key = key;
+    QRect changed;
+    for (const Part &part : parts) {
+        const QRect r = part.rect & m_image.rect();
+        if (r.isEmpty())
+            continue;
+        const size_t bytes = size_t(r.width()) * sizeof(QRgb);
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            std::memcpy(m_image.scanLine(y) + ptrdiff_t(r.left()) * 4,
+                        part.source->constScanLine(y) + ptrdiff_t(r.left()) * 4, bytes);
+        }
+        changed |= r;
+    }
+    if (changed.isEmpty())
+        return;
+    ++m_redrawn;
+    findDrawnTiles(changed);
 }
 
 void PreviewOverlay::append(QByteArray &key, std::initializer_list<int> values)

@@ -39,6 +39,17 @@ public:
     // the next paint draws it whole.
     void redraw(QSize size, const QRegion &changed, const QByteArray &key,
                 const std::function<void(QPainter &)> &draw);
+    // A part of an image of the overlay's size and format, copied as it is.
+    struct Part
+    {
+        const QImage *source;
+        QRect rect;
+    };
+    // Redraws parts of the overlay by copying their pixels from images
+    // drawn beforehand (each state of a cell, say), without a painter, and
+    // takes `key` like redraw(). Nothing when the overlay was not drawn at
+    // this size or a source differs from it in size or format.
+    void copy(QSize size, const QList<Part> &parts, const QByteArray &key);
     // The next paint draws again whatever the key.
     void invalidate() { m_image = QImage(); }
     // The parts of the overlay each paint blends.

@@ -37,6 +37,8 @@ void RubberWidget::setZoneMask(const void *bytes, int rows, int columns)
 {
     m_rows = rows;
     m_columns = columns;
+    // The cells a drag toggled so far may lie anywhere in the new grid.
+    m_dragCells = QRect(0, 0, qMax(columns, 0), qMax(rows, 0));
     if (areaMode())
         return;
     zoneMask.fill(0);
@@ -50,12 +52,14 @@ void RubberWidget::clearZones()
 {
     zoneMask.fill(0);
     dragMask.fill(0);
+    m_dragCells = QRect();
 }
 
 void RubberWidget::selectAllZones()
 {
     zoneMask.fill(0xff);
     dragMask.fill(0);
+    m_dragCells = QRect();
 }
 
 bool RubberWidget::rowColumnAt(const QPointF &point, int *row, int *column) const
@@ -104,9 +108,11 @@ void RubberWidget::mousePressEvent(QMouseEvent *event)
     m_dragging = true;
     m_press = event->position();
     const int cell = cellAt(m_press);
+    m_dragCells = QRect();
     if (cell >= 0) {
         flip(zoneMask, cell);
         flip(dragMask, cell);
+        m_dragCells = QRect(cell % m_columns, cell / m_columns, 1, 1);
     }
 }
 
@@ -120,18 +126,23 @@ void RubberWidget::mouseMoveEvent(QMouseEvent *event)
     int top = 0, left = 0, bottom = 0, right = 0;
     if (rowColumnAt(topLeft, &top, &left) && rowColumnAt(bottomRight, &bottom, &right)) {
         // The mask stays the one at the press with every cell of the current
-        // rectangle toggled once.
-        // Row by row, without two divisions for each of up to 1,600 cells.
-        const int cells = int(qMin<qint64>(MaxCells, qint64(m_rows) * m_columns));
-        for (int r = 0, cell = 0; r < m_rows && cell < cells; ++r) {
-            for (int c = 0; c < m_columns && cell < cells; ++c, ++cell) {
-                const bool inside = r >= top && r <= bottom && c >= left && c <= right;
-                if (inside != bitOf(dragMask, cell)) {
-                    flip(zoneMask, cell);
-                    flip(dragMask, cell);
+        // rectangle toggled once. Only the cells of the last and the current
+        // rectangle can differ: the rest of up to 1,600 cells is not walked.
+        const QRect now(QPoint(left, top), QPoint(right, bottom));
+        const QRect walk = now.united(m_dragCells);
+        const qint64 cells = qMin<qint64>(MaxCells, qint64(m_rows) * m_columns);
+        for (int r = walk.top(); r <= walk.bottom(); ++r) {
+            for (int c = walk.left(); c <= walk.right(); ++c) {
+                const qint64 cell = qint64(r) * m_columns + c;
+                if (cell >= cells)
+                    break;
+                if (now.contains(c, r) != bitOf(dragMask, int(cell))) {
+                    flip(zoneMask, int(cell));
+                    flip(dragMask, int(cell));
                 }
             }
         }
+        m_dragCells = now;
         m_lastCorner = current;
     }
     emit DragMouseMove();
@@ -142,6 +153,7 @@ void RubberWidget::mouseReleaseEvent(QMouseEvent *)
     if (areaMode() || !m_dragging)
         return;
     dragMask.fill(0);
+    m_dragCells = QRect();
     m_dragging = false;
     m_lastCorner = QPointF(-1, -1);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <QWidget>
 
 #include <array>
@@ -23,6 +24,8 @@ public:
 
     // Cell n is bit n % 8 of byte n / 8, row by row. Pages read and write
     // the zone mask directly; the player's thread reads it while painting.
+    // The drag mask (the cells the drag under way toggled) is the widget's
+    // own: pages only read it.
     Mask zoneMask{};
     Mask dragMask{};
 
@@ -54,5 +57,6 @@ private:
     int m_rows;
     int m_columns;
     QPointF m_press;
+    QRect m_dragCells; // columns and rows holding every cell set in dragMask
     QPointF m_lastCorner{-1, -1};
 };
