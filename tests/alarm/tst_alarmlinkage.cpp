@@ -200,11 +200,9 @@ void TestAlarmLinkage::initTestCase()
 {
     setUp();
     const QJsonArray users{QJsonObject{{"name", "admin"}, {"password", FleetPassword}}};
-    // Every init() logs in anew, and a devices model that goes does not log
-    // its devices out: room for a login per test row.
     const QString error = startFleet(
-        &m_devsim, {DevsimFixture::device("dvr8", "dvr", {}, {},
-                                          {{"users", users}, {"channels", 8}, {"maxSessions", 64}})});
+        &m_devsim,
+        {DevsimFixture::device("dvr8", "dvr", {}, {}, {{"users", users}, {"channels", 8}})});
     QVERIFY2(error.isEmpty(), qPrintable(error));
     AlarmSoundPlayer::setFactory([this] { return std::make_unique<CountingPlayer>(&m_sounds); });
     Settings::instance()->motionSound.setValue(QStringLiteral("/sounds/motion.wav"));
