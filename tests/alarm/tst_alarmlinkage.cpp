@@ -40,6 +40,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QtTest>
 
 #include <cstring>
@@ -503,6 +504,16 @@ void TestAlarmLinkage::popupsCountAndLimit()
         alarms()->addAlarm(node, n, 0, 1);
     QCOMPARE(alarms()->popupCount(), 32);
     QVERIFY(!alarms()->linkageOf(channels[32])->popupWindow);
+    // The limit refuses new windows only: an open one is still moved on
+    // and armed again, or a storm closes them all after their first span.
+    Dialog_Base *open = alarms()->linkageOf(channels[3])->popupWindow;
+    QTimer *openTimer = alarms()->linkageOf(channels[3])->popupTimer;
+    const QPoint openAt = open->pos();
+    openTimer->stop();
+    alarms()->addAlarm(node, 3, 0, 1);
+    QVERIFY(openTimer->isActive());
+    QVERIFY(open->pos() != openAt);
+    QCOMPARE(alarms()->popupCount(), 32);
 
     // Closed by the user, by its timer, by code: each counts down once.
     alarms()->linkageOf(channels[5])->popupWindow->closeDialog();
