@@ -68,6 +68,24 @@ public:
     void stop() override {}
 };
 
+// A field of /proc/self/status or /proc/self/smaps_rollup in MB (kB
+// fields) or as a count; -1 when it is not there.
+double procField(const char *file, const char *name)
+{
+    QFile in(QString::fromLatin1(file));
+    if (!in.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(name) + ':';
+    for (const QByteArray &line : in.readAll().split('\n')) {
+        if (!line.startsWith(key))
+            continue;
+        const QList<QByteArray> parts = line.mid(key.size()).simplified().split(' ');
+        const double number = parts.value(0).toDouble();
+        return parts.value(1) == "kB" ? number / 1024.0 : number;
+    }
+    return -1;
+}
+
 double residentMb()
 {
     QFile statm(QStringLiteral("/proc/self/statm"));
@@ -159,14 +177,24 @@ Phase run(int seconds, double *memoryAt10s, StallProbe *probe)
         BenchRun::runFor(1000);
         if (s == 9 && memoryAt10s)
             *memoryAt10s = residentMb();
-        if (probe && s % 10 == 9)
-            std::printf("at %d s: resident %.0f MB, heap in use %.0f MB, player frames %.0f MB, "
-                        "alarms %lld, popups %d, reports waiting %d\n",
-                        s + 1, residentMb(), double(mallinfo2().uordblks) / (1 << 20),
-                        double(rodede::ByteBudget::global().used()) / (1 << 20),
+        if (probe && s % 10 == 9) {
+            const struct mallinfo2 heap = mallinfo2();
+            constexpr double Mb = 1 << 20;
+            std::printf("at %d s: resident %.1f MB (anonymous %.1f, files %.1f), heap in use "
+                        "%.1f MB, heap free %.1f MB, heap mapped %.1f MB, player frames %.0f MB, "
+                        "threads %.0f, widgets %lld, alarms %lld, popups %d, reports waiting "
+                        "%d, log queue %d\n",
+                        s + 1, residentMb(), procField("/proc/self/smaps_rollup", "Anonymous"),
+                        procField("/proc/self/status", "RssFile"), double(heap.uordblks) / Mb,
+                        double(heap.fordblks) / Mb, double(heap.hblkhd) / Mb,
+                        double(rodede::ByteBudget::global().used()) / Mb,
+                        procField("/proc/self/status", "Threads"),
+                        (long long)QApplication::allWidgets().size(),
                         (long long)Service::getAlarmsModel()->alarms().size(),
                         Service::getAlarmsModel()->popupCount(),
-                        Service::getDevMsgDistributor()->cachedAlarmCount());
+                        Service::getDevMsgDistributor()->cachedAlarmCount(),
+                        LULogWriter::instance()->queuedCount());
+        }
     }
     if (probe)
         probe->stop();

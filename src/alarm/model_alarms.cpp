@@ -545,7 +545,12 @@ QRect Model_Alarms::popupScreen() const
 void Model_Alarms::showAlarmPopup(LUGroupChannel *channel, LUAlarmConfig *config,
                                   ALARM_PROCESS_S *state, Model_Alarm *alarm)
 {
-    if (!channel || !config || !state || !alarm || m_popupCount >= MaxPopups)
+    if (!channel || !config || !state || !alarm)
+        return;
+    // The limit refuses new windows only: an open one is moved on and armed
+    // again like any other, or a storm on every channel closes them all once
+    // their first span is over.
+    if (!state->popupWindow && m_popupCount >= MaxPopups)
         return;
     // The popup shows live video: only to a user who may watch the channel.
     const LUCurUserRight *rights = Service::getCurUserRight();

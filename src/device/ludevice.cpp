@@ -48,6 +48,7 @@ LUDevice::LUDevice(const LUDevice &other) : LUDevice(nullptr)
 
 LUDevice::~LUDevice()
 {
+    releaseSession();
     dropProbeReply();
     clearVirtualChannels();
     clearAnalysis();
@@ -71,7 +72,10 @@ LUDevice &LUDevice::operator=(const LUDevice &other)
     secondAddress = other.secondAddress;
     IsVirtualDevice = other.IsVirtualDevice;
     m_loginState = other.m_loginState;
-    m_session = other.m_session;
+    if (other.m_session != m_session) {
+        releaseSession();
+        m_session = other.m_session;
+    }
     m_talkHandle = other.m_talkHandle;
     zeroChannel = other.zeroChannel;
     talkSupport = other.talkSupport;
@@ -167,11 +171,10 @@ void LUDevice::login()
         return;
     // A login already under way has its own session in the library; left
     // alone it would keep connecting and reporting to this object.
-    if (m_session) {
-        closeSession(m_session);
-        m_session = nullptr;
-    }
+    if (m_session)
+        closeSession();
     m_session = createLoginSession();
+    m_ownsSession = m_session != nullptr;
     m_loginState = Connecting;
     m_reportFailure = true;
     emit DeviceEvents::instance()->loginStateChanged(this);
@@ -213,9 +216,21 @@ QLUFactory *LUDevice::createLoginSession()
     return DevLoginEx(FactoryType, &block);
 }
 
-void LUDevice::closeSession(QLUFactory *session)
+void LUDevice::releaseSession()
 {
-    DevLogout(session);
+    if (m_ownsSession && m_session) {
+        if (m_talkHandle)
+            DevStopDualTalk(m_session, m_talkHandle);
+        DevLogout(m_session);
+    }
+    m_ownsSession = false;
+    m_session = nullptr;
+    m_talkHandle = nullptr;
+}
+
+void LUDevice::closeSession()
+{
+    releaseSession();
     m_networkAsked = false;
     deviceType = 0;
     infoFlagA = false;
@@ -228,14 +243,8 @@ void LUDevice::logout(bool rowKept)
     if (m_loginState == Offline)
         return;
     emit DeviceEvents::instance()->loggingOut(this);
-    if (!IsVirtualDevice && m_session) {
-        if (m_talkHandle) {
-            DevStopDualTalk(m_session, m_talkHandle);
-            m_talkHandle = nullptr;
-        }
-        closeSession(m_session);
-        m_session = nullptr;
-    }
+    if (!IsVirtualDevice && m_session)
+        closeSession();
     m_loginState = Offline;
     m_loginTimer->stop();
     emit DeviceEvents::instance()->viewsRefreshNeeded(this);
@@ -295,8 +304,7 @@ void LUDevice::setConnecting()
 
 void LUDevice::clearSession()
 {
-    m_talkHandle = nullptr;
-    m_session = nullptr;
+    releaseSession();
 }
 
 void LUDevice::commitName()

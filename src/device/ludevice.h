@@ -59,9 +59,12 @@ public:
 
     // Copies the connection parameters, the login state, the session, the
     // channel records, the capability block and (as separate objects) the
-    // virtual channels. A copy shares the session: deleting it logs nothing
-    // out. The information block, status records, alarm masks and what the
-    // last login reported are not copied.
+    // virtual channels. A copy shares the session without owning it: its
+    // logout, login or deletion only lets go of it. The session belongs to
+    // the object that logged in (the one its reports reach), which logs it
+    // out when it is deleted; one it owned before the assignment is logged
+    // out unless the other shares it. The information block, status
+    // records, alarm masks and what the last login reported are not copied.
     LUDevice &operator=(const LUDevice &other);
 
     // TDevice columns.
@@ -147,6 +150,8 @@ public:
     // Language text of a login state; empty for an unknown state.
     static QString stateText(int state);
     void setLoginState(int state);
+    // Lets go of the session (and the talk handle) without the notices of
+    // logout(); one this object owns is logged out.
     void clearSession();
     // Applies editedName: the TDevice row and the group tree take it; Name
     // stays as it was when the row cannot be written.
@@ -239,7 +244,11 @@ private:
     friend class LUDeviceTestAccess;
 
     QLUFactory *createLoginSession();
-    void closeSession(QLUFactory *session);
+    // Ends the talk and logs the session out when this object owns it,
+    // then forgets both.
+    void releaseSession();
+    // releaseSession, and forgets what the login reported.
+    void closeSession();
     void applyDeviceInfo();
     void setConnecting();
     void toastFailure(const QString &text);
@@ -267,6 +276,9 @@ private:
 
     int m_loginState = Offline;
     QLUFactory *m_session = nullptr;
+    // m_session was made by this object's login: only this object logs it
+    // out. Copies share the pointer without it.
+    bool m_ownsSession = false;
     void *m_talkHandle = nullptr;
     bool m_reportFailure = false;
     unsigned char m_ability[AbilitySize] = {};

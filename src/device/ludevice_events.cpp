@@ -311,7 +311,7 @@ void LUDevice::handleLoginGivenUp()
     emit DeviceEvents::instance()->loginFailed(this);
     logout(false);
     m_loginState = Offline;
-    m_session = nullptr;
+    releaseSession();
     setConnecting();
     // Given up after a refused certificate: that is no news, and the
     // reason shown stays the certificate until a login succeeds.

@@ -41,6 +41,7 @@
 #include <QScreen>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QTimer>
 
 #include <cstring>
 #include <memory>
@@ -200,11 +201,9 @@ void TestAlarmLinkage::initTestCase()
 {
     setUp();
     const QJsonArray users{QJsonObject{{"name", "admin"}, {"password", FleetPassword}}};
-    // Every init() logs in anew, and a devices model that goes does not log
-    // its devices out: room for a login per test row.
     const QString error = startFleet(
-        &m_devsim, {DevsimFixture::device("dvr8", "dvr", {}, {},
-                                          {{"users", users}, {"channels", 8}, {"maxSessions", 64}})});
+        &m_devsim,
+        {DevsimFixture::device("dvr8", "dvr", {}, {}, {{"users", users}, {"channels", 8}})});
     QVERIFY2(error.isEmpty(), qPrintable(error));
     AlarmSoundPlayer::setFactory([this] { return std::make_unique<CountingPlayer>(&m_sounds); });
     Settings::instance()->motionSound.setValue(QStringLiteral("/sounds/motion.wav"));
@@ -505,6 +504,16 @@ void TestAlarmLinkage::popupsCountAndLimit()
         alarms()->addAlarm(node, n, 0, 1);
     QCOMPARE(alarms()->popupCount(), 32);
     QVERIFY(!alarms()->linkageOf(channels[32])->popupWindow);
+    // The limit refuses new windows only: an open one is still moved on
+    // and armed again, or a storm closes them all after their first span.
+    Dialog_Base *open = alarms()->linkageOf(channels[3])->popupWindow;
+    QTimer *openTimer = alarms()->linkageOf(channels[3])->popupTimer;
+    const QPoint openAt = open->pos();
+    openTimer->stop();
+    alarms()->addAlarm(node, 3, 0, 1);
+    QVERIFY(openTimer->isActive());
+    QVERIFY(open->pos() != openAt);
+    QCOMPARE(alarms()->popupCount(), 32);
 
     // Closed by the user, by its timer, by code: each counts down once.
     alarms()->linkageOf(channels[5])->popupWindow->closeDialog();

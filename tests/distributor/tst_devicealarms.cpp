@@ -1,6 +1,8 @@
 // Alarms raised on emulated devices reach every group device that stands
 // for the device (two groups and a virtual device), newest first, and an
-// NVR's extended report names its channel 35.
+// NVR's extended report names its channel 35. The devices model logs its
+// devices in and, when it goes, out again, whatever copies of a device did
+// with the session they share.
 #include "support/devicefixture.h"
 
 #include "data/dataservices.h"
@@ -17,6 +19,8 @@
 #include <QApplication>
 #include <QTest>
 
+#include <memory>
+
 using namespace GroupsFixture;
 
 class TestDeviceAlarms : public QObject
@@ -26,8 +30,11 @@ private slots:
     void initTestCase();
     void cleanup();
     void alarmsReachEveryNodeOfTheDevice();
+    void modelThatGoesLogsItsDevicesOut_data();
+    void modelThatGoesLogsItsDevicesOut();
 
 private:
+    int sessions(const QString &device);
     DevsimFixture m_devsim;
 };
 
@@ -36,13 +43,24 @@ void TestDeviceAlarms::initTestCase()
     setUp();
     const QJsonArray users{QJsonObject{{"name", "admin"}, {"password", FleetPassword}}};
     const QString error = startFleet(
-        &m_devsim, {DevsimFixture::device("nvr", "nvr", {}, {}, {{"users", users}, {"channels", 40}})});
+        &m_devsim,
+        {DevsimFixture::device("nvr", "nvr", {}, {}, {{"users", users}, {"channels", 40}}),
+         // Fewer sessions than the rows below log in: one left open by a
+         // row refuses a later row's login.
+         DevsimFixture::device("few", "dvr", {}, {},
+                               {{"users", users}, {"channels", 4}, {"maxSessions", 2}})});
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void TestDeviceAlarms::cleanup()
 {
     reset();
+}
+
+int TestDeviceAlarms::sessions(const QString &device)
+{
+    const QJsonObject reply = m_devsim.command({{"cmd", "sessions"}, {"device", device}});
+    return int(reply.value("sessions").toArray().size());
 }
 
 void TestDeviceAlarms::alarmsReachEveryNodeOfTheDevice()
@@ -94,6 +112,52 @@ void TestDeviceAlarms::alarmsReachEveryNodeOfTheDevice()
     QVERIFY(m_devsim.ok({{"cmd", "alarm"}, {"device", "nvr"}, {"kind", "input"}, {"channel", 35},
                          {"on", true}}));
     QTRY_COMPARE_WITH_TIMEOUT(seen, QStringList{"nvr:35/1"}, 3000);
+}
+
+void TestDeviceAlarms::modelThatGoesLogsItsDevicesOut_data()
+{
+    // What a copy of the logged-in device does while the model holds it.
+    QTest::addColumn<QString>("copy");
+    for (const char *copy : {"none", "deleted", "logged out", "assigned back", "assigned over"})
+        QTest::newRow(copy) << QString::fromLatin1(copy);
+}
+
+void TestDeviceAlarms::modelThatGoesLogsItsDevicesOut()
+{
+    QFETCH(QString, copy);
+    reset();
+    login(LUUser::SuperUser);
+    const qint64 id =
+        addDevice(QStringLiteral("few"), QStringLiteral("127.0.0.1"), m_devsim.port("few"), 4);
+    exec(QStringLiteral("UPDATE TDevice SET Password = ? WHERE ID = ?"), {FleetPassword, id});
+    startModels();
+    LUDevice *device = Service::getDevicesModel()->deviceById(id);
+    QVERIFY(device);
+    QTRY_COMPARE_WITH_TIMEOUT(device->getLoginState(), int(LUDevice::Online), 10000);
+    QCOMPARE(sessions("few"), 1);
+
+    if (copy != QLatin1String("none")) {
+        auto shared = std::make_unique<LUDevice>(*device);
+        QCOMPARE(shared->getSession(), device->getSession());
+        if (copy == QLatin1String("logged out")) {
+            shared->logout();
+            QVERIFY(!shared->getSession());
+        } else if (copy == QLatin1String("assigned back")) {
+            *device = *shared;
+        } else if (copy == QLatin1String("assigned over")) {
+            LUDevice blank;
+            *shared = blank;
+            QVERIFY(!shared->getSession());
+        }
+        shared.reset();
+        // The session is still the device's and still answers.
+        QVERIFY(device->getSession());
+        QCOMPARE(device->queryDevInfo(device->getSession()), 0);
+        QCOMPARE(sessions("few"), 1);
+    }
+
+    stopModels();
+    QTRY_COMPARE_WITH_TIMEOUT(sessions("few"), 0, 5000);
 }
 
 OCELLUS_TEST_MAIN(TestDeviceAlarms)
