@@ -84,6 +84,9 @@ LUEditEmapWidget::LUEditEmapWidget(QWidget *parent) : QWidget(parent)
     m_backdrop->setObjectName(QStringLiteral("emapCanvasBackdrop"));
     m_backdrop->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_backdrop->setAttribute(Qt::WA_NoSystemBackground);
+    m_parking = new QWidget(this);
+    m_parking->setObjectName(QStringLiteral("emapCanvasParking"));
+    m_parking->hide();
     m_movePanel = new Widget_emap_movePanel(this);
     m_movePanel->hide();
     m_overview = new widget_emap_thumbnails_preview(this);
@@ -261,8 +264,9 @@ void LUEditEmapWidget::collectPlacements(const QRect &near)
     m_placements.reserve(size_t(widgets.size()));
     for (Widget_emap_Object *widget : widgets) {
         const LUEmapObject *object = widget->emapObject();
+        const bool parked = widget->parentWidget() == m_parking;
         // Hidden widgets and broken points are left where they are.
-        if (widget->isHidden() || !object || !std::isfinite(object->CoordinateX) ||
+        if ((!parked && widget->isHidden()) || !object || !std::isfinite(object->CoordinateX) ||
             !std::isfinite(object->CoordinateY))
             continue;
         Placement place;
@@ -270,7 +274,8 @@ void LUEditEmapWidget::collectPlacements(const QRect &near)
         place.x = object->CoordinateX;
         place.y = object->CoordinateY;
         place.corner = widget->pos();
-        place.near = QRect(place.corner, WidestObject).intersects(near);
+        place.parked = parked;
+        place.near = !parked && QRect(place.corner, WidestObject).intersects(near);
         m_placements.push_back(place);
     }
     m_placementsStale = false;
@@ -282,33 +287,93 @@ void LUEditEmapWidget::placeObjectWidgets()
     // off the canvas.
     const QRect near = rect().adjusted(-OffCanvasMargin, -OffCanvasMargin, OffCanvasMargin,
                                        OffCanvasMargin);
+    // Taking a widget off the canvas and putting it back costs far more
+    // than a step costs per widget left there: only widgets a whole canvas
+    // away are taken off, so that panning to and fro or zooming in and out
+    // again takes none off and puts none back.
+    const int parkX = std::max(OffCanvasMargin, width());
+    const int parkY = std::max(OffCanvasMargin, height());
+    const QRect kept = rect().adjusted(-parkX, -parkY, parkX, parkY);
     if (m_placementsStale)
         collectPlacements(near);
     const QRectF v = m_overview->view();
     if (v.width() <= 0 || v.height() <= 0)
         return;
     bool wholeMarked = false;
+    const auto markOnce = [this, &wholeMarked] {
+        if (!wholeMarked)
+            markWholeCanvas();
+        wholeMarked = true;
+    };
+    const Widget_emap_Object *selected = m_overview->selected();
+    std::vector<std::pair<Widget_emap_Object *, QPoint>> coming;
     for (Placement &place : m_placements) {
         const QPoint corner(
             truncated(m_target.width() * (place.x - v.x()) / v.width() - PointOffset +
                       m_target.x()),
             truncated(m_target.height() * (place.y - v.y()) / v.height() - PointOffset +
                       m_target.y()));
+        const bool nearNow = QRect(corner, WidestObject).intersects(near);
+        if (place.parked) {
+            if (nearNow) {
+                coming.emplace_back(place.widget, corner);
+                place.parked = false;
+                place.corner = corner;
+                place.near = true;
+            }
+            continue;
+        }
+        // A widget that goes far off the canvas leaves its children until
+        // it comes near again. The selected one stays, since it may be
+        // held by the mouse.
+        if (!nearNow && place.widget != selected && !QRect(corner, WidestObject).intersects(kept)) {
+            if (place.near)
+                markOnce();
+            place.widget->setParent(m_parking);
+            place.widget->move(corner);
+            place.parked = true;
+            place.corner = corner;
+            place.near = false;
+            continue;
+        }
         if (corner == place.corner)
             continue;
         // A widget off the canvas that stays off is left where it is: the
-        // canvas clips it either way, and moving every widget of a large
-        // map at each step would cost more than drawing the map.
-        const bool nearNow = QRect(corner, WidestObject).intersects(near);
+        // canvas clips it either way.
         if (!place.near && !nearNow)
             continue;
-        if (!wholeMarked) {
-            markWholeCanvas();
-            wholeMarked = true;
-        }
+        markOnce();
         place.widget->move(corner);
         place.corner = corner;
         place.near = nearNow;
+    }
+    if (!coming.empty()) {
+        markOnce();
+        bringBack(coming);
+    }
+}
+
+void LUEditEmapWidget::bringBack(const std::vector<std::pair<Widget_emap_Object *, QPoint>> &coming)
+{
+    // The objects on the canvas, lowest first: each one coming back goes
+    // just under the lowest of them ranked above it, or under the overview,
+    // so that objects keep the order they had before they left.
+    std::vector<std::pair<quint64, QWidget *>> stacked;
+    for (QObject *child : children())
+        if (auto *widget = qobject_cast<Widget_emap_Object *>(child))
+            stacked.emplace_back(widget->stackRank(), widget);
+    std::sort(stacked.begin(), stacked.end());
+    for (const auto &[widget, corner] : coming) {
+        const std::pair<quint64, QWidget *> key(widget->stackRank(), nullptr);
+        const auto above =
+            std::upper_bound(stacked.begin(), stacked.end(), key,
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
+        widget->setParent(this);
+        widget->move(corner);
+        widget->stackUnder(above == stacked.end() ? static_cast<QWidget *>(m_overview)
+                                                  : above->second);
+        widget->show();
+        stacked.insert(above, {widget->stackRank(), widget});
     }
 }
 
@@ -382,9 +447,10 @@ void LUEditEmapWidget::showMap(LUPicLable *label, int width, int height)
     update();
 }
 
-Widget_emap_Object *LUEditEmapWidget::addObjectWidget(LUEmapObject *object)
+Widget_emap_Object *LUEditEmapWidget::addObjectWidget(LUEmapObject *object, bool parked)
 {
-    auto *widget = new Widget_emap_Object(object, this);
+    auto *widget = new Widget_emap_Object(object, parked ? m_parking : this);
+    widget->setStackRank(++m_topRank);
     // The widget owns its record: both go together.
     object->setParent(widget);
     widget->setEditModeQuery([this] { return m_editMode; });
@@ -404,7 +470,11 @@ void LUEditEmapWidget::loadMapObjects(int width, int height)
     const QList<LUEmapObject *> objects = EmapObjectTable().objectsOfMap(map->ID);
     QList<int> ids;
     for (LUEmapObject *object : objects) {
-        Widget_emap_Object *widget = addObjectWidget(object);
+        // Placed at the first step, which brings those near the view onto
+        // the canvas; a broken point has no place and shows where it is.
+        const bool placeable =
+            std::isfinite(object->CoordinateX) && std::isfinite(object->CoordinateY);
+        Widget_emap_Object *widget = addObjectWidget(object, placeable);
         widget->show();
         m_overview->objects().append(widget);
         ids.append(int(object->ChannelID));
@@ -715,8 +785,7 @@ void LUEditEmapWidget::dropEvent(QDropEvent *event)
     m_overview->setSelected(widget);
     widget->move(p.x() - PointOffset, p.y() - PointOffset);
     widget->show();
-    widget->raise();
-    m_overview->raise();
+    raiseObject(widget);
     const QRectF v = m_overview->view();
     m_overview->storeObjectPosition(point.x() - v.x(), point.y() - v.y(), widget);
     placementsChanged();
@@ -725,6 +794,13 @@ void LUEditEmapWidget::dropEvent(QDropEvent *event)
 }
 
 // --- objects ----------------------------------------------------------------
+
+void LUEditEmapWidget::raiseObject(Widget_emap_Object *widget)
+{
+    widget->raise();
+    widget->setStackRank(++m_topRank);
+    m_overview->raise();
+}
 
 void LUEditEmapWidget::select(Widget_emap_Object *widget)
 {
@@ -740,8 +816,7 @@ void LUEditEmapWidget::ProcessEmapObjectPress()
         return;
     select(widget);
     widget->hideAlarmMarks();
-    widget->raise();
-    m_overview->raise();
+    raiseObject(widget);
     const LUEmapObject *object = widget->emapObject();
     emit showEditEmapObjectButton(m_editMode, object ? object->Type : -1);
     widget->select();
@@ -1039,8 +1114,7 @@ void LUEditEmapWidget::addHotRegion()
         m_overview->objects().append(widget);
         widget->move(int(centre.x()) - PointOffset, int(centre.y()) - PointOffset);
         widget->show();
-        widget->raise();
-        m_overview->raise();
+        raiseObject(widget);
         m_overview->storeObjectPosition(point.x() - v.x(), point.y() - v.y(), widget);
         placementsChanged();
         emit showEditEmapObjectButton(true, 1);

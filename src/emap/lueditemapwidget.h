@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <utility>
 #include <vector>
 
 class Dialog_Base;
@@ -126,7 +127,8 @@ private:
     void loadMapObjects(int width, int height);
     void loadPicture();
     void setSlider(double percent);
-    Widget_emap_Object *addObjectWidget(LUEmapObject *object);
+    Widget_emap_Object *addObjectWidget(LUEmapObject *object, bool parked = false);
+    void raiseObject(Widget_emap_Object *widget);
     Widget_emap_Object *objectWidgetAt(const QPoint &point) const;
     void select(Widget_emap_Object *widget);
     void removeObjectWidget(Widget_emap_Object *widget);
@@ -134,6 +136,7 @@ private:
     bool fromChannelTree(const QObject *source) const;
     LUEmap *shownMap() const;
     void collectPlacements(const QRect &near);
+    void bringBack(const std::vector<std::pair<Widget_emap_Object *, QPoint>> &coming);
     void markWholeCanvas();
     void placementsChanged() { m_placementsStale = true; }
 
@@ -154,6 +157,12 @@ private:
     // An empty widget under everything else, covering the canvas.
     QWidget *m_backdrop = nullptr;
     bool m_backdropTaller = false;
+    // A hidden widget holding the objects far out of view, so that Qt's
+    // walks over the canvas's children at each repaint and move see only
+    // the objects near the view, not every object of a large map.
+    QWidget *m_parking = nullptr;
+    // The rank the next raised object gets.
+    quint64 m_topRank = 0;
 
     // Each shown object widget's frame point and where it was last put, in
     // one compact list: a pan or zoom step reads the list and touches only
@@ -166,6 +175,7 @@ private:
         double y = 0;
         QPoint corner;
         bool near = false;
+        bool parked = false;
     };
     std::vector<Placement> m_placements;
     bool m_placementsStale = true;

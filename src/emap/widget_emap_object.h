@@ -50,6 +50,12 @@ public:
     // while it is in edit mode. Without an answer a press acknowledges.
     void setEditModeQuery(std::function<bool()> query) { m_editMode = std::move(query); }
 
+    // Where the canvas keeps this object among the others: a higher rank
+    // is drawn above. Kept here, since the canvas takes objects far out of
+    // view off its children and puts them back at their place.
+    quint64 stackRank() const { return m_stackRank; }
+    void setStackRank(quint64 rank) { m_stackRank = rank; }
+
 signals:
     void eMapObjectPress();
     void eMapObjectDBPress();
@@ -83,4 +89,5 @@ private:
     qreal m_iconRatio = 0;
     QColor m_colour;
     std::function<bool()> m_editMode;
+    quint64 m_stackRank = 0;
 };

@@ -254,6 +254,8 @@ private slots:
     void canvasPlacesObjectsComingIntoView();
     void canvasScreenMatchesFreshPaint_data();
     void canvasScreenMatchesFreshPaint();
+    void canvasObjectsComeBackInTheirPlace_data();
+    void canvasObjectsComeBackInTheirPlace();
     void canvasPansWithMouseOutsideOverview();
     void canvasBadInput_data();
     void canvasBadInput();
@@ -701,9 +703,11 @@ void TestEmapCanvas::canvasPlacesObjectsComingIntoView()
         const LUEmapObject *object = widget->emapObject();
         const QPointF point = canvas->canvasPoint(object->CoordinateX, object->CoordinateY);
         const QPoint corner(int(std::trunc(point.x() - 20)), int(std::trunc(point.y() - 20)));
-        const bool shows = widget->geometry().intersects(canvas->rect());
+        const bool shows =
+            widget->isVisibleTo(canvas) && widget->geometry().intersects(canvas->rect());
         const bool belongs = QRect(corner, widget->size()).intersects(canvas->rect());
         if (shows || belongs) {
+            QVERIFY(widget->isVisibleTo(canvas));
             QCOMPARE(widget->pos(), corner);
             ++onCanvas;
         }
@@ -796,6 +800,67 @@ void TestEmapCanvas::canvasScreenMatchesFreshPaint()
         };
         QTRY_VERIFY2(shown() == fresh(), qPrintable(QStringLiteral("after ") + step));
     }
+}
+
+void TestEmapCanvas::canvasObjectsComeBackInTheirPlace_data()
+{
+    // Steps that take two overlapping objects far off the canvas, and steps
+    // back to the view they started from.
+    QTest::addColumn<QString>("away");
+    QTest::addColumn<QString>("back");
+    QTest::newRow("zoomed in, panned right") << "Z300 R60" << "L60 Z100";
+    QTest::newRow("zoomed in, panned down and right") << "Z300 D60 R60" << "L60 U60 Z100";
+}
+
+void TestEmapCanvas::canvasObjectsComeBackInTheirPlace()
+{
+    QFETCH(QString, away);
+    QFETCH(QString, back);
+    const qint64 map = addMapRow(QStringLiteral("A"),
+                                 makePicture(m_dir.path(), "a.png", QSize(800, 600)), 1.0,
+                                 QRectF(0, 0, 105, 90));
+    // Clear of the move panel and the overview.
+    addObjectRow(map, 1, map, 45, 30, QStringLiteral("lower"));
+    addObjectRow(map, 1, map, 47, 31, QStringLiteral("upper"));
+    Shown s = show(map);
+    LUEditEmapWidget *canvas = s.canvas.get();
+    QVERIFY(QTest::qWaitForWindowExposed(canvas));
+    Widget_emap_Object *lower = widgetOf(canvas, QStringLiteral("lower"));
+    Widget_emap_Object *upper = widgetOf(canvas, QStringLiteral("upper"));
+    QVERIFY(lower && upper);
+    // A press raises the one made first above the other; a press beside
+    // them takes the selection away again.
+    QTest::mousePress(lower->square(), Qt::LeftButton, {}, QPoint(5, 5));
+    sendMouse(canvas, QEvent::MouseButtonPress, QPointF(10, 250));
+    sendMouse(canvas, QEvent::MouseButtonRelease, QPointF(10, 250));
+    QVERIFY(!lower->isSelected());
+    const QPoint overlap = upper->pos() + QPoint(10, 10);
+    QVERIFY(lower->geometry().contains(overlap));
+    const QRectF view = canvas->overview()->view();
+    const QPoint lowerAt = lower->pos();
+    const QPoint upperAt = upper->pos();
+    const QImage before = canvas->grab().toImage();
+
+    for (const QString &step : away.split(QLatin1Char(' ')))
+        QVERIFY(viewStep(canvas, step));
+    QVERIFY(!lower->isVisibleTo(canvas) && !upper->isVisibleTo(canvas));
+    for (const QString &step : back.split(QLatin1Char(' ')))
+        QVERIFY(viewStep(canvas, step));
+
+    QCOMPARE(canvas->overview()->view(), view);
+    QCOMPARE(lower->pos(), lowerAt);
+    QCOMPARE(upper->pos(), upperAt);
+    QVERIFY(lower->isVisibleTo(canvas) && upper->isVisibleTo(canvas));
+    // Drawn in the same order, and the pointer finds the one on top.
+    QCOMPARE(canvas->grab().toImage(), before);
+    QWidget *hit = canvas->childAt(overlap);
+    QVERIFY(hit && (hit == lower || lower->isAncestorOf(hit)));
+    QSignalSpy jumps(canvas, &LUEditEmapWidget::jumpTOTargetMap);
+    QTest::mousePress(hit, Qt::LeftButton, {}, hit->mapFrom(canvas, overlap));
+    QVERIFY(lower->isSelected());
+    QTest::mouseDClick(hit, Qt::LeftButton, {}, hit->mapFrom(canvas, overlap));
+    QCOMPARE(jumps.size(), 1);
+    QCOMPARE(jumps.first().first().toInt(), int(map));
 }
 
 void TestEmapCanvas::canvasPansWithMouseOutsideOverview()
