@@ -136,7 +136,7 @@ quint32 LiveHandler::open(const wire::Message &request, wire::Writer *)
     m_streamType = int(*type);
     MediaSource *source = m_device->mediaSource();
     if (source->faults().fault(MediaKind::Live, m_channel).refuse) {
-        ++source->liveSent()[{m_channel, m_streamType}].refused;
+        ++source->liveSent(m_channel, m_streamType).refused;
         return wire::UnknownId;
     }
     const StreamKind pictures =
@@ -195,16 +195,28 @@ void LiveHandler::sendMalformed()
     send(w.finish());
 }
 
+LiveSent &LiveHandler::tally()
+{
+    MediaSource *source = m_device ? m_device->mediaSource() : nullptr;
+    if (!source)
+        return m_spare;
+    if (!m_tally || m_tallyEpoch != source->liveSentEpoch()) {
+        m_tally = &source->liveSent(m_channel, m_streamType);
+        m_tallyEpoch = source->liveSentEpoch();
+    }
+    return *m_tally;
+}
+
 void LiveHandler::pump()
 {
     if (m_ended || !m_stream)
         return;
-    QList<MediaFrame> frames;
-    m_stream->read(&frames, 64);
-    LiveSent spare;
-    LiveSent &tally =
-        m_device ? m_device->mediaSource()->liveSent()[{m_channel, m_streamType}] : spare;
-    for (const MediaFrame &f : frames) {
+    m_frames.clear();
+    m_stream->read(&m_frames, 64);
+    LiveSent &tally = this->tally();
+    // The frames of this pass leave in one write.
+    hold();
+    for (const MediaFrame &f : std::as_const(m_frames)) {
         if (backlog() > SendWindow)
             m_waitKey = true;
         if (m_waitKey && !f.key) {
@@ -222,8 +234,7 @@ void LiveHandler::pump()
         w.bytes(wire::TData, &head, sizeof head, f.data.constData(), size_t(f.data.size()));
         send(w.take());
     }
-    if (!frames.isEmpty())
-        flush();
+    flush();
     if (m_stream->state() == MediaStream::State::Cut) {
         // A broken stream: the connection goes without a word.
         m_ended = true;

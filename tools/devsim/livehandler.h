@@ -24,8 +24,13 @@ private:
     void pump();
     void end(quint32 code);
     void sendMalformed();
+    LiveSent &tally();
 
     std::unique_ptr<MediaStream> m_stream;
+    QList<MediaFrame> m_frames; // those of one pass, kept for its room
+    LiveSent *m_tally = nullptr;
+    quint64 m_tallyEpoch = 0;
+    LiveSent m_spare; // the tally once the device is gone
     int m_channel = 0;
     int m_streamType = 0;
     bool m_waitKey = false;

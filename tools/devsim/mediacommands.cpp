@@ -160,17 +160,17 @@ std::optional<QJsonObject> mediaCommand(SimDevice *device, const QString &cmd,
         return records(media, request);
     if (cmd == QLatin1String("liveSent")) {
         QJsonArray streams;
-        for (auto it = media.liveSent().cbegin(); it != media.liveSent().cend(); ++it) {
-            streams.append(QJsonObject{{QStringLiteral("channel"), it.key().first},
-                                       {QStringLiteral("stream"), it.key().second},
-                                       {QStringLiteral("frames"), it->frames},
-                                       {QStringLiteral("skipped"), it->skipped},
-                                       {QStringLiteral("firstUs"), it->firstUs},
-                                       {QStringLiteral("lastUs"), it->lastUs},
-                                       {QStringLiteral("refused"), it->refused}});
+        for (const auto &[key, sent] : media.liveSent()) {
+            streams.append(QJsonObject{{QStringLiteral("channel"), key.first},
+                                       {QStringLiteral("stream"), key.second},
+                                       {QStringLiteral("frames"), sent.frames},
+                                       {QStringLiteral("skipped"), sent.skipped},
+                                       {QStringLiteral("firstUs"), sent.firstUs},
+                                       {QStringLiteral("lastUs"), sent.lastUs},
+                                       {QStringLiteral("refused"), sent.refused}});
         }
         if (request.value(QStringLiteral("clear")).toBool())
-            media.liveSent().clear();
+            media.clearLiveSent();
         return controlSuccess(QJsonObject{{QStringLiteral("streams"), streams}});
     }
     return std::nullopt;

@@ -23,8 +23,11 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+#include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 // Stream types as the preview request names them. The third stream (the
 // one recorders of IP cameras offer for small windows and phones) shows
@@ -226,7 +229,18 @@ public:
     virtual ~MediaSource() = default;
 
     // Keyed by channel and stream type; kept until the test clears it.
-    QMap<QPair<int, int>, LiveSent> &liveSent() { return m_liveSent; }
+    const std::map<std::pair<int, int>, LiveSent> &liveSent() const { return m_liveSent; }
+    // The tally of a channel's stream type, made on first use. The
+    // reference holds while liveSentEpoch() stays the same.
+    LiveSent &liveSent(int channel, int streamType) { return m_liveSent[{channel, streamType}]; }
+    void clearLiveSent()
+    {
+        m_liveSent.clear();
+        m_liveSentEpoch = nextEpoch();
+    }
+    // Unique across the sources of the process, so that a stream may keep
+    // its tally across frames and notice both a clear and another source.
+    quint64 liveSentEpoch() const { return m_liveSentEpoch; }
 
     virtual int channelCount() const = 0;
 
@@ -266,5 +280,13 @@ public:
     virtual MediaFaults &faults() = 0;
 
 private:
-    QMap<QPair<int, int>, LiveSent> m_liveSent;
+    static quint64 nextEpoch()
+    {
+        static std::atomic<quint64> epochs{0};
+        return ++epochs;
+    }
+
+    // A std::map: its entries stay where they are while others are added.
+    std::map<std::pair<int, int>, LiveSent> m_liveSent;
+    quint64 m_liveSentEpoch = nextEpoch();
 };
