@@ -25,6 +25,26 @@ public:
 namespace {
 const QString FactoryPassword = QStringLiteral("888888");
 
+// Loopback connections to the port that are open or half-closed by the peer;
+// only this process connects to the emulator's web ports.
+int connectionsTo(quint16 port)
+{
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    int count = 0;
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 4 || !fields.at(2).contains(':'))
+            continue;
+        const quint16 remote = fields.at(2).split(':').value(1).toUShort(nullptr, 16);
+        const QByteArray state = fields.at(3);
+        if (remote == port && (state == "01" || state == "08"))
+            ++count;
+    }
+    return count;
+}
+
 QJsonArray accounts(const QString &password)
 {
     return QJsonArray{QJsonObject{{"name", "admin"}, {"password", password}}};
@@ -204,6 +224,9 @@ void TestDeviceLogin::cameraAnswersTheMediaPortProbe()
         QSKIP("the emulator's camera is not of the kind that is probed");
     QTRY_COMPARE_WITH_TIMEOUT(camera.sdCardPage, 1, 8000);
     QVERIFY(camera.chineseUi);
+    // The page's connection ends with the page: kept, a fleet of cameras
+    // held a descriptor each besides their sessions.
+    QTRY_COMPARE_WITH_TIMEOUT(connectionsTo(m_devsim.webPort(QStringLiteral("ipc"))), 0, 5000);
     camera.logout();
 }
 
