@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include "auth.h"
+#include "handshakegate.h"
 #include "liveness.h"
 #include "log.h"
 #include "replies.h"
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
+#include <random>
 #include <sys/eventfd.h>
 #include <system_error>
 #include <unistd.h>
@@ -35,6 +37,20 @@ std::string timeoutReply()
     std::memcpy(block.data() + 4, "Timeout", 7);
     wire::writeU32(block.data() + 36, 0xffffffffu);
     return block;
+}
+
+// Between half and one and a half times the delay: logins that failed
+// together (thousands timed out at once under load) do not all start again
+// together.
+int retryDelayMs(int delayMs)
+{
+    thread_local std::minstd_rand draw(
+        unsigned(std::hash<std::thread::id>{}(std::this_thread::get_id()) ^
+                 size_t(steady_clock::now().time_since_epoch().count())));
+    const int half = delayMs / 2;
+    if (half <= 0)
+        return delayMs;
+    return half + int(draw() % unsigned(2 * half + 1));
 }
 
 } // namespace
@@ -76,6 +92,7 @@ void Connection::stop()
 {
     m_stopping = true;
     wake();
+    HandshakeGate::instance().wakeAll();
     {
         std::lock_guard lock(m_mutex);
         m_online = false;
@@ -183,7 +200,7 @@ void Connection::run()
             emitStatus(DODIV_STATUS_GIVEN_UP);
             break;
         }
-        if (!sleepInterruptible(m_options.reconnectMs))
+        if (!sleepInterruptible(retryDelayMs(m_options.reconnectMs)))
             break;
     }
     m_link.transport().close();
@@ -194,8 +211,24 @@ Connection::Outcome Connection::attempt(int *code)
     m_link.close();
     m_outbuf.clear();
     std::string error;
-    const Link::Dialed dialed = m_link.dial(m_params.host, m_params.port, m_tls,
-                                            m_options.connectTimeoutMs, m_pinKey, &error);
+    if (!m_link.connect(m_params.host, m_params.port, m_options.connectTimeoutMs, &error)) {
+        if (m_stopping)
+            return Outcome::Stopped;
+        debugLine("connection to %s failed: %s", m_pinKey.c_str(), error.c_str());
+        return Outcome::ConnectFailed;
+    }
+    // The handshake's time-out runs from its place in line on; the line
+    // itself is bounded too, as a device drops a connection that says
+    // nothing for long.
+    HandshakeGate::Place place(milliseconds(m_options.connectTimeoutMs), m_stopping);
+    if (m_stopping)
+        return Outcome::Stopped;
+    if (!place) {
+        debugLine("connection to %s failed: no turn for its handshake", m_pinKey.c_str());
+        return Outcome::ConnectFailed;
+    }
+    const Link::Dialed dialed =
+        m_link.secure(m_tls, m_options.connectTimeoutMs, m_pinKey, &error);
     if (m_stopping)
         return Outcome::Stopped;
     if (dialed == Link::Dialed::PinChanged) {
@@ -210,6 +243,7 @@ Connection::Outcome Connection::attempt(int *code)
         return Outcome::ConnectFailed;
     }
     const Outcome shaken = handshake(code);
+    place.release();
     if (shaken != Outcome::Online)
         return shaken;
 
