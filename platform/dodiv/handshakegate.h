@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <list>
 #include <mutex>
 
 namespace dodiv {
@@ -21,8 +22,8 @@ public:
 
     static HandshakeGate &instance();
 
-    // Waits at most the given time for a place; false when none came or
-    // stopping was set meanwhile (see wakeAll).
+    // Waits at most the given time for a place, in the order of arrival;
+    // false when none came or stopping was set meanwhile (see wakeAll).
     bool enter(std::chrono::milliseconds most, const std::atomic<bool> &stopping);
     void leave();
     // Has every waiter look at its stopping flag again.
@@ -54,8 +55,17 @@ public:
     };
 
 private:
+    struct Waiter
+    {
+        std::condition_variable turn;
+        bool granted = false;
+    };
+
+    // With the mutex held: the place goes to the first in line, else back.
+    void handOnLocked();
+
     std::mutex m_mutex;
-    std::condition_variable m_freed;
+    std::list<Waiter *> m_line;
     int m_free = Places;
 };
 
