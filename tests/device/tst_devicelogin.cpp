@@ -1,7 +1,8 @@
 // Device connection objects logged in to the emulator: the state machine
 // follows the device through stops and starts, failures show once, each
 // object holds one session, a camera answers the media-port probe (and an
-// answer that comes after the device went offline asks nothing), and the
+// answer that comes after the device went offline asks nothing; a fleet
+// beyond the pages fetched at once gets its pages in turn), and the
 // account's rights reach the channels from 32 up.
 #include "support/devicefixture.h"
 
@@ -9,12 +10,17 @@
 #include "core/settings.h"
 #include "device/deviceblocks.h"
 #include "device/devicecustomevents.h"
+#include "device/loginslots.h"
 #include "device/ludevice.h"
 #include "support/scriptedprompt.h"
 #include "support/testhome.h"
 
 #include <QApplication>
 #include <QtTest>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 class LUDeviceTestAccess
 {
@@ -62,6 +68,7 @@ private slots:
     void secondLoginReplacesTheFirstSession();
     void factoryPasswordAsksForANewOne();
     void cameraAnswersTheMediaPortProbe();
+    void camerasBeyondThePagesAtOnceGetTheirsLater();
     void lateNetworkAnswerAsksNothing_data();
     void lateNetworkAnswerAsksNothing();
     void faultyWebPortLeavesNoPage_data();
@@ -92,6 +99,9 @@ void TestDeviceLogin::initTestCase()
         DevsimFixture::device("ipc", "camera", {}, {},
                               {{"users", accounts(FleetPassword)}, {"sdCardPage", "1"},
                                {"languages", "ENU,chs"}}),
+        DevsimFixture::device("ipc-many", "camera", {}, {},
+                              {{"users", accounts(FleetPassword)}, {"sdCardPage", "1"},
+                               {"maxSessions", 64}}),
         DevsimFixture::device("ipc-torn", "camera", {}, {},
                               {{"users", accounts(FleetPassword)}, {"webFault", "malformed"}}),
         DevsimFixture::device("ipc-silent", "camera", {}, {},
@@ -228,6 +238,26 @@ void TestDeviceLogin::cameraAnswersTheMediaPortProbe()
     // held a descriptor each besides their sessions.
     QTRY_COMPARE_WITH_TIMEOUT(connectionsTo(m_devsim.webPort(QStringLiteral("ipc"))), 0, 5000);
     camera.logout();
+}
+
+// More cameras online together than pages are fetched at once: those
+// that wait get theirs when a page before them is done.
+void TestDeviceLogin::camerasBeyondThePagesAtOnceGetTheirsLater()
+{
+    const int count = LoginSlots::ProbeConnections + 8;
+    std::vector<std::unique_ptr<LUDevice>> cameras;
+    for (int i = 0; i < count; ++i) {
+        cameras.push_back(std::make_unique<LUDevice>());
+        fill(*cameras.back(), QStringLiteral("ipc-many"));
+        cameras.back()->login();
+    }
+    const auto paged = [&cameras] {
+        return int(std::count_if(cameras.cbegin(), cameras.cend(),
+                                 [](const auto &camera) { return camera->sdCardPage == 1; }));
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(paged(), count, 20000);
+    for (const auto &camera : cameras)
+        camera->logout();
 }
 
 void TestDeviceLogin::lateNetworkAnswerAsksNothing_data()
