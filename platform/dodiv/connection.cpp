@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <poll.h>
 #include <random>
 #include <sys/eventfd.h>
@@ -217,15 +218,26 @@ Connection::Outcome Connection::attempt(int *code)
         debugLine("connection to %s failed: %s", m_pinKey.c_str(), error.c_str());
         return Outcome::ConnectFailed;
     }
-    // The handshake's time-out runs from its place in line on; the line
-    // itself is bounded too, as a device drops a connection that says
-    // nothing for long.
-    HandshakeGate::Place place(milliseconds(m_options.connectTimeoutMs), m_stopping);
-    if (m_stopping)
-        return Outcome::Stopped;
-    if (!place) {
-        debugLine("connection to %s failed: no turn for its handshake", m_pinKey.c_str());
-        return Outcome::ConnectFailed;
+    // The handshake's time-out runs from its place on. With none free the
+    // login waits in line without its connection, which a device drops when
+    // nothing is said on it for long (and a bounded wait with it made the
+    // last in a long line fail and wait out the reconnection pause), then
+    // connects again: reached a moment ago, the device answers at once.
+    std::optional<HandshakeGate::Place> place;
+    place.emplace(milliseconds(0), m_stopping);
+    if (!*place) {
+        m_link.close();
+        do
+            place.emplace(hours(1), m_stopping);
+        while (!*place && !m_stopping);
+        if (m_stopping)
+            return Outcome::Stopped;
+        if (!m_link.connect(m_params.host, m_params.port, m_options.connectTimeoutMs, &error)) {
+            if (m_stopping)
+                return Outcome::Stopped;
+            debugLine("connection to %s failed: %s", m_pinKey.c_str(), error.c_str());
+            return Outcome::ConnectFailed;
+        }
     }
     const Link::Dialed dialed =
         m_link.secure(m_tls, m_options.connectTimeoutMs, m_pinKey, &error);
@@ -243,7 +255,7 @@ Connection::Outcome Connection::attempt(int *code)
         return Outcome::ConnectFailed;
     }
     const Outcome shaken = handshake(code);
-    place.release();
+    place.reset();
     if (shaken != Outcome::Online)
         return shaken;
 
