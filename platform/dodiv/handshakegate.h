@@ -18,7 +18,7 @@ namespace dodiv {
 class HandshakeGate
 {
 public:
-    static constexpr int Places = 64;
+    static constexpr int Places = 256;
 
     static HandshakeGate &instance();
 
