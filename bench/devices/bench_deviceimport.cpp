@@ -36,12 +36,15 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -170,18 +173,27 @@ int importOnce(const QString &path, int descriptors, int seconds)
     models.use({});
     LUDevicesModel *model = Service::getDevicesModel();
 
-    long peakDescriptors = 0, peakThreads = 0;
+    // Sampled on a thread of the bench's own: the listing of ten thousand
+    // descriptors took a quarter of the GUI thread's time during the
+    // logins, a stall the client itself does not have.
+    std::atomic<long> peakDescriptors{0}, peakThreads{0};
+    std::atomic<bool> sampling{true};
     const auto sample = [&] {
-        peakDescriptors = std::max(peakDescriptors, openDescriptors());
-        peakThreads = std::max(peakThreads, statusField("Threads"));
+        peakDescriptors = std::max(peakDescriptors.load(), openDescriptors());
+        peakThreads = std::max(peakThreads.load(), statusField("Threads"));
     };
+    std::thread sampler([&] {
+        while (sampling) {
+            sample();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
     BenchRun::StallWatch watch;
     QElapsedTimer clock;
     clock.start();
     const DeviceListFile::ImportReport report = DeviceListFile::importDevices(path, model);
     const qint64 importMs = clock.elapsed();
     const long long importStallMs = watch.longestMs();
-    sample();
 
     watch.restart();
     clock.restart();
@@ -191,7 +203,6 @@ int importOnce(const QString &path, int descriptors, int seconds)
     bool stoppedEarly = false;
     BenchRun::waitUntil(
         [&] {
-            sample();
             online = int(std::count_if(devices.cbegin(), devices.cend(), [](const LUDevice *d) {
                 return d->getLoginState() == LUDevice::Online;
             }));
@@ -203,6 +214,9 @@ int importOnce(const QString &path, int descriptors, int seconds)
             return stoppedEarly;
         },
         seconds * 1000);
+    sampling = false;
+    sampler.join();
+    sample();
     BenchRun::printFigures({{"descriptorLimit", double(descriptors)},
                             {"limitInForce", double(LoginSlots::descriptorLimit())},
                             {"loginSlots", double(LoginSlots::capacity())},
@@ -216,8 +230,8 @@ int importOnce(const QString &path, int descriptors, int seconds)
                             {"online", double(online)},
                             {"allOnlineMs", double(allOnlineMs)},
                             {"loginStallMs", double(watch.longestMs())},
-                            {"peakDescriptors", double(peakDescriptors)},
-                            {"peakThreads", double(peakThreads)},
+                            {"peakDescriptors", double(peakDescriptors.load())},
+                            {"peakThreads", double(peakThreads.load())},
                             {"stoppedEarly", stoppedEarly ? 1.0 : 0.0}});
     std::fflush(stdout);
     QDir(QDir::homePath()).removeRecursively();

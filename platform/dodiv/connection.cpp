@@ -1,13 +1,16 @@
 #include "connection.h"
 
 #include "auth.h"
+#include "handshakegate.h"
 #include "liveness.h"
 #include "log.h"
 #include "replies.h"
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <poll.h>
+#include <random>
 #include <sys/eventfd.h>
 #include <system_error>
 #include <unistd.h>
@@ -35,6 +38,20 @@ std::string timeoutReply()
     std::memcpy(block.data() + 4, "Timeout", 7);
     wire::writeU32(block.data() + 36, 0xffffffffu);
     return block;
+}
+
+// Between half and one and a half times the delay: logins that failed
+// together (thousands timed out at once under load) do not all start again
+// together.
+int retryDelayMs(int delayMs)
+{
+    thread_local std::minstd_rand draw(
+        unsigned(std::hash<std::thread::id>{}(std::this_thread::get_id()) ^
+                 size_t(steady_clock::now().time_since_epoch().count())));
+    const int half = delayMs / 2;
+    if (half <= 0)
+        return delayMs;
+    return half + int(draw() % unsigned(2 * half + 1));
 }
 
 } // namespace
@@ -76,6 +93,7 @@ void Connection::stop()
 {
     m_stopping = true;
     wake();
+    HandshakeGate::instance().wakeAll();
     {
         std::lock_guard lock(m_mutex);
         m_online = false;
@@ -183,7 +201,7 @@ void Connection::run()
             emitStatus(DODIV_STATUS_GIVEN_UP);
             break;
         }
-        if (!sleepInterruptible(m_options.reconnectMs))
+        if (!sleepInterruptible(retryDelayMs(m_options.reconnectMs)))
             break;
     }
     m_link.transport().close();
@@ -194,8 +212,35 @@ Connection::Outcome Connection::attempt(int *code)
     m_link.close();
     m_outbuf.clear();
     std::string error;
-    const Link::Dialed dialed = m_link.dial(m_params.host, m_params.port, m_tls,
-                                            m_options.connectTimeoutMs, m_pinKey, &error);
+    if (!m_link.connect(m_params.host, m_params.port, m_options.connectTimeoutMs, &error)) {
+        if (m_stopping)
+            return Outcome::Stopped;
+        debugLine("connection to %s failed: %s", m_pinKey.c_str(), error.c_str());
+        return Outcome::ConnectFailed;
+    }
+    // The handshake's time-out runs from its place on. With none free the
+    // login waits in line without its connection, which a device drops when
+    // nothing is said on it for long (and a bounded wait with it made the
+    // last in a long line fail and wait out the reconnection pause), then
+    // connects again: reached a moment ago, the device answers at once.
+    std::optional<HandshakeGate::Place> place;
+    place.emplace(milliseconds(0), m_stopping);
+    if (!*place) {
+        m_link.close();
+        do
+            place.emplace(hours(1), m_stopping);
+        while (!*place && !m_stopping);
+        if (m_stopping)
+            return Outcome::Stopped;
+        if (!m_link.connect(m_params.host, m_params.port, m_options.connectTimeoutMs, &error)) {
+            if (m_stopping)
+                return Outcome::Stopped;
+            debugLine("connection to %s failed: %s", m_pinKey.c_str(), error.c_str());
+            return Outcome::ConnectFailed;
+        }
+    }
+    const Link::Dialed dialed =
+        m_link.secure(m_tls, m_options.connectTimeoutMs, m_pinKey, &error);
     if (m_stopping)
         return Outcome::Stopped;
     if (dialed == Link::Dialed::PinChanged) {
@@ -210,6 +255,7 @@ Connection::Outcome Connection::attempt(int *code)
         return Outcome::ConnectFailed;
     }
     const Outcome shaken = handshake(code);
+    place.reset();
     if (shaken != Outcome::Online)
         return shaken;
 

@@ -19,9 +19,19 @@ static int msLeft(Clock::time_point deadline)
 Link::Dialed Link::dial(const std::string &host, uint16_t port, bool tls, int timeoutMs,
                         const std::string &pinKey, std::string *error)
 {
-    close();
-    if (!m_transport.connectTo(host, port, timeoutMs, m_wakeFd, error))
+    if (!connect(host, port, timeoutMs, error))
         return Dialed::Failed;
+    return secure(tls, timeoutMs, pinKey, error);
+}
+
+bool Link::connect(const std::string &host, uint16_t port, int timeoutMs, std::string *error)
+{
+    close();
+    return m_transport.connectTo(host, port, timeoutMs, m_wakeFd, error);
+}
+
+Link::Dialed Link::secure(bool tls, int timeoutMs, const std::string &pinKey, std::string *error)
+{
     if (tls) {
         std::string fingerprint;
         if (!m_transport.startTls(Library::instance().sslContext(), timeoutMs, m_wakeFd,

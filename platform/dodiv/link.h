@@ -25,6 +25,10 @@ public:
     // ping. error says why it failed.
     Dialed dial(const std::string &host, uint16_t port, bool tls, int timeoutMs,
                 const std::string &pinKey, std::string *error);
+    // The two steps of dial: the TCP connection, then what goes over it
+    // before the device's greeting.
+    bool connect(const std::string &host, uint16_t port, int timeoutMs, std::string *error);
+    Dialed secure(bool tls, int timeoutMs, const std::string &pinKey, std::string *error);
     // False on time-out, wake, a closed connection or a malformed frame
     // (after a debug line naming the peer).
     bool readMessage(wire::Message *out, int timeoutMs, const char *peer);

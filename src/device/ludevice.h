@@ -14,6 +14,7 @@ class LUInAnalysis;
 class LUVirtualChannel;
 class QLUFactory;
 class QNetworkReply;
+class QNetworkRequest;
 class QTimer;
 struct PeaArea;
 struct PeaLine;
@@ -273,6 +274,10 @@ private:
     void networkParamsAnswered(int paramId, const QByteArray &record);
     // Forgets the page asked for, which then reports nothing.
     void dropProbeReply();
+    // Fetches the page now, or when one of the pages in flight is done.
+    void queueProbe(const QNetworkRequest &get);
+    void startProbe(const QNetworkRequest &get);
+    static void startWaitingProbes();
 
     int m_loginState = Offline;
     QLUFactory *m_session = nullptr;

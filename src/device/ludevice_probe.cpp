@@ -8,6 +8,7 @@
 #include "core/logcategories.h"
 #include "deviceblocks.h"
 #include "devicecustomevents.h"
+#include "loginslots.h"
 #include "sessioncommands.h"
 
 #include <QCoreApplication>
@@ -34,6 +35,17 @@ QNetworkAccessManager *probeNetwork()
         manager = new QNetworkAccessManager(QCoreApplication::instance());
     return manager;
 }
+
+// Pages being fetched, and the devices whose page waits for one of them to
+// end: a fleet coming online together asked for thousands of pages at once,
+// each on a connection (a descriptor) of its own.
+int s_probesInFlight = 0;
+struct WaitingProbe
+{
+    QPointer<LUDevice> device;
+    QNetworkRequest get;
+};
+QList<WaitingProbe> s_waitingProbes;
 } // namespace
 
 void LUDevice::probeMediaPort()
@@ -70,16 +82,47 @@ void LUDevice::networkParamsAnswered(int paramId, const QByteArray &record)
     QNetworkRequest get(url);
     get.setTransferTimeout(mediaPortTimeoutMs);
     // The manager is shared: a connection kept open after the page would
-    // hold a descriptor per camera.
+    // hold a descriptor per camera. The manager keeps each host's connection
+    // for two minutes after its last page whatever the header says, so its
+    // time in the cache is none.
     get.setRawHeader("Connection", "close");
+    get.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);
     dropProbeReply();
+    queueProbe(get);
+}
+
+void LUDevice::queueProbe(const QNetworkRequest &get)
+{
+    s_waitingProbes.append({this, get});
+    startWaitingProbes();
+}
+
+void LUDevice::startWaitingProbes()
+{
+    while (s_probesInFlight < LoginSlots::ProbeConnections && !s_waitingProbes.isEmpty()) {
+        const WaitingProbe next = s_waitingProbes.takeFirst();
+        // One gone offline meanwhile asks nothing of a device that may be gone.
+        if (next.device && next.device->m_loginState == Online)
+            next.device->startProbe(next.get);
+    }
+}
+
+void LUDevice::startProbe(const QNetworkRequest &get)
+{
     QNetworkReply *reply = probeNetwork()->get(get);
+    // The slot is the reply's for as long as it exists, however it ends.
+    ++s_probesInFlight;
+    connect(reply, &QObject::destroyed, probeNetwork(), [] {
+        --s_probesInFlight;
+        startWaitingProbes();
+    });
     m_probeReply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply] { replyFinished(reply); });
 }
 
 void LUDevice::dropProbeReply()
 {
+    s_waitingProbes.removeIf([this](const WaitingProbe &w) { return w.device == this; });
     if (!m_probeReply)
         return;
     QNetworkReply *reply = m_probeReply;

@@ -1,7 +1,8 @@
 // Device connection objects logged in to the emulator: the state machine
 // follows the device through stops and starts, failures show once, each
 // object holds one session, a camera answers the media-port probe (and an
-// answer that comes after the device went offline asks nothing), and the
+// answer that comes after the device went offline asks nothing; a fleet
+// beyond the pages fetched at once gets its pages in turn), and the
 // account's rights reach the channels from 32 up.
 #include "support/devicefixture.h"
 
@@ -9,6 +10,7 @@
 #include "core/settings.h"
 #include "device/deviceblocks.h"
 #include "device/devicecustomevents.h"
+#include "device/loginslots.h"
 #include "device/ludevice.h"
 #include "support/scriptedprompt.h"
 #include "support/testhome.h"
@@ -16,6 +18,10 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 class LUDeviceTestAccess
 {
@@ -25,6 +31,26 @@ public:
 
 namespace {
 const QString FactoryPassword = QStringLiteral("888888");
+
+// Loopback connections to the port that are open or half-closed by the peer;
+// only this process connects to the emulator's web ports.
+int connectionsTo(quint16 port)
+{
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    int count = 0;
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 4 || !fields.at(2).contains(':'))
+            continue;
+        const quint16 remote = fields.at(2).split(':').value(1).toUShort(nullptr, 16);
+        const QByteArray state = fields.at(3);
+        if (remote == port && (state == "01" || state == "08"))
+            ++count;
+    }
+    return count;
+}
 
 QJsonArray accounts(const QString &password)
 {
@@ -43,6 +69,7 @@ private slots:
     void secondLoginReplacesTheFirstSession();
     void factoryPasswordAsksForANewOne();
     void cameraAnswersTheMediaPortProbe();
+    void camerasBeyondThePagesAtOnceGetTheirsLater();
     void lateNetworkAnswerAsksNothing_data();
     void lateNetworkAnswerAsksNothing();
     void faultyWebPortLeavesNoPage_data();
@@ -73,6 +100,9 @@ void TestDeviceLogin::initTestCase()
         DevsimFixture::device("ipc", "camera", {}, {},
                               {{"users", accounts(FleetPassword)}, {"sdCardPage", "1"},
                                {"languages", "ENU,chs"}}),
+        DevsimFixture::device("ipc-many", "camera", {}, {},
+                              {{"users", accounts(FleetPassword)}, {"sdCardPage", "1"},
+                               {"maxSessions", 64}}),
         DevsimFixture::device("ipc-torn", "camera", {}, {},
                               {{"users", accounts(FleetPassword)}, {"webFault", "malformed"}}),
         DevsimFixture::device("ipc-silent", "camera", {}, {},
@@ -205,7 +235,30 @@ void TestDeviceLogin::cameraAnswersTheMediaPortProbe()
         QSKIP("the emulator's camera is not of the kind that is probed");
     QTRY_COMPARE_WITH_TIMEOUT(camera.sdCardPage, 1, 8000);
     QVERIFY(camera.chineseUi);
+    // The page's connection ends with the page: kept, a fleet of cameras
+    // held a descriptor each besides their sessions.
+    QTRY_COMPARE_WITH_TIMEOUT(connectionsTo(m_devsim.webPort(QStringLiteral("ipc"))), 0, 5000);
     camera.logout();
+}
+
+// More cameras online together than pages are fetched at once: those
+// that wait get theirs when a page before them is done.
+void TestDeviceLogin::camerasBeyondThePagesAtOnceGetTheirsLater()
+{
+    const int count = LoginSlots::ProbeConnections + 8;
+    std::vector<std::unique_ptr<LUDevice>> cameras;
+    for (int i = 0; i < count; ++i) {
+        cameras.push_back(std::make_unique<LUDevice>());
+        fill(*cameras.back(), QStringLiteral("ipc-many"));
+        cameras.back()->login();
+    }
+    const auto paged = [&cameras] {
+        return int(std::count_if(cameras.cbegin(), cameras.cend(),
+                                 [](const auto &camera) { return camera->sdCardPage == 1; }));
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(paged(), count, 20000);
+    for (const auto &camera : cameras)
+        camera->logout();
 }
 
 void TestDeviceLogin::lateNetworkAnswerAsksNothing_data()

@@ -4,10 +4,13 @@
 #include "support/dodiv/dodivfixture.h"
 #include "support/testhome.h"
 
+#include "dodiv/handshakegate.h"
 #include "dodiv/log.h"
 
 #include <QDir>
 #include <QScopeGuard>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
@@ -122,6 +125,48 @@ private slots:
             char info[16];
             QCOMPARE(DODivGetDevInfo(login.handle, info, sizeof info), 0);
         }
+        // Whatever the outcome, the handshake gave its place back.
+        login.stop();
+        QCOMPARE(dodiv::HandshakeGate::instance().placesFree(), dodiv::HandshakeGate::Places);
+    }
+
+    // A device that accepts connections and never answers: every login
+    // reaches its handshake, only as many as there are places speak at
+    // once, the others wait in line (their connections closed), and each
+    // gets its turn when a handshake before it times out.
+    void handshakesWaitForAPlace()
+    {
+        constexpr int Places = dodiv::HandshakeGate::Places;
+        constexpr int Logins = Places + 16;
+        QTcpServer silent;
+        silent.setListenBacklogSize(Logins);
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        int accepted = 0;
+        QSet<QTcpSocket *> spoke;
+        connect(&silent, &QTcpServer::newConnection, &silent, [&] {
+            while (QTcpSocket *socket = silent.nextPendingConnection()) {
+                ++accepted;
+                socket->setParent(&silent);
+                connect(socket, &QTcpSocket::readyRead, &silent,
+                        [&spoke, socket] { spoke.insert(socket); });
+            }
+        });
+        DODivSetEncription(1);
+        // Long enough that no handshake times out before all are connected.
+        DODivSetOption(DODIV_OPT_CONNECT_TIMEOUT_MS, 8000);
+        const auto restore = qScopeGuard([] { DODivSetOption(DODIV_OPT_CONNECT_TIMEOUT_MS, 3000); });
+
+        std::vector<std::unique_ptr<Login>> logins;
+        for (int i = 0; i < Logins; ++i)
+            logins.push_back(std::make_unique<Login>(silent.serverPort(), "admin", AdminPassword));
+        QTRY_VERIFY_WITH_TIMEOUT(accepted >= Logins, 7000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(spoke.size()), Places, 7000);
+        QCOMPARE(dodiv::HandshakeGate::instance().placesFree(), 0);
+        // The first handshakes time out; those in line take their places.
+        QTRY_VERIFY_WITH_TIMEOUT(spoke.size() > Places, 20000);
+        // Stopped in line or in a handshake, none keeps its place.
+        logins.clear();
+        QCOMPARE(dodiv::HandshakeGate::instance().placesFree(), Places);
     }
 
     void unsupportedAddressKindGivesUp()
