@@ -29,6 +29,11 @@ void RecordSink::flushHeld()
     ByteBudget::global().release(m_heldBytes);
     if (m_heldBytes > kKeptHeldBytes)
         std::vector<MediaPacket>().swap(m_held);
+    else if (m_held.size() > m_heldCount)
+        // The slots past this group kept the buffers of a longer group
+        // before it; kept on, a record would hold its longest group's
+        // frames for as long as it runs, outside the budget.
+        m_held.resize(m_heldCount);
     m_heldCount = 0;
     m_heldBytes = 0;
 }
@@ -189,6 +194,15 @@ void RecordSink::put(const MediaPacket &packet, MediaPacket *giver)
     hold(packet, giver);
     if (m_heldBytes > kMaxHeldBytes || m_heldCount > kMaxHeldPackets)
         flushHeld();
+}
+
+size_t RecordSink::keptBytes()
+{
+    std::lock_guard lock(m_mutex);
+    size_t bytes = 0;
+    for (const MediaPacket &p : m_held)
+        bytes += p.data.capacity();
+    return bytes;
 }
 
 bool RecordSink::wantsPicture()

@@ -49,6 +49,9 @@ public:
     // spent buffer of the sink (or none) in exchange.
     void writeTaking(MediaPacket &packet);
 
+    // What the sink's frame buffers take, held or kept for the next group.
+    size_t keptBytes();
+
     // The picture path while the first key frame's picture is still due.
     bool wantsPicture();
     std::string takePicturePath();

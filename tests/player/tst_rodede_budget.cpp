@@ -271,6 +271,47 @@ private slots:
         }
         QCOMPARE(i, frames.size());
     }
+
+    // A long group of pictures (a key frame lost on the way) followed by
+    // short ones: the sink keeps buffers for about the groups it writes
+    // now, not for the longest it ever held, however it was given frames.
+    void recordKeepsBuffersOfRecentGroups_data()
+    {
+        QTest::addColumn<bool>("taking");
+        QTest::newRow("copied") << false;
+        QTest::newRow("taken") << true;
+    }
+
+    void recordKeepsBuffersOfRecentGroups()
+    {
+        QFETCH(bool, taking);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::string path = dir.filePath(QStringLiteral("a.rf")).toStdString();
+        constexpr size_t kBytes = 8000;
+        rodede::RecordSink sink;
+        QCOMPARE(sink.start(path.c_str(), nullptr, 0), RODEDE_OK);
+        MediaPacket p;
+        int64_t timeUs = 0;
+        const auto group = [&](int frames) {
+            for (int i = 0; i < frames; ++i) {
+                p.data.assign(kBytes, uint8_t(i));
+                p.timeUs = timeUs += 40000;
+                p.key = i == 0;
+                if (taking)
+                    sink.writeTaking(p);
+                else
+                    sink.write(p);
+            }
+        };
+        group(300);
+        for (int n = 0; n < 20; ++n)
+            group(10);
+        group(1); // the last short group goes out
+        QVERIFY2(sink.keptBytes() <= 12 * kBytes * 5 / 4,
+                 qPrintable(QString::number(sink.keptBytes())));
+        QCOMPARE(sink.stop(nullptr, nullptr), RODEDE_OK);
+    }
 };
 
 OCELLUS_TEST_MAIN_CORE(TstRodedeBudget)
