@@ -783,7 +783,12 @@ void TestFtpCloud::cloudMailPresetAndRefusal()
     QCOMPARE(qFromLittleEndian<quint16>(block.constData()), quint16(0));
     QCOMPARE(qFromLittleEndian<quint16>(block.constData() + 2), quint16(2525));
     QCOMPARE(textAt(block, 4, 36), EmailPage::presetHost().toLatin1());
-    QTRY_VERIFY_WITH_TIMEOUT(mail->command().replyArrived(), 10000);
+    // The window shows the answer as soon as it comes and then clears the
+    // page's arrival flag; a quick device answers while the log above is
+    // still being read. Wait for the state that stays: answer kept, shown.
+    QTRY_VERIFY_WITH_TIMEOUT(mail->command().reply().answered() && !mail->command().replyPending(),
+                             10000);
+    QCOMPARE(mail->command().reply().command, quint16(CloudEmailPage::TestCommand));
 }
 
 void TestFtpCloud::cloudMailWrittenOnlyOnceOpened()
