@@ -212,12 +212,17 @@ Connection::Outcome Connection::attempt(int *code)
     m_link.close();
     m_outbuf.clear();
     std::string error;
-    if (!m_link.connect(m_params.host, m_params.port, m_options.connectTimeoutMs, &error)) {
+    // The TCP connection; the attempt's outcome when it was not made.
+    const auto notConnected = [&]() -> std::optional<Outcome> {
+        if (m_link.connect(m_params.host, m_params.port, m_options.connectTimeoutMs, &error))
+            return std::nullopt;
         if (m_stopping)
             return Outcome::Stopped;
         debugLine("connection to %s failed: %s", m_pinKey.c_str(), error.c_str());
         return Outcome::ConnectFailed;
-    }
+    };
+    if (const std::optional<Outcome> failed = notConnected())
+        return *failed;
     // The handshake's time-out runs from its place on. With none free the
     // login waits in line without its connection, which a device drops when
     // nothing is said on it for long (and a bounded wait with it made the
@@ -232,12 +237,8 @@ Connection::Outcome Connection::attempt(int *code)
         while (!*place && !m_stopping);
         if (m_stopping)
             return Outcome::Stopped;
-        if (!m_link.connect(m_params.host, m_params.port, m_options.connectTimeoutMs, &error)) {
-            if (m_stopping)
-                return Outcome::Stopped;
-            debugLine("connection to %s failed: %s", m_pinKey.c_str(), error.c_str());
-            return Outcome::ConnectFailed;
-        }
+        if (const std::optional<Outcome> failed = notConnected())
+            return *failed;
     }
     const Link::Dialed dialed =
         m_link.secure(m_tls, m_options.connectTimeoutMs, m_pinKey, &error);
