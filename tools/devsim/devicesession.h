@@ -48,9 +48,6 @@ public:
     // Bytes as if received from the client.
     void feed(const char *data, size_t length);
     void send(const std::string &frame);
-    // What is sent from hold() until flush() goes to the socket together
-    // (the socket buffers it until then anyway).
-    void hold() {}
     void flush();
     // Bytes written and not yet taken by the socket.
     qint64 backlog() const;
