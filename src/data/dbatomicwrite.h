@@ -4,8 +4,9 @@
 
 // The statements run on the thread's connection between construction and
 // commit() land together or not at all: a guard destroyed without a
-// successful commit undoes them. Built on a savepoint, so it also works
-// inside a transaction that a caller already holds.
+// successful commit undoes them. Outside a transaction it begins one that
+// holds the write lock from the start; inside a transaction that a caller
+// already holds it is a savepoint of it.
 class DbAtomicWrite
 {
 public:
@@ -23,4 +24,5 @@ private:
     DbConnection m_db;
     bool m_started = false;
     bool m_done = false;
+    bool m_outer = false; // began the transaction rather than a savepoint
 };

@@ -3,6 +3,7 @@
 #include "support/dbfixture.h"
 
 #include "core/appglobals.h"
+#include "data/dbatomicwrite.h"
 #include "data/dbconnection.h"
 #include "data/dbtransaction.h"
 
@@ -17,6 +18,7 @@
 #include <QThread>
 
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -91,6 +93,8 @@ private slots:
     void nestedTransactionCommitsAtTheOuterEnd();
     void failedStatementDoesNotUndoTheOthers();
     void failedCommitLeavesNoTransactionOpen();
+    void atomicWriteWaitsForAnotherWriter_data();
+    void atomicWriteWaitsForAnotherWriter();
     void nameById();
     void cleanup();
 };
@@ -279,6 +283,60 @@ void TestDbConnection::failedCommitLeavesNoTransactionOpen()
         QVERIFY(insertGroup(next.connection(), 2, QStringLiteral("later")));
     }
     QCOMPARE(observer.groupNames(), QStringList({"later"}));
+}
+
+void TestDbConnection::atomicWriteWaitsForAnotherWriter_data()
+{
+    QTest::addColumn<bool>("nested");
+    QTest::newRow("alone") << false;
+    QTest::newRow("inside a transaction") << true;
+}
+
+// Another connection holds the write lock for a moment, as the log writer's
+// thread does while it flushes. An atomic write that reads before it writes
+// waits for that lock instead of failing at once.
+void TestDbConnection::atomicWriteWaitsForAnotherWriter()
+{
+    QFETCH(bool, nested);
+    const QString path = installClientDatabase();
+    const Observer observer(path);
+    QSemaphore holding;
+    QString writerError;
+    std::thread writer([&] {
+        const QString name = QStringLiteral("writer");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+            QSqlQuery q(db);
+            if (!db.open() || !q.exec(QStringLiteral("BEGIN IMMEDIATE")) ||
+                !q.exec(QStringLiteral("INSERT INTO TGroup (ID, Name, OrderNum) "
+                                       "VALUES (1, 'other', 0)")))
+                writerError = q.lastError().text();
+            holding.release();
+            // The lock is held for a while, well within the busy wait.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (!q.exec(QStringLiteral("COMMIT")))
+                writerError = q.lastError().text();
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+    const auto joined = qScopeGuard([&] { writer.join(); });
+    holding.acquire();
+    QVERIFY2(writerError.isEmpty(), qPrintable(writerError));
+    {
+        std::optional<DbTransaction> outer;
+        if (nested)
+            outer.emplace();
+        DbAtomicWrite write;
+        QVERIFY(write.started());
+        DbConnection c;
+        QVERIFY(c.query.exec(QStringLiteral("SELECT COUNT(*) FROM TGroup")));
+        QVERIFY(c.query.next());
+        c.query.finish();
+        QVERIFY2(insertGroup(c, 2, QStringLiteral("ours")), qPrintable(c.query.lastError().text()));
+        QVERIFY(write.commit());
+    }
+    QCOMPARE(observer.groupNames(), QStringList({"other", "ours"}));
 }
 
 void TestDbConnection::nameById()
