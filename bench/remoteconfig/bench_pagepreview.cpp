@@ -495,7 +495,7 @@ int main(int argc, char **argv)
                 size.height(), seconds);
     std::printf("%4s %10s %10s %8s %8s %6s %9s\n", "pair", "page cpu", "plain cpu", "painted",
                 "painted", "ratio", "stall ms");
-    std::vector<double> ratios, stalls;
+    std::vector<double> ratios, stalls, decoderRatios;
     for (int pair = 1; pair <= pairs; ++pair) {
         Phase page, plain;
         if (pair % 2 == 1) {
@@ -516,11 +516,22 @@ int main(int argc, char **argv)
                     ratios.back(), page.stallMs);
         printSplit("page", page);
         printSplit("plain", plain);
+        const double pageDecoder = page.threads["rodede-live"];
+        const double plainDecoder = plain.threads["rodede-live"];
+        if (pageDecoder > 0 && plainDecoder > 0)
+            decoderRatios.push_back(pageDecoder / plainDecoder);
         std::fflush(stdout);
     }
     const BenchRun::Spread r = BenchRun::spreadOf(ratios);
     std::printf("ratio median %.2f min %.2f max %.2f over %d pairs | target <= %.1f\n", r.median,
                 r.min, r.max, pairs, target);
+    // Both sides decode the same stream: how far its thread's ratio strays
+    // from 1 is what the machine alone adds to a pair's ratio.
+    if (!decoderRatios.empty()) {
+        const BenchRun::Spread d = BenchRun::spreadOf(decoderRatios);
+        std::printf("the decoder's thread alone (the same frames): median %.2f min %.2f max %.2f\n",
+                    d.median, d.min, d.max);
+    }
     if (dragging)
         std::printf("longest GUI stall while dragging: %.1f ms (pairs' worst)\n",
                     *std::max_element(stalls.begin(), stalls.end()));
