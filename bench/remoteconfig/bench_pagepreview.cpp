@@ -48,11 +48,15 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <string>
 #include <vector>
 
 using namespace RemoteConfigTest;
@@ -102,7 +106,37 @@ struct Phase
     double cpu = 0;
     quint64 painted = 0;
     double stallMs = 0;
+    // Where the CPU went: the GUI thread's seconds and the other threads'
+    // by name, as the scheduler counted them over the phase.
+    double guiCpu = 0;
+    std::map<std::string, double> threads;
 };
+
+// The threads' CPU from `before` to `after`; a thread started in between
+// counts from zero, one that ended is left out.
+void splitCpu(Phase &p, const std::map<int, BenchRun::ThreadCpu> &before,
+              const std::map<int, BenchRun::ThreadCpu> &after)
+{
+    const int gui = int(getpid());
+    for (const auto &[tid, thread] : after) {
+        const auto was = before.find(tid);
+        const double spent = thread.seconds - (was == before.end() ? 0.0 : was->second.seconds);
+        if (tid == gui)
+            p.guiCpu = spent;
+        else
+            p.threads[thread.name] += spent;
+    }
+}
+
+void printSplit(const char *side, const Phase &p)
+{
+    std::printf("     %-5s gui %.3f", side, p.guiCpu);
+    for (const auto &[name, seconds] : p.threads) {
+        if (seconds >= 0.0005)
+            std::printf(" | %s %.3f", name.c_str(), seconds);
+    }
+    std::printf("\n");
+}
 
 bool dragging = false;
 
@@ -170,6 +204,7 @@ Phase measure(QWidget *window, double seconds)
     PointerDrag drag(window);
     BenchRun::Heartbeat heartbeat;
     const quint64 painted0 = paintedOf(window);
+    const std::map<int, BenchRun::ThreadCpu> threads0 = BenchRun::threadCpu();
     const double cpu0 = cpuSeconds();
     if (dragging) {
         heartbeat.start();
@@ -181,6 +216,7 @@ Phase measure(QWidget *window, double seconds)
         heartbeat.stop();
     }
     p.cpu = cpuSeconds() - cpu0;
+    splitCpu(p, threads0, BenchRun::threadCpu());
     p.painted = paintedOf(window) - painted0;
     p.stallMs = heartbeat.longestStallMs();
     return p;
@@ -459,7 +495,7 @@ int main(int argc, char **argv)
                 size.height(), seconds);
     std::printf("%4s %10s %10s %8s %8s %6s %9s\n", "pair", "page cpu", "plain cpu", "painted",
                 "painted", "ratio", "stall ms");
-    std::vector<double> ratios, stalls;
+    std::vector<double> ratios, stalls, decoderRatios;
     for (int pair = 1; pair <= pairs; ++pair) {
         Phase page, plain;
         if (pair % 2 == 1) {
@@ -478,11 +514,24 @@ int main(int argc, char **argv)
         std::printf("%4d %9.3fs %9.3fs %8llu %8llu %6.2f %9.1f\n", pair, page.cpu, plain.cpu,
                     (unsigned long long)page.painted, (unsigned long long)plain.painted,
                     ratios.back(), page.stallMs);
+        printSplit("page", page);
+        printSplit("plain", plain);
+        const double pageDecoder = page.threads["rodede-live"];
+        const double plainDecoder = plain.threads["rodede-live"];
+        if (pageDecoder > 0 && plainDecoder > 0)
+            decoderRatios.push_back(pageDecoder / plainDecoder);
         std::fflush(stdout);
     }
     const BenchRun::Spread r = BenchRun::spreadOf(ratios);
     std::printf("ratio median %.2f min %.2f max %.2f over %d pairs | target <= %.1f\n", r.median,
                 r.min, r.max, pairs, target);
+    // Both sides decode the same stream: how far its thread's ratio strays
+    // from 1 is what the machine alone adds to a pair's ratio.
+    if (!decoderRatios.empty()) {
+        const BenchRun::Spread d = BenchRun::spreadOf(decoderRatios);
+        std::printf("the decoder's thread alone (the same frames): median %.2f min %.2f max %.2f\n",
+                    d.median, d.min, d.max);
+    }
     if (dragging)
         std::printf("longest GUI stall while dragging: %.1f ms (pairs' worst)\n",
                     *std::max_element(stalls.begin(), stalls.end()));

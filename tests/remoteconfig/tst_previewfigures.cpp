@@ -346,6 +346,8 @@ void TestPreviewFigures::overlayBlendsWhatItHolds_data()
         << Figures{{QRect(0, 0, 375, 8)}, {}} << Figures{{QRect(0, 0, 375, 8), corner}, {}};
     QTest::newRow("an outline grows")
         << Figures{{}, QRect(40, 40, 60, 50)} << Figures{{}, QRect(40, 40, 200, 180)};
+    QTest::newRow("a cell moves within its tile")
+        << Figures{{QRect(100, 100, 8, 8)}, {}} << Figures{{QRect(102, 102, 8, 8)}, {}};
     QTest::newRow("everything, then one cell")
         << Figures{{QRect(0, 0, 375, 300)}, {}} << Figures{{QRect(100, 100, 8, 8)}, {}};
 }

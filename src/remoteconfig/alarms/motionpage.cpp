@@ -921,6 +921,12 @@ void MotionPage::repaintPreview()
 // join in one update.
 void MotionPage::repaintChangedCells()
 {
+    // While the preview plays nothing is repainted for the move: the cells
+    // it changed are not looked for (a region joined row by row).
+    if (m_preview.running()) {
+        m_requestedMask = m_zone->zoneMask;
+        return;
+    }
     const QRegion changed = cellsBetween(m_requestedMask, m_zone->zoneMask, m_zone->size());
     m_requestedMask = m_zone->zoneMask;
     updateEditor(changed);
@@ -941,6 +947,10 @@ void MotionPage::repaintBand()
                                    .subtracted(QRegion(band.adjusted(2, 2, -2, -2)));
     };
     const QRect band = m_dragging ? bandRect() : QRect();
+    if (m_preview.running()) {
+        m_requestedBand = band;
+        return;
+    }
     const QRegion changed = outline(m_requestedBand).united(outline(band));
     m_requestedBand = band;
     updateEditor(changed);

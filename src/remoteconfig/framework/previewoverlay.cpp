@@ -92,12 +92,15 @@ void PreviewOverlay::findDrawnTiles(const QRect &within)
 {
     const int columns = (m_image.width() + Tile - 1) / Tile;
     const int rows = (m_image.height() + Tile - 1) / Tile;
-    if (m_tiles.size() != size_t(columns) * size_t(rows))
+    // The rectangles are joined again only when a tile changed, or they
+    // were joined for another size.
+    bool changed = m_tilesSize != m_image.size();
+    if (changed) {
         m_tiles.assign(size_t(columns) * size_t(rows), false);
+        m_tilesSize = m_image.size();
+    }
     const QRect area = within & m_image.rect();
-    if (area.isEmpty())
-        return;
-    for (int row = area.top() / Tile; row <= area.bottom() / Tile; ++row) {
+    for (int row = area.top() / Tile; !area.isEmpty() && row <= area.bottom() / Tile; ++row) {
         for (int column = area.left() / Tile; column <= area.right() / Tile; ++column) {
             const QRect tile = QRect(column * Tile, row * Tile, Tile, Tile) & m_image.rect();
             bool drawn = false;
@@ -106,9 +109,13 @@ void PreviewOverlay::findDrawnTiles(const QRect &within)
                 drawn = std::any_of(line + tile.left(), line + tile.right() + 1,
                                     [](QRgb pixel) { return pixel != 0; });
             }
-            m_tiles[size_t(row) * size_t(columns) + size_t(column)] = drawn;
+            const size_t at = size_t(row) * size_t(columns) + size_t(column);
+            changed = changed || m_tiles[at] != drawn;
+            m_tiles[at] = drawn;
         }
     }
+    if (!changed)
+        return;
     m_blended.clear();
     QList<QRect> open; // the runs of the row above, still growing
     for (int row = 0; row <= rows; ++row) {

@@ -69,6 +69,7 @@ private:
 
     QImage m_image;
     std::vector<bool> m_tiles; // row by row, whether a tile holds a pixel
+    QSize m_tilesSize;         // the size of the overlay they cover
     QList<QRect> m_blended;    // the drawn tiles joined into rectangles
     QByteArray m_key;
     int m_drawn = 0;
