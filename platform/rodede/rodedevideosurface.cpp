@@ -21,17 +21,17 @@ extern "C" {
 
 namespace rodede {
 
-namespace {
-
 // Pictures of many windows arrive on their players' threads, each at its
 // own pace: one queued update per picture woke the GUI thread hundreds of
 // times a second and had it repaint a window or two each time. Windows with
-// something new wait here instead, and the GUI thread updates all of them
+// something new are marked instead, and the GUI thread updates all of them
 // once per display frame; it ticks only while pictures keep coming.
+// A player's thread only sets its window's mark and, when the ticker rests,
+// wakes it: the GUI thread never waits for a player's thread here.
 class RepaintTicker : public QObject
 {
 public:
-    // Made in the GUI thread (the first bind), freed with the application.
+    // Made in the GUI thread (the first surface), freed with the application.
     static RepaintTicker *make()
     {
         RepaintTicker *t = s_ticker.load();
@@ -43,14 +43,15 @@ public:
     }
     static RepaintTicker *get() { return s_ticker.load(); }
 
-    // Any thread; the caller keeps `surface` alive until this returns.
-    void request(RODedeVideoSurface *surface)
+    // GUI thread: the surfaces looked at on every tick.
+    void add(RODedeVideoSurface *surface) { m_surfaces.push_back(surface); }
+    void remove(RODedeVideoSurface *surface) { std::erase(m_surfaces, surface); }
+
+    // Any thread, after marking a window: starts the ticks when they rest.
+    void wake()
     {
-        std::lock_guard lock(m_mutex);
-        m_due.emplace_back(surface);
-        if (m_ticking)
+        if (m_ticking.exchange(true))
             return;
-        m_ticking = true;
         QMetaObject::invokeMethod(this, [this] { startTicking(); }, Qt::QueuedConnection);
     }
 
@@ -76,47 +77,59 @@ private:
         tick(); // the first picture after a pause is shown at once
     }
 
+    bool updateDue()
+    {
+        bool any = false;
+        for (RODedeVideoSurface *surface : m_surfaces)
+            any |= surface->updateIfDue();
+        return any;
+    }
+
     void tick()
     {
-        std::vector<QPointer<RODedeVideoSurface>> due;
-        {
-            std::lock_guard lock(m_mutex);
-            due.swap(m_due);
-            if (due.empty()) {
-                if (++m_idle > kIdleTicks) {
-                    m_ticking = false;
-                    m_timer.stop();
-                }
-                return;
-            }
+        if (updateDue()) {
             m_idle = 0;
+            return;
         }
-        for (const QPointer<RODedeVideoSurface> &surface : due)
-            if (surface)
-                surface->update();
+        if (++m_idle <= kIdleTicks)
+            return;
+        m_timer.stop();
+        m_ticking = false;
+        // A mark set after the look above found the ticks still running
+        // and did not wake them.
+        if (updateDue())
+            wake();
     }
 
     static inline std::atomic<RepaintTicker *> s_ticker{nullptr};
-    std::mutex m_mutex;
-    std::vector<QPointer<RODedeVideoSurface>> m_due; // under m_mutex
-    bool m_ticking = false;                          // under m_mutex
-    int m_idle = 0;                                  // GUI thread
+    std::vector<RODedeVideoSurface *> m_surfaces; // GUI thread
+    std::atomic<bool> m_ticking{false};
+    int m_idle = 0; // GUI thread
     QTimer m_timer;
 };
-
-} // namespace
 
 } // namespace rodede
 
 RODedeVideoSurface::RODedeVideoSurface(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    rodede::RepaintTicker::make();
+    if (rodede::RepaintTicker *ticker = rodede::RepaintTicker::make())
+        ticker->add(this);
 }
 
 RODedeVideoSurface::~RODedeVideoSurface()
 {
     bind(nullptr);
+    if (rodede::RepaintTicker *ticker = rodede::RepaintTicker::get())
+        ticker->remove(this);
+}
+
+bool RODedeVideoSurface::updateIfDue()
+{
+    if (!m_state || !m_state->m_updateDue.exchange(false))
+        return false;
+    update();
+    return true;
 }
 
 RODedeVideoSurface *RODedeVideoSurface::forWindow(QWidget *window)
@@ -223,21 +236,24 @@ void RODedeVideoSurface::paintEvent(QPaintEvent *)
     rodede::RenderState &s = *m_state;
     rodede::WindowPicturePtr picture;
     int frameWidth = 0, frameHeight = 0;
-    std::map<int, RODedeOsdMark> osd;
+    std::shared_ptr<const std::map<int, RODedeOsdMark>> osd;
     bool keepAspect = false;
     bool shownBefore = false;
+    bool convertWaiting = false;
     {
         std::lock_guard lock(s.m_mutex);
-        s.m_updatePending = false;
+        s.m_updateDue = false;
         shownBefore = !s.m_unpainted;
         picture = s.m_picture;
         if (picture)
-            s.painted();
+            convertWaiting = s.painted();
         frameWidth = s.m_frameWidth;
         frameHeight = s.m_frameHeight;
         osd = s.m_osd;
         keepAspect = s.m_target.keepAspect;
     }
+    if (convertWaiting)
+        s.startConvertingWaiting();
     if (!picture)
         p.fillRect(rect(), Qt::black);
     if (picture) {
@@ -265,7 +281,8 @@ void RODedeVideoSurface::paintEvent(QPaintEvent *)
         ++m_painted;
         m_repainted += shownBefore;
     }
-    for (const auto &[slot, mark] : osd) {
+    static const std::map<int, RODedeOsdMark> noOsd;
+    for (const auto &[slot, mark] : osd ? *osd : noOsd) {
         Q_UNUSED(slot);
         QFont font(QString::fromUtf8(mark.fontFace, int(strnlen(mark.fontFace, 28))));
         font.setStyleHint(QFont::SansSerif);
@@ -313,7 +330,24 @@ QThreadPool &conversionPool()
 RenderState::~RenderState()
 {
     av_frame_free(&m_waiting);
+    AVFrame *holder = m_freeHolder.exchange(nullptr);
+    av_frame_free(&holder);
     sws_freeContext(m_sws);
+}
+
+AVFrame *RenderState::takeFrameHolder()
+{
+    AVFrame *holder = m_freeHolder.exchange(nullptr);
+    return holder ? holder : av_frame_alloc();
+}
+
+void RenderState::recycle(AVFrame *frame)
+{
+    if (!frame)
+        return;
+    av_frame_unref(frame);
+    frame = m_freeHolder.exchange(frame);
+    av_frame_free(&frame);
 }
 
 bool RenderState::offer(const AVFrame *frame)
@@ -335,22 +369,36 @@ bool RenderState::offer(const AVFrame *frame)
         }
         dropBands();
     }
+    bool now = false;
     {
         std::lock_guard lock(m_mutex);
         if (m_detached)
             return false;
-        if (m_unpainted || m_converting) {
-            // Converting it now would be wasted if another picture comes
-            // before the window paints.
-            if (!m_waiting)
-                m_waiting = av_frame_alloc();
-            else
-                av_frame_unref(m_waiting);
-            if (m_waiting && av_frame_ref(m_waiting, frame) < 0)
-                av_frame_free(&m_waiting);
+        if (!m_unpainted && !m_converting)
+            now = m_converting = true;
+    }
+    if (!now) {
+        // Converting it now would be wasted if another picture comes
+        // before the window paints: a reference to it waits. The reference
+        // is made, and the one it replaces dropped, outside the lock.
+        AVFrame *held = takeFrameHolder();
+        if (!held || av_frame_ref(held, frame) < 0) {
+            recycle(held);
             return false;
         }
-        m_converting = true;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_detached) {
+            } else if (m_unpainted || m_converting) {
+                std::swap(held, m_waiting);
+            } else {
+                // The window painted meanwhile and nothing converts.
+                now = m_converting = true;
+            }
+        }
+        recycle(held);
+        if (!now)
+            return false;
     }
     convert(frame);
     return true;
@@ -374,11 +422,15 @@ void RenderState::convert(const AVFrame *frame)
 
 void RenderState::publish(WindowPicturePtr picture, const AVFrame *frame)
 {
+    WindowPicturePtr unused; // freed after the lock is let go
     {
         std::lock_guard lock(m_mutex);
         m_converting = false;
-        if (!picture || m_detached)
+        if (!picture || m_detached) {
+            unused = std::move(picture);
             return;
+        }
+        unused = std::move(m_spare);
         m_spare = std::move(m_picture);
         m_picture = std::move(picture);
         m_frameWidth = frame->width;
@@ -440,15 +492,20 @@ void RenderState::convertWaiting()
         }
     }
     convert(frame);
-    av_frame_free(&frame);
+    recycle(frame);
 }
 
-void RenderState::painted()
+bool RenderState::painted()
 {
     m_unpainted = false;
     if (!m_waiting || m_converting || m_detached)
-        return;
+        return false;
     m_converting = true;
+    return true;
+}
+
+void RenderState::startConvertingWaiting()
+{
     conversionPool().start([self = shared_from_this()] { self->convertWaiting(); });
 }
 
@@ -460,19 +517,12 @@ bool RenderState::hasPicture()
 
 void RenderState::requestUpdate()
 {
-    std::lock_guard lock(m_mutex);
-    // The surface cannot go away while the lock is held (its destructor
-    // unbinds under the same lock), and at most one update waits at a time.
-    if (!m_surface || m_updatePending || m_detached)
+    // At most one wake-up per paint; the ticker finds the window through
+    // its surface, so nothing here has to keep the surface alive.
+    if (m_detached || m_updateDue.exchange(true))
         return;
-    m_updatePending = true;
-    if (RepaintTicker *ticker = RepaintTicker::get()) {
-        ticker->request(m_surface);
-    } else {
-        RODedeVideoSurface *surface = m_surface;
-        QMetaObject::invokeMethod(
-            surface, [surface] { surface->update(); }, Qt::QueuedConnection);
-    }
+    if (RepaintTicker *ticker = RepaintTicker::get())
+        ticker->wake();
 }
 
 void RenderState::setDrawFun(RODedeDrawFun fun, void *user)
@@ -487,12 +537,30 @@ void RenderState::setDrawFun(RODedeDrawFun fun, void *user)
 
 void RenderState::setOsd(int slot, const RODedeOsdMark *mark)
 {
+    // The texts are copied and changed outside the lock; a change that came
+    // in between is taken into the copy again.
+    std::shared_ptr<const std::map<int, RODedeOsdMark>> old, replaced;
     {
         std::lock_guard lock(m_mutex);
+        old = m_osd;
+    }
+    for (;;) {
+        auto texts = old ? std::make_shared<std::map<int, RODedeOsdMark>>(*old)
+                         : std::make_shared<std::map<int, RODedeOsdMark>>();
         if (mark)
-            m_osd[slot] = *mark;
+            (*texts)[slot] = *mark;
         else
-            m_osd.erase(slot);
+            texts->erase(slot);
+        std::shared_ptr<const std::map<int, RODedeOsdMark>> seen;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_osd == old) {
+                replaced = std::exchange(m_osd, std::move(texts));
+                break;
+            }
+            seen = m_osd;
+        }
+        old = std::move(seen);
     }
     requestUpdate();
 }
@@ -514,12 +582,15 @@ void RenderState::setKeepAspect(bool keep)
 
 void RenderState::clear()
 {
+    WindowPicturePtr picture;
+    AVFrame *waiting = nullptr;
     {
         std::lock_guard lock(m_mutex);
-        m_picture.reset();
+        picture = std::move(m_picture);
         m_unpainted = false;
-        av_frame_free(&m_waiting);
+        std::swap(waiting, m_waiting);
     }
+    recycle(waiting);
     requestUpdate();
 }
 
@@ -535,6 +606,7 @@ void RenderState::detach()
         detachFromDrawCallback();
         return;
     }
+    AVFrame *waiting = nullptr; // dropped after the locks are let go
     std::lock_guard gate(m_drawGate);
     RODedeVideoSurface *surface = nullptr;
     bool direct = false;
@@ -543,7 +615,7 @@ void RenderState::detach()
         m_detached = true;
         m_drawFun = nullptr;
         m_drawUser = nullptr;
-        av_frame_free(&m_waiting);
+        std::swap(waiting, m_waiting);
         surface = m_surface;
         direct = surface && surface->thread() == QThread::currentThread();
         if (surface && !direct) {
@@ -559,6 +631,7 @@ void RenderState::detach()
     }
     if (direct && surface->boundState().get() == this)
         surface->bind(nullptr);
+    av_frame_free(&waiting);
 }
 
 void RenderState::detachFromDrawCallback()

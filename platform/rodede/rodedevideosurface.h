@@ -20,6 +20,7 @@ struct SwsContext;
 namespace rodede {
 
 class RenderState;
+class RepaintTicker;
 
 } // namespace rodede
 
@@ -52,7 +53,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class rodede::RepaintTicker;
     bool paintDirect(QPainter &p, const QRect &target, const rodede::WindowPicture &picture);
+    // The ticker's turn: schedules a paint when the bound state asked for
+    // one since the last paint; true when it did.
+    bool updateIfDue();
 
     std::shared_ptr<rodede::RenderState> m_state;
     QImage m_drawn; // the picture in colour, where the paint draws an image
@@ -71,6 +76,10 @@ namespace rodede {
 // waited before it; the paint that takes the last picture has the waiting
 // one converted on the conversion pool. At most one conversion of a window
 // runs at a time, so the pictures reach it in their order.
+// The GUI thread takes the lock of this state to read the finished picture,
+// so no thread allocates, frees or calls out while it holds it: with many
+// streams on few cores, any of that could keep the paint waiting for a
+// decoder the scheduler put aside.
 class RenderState : public std::enable_shared_from_this<RenderState>
 {
 public:
@@ -123,11 +132,22 @@ private:
     // Ends a conversion (m_converting) with its picture.
     void publish(WindowPicturePtr picture, const AVFrame *frame);
     void convertWaiting();
-    // The surface took the picture (GUI thread, under m_mutex).
-    void painted();
+    // The surface took the picture (GUI thread, under m_mutex); true when
+    // the waiting picture is to be converted now (the caller starts that,
+    // after letting the lock go).
+    bool painted();
+    void startConvertingWaiting();
+    // A frame holder for the waiting picture: the one given back last, else
+    // a new one. recycle() drops the frame's references and keeps the holder.
+    AVFrame *takeFrameHolder();
+    void recycle(AVFrame *frame);
     std::mutex m_mutex;
     RODedeVideoSurface *m_surface = nullptr;
-    bool m_detached = false;
+    std::atomic<bool> m_detached{false};
+    // A paint was asked for since the last one: read by the ticker, set by
+    // any thread without a lock.
+    std::atomic<bool> m_updateDue{false};
+    std::atomic<AVFrame *> m_freeHolder{nullptr};
     WindowPicturePtr m_picture;
     WindowPicturePtr m_spare;
     bool m_unpainted = false;     // m_picture has not been painted yet
@@ -135,10 +155,10 @@ private:
     AVFrame *m_waiting = nullptr; // newest picture not converted yet
     SwsContext *m_sws = nullptr;
     int m_frameWidth = 0, m_frameHeight = 0;
-    bool m_updatePending = false;
     RODedeDrawFun m_drawFun = nullptr;
     void *m_drawUser = nullptr;
-    std::map<int, RODedeOsdMark> m_osd;
+    // Replaced whole on a change, so a paint takes it without a copy.
+    std::shared_ptr<const std::map<int, RODedeOsdMark>> m_osd;
     Target m_target;
     // The conversion in bands: the decoding thread's alone; while it is
     // active, m_converting is set for it.

@@ -20,8 +20,10 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include <array>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 Q_DECLARE_METATYPE(AVFrame *)
 
@@ -164,6 +166,46 @@ private slots:
         QCOMPARE(m_state->offer(m_frame), false); // waits, unconverted
         QVERIFY(shows(*m_surface, m_other));      // the paint takes it
         QTRY_VERIFY(shows(*m_surface, m_frame));  // then the waiting one comes
+    }
+
+    // A decoding thread hands pictures over faster than the window paints:
+    // those the window had no time for wait and replace each other, and the
+    // last one reaches the window's pixels by the repaint ticks alone (no
+    // grab paints it), the ticks starting from rest.
+    void aThreadsLastPictureReachesTheWindow()
+    {
+        constexpr int kPictures = 300;
+        const auto colour = [](int i) {
+            return std::array<uint8_t, 3>{uint8_t(40 + i % 150), uint8_t(90 + i % 60),
+                                          uint8_t(200 - i % 80)};
+        };
+        std::thread decoder([&] {
+            for (int i = 0; i < kPictures; ++i) {
+                AVFrame *f = newFrame();
+                const auto [y, u, v] = colour(i);
+                paintFrame(f, y, u, v);
+                m_state->offer(f); // takes a reference of its own when it waits
+                av_frame_free(&f);
+            }
+        });
+        decoder.join();
+        AVFrame *last = newFrame();
+        const auto [y, u, v] = colour(kPictures - 1);
+        paintFrame(last, y, u, v);
+        SwsContext *sws = nullptr;
+        const QImage want = rodede::toImage(last, &sws, 0, 0, 0, 0, m_surface->width(),
+                                            m_surface->height(), false);
+        av_frame_free(&last);
+        const QPoint centre(m_surface->width() / 2, m_surface->height() / 2);
+        const auto shown = [&] {
+            QPaintDevice *device = m_surface->backingStore()->paintDevice();
+            return device && device->devType() == QInternal::Image
+                       ? static_cast<QImage *>(device)->pixel(centre)
+                       : QRgb(0);
+        };
+        QTRY_COMPARE(shown(), want.pixel(centre));
+        QVERIFY(m_state->offered == quint64(kPictures));
+        QVERIFY(m_state->presented < quint64(kPictures)); // most were never converted
     }
 
     // The paint converts the picture straight into the window's pixels,
