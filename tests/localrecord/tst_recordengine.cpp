@@ -291,8 +291,9 @@ private slots:
 
     void recordsSwitchesAndSplitsAtMidnight()
     {
-        // The device's day ends half a minute on.
-        setDeviceClock(QDateTime(QDate(2024, 3, 10), QTime(23, 59, 30)));
+        // The device's day ends three minutes on, far beyond what the
+        // switch takes on a loaded machine.
+        setDeviceClock(QDateTime(QDate(2024, 3, 10), QTime(23, 57)));
         m_rig.strategy->SwitchFileTime = 1;
         recorder()->startWorker();
         QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel), 15000);
@@ -303,6 +304,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(newestFileHoldsFrames(ChannelId), FramesMs);
         m_clock.step(61); // the switch period is over at the next tick
         QTRY_COMPARE_WITH_TIMEOUT(entriesOf(ChannelId).size(), 2, 20000);
+        // Switched, the device's day ends three seconds on: the second
+        // file takes key frames before midnight, and nobody waits for the
+        // minutes before it.
+        setDeviceClock(QDateTime(QDate(2024, 3, 10), QTime(23, 59, 57)));
         QTRY_VERIFY_WITH_TIMEOUT(entriesOf(ChannelId).size() >= 3, 30000);
         // The last file, which the stop closes, must have taken a frame of
         // the new day first: stopped before, it holds the groups before
