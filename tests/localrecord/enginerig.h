@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QMutex>
 
+#include <atomic>
 #include <memory>
 
 // The session of a device logged in by the test itself.
@@ -28,7 +29,9 @@ public:
 };
 
 // A PC clock that the test sets and that runs on from there; read by the
-// operator's thread.
+// operator's thread. Its timers may fire more often than the span they are
+// given: a tick that reads the clock then only looks sooner, the clock
+// itself keeps real pace.
 class TestClock : public LUClock
 {
 public:
@@ -37,6 +40,12 @@ public:
         QMutexLocker locker(&m_lock);
         return m_running ? m_base.addMSecs(m_since.elapsed()) : m_base;
     }
+    int timerInterval(qint64 wallMs) const override
+    {
+        return LUClock::timerInterval(wallMs / m_timersFaster);
+    }
+    // Timers started from now on fire times as often.
+    void setTimersFaster(int times) { m_timersFaster = qMax(1, times); }
     void set(const QDateTime &time, bool running)
     {
         QMutexLocker locker(&m_lock);
@@ -55,6 +64,7 @@ private:
     QDateTime m_base = QDateTime::currentDateTime();
     QElapsedTimer m_since;
     bool m_running = false;
+    std::atomic<int> m_timersFaster{1};
 };
 
 class EngineRig

@@ -198,6 +198,13 @@ private:
         QCOMPARE(m_index->count(), 0);
         QVERIFY(!LUTreeModel::instance()->hasRecordFiles(ChannelId));
     }
+    // The operator's tick has run n times more.
+    void passTicks(int n)
+    {
+        recorder()->measureTickLock(true);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder()->measuredTicks() >= n, 10000);
+        recorder()->measureTickLock(false);
+    }
     QList<int> resultsSince(int from) const
     {
         QList<int> results;
@@ -210,6 +217,9 @@ private slots:
     void initTestCase()
     {
         setUp();
+        // The operator's tick looks at the clock four times as often: the
+        // waits for a switch or for ticks to pass are a quarter as long.
+        m_clock.setTimersFaster(4);
         LUClock::setInstance(&m_clock);
         // These rows pin what the device's own clock does to names and
         // days; it runs days away from this PC clock.
@@ -281,8 +291,9 @@ private slots:
 
     void recordsSwitchesAndSplitsAtMidnight()
     {
-        // The device's day ends half a minute on.
-        setDeviceClock(QDateTime(QDate(2024, 3, 10), QTime(23, 59, 30)));
+        // The device's day ends three minutes on, far beyond what the
+        // switch takes on a loaded machine.
+        setDeviceClock(QDateTime(QDate(2024, 3, 10), QTime(23, 57)));
         m_rig.strategy->SwitchFileTime = 1;
         recorder()->startWorker();
         QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel), 15000);
@@ -293,6 +304,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(newestFileHoldsFrames(ChannelId), FramesMs);
         m_clock.step(61); // the switch period is over at the next tick
         QTRY_COMPARE_WITH_TIMEOUT(entriesOf(ChannelId).size(), 2, 20000);
+        // Switched, the device's day ends three seconds on: the second
+        // file takes key frames before midnight, and nobody waits for the
+        // minutes before it.
+        setDeviceClock(QDateTime(QDate(2024, 3, 10), QTime(23, 59, 57)));
         QTRY_VERIFY_WITH_TIMEOUT(entriesOf(ChannelId).size() >= 3, 30000);
         // The last file, which the stop closes, must have taken a frame of
         // the new day first: stopped before, it holds the groups before
@@ -476,7 +491,7 @@ private slots:
         QVERIFY(last->closed);
         QCOMPARE(last->EndTime, dateTimeFromMicroseconds(quint64(spanOf(last->filePath).lastUs)));
         // Nothing marks "not opened again": three ticks would have.
-        QTest::qWait(3 * LULocalRecordOperator::TickMs);
+        passTicks(3);
         QVERIFY(!recorder()->hasStream(m_rig.channel));
     }
 
@@ -535,7 +550,7 @@ private slots:
         QVERIFY(m_rig.devsim.ok({{"cmd", "streamStatus"}, {"device", "dvr"}, {"code", 208}}));
         QTRY_VERIFY_WITH_TIMEOUT(!recorder()->hasStream(m_rig.channel), 15000);
         QVERIFY(entriesOf(ChannelId).last()->closed);
-        QTest::qWait(3 * LULocalRecordOperator::TickMs);
+        passTicks(3);
         QVERIFY(!recorder()->hasStream(m_rig.channel));
         recorder()->deviceOnline(&m_rig.device);
         QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel), 15000);
