@@ -8,6 +8,7 @@
 #include "dodiv/dodivparams.h"
 #include "dodiv/wire.h"
 #include "fleetconfig.h"
+#include "listenports.h"
 #include "paramstore.h"
 #include "simdevice.h"
 
@@ -349,6 +350,9 @@ private slots:
         devsim.setStateDir(state.path());
         QVERIFY2(devsim.start(fleet), qPrintable(devsim.error()));
         const quint16 port = devsim.port(device);
+        // Below the ports of outgoing connections, which could take it
+        // while the device reboots.
+        QVERIFY2(port < devsim::outgoingPortsStart(), qPrintable(QString::number(port)));
         const QByteArray first = fingerprintAt(port);
         QVERIFY(!first.isEmpty());
         const QFileInfo key(state.filePath(device + QStringLiteral(".key")));

@@ -1,5 +1,6 @@
 #include "rmdevice.h"
 
+#include "listenports.h"
 #include "mediasource.h"
 #include "rmsession.h"
 #include "testmediasource.h"
@@ -91,7 +92,9 @@ bool RmDevice::start(QString *error)
     if (m_server)
         return true;
     auto *server = new RmServer(this);
-    if (!server->listen(m_bind, m_port)) {
+    if (!devsim::listenOnStablePort(m_port, [&](quint16 port) {
+            return server->listen(m_bind, port);
+        })) {
         *error = QStringLiteral("%1: cannot listen on port %2").arg(m_config.name).arg(m_port);
         delete server;
         return false;

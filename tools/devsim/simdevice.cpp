@@ -3,6 +3,7 @@
 #include "channelstatus.h"
 
 #include "devicesession.h"
+#include "listenports.h"
 #include "dodiv/auth.h"
 #include "dodiv/dodiv.h"
 #include "dodiv/dodivchannelstatus.h"
@@ -129,7 +130,9 @@ bool SimDevice::start(QString *error)
     if (m_running)
         return true;
     auto *server = new DeviceServer(this);
-    if (!server->listen(m_bind, m_port)) {
+    if (!devsim::listenOnStablePort(m_port, [&](quint16 port) {
+            return server->listen(m_bind, port);
+        })) {
         *error = QStringLiteral("%1: cannot listen on port %2: %3")
                      .arg(m_config.name)
                      .arg(m_port)
@@ -159,7 +162,9 @@ bool SimDevice::start(QString *error)
 bool SimDevice::startSilentWeb()
 {
     auto *silent = new QTcpServer(this);
-    if (!silent->listen(m_bind, m_webPort)) {
+    if (!devsim::listenOnStablePort(m_webPort, [&](quint16 port) {
+            return silent->listen(m_bind, port);
+        })) {
         delete silent;
         return false;
     }
@@ -220,12 +225,16 @@ bool SimDevice::startWeb()
         o.insert(QStringLiteral("channel"), channels);
         return QHttpServerResponse(o);
     });
-    const quint16 port = web->listen(m_bind, m_webPort);
-    if (port == 0) {
+    // The server's own listen reports each refused port as an error.
+    auto *listener = new QTcpServer(web);
+    if (!devsim::listenOnStablePort(m_webPort, [&](quint16 port) {
+            return listener->listen(m_bind, port);
+        })) {
         delete web;
         return false;
     }
-    m_webPort = port;
+    web->bind(listener);
+    m_webPort = listener->serverPort();
     m_web = web;
     return true;
 }
