@@ -23,7 +23,9 @@
 
 #include <openssl/err.h>
 
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -90,6 +92,7 @@ struct TlsPair
     DeviceCertificate identity = DeviceCertificate::generate(QStringLiteral("pair"));
     QSslSocket client;
     SessionSocket *server = nullptr;
+    int fd = -1; // the server's descriptor
     QByteArray received; // by the server
     bool encrypted = false;
     int drained = 0;
@@ -112,7 +115,7 @@ struct TlsPair
         client.setPeerVerifyMode(QSslSocket::VerifyNone);
         client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), ntohs(addr.sin_port));
         client.waitForConnected(5000);
-        const int fd = ::accept(listener, nullptr, nullptr);
+        fd = ::accept(listener, nullptr, nullptr);
         ::close(listener);
         if (fd < 0)
             return false;
@@ -388,6 +391,28 @@ private slots:
             pair.client.disconnectFromHost();
         QTRY_VERIFY_WITH_TIMEOUT(pair.closed, 10000);
         QCOMPARE(ERR_peek_error(), 0UL);
+    }
+
+    // A small write right after another leaves at once, not once the peer
+    // has acknowledged the first: after a few requests and answers a
+    // client delays its acknowledgements, and the second part of an
+    // answer (a command's result, then its push) would come late.
+    void smallWriteAfterAnotherLeavesAtOnce()
+    {
+        TlsPair pair;
+        QVERIFY(pair.open());
+        QTRY_VERIFY_WITH_TIMEOUT(pair.client.isEncrypted() && pair.encrypted, 10000);
+        for (int round = 1; round <= 8; ++round) {
+            pair.client.write("request");
+            QTRY_COMPARE_WITH_TIMEOUT(pair.received.size(), 7 * round, 10000);
+            pair.server->write("result", 6);
+            pair.server->write("push", 4);
+            int unsent = -1;
+            QCOMPARE(::ioctl(pair.fd, SIOCOUTQNSD, &unsent), 0);
+            QCOMPARE(unsent, 0);
+            QByteArray got;
+            QTRY_VERIFY_WITH_TIMEOUT((got += pair.client.readAll()) == "resultpush", 10000);
+        }
     }
 
     void webPortAndControl()

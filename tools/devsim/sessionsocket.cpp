@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -59,6 +61,13 @@ SessionSocket::SessionSocket(int fd, Callbacks callbacks, QObject *parent)
     : QObject(parent), m_fd(fd), m_callbacks(std::move(callbacks))
 {
     ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+    // Writes are gathered here before they reach the kernel; its own
+    // gathering would keep a small write back until the peer acknowledged
+    // the one before, and a peer that delays its acknowledgement (as
+    // clients do between requests) would get a reply's second part, such
+    // as the push that follows a command's result, tens of milliseconds late.
+    const int on = 1;
+    ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     m_readNotifier = new QSocketNotifier(qintptr(m_fd), QSocketNotifier::Read, this);
     connect(m_readNotifier, &QSocketNotifier::activated, this, &SessionSocket::onReadable);
 }

@@ -5,10 +5,12 @@
 //
 // What is written goes to the kernel at once (or when released, see hold()),
 // in one system call per write: TLS records are made in memory and sent
-// together. Only output the kernel did not take waits here, and only then
-// is the descriptor watched for writing. A device serving a hundred streams
-// spends most of its time on this path, so it holds no buffer of its own
-// between a frame and the kernel and posts nothing to the event loop.
+// together, without waiting for the peer's acknowledgement of the write
+// before. Only output the kernel did not take waits here, and only then
+// is the descriptor watched for writing. A device serving a hundred
+// streams spends most of its time on this path, so it holds no buffer of
+// its own between a frame and the kernel and posts nothing to the event
+// loop.
 
 #include <QByteArray>
 #include <QObject>
