@@ -2,12 +2,13 @@
 
 #include "dodiv/auth.h"
 #include "dodiv/dodiv.h"
-#include "sessionsocket.h"
 #include "simdevice.h"
 #include "streamhandler.h"
 
 #include <QDebug>
 #include <QSocketNotifier>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTimer>
 
 #include <sys/socket.h>
@@ -85,19 +86,32 @@ void DeviceSession::onPeek()
         return;
     }
     const bool tls = first == 0x16;
-    SessionSocket::Callbacks callbacks;
-    callbacks.encrypted = [this] { sendHello(); };
-    callbacks.received = [this](const char *data, size_t length) { feed(data, length); };
-    callbacks.drained = [this] { onWritten(); };
-    callbacks.closed = [this] { close(); };
-    m_socket = new SessionSocket(int(m_fd), std::move(callbacks), this);
-    m_fd = -1; // the socket's now
+    m_socket = new QSslSocket(this);
+    if (!m_socket->setSocketDescriptor(m_fd)) {
+        ::close(int(m_fd));
+        m_fd = -1;
+        close();
+        return;
+    }
+    connect(m_socket, &QSslSocket::readyRead, this, &DeviceSession::onReadyRead);
+    connect(m_socket, &QSslSocket::disconnected, this, &DeviceSession::close);
+    connect(m_socket, &QSslSocket::bytesWritten, this, &DeviceSession::onWritten);
+    connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &DeviceSession::onWritten);
     m_idleTimer->start(IdleTimeoutMs);
     if (tls) {
-        m_encrypted = true;
-        m_state = State::WaitingFirst;
-        if (!m_socket->startServerTls(m_device->certificate().serverContext()))
+        const DeviceCertificate &cert = m_device->certificate();
+        if (cert.isNull()) {
             close();
+            return;
+        }
+        m_encrypted = true;
+        m_socket->setLocalCertificate(cert.certificate);
+        m_socket->setPrivateKey(cert.key);
+        m_socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+        connect(m_socket, &QSslSocket::encrypted, this, &DeviceSession::sendHello);
+        connect(m_socket, &QSslSocket::errorOccurred, this, [this] { close(); });
+        m_state = State::WaitingFirst;
+        m_socket->startServerEncryption();
         return;
     }
     if (m_device->tlsRequired()) {
@@ -109,6 +123,7 @@ void DeviceSession::onPeek()
         return;
     }
     m_state = State::WaitingFirst;
+    onReadyRead();
 }
 
 void DeviceSession::sendHello()
@@ -120,6 +135,15 @@ void DeviceSession::sendHello()
         .bytes(wire::TNonce, m_nonce.constData(), size_t(m_nonce.size()));
     send(w.finish());
     m_state = State::Greeted;
+}
+
+void DeviceSession::onReadyRead()
+{
+    if (!m_socket)
+        return;
+    const QByteArray data = m_socket->readAll();
+    if (!data.isEmpty())
+        feed(data.constData(), size_t(data.size()));
 }
 
 void DeviceSession::feed(const char *data, size_t length)
@@ -400,7 +424,7 @@ void DeviceSession::onWritten()
 
 qint64 DeviceSession::backlog() const
 {
-    return m_socket ? m_socket->backlog() : m_sinkBytes;
+    return m_socket ? m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() : m_sinkBytes;
 }
 
 void DeviceSession::reply(quint32 seq, quint32 status)
@@ -447,19 +471,16 @@ void DeviceSession::send(const std::string &frame)
         return;
     }
     if (m_socket)
-        m_socket->write(frame.data(), frame.size());
-}
-
-void DeviceSession::hold()
-{
-    if (m_socket && m_state != State::Closed)
-        m_socket->hold();
+        m_socket->write(frame.data(), qint64(frame.size()));
 }
 
 void DeviceSession::flush()
 {
+    // The socket would write at the event loop's next pass, after a poll of
+    // every connection of the process; a stream that sent its frames of this
+    // pass writes them at once.
     if (m_socket && m_state != State::Closed)
-        m_socket->release();
+        m_socket->flush();
 }
 
 void DeviceSession::close()
@@ -477,10 +498,14 @@ void DeviceSession::close()
     if (m_socket) {
         // The socket outlives the session until what was written (such as a
         // refusal) has gone out.
-        SessionSocket *socket = m_socket;
+        QSslSocket *socket = m_socket;
         m_socket = nullptr;
+        socket->disconnect(this);
         socket->setParent(nullptr);
-        socket->closeAfterWrites();
+        connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+        socket->disconnectFromHost();
+        if (socket->state() == QAbstractSocket::UnconnectedState)
+            socket->deleteLater();
     }
     emit closed(this);
     deleteLater();
