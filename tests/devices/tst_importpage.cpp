@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace DevicePages;
 using namespace GroupsFixture;
@@ -67,13 +68,6 @@ void setFlags(const QList<int> &flags)
     for (int flag : flags)
         settings->setEditionFlag(flag, true);
 }
-
-// Runs time a hundred times faster for the timers that ask.
-class QuickClock : public LUClock
-{
-public:
-    int timerInterval(qint64 wallMs) const override { return int(wallMs / 100); }
-};
 
 } // namespace
 
@@ -577,8 +571,6 @@ void TestImportPage::statusReportOfTheOnlineDevices()
 void TestImportPage::statusReportNamesTheSilentDevice()
 {
     setFlags({31});
-    QuickClock clock;
-    LUClock::setInstance(&clock);
     configureFleet({"dvr", "cam"});
     startModels();
     waitOnline({"dvr", "cam"});
@@ -586,8 +578,15 @@ void TestImportPage::statusReportNamesTheSilentDevice()
     Widget_Wizard_ImportGroup page;
     takeToasts();
     formButton(page, "m_pExportReport")->click();
-    QVERIFY(page.statusReport()->isWaiting());
-    QTRY_VERIFY_WITH_TIMEOUT(!page.statusReport()->isWaiting(), 5000);
+    StatusReportRun *run = page.statusReport();
+    QVERIFY(run->isWaiting());
+    // The wait is cut short once the device that answers has answered: a
+    // short wait of its own would name that device too on a busy machine.
+    const DevMsgDistributor *hub = Service::getDevMsgDistributor();
+    QTRY_COMPARE_WITH_TIMEOUT(hub->reportedDevices().size(), 1, 10000);
+    QVERIFY(run->isWaiting());
+    run->timer()->start(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!run->isWaiting(), 5000);
     QCOMPARE(takeToasts(), QStringList{languageText(91201).arg(QStringLiteral("cam"))});
     QVERIFY(m_devsim.ok({{"cmd", "freeze"}, {"device", "cam"}, {"on", false}}));
 }
