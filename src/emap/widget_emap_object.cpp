@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QResizeEvent>
 #include <QTimer>
 
 namespace {
@@ -113,6 +114,53 @@ Widget_emap_Object::Widget_emap_Object(LUEmapObject *object, QWidget *parent)
 Widget_emap_Object::~Widget_emap_Object()
 {
     m_timer->stop();
+    // Qt's own marking of the place left goes to a widget whose updates
+    // are off.
+    if (m_paintedByCanvas && isVisible() && parentWidget())
+        parentWidget()->update(geometry());
+}
+
+void Widget_emap_Object::setPaintedByCanvas(bool byCanvas)
+{
+    if (byCanvas == m_paintedByCanvas)
+        return;
+    m_paintedByCanvas = byCanvas;
+    setUpdatesEnabled(!byCanvas);
+}
+
+void Widget_emap_Object::repaintPart(const QRect &part)
+{
+    if (!m_paintedByCanvas)
+        update(part);
+    else if (QWidget *parent = parentWidget(); parent && isVisible())
+        parent->update(part.translated(pos()));
+}
+
+bool Widget_emap_Object::event(QEvent *event)
+{
+    // What Qt marks for repaint on this widget itself when it shows, moves,
+    // grows, changes font or is raised is lost while its updates are off:
+    // the canvas that draws it is marked instead.
+    if (m_paintedByCanvas) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Show:
+        case QEvent::ZOrderChange:
+        case QEvent::FontChange:
+            repaintPart(rect());
+            break;
+        case QEvent::Resize:
+            repaintPart(rect().united(QRect(QPoint(), static_cast<QResizeEvent *>(event)->oldSize())));
+            break;
+        case QEvent::Hide:
+            if (QWidget *parent = parentWidget())
+                parent->update(geometry());
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::event(event);
 }
 
 QLabel *Widget_emap_Object::alarmMark(int kind) const
@@ -130,7 +178,7 @@ QLabel *Widget_emap_Object::alarmMark(int kind) const
 
 void Widget_emap_Object::updateSquare()
 {
-    update(m_square->geometry());
+    repaintPart(m_square->geometry());
 }
 
 void Widget_emap_Object::select()
@@ -198,7 +246,7 @@ void Widget_emap_Object::showAlarm(const Model_Alarm *alarm)
         return;
     setFixedWidth(MarkedWidth);
     m_timer->start(BlinkMs);
-    update();
+    repaintPart(rect());
 }
 
 void Widget_emap_Object::AlarmLightFlicke()
@@ -232,7 +280,7 @@ void Widget_emap_Object::hideAlarmMarks()
     setFixedWidth(Side);
     // Nothing left to blink.
     m_timer->stop();
-    update();
+    repaintPart(rect());
 }
 
 void Widget_emap_Object::paintEvent(QPaintEvent *event)

@@ -63,9 +63,11 @@ public:
     bool showsMarks() const { return width() > SquareSide; }
     // The canvas draws the squares of most objects itself, with one painter
     // over its picture, before Qt paints its children; an object it draws
-    // skips its own paint. The canvas decides at each of its paints, so
+    // has its updates off, so that Qt passes over it, and marks its changes
+    // on the canvas instead. The canvas decides at each of its paints, so
     // that an object painted in the same pass is never drawn twice.
-    void setPaintedByCanvas(bool byCanvas) { m_paintedByCanvas = byCanvas; }
+    void setPaintedByCanvas(bool byCanvas);
+    bool paintedByCanvas() const { return m_paintedByCanvas; }
     // Draws the square where this widget sits on its parent.
     void paintOnParent(QPainter &painter);
 
@@ -77,6 +79,7 @@ public slots:
     void AlarmLightFlicke();
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -84,6 +87,7 @@ protected:
 private:
     void paintSquare(QPainter &painter, QPoint at);
     void updateSquare();
+    void repaintPart(const QRect &part);
     bool anyMarkShown() const;
 
     bool m_selected = false;
