@@ -38,6 +38,7 @@
 #include <QScopeGuard>
 #include <QSlider>
 #include <QTableWidget>
+#include <QVarLengthArray>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -379,11 +380,42 @@ void LUEditEmapWidget::bringBack(const std::vector<std::pair<Widget_emap_Object 
 
 void LUEditEmapWidget::paintEvent(QPaintEvent *event)
 {
-    Q_UNUSED(event)
-    if (m_picture.isNull() || m_target.isEmpty() || m_source.isEmpty())
-        return;
     QPainter painter(this);
-    painter.drawPixmap(m_target, m_picture, m_source);
+    if (!m_picture.isNull() && !m_target.isEmpty() && !m_source.isEmpty())
+        painter.drawPixmap(m_target, m_picture, m_source);
+    paintObjects(painter, event->rect());
+}
+
+void LUEditEmapWidget::paintObjects(QPainter &painter, const QRect &dirty)
+{
+    // A pan or zoom step repaints every object in view; each one painting
+    // itself costs a painter and a paint event of its own. The canvas
+    // draws them here instead, lowest first, over its picture. What Qt
+    // paints after this (the move panel, an object showing alarm marks)
+    // must stay under the objects stacked above it: an object overlapping
+    // such a widget below it paints itself, in its place among the
+    // children. Only objects meeting the dirty rectangle are painted in
+    // this pass, so only they are looked at.
+    QVarLengthArray<QRect, 16> paintedLater;
+    for (QObject *child : children()) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (!widget || widget == m_backdrop || widget->isHidden() || widget->isWindow())
+            continue;
+        const QRect place = widget->geometry();
+        if (!place.intersects(dirty))
+            continue;
+        auto *object = qobject_cast<Widget_emap_Object *>(widget);
+        bool itself = !object || object->showsMarks();
+        for (qsizetype n = 0; !itself && n < paintedLater.size(); ++n)
+            itself = place.intersects(paintedLater[n]);
+        if (object) {
+            object->setPaintedByCanvas(!itself);
+            if (!itself)
+                object->paintOnParent(painter);
+        }
+        if (itself)
+            paintedLater.append(place);
+    }
 }
 
 // --- showing and closing ----------------------------------------------------

@@ -16,6 +16,7 @@ class LUEmapObject;
 class LUGroupChannel;
 class LUPicLable;
 class Model_Alarm;
+class QPainter;
 class Widget_emap_movePanel;
 class Widget_emap_Object;
 class widget_emap_thumbnails_preview;
@@ -138,6 +139,7 @@ private:
     void collectPlacements(const QRect &near);
     void bringBack(const std::vector<std::pair<Widget_emap_Object *, QPoint>> &coming);
     void markWholeCanvas();
+    void paintObjects(QPainter &painter, const QRect &dirty);
     void placementsChanged() { m_placementsStale = true; }
 
     QMap<int, QPointer<LUGroupChannel>> m_channels;

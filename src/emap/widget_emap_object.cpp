@@ -13,14 +13,17 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QResizeEvent>
 #include <QTimer>
 
 namespace {
 constexpr int BlinkMs = 500;
-constexpr int Side = 60;
+constexpr int Side = Widget_emap_Object::SquareSide;
 constexpr int MarkedWidth = 100;
 // Where the object's icon is drawn in its square.
 constexpr QRect IconPlace(15, 5, 30, 30);
+// Where the object's name starts.
+constexpr int NameTop = 40;
 
 const char *const MarkIcons[3] = {"emap-alarm-motion", "emap-alarm-io", "emap-alarm-videoLoss"};
 
@@ -89,7 +92,7 @@ Widget_emap_Object::Widget_emap_Object(LUEmapObject *object, QWidget *parent)
     for (QLabel *mark : {m_videoloss, m_inputIO, m_motion})
         mark->resize(20, 20);
 
-    m_colour = EmapColours::colour(object ? object->ColorName : QString());
+    setColor(EmapColours::colour(object ? object->ColorName : QString()));
     m_name = object ? object->Name : QString();
     m_nameText.setTextFormat(Qt::PlainText);
     m_nameText.setText(displayName());
@@ -111,6 +114,53 @@ Widget_emap_Object::Widget_emap_Object(LUEmapObject *object, QWidget *parent)
 Widget_emap_Object::~Widget_emap_Object()
 {
     m_timer->stop();
+    // Qt's own marking of the place left goes to a widget whose updates
+    // are off.
+    if (m_paintedByCanvas && isVisible() && parentWidget())
+        parentWidget()->update(geometry());
+}
+
+void Widget_emap_Object::setPaintedByCanvas(bool byCanvas)
+{
+    if (byCanvas == m_paintedByCanvas)
+        return;
+    m_paintedByCanvas = byCanvas;
+    setUpdatesEnabled(!byCanvas);
+}
+
+void Widget_emap_Object::repaintPart(const QRect &part)
+{
+    if (!m_paintedByCanvas)
+        update(part);
+    else if (QWidget *parent = parentWidget(); parent && isVisible())
+        parent->update(part.translated(pos()));
+}
+
+bool Widget_emap_Object::event(QEvent *event)
+{
+    // What Qt marks for repaint on this widget itself when it shows, moves,
+    // grows, changes font or is raised is lost while its updates are off:
+    // the canvas that draws it is marked instead.
+    if (m_paintedByCanvas) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Show:
+        case QEvent::ZOrderChange:
+        case QEvent::FontChange:
+            repaintPart(rect());
+            break;
+        case QEvent::Resize:
+            repaintPart(rect().united(QRect(QPoint(), static_cast<QResizeEvent *>(event)->oldSize())));
+            break;
+        case QEvent::Hide:
+            if (QWidget *parent = parentWidget())
+                parent->update(geometry());
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::event(event);
 }
 
 QLabel *Widget_emap_Object::alarmMark(int kind) const
@@ -128,7 +178,7 @@ QLabel *Widget_emap_Object::alarmMark(int kind) const
 
 void Widget_emap_Object::updateSquare()
 {
-    update(m_square->geometry());
+    repaintPart(m_square->geometry());
 }
 
 void Widget_emap_Object::select()
@@ -146,6 +196,8 @@ void Widget_emap_Object::unselect()
 void Widget_emap_Object::setColor(const QColor &colour)
 {
     m_colour = colour;
+    // As QPainter::setPen takes a colour.
+    m_pen = QPen(colour.isValid() ? colour : QColor(Qt::black));
     updateSquare();
 }
 
@@ -153,6 +205,7 @@ void Widget_emap_Object::setName(const QString &name)
 {
     m_name = name;
     m_nameText.setText(displayName());
+    m_nameLaidOut = false;
     updateSquare();
 }
 
@@ -193,7 +246,7 @@ void Widget_emap_Object::showAlarm(const Model_Alarm *alarm)
         return;
     setFixedWidth(MarkedWidth);
     m_timer->start(BlinkMs);
-    update();
+    repaintPart(rect());
 }
 
 void Widget_emap_Object::AlarmLightFlicke()
@@ -227,26 +280,40 @@ void Widget_emap_Object::hideAlarmMarks()
     setFixedWidth(Side);
     // Nothing left to blink.
     m_timer->stop();
-    update();
+    repaintPart(rect());
 }
 
 void Widget_emap_Object::paintEvent(QPaintEvent *event)
 {
-    if (!event->rect().intersects(m_square->geometry()))
+    if (m_paintedByCanvas || !event->rect().intersects(m_square->geometry()))
         return;
     QPainter painter(this);
     // Beside the square only the alarm marks draw: a long name stops at
     // the square's edge.
     if (width() > Side)
         painter.setClipRect(m_square->geometry());
-    paintSquare(painter);
+    paintSquare(painter, QPoint(0, 0));
 }
 
-void Widget_emap_Object::paintSquare(QPainter &painter)
+void Widget_emap_Object::paintOnParent(QPainter &painter)
 {
-    painter.setPen(m_colour);
+    if (painter.font() != font())
+        painter.setFont(font());
+    const QPoint at = pos();
+    // This widget's own painter stops at its edges.
+    const bool clipped = m_nameOverflows || !m_nameLaidOut;
+    if (clipped)
+        painter.setClipRect(geometry());
+    paintSquare(painter, at);
+    if (clipped)
+        painter.setClipping(false);
+}
+
+void Widget_emap_Object::paintSquare(QPainter &painter, QPoint at)
+{
+    painter.setPen(m_pen);
     if (m_selected) {
-        const QRect r(0, 0, Side, Side);
+        const QRect r(at, QSize(Side, Side));
         const int left = r.left();
         const int top = r.top();
         const int right = r.right();
@@ -270,14 +337,19 @@ void Widget_emap_Object::paintSquare(QPainter &painter)
         m_iconRatio = ratio;
     }
     if (!m_icon.isNull())
-        painter.drawPixmap(IconPlace.topLeft(), m_icon);
+        painter.drawPixmap(at + IconPlace.topLeft(), m_icon);
     if (!m_nameLaidOut || m_nameFont != painter.font()) {
         m_nameFont = painter.font();
         m_nameText.prepare(painter.transform(), m_nameFont);
         m_nameLaidOut = true;
+        // With a few pixels to spare for glyphs reaching past their advance.
+        const QSizeF size = m_nameText.size();
+        constexpr qreal Spare = 4;
+        m_nameOverflows = (Side - size.width()) / 2 < Spare || NameTop + size.height() + Spare > Side;
     }
     const QSizeF text = m_nameText.size();
-    painter.drawStaticText(QPointF((Side - text.width()) / 2, 40), m_nameText);
+    painter.drawStaticText(QPointF(at.x() + (Side - text.width()) / 2, at.y() + NameTop),
+                           m_nameText);
 }
 
 void Widget_emap_Object::mousePressEvent(QMouseEvent *event)

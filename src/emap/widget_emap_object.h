@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPen>
 #include <QPixmap>
 #include <QPointer>
 #include <QStaticText>
@@ -23,6 +24,8 @@ class Widget_emap_Object : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr int SquareSide = 60;
+
     explicit Widget_emap_Object(LUEmapObject *object, QWidget *parent = nullptr);
     ~Widget_emap_Object() override;
 
@@ -56,6 +59,18 @@ public:
     quint64 stackRank() const { return m_stackRank; }
     void setStackRank(quint64 rank) { m_stackRank = rank; }
 
+    // Whether alarm marks show beside the square: the widget is wider then.
+    bool showsMarks() const { return width() > SquareSide; }
+    // The canvas draws the squares of most objects itself, with one painter
+    // over its picture, before Qt paints its children; an object it draws
+    // has its updates off, so that Qt passes over it, and marks its changes
+    // on the canvas instead. The canvas decides at each of its paints, so
+    // that an object painted in the same pass is never drawn twice.
+    void setPaintedByCanvas(bool byCanvas);
+    bool paintedByCanvas() const { return m_paintedByCanvas; }
+    // Draws the square where this widget sits on its parent.
+    void paintOnParent(QPainter &painter);
+
 signals:
     void eMapObjectPress();
     void eMapObjectDBPress();
@@ -64,13 +79,15 @@ public slots:
     void AlarmLightFlicke();
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
-    void paintSquare(QPainter &painter);
+    void paintSquare(QPainter &painter, QPoint at);
     void updateSquare();
+    void repaintPart(const QRect &part);
     bool anyMarkShown() const;
 
     bool m_selected = false;
@@ -88,6 +105,12 @@ private:
     QPixmap m_icon;
     qreal m_iconRatio = 0;
     QColor m_colour;
+    // The pen of m_colour, kept so that a painter drawing many objects of
+    // one colour keeps its pen.
+    QPen m_pen;
+    // Whether the name reaches beyond the square, which then clips it.
+    bool m_nameOverflows = false;
+    bool m_paintedByCanvas = false;
     std::function<bool()> m_editMode;
     quint64 m_stackRank = 0;
 };

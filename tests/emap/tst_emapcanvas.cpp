@@ -718,8 +718,10 @@ void TestEmapCanvas::canvasPlacesObjectsComingIntoView()
 void TestEmapCanvas::canvasScreenMatchesFreshPaint_data()
 {
     // Steps: the view's (viewStep); P presses the object nearest
-    // (120, 110); C and N give it another colour and a long name; A shows
-    // an alarm on every object, B blinks the marks once, H hides them.
+    // (120, 110) or the point given (Px,y); C and N give it another colour
+    // and a long name; A shows an alarm on every object, B blinks the marks
+    // once, H hides them; Mdx,dy drags the pressed object by that much in
+    // edit mode and W lets it go; O shows an alarm on the pressed object.
     QTest::addColumn<QString>("steps");
     QTest::newRow("pan right") << "R5";
     QTest::newRow("pan about") << "R12 D7 L4 U2";
@@ -731,6 +733,11 @@ void TestEmapCanvas::canvasScreenMatchesFreshPaint_data()
     QTest::newRow("alarm marks while panning") << "A R6 B L2";
     QTest::newRow("press acknowledges") << "A P";
     QTest::newRow("long name beside alarm marks") << "P N A B";
+    // Objects overlapping: moved, raised by a press, marked below others.
+    QTest::newRow("dragged over its neighbours") << "P250,120 M40,30 W R1";
+    QTest::newRow("dragged, a neighbour pressed above it") << "P250,120 M40,30 W P250,120 L1";
+    QTest::newRow("dragged, a mark on the one below") << "P250,120 M40,30 W P250,120 M-8,-6 W O B H";
+    QTest::newRow("dragged under the move panel") << "P M-70,-60 W R1 L1";
 }
 
 void TestEmapCanvas::canvasScreenMatchesFreshPaint()
@@ -761,8 +768,11 @@ void TestEmapCanvas::canvasScreenMatchesFreshPaint()
         viewStep(canvas, step);
         const QChar kind = step.at(0);
         if (kind == QLatin1Char('P')) {
-            // Left of the overview, which covers the bottom right.
-            const QPoint target(120, 110);
+            // Left of the overview, which covers the bottom right, unless
+            // the step names a point (Px,y).
+            const QStringList at = step.mid(1).split(QLatin1Char(','));
+            const QPoint target = at.size() == 2 ? QPoint(at.at(0).toInt(), at.at(1).toInt())
+                                                 : QPoint(120, 110);
             for (Widget_emap_Object *widget : canvas->objectWidgets())
                 if (!pressed || (widget->pos() - target).manhattanLength() <
                                     (pressed->pos() - target).manhattanLength())
@@ -783,6 +793,16 @@ void TestEmapCanvas::canvasScreenMatchesFreshPaint()
                 if (kind == QLatin1Char('B'))
                     widget->AlarmLightFlicke();
             }
+        } else if (kind == QLatin1Char('M')) {
+            const QStringList by = step.mid(1).split(QLatin1Char(','));
+            canvas->setEditMode(true);
+            sendMouse(pressed->square(), QEvent::MouseMove,
+                      QPoint(20 + by.at(0).toInt(), 20 + by.at(1).toInt()));
+        } else if (kind == QLatin1Char('W')) {
+            sendMouse(canvas, QEvent::MouseButtonRelease, pressed->geometry().center());
+        } else if (kind == QLatin1Char('O')) {
+            pressed->showAlarm(&motion);
+            pressed->blinkTimer()->stop();
         } else if (kind == QLatin1Char('H')) {
             for (Widget_emap_Object *widget : canvas->objectWidgets())
                 widget->hideAlarmMarks();
