@@ -324,7 +324,8 @@ void LULocalRecordOperator::tick()
     // One reading of the clock for the whole tick: a local time costs a
     // conversion each time it is read or compared, and 64 channels read it
     // every second.
-    const QDateTime now = LUClock::instance()->now();
+    const PcClock pc = PcClock::read();
+    const QDateTime &now = pc.now;
     const qint64 nowMs = now.toMSecsSinceEpoch();
     for (LULocalRecordStrategy *strategy : LURecordScheModelManager::instance()->strategies()) {
         m_scheduleState = isInRecordSchedule(strategy, now);
@@ -352,7 +353,7 @@ void LULocalRecordOperator::tick()
     for (LUGroupChannel *channel : streaming) {
         if (dateChanged)
             qCDebug(lcRecord).noquote() << "midnight: checking" << channel->Name;
-        splitIfDayChanged(channel);
+        splitIfDayChanged(channel, pc);
     }
 }
 
@@ -468,18 +469,24 @@ qint64 LULocalRecordOperator::clockToleranceSeconds()
     return qint64(std::max(1, hours.value())) * 3600;
 }
 
+LULocalRecordOperator::PcClock LULocalRecordOperator::PcClock::read()
+{
+    return {LUClock::instance()->now(), clockToleranceSeconds()};
+}
+
 LULocalRecordOperator::NamingTime LULocalRecordOperator::namingTime(const LUGroupChannel *channel,
-                                                                    qint64 streamUs) const
+                                                                    qint64 streamUs,
+                                                                    const PcClock &clock) const
 {
     // Both as the wall-clock fields of their own clock, like the names.
-    const QDateTime pcNow = LUClock::instance()->now();
+    const QDateTime &pcNow = clock.now;
     const QDateTime pc(pcNow.date(), QTime(pcNow.time().hour(), pcNow.time().minute(),
                                            pcNow.time().second()), Qt::UTC);
     // Compared in 64 bits: the names' own reading keeps 32 bits of seconds,
     // and a clock 2^62 us on would pass for a date of this century.
     const qint64 streamSecs = streamUs / 1000000 + (streamUs % 1000000 >= 500000 ? 1 : 0);
     const bool farOff =
-        streamUs <= 0 || qAbs(streamSecs - pc.toSecsSinceEpoch()) >= clockToleranceSeconds();
+        streamUs <= 0 || qAbs(streamSecs - pc.toSecsSinceEpoch()) >= clock.toleranceSeconds;
     if (farOff)
         return {pc, true};
     // A device clock far off, or set back below what this channel's last
@@ -495,7 +502,7 @@ LULocalRecordOperator::NamingTime LULocalRecordOperator::namingTime(const LUGrou
 QString LULocalRecordOperator::nextFilePath(LUGroupChannel *channel, qint64 streamUs,
                                             QDateTime *start, bool *pcNamed)
 {
-    const NamingTime named = namingTime(channel, streamUs);
+    const NamingTime named = namingTime(channel, streamUs, PcClock::read());
     if (named.fromPc)
         qCDebug(lcRecord).noquote() << "the stream time of" << channel->Name
                                     << "is off the PC clock; the file is named by the PC clock";
@@ -688,14 +695,14 @@ void LULocalRecordOperator::switchFileIfDue(LUGroupChannel *channel, qint64 nowM
     continueInNextFile(channel);
 }
 
-void LULocalRecordOperator::splitIfDayChanged(LUGroupChannel *channel)
+void LULocalRecordOperator::splitIfDayChanged(LUGroupChannel *channel, const PcClock &pc)
 {
     const auto found = m_streams.constFind(channel);
     QLUFactory *session = sessionOf(channel);
     if (found == m_streams.cend() || !found->recording || !session)
         return;
     const qint64 streamUs = DevGetCurPlayedTime(session, found->handle->playerInstance, 0, 0);
-    if (streamUs == 0 || namingTime(channel, streamUs).time.date() == found->fileStart.date())
+    if (streamUs == 0 || namingTime(channel, streamUs, pc).time.date() == found->fileStart.date())
         return;
     qCDebug(lcRecord).noquote() << "the record of" << channel->Name << "crosses midnight";
     continueInNextFile(channel);
@@ -796,7 +803,7 @@ void LULocalRecordOperator::crossDay(const PlayHandle *handle)
 {
     for (auto it = m_streams.begin(); it != m_streams.end(); ++it) {
         if (it->handle && it->handle == handle) {
-            splitIfDayChanged(it.key());
+            splitIfDayChanged(it.key(), PcClock::read());
             m_switchRef.remove(it.key());
             return;
         }

@@ -162,6 +162,15 @@ private:
         QDateTime time; // wall-clock fields, UTC spec
         bool fromPc = false;
     };
+    // The PC clock and the stream clock's tolerance, read once for all the
+    // channels a tick looks at: each reading is a local-time conversion or
+    // a settings lookup.
+    struct PcClock
+    {
+        QDateTime now;
+        qint64 toleranceSeconds = 0;
+        static PcClock read();
+    };
 
     void tick();
     // The save roots' disk checks and rotation; false once closing.
@@ -177,7 +186,7 @@ private:
     void startRecordFile(QLUFactory *session, LUGroupChannel *channel);
     void stopChannelRecord(LUGroupChannel *channel, bool clearFlags);
     void switchFileIfDue(LUGroupChannel *channel, qint64 nowMs);
-    void splitIfDayChanged(LUGroupChannel *channel);
+    void splitIfDayChanged(LUGroupChannel *channel, const PcClock &pc);
     void continueInNextFile(LUGroupChannel *channel);
     // Stops the file of the stream; its entry is closed only when the stop
     // succeeded. The stream stays.
@@ -215,7 +224,7 @@ private:
     // day folders and splits follow the PC clock.
     static qint64 clockToleranceSeconds();
     // The time that names the channel's next file and decides its day.
-    NamingTime namingTime(const LUGroupChannel *channel, qint64 streamUs) const;
+    NamingTime namingTime(const LUGroupChannel *channel, qint64 streamUs, const PcClock &pc) const;
     QString nextFilePath(LUGroupChannel *channel, qint64 streamUs, QDateTime *start,
                          bool *pcNamed);
     // The span an index row gets: the stream's, unless the file was named
