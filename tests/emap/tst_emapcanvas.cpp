@@ -848,12 +848,15 @@ void TestEmapCanvas::canvasObjectsComeBackInTheirPlace()
     Widget_emap_Object *lower = widgetOf(canvas, QStringLiteral("lower"));
     Widget_emap_Object *upper = widgetOf(canvas, QStringLiteral("upper"));
     QVERIFY(lower && upper);
+    const QImage unraised = canvas->grab().toImage();
     // A press raises the one made first above the other; a press beside
     // them takes the selection away again.
     QTest::mousePress(lower->square(), Qt::LeftButton, {}, QPoint(5, 5));
     sendMouse(canvas, QEvent::MouseButtonPress, QPointF(10, 250));
     sendMouse(canvas, QEvent::MouseButtonRelease, QPointF(10, 250));
     QVERIFY(!lower->isSelected());
+    // The raised one is drawn over the other now.
+    QVERIFY(canvas->grab().toImage() != unraised);
     const QPoint overlap = upper->pos() + QPoint(10, 10);
     QVERIFY(lower->geometry().contains(overlap));
     const QRectF view = canvas->overview()->view();
