@@ -388,12 +388,11 @@ bool RenderState::offer(const AVFrame *frame)
         }
         {
             std::lock_guard lock(m_mutex);
-            if (m_detached) {
-            } else if (m_unpainted || m_converting) {
-                std::swap(held, m_waiting);
-            } else {
-                // The window painted meanwhile and nothing converts.
-                now = m_converting = true;
+            if (!m_detached) {
+                if (m_unpainted || m_converting)
+                    std::swap(held, m_waiting);
+                else // the window painted meanwhile and nothing converts
+                    now = m_converting = true;
             }
         }
         recycle(held);
@@ -537,30 +536,20 @@ void RenderState::setDrawFun(RODedeDrawFun fun, void *user)
 
 void RenderState::setOsd(int slot, const RODedeOsdMark *mark)
 {
-    // The texts are copied and changed outside the lock; a change that came
-    // in between is taken into the copy again.
-    std::shared_ptr<const std::map<int, RODedeOsdMark>> old, replaced;
+    // The texts are copied and changed outside the state's lock. Writers
+    // take turns on a lock of their own, so the texts they copy are the
+    // ones in force; the paint only reads them.
+    std::lock_guard writers(m_osdWriters);
+    auto texts = m_osd ? std::make_shared<std::map<int, RODedeOsdMark>>(*m_osd)
+                       : std::make_shared<std::map<int, RODedeOsdMark>>();
+    if (mark)
+        (*texts)[slot] = *mark;
+    else
+        texts->erase(slot);
+    std::shared_ptr<const std::map<int, RODedeOsdMark>> replaced; // freed after the lock
     {
         std::lock_guard lock(m_mutex);
-        old = m_osd;
-    }
-    for (;;) {
-        auto texts = old ? std::make_shared<std::map<int, RODedeOsdMark>>(*old)
-                         : std::make_shared<std::map<int, RODedeOsdMark>>();
-        if (mark)
-            (*texts)[slot] = *mark;
-        else
-            texts->erase(slot);
-        std::shared_ptr<const std::map<int, RODedeOsdMark>> seen;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_osd == old) {
-                replaced = std::exchange(m_osd, std::move(texts));
-                break;
-            }
-            seen = m_osd;
-        }
-        old = std::move(seen);
+        replaced = std::exchange(m_osd, std::move(texts));
     }
     requestUpdate();
 }

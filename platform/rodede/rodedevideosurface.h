@@ -159,6 +159,7 @@ private:
     void *m_drawUser = nullptr;
     // Replaced whole on a change, so a paint takes it without a copy.
     std::shared_ptr<const std::map<int, RODedeOsdMark>> m_osd;
+    std::mutex m_osdWriters; // setOsd callers, one at a time
     Target m_target;
     // The conversion in bands: the decoding thread's alone; while it is
     // active, m_converting is set for it.
