@@ -87,21 +87,17 @@ void StatusReportRun::OnTimeOut()
     DevMsgDistributor *hub = distributor();
     if (!hub || m_asked.isEmpty())
         return;
-    if (hub->reportBlocksReady() && hub->reportRecordsReady()) {
-        finish();
-        return;
-    }
-    const QList<LUDevice *> answered = hub->reportedDevices();
+    // A device answered when both its status block and its status records
+    // came: a block may be one the device pushed of its own accord.
+    const QList<LUDevice *> answered = hub->answeredDevices();
     QStringList silent;
     for (LUDevice *device : askedDevices()) {
         if (!answered.contains(device))
             silent << device->Name;
     }
-    // Without a missing block it was a last-report reply that did not come,
-    // which names no device: every asked one is named.
-    if (silent.isEmpty()) {
-        for (LUDevice *device : askedDevices())
-            silent << device->Name;
+    if ((hub->reportBlocksReady() && hub->reportRecordsReady()) || silent.isEmpty()) {
+        finish();
+        return;
     }
     m_asked.clear();
     // Replies that are still on their way must not complete a report

@@ -92,8 +92,8 @@ void DevMsgDistributor::listenTo(DeviceEvents *events)
         [this](LUDevice *device, const QByteArray &block) { collectStatusReport(block, device); },
         direct);
     connect(
-        events, &DeviceEvents::statusRecordsReported, this, [this] { countStatusReply(); },
-        direct);
+        events, &DeviceEvents::statusRecordsReported, this,
+        [this](LUDevice *device) { countStatusReply(device); }, direct);
     connect(
         events, &DeviceEvents::playNotice, this,
         [this](LUDevice *device, int code) {

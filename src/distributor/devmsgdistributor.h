@@ -119,11 +119,16 @@ public:
     // would otherwise count towards this one.
     void setReportDeviceCount(int count);
     void collectStatusReport(const QByteArray &block, LUDevice *device);
-    void countStatusReply();
+    void countStatusReply(LUDevice *device);
     bool reportBlocksReady() const { return mReportBlocksReady; }
     bool reportRecordsReady() const { return mReportRecordsReady; }
     // The devices whose status block came since the collection started.
     QList<LUDevice *> reportedDevices() const { return mReportDevices; }
+    // The devices whose status block and status records both came since
+    // the collection started. A block alone does not show that a device
+    // answered: devices push blocks of their own (at login, after an
+    // alarm), and one handled just after the request was sent is counted.
+    QList<LUDevice *> answeredDevices() const;
     // The path written, empty when nothing was.
     QString writeStatusReport();
 
@@ -191,6 +196,8 @@ private:
     int mReportReplies = 0;
     int mReportEntries = 0;
     QList<LUDevice *> mReportDevices;
+    // The devices whose status records came since the collection started.
+    QList<LUDevice *> mRecordDevices;
     // Only the newest block of a device is ever written, so only it is kept;
     // mReportEntries counts every block for the ready test.
     QHash<LUDevice *, QByteArray> mReportBlocks;

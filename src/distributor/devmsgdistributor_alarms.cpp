@@ -144,6 +144,7 @@ void DevMsgDistributor::removeAlarmCache(LUDevice *device)
     // A deleted device must not be written into a later report either.
     mReportBlocks.remove(device);
     mReportDevices.removeAll(device);
+    mRecordDevices.removeAll(device);
 }
 
 int DevMsgDistributor::cachedAlarmCount() const
@@ -305,6 +306,7 @@ void DevMsgDistributor::setReportDeviceCount(int count)
     mReportReplies = 0;
     mReportEntries = 0;
     mReportDevices.clear();
+    mRecordDevices.clear();
     mReportBlocks.clear();
     mReportBlocksReady = false;
     mReportRecordsReady = false;
@@ -324,13 +326,25 @@ void DevMsgDistributor::collectStatusReport(const QByteArray &block, LUDevice *d
     }
 }
 
-void DevMsgDistributor::countStatusReply()
+void DevMsgDistributor::countStatusReply(LUDevice *device)
 {
+    if (device && !mRecordDevices.contains(device))
+        mRecordDevices.append(device);
     if (++mReportReplies == mReportDeviceCount) {
         mReportRecordsReady = true;
         mReportReplies = 0;
         emit LastReportAllGet();
     }
+}
+
+QList<LUDevice *> DevMsgDistributor::answeredDevices() const
+{
+    QList<LUDevice *> answered;
+    for (LUDevice *device : mReportDevices) {
+        if (mRecordDevices.contains(device))
+            answered << device;
+    }
+    return answered;
 }
 
 QString DevMsgDistributor::writeStatusReport()
@@ -364,6 +378,7 @@ QString DevMsgDistributor::writeStatusReport()
         return QString();
     }
     mReportDevices.clear();
+    mRecordDevices.clear();
     mReportBlocks.clear();
     mReportEntries = 0;
     if (Model_MsgHelper *helper = Service::getMsgHelper())

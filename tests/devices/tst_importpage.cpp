@@ -11,6 +11,8 @@
 #include "data/lugroup.h"
 #include "data/lugroupdevice.h"
 #include "data/lugroupsmodel.h"
+#include "device/deviceblocks.h"
+#include "device/devicecustomevents.h"
 #include "devices/addresskinds.h"
 #include "devices/groupview.h"
 #include "devices/statusreportrun.h"
@@ -99,6 +101,7 @@ private slots:
     void editionVisibility_data();
     void editionVisibility();
     void statusReportOfTheOnlineDevices();
+    void statusReportNamesTheSilentDevice_data();
     void statusReportNamesTheSilentDevice();
     void statusReportRefusals_data();
     void statusReportRefusals();
@@ -568,8 +571,18 @@ void TestImportPage::statusReportOfTheOnlineDevices()
     QVERIFY(m_devsim.ok({{"cmd", "start"}, {"device", "nvr"}}));
 }
 
+void TestImportPage::statusReportNamesTheSilentDevice_data()
+{
+    QTest::addColumn<bool>("earlyBlock");
+    QTest::newRow("only the answering device sends a block") << false;
+    // Devices push status blocks of their own (at login, after an alarm):
+    // one that came just before the request is handled after it.
+    QTest::newRow("the frozen device's block came just before the request") << true;
+}
+
 void TestImportPage::statusReportNamesTheSilentDevice()
 {
+    QFETCH(bool, earlyBlock);
     setFlags({31});
     configureFleet({"dvr", "cam"});
     startModels();
@@ -577,13 +590,22 @@ void TestImportPage::statusReportNamesTheSilentDevice()
     QVERIFY(m_devsim.ok({{"cmd", "freeze"}, {"device", "cam"}}));
     Widget_Wizard_ImportGroup page;
     takeToasts();
+    LUDevice *dvr = deviceNamed(QStringLiteral("dvr"));
+    LUDevice *cam = deviceNamed(QStringLiteral("cam"));
+    if (earlyBlock) {
+        const QByteArray block(StatusBlock::Size, '\0');
+        QCoreApplication::postEvent(cam, new QAlaramEvent(AlarmEventType, 614, qintptr(cam),
+                                                          block.constData(), int(block.size())));
+    }
     formButton(page, "m_pExportReport")->click();
     StatusReportRun *run = page.statusReport();
     QVERIFY(run->isWaiting());
     // The wait is cut short once the device that answers has answered: a
     // short wait of its own would name that device too on a busy machine.
     const DevMsgDistributor *hub = Service::getDevMsgDistributor();
-    QTRY_COMPARE_WITH_TIMEOUT(hub->reportedDevices().size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(hub->answeredDevices(), QList<LUDevice *>{dvr}, 10000);
+    if (earlyBlock)
+        QVERIFY(hub->reportedDevices().contains(cam));
     QVERIFY(run->isWaiting());
     run->timer()->start(0);
     QTRY_VERIFY_WITH_TIMEOUT(!run->isWaiting(), 5000);

@@ -60,6 +60,7 @@ private slots:
     void fileNameFollowsTheEdition_data();
     void fileNameFollowsTheEdition();
     void readyWhenEveryDeviceAnswered();
+    void answeredNeedsBlockAndRecords();
     void collectionKeepsTheNewestBlockPerDevice();
 
 private:
@@ -235,10 +236,10 @@ void TestStatusReport::readyWhenEveryDeviceAnswered()
     QSignalSpy blocks(&hub, &DevMsgDistributor::StatusReportAllGet);
     QSignalSpy replies(&hub, &DevMsgDistributor::LastReportAllGet);
     hub.setReportDeviceCount(2);
-    hub.countStatusReply();
+    hub.countStatusReply(&first);
     QCOMPARE(replies.size(), 0);
     QVERIFY(!hub.reportRecordsReady());
-    hub.countStatusReply();
+    hub.countStatusReply(&second);
     QCOMPARE(replies.size(), 1);
     QVERIFY(hub.reportRecordsReady());
 
@@ -248,6 +249,27 @@ void TestStatusReport::readyWhenEveryDeviceAnswered()
     hub.collectStatusReport(blockWith({36, 1}), &first);
     QCOMPARE(blocks.size(), 1);
     QVERIFY(hub.reportBlocksReady());
+}
+
+// A block may be one a device pushed of its own accord; only its status
+// records show that it answered the request.
+void TestStatusReport::answeredNeedsBlockAndRecords()
+{
+    DevMsgDistributor hub;
+    LUDevice first, second, gone;
+    hub.setReportDeviceCount(3);
+    hub.collectStatusReport(blockWith({36, 1}), &first);
+    hub.countStatusReply(&second);
+    QCOMPARE(hub.answeredDevices(), QList<LUDevice *>{});
+    hub.collectStatusReport(blockWith({36, 1}), &second);
+    hub.collectStatusReport(blockWith({36, 1}), &gone);
+    hub.countStatusReply(&gone);
+    QCOMPARE(hub.answeredDevices(), (QList<LUDevice *>{&second, &gone}));
+    hub.removeAlarmCache(&gone); // the device is being deleted
+    QCOMPARE(hub.answeredDevices(), QList<LUDevice *>{&second});
+    hub.setReportDeviceCount(3); // a new request starts from nothing
+    hub.collectStatusReport(blockWith({36, 1}), &second);
+    QCOMPARE(hub.answeredDevices(), QList<LUDevice *>{});
 }
 
 void TestStatusReport::collectionKeepsTheNewestBlockPerDevice()
