@@ -10,6 +10,7 @@
 #include "fleetconfig.h"
 #include "listenports.h"
 #include "paramstore.h"
+#include "sessionsocket.h"
 #include "simdevice.h"
 
 #include <QCryptographicHash>
@@ -20,6 +21,14 @@
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <openssl/err.h>
+
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace dodiv;
 
@@ -76,6 +85,51 @@ QByteArray get(QNetworkAccessManager &net, const QString &url)
     reply->deleteLater();
     return reply->readAll();
 }
+
+// A TLS session between a device session's socket (server) and a Qt
+// client in this thread, over loopback TCP.
+struct TlsPair
+{
+    DeviceCertificate identity = DeviceCertificate::generate(QStringLiteral("pair"));
+    QSslSocket client;
+    SessionSocket *server = nullptr;
+    int fd = -1; // the server's descriptor
+    QByteArray received; // by the server
+    bool encrypted = false;
+    int drained = 0;
+    bool closed = false;
+
+    bool open()
+    {
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr *>(&addr), len) != 0 ||
+            ::listen(listener, 1) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
+            if (listener >= 0)
+                ::close(listener);
+            return false;
+        }
+        client.setPeerVerifyMode(QSslSocket::VerifyNone);
+        client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), ntohs(addr.sin_port));
+        client.waitForConnected(5000);
+        fd = ::accept(listener, nullptr, nullptr);
+        ::close(listener);
+        if (fd < 0)
+            return false;
+        SessionSocket::Callbacks callbacks;
+        callbacks.received = [this](const char *data, size_t n) { received.append(data, qsizetype(n)); };
+        callbacks.encrypted = [this] { encrypted = true; };
+        callbacks.drained = [this] { ++drained; };
+        callbacks.closed = [this] { closed = true; };
+        server = new SessionSocket(fd, std::move(callbacks));
+        return server->startServerTls(identity.serverContext());
+    }
+    ~TlsPair() { delete server; }
+};
 
 } // namespace
 
@@ -278,6 +332,87 @@ private slots:
             wire::Message m;
             QVERIFY(wire::decodeDatagram(out[0].data(), out[0].size(), &m));
             QVERIFY(m.seq != 0);
+        }
+    }
+
+    // What the kernel does not take waits in order and goes out as the
+    // peer reads, the held writes with the others.
+    void tlsOutputWaitsForASlowPeer()
+    {
+        TlsPair pair;
+        QVERIFY(pair.open());
+        QTRY_VERIFY_WITH_TIMEOUT(pair.client.isEncrypted() && pair.encrypted, 10000);
+        // The client takes little at a time, so the kernel's buffers fill.
+        pair.client.setReadBufferSize(64 * 1024);
+        // Written until the kernel is full, then some more, a few held.
+        QByteArray sent;
+        int more = 32;
+        for (int i = 0; more > 0 && sent.size() < 512 * 1024 * 1024; ++i) {
+            const QByteArray piece(64 * 1024 + i % 97, char('a' + i % 26));
+            if (i % 16 == 0)
+                pair.server->hold();
+            pair.server->write(piece.constData(), size_t(piece.size()));
+            if (i % 16 == 3)
+                pair.server->release();
+            sent += piece;
+            if (i % 16 >= 3 && pair.server->backlog() > 0) // not held: the kernel is full
+                --more;
+        }
+        pair.server->release();
+        QVERIFY(pair.server->backlog() > 0);
+        QByteArray got;
+        QTRY_VERIFY_WITH_TIMEOUT((got += pair.client.readAll()).size() >= sent.size(), 30000);
+        QCOMPARE(got.size(), sent.size());
+        QVERIFY(got == sent);
+        QCOMPARE(pair.server->backlog(), 0);
+        QVERIFY(pair.drained > 0);
+        QVERIFY(!pair.closed);
+    }
+
+    // A peer that goes without a word is noticed, and the TLS errors of its
+    // end are not left for the thread's other TLS sockets to trip over.
+    void tlsPeerGoneLeavesNoError_data()
+    {
+        QTest::addColumn<bool>("abort");
+        QTest::newRow("closed with an alert") << false;
+        QTest::newRow("connection dropped") << true;
+    }
+    void tlsPeerGoneLeavesNoError()
+    {
+        QFETCH(bool, abort);
+        TlsPair pair;
+        QVERIFY(pair.open());
+        QTRY_VERIFY_WITH_TIMEOUT(pair.client.isEncrypted() && pair.encrypted, 10000);
+        pair.client.write("ping");
+        QTRY_COMPARE_WITH_TIMEOUT(pair.received, QByteArray("ping"), 10000);
+        ERR_clear_error();
+        if (abort)
+            pair.client.abort();
+        else
+            pair.client.disconnectFromHost();
+        QTRY_VERIFY_WITH_TIMEOUT(pair.closed, 10000);
+        QCOMPARE(ERR_peek_error(), 0UL);
+    }
+
+    // A small write right after another leaves at once, not once the peer
+    // has acknowledged the first: after a few requests and answers a
+    // client delays its acknowledgements, and the second part of an
+    // answer (a command's result, then its push) would come late.
+    void smallWriteAfterAnotherLeavesAtOnce()
+    {
+        TlsPair pair;
+        QVERIFY(pair.open());
+        QTRY_VERIFY_WITH_TIMEOUT(pair.client.isEncrypted() && pair.encrypted, 10000);
+        for (int round = 1; round <= 8; ++round) {
+            pair.client.write("request");
+            QTRY_COMPARE_WITH_TIMEOUT(pair.received.size(), 7 * round, 10000);
+            pair.server->write("result", 6);
+            pair.server->write("push", 4);
+            int unsent = -1;
+            QCOMPARE(::ioctl(pair.fd, SIOCOUTQNSD, &unsent), 0);
+            QCOMPARE(unsent, 0);
+            QByteArray got;
+            QTRY_VERIFY_WITH_TIMEOUT((got += pair.client.readAll()) == "resultpush", 10000);
         }
     }
 

@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include <QDir>
@@ -65,6 +66,33 @@ DeviceCertificate DeviceCertificate::generate(const QString &commonName)
     out.certificate = QSslCertificate(bioBytes(certBio.get()), QSsl::Pem);
     out.key = QSslKey(bioBytes(keyBio.get()), QSsl::Ec, QSsl::Pem);
     return out;
+}
+
+SSL_CTX *DeviceCertificate::serverContext() const
+{
+    if (m_serverContext || isNull())
+        return m_serverContext.get();
+    const QByteArray certPem = certificate.toPem();
+    const QByteArray keyPem = key.toPem();
+    BioPtr certBio(BIO_new_mem_buf(certPem.constData(), int(certPem.size())));
+    BioPtr keyBio(BIO_new_mem_buf(keyPem.constData(), int(keyPem.size())));
+    if (!certBio || !keyBio)
+        return nullptr;
+    X509Ptr cert(PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr));
+    PKeyPtr pkey(PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr));
+    std::shared_ptr<SSL_CTX> context(SSL_CTX_new(TLS_server_method()), SSL_CTX_free);
+    if (!cert || !pkey || !context ||
+        SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION) != 1 ||
+        SSL_CTX_use_certificate(context.get(), cert.get()) != 1 ||
+        SSL_CTX_use_PrivateKey(context.get(), pkey.get()) != 1 ||
+        SSL_CTX_check_private_key(context.get()) != 1)
+        return nullptr;
+    SSL_CTX_set_verify(context.get(), SSL_VERIFY_NONE, nullptr);
+    // Clients do not resume sessions: no tickets to make after each
+    // handshake.
+    SSL_CTX_set_num_tickets(context.get(), 0);
+    m_serverContext = std::move(context);
+    return m_serverContext.get();
 }
 
 // Device names come from the fleet file; only plain characters reach a

@@ -6,6 +6,10 @@
 #include <QSslCertificate>
 #include <QSslKey>
 
+#include <memory>
+
+typedef struct ssl_ctx_st SSL_CTX;
+
 struct DeviceCertificate
 {
     QSslCertificate certificate;
@@ -22,9 +26,15 @@ struct DeviceCertificate
     static DeviceCertificate renewed(const QString &stateDir, const QString &deviceName,
                                      const QString &commonName);
     bool isNull() const { return certificate.isNull() || key.isNull(); }
+    // The server side of TLS with this identity (TLS 1.2 or later, no
+    // client certificate), made on first use and shared by copies; null
+    // for a null or unusable identity.
+    SSL_CTX *serverContext() const;
 
 private:
     static QString pathOf(const QString &stateDir, const QString &deviceName,
                           const char *suffix);
     bool write(const QString &stateDir, const QString &deviceName) const;
+
+    mutable std::shared_ptr<SSL_CTX> m_serverContext;
 };

@@ -2,13 +2,12 @@
 
 #include "dodiv/auth.h"
 #include "dodiv/dodiv.h"
+#include "sessionsocket.h"
 #include "simdevice.h"
 #include "streamhandler.h"
 
 #include <QDebug>
 #include <QSocketNotifier>
-#include <QSslConfiguration>
-#include <QSslSocket>
 #include <QTimer>
 
 #include <sys/socket.h>
@@ -86,32 +85,19 @@ void DeviceSession::onPeek()
         return;
     }
     const bool tls = first == 0x16;
-    m_socket = new QSslSocket(this);
-    if (!m_socket->setSocketDescriptor(m_fd)) {
-        ::close(int(m_fd));
-        m_fd = -1;
-        close();
-        return;
-    }
-    connect(m_socket, &QSslSocket::readyRead, this, &DeviceSession::onReadyRead);
-    connect(m_socket, &QSslSocket::disconnected, this, &DeviceSession::close);
-    connect(m_socket, &QSslSocket::bytesWritten, this, &DeviceSession::onWritten);
-    connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &DeviceSession::onWritten);
+    SessionSocket::Callbacks callbacks;
+    callbacks.encrypted = [this] { sendHello(); };
+    callbacks.received = [this](const char *data, size_t length) { feed(data, length); };
+    callbacks.drained = [this] { onWritten(); };
+    callbacks.closed = [this] { close(); };
+    m_socket = new SessionSocket(int(m_fd), std::move(callbacks), this);
+    m_fd = -1; // the socket's now
     m_idleTimer->start(IdleTimeoutMs);
     if (tls) {
-        const DeviceCertificate &cert = m_device->certificate();
-        if (cert.isNull()) {
-            close();
-            return;
-        }
         m_encrypted = true;
-        m_socket->setLocalCertificate(cert.certificate);
-        m_socket->setPrivateKey(cert.key);
-        m_socket->setPeerVerifyMode(QSslSocket::VerifyNone);
-        connect(m_socket, &QSslSocket::encrypted, this, &DeviceSession::sendHello);
-        connect(m_socket, &QSslSocket::errorOccurred, this, [this] { close(); });
         m_state = State::WaitingFirst;
-        m_socket->startServerEncryption();
+        if (!m_socket->startServerTls(m_device->certificate().serverContext()))
+            close();
         return;
     }
     if (m_device->tlsRequired()) {
@@ -123,7 +109,6 @@ void DeviceSession::onPeek()
         return;
     }
     m_state = State::WaitingFirst;
-    onReadyRead();
 }
 
 void DeviceSession::sendHello()
@@ -135,15 +120,6 @@ void DeviceSession::sendHello()
         .bytes(wire::TNonce, m_nonce.constData(), size_t(m_nonce.size()));
     send(w.finish());
     m_state = State::Greeted;
-}
-
-void DeviceSession::onReadyRead()
-{
-    if (!m_socket)
-        return;
-    const QByteArray data = m_socket->readAll();
-    if (!data.isEmpty())
-        feed(data.constData(), size_t(data.size()));
 }
 
 void DeviceSession::feed(const char *data, size_t length)
@@ -424,7 +400,7 @@ void DeviceSession::onWritten()
 
 qint64 DeviceSession::backlog() const
 {
-    return m_socket ? m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() : m_sinkBytes;
+    return m_socket ? m_socket->backlog() : m_sinkBytes;
 }
 
 void DeviceSession::reply(quint32 seq, quint32 status)
@@ -471,16 +447,19 @@ void DeviceSession::send(const std::string &frame)
         return;
     }
     if (m_socket)
-        m_socket->write(frame.data(), qint64(frame.size()));
+        m_socket->write(frame.data(), frame.size());
+}
+
+void DeviceSession::hold()
+{
+    if (m_socket && m_state != State::Closed)
+        m_socket->hold();
 }
 
 void DeviceSession::flush()
 {
-    // The socket would write at the event loop's next pass, after a poll of
-    // every connection of the process; a stream that sent its frames of this
-    // pass writes them at once.
     if (m_socket && m_state != State::Closed)
-        m_socket->flush();
+        m_socket->release();
 }
 
 void DeviceSession::close()
@@ -498,14 +477,10 @@ void DeviceSession::close()
     if (m_socket) {
         // The socket outlives the session until what was written (such as a
         // refusal) has gone out.
-        QSslSocket *socket = m_socket;
+        SessionSocket *socket = m_socket;
         m_socket = nullptr;
-        socket->disconnect(this);
         socket->setParent(nullptr);
-        connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
-        socket->disconnectFromHost();
-        if (socket->state() == QAbstractSocket::UnconnectedState)
-            socket->deleteLater();
+        socket->closeAfterWrites();
     }
     emit closed(this);
     deleteLater();

@@ -16,8 +16,8 @@
 #include <memory>
 
 class QSocketNotifier;
-class QSslSocket;
 class QTimer;
+class SessionSocket;
 class SimDevice;
 class StreamHandler;
 
@@ -48,6 +48,9 @@ public:
     // Bytes as if received from the client.
     void feed(const char *data, size_t length);
     void send(const std::string &frame);
+    // What is sent from hold() until flush() goes to the socket together,
+    // in one system call.
+    void hold();
     void flush();
     // Bytes written and not yet taken by the socket.
     qint64 backlog() const;
@@ -59,7 +62,6 @@ private:
     enum class State { Peeking, WaitingFirst, Greeted, Ready, Streaming, Closed };
 
     void onPeek();
-    void onReadyRead();
     void sendHello();
     void handle(const dodiv::wire::Message &message);
     void handleLogin(const dodiv::wire::Message &message);
@@ -73,7 +75,7 @@ private:
     QPointer<SimDevice> m_device;
     qintptr m_fd = -1;
     QSocketNotifier *m_notifier = nullptr;
-    QSslSocket *m_socket = nullptr;
+    SessionSocket *m_socket = nullptr;
     QTimer *m_idleTimer = nullptr;
     std::function<void(const std::string &)> m_sink;
     qint64 m_sinkBytes = 0; // a sink never drains: streams stop at their window

@@ -214,6 +214,11 @@ void LiveHandler::pump()
     m_frames.clear();
     m_stream->read(&m_frames, 64);
     LiveSent &tally = this->tally();
+    // The frames of this pass leave in one write; a pass without frames
+    // holds nothing and flushes nothing.
+    const bool sending = !m_frames.isEmpty();
+    if (sending)
+        hold();
     for (const MediaFrame &f : std::as_const(m_frames)) {
         if (backlog() > SendWindow)
             m_waitKey = true;
@@ -232,7 +237,7 @@ void LiveHandler::pump()
         w.bytes(wire::TData, &head, sizeof head, f.data.constData(), size_t(f.data.size()));
         send(w.take());
     }
-    if (!m_frames.isEmpty())
+    if (sending)
         flush();
     if (m_stream->state() == MediaStream::State::Cut) {
         // A broken stream: the connection goes without a word.

@@ -41,6 +41,11 @@ void StreamHandler::send(const std::string &frame)
     m_session->send(frame);
 }
 
+void StreamHandler::hold()
+{
+    m_session->hold();
+}
+
 void StreamHandler::flush()
 {
     m_session->flush();

@@ -40,8 +40,8 @@ protected:
     qint64 backlog() const;
     static constexpr qint64 SendWindow = 512 * 1024;
     void send(const std::string &frame);
-    // Hands what was sent to the socket now, not at the event loop's next
-    // pass.
+    // What is sent from hold() until flush() goes to the socket together.
+    void hold();
     void flush();
     void notice(quint32 code);
     void close();
