@@ -375,6 +375,29 @@ Connection::Outcome Connection::serve()
     const auto keepalive = milliseconds(m_options.keepaliveMs);
     Liveness liveness(3 * keepalive, milliseconds(m_options.frameTimeoutMs));
     liveness.reset(m_lastSend);
+    // Handles the complete messages the reader holds; the session's end
+    // when one is malformed or a stop came meanwhile.
+    const auto handleReceived = [this](bool *completed) -> std::optional<Outcome> {
+        wire::Message message;
+        wire::FrameReader::Result r;
+        while ((r = m_link.reader().next(&message)) == wire::FrameReader::Ok) {
+            *completed = true;
+            handle(message);
+            if (m_stopping)
+                return Outcome::Stopped;
+        }
+        if (r == wire::FrameReader::Bad) {
+            debugLine("malformed frame from %s (%s); closing", m_pinKey.c_str(),
+                      m_link.reader().error());
+            return Outcome::Lost;
+        }
+        return std::nullopt;
+    };
+    // What came in the login reply's read (a device may push at once) is
+    // not seen by poll again.
+    bool completed = false;
+    if (const std::optional<Outcome> end = handleReceived(&completed))
+        return *end;
     char buffer[65536];
     for (;;) {
         if (m_stopping)
@@ -450,20 +473,9 @@ Connection::Outcome Connection::serve()
                     break;
                 m_link.reader().append(buffer, got);
             }
-            wire::Message message;
-            wire::FrameReader::Result r;
-            bool completed = false;
-            while ((r = m_link.reader().next(&message)) == wire::FrameReader::Ok) {
-                completed = true;
-                handle(message);
-                if (m_stopping)
-                    return Outcome::Stopped;
-            }
-            if (r == wire::FrameReader::Bad) {
-                debugLine("malformed frame from %s (%s); closing", m_pinKey.c_str(),
-                          m_link.reader().error());
-                return Outcome::Lost;
-            }
+            completed = false;
+            if (const std::optional<Outcome> end = handleReceived(&completed))
+                return *end;
             if (closed)
                 return Outcome::Lost;
             liveness.update(now, completed, m_link.reader().buffered() > 0);

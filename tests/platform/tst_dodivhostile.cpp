@@ -284,6 +284,46 @@ private slots:
                                    DODIV_STATUS_LOST}));
     }
 
+    // However the device's bytes are cut into writes, every message in
+    // them is handled as soon as it is complete: a device may well send a
+    // reply and the push that follows it in one segment.
+    void messagesHandledWhateverTheWrites_data()
+    {
+        QTest::addColumn<int>("cut");
+        QTest::newRow("a push in the login reply's write") << 0;
+        QTest::newRow("a result and its push in one write") << 1;
+        QTest::newRow("a push split across two writes") << 2;
+    }
+
+    void messagesHandledWhateverTheWrites()
+    {
+        QFETCH(int, cut);
+        using namespace dodiv::wire;
+        const std::string push = Writer(PushData).u32(TType, 614).bytes(TData, "status").finish();
+        FakeDevice device;
+        DODivSetEncription(0);
+        ::Login login(device.port(), "admin", "any");
+        QVERIFY(device.acceptLogin(cut == 0 ? push : std::string()));
+        QVERIFY(login.online());
+        if (cut > 0) {
+            std::atomic<int> answered{-1};
+            std::thread ask([&] {
+                const DODivSimpleCommand c{DODIV_CMD_REPORT, DODIV_DATA_STATUS_REPORT, 0, 0};
+                answered = DODivSimpleCmd(login.handle, &c);
+            });
+            const auto join = qScopeGuard([&] { ask.join(); });
+            const auto request = device.readRequest();
+            QVERIFY(request);
+            const std::string result = Writer(Result, request->seq).u32(TStatus, Ok).finish();
+            device.sendRaw(result + (cut == 1 ? push : push.substr(0, 10)));
+            QTRY_COMPARE(answered.load(), 1);
+            // The rest once the result, read with the first part, was handled.
+            if (cut == 2)
+                device.sendRaw(push.substr(10));
+        }
+        QCOMPARE(login.events.waitData(614, 3000), QByteArray("status"));
+    }
+
     void stalledOutputDoesNotSpin()
     {
         FakeDevice device;

@@ -124,7 +124,7 @@ FakeDevice::FakeDevice()
     m_server.listen(QHostAddress::LocalHost, 0);
 }
 
-bool FakeDevice::acceptLogin()
+bool FakeDevice::acceptLogin(const std::string &after)
 {
     using namespace dodiv::wire;
     if (!m_server.waitForNewConnection(5000))
@@ -144,7 +144,8 @@ bool FakeDevice::acceptLogin()
              .u32(TStatus, 0)
              .bytes(TInfo, std::string(sizeof(DODivDeviceInfo), '\0'))
              .bytes(TParamTable, std::string())
-             .finish());
+             .finish() +
+         after);
     return true;
 }
 

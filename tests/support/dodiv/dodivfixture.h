@@ -259,8 +259,9 @@ public:
     FakeDevice();
     quint16 port() const { return m_server.serverPort(); }
 
-    // Takes the next session and logs it in.
-    bool acceptLogin();
+    // Takes the next session and logs it in; after goes out in the same
+    // write as the login reply.
+    bool acceptLogin(const std::string &after = {});
     std::optional<dodiv::wire::Message> readFrame();
     // The next message that is not a keep-alive.
     std::optional<dodiv::wire::Message> readRequest();
