@@ -36,6 +36,36 @@ function(ocellus_make_pch_target)
     target_precompile_headers(ocellus_pch PRIVATE ${OCELLUS_PCH_HEADERS})
 endfunction()
 
+# With OCELLUS_UNITY, a library of src/, platform/ or tests/ compiles its
+# sources in batches: the headers they share are read once per batch.
+# scripts/unity-groups.py keeps apart the sources whose file-scope names
+# could clash.
+function(ocellus_unity target)
+    if(NOT OCELLUS_UNITY OR NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/(src|platform|tests)/")
+        return()
+    endif()
+    get_target_property(_sources ${target} SOURCES)
+    set(_paths)
+    foreach(_s ${_sources})
+        if(_s MATCHES "\\.cpp$")
+            get_filename_component(_p ${_s} ABSOLUTE)
+            list(APPEND _paths ${_p})
+        endif()
+    endforeach()
+    execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/unity-groups.py
+        ${OCELLUS_UNITY_BATCH} ${_paths}
+        OUTPUT_VARIABLE _groups OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    if(NOT _groups)
+        return()
+    endif()
+    string(REPLACE "\n" ";" _lines "${_groups}")
+    foreach(_line ${_lines})
+        string(REGEX MATCH "^(.*),([0-9]+)$" _m "${_line}")
+        set_source_files_properties(${CMAKE_MATCH_1} PROPERTIES UNITY_GROUP ${target}_${CMAKE_MATCH_2})
+    endforeach()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
+
 function(ocellus_pch target)
     # A sanitizer build compiles with flags the shared header was not built
     # with, and clang refuses such a header; it goes without.
@@ -126,6 +156,7 @@ function(ocellus_library name)
     target_link_libraries(${name} PUBLIC ${A_LIBS})
     ocellus_warnings(${name})
     ocellus_pch(${name})
+    ocellus_unity(${name})
     if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/src(/|$)")
         set_property(GLOBAL APPEND PROPERTY OCELLUS_CLIENT_LIBRARIES ${name})
     endif()
@@ -185,6 +216,7 @@ function(ocellus_platform_library name)
     target_link_libraries(${name} PUBLIC ${A_LIBS})
     ocellus_warnings(${name})
     ocellus_pch(${name})
+    ocellus_unity(${name})
 endfunction()
 
 # ocellus_test(name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s])

@@ -35,8 +35,10 @@ if [ "$SANITIZE" != 0 ]; then
 fi
 BUILD_DIR=${BUILD_DIR:-build}
 
+# A whole build compiles the client libraries in batches (OCELLUS_UNITY=OFF
+# compiles every source alone, as a developer's edit-and-build loop wants).
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOCELLUS_BUILD_TESTS=ON \
-    -DOCELLUS_WERROR="${OCELLUS_WERROR:-OFF}" "${EXTRA[@]}"
+    -DOCELLUS_WERROR="${OCELLUS_WERROR:-OFF}" -DOCELLUS_UNITY="${OCELLUS_UNITY:-ON}" "${EXTRA[@]}"
 cmake --build "$BUILD_DIR" -j "$JOBS"
 cd "$BUILD_DIR"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS" "$@"
