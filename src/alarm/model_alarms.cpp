@@ -138,7 +138,10 @@ Model_Alarm::Model_Alarm(LUGroupDevice *groupDevice, int channelNo, int kind_, i
     : QObject(parent), kind(kind_)
 {
     sequence = ++s_sequence;
-    time = QDateTime::currentDateTime();
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    const LocalSecond &local = localSecond(ms);
+    time = QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, local.offsetFromUtc);
+    timeText = local.text;
     const KindTexts *texts = kindTexts(kind);
     channel = groupDevice && texts ? channelByNumber(groupDevice, channelNo) : nullptr;
     if (!channel) {
@@ -171,7 +174,7 @@ QString Model_Alarm::typeText() const
 
 QList<QStandardItem *> Model_Alarm::tableRow()
 {
-    auto *timeItem = new QStandardItem(time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    auto *timeItem = new QStandardItem(timeText);
     timeItem->setData(QVariant::fromValue(static_cast<void *>(this)), Model_Alarms::AlarmRole);
     return {timeItem,
             new QStandardItem(groupName),

@@ -42,6 +42,7 @@ public:
     QString deviceName;
     QString channelName;
     QDateTime time;
+    QString timeText; // "yyyy-MM-dd hh:mm:ss", shared by the alarms of a second
     int kind = 0;
     QString stateText;
     bool valid = false;
