@@ -39,7 +39,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QStandardItemModel>
+#include <QAbstractItemModel>
 #include <QTest>
 #include <QTimer>
 
@@ -90,7 +90,7 @@ Model_Alarms *alarms()
 
 Model_Alarm *topAlarm()
 {
-    QStandardItemModel *table = alarms()->table();
+    const QAbstractItemModel *table = alarms()->table();
     if (table->rowCount() == 0)
         return nullptr;
     return static_cast<Model_Alarm *>(
@@ -361,7 +361,7 @@ void TestAlarmLinkage::listKeepsFiveHundred()
     // The oldest is gone for good, and no row points at it.
     QVERIFY(first.isNull());
     QCOMPARE(topAlarm()->sequence, quint64(501));
-    QStandardItemModel *table = alarms()->table();
+    const QAbstractItemModel *table = alarms()->table();
     QCOMPARE(static_cast<Model_Alarm *>(
                  table->index(table->rowCount() - 1, 0).data(Model_Alarms::AlarmRole).value<void *>()),
              alarms()->alarms().first());
