@@ -21,13 +21,13 @@
 #include "mainwindow/window_main.h"
 #include "mainwindow/windowstatus.h"
 
+#include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QCursor>
 #include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QAbstractItemModel>
 #include <QTest>
 #include <QToolButton>
 
