@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <future>
 #include <malloc.h>
 #include <map>
 #include <memory>
@@ -162,6 +163,45 @@ std::map<std::string, double> cpuByThreadName()
     return byName;
 }
 
+// The memory and the counts of one moment of the storm.
+struct Snapshot
+{
+    int at = 0;
+    long long widgets = 0;
+    long long alarms = 0;
+    int popups = 0;
+    int reportsWaiting = 0;
+    int logQueue = 0;
+    double resident = 0, anonymous = 0, files = 0, threads = 0;
+    double heapInUse = 0, heapFree = 0, heapMapped = 0, frames = 0;
+};
+
+// The memory figures walk the heap and read /proc: taken on a thread of
+// their own, they would otherwise add to the GUI thread's stalls that the
+// heartbeat measures.
+void takeMemory(Snapshot *s)
+{
+    const struct mallinfo2 heap = mallinfo2();
+    constexpr double Mb = 1 << 20;
+    s->resident = residentMb();
+    s->anonymous = procField("/proc/self/smaps_rollup", "Anonymous");
+    s->files = procField("/proc/self/status", "RssFile");
+    s->threads = procField("/proc/self/status", "Threads");
+    s->heapInUse = double(heap.uordblks) / Mb;
+    s->heapFree = double(heap.fordblks) / Mb;
+    s->heapMapped = double(heap.hblkhd) / Mb;
+    s->frames = double(rodede::ByteBudget::global().used()) / Mb;
+}
+
+void printSnapshot(const Snapshot &s)
+{
+    std::printf("at %d s: resident %.1f MB (anonymous %.1f, files %.1f), heap in use %.1f MB, "
+                "heap free %.1f MB, heap mapped %.1f MB, player frames %.0f MB, threads %.0f, "
+                "widgets %lld, alarms %lld, popups %d, reports waiting %d, log queue %d\n",
+                s.at, s.resident, s.anonymous, s.files, s.heapInUse, s.heapFree, s.heapMapped,
+                s.frames, s.threads, s.widgets, s.alarms, s.popups, s.reportsWaiting, s.logQueue);
+}
+
 // The client left running for the time with the heartbeat; every 10 s the
 // resident memory, the alarms listed, the popups open and the reports
 // still waiting to be handed on.
@@ -170,35 +210,35 @@ Phase run(int seconds, double *memoryAt10s, StallProbe *probe)
     BenchRun::Heartbeat beat;
     const double cpuBefore = BenchRun::cpuSeconds();
     const std::map<std::string, double> threadsBefore = cpuByThreadName();
+    std::future<Snapshot> memory;
     beat.start();
     if (probe)
         probe->start();
     for (int s = 0; s < seconds; ++s) {
         BenchRun::runFor(1000);
+        if (memory.valid())
+            printSnapshot(memory.get());
         if (s == 9 && memoryAt10s)
             *memoryAt10s = residentMb();
         if (probe && s % 10 == 9) {
-            const struct mallinfo2 heap = mallinfo2();
-            constexpr double Mb = 1 << 20;
-            std::printf("at %d s: resident %.1f MB (anonymous %.1f, files %.1f), heap in use "
-                        "%.1f MB, heap free %.1f MB, heap mapped %.1f MB, player frames %.0f MB, "
-                        "threads %.0f, widgets %lld, alarms %lld, popups %d, reports waiting "
-                        "%d, log queue %d\n",
-                        s + 1, residentMb(), procField("/proc/self/smaps_rollup", "Anonymous"),
-                        procField("/proc/self/status", "RssFile"), double(heap.uordblks) / Mb,
-                        double(heap.fordblks) / Mb, double(heap.hblkhd) / Mb,
-                        double(rodede::ByteBudget::global().used()) / Mb,
-                        procField("/proc/self/status", "Threads"),
-                        (long long)QApplication::allWidgets().size(),
-                        (long long)Service::getAlarmsModel()->alarms().size(),
-                        Service::getAlarmsModel()->popupCount(),
-                        Service::getDevMsgDistributor()->cachedAlarmCount(),
-                        LULogWriter::instance()->queuedCount());
+            Snapshot counts;
+            counts.at = s + 1;
+            counts.widgets = (long long)QApplication::allWidgets().size();
+            counts.alarms = (long long)Service::getAlarmsModel()->alarms().size();
+            counts.popups = Service::getAlarmsModel()->popupCount();
+            counts.reportsWaiting = Service::getDevMsgDistributor()->cachedAlarmCount();
+            counts.logQueue = LULogWriter::instance()->queuedCount();
+            memory = std::async(std::launch::async, [counts]() mutable {
+                takeMemory(&counts);
+                return counts;
+            });
         }
     }
     if (probe)
         probe->stop();
     beat.stop();
+    if (memory.valid())
+        printSnapshot(memory.get());
     Phase phase{(BenchRun::cpuSeconds() - cpuBefore) / seconds, beat.longestStallMs(), {}};
     for (const auto &[name, cpu] : cpuByThreadName())
         phase.threadsPerSecond[name] =

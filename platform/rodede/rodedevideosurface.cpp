@@ -9,10 +9,14 @@
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <pthread.h>
+#include <utility>
+#include <vector>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -318,12 +322,103 @@ namespace rodede {
 namespace {
 
 // Pictures that waited for a paint are converted here, not in the GUI
-// thread that asked for them.
-QThreadPool &conversionPool()
+// thread that asks for them. The GUI thread hands a conversion over without
+// taking a lock: it pushes it on the stack of one of a few workers, each of
+// which takes its whole stack at once, and wakes that worker only when its
+// stack was empty. (A thread pool's lock, which its workers take as they
+// fetch and finish their tasks, held the GUI thread whenever the scheduler
+// had put the worker that held it aside.)
+class Converters
 {
-    static QThreadPool pool;
-    return pool;
-}
+public:
+    static Converters &instance()
+    {
+        static Converters converters;
+        return converters;
+    }
+
+    Converters(const Converters &) = delete;
+    Converters &operator=(const Converters &) = delete;
+
+    void hand(std::function<void()> task)
+    {
+        Worker &worker =
+            *m_workers[m_next.fetch_add(1, std::memory_order_relaxed) % m_workers.size()];
+        push(worker, new Node{std::move(task), nullptr});
+    }
+
+private:
+    struct Node
+    {
+        std::function<void()> task; // empty: the worker ends
+        Node *next;
+    };
+    struct Worker
+    {
+        std::atomic<Node *> stack{nullptr};
+        std::thread thread;
+    };
+
+    Converters()
+    {
+        const int count = std::max(2, QThread::idealThreadCount());
+        for (int i = 0; i < count; ++i) {
+            m_workers.push_back(std::make_unique<Worker>());
+            Worker *worker = m_workers.back().get();
+            worker->thread = std::thread([worker] { run(*worker); });
+        }
+    }
+
+    ~Converters()
+    {
+        for (const auto &worker : m_workers)
+            push(*worker, new Node{{}, nullptr});
+        for (const auto &worker : m_workers)
+            worker->thread.join();
+    }
+
+    static void push(Worker &worker, Node *node)
+    {
+        Node *top = worker.stack.load(std::memory_order_relaxed);
+        do {
+            node->next = top;
+        } while (!worker.stack.compare_exchange_weak(top, node, std::memory_order_release,
+                                                     std::memory_order_relaxed));
+        if (!top)
+            worker.stack.notify_one();
+    }
+
+    static void run(Worker &worker)
+    {
+        pthread_setname_np(pthread_self(), "rodede-convert");
+        for (;;) {
+            worker.stack.wait(nullptr, std::memory_order_acquire);
+            Node *taken = worker.stack.exchange(nullptr, std::memory_order_acquire);
+            // The stack holds the newest first: run in the order handed over.
+            Node *ordered = nullptr;
+            while (taken) {
+                Node *next = taken->next;
+                taken->next = ordered;
+                ordered = taken;
+                taken = next;
+            }
+            bool end = false;
+            while (ordered) {
+                std::unique_ptr<Node> node(ordered);
+                ordered = node->next;
+                if (node->task)
+                    node->task();
+                else
+                    end = true;
+            }
+            if (end)
+                return;
+        }
+    }
+
+    std::vector<std::unique_ptr<Worker>> m_workers;
+    std::atomic<unsigned> m_next{0};
+};
 
 } // namespace
 
@@ -505,7 +600,7 @@ bool RenderState::painted()
 
 void RenderState::startConvertingWaiting()
 {
-    conversionPool().start([self = shared_from_this()] { self->convertWaiting(); });
+    Converters::instance().hand([self = shared_from_this()] { self->convertWaiting(); });
 }
 
 bool RenderState::hasPicture()

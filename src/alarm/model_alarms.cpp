@@ -1,5 +1,6 @@
 #include "model_alarms.h"
 
+#include "alarm/alarmtable.h"
 #include "core/languagetable.h"
 #include "data/dataservices.h"
 #include "data/lualarmconfig.h"
@@ -25,7 +26,6 @@
 #include <QImage>
 #include <QSaveFile>
 #include <QScreen>
-#include <QStandardItemModel>
 #include <QTimer>
 #include <QWidget>
 
@@ -69,17 +69,6 @@ LUGroupChannel *channelByNumber(LUGroupDevice *node, int channelNo)
             return channel;
     }
     return nullptr;
-}
-
-QStandardItem *fileCell(const QString &path, int emptyTextId, bool colourRole)
-{
-    if (path.isEmpty())
-        return new QStandardItem(languageText(emptyTextId));
-    auto *item = new QStandardItem(QFileInfo(path).fileName());
-    item->setForeground(QBrush(Qt::blue));
-    if (colourRole)
-        item->setData(QColor(Qt::blue), Qt::ForegroundRole);
-    return item;
 }
 
 void toast(int textId)
@@ -138,7 +127,10 @@ Model_Alarm::Model_Alarm(LUGroupDevice *groupDevice, int channelNo, int kind_, i
     : QObject(parent), kind(kind_)
 {
     sequence = ++s_sequence;
-    time = QDateTime::currentDateTime();
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    const LocalSecond &local = localSecond(ms);
+    time = QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, local.offsetFromUtc);
+    timeText = local.text;
     const KindTexts *texts = kindTexts(kind);
     channel = groupDevice && texts ? channelByNumber(groupDevice, channelNo) : nullptr;
     if (!channel) {
@@ -169,23 +161,9 @@ QString Model_Alarm::typeText() const
     return texts ? languageText(texts->type) : QString();
 }
 
-QList<QStandardItem *> Model_Alarm::tableRow()
-{
-    auto *timeItem = new QStandardItem(time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-    timeItem->setData(QVariant::fromValue(static_cast<void *>(this)), Model_Alarms::AlarmRole);
-    return {timeItem,
-            new QStandardItem(groupName),
-            new QStandardItem(deviceName),
-            new QStandardItem(channelName),
-            new QStandardItem(typeText()),
-            new QStandardItem(stateText),
-            fileCell(capturePath, 333, false),
-            fileCell(recordPath, 334, true)};
-}
-
 // --- The list --------------------------------------------------------------
 
-Model_Alarms::Model_Alarms(QObject *parent) : QObject(parent), m_table(new QStandardItemModel(this))
+Model_Alarms::Model_Alarms(QObject *parent) : QObject(parent), m_table(new AlarmTable(this))
 {
     connect(this, &Model_Alarms::processAlarmCaptureSignal, this,
             &Model_Alarms::processAlarmCapture);
@@ -214,7 +192,7 @@ void Model_Alarms::addAlarm(LUGroupDevice *groupDevice, int channelNo, int kind,
     if (m_alarms.size() >= MaxAlarms)
         dropAlarm(m_alarms.takeFirst());
     if (m_table->rowCount() >= MaxAlarms)
-        m_table->removeRow(m_table->rowCount() - 1);
+        m_table->removeRowAt(m_table->rowCount() - 1);
 
     LUGroupsModel *groups = Service::getGroupsModel();
     LUGroupChannel *channel =
@@ -234,7 +212,7 @@ void Model_Alarms::addAlarm(LUGroupDevice *groupDevice, int channelNo, int kind,
         channel->alarmStrategyChanged = 0;
     m_alarms.append(alarm);
     if (m_shown.contains(alarm->kind)) {
-        m_table->insertRow(0, alarm->tableRow());
+        m_table->prepend(alarm);
         playAlarmSound(config, alarm);
     }
     emit sendAlarmInfoForEmap(alarm, channel);
@@ -244,12 +222,7 @@ void Model_Alarms::addAlarm(LUGroupDevice *groupDevice, int channelNo, int kind,
 // goes first.
 void Model_Alarms::dropAlarm(Model_Alarm *alarm)
 {
-    for (int row = m_table->rowCount() - 1; row >= 0; --row) {
-        if (m_table->index(row, 0).data(AlarmRole).value<void *>() == alarm) {
-            m_table->removeRow(row);
-            break;
-        }
-    }
+    m_table->removeRowAt(m_table->rowOf(alarm, true));
     delete alarm;
 }
 
@@ -265,27 +238,26 @@ void Model_Alarms::setShownAlarmTypes(const QVector<int> &kinds)
     rebuildTable();
 }
 
+QAbstractItemModel *Model_Alarms::table() const
+{
+    return m_table;
+}
+
 void Model_Alarms::rebuildTable()
 {
-    m_table->clear();
-    int column = 0;
-    for (int id : {335, 336, 337, 1487, 338, 1630, 339, 340}) {
-        auto *header = new QStandardItem(languageText(id));
-        header->setTextAlignment(Qt::AlignLeft);
-        m_table->setHorizontalHeaderItem(column++, header);
-    }
+    std::deque<Model_Alarm *> rows;
     for (Model_Alarm *alarm : std::as_const(m_alarms)) {
         if (m_shown.contains(alarm->kind))
-            m_table->insertRow(0, alarm->tableRow());
+            rows.push_front(alarm);
     }
+    m_table->reset(std::move(rows));
 }
 
 void Model_Alarms::clearAll()
 {
-    m_table->clear();
+    m_table->reset({});
     qDeleteAll(std::exchange(m_alarms, {}));
     s_sequence = 0;
-    rebuildTable();
     emit clearAllAlarmForEmap();
 }
 
@@ -425,16 +397,13 @@ void Model_Alarms::captureFinished(LUGroupChannel *channel, ALARM_PROCESS_S *sta
 }
 
 // The capture cell of the alarm's row, when it has one: new rows are on top.
+// The capture cell of the alarm's row, when it has one: new rows are on top.
 void Model_Alarms::showCapture(Model_Alarm *alarm)
 {
     if (!m_shown.contains(alarm->kind))
         return;
-    for (int row = 0; row < m_table->rowCount(); ++row) {
-        if (m_table->index(row, 0).data(AlarmRole).value<void *>() == alarm) {
-            m_table->setItem(row, CaptureColumn, fileCell(alarm->capturePath, 333, false));
-            return;
-        }
-    }
+    if (const int row = m_table->rowOf(alarm, false); row >= 0)
+        m_table->cellChanged(row, CaptureColumn);
 }
 
 void Model_Alarms::startAlarmRecord(LUGroupChannel *channel, LUAlarmConfig *config,

@@ -12,13 +12,13 @@
 #include <QThreadPool>
 #include <QVector>
 
+class AlarmTable;
 class Dialog_Base;
 class LUAlarmConfig;
+class QAbstractItemModel;
 class LUDevice;
 class LUGroupChannel;
 class LUGroupDevice;
-class QStandardItem;
-class QStandardItemModel;
 class QTimer;
 class QWidget;
 struct PlayHandle;
@@ -34,14 +34,13 @@ public:
                 QObject *parent = nullptr);
 
     QString typeText() const;
-    // The eight new items of the alarm's row in the alarm table.
-    QList<QStandardItem *> tableRow();
 
     quint64 sequence = 0;
     QString groupName;
     QString deviceName;
     QString channelName;
     QDateTime time;
+    QString timeText; // "yyyy-MM-dd hh:mm:ss", shared by the alarms of a second
     int kind = 0;
     QString stateText;
     bool valid = false;
@@ -91,7 +90,8 @@ public:
     // nodes); status 1 starts an alarm, 0 ends it.
     void addAlarm(LUGroupDevice *groupDevice, int channelNo, int kind, int status);
     const QList<Model_Alarm *> &alarms() const { return m_alarms; }
-    QStandardItemModel *table() const { return m_table; }
+    // The status bar's table of the alarms of the shown kinds, newest on top.
+    QAbstractItemModel *table() const;
 
     // The kinds that get a row; the table is rebuilt from the list.
     void setShownAlarmTypes(const QVector<int> &kinds);
@@ -162,7 +162,7 @@ private:
     AlarmPopupPlacement m_placement;
     QPointer<QWidget> m_mainWindow;
     QList<Model_Alarm *> m_alarms; // oldest first
-    QStandardItemModel *m_table = nullptr;
+    AlarmTable *m_table = nullptr;
     QVector<int> m_shown{Model_Alarm::Motion, Model_Alarm::AlarmInput, Model_Alarm::VideoLoss};
     QHash<LUGroupChannel *, ALARM_PROCESS_S *> m_linkages;
     // Pictures being taken, by path: the alarms that will name them.

@@ -31,3 +31,28 @@ void LUClock::setInstance(LUClock *clock)
 {
     s_clock.storeRelease(clock);
 }
+
+bool LUClock::isSystemClock() const
+{
+    return this == &s_systemClock;
+}
+
+const LocalSecond &localSecond(qint64 msecsSinceEpoch)
+{
+    thread_local LocalSecond cached{std::numeric_limits<qint64>::min(), 0, QString()};
+    const qint64 second = msecsSinceEpoch >= 0 ? msecsSinceEpoch / 1000
+                                               : -((999 - msecsSinceEpoch) / 1000);
+    if (second != cached.second) {
+        const QDateTime local = QDateTime::fromSecsSinceEpoch(second);
+        cached.second = second;
+        cached.offsetFromUtc = local.offsetFromUtc();
+        cached.text = local.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    }
+    return cached;
+}
+
+QDateTime localNow()
+{
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, localSecond(ms).offsetFromUtc);
+}

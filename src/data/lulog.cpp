@@ -34,7 +34,10 @@ qint64 currentUserId()
 
 QString nowText()
 {
-    return logTimeText(LUClock::instance()->now());
+    const LUClock *clock = LUClock::instance();
+    if (!clock->isSystemClock())
+        return logTimeText(clock->now());
+    return localSecond(QDateTime::currentMSecsSinceEpoch()).text;
 }
 
 template <class Record> void stampAndEmit(Record *log, const LogNodeIds &node)

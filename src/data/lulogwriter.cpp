@@ -31,6 +31,7 @@ LULogWriter::LULogWriter() = default;
 LULogWriter::~LULogWriter()
 {
     // Records still queued here could only be lost; they are at least freed.
+    QMutexLocker lock(&m_queueMutex);
     qDeleteAll(m_logQueue);
     s_writer.testAndSetOrdered(this, nullptr);
 }
@@ -98,7 +99,13 @@ void LULogWriter::submit(LULogStruct *log)
     {
         QMutexLocker route(&s_routeMutex);
         if (!s_storeDirectly) {
-            emit LULog::instance()->writeLog(log);
+            // An entry that waits for the next flush anyway goes straight
+            // into the queue: an alarm storm logs a thousand a second, and
+            // an event for each woke the writer's thread as often.
+            if (log->writeAtOnce)
+                emit LULog::instance()->writeLog(log);
+            else
+                instance()->enqueue(log);
             return;
         }
     }
@@ -133,11 +140,23 @@ void LULogWriter::threadFinishing()
         moveToThread(app->thread());
 }
 
+int LULogWriter::queuedCount() const
+{
+    QMutexLocker lock(&m_queueMutex);
+    return int(m_logQueue.size());
+}
+
+void LULogWriter::enqueue(LULogStruct *log)
+{
+    QMutexLocker lock(&m_queueMutex);
+    m_logQueue.append(log);
+}
+
 void LULogWriter::writeLogs(LULogStruct *log)
 {
     if (!log)
         return;
-    m_logQueue.append(log);
+    enqueue(log);
     if (log->writeAtOnce || m_writeOnArrival) {
         flush();
         if (log->writeAtOnce)
@@ -173,9 +192,15 @@ void LULogWriter::timerEvent(QTimerEvent *event)
 // is written stay queued for the next flush.
 void LULogWriter::flush()
 {
-    if (m_logQueue.isEmpty())
+    QList<LULogStruct *> batch;
+    {
+        QMutexLocker lock(&m_queueMutex);
+        batch.swap(m_logQueue);
+        // The next second's entries fit without growing the queue on the way.
+        m_logQueue.reserve(batch.size());
+    }
+    if (batch.isEmpty())
         return;
-    const QList<LULogStruct *> batch = std::exchange(m_logQueue, {});
     DbConnection db;
     const bool inTransaction = batch.size() > 1 && db.beginTransaction();
     for (LULogStruct *log : batch)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMutex>
 #include <QObject>
 
 class LULogStruct;
@@ -38,7 +39,7 @@ public:
 
     ~LULogWriter() override;
 
-    int queuedCount() const { return int(m_logQueue.size()); }
+    int queuedCount() const;
 
 signals:
     // The records queued so far, a write-at-once record among them, are stored.
@@ -56,7 +57,10 @@ private:
     LULogWriter();
     void flush();
     void threadFinishing();
+    void enqueue(LULogStruct *log);
 
+    // Filled by the threads that log, emptied by the writer's flush.
+    mutable QMutex m_queueMutex;
     QList<LULogStruct *> m_logQueue;
     int m_timerId = 0;
     // Set once the writer thread has stopped: records are stored on arrival.

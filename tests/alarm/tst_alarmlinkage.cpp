@@ -33,16 +33,18 @@
 #include "support/testhome.h"
 #include "widgets/dialog_base.h"
 
+#include <QAbstractItemModel>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QStandardItemModel>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -90,7 +92,7 @@ Model_Alarms *alarms()
 
 Model_Alarm *topAlarm()
 {
-    QStandardItemModel *table = alarms()->table();
+    const QAbstractItemModel *table = alarms()->table();
     if (table->rowCount() == 0)
         return nullptr;
     return static_cast<Model_Alarm *>(
@@ -173,6 +175,7 @@ private slots:
     void everyReportLeavesOneLogRow();
     void reportsListStartAndEnd();
     void listKeepsFiveHundred();
+    void sortedTableFollowsItsAlarms();
     void hiddenKindLinksWithoutRowOrSound();
     void sharedRecordAndCapture();
     void refusedCaptureNamesNoFile();
@@ -361,10 +364,55 @@ void TestAlarmLinkage::listKeepsFiveHundred()
     // The oldest is gone for good, and no row points at it.
     QVERIFY(first.isNull());
     QCOMPARE(topAlarm()->sequence, quint64(501));
-    QStandardItemModel *table = alarms()->table();
+    const QAbstractItemModel *table = alarms()->table();
     QCOMPARE(static_cast<Model_Alarm *>(
                  table->index(table->rowCount() - 1, 0).data(Model_Alarms::AlarmRole).value<void *>()),
              alarms()->alarms().first());
+}
+
+// The rows sorted by a column: a selected row goes along with its alarm,
+// a new alarm still comes on top, and at the limit the rows that go are
+// those of alarms that went, wherever the sort put them.
+void TestAlarmLinkage::sortedTableFollowsItsAlarms()
+{
+    LUGroupDevice *node = nodeNamed(QStringLiteral("BIG"));
+    for (int channel : {3, 0, 7, 1, 5})
+        alarms()->addAlarm(node, channel, 0, 1);
+    QAbstractItemModel *table = alarms()->table();
+    const auto alarmAt = [table](int row) {
+        return static_cast<Model_Alarm *>(
+            table->index(row, 0).data(Model_Alarms::AlarmRole).value<void *>());
+    };
+    const auto channelTexts = [table] {
+        QStringList texts;
+        for (int row = 0; row < table->rowCount(); ++row)
+            texts << table->index(row, 3).data().toString();
+        return texts;
+    };
+    Model_Alarm *third = alarms()->alarms().at(2);
+    const QPersistentModelIndex selected = table->index(table->rowCount() - 3, 3);
+    QCOMPARE(alarmAt(selected.row()), third);
+
+    for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        table->sort(3, order);
+        QStringList expected = channelTexts();
+        std::sort(expected.begin(), expected.end());
+        if (order == Qt::DescendingOrder)
+            std::reverse(expected.begin(), expected.end());
+        QCOMPARE(channelTexts(), expected);
+        QVERIFY(selected.isValid());
+        QCOMPARE(selected.column(), 3);
+        QCOMPARE(alarmAt(selected.row()), third);
+    }
+
+    alarms()->addAlarm(node, 2, 0, 1);
+    QCOMPARE(alarmAt(0), alarms()->alarms().constLast());
+    for (int i = 0; i < Model_Alarms::MaxAlarms; ++i)
+        alarms()->addAlarm(node, i % 40, 0, i % 2);
+    QCOMPARE(table->rowCount(), Model_Alarms::MaxAlarms);
+    for (int row = 0; row < table->rowCount(); ++row)
+        QVERIFY2(alarms()->alarms().contains(alarmAt(row)), qPrintable(QString::number(row)));
+    QVERIFY(!selected.isValid());
 }
 
 void TestAlarmLinkage::hiddenKindLinksWithoutRowOrSound()

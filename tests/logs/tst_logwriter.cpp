@@ -2,6 +2,7 @@
 #include "support/testhome.h"
 
 #include "data/dataservices.h"
+#include "data/luclock.h"
 #include "data/logtypecatalogue.h"
 #include "data/lulog.h"
 #include "data/lulogstruct.h"
@@ -15,6 +16,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -78,6 +80,8 @@ private slots:
     void workerEntriesAroundTheStopAreStored();
     void entriesCarryTheLoggedInUser();
     void catalogue();
+    void localSecondFollowsTheZone_data();
+    void localSecondFollowsTheZone();
 };
 
 void TestLogWriter::initTestCase()
@@ -315,6 +319,43 @@ void TestLogWriter::catalogue()
         for (const QString &name : c->logTypeNames(kind))
             QVERIFY(!name.isEmpty());
     QCOMPARE(c->logTypeNames(0).first(), c->logTypeNames(2).first());
+}
+
+// The text and offset made once a second are those of the zone at that
+// second, across a change of the zone's offset and before the epoch.
+void TestLogWriter::localSecondFollowsTheZone_data()
+{
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("offset");
+    // Central European time, summer time from the last Sunday of March.
+    const qint64 change = QDateTime(QDate(2026, 3, 29), QTime(1, 0), Qt::UTC).toMSecsSinceEpoch();
+    QTest::newRow("winter") << change - 500 << "2026-03-29 01:59:59" << 3600;
+    QTest::newRow("summer") << change << "2026-03-29 03:00:00" << 7200;
+    QTest::newRow("within the second") << change + 999 << "2026-03-29 03:00:00" << 7200;
+    QTest::newRow("before the epoch") << qint64(-1) << "1970-01-01 00:59:59" << 3600;
+    QTest::newRow("epoch") << qint64(0) << "1970-01-01 01:00:00" << 3600;
+}
+
+void TestLogWriter::localSecondFollowsTheZone()
+{
+    QFETCH(qint64, ms);
+    QFETCH(QString, text);
+    QFETCH(int, offset);
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    tzset();
+    const LocalSecond &local = localSecond(ms);
+    const QString madeText = local.text;
+    const int madeOffset = local.offsetFromUtc;
+    if (hadZone)
+        qputenv("TZ", zone);
+    else
+        qunsetenv("TZ");
+    tzset();
+    QCOMPARE(madeText, text);
+    QCOMPARE(madeOffset, offset);
 }
 
 OCELLUS_TEST_MAIN_CORE(TestLogWriter)

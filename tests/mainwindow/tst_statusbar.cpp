@@ -21,13 +21,13 @@
 #include "mainwindow/window_main.h"
 #include "mainwindow/windowstatus.h"
 
+#include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QCursor>
 #include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QStandardItemModel>
 #include <QTest>
 #include <QToolButton>
 
@@ -47,7 +47,7 @@ LUGroupDevice *firstGroupDevice()
 QList<int> shownKinds()
 {
     QList<int> kinds;
-    QStandardItemModel *table = Service::getAlarmsModel()->table();
+    const QAbstractItemModel *table = Service::getAlarmsModel()->table();
     for (int row = 0; row < table->rowCount(); ++row) {
         auto *alarm = static_cast<Model_Alarm *>(
             table->index(row, 0).data(Model_Alarms::AlarmRole).value<void *>());

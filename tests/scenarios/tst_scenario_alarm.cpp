@@ -17,6 +17,7 @@
 #include "widgets/dialog_base.h"
 #include "widgets/tabpage.h"
 
+#include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -24,7 +25,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
-#include <QStandardItemModel>
 #include <QTest>
 #include <QTreeView>
 
@@ -133,7 +133,7 @@ void TestScenarioAlarm::motionLinksAndCloseEndsAll()
                                  !topAlarm()->capturePath.isEmpty(),
                              TimeoutMs);
     Model_Alarm *alarm = topAlarm();
-    QStandardItemModel *table = Service::getAlarmsModel()->table();
+    const QAbstractItemModel *table = Service::getAlarmsModel()->table();
     QCOMPARE(table->index(0, Model_Alarms::RecordColumn).data(Qt::ForegroundRole),
              QVariant(QColor(Qt::blue)));
     QVERIFY(!alarm->capturePath.isEmpty());
