@@ -57,7 +57,9 @@ public:
     // record of the channel at a combo row.
     void showChannel(int row, bool store, bool load);
 
-    // What the draw callback paints over a picture of width x height.
+    // What the draw callback paints over a picture of width x height. The
+    // painter's pen, brush and font are left as the zone set them: the
+    // player saves and restores the painter around its draw callback.
     void drawZoneGrid(QPainter *painter, int width, int height);
 
     const QList<QByteArray> &records() const { return m_records; }

@@ -5,13 +5,13 @@
 
 #include <algorithm>
 
-void PreviewOverlay::paint(QPainter &painter, QSize size, const QByteArray &key,
+void PreviewOverlay::paint(QPainter &painter, QSize size, QByteArrayView key,
                            const std::function<void(QPainter &)> &draw)
 {
     if (size.isEmpty())
         return;
-    if (m_image.isNull() || m_image.size() != size || key != m_key) {
-        m_key = key;
+    if (m_image.isNull() || m_image.size() != size || key != QByteArrayView(m_key)) {
+        m_key = key.toByteArray();
         if (m_image.size() != size)
             m_image = QImage(size, QImage::Format_ARGB32_Premultiplied);
         m_image.fill(Qt::transparent);

@@ -12,6 +12,7 @@
 // labels over a picture cost a fraction of the whole image's blend.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QImage>
 #include <QList>
 #include <QRect>
@@ -30,8 +31,9 @@ class PreviewOverlay
 public:
     // Blends the overlay onto the painter at the origin, first drawing it
     // anew through `draw` (on a transparent image of the size) when the
-    // key or the size differs from the last call.
-    void paint(QPainter &painter, QSize size, const QByteArray &key,
+    // key or the size differs from the last call. The key is copied only
+    // then: a page may build it on the stack for every picture.
+    void paint(QPainter &painter, QSize size, QByteArrayView key,
                const std::function<void(QPainter &)> &draw);
     // Draws the part of the overlay inside `changed` anew (cleared, then
     // `draw` under that clip; it must set no clip of its own) and takes
