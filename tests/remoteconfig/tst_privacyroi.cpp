@@ -27,9 +27,11 @@
 #include <QLabel>
 #include <QJsonArray>
 #include <QPainter>
+#include <QRegion>
 #include <QTest>
 
 #include <cstring>
+#include <functional>
 
 using namespace RemoteConfigTest;
 
@@ -112,18 +114,6 @@ QByteArray keyOf(const QList<QRect> &shapes)
     return key;
 }
 
-// The shapes alone on a transparent image.
-QImage drawnAlone(QSize size, const QList<QRect> &shapes)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        drawShapes(p, shapes);
-    }
-    return image;
-}
-
 // The overlay painted over the picture.
 QImage overlaid(PreviewOverlay &overlay, QSize size, const QList<QRect> &shapes)
 {
@@ -162,6 +152,8 @@ private slots:
     void roiPaintedAndFollowsRegion();
     void overlayPartRedrawn_data();
     void overlayPartRedrawn();
+    void overlayRecoloured_data();
+    void overlayRecoloured();
     void overlayPartNeedsWhole();
     void roiValueField();
 
@@ -870,18 +862,56 @@ void TestPrivacyZones::overlayPartRedrawn()
     PreviewOverlay fresh;
     const QImage whole = overlaid(fresh, size, after);
     QCOMPARE(differingPixels(part, whole, 0), 0);
+}
 
-    // The part copied from the shapes drawn beforehand gives the same.
-    const QImage source = drawnAlone(size, after);
-    QList<PreviewOverlay::Part> parts;
-    for (const QRect &r : changed)
-        parts.append({&source, r});
-    PreviewOverlay copied;
-    overlaid(copied, size, before);
-    copied.copy(size, parts, keyOf(after));
-    QCOMPARE(differingPixels(overlaid(copied, size, after), whole, 0), 0);
-    QCOMPARE(copied.drawn(), 1);
-    QCOMPARE(copied.redrawn(), 1);
+void TestPrivacyZones::overlayRecoloured_data()
+{
+    QTest::addColumn<QRect>("part");
+    QTest::addColumn<bool>("inPlace");
+    // The overlay: a blue square at (10, 10), 10 x 10, a green one at
+    // (25, 5), 5 x 5, the rest nothing.
+    QTest::newRow("the square") << QRect(10, 10, 10, 10) << true;
+    QTest::newRow("part of it") << QRect(12, 14, 3, 6) << true;
+    QTest::newRow("cut by the edge") << QRect(30, 20, 20, 20) << true;
+    // A pixel of neither colour: the overlay is not what the part assumed.
+    QTest::newRow("over the green square") << QRect(15, 5, 11, 11) << false;
+}
+
+void TestPrivacyZones::overlayRecoloured()
+{
+    QFETCH(QRect, part);
+    QFETCH(bool, inPlace);
+    const QSize size(40, 30);
+    const QRgb blue = 0xff0000ff, red = 0x80800000, grey = 0xff808080; // premultiplied
+    const QRect square(10, 10, 10, 10);
+    // The square, with `inside` drawn in the colours the part changes to.
+    const auto drawn = [&](const QRect &inside) {
+        return [&, inside](QPainter &p) {
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.fillRect(square, QColor::fromRgba(blue));
+            p.fillRect(QRect(25, 5, 5, 5), Qt::green);
+            for (const QRect &r : QRegion(inside).subtracted(square))
+                p.fillRect(r, QColor::fromRgba(grey));
+            p.fillRect(square & inside, QColor::fromRgba(qUnpremultiply(red)));
+        };
+    };
+    const auto painted = [&](PreviewOverlay &overlay, const QByteArray &key,
+                             const std::function<void(QPainter &)> &draw) {
+        QImage image = testPicture(size);
+        QPainter painter(&image);
+        overlay.paint(painter, size, key, draw);
+        return image;
+    };
+    PreviewOverlay overlay;
+    painted(overlay, "before", drawn(QRect()));
+    overlay.recolour(size, {{part, {blue, 0}, {red, grey}}}, "after");
+    QCOMPARE(overlay.redrawn(), inPlace ? 1 : 0);
+    // In place, the next paint with the key draws nothing; otherwise it
+    // draws the whole.
+    const QImage after = painted(overlay, "after", drawn(part));
+    QCOMPARE(overlay.drawn(), inPlace ? 1 : 2);
+    PreviewOverlay fresh;
+    QCOMPARE(differingPixels(after, painted(fresh, "after", drawn(part)), 0), 0);
 }
 
 void TestPrivacyZones::overlayPartNeedsWhole()
@@ -897,9 +927,9 @@ void TestPrivacyZones::overlayPartNeedsWhole()
     QCOMPARE(overlay.drawn(), 1);
     overlay.redraw(QSize(100, 100), QRegion(0, 0, 100, 100), keyOf({}), draw);
     QCOMPARE(overlay.redrawn(), 0);
-    // A copy from an image of another size copies nothing.
-    const QImage small = drawnAlone(QSize(100, 100), {});
-    overlay.copy(QSize(200, 150), {{&small, QRect(0, 0, 50, 50)}}, keyOf({}));
+    // Recoloured at another size: nothing changes.
+    overlay.recolour(QSize(100, 100), {{QRect(0, 0, 50, 50), {0, 0}, {0xff0000ff, 0xff0000ff}}},
+                     keyOf({}));
     QCOMPARE(overlay.redrawn(), 0);
     overlaid(overlay, QSize(100, 100), shapes);
     QCOMPARE(overlay.drawn(), 2);

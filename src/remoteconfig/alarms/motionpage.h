@@ -57,7 +57,9 @@ public:
     // record of the channel at a combo row.
     void showChannel(int row, bool store, bool load);
 
-    // What the draw callback paints over a picture of width x height.
+    // What the draw callback paints over a picture of width x height. The
+    // painter's pen, brush and font are left as the zone set them: the
+    // player saves and restores the painter around its draw callback.
     void drawZoneGrid(QPainter *painter, int width, int height);
 
     const QList<QByteArray> &records() const { return m_records; }
@@ -123,11 +125,10 @@ private:
         bool operator==(const GridKey &) const = default;
     };
     void drawGrid(QPainter &p, QSize size, const RubberWidget::Mask &mask) const;
-    // The cells that differ between two masks, each as its pixels in the
-    // state it takes.
-    QList<PreviewOverlay::Part> changedCells(const RubberWidget::Mask &before,
-                                             const RubberWidget::Mask &after,
-                                             const GridKey &grid);
+    // The cells that differ between two masks, each with the colours its
+    // pixels change between.
+    QList<PreviewOverlay::Recolour> changedCells(const RubberWidget::Mask &before,
+                                                 const RubberWidget::Mask &after, QSize size) const;
     void drawAreas(QPainter &p) const;
 
     QList<QByteArray> m_records;
@@ -151,15 +152,14 @@ private:
     int m_top = 0;
 
     // The zone drawn over the picture, kept until what it shows changes: a
-    // drag over the grid copies the cells it changed from the grid drawn
-    // with every cell set and with none (drawing them again under a clip of
-    // many small parts cost nearly as much as the blend of each picture).
+    // drag over the grid recolours the cells it changed in place (drawing
+    // them again under a clip of many small parts cost nearly as much as
+    // the blend of each picture; copying them from the grid drawn with
+    // every cell set and with none cost two more images of the picture's
+    // size, made at the first move of each drag's page).
     PreviewOverlay m_overlay;
     GridKey m_overlayGrid;                // the grid the overlay shows, if any
     RubberWidget::Mask m_overlayMask{};   // and its cells
-    GridKey m_cellsGrid;                  // the grid of the two below
-    QImage m_cellsSet;                    // every cell set
-    QImage m_cellsClear;                  // none
     RubberWidget::Mask m_requestedMask{}; // the cells of the last repaint asked for
     QRect m_requestedBand;                // the rubber band of the last one
     PagePreview m_preview;

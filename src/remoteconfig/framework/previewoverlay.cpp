@@ -4,15 +4,14 @@
 #include <QRegion>
 
 #include <algorithm>
-#include <cstring>
 
-void PreviewOverlay::paint(QPainter &painter, QSize size, const QByteArray &key,
+void PreviewOverlay::paint(QPainter &painter, QSize size, QByteArrayView key,
                            const std::function<void(QPainter &)> &draw)
 {
     if (size.isEmpty())
         return;
-    if (m_image.isNull() || m_image.size() != size || key != m_key) {
-        m_key = key;
+    if (m_image.isNull() || m_image.size() != size || key != QByteArrayView(m_key)) {
+        m_key = key.toByteArray();
         if (m_image.size() != size)
             m_image = QImage(size, QImage::Format_ARGB32_Premultiplied);
         m_image.fill(Qt::transparent);
@@ -51,25 +50,29 @@ void PreviewOverlay::redraw(QSize size, const QRegion &changed, const QByteArray
     findDrawnTiles(part.boundingRect());
 }
 
-void PreviewOverlay::copy(QSize size, const QList<Part> &parts, const QByteArray &key)
+void PreviewOverlay::recolour(QSize size, const QList<Recolour> &parts, const QByteArray &key)
 {
     if (m_image.isNull() || m_image.size() != size)
         return;
-    for (const Part &part : parts) {
-        const QImage *source = part.source;
-        if (!source || source->size() != size || source->format() != m_image.format())
-            return;
-    }
     m_key = key;
     QRect changed;
-    for (const Part &part : parts) {
+    for (const Recolour &part : parts) {
         const QRect r = part.rect & m_image.rect();
         if (r.isEmpty())
             continue;
-        const size_t bytes = size_t(r.width()) * sizeof(QRgb);
         for (int y = r.top(); y <= r.bottom(); ++y) {
-            std::memcpy(m_image.scanLine(y) + ptrdiff_t(r.left()) * 4,
-                        part.source->constScanLine(y) + ptrdiff_t(r.left()) * 4, bytes);
+            auto *line = reinterpret_cast<QRgb *>(m_image.scanLine(y));
+            for (int x = r.left(); x <= r.right(); ++x) {
+                QRgb &pixel = line[x];
+                if (pixel == part.from[0]) {
+                    pixel = part.to[0];
+                } else if (pixel == part.from[1]) {
+                    pixel = part.to[1];
+                } else {
+                    invalidate();
+                    return;
+                }
+            }
         }
         changed |= r;
     }

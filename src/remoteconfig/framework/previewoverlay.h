@@ -12,11 +12,13 @@
 // labels over a picture cost a fraction of the whole image's blend.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QImage>
 #include <QList>
 #include <QRect>
 #include <QSize>
 
+#include <array>
 #include <functional>
 #include <initializer_list>
 #include <vector>
@@ -29,8 +31,9 @@ class PreviewOverlay
 public:
     // Blends the overlay onto the painter at the origin, first drawing it
     // anew through `draw` (on a transparent image of the size) when the
-    // key or the size differs from the last call.
-    void paint(QPainter &painter, QSize size, const QByteArray &key,
+    // key or the size differs from the last call. The key is copied only
+    // then: a page may build it on the stack for every picture.
+    void paint(QPainter &painter, QSize size, QByteArrayView key,
                const std::function<void(QPainter &)> &draw);
     // Draws the part of the overlay inside `changed` anew (cleared, then
     // `draw` under that clip; it must set no clip of its own) and takes
@@ -39,17 +42,21 @@ public:
     // the next paint draws it whole.
     void redraw(QSize size, const QRegion &changed, const QByteArray &key,
                 const std::function<void(QPainter &)> &draw);
-    // A part of an image of the overlay's size and format, copied as it is.
-    struct Part
+    // A part whose pixels each change from one value to another: a pixel
+    // of from[i] becomes to[i] (a grid cell set or cleared: its ground and
+    // the lines crossing it each take their other colour).
+    struct Recolour
     {
-        const QImage *source;
         QRect rect;
+        std::array<QRgb, 2> from;
+        std::array<QRgb, 2> to;
     };
-    // Redraws parts of the overlay by copying their pixels from images
-    // drawn beforehand (each state of a cell, say), without a painter, and
-    // takes `key` like redraw(). Nothing when the overlay was not drawn at
-    // this size or a source differs from it in size or format.
-    void copy(QSize size, const QList<Part> &parts, const QByteArray &key);
+    // Changes parts of the overlay pixel by pixel, without a painter or an
+    // image drawn beforehand, and takes `key` like redraw(). A pixel of
+    // neither value means the overlay is not what the parts assume: the
+    // next paint draws it whole. Nothing when the overlay was not drawn at
+    // this size.
+    void recolour(QSize size, const QList<Recolour> &parts, const QByteArray &key);
     // The next paint draws again whatever the key.
     void invalidate() { m_image = QImage(); }
     // The parts of the overlay each paint blends.
