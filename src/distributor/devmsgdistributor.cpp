@@ -129,6 +129,19 @@ void DevMsgDistributor::listenTo(DeviceEvents *events)
 
 // --- Walks -----------------------------------------------------------------
 
+namespace {
+
+// Whether NODE stands for DEVICE: its own node, or with WITHVIRTUAL a
+// virtual device holding one of its channels (a virtual device's own nodes
+// are its direct ones too).
+bool isNodeOf(const LUGroupDevice *node, const LUDevice *device, bool withVirtual)
+{
+    return node->device() == device ||
+           (withVirtual && node->isVirtual && node->containsChannel(device));
+}
+
+} // namespace
+
 QList<LUGroupDevice *> DevMsgDistributor::groupDevicesOf(const LUDevice *device, bool withVirtual)
 {
     QList<LUGroupDevice *> nodes;
@@ -137,14 +150,25 @@ QList<LUGroupDevice *> DevMsgDistributor::groupDevicesOf(const LUDevice *device,
         return nodes;
     for (LUGroup *group : groups->groups()) {
         for (LUGroupDevice *node : group->groupDevices()) {
-            // A virtual device's own nodes are its direct ones too.
-            if (node->device() == device)
-                nodes.append(node);
-            else if (withVirtual && node->isVirtual && node->containsChannel(device))
+            if (isNodeOf(node, device, withVirtual))
                 nodes.append(node);
         }
     }
     return nodes;
+}
+
+bool DevMsgDistributor::alarmsEnabledFor(const LUDevice *device)
+{
+    LUGroupsModel *groups = Service::getGroupsModel();
+    if (!device || !groups)
+        return false;
+    for (const LUGroup *group : groups->groups()) {
+        for (const LUGroupDevice *node : group->groupDevices()) {
+            if (node->alarmEnabled && isNodeOf(node, device, true))
+                return true;
+        }
+    }
+    return false;
 }
 
 void DevMsgDistributor::deviceStatusChanged(LUDevice *device, bool skipRow)

@@ -136,6 +136,9 @@ public:
     // withVirtual the virtual ones that hold one of its channels, once each,
     // in the order of the groups model.
     static QList<LUGroupDevice *> groupDevicesOf(const LUDevice *device, bool withVirtual);
+    // Whether a group node of the device (or a virtual device holding its
+    // channels) has its alarms on. Every alarm report asks: it builds no list.
+    static bool alarmsEnabledFor(const LUDevice *device);
 
 signals:
     void multiScreenSwitchRequest();

@@ -111,11 +111,8 @@ void DevMsgDistributor::cacheAlarm(LUDevice *device, AlarmCacheEntry entry)
         return;
     const int kind = entry.kind;
     const int channel = entry.channel;
-    bool enabled = false;
-    for (const LUGroupDevice *node : groupDevicesOf(device, true))
-        enabled = enabled || node->alarmEnabled;
     const Settings *settings = Settings::instance();
-    if (enabled &&
+    if (alarmsEnabledFor(device) &&
         (settings->editionFlag(FlagSoundAlways) || settings->editionFlag(FlagSoundAlwaysB) ||
          (device->alarmBits(channel) & LUAlarmConfig::soundBitOf(kind)))) {
         playAlarmSound(kind);
