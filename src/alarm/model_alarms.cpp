@@ -511,6 +511,19 @@ QRect Model_Alarms::popupScreen() const
     return screen ? screen->geometry() : QRect();
 }
 
+void Model_Alarms::activateLater(QWidget *window)
+{
+    m_popupToActivate = window;
+    if (m_activationQueued)
+        return;
+    m_activationQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_activationQueued = false;
+        if (m_popupToActivate && m_popupToActivate->isVisible())
+            m_popupToActivate->activateWindow();
+    });
+}
+
 void Model_Alarms::showAlarmPopup(LUGroupChannel *channel, LUAlarmConfig *config,
                                   ALARM_PROCESS_S *state, Model_Alarm *alarm)
 {
@@ -546,7 +559,7 @@ void Model_Alarms::showAlarmPopup(LUGroupChannel *channel, LUAlarmConfig *config
         state->popupWindow = window;
     }
     Dialog_Base *window = state->popupWindow;
-    window->activateWindow();
+    activateLater(window);
     const QRect screen = popupScreen();
     if (!screen.isNull()) {
         if (!window->isVisible() && !state->popupCounted) {

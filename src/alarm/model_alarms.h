@@ -154,6 +154,10 @@ private:
     // deletes it now.
     void releasePopup(ALARM_PROCESS_S *state, bool now = false);
     void popupDestroyed(QObject *window);
+    // Activates the window once the alarms waiting in the event queue are
+    // handled: of a burst, only the last one's popup is activated, as each
+    // activation visits every window of the application.
+    void activateLater(QWidget *window);
     void endLinkage(LUGroupChannel *channel, ALARM_PROCESS_S *&state);
     template <typename Pred> void stopLinkagesWhere(Pred pred);
     QRect popupScreen() const;
@@ -161,6 +165,8 @@ private:
     int m_popupCount = 0;
     AlarmPopupPlacement m_placement;
     QPointer<QWidget> m_mainWindow;
+    QPointer<QWidget> m_popupToActivate;
+    bool m_activationQueued = false;
     QList<Model_Alarm *> m_alarms; // oldest first
     AlarmTable *m_table = nullptr;
     QVector<int> m_shown{Model_Alarm::Motion, Model_Alarm::AlarmInput, Model_Alarm::VideoLoss};

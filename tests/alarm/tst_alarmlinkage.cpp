@@ -552,6 +552,8 @@ void TestAlarmLinkage::popupsCountAndLimit()
         alarms()->addAlarm(node, n, 0, 1);
     QCOMPARE(alarms()->popupCount(), 32);
     QVERIFY(!alarms()->linkageOf(channels[32])->popupWindow);
+    // Of the burst, the popup of the last alarm that opened one is in front.
+    QTRY_VERIFY(alarms()->linkageOf(channels[31])->popupWindow->isActiveWindow());
     // The limit refuses new windows only: an open one is still moved on
     // and armed again, or a storm closes them all after their first span.
     Dialog_Base *open = alarms()->linkageOf(channels[3])->popupWindow;
