@@ -18,7 +18,10 @@ scripts/install-deps.sh
 BUILD_DIR=${BUILD_DIR:-build}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Batched like scripts/test.sh, so that either can follow the other
+# without compiling the libraries again.
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DOCELLUS_UNITY="${OCELLUS_UNITY:-ON}"
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target ocellus devsim demoseed
 
 DEVSIM_PID=
