@@ -34,6 +34,7 @@
 #include "widgets/dialog_base.h"
 
 #include <QAbstractItemModel>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -192,7 +193,10 @@ private:
     // A strategy with the given triggers for motion, ticked on the channels.
     LUAlarmConfig *tickStrategy(const QList<LUGroupChannel *> &channels, bool capture, bool record,
                                 bool popup, bool sound, int minutes = 5);
+    // Raises or ends an alarm of dvr8's channel once a report of it went out.
     bool raise(int channel, bool on, const QString &kind = QStringLiteral("motion"));
+    // How many alarm reports dvr8 has sent to the sessions asking for them.
+    qint64 alarmReportsSent();
 
     DevsimFixture m_devsim;
     FastClock m_clock;
@@ -297,10 +301,32 @@ LUAlarmConfig *TestAlarmLinkage::tickStrategy(const QList<LUGroupChannel *> &cha
     return nullptr;
 }
 
+qint64 TestAlarmLinkage::alarmReportsSent()
+{
+    return m_devsim.command({{"cmd", "alarmReports"}, {"device", "dvr8"}})
+        .value(QStringLiteral("sent"))
+        .toInteger();
+}
+
 bool TestAlarmLinkage::raise(int channel, bool on, const QString &kind)
 {
-    return m_devsim.ok(
-        {{"cmd", "alarm"}, {"device", "dvr8"}, {"kind", kind}, {"channel", channel}, {"on", on}});
+    // The client asks for alarms as its login ends and does not wait for
+    // the answer: on a busy machine a report raised as soon as the device
+    // shows online can find no session asking for it. It is raised again
+    // until one went out.
+    const QJsonObject request{
+        {"cmd", "alarm"}, {"device", "dvr8"}, {"kind", kind}, {"channel", channel}, {"on", on}};
+    const QDeadlineTimer deadline(10000);
+    for (;;) {
+        const qint64 before = alarmReportsSent();
+        if (!m_devsim.ok(request))
+            return false;
+        if (alarmReportsSent() > before)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(20);
+    }
 }
 
 void TestAlarmLinkage::reportsListStartAndEnd()
@@ -337,11 +363,7 @@ void TestAlarmLinkage::everyReportLeavesOneLogRow()
     LULogWriter::startThread();
     const auto stopWriter = qScopeGuard([] { LULogWriter::stopThread(); });
     const qint64 logged = alarmLogRows();
-    const auto sent = [this] {
-        return m_devsim.command({{"cmd", "alarmReports"}, {"device", "dvr8"}})
-            .value(QStringLiteral("sent"))
-            .toInteger();
-    };
+    const auto sent = [this] { return alarmReportsSent(); };
     const qint64 sentBefore = sent();
     QVERIFY(m_devsim.ok({{"cmd", "alarmPeriod"}, {"device", "dvr8"}, {"ms", 2}}));
     QTRY_VERIFY_WITH_TIMEOUT(sent() - sentBefore >= 600, 20000);
