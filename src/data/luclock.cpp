@@ -50,9 +50,3 @@ const LocalSecond &localSecond(qint64 msecsSinceEpoch)
     }
     return cached;
 }
-
-QDateTime localNow()
-{
-    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, localSecond(ms).offsetFromUtc);
-}

@@ -38,5 +38,3 @@ struct LocalSecond
 
 // The local second of a time given in milliseconds since the epoch.
 const LocalSecond &localSecond(qint64 msecsSinceEpoch);
-// The current local time to the millisecond, at the offset of its second.
-QDateTime localNow();
