@@ -397,7 +397,6 @@ void Model_Alarms::captureFinished(LUGroupChannel *channel, ALARM_PROCESS_S *sta
 }
 
 // The capture cell of the alarm's row, when it has one: new rows are on top.
-// The capture cell of the alarm's row, when it has one: new rows are on top.
 void Model_Alarms::showCapture(Model_Alarm *alarm)
 {
     if (!m_shown.contains(alarm->kind))

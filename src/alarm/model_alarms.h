@@ -15,10 +15,10 @@
 class AlarmTable;
 class Dialog_Base;
 class LUAlarmConfig;
-class QAbstractItemModel;
 class LUDevice;
 class LUGroupChannel;
 class LUGroupDevice;
+class QAbstractItemModel;
 class QTimer;
 class QWidget;
 struct PlayHandle;

@@ -91,13 +91,16 @@ Model_Alarms *alarms()
     return Service::getAlarmsModel();
 }
 
+// The alarm of a row of the status bar's table, null past its end.
+Model_Alarm *alarmAt(int row)
+{
+    return static_cast<Model_Alarm *>(
+        alarms()->table()->index(row, 0).data(Model_Alarms::AlarmRole).value<void *>());
+}
+
 Model_Alarm *topAlarm()
 {
-    const QAbstractItemModel *table = alarms()->table();
-    if (table->rowCount() == 0)
-        return nullptr;
-    return static_cast<Model_Alarm *>(
-        table->index(0, 0).data(Model_Alarms::AlarmRole).value<void *>());
+    return alarmAt(0);
 }
 
 LUGroupDevice *nodeNamed(const QString &name)
@@ -363,12 +366,11 @@ void TestAlarmLinkage::everyReportLeavesOneLogRow()
     LULogWriter::startThread();
     const auto stopWriter = qScopeGuard([] { LULogWriter::stopThread(); });
     const qint64 logged = alarmLogRows();
-    const auto sent = [this] { return alarmReportsSent(); };
-    const qint64 sentBefore = sent();
+    const qint64 sentBefore = alarmReportsSent();
     QVERIFY(m_devsim.ok({{"cmd", "alarmPeriod"}, {"device", "dvr8"}, {"ms", 2}}));
-    QTRY_VERIFY_WITH_TIMEOUT(sent() - sentBefore >= 600, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(alarmReportsSent() - sentBefore >= 600, 20000);
     QVERIFY(m_devsim.ok({{"cmd", "alarmPeriod"}, {"device", "dvr8"}, {"ms", 0}}));
-    const qint64 reports = sent() - sentBefore;
+    const qint64 reports = alarmReportsSent() - sentBefore;
     QTRY_COMPARE_WITH_TIMEOUT(alarmLogRows() - logged, reports, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(Service::getDevMsgDistributor()->cachedAlarmCount(), 0, 5000);
     QCOMPARE(alarmLogRows() - logged, reports);
@@ -401,10 +403,6 @@ void TestAlarmLinkage::sortedTableFollowsItsAlarms()
     for (int channel : {3, 0, 7, 1, 5})
         alarms()->addAlarm(node, channel, 0, 1);
     QAbstractItemModel *table = alarms()->table();
-    const auto alarmAt = [table](int row) {
-        return static_cast<Model_Alarm *>(
-            table->index(row, 0).data(Model_Alarms::AlarmRole).value<void *>());
-    };
     const auto channelTexts = [table] {
         QStringList texts;
         for (int row = 0; row < table->rowCount(); ++row)
