@@ -64,6 +64,10 @@ function(ocellus_unity target)
         set_source_files_properties(${CMAKE_MATCH_1} PROPERTIES UNITY_GROUP ${target}_${CMAKE_MATCH_2})
     endforeach()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    # In a batch every source is an included file, so GCC takes a class with
+    # a member of an unnamed namespace's type for one in a shared header.
+    # Each source is still included by its batch alone.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
 function(ocellus_pch target)
@@ -219,37 +223,84 @@ function(ocellus_platform_library name)
     ocellus_unity(${name})
 endfunction()
 
+# What every test program gets: the test support, the shipped files beside
+# it, the shared header.
+function(ocellus_test_program_setup program)
+    target_link_libraries(${program} PRIVATE ocellus_testsupport Qt6::Test)
+    target_include_directories(${program} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    add_dependencies(${program} ocellus_dist)
+    ocellus_warnings(${program})
+    ocellus_pch(${program})
+    # A test's moc output goes into the .moc its source includes, so the
+    # target's own moc collection is empty: loading the shared header for it
+    # cost a second or more per test program, for nothing.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${program}_autogen/mocs_compilation.cpp
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # ocellus_test(name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s])
+# A test of the calling folder. Its sources go into the folder's test
+# program, tests_<folder>, with the libraries of every test of the folder:
+# one program to link instead of one per test, and with OCELLUS_UNITY its
+# sources compile in batches like a library's. ctest runs it as
+# "tests_<folder> <name>" under the test's own name, and the target <name>
+# builds that program. A source with a main() of its own stays a program of
+# its own, named <name>.
 # The test runs offscreen; the test support main gives it a throw-away HOME.
 # Its first label is the name of its folder under tests/ (ctest -L groups);
 # LABELS adds more, such as the layer.
 function(ocellus_test name)
     cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
-    add_executable(${name} ${A_SOURCES})
-    target_link_libraries(${name} PRIVATE ${A_LIBS} ocellus_testsupport Qt6::Test)
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-    add_dependencies(${name} ocellus_dist)
-    ocellus_warnings(${name})
-    ocellus_pch(${name})
-    # A test's moc output goes into the .moc its source includes, so the
-    # target's own moc collection is empty: loading the shared header for it
-    # cost a second or more per test program, for nothing.
-    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
-        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    get_filename_component(_folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    set(_own_main FALSE)
+    foreach(_source ${A_SOURCES})
+        get_filename_component(_path ${_source} ABSOLUTE)
+        file(STRINGS ${_path} _mains REGEX "^int main\\(")
+        if(_mains)
+            set(_own_main TRUE)
+        endif()
+    endforeach()
+    if(_own_main)
+        set(_program ${name})
+        add_executable(${_program} ${A_SOURCES})
+        ocellus_test_program_setup(${_program})
+        set(_command ${_program})
+    else()
+        set(_program tests_${_folder})
+        if(NOT TARGET ${_program})
+            add_executable(${_program})
+            target_link_libraries(${_program} PRIVATE ocellus_testmain)
+            ocellus_test_program_setup(${_program})
+            # The batches are picked once every test of the folder is in.
+            cmake_language(EVAL CODE "cmake_language(DEFER CALL ocellus_unity [[${_program}]])")
+        endif()
+        target_sources(${_program} PRIVATE ${A_SOURCES})
+        add_custom_target(${name})
+        add_dependencies(${name} ${_program})
+        set(_command ${_program} ${name})
+    endif()
+    target_link_libraries(${_program} PRIVATE ${A_LIBS})
+    set_property(GLOBAL PROPERTY OCELLUS_TEST_PROGRAM_${name} ${_program})
     if(NOT A_TIMEOUT)
         set(A_TIMEOUT 300)
     endif()
-    get_filename_component(_folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
     set(_labels ${_folder} ${A_LABELS})
     list(REMOVE_DUPLICATES _labels)
-    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    add_test(NAME ${name} COMMAND ${_command} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     set_tests_properties(${name} PROPERTIES
         LABELS "${_labels}" TIMEOUT ${A_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;OCELLUS_SOURCE_DIR=${PROJECT_SOURCE_DIR};OCELLUS_MEDIA_CACHE=${CMAKE_BINARY_DIR}/media-cache")
 endfunction()
 
+# ocellus_test_links(name LIBS...): more libraries for the program that
+# runs test <name>.
+function(ocellus_test_links name)
+    get_property(_program GLOBAL PROPERTY OCELLUS_TEST_PROGRAM_${name})
+    target_link_libraries(${_program} PRIVATE ${ARGN})
+endfunction()
+
 # ocellus_folder_tests(LIBS ... [LABELS ...] [EXCEPT tst_a ...] [TIMEOUT s])
-# One test program per tst_*.cpp of the calling folder, all with the same
+# One test per tst_*.cpp of the calling folder, all with the same
 # libraries; the names under EXCEPT are declared by the folder itself.
 function(ocellus_folder_tests)
     cmake_parse_arguments(A "" "TIMEOUT" "LIBS;LABELS;EXCEPT" ${ARGN})

@@ -2,8 +2,10 @@
 """Splits a library's sources into batches for a unity build.
 
 Two sources go into one batch only when nothing at file scope of one can
-clash with the other: the same name defined at file scope of both (helpers
-in unnamed namespaces, constants, types, macros), or a using-directive that
+reach into the other: a name defined at file scope of one (a helper in an
+unnamed namespace, a constant, a type, a metatype declaration) that the
+other so much as mentions, which could clash with its own or shadow or
+outbid in overloads what its headers declare; or a using-directive that
 would make the other's names ambiguous. A source that defines a macro is
 compiled alone. Prints "<source>,<batch>" for each source that is batched.
 
@@ -21,48 +23,61 @@ MACRO = re.compile(r'^\s*#\s*define\s+(\w+)')
 USING_NAMESPACE = re.compile(r'^using\s+namespace\s+([\w:]+)')
 ALIAS = re.compile(r'^(?:using\s+(\w+)\s*=|typedef\s+.*\b(\w+)\s*;)')
 NAMESPACE = re.compile(r'^(?:inline\s+)?namespace\s+([\w:]+)')
+FORWARD = re.compile(r'^(?:struct|class|enum(?:\s+class)?)\s+\w+\s*(?::\s*\w+\s*)?;')
+METATYPE = re.compile(r'^Q_DECLARE_METATYPE\(\s*(?:[\w:]*::)?(\w+)')
+WORD = re.compile(r'\b[A-Za-z_]\w*\b')
 
 
 def scan(path):
     names, usings, macros = set(), set(), False
     with open(path, errors='replace') as f:
-        for line in f:
-            if MACRO.match(line):
-                macros = True
-                continue
-            if line[:1] in (' ', '\t', '/', '#', '}', '\n', '') or line.startswith('*'):
-                continue
-            m = USING_NAMESPACE.match(line)
-            if m:
-                usings.add(m.group(1))
-                continue
-            if NAMESPACE.match(line):
-                continue
-            m = TYPE.match(line) or ALIAS.match(line)
-            if m:
-                names.add(next(g for g in m.groups() if g))
-                continue
-            m = FUNCTION_OR_OBJECT.match(line)
-            if m and m.group(1) not in ('main', 'operator'):
-                names.add(m.group(1))
-    return names, frozenset(usings), macros
+        text = f.read()
+    words = set(WORD.findall(text))
+    for line in text.splitlines(keepends=True):
+        if MACRO.match(line):
+            macros = True
+            continue
+        if line[:1] in (' ', '\t', '/', '#', '}', '\n', '') or line.startswith('*'):
+            continue
+        m = USING_NAMESPACE.match(line)
+        if m:
+            usings.add(m.group(1))
+            continue
+        if NAMESPACE.match(line):
+            continue
+        m = METATYPE.match(line)
+        if m:
+            names.add(m.group(1))
+            continue
+        if FORWARD.match(line):
+            continue
+        m = TYPE.match(line) or ALIAS.match(line)
+        if m:
+            names.add(next(g for g in m.groups() if g))
+            continue
+        m = FUNCTION_OR_OBJECT.match(line)
+        if m and m.group(1) not in ('main', 'operator'):
+            names.add(m.group(1))
+    return names, frozenset(usings), macros, words
 
 
 def main():
     size = int(sys.argv[1])
     sources = sorted(s for s in sys.argv[2:] if s.endswith('.cpp') and os.path.exists(s))
-    batches = []  # [usings, names, members]
+    batches = []  # [usings, names, members, words]
     for source in sources:
-        names, usings, macros = scan(source)
+        names, usings, macros, words = scan(source)
         if macros:
             continue
         for batch in batches:
-            if batch[0] == usings and len(batch[2]) < size and not (batch[1] & names):
+            if (batch[0] == usings and len(batch[2]) < size and not (batch[1] & words)
+                    and not (names & batch[3])):
                 batch[1] |= names
                 batch[2].append(source)
+                batch[3] |= words
                 break
         else:
-            batches.append([usings, set(names), [source]])
+            batches.append([usings, set(names), [source], set(words)])
     n = 0
     for batch in batches:
         if len(batch[2]) < 2:

@@ -104,7 +104,7 @@ void TestAboutBoxes::aboutLinesByEdition_data()
     QTest::addColumn<QList<int>>("flags");
     QTest::addColumn<QStringList>("lines");
 
-    const QString program = languageText(0) + QStringLiteral(" : Tst_aboutboxes");
+    const QString program = languageText(0) + QStringLiteral(" : Tests_mainwindow");
     const QString version = languageText(1) + QStringLiteral("1.4.2");
     QTest::newRow("default: two lines") << QList<int>{} << QStringList{program, version};
     QTest::newRow("flag 14: the mail line")
@@ -132,7 +132,7 @@ void TestAboutBoxes::editionBoxWritesWhiteAtTheBottom()
     Service::getSettings()->setEditionFlag(49, true);
     About_VORIKE about;
     about.show();
-    const QStringList expected{languageText(0) + QStringLiteral(" : Tst_aboutboxes"),
+    const QStringList expected{languageText(0) + QStringLiteral(" : Tests_mainwindow"),
                                languageText(1) + QStringLiteral("1.4.2")};
     QCOMPARE(shownLines(about), expected);
     auto *version = about.findChild<QLabel *>(QStringLiteral("A_vision"));

@@ -238,7 +238,7 @@ void TestControlPanel::explanationOutlivesTheMouse()
     panel.show();
     hover(panel, Tile::Account);
     const QString account = languageText(926).arg(AboutLines::executableBaseName());
-    QVERIFY(account.contains(QStringLiteral("tst_controlpanel")));
+    QVERIFY(account.contains(QStringLiteral("tests_mainwindow")));
     QCOMPARE(panel.infoLabel()->text(), account);
 
     QEvent leave(QEvent::Leave);

@@ -1,5 +1,7 @@
 #include "support/readychild.h"
 
+#include "support/testhome.h"
+
 #include <QCoreApplication>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -13,7 +15,7 @@ bool ReadyChild::start(const QString &variable, const QString &value, int timeou
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(variable, value);
     process.setProcessEnvironment(env);
-    process.start(QCoreApplication::applicationFilePath(), {});
+    process.start(QCoreApplication::applicationFilePath(), testSelection());
     if (!process.waitForStarted()) {
         m_error = QStringLiteral("did not start: ") + process.errorString();
         return false;

@@ -6,7 +6,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
 
 TestHome::TestHome() : m_dir(QDir::tempPath() + QStringLiteral("/ocellus-test-XXXXXX"))
 {
@@ -42,4 +46,69 @@ void initClientValues()
 {
     if (appBaseName().isEmpty())
         initApplicationValues(QStringLiteral("ocellus"));
+}
+
+namespace {
+
+struct TestEntries
+{
+    std::map<std::string, TestEntry> byName;
+    std::string running;
+};
+
+// Filled by the registrations before main, so a function-local object:
+// the order of initialisation between sources is not defined.
+TestEntries &entries()
+{
+    static TestEntries registered;
+    return registered;
+}
+
+} // namespace
+
+bool registerTestEntry(const char *sourcePath, TestEntry entry)
+{
+    std::string name = sourcePath;
+    name = name.substr(name.find_last_of('/') + 1);
+    name = name.substr(0, name.find('.'));
+    const bool fresh = entries().byName.emplace(name, entry).second;
+    if (!fresh) {
+        std::fprintf(stderr, "%s: two tests of this name in one program\n", name.c_str());
+        std::abort();
+    }
+    return fresh;
+}
+
+QStringList testSelection()
+{
+    if (entries().running.empty())
+        return {};
+    return {QString::fromStdString(entries().running)};
+}
+
+int runRegisteredTest(int argc, char **argv)
+{
+    const auto &byName = entries().byName;
+    const auto found = argc >= 2 ? byName.find(argv[1]) : byName.end();
+    if (found == byName.end()) {
+        std::fprintf(stderr, "usage: %s TEST [QTest arguments]\ntests:", argc ? argv[0] : "");
+        for (const auto &[name, entry] : byName)
+            std::fprintf(stderr, " %s", name.c_str());
+        std::fprintf(stderr, "\n");
+        return 2;
+    }
+    entries().running = found->first;
+    // The test sees the arguments a program of its own would have had, its
+    // name as the program's: the application's name and what QTest prints
+    // read as before.
+    std::string program = argv[0];
+    const auto slash = program.find_last_of('/');
+    program = (slash == std::string::npos ? std::string() : program.substr(0, slash + 1)) +
+              found->first;
+    std::vector<char *> args;
+    args.push_back(program.data());
+    for (int i = 2; i < argc; ++i)
+        args.push_back(argv[i]);
+    args.push_back(nullptr);
+    return found->second(int(args.size()) - 1, args.data());
 }

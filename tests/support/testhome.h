@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // A throw-away home for one test program: HOME and the XDG folders point
@@ -26,9 +27,30 @@ private:
 // The client's application values as if the executable were "ocellus".
 void initClientValues();
 
-// main() of a test program: a throw-away home, then the application object.
+// Test programs: every test source of a folder is linked into one program
+// of the folder (tests/support/testmain.cpp holds its main). The program's
+// first argument names the test to run, the base name of its source
+// ("tst_alarmlinkage"); the arguments after it go to QTest. A test source
+// registers itself with one of the macros below, which name its test class.
+using TestEntry = int (*)(int argc, char **argv);
+bool registerTestEntry(const char *sourcePath, TestEntry entry);
+// The arguments that start this program on the running test again, for a
+// copy of it run as a child process (empty for a program of its own main).
+QStringList testSelection();
+// Runs the test that argv[1] names, with the arguments after it; what
+// main() of a folder's test program does.
+int runRegisteredTest(int argc, char **argv);
+
+// Declares the test's entry; the body that follows runs it.
+#define OCELLUS_TEST_ENTRY(TestClass)                                                              \
+    static int ocellusRun##TestClass(int argc, char **argv);                                      \
+    [[maybe_unused]] static const bool ocellusEntry##TestClass =                                   \
+        registerTestEntry(__FILE__, ocellusRun##TestClass);                                        \
+    static int ocellusRun##TestClass(int argc, char **argv)
+
+// A throw-away home, then the application object, then the tests.
 #define OCELLUS_TEST_MAIN(TestClass)                                                               \
-    int main(int argc, char **argv)                                                                \
+    OCELLUS_TEST_ENTRY(TestClass)                                                                  \
     {                                                                                              \
         TestHome testHome;                                                                         \
         QApplication app(argc, argv);                                                              \
@@ -39,7 +61,7 @@ void initClientValues();
 // For models that hand out icons and brushes: a GUI application without
 // widgets.
 #define OCELLUS_TEST_MAIN_GUI(TestClass)                                                           \
-    int main(int argc, char **argv)                                                                \
+    OCELLUS_TEST_ENTRY(TestClass)                                                                  \
     {                                                                                              \
         TestHome testHome;                                                                         \
         QGuiApplication app(argc, argv);                                                           \
@@ -48,7 +70,7 @@ void initClientValues();
     }
 
 #define OCELLUS_TEST_MAIN_CORE(TestClass)                                                          \
-    int main(int argc, char **argv)                                                                \
+    OCELLUS_TEST_ENTRY(TestClass)                                                                  \
     {                                                                                              \
         TestHome testHome;                                                                         \
         QCoreApplication app(argc, argv);                                                          \

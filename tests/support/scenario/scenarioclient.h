@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/devsim/devsimfixture.h"
+#include "support/testhome.h"
 
 #include "mainwindow/widget_controlpanel.h"
 
@@ -121,13 +122,13 @@ private:
 int runScenario(int argc, char **argv, QObject *(*makeTest)(), bool onXvfb);
 
 #define OCELLUS_SCENARIO_MAIN(TestClass)                                                           \
-    int main(int argc, char **argv)                                                                \
+    OCELLUS_TEST_ENTRY(TestClass)                                                                  \
     {                                                                                              \
         return runScenario(                                                                        \
             argc, argv, [] { return static_cast<QObject *>(new TestClass); }, false);              \
     }
 #define OCELLUS_SCENARIO_XVFB_MAIN(TestClass)                                                      \
-    int main(int argc, char **argv)                                                                \
+    OCELLUS_TEST_ENTRY(TestClass)                                                                  \
     {                                                                                              \
         return runScenario(                                                                        \
             argc, argv, [] { return static_cast<QObject *>(new TestClass); }, true);               \

@@ -50,7 +50,7 @@ inline constexpr QSize XvfbTestScreen(1600, 1200);
 // a throw-away home, a private X server, then the application object on
 // the xcb platform.
 #define OCELLUS_XVFB_TEST_MAIN(TestClass)                                                          \
-    int main(int argc, char **argv)                                                                \
+    OCELLUS_TEST_ENTRY(TestClass)                                                                  \
     {                                                                                              \
         TestHome testHome;                                                                         \
         XvfbDisplay display;                                                                       \
