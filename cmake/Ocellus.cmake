@@ -36,12 +36,13 @@ function(ocellus_make_pch_target)
     target_precompile_headers(ocellus_pch PRIVATE ${OCELLUS_PCH_HEADERS})
 endfunction()
 
-# With OCELLUS_UNITY, a library of src/, platform/ or tests/ compiles its
-# sources in batches: the headers they share are read once per batch.
+# With OCELLUS_UNITY, a library of src/, platform/, tests/ or tools/
+# compiles its sources in batches: the headers they share are read once per
+# batch.
 # scripts/unity-groups.py keeps apart the sources whose file-scope names
 # could clash.
 function(ocellus_unity target)
-    if(NOT OCELLUS_UNITY OR NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/(src|platform|tests)/")
+    if(NOT OCELLUS_UNITY OR NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/(src|platform|tests|tools)/")
         return()
     endif()
     get_target_property(_sources ${target} SOURCES)
