@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything and runs the whole test suite.
 # Extra arguments go to ctest (for example: scripts/test.sh -L data).
+# JOBS (default: every core) builds; CTEST_JOBS (default: twice JOBS) tests.
 #
 # scripts/test.sh --sanitize [ctest arguments] (or OCELLUS_SANITIZE=1) builds
 # with the undefined-behaviour sanitizer into its own folder (build-ubsan
@@ -41,4 +42,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOCELLUS_
     -DOCELLUS_WERROR="${OCELLUS_WERROR:-OFF}" -DOCELLUS_UNITY="${OCELLUS_UNITY:-ON}" "${EXTRA[@]}"
 cmake --build "$BUILD_DIR" -j "$JOBS"
 cd "$BUILD_DIR"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS" "$@"
+# Most of a test's time is spent waiting for emulated devices, sockets and
+# timers, so twice as many tests as cores run at once; every test passes
+# that way under load as well.
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "${CTEST_JOBS:-$((JOBS * 2))}" "$@"
