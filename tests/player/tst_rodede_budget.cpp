@@ -299,14 +299,17 @@ private slots:
         bool needData;
         int taken = 0;
         size_t worstCapacity = 0, itsSize = 0;
+        // Takes the next frame; false when it is not the one sent next.
         const auto take = [&] {
-            QVERIFY(queue.takeFrame(&p, &needData));
-            QCOMPARE(p.data.size(), frameBytes(taken++));
+            if (!queue.takeFrame(&p, &needData) || p.data.size() != frameBytes(taken))
+                return false;
+            ++taken;
             if (p.data.capacity() > 2 * p.data.size() + 4096 &&
                 p.data.capacity() > worstCapacity) {
                 worstCapacity = p.data.capacity();
                 itsSize = p.data.size();
             }
+            return true;
         };
         for (int i = 0; i < 10 * kGop; ++i) {
             const std::vector<uint8_t> payload(frameBytes(i), uint8_t(i));
@@ -315,10 +318,10 @@ private slots:
                                                    uint32_t(i), i, payload.data(), payload.size());
             QCOMPARE(queue.input(1, f.data(), int(f.size())), RODEDE_OK);
             if (i + 1 >= depth)
-                take();
+                QVERIFY(take());
         }
         while (taken < 10 * kGop)
-            take();
+            QVERIFY(take());
         QVERIFY2(worstCapacity == 0, qPrintable(QStringLiteral("a frame of %1 bytes in a buffer of %2")
                                                     .arg(itsSize)
                                                     .arg(worstCapacity)));
