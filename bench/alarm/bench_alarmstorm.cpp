@@ -174,7 +174,46 @@ struct Snapshot
     int logQueue = 0;
     double resident = 0, anonymous = 0, files = 0, threads = 0;
     double heapInUse = 0, heapFree = 0, heapMapped = 0, frames = 0;
+    // Bytes in use by arena (malloc_info: the arena's system bytes less its
+    // free chunks); the main arena is the GUI thread's.
+    std::vector<double> arenaInUse;
 };
+
+// The bytes in use of every malloc arena, in malloc_info's order (the main
+// arena first).
+std::vector<double> arenasInUse()
+{
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *out = open_memstream(&text, &size);
+    if (!out)
+        return {};
+    malloc_info(0, out);
+    std::fclose(out);
+    const std::string xml(text, size);
+    std::free(text);
+    // One <heap nr="N"> element an arena; its totals of free chunks and its
+    // current system bytes follow its size list.
+    auto number = [&xml](size_t from, size_t to, const char *tag) {
+        const size_t at = xml.find(tag, from);
+        if (at == std::string::npos || at > to)
+            return 0.0;
+        const size_t quote = xml.find("size=\"", at);
+        return quote == std::string::npos ? 0.0 : std::strtod(xml.c_str() + quote + 6, nullptr);
+    };
+    std::vector<double> inUse;
+    for (size_t heap = xml.find("<heap nr="); heap != std::string::npos;) {
+        const size_t end = xml.find("</heap>", heap);
+        if (end == std::string::npos)
+            break;
+        const double system = number(heap, end, "<system type=\"current\"");
+        const double freeBytes = number(heap, end, "<total type=\"fast\"") +
+                                 number(heap, end, "<total type=\"rest\"");
+        inUse.push_back((system - freeBytes) / double(1 << 20));
+        heap = xml.find("<heap nr=", end);
+    }
+    return inUse;
+}
 
 // The memory figures walk the heap and read /proc: taken on a thread of
 // their own, they would otherwise add to the GUI thread's stalls that the
@@ -191,6 +230,7 @@ void takeMemory(Snapshot *s)
     s->heapFree = double(heap.fordblks) / Mb;
     s->heapMapped = double(heap.hblkhd) / Mb;
     s->frames = double(rodede::ByteBudget::global().used()) / Mb;
+    s->arenaInUse = arenasInUse();
 }
 
 void printSnapshot(const Snapshot &s)
@@ -200,6 +240,28 @@ void printSnapshot(const Snapshot &s)
                 "widgets %lld, alarms %lld, popups %d, reports waiting %d, log queue %d\n",
                 s.at, s.resident, s.anonymous, s.files, s.heapInUse, s.heapFree, s.heapMapped,
                 s.frames, s.threads, s.widgets, s.alarms, s.popups, s.reportsWaiting, s.logQueue);
+    double others = 0;
+    for (size_t i = 1; i < s.arenaInUse.size(); ++i)
+        others += s.arenaInUse[i];
+    std::printf("at %d s: arenas %zu, in use in the main arena %.1f MB, in the others %.1f MB\n",
+                s.at, s.arenaInUse.size(), s.arenaInUse.empty() ? 0.0 : s.arenaInUse[0], others);
+}
+
+// The arenas whose bytes in use grew most between two snapshots.
+void printArenaGrowth(const Snapshot &from, const Snapshot &to)
+{
+    std::vector<std::pair<double, size_t>> growth;
+    for (size_t i = 0; i < to.arenaInUse.size(); ++i)
+        growth.emplace_back(to.arenaInUse[i] - (i < from.arenaInUse.size() ? from.arenaInUse[i] : 0),
+                            i);
+    std::sort(growth.rbegin(), growth.rend());
+    double total = 0;
+    for (const auto &g : growth)
+        total += g.first;
+    std::printf("arenas' bytes in use from %d to %d s: %+.1f MB; most:", from.at, to.at, total);
+    for (size_t k = 0; k < growth.size() && k < 8; ++k)
+        std::printf(" arena %zu %+.2f;", growth[k].second, growth[k].first);
+    std::printf("\n");
 }
 
 // The client left running for the time with the heartbeat; every 10 s the
@@ -211,13 +273,20 @@ Phase run(int seconds, double *memoryAt10s, StallProbe *probe)
     const double cpuBefore = BenchRun::cpuSeconds();
     const std::map<std::string, double> threadsBefore = cpuByThreadName();
     std::future<Snapshot> memory;
+    Snapshot first, last;
+    auto taken = [&] {
+        last = memory.get();
+        if (first.at == 0)
+            first = last;
+        printSnapshot(last);
+    };
     beat.start();
     if (probe)
         probe->start();
     for (int s = 0; s < seconds; ++s) {
         BenchRun::runFor(1000);
         if (memory.valid())
-            printSnapshot(memory.get());
+            taken();
         if (s == 9 && memoryAt10s)
             *memoryAt10s = residentMb();
         if (probe && s % 10 == 9) {
@@ -238,7 +307,9 @@ Phase run(int seconds, double *memoryAt10s, StallProbe *probe)
         probe->stop();
     beat.stop();
     if (memory.valid())
-        printSnapshot(memory.get());
+        taken();
+    if (first.at != 0 && last.at != first.at)
+        printArenaGrowth(first, last);
     Phase phase{(BenchRun::cpuSeconds() - cpuBefore) / seconds, beat.longestStallMs(), {}};
     for (const auto &[name, cpu] : cpuByThreadName())
         phase.threadsPerSecond[name] =

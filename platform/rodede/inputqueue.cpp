@@ -25,6 +25,15 @@ constexpr size_t kMaxSpares = 4;
 constexpr size_t kMaxSpareCapacity = 2u << 20;
 constexpr int64_t kOverBudgetLogUs = 60'000'000;
 
+// The budget counts the bytes of the frames, not the capacity of their
+// buffers: a spare carries a frame only when it is at most about twice as
+// large, so that a key frame's buffer does not go on carrying small frames
+// and a deep queue end up with a key frame's buffer for every frame.
+bool fitsSpare(size_t capacity, size_t size)
+{
+    return capacity >= size && capacity <= 2 * size + 4096;
+}
+
 } // namespace
 
 InputQueue::InputQueue(int kind, std::function<void()> wake) : m_kind(kind), m_wake(std::move(wake))
@@ -192,7 +201,7 @@ std::vector<uint8_t> InputQueue::spareBuffer(size_t size)
     for (auto it = m_spares.begin(); it != m_spares.end(); ++it)
         if (it->capacity() >= size && (best == m_spares.end() || it->capacity() < best->capacity()))
             best = it;
-    if (best == m_spares.end())
+    if (best == m_spares.end() || !fitsSpare(best->capacity(), size))
         return {};
     std::vector<uint8_t> buffer = std::move(*best);
     m_spares.erase(best);

@@ -272,6 +272,61 @@ private slots:
         QCOMPARE(i, frames.size());
     }
 
+    // The budget counts the bytes of the frames queued; the buffers that
+    // carry them are reused from frame to frame. A key frame's large buffer
+    // must not go on carrying small frames: a queue a few seconds deep would
+    // end up with a key frame's buffer for every frame, far more memory than
+    // the budget counts.
+    void queuedFramesKeepBuffersOfTheirSize_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("depth");
+        QTest::newRow("live, taken at once") << int(RODEDE_KIND_LIVE) << 1;
+        QTest::newRow("live, a second queued") << int(RODEDE_KIND_LIVE) << 30;
+        QTest::newRow("playback, a second queued") << int(RODEDE_KIND_PLAYBACK) << 30;
+    }
+
+    void queuedFramesKeepBuffersOfTheirSize()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, depth);
+        InputQueue queue(kind, {});
+        constexpr int kGop = 25;
+        const auto frameBytes = [](int i) {
+            return i % kGop == 0 ? size_t(60000) : size_t(400 + (i * 137) % 1200);
+        };
+        MediaPacket p;
+        bool needData;
+        int taken = 0;
+        size_t worstCapacity = 0, itsSize = 0;
+        // Takes the next frame; false when it is not the one sent next.
+        const auto take = [&] {
+            if (!queue.takeFrame(&p, &needData) || p.data.size() != frameBytes(taken))
+                return false;
+            ++taken;
+            if (p.data.capacity() > 2 * p.data.size() + 4096 &&
+                p.data.capacity() > worstCapacity) {
+                worstCapacity = p.data.capacity();
+                itsSize = p.data.size();
+            }
+            return true;
+        };
+        for (int i = 0; i < 10 * kGop; ++i) {
+            const std::vector<uint8_t> payload(frameBytes(i), uint8_t(i));
+            const auto f = testmedia::makeNetFrame(RODEDE_FRAME_VIDEO_H264,
+                                                   i % kGop == 0 ? RODEDE_FRAME_FLAG_KEY : 0,
+                                                   uint32_t(i), i, payload.data(), payload.size());
+            QCOMPARE(queue.input(1, f.data(), int(f.size())), RODEDE_OK);
+            if (i + 1 >= depth)
+                QVERIFY(take());
+        }
+        while (taken < 10 * kGop)
+            QVERIFY(take());
+        QVERIFY2(worstCapacity == 0, qPrintable(QStringLiteral("a frame of %1 bytes in a buffer of %2")
+                                                    .arg(itsSize)
+                                                    .arg(worstCapacity)));
+    }
+
     // A long group of pictures (a key frame lost on the way) followed by
     // short ones: the sink keeps buffers for about the groups it writes
     // now, not for the longest it ever held, however it was given frames.
