@@ -92,6 +92,9 @@ void TestDeviceAlarms::alarmsReachEveryNodeOfTheDevice()
         if (!device->IsVirtualDevice)
             QTRY_COMPARE_WITH_TIMEOUT(device->getLoginState(), int(LUDevice::Online), 10000);
     }
+    QTRY_VERIFY_WITH_TIMEOUT(m_devsim.subscribedSessions(QStringLiteral("dvr")) > 0 &&
+                                 m_devsim.subscribedSessions(QStringLiteral("nvr")) > 0,
+                             10000);
 
     QStringList seen;
     QObject context;

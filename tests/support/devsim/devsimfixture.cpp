@@ -159,6 +159,16 @@ QJsonObject DevsimFixture::command(const QJsonObject &request, int timeoutMs)
     return QJsonDocument::fromJson(m_control.readLine()).object();
 }
 
+int DevsimFixture::subscribedSessions(const QString &device)
+{
+    const QJsonObject reply = command(
+        {{QStringLiteral("cmd"), QStringLiteral("sessions")}, {QStringLiteral("device"), device}});
+    int subscribed = 0;
+    for (const QJsonValue &session : reply.value(QStringLiteral("sessions")).toArray())
+        subscribed += session.toObject().value(QStringLiteral("subscribed")).toBool() ? 1 : 0;
+    return subscribed;
+}
+
 bool DevsimFixture::refresh()
 {
     const QJsonObject list = command({{QStringLiteral("cmd"), QStringLiteral("list")}});

@@ -49,6 +49,10 @@ public:
     {
         return command(request, timeoutMs).value(QStringLiteral("ok")).toBool();
     }
+    // Sessions of a device that asked for its alarm and status reports. The
+    // client asks as its login ends without waiting for the answer, so a
+    // device can show online before a report raised on it reaches anyone.
+    int subscribedSessions(const QString &device);
     // Re-reads the bound ports (after a device moved to other ports).
     bool refresh();
 
