@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace GroupsFixture;
@@ -35,6 +36,7 @@ private slots:
 
 private:
     int sessions(const QString &device);
+    bool asksForAlarms(const QString &device);
     DevsimFixture m_devsim;
 };
 
@@ -61,6 +63,17 @@ int TestDeviceAlarms::sessions(const QString &device)
 {
     const QJsonObject reply = m_devsim.command({{"cmd", "sessions"}, {"device", device}});
     return int(reply.value("sessions").toArray().size());
+}
+
+// Whether a session of the device asks for its alarms. The client asks as
+// its login ends and does not wait for the answer: on a busy machine an
+// alarm raised as soon as the device shows online could go nowhere.
+bool TestDeviceAlarms::asksForAlarms(const QString &device)
+{
+    const QJsonArray list =
+        m_devsim.command({{"cmd", "sessions"}, {"device", device}}).value("sessions").toArray();
+    return std::any_of(list.begin(), list.end(),
+                       [](const QJsonValue &session) { return session["subscribed"].toBool(); });
 }
 
 void TestDeviceAlarms::alarmsReachEveryNodeOfTheDevice()
@@ -103,6 +116,8 @@ void TestDeviceAlarms::alarmsReachEveryNodeOfTheDevice()
         for (LUGroupDevice *node : group->groupDevices())
             node->alarmEnabled = true;
     }
+    QTRY_VERIFY(asksForAlarms(QStringLiteral("dvr")));
+    QTRY_VERIFY(asksForAlarms(QStringLiteral("nvr")));
     QVERIFY(m_devsim.ok({{"cmd", "alarm"}, {"device", "dvr"}, {"kind", "motion"}, {"channel", 2},
                          {"on", true}}));
     QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 3, 3000);
