@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QTest>
 
-#include <algorithm>
 #include <memory>
 
 using namespace GroupsFixture;
@@ -36,7 +35,6 @@ private slots:
 
 private:
     int sessions(const QString &device);
-    bool asksForAlarms(const QString &device);
     DevsimFixture m_devsim;
 };
 
@@ -63,17 +61,6 @@ int TestDeviceAlarms::sessions(const QString &device)
 {
     const QJsonObject reply = m_devsim.command({{"cmd", "sessions"}, {"device", device}});
     return int(reply.value("sessions").toArray().size());
-}
-
-// Whether a session of the device asks for its alarms. The client asks as
-// its login ends and does not wait for the answer: on a busy machine an
-// alarm raised as soon as the device shows online could go nowhere.
-bool TestDeviceAlarms::asksForAlarms(const QString &device)
-{
-    const QJsonArray list =
-        m_devsim.command({{"cmd", "sessions"}, {"device", device}}).value("sessions").toArray();
-    return std::any_of(list.begin(), list.end(),
-                       [](const QJsonValue &session) { return session["subscribed"].toBool(); });
 }
 
 void TestDeviceAlarms::alarmsReachEveryNodeOfTheDevice()
@@ -116,8 +103,9 @@ void TestDeviceAlarms::alarmsReachEveryNodeOfTheDevice()
         for (LUGroupDevice *node : group->groupDevices())
             node->alarmEnabled = true;
     }
-    QTRY_VERIFY(asksForAlarms(QStringLiteral("dvr")));
-    QTRY_VERIFY(asksForAlarms(QStringLiteral("nvr")));
+    // Online, a device may not yet have asked for its alarms.
+    QTRY_VERIFY(m_devsim.asksForAlarms(QStringLiteral("dvr")));
+    QTRY_VERIFY(m_devsim.asksForAlarms(QStringLiteral("nvr")));
     QVERIFY(m_devsim.ok({{"cmd", "alarm"}, {"device", "dvr"}, {"kind", "motion"}, {"channel", 2},
                          {"on", true}}));
     QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 3, 3000);

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/prctl.h>
 
@@ -112,6 +113,18 @@ bool DevsimFixture::killAndRestart(int timeoutMs)
     m_process.waitForFinished(3000);
     m_control.abort();
     return start(fleet, timeoutMs);
+}
+
+bool DevsimFixture::asksForAlarms(const QString &device)
+{
+    const QJsonArray sessions =
+        command({{QStringLiteral("cmd"), QStringLiteral("sessions")},
+                 {QStringLiteral("device"), device}})
+            .value(QStringLiteral("sessions"))
+            .toArray();
+    return std::any_of(sessions.begin(), sessions.end(), [](const QJsonValue &session) {
+        return session[QStringLiteral("subscribed")].toBool();
+    });
 }
 
 QString DevsimFixture::logText() const

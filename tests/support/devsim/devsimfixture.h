@@ -51,6 +51,11 @@ public:
     }
     // Re-reads the bound ports (after a device moved to other ports).
     bool refresh();
+    // Whether a session of the device asks for its alarms: the emulator
+    // sends them to those sessions only. The client asks as its login ends
+    // and does not wait for the answer, so a device online is not yet one
+    // whose alarms reach it.
+    bool asksForAlarms(const QString &device);
 
     // A fleet entry with one administrator account.
     static QJsonObject device(const QString &name, const QString &profile, const QString &user,
