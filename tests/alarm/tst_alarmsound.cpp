@@ -111,7 +111,7 @@ void TestAlarmSound::startAndWaitOnline()
     startModels();
     QTRY_COMPARE_WITH_TIMEOUT(deviceNamed(QStringLiteral("dvr8"))->getLoginState(),
                               int(LUDevice::Online), 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_devsim.subscribedSessions(QStringLiteral("dvr8")) > 0, 10000);
+    QTRY_VERIFY(m_devsim.asksForAlarms(QStringLiteral("dvr8")));
 }
 
 void TestAlarmSound::listenForAlarms()

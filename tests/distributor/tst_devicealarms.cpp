@@ -92,9 +92,6 @@ void TestDeviceAlarms::alarmsReachEveryNodeOfTheDevice()
         if (!device->IsVirtualDevice)
             QTRY_COMPARE_WITH_TIMEOUT(device->getLoginState(), int(LUDevice::Online), 10000);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(m_devsim.subscribedSessions(QStringLiteral("dvr")) > 0 &&
-                                 m_devsim.subscribedSessions(QStringLiteral("nvr")) > 0,
-                             10000);
 
     QStringList seen;
     QObject context;
@@ -106,6 +103,9 @@ void TestDeviceAlarms::alarmsReachEveryNodeOfTheDevice()
         for (LUGroupDevice *node : group->groupDevices())
             node->alarmEnabled = true;
     }
+    // Online, a device may not yet have asked for its alarms.
+    QTRY_VERIFY(m_devsim.asksForAlarms(QStringLiteral("dvr")));
+    QTRY_VERIFY(m_devsim.asksForAlarms(QStringLiteral("nvr")));
     QVERIFY(m_devsim.ok({{"cmd", "alarm"}, {"device", "dvr"}, {"kind", "motion"}, {"channel", 2},
                          {"on", true}}));
     QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 3, 3000);

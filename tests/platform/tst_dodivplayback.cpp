@@ -114,6 +114,18 @@ struct Playback
         stopped = true;
     }
 
+    // Moves the stream the way the client does: the device goes to the
+    // time, what it sent before is dropped, and so is what the player
+    // holds; the player plays on in `mode`.
+    bool moveTo(qint64 timeUs, int mode = RODEDE_MODE_PLAY)
+    {
+        if (DODivReposRecordData(handle, timeUs) != 1)
+            return false;
+        RODedeSetPlayMode(port, RODEDE_MODE_STOP, 0);
+        RODedeSetPlayMode(port, mode, 0);
+        return DODivReplayRecordData(handle) == 1;
+    }
+
     template <typename Pred> bool waitFor(Pred pred, int ms = 10000)
     {
         std::unique_lock lock(mutex);
@@ -185,13 +197,8 @@ private slots:
         const size_t before = playback.count();
         const quint32 lastSequence = playback.frames.back().sequence;
 
-        // As the client moves a playback: the device moves, the player
-        // drops what it holds, the data comes again.
         const qint64 target = micros(begin.addMSecs(61300));
-        QCOMPARE(DODivReposRecordData(playback.handle, target), 1);
-        RODedeSetPlayMode(playback.port, RODEDE_MODE_STOP, 0);
-        RODedeSetPlayMode(playback.port, RODEDE_MODE_PLAY, 0);
-        QCOMPARE(DODivReplayRecordData(playback.handle), 1);
+        QVERIFY(playback.moveTo(target));
         QVERIFY(playback.waitFor([&] { return playback.frames.size() > before + 10; }));
         std::lock_guard lock(playback.mutex);
         const Playback::Frame first = playback.frames[before];
@@ -213,7 +220,15 @@ private slots:
         Playback playback(RODEDE_MODE_FAST2 + 2);
         QVERIFY(playback.start(login.handle, 3, record->start, record->start.addSecs(600)));
         QCOMPARE(DODivReqRecordPlayCtrol(playback.handle, DODIV_PLAY_KEY_FRAMES), 1);
-        // Once what was on its way is through, key frames only.
+        // The request holds for what the device sends after it. Before it
+        // reads it, the device has sent what its send window and the socket
+        // buffers hold: hundreds of small frames, which the player would
+        // first show at eight times their pace, slower on a loaded machine.
+        // A move behind the request drops them: from the move on, key
+        // frames only.
+        const size_t keysFrom = playback.count();
+        const qint64 keysAt = micros(record->start.addSecs(300));
+        QVERIFY(playback.moveTo(keysAt, RODEDE_MODE_FAST2 + 2));
         const auto keyRun = [&](size_t from) {
             size_t run = 0;
             for (size_t i = from; i < playback.frames.size(); ++i) {
@@ -223,16 +238,16 @@ private slots:
             }
             return false;
         };
-        QVERIFY(playback.waitFor([&] { return keyRun(0); }));
+        QVERIFY(playback.waitFor([&] { return keyRun(keysFrom); }));
         QCOMPARE(DODivReqRecordPlayCtrol(playback.handle, 7), 0);
         // Back to every frame, the way the client leaves fast playback: the
         // stream moves to the time shown and the player drops its backlog.
+        // The frames above reached the player; the time shown moves once it
+        // decoded one.
+        QTRY_VERIFY(RODedeGetCurPlayedTime(playback.port) >= keysAt);
         QCOMPARE(DODivReqRecordPlayCtrol(playback.handle, DODIV_PLAY_ALL_FRAMES), 1);
         const size_t mark = playback.count();
-        QCOMPARE(DODivReposRecordData(playback.handle, RODedeGetCurPlayedTime(playback.port)), 1);
-        RODedeSetPlayMode(playback.port, RODEDE_MODE_STOP, 0);
-        RODedeSetPlayMode(playback.port, RODEDE_MODE_PLAY, 0);
-        QCOMPARE(DODivReplayRecordData(playback.handle), 1);
+        QVERIFY(playback.moveTo(RODedeGetCurPlayedTime(playback.port)));
         QVERIFY(playback.waitFor([&] {
             return std::any_of(playback.frames.begin() + long(mark), playback.frames.end(),
                                [](const auto &f) { return !f.key; });

@@ -95,9 +95,13 @@ void TestScenarioRecovery::wallPlaysAgainAfterAReboot()
     const QStringList before = wallPlays();
     QCOMPARE(before.size(), 15);
 
-    QVERIFY(m_client.fleet().ok({{"cmd", "reboot"}, {"device", Nvr}, {"seconds", 3}}));
+    // Powered off until the wall has let it go, then on again: a reboot of
+    // a few seconds could be over before a loaded client noticed it.
+    QVERIFY(m_client.fleet().ok({{"cmd", "stop"}, {"device", Nvr}}));
     // No window keeps a picture of the recorder while it is away.
     QTRY_VERIFY_WITH_TIMEOUT(page->screen()->isAllFree(), PlayTimeoutMs);
+    const QJsonObject started = m_client.fleet().command({{"cmd", "start"}, {"device", Nvr}});
+    QVERIFY2(started.value("ok").toBool(), qPrintable(started.value("error").toString()));
     QTRY_COMPARE_WITH_TIMEOUT(ScenarioClient::boundFrames(*page->screen()).size(), 15,
                               2 * PlayTimeoutMs);
     QCOMPARE(wallPlays(), before);

@@ -165,7 +165,15 @@ bool RecordHandler::failDue() const
 
 void RecordHandler::pump()
 {
+    // A pass ends after a send window even while the socket takes more:
+    // the client's hold, seek or thinning is read between passes, so it
+    // takes effect after a window, not after the whole record.
+    qint64 sentThisPass = 0;
     while (!m_done && !m_held && m_piece < m_pieces.size() && backlog() < SendWindow) {
+        if (sentThisPass >= SendWindow) {
+            m_timer->start(0);
+            return;
+        }
         if (failDue()) {
             m_done = true;
             notice(291);
@@ -186,7 +194,9 @@ void RecordHandler::pump()
                 w.u32(wire::TEpoch, m_epoch);
             else
                 w.u32(wire::TPiece, quint32(m_piece));
-            send(w.take());
+            const std::string message = w.take();
+            sentThisPass += qint64(message.size());
+            send(message);
         }
         switch (stream.state()) {
         case MediaStream::State::Cut:

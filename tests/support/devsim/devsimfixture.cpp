@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/prctl.h>
 
@@ -114,6 +115,18 @@ bool DevsimFixture::killAndRestart(int timeoutMs)
     return start(fleet, timeoutMs);
 }
 
+bool DevsimFixture::asksForAlarms(const QString &device)
+{
+    const QJsonArray sessions =
+        command({{QStringLiteral("cmd"), QStringLiteral("sessions")},
+                 {QStringLiteral("device"), device}})
+            .value(QStringLiteral("sessions"))
+            .toArray();
+    return std::any_of(sessions.begin(), sessions.end(), [](const QJsonValue &session) {
+        return session[QStringLiteral("subscribed")].toBool();
+    });
+}
+
 QString DevsimFixture::logText() const
 {
     QFile f(m_dir.filePath(QStringLiteral("devsim.log")));
@@ -157,16 +170,6 @@ QJsonObject DevsimFixture::command(const QJsonObject &request, int timeoutMs)
                     {QStringLiteral("error"), QStringLiteral("no answer")}};
     }
     return QJsonDocument::fromJson(m_control.readLine()).object();
-}
-
-int DevsimFixture::subscribedSessions(const QString &device)
-{
-    const QJsonObject reply = command(
-        {{QStringLiteral("cmd"), QStringLiteral("sessions")}, {QStringLiteral("device"), device}});
-    int subscribed = 0;
-    for (const QJsonValue &session : reply.value(QStringLiteral("sessions")).toArray())
-        subscribed += session.toObject().value(QStringLiteral("subscribed")).toBool() ? 1 : 0;
-    return subscribed;
 }
 
 bool DevsimFixture::refresh()

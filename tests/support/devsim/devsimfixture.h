@@ -49,12 +49,13 @@ public:
     {
         return command(request, timeoutMs).value(QStringLiteral("ok")).toBool();
     }
-    // Sessions of a device that asked for its alarm and status reports. The
-    // client asks as its login ends without waiting for the answer, so a
-    // device can show online before a report raised on it reaches anyone.
-    int subscribedSessions(const QString &device);
     // Re-reads the bound ports (after a device moved to other ports).
     bool refresh();
+    // Whether a session of the device asks for its alarms: the emulator
+    // sends them to those sessions only. The client asks as its login ends
+    // and does not wait for the answer, so a device online is not yet one
+    // whose alarms reach it.
+    bool asksForAlarms(const QString &device);
 
     // A fleet entry with one administrator account.
     static QJsonObject device(const QString &name, const QString &profile, const QString &user,

@@ -35,6 +35,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cstdio>
 
 const QString ScenarioClient::SuperUser = QStringLiteral("admin");
@@ -348,6 +349,11 @@ void ScenarioClient::saveShotsIfFailed() const
         if (window->grab().save(path))
             std::fprintf(stderr, "scenario screenshot: %s\n", qPrintable(path));
     }
+    // The fleet's side of the failure: its log goes with its folder.
+    const QStringList log = m_fleet.logText().split(QLatin1Char('\n'));
+    constexpr qsizetype LogTail = 40;
+    for (qsizetype i = std::max<qsizetype>(0, log.size() - LogTail); i < log.size(); ++i)
+        std::fprintf(stderr, "devsim log: %s\n", qPrintable(log[i]));
 }
 
 int runScenario(int argc, char **argv, QObject *(*makeTest)(), bool onXvfb)
