@@ -9,7 +9,6 @@
 #include "support/testhome.h"
 
 #include <QDir>
-#include <QJsonArray>
 #include <QtEndian>
 #include <QTest>
 
@@ -276,13 +275,7 @@ void TestDeviceSession::alarmsAndNotices()
     DevAlarmSubscribe(login.session, 1);
     // Alarms are pushed to subscribed sessions only: the device's side
     // shows when the subscription took.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            const QJsonArray sessions = devsim.command(cmd("sessions")).value("sessions").toArray();
-            return std::any_of(sessions.begin(), sessions.end(),
-                               [](const QJsonValue &s) { return s["subscribed"].toBool(); });
-        }(),
-        5000);
+    QTRY_VERIFY_WITH_TIMEOUT(devsim.asksForAlarms(QStringLiteral("dvr")), 5000);
     QVERIFY(devsim.ok(cmd("alarm", {{"kind", "motion"}, {"channel", 1}, {"on", true}})));
     QVERIFY(login.receiver.waitForCode(AlarmEventType, DODIV_DATA_MOTION));
     QCOMPARE(login.receiver.ofType(AlarmEventType).last().user, qintptr(77));
