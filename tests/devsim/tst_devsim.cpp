@@ -512,6 +512,8 @@ private slots:
                  false);
         QVERIFY(devsim.ok({{"cmd", "reboot"}, {"device", device}, {"seconds", 30}}));
         QVERIFY(!accepts(port));
+        // Down, the device still holds its port against other emulators.
+        QVERIFY(!devsim::claimPort(port));
         QVERIFY(devsim.ok({{"cmd", "reboot"}, {"device", device}, {"seconds", 0.2}}));
         QTRY_VERIFY_WITH_TIMEOUT(accepts(port), 20000);
         QCOMPARE(fingerprintAt(port), renewed);

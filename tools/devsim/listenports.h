@@ -6,6 +6,11 @@
 // system hands out lies in its range for outgoing connections, and while
 // the device is down any connection of this host may take it: the device
 // then cannot come back. Ports are therefore taken below that range.
+//
+// Emulators of parallel tests pick from the same range, and one of them
+// could take the port of another's device while that device is down. Each
+// emulator therefore claims the ports of its devices for as long as it
+// runs, and picks no port that another holds.
 
 #include <QtGlobal>
 
@@ -15,6 +20,11 @@ namespace devsim {
 
 // The first port of the system's range for outgoing connections.
 int outgoingPortsStart();
+
+// Claims `port` among the emulators of this host until this process ends.
+// True when this process holds the claim, now or from before; false when
+// another process holds it.
+bool claimPort(quint16 port);
 
 // Calls listen(port) with a free port below the system's range for
 // outgoing connections when `configured` is 0, else with `configured`.
