@@ -4,10 +4,14 @@
 #include "rodede/rodedevideosurface.h"
 #include "rodede/saturating.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstring>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -20,6 +24,23 @@ namespace {
 
 constexpr int64_t kDayUs = 86400LL * 1000000LL;
 constexpr int64_t kLateUs = 1000000; // behind the clock by this much: skip to a key frame
+
+// How much lower than the rest of the client a player's thread is
+// scheduled. When every core is busy, a decoder that falls behind skips to
+// its next key frame in one window, while a GUI thread waiting for a core
+// holds every window, the alarm list and the pointer alike: the GUI thread
+// must win. Four steps of niceness give it about twice a player's share.
+constexpr int kPlayerNiceness = 4;
+
+void lowerThisThreadsPriority()
+{
+    // On Linux a thread's niceness is its own, set through its thread id.
+    const auto self = static_cast<id_t>(gettid());
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, self);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, self, std::min(current + kPlayerNiceness, 19));
+}
 
 } // namespace
 
@@ -50,6 +71,7 @@ void Instance::start()
         // Named so a profile tells the players' work from other threads'.
         pthread_setname_np(pthread_self(),
                            m_kind == RODEDE_KIND_LIVE ? "rodede-live" : "rodede-play");
+        lowerThisThreadsPriority();
         run();
         // Freed here, not by shutdown(): shut down from one of this thread's
         // callbacks, the decoder is still in use below that callback.
