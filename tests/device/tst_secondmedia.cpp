@@ -313,8 +313,10 @@ void TestSecondMedia::synchronousPlayback()
     // Channels address their windows through their slots.
     QCOMPARE(DevOpenSound(login.session, m4->playerInstance, 0, 0), 0);
     QCOMPARE(DevOpenSound(login.session, 7, 0, 0), 1);
+    // The played time moves once the player's thread has had a core for a
+    // few frames: on two cores under full load that took more than 5 s.
     QTRY_VERIFY_WITH_TIMEOUT(DevGetCurPlayedTime(login.session, m1->playerInstance, 1, 0) > 0,
-                             5000);
+                             20000);
 
     // A member stopped during the group does nothing; the order ends it.
     DevStopRecordPlay(login.session, m1, 0);
