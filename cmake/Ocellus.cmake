@@ -161,7 +161,10 @@ function(ocellus_library name)
     target_link_libraries(${name} PUBLIC ${A_LIBS})
     ocellus_warnings(${name})
     ocellus_pch(${name})
-    ocellus_unity(${name})
+    # The batches are picked once the folder has added all its sources:
+    # sources added to the library after this call (target_sources) would
+    # otherwise each compile alone.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL ocellus_unity [[${name}]])")
     if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/src(/|$)")
         set_property(GLOBAL APPEND PROPERTY OCELLUS_CLIENT_LIBRARIES ${name})
     endif()
@@ -221,7 +224,7 @@ function(ocellus_platform_library name)
     target_link_libraries(${name} PUBLIC ${A_LIBS})
     ocellus_warnings(${name})
     ocellus_pch(${name})
-    ocellus_unity(${name})
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL ocellus_unity [[${name}]])")
 endfunction()
 
 # What every test program gets: the test support, the shipped files beside
