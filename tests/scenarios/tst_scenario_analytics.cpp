@@ -3,6 +3,7 @@
 // found again with its direction; a perimeter area of four corners, and a
 // bow tie that is told and refused; two stationary-object areas kept.
 #include "support/scenario/scenarioclient.h"
+#include "support/testhome.h"
 #include "support/toasts.h"
 
 #include "core/languagetable.h"
@@ -129,7 +130,7 @@ bool yellowNear(QWidget *preview, QPoint at)
 // A picture of the preview with its rules, kept beside the failure shots.
 void keepShot(QWidget *preview, const QString &name)
 {
-    const QString dir = QStringLiteral(QT_TESTCASE_BUILDDIR "/scenario-shots");
+    const QString dir = TestHome::binDir() + QStringLiteral("/../scenario-shots/analytics");
     QDir().mkpath(dir);
     preview->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
