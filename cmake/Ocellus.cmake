@@ -10,6 +10,15 @@ set(OCELLUS_PCH_HEADERS
     <QtCore/QDateTime> <QtCore/QVariant> <QtWidgets/QWidget> <QtGui/QPainter>
     <memory> <vector> <string>)
 
+# Test programs' sources read QtTest and the widgets they press on top of
+# that: a second header, built once for every test program that links the
+# widgets, the network module and QtTest (their QT_*_LIB macros select what
+# QtTest declares, so a program without them takes the shared header).
+set(OCELLUS_TEST_PCH_HEADERS ${OCELLUS_PCH_HEADERS}
+    <QtTest/QTest> <QtTest/QSignalSpy> <QtWidgets/QApplication> <QtWidgets/QPushButton>
+    <QtWidgets/QLabel> <QtWidgets/QLineEdit> <QtCore/QTemporaryDir> <QtCore/QDir>
+    <QtCore/QFile> <QtCore/QJsonArray> <QtCore/QTimer> <cstring> <functional>)
+
 function(ocellus_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra)
     if(OCELLUS_WERROR)
@@ -34,6 +43,71 @@ function(ocellus_make_pch_target)
         $<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES>)
     ocellus_warnings(ocellus_pch)
     target_precompile_headers(ocellus_pch PRIVATE ${OCELLUS_PCH_HEADERS})
+endfunction()
+
+# The test header, made by tests/. QtTest's macros name the folder of the
+# program being compiled (QT_TESTCASE_BUILDDIR, for QFINDTESTDATA, which no
+# test uses); a header valid for every folder needs them gone, here and in
+# every program that uses it.
+set(OCELLUS_TEST_UNDEFINES -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+function(ocellus_make_test_pch_target)
+    if(OCELLUS_FUZZ)
+        return()
+    endif()
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/ocellus_testpch.cpp
+        CONTENT "// holds the test programs' precompiled header\n")
+    add_library(ocellus_testpch STATIC ${CMAKE_BINARY_DIR}/ocellus_testpch.cpp)
+    target_link_libraries(ocellus_testpch PRIVATE Qt6::Widgets Qt6::Network Qt6::Test)
+    target_compile_options(ocellus_testpch PRIVATE ${OCELLUS_TEST_UNDEFINES})
+    ocellus_warnings(ocellus_testpch)
+    target_precompile_headers(ocellus_testpch PRIVATE ${OCELLUS_TEST_PCH_HEADERS})
+endfunction()
+
+# Every target TARGET links, directly or through others.
+function(ocellus_link_closure target out)
+    set(_todo ${target})
+    set(_seen)
+    while(_todo)
+        list(POP_FRONT _todo _t)
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _t "${_t}")
+        if(_t IN_LIST _seen OR NOT TARGET ${_t})
+            continue()
+        endif()
+        list(APPEND _seen ${_t})
+        get_target_property(_aliased ${_t} ALIASED_TARGET)
+        if(_aliased)
+            list(APPEND _todo ${_aliased})
+            continue()
+        endif()
+        get_target_property(_type ${_t} TYPE)
+        set(_props INTERFACE_LINK_LIBRARIES)
+        if(NOT _type STREQUAL "INTERFACE_LIBRARY")
+            get_target_property(_imported ${_t} IMPORTED)
+            if(NOT _imported)
+                list(APPEND _props LINK_LIBRARIES)
+            endif()
+        endif()
+        foreach(_p ${_props})
+            get_target_property(_links ${_t} ${_p})
+            if(_links)
+                list(APPEND _todo ${_links})
+            endif()
+        endforeach()
+    endwhile()
+    set(${out} ${_seen} PARENT_SCOPE)
+endfunction()
+
+# A test program takes the test header when it links what the header was
+# built with; it runs once the folder has named all of the program's links.
+function(ocellus_test_pch program)
+    ocellus_link_closure(${program} _links)
+    if(TARGET ocellus_testpch AND "Qt6::Widgets" IN_LIST _links AND "Qt6::Network" IN_LIST _links
+            AND "Qt6::Test" IN_LIST _links)
+        target_compile_options(${program} PRIVATE ${OCELLUS_TEST_UNDEFINES})
+        target_precompile_headers(${program} REUSE_FROM ocellus_testpch)
+    else()
+        ocellus_pch(${program})
+    endif()
 endfunction()
 
 # With OCELLUS_UNITY, a library of src/, platform/, tests/ or tools/
@@ -161,7 +235,10 @@ function(ocellus_library name)
     target_link_libraries(${name} PUBLIC ${A_LIBS})
     ocellus_warnings(${name})
     ocellus_pch(${name})
-    ocellus_unity(${name})
+    # The batches are picked once the folder has added all its sources:
+    # sources added to the library after this call (target_sources) would
+    # otherwise each compile alone.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL ocellus_unity [[${name}]])")
     if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/src(/|$)")
         set_property(GLOBAL APPEND PROPERTY OCELLUS_CLIENT_LIBRARIES ${name})
     endif()
@@ -221,7 +298,7 @@ function(ocellus_platform_library name)
     target_link_libraries(${name} PUBLIC ${A_LIBS})
     ocellus_warnings(${name})
     ocellus_pch(${name})
-    ocellus_unity(${name})
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL ocellus_unity [[${name}]])")
 endfunction()
 
 # What every test program gets: the test support, the shipped files beside
@@ -231,7 +308,7 @@ function(ocellus_test_program_setup program)
     target_include_directories(${program} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     add_dependencies(${program} ocellus_dist)
     ocellus_warnings(${program})
-    ocellus_pch(${program})
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL ocellus_test_pch [[${program}]])")
     # A test's moc output goes into the .moc its source includes, so the
     # target's own moc collection is empty: loading the shared header for it
     # cost a second or more per test program, for nothing.

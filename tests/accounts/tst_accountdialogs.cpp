@@ -26,7 +26,6 @@
 #include <memory>
 
 using namespace UsersFixture;
-using UserPtr = std::unique_ptr<LUUser>;
 
 namespace {
 

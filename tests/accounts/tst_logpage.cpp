@@ -32,7 +32,7 @@
 
 namespace {
 
-const QString Password = QStringLiteral("secret1");
+const QString LogPassword = QStringLiteral("secret1");
 
 QString comboState(const LuComboBox *box)
 {
@@ -129,8 +129,8 @@ void TestLogPage::init()
     using namespace AccountsFixture;
     m_models.reset();
     AccountsFixture::reset();
-    std::unique_ptr<LUUser> root(UsersFixture::addUser("root", Password, 0));
-    std::unique_ptr<LUUser> op(UsersFixture::addUser("op", Password, 2, root->ID));
+    std::unique_ptr<LUUser> root(UsersFixture::addUser("root", LogPassword, 0));
+    std::unique_ptr<LUUser> op(UsersFixture::addUser("op", LogPassword, 2, root->ID));
     const qint64 dvr = addDevice("Demo DVR", 2);
     m_group = addGroup("G1", 0);
     const qint64 node = addGroupDevice(m_group, dvr, "Demo DVR");
@@ -286,7 +286,7 @@ void TestLogPage::enterSearchesOnlyWithTheLogRight()
 {
     QFETCH(bool, logRight);
     AccountsFixture::exec("UPDATE TUser SET LogOP = ? WHERE Name = 'op'", {int(logRight)});
-    QVERIFY(Service::getUsersModel()->login("op", Password));
+    QVERIFY(Service::getUsersModel()->login("op", LogPassword));
     Widget_Log page;
     page.show();
     QCOMPARE(page.searchButton()->isEnabled(), logRight);
@@ -307,7 +307,7 @@ void TestLogPage::listsFollowUsersAndGroups()
     QCOMPARE(page.userCombo()->currentText(), QStringLiteral("op"));
     auto *user = new LUUser;
     user->Name = "op2";
-    user->setPassword(Password);
+    user->setPassword(LogPassword);
     user->Type = LUUser::Operator;
     user->ParentUserID = Service::getCurUser()->ID;
     QCOMPARE(Service::getUsersModel()->addUser(user), 0);

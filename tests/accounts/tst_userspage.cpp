@@ -39,7 +39,7 @@
 
 namespace {
 
-const QString Password = QStringLiteral("secret1");
+const QString UserPassword = QStringLiteral("secret1");
 
 // Row numbers of the full rights list.
 enum Row { LiveRow = 0, PtzRow = 1, CaptureRow = 2, PlaybackRow = 4, ConfigRow = 8, LogRow = 10,
@@ -63,9 +63,11 @@ Ids seed()
 {
     using namespace AccountsFixture;
     Ids ids{};
-    std::unique_ptr<LUUser> root(UsersFixture::addUser(QStringLiteral("root"), Password, 0));
-    std::unique_ptr<LUUser> adm(UsersFixture::addUser(QStringLiteral("adm"), Password, 1, root->ID));
-    std::unique_ptr<LUUser> op(UsersFixture::addUser(QStringLiteral("op"), Password, 2, adm->ID));
+    std::unique_ptr<LUUser> root(UsersFixture::addUser(QStringLiteral("root"), UserPassword, 0));
+    std::unique_ptr<LUUser> adm(
+        UsersFixture::addUser(QStringLiteral("adm"), UserPassword, 1, root->ID));
+    std::unique_ptr<LUUser> op(
+        UsersFixture::addUser(QStringLiteral("op"), UserPassword, 2, adm->ID));
     ids.root = root->ID;
     ids.adm = adm->ID;
     ids.op = op->ID;
@@ -302,7 +304,7 @@ void TestUsersPage::userSwitchRenewsThePage()
     Widget_AccountManagement page;
     page.table()->selectRow(1);
     QVERIFY(page.deleteButton()->isEnabled());
-    QVERIFY(Service::getUsersModel()->login(QStringLiteral("adm"), Password));
+    QVERIFY(Service::getUsersModel()->login(QStringLiteral("adm"), UserPassword));
     QCOMPARE(Service::getUsersModel()->userNames(), (QStringList{"adm", "op"}));
     QVERIFY(page.addButton()->isEnabled());
     QVERIFY(!page.modifyButton()->isEnabled());
@@ -399,7 +401,7 @@ void TestUsersPage::newUserGetsAtMostTheCreatorsRights()
     QVERIFY(!(editor.rightList()->item(13)->flags() & Qt::ItemIsEnabled));
     // Ticks on channels beyond the limit are not written even if forced.
     channelItem(editor, "NVR-1")->setCheckState(0, Qt::Checked);
-    fill(editor, "op1", Password, Password);
+    fill(editor, "op1", UserPassword, UserPassword);
     editor.saveButton()->click();
     const qint64 op1 = AccountsFixture::value("SELECT ID FROM TUser WHERE Name = 'op1'").toLongLong();
     QVERIFY(op1 > 0);
@@ -489,7 +491,7 @@ void TestUsersPage::twoLevelSettingSavesNoDeviceOrGroupRight()
     QCOMPARE(editor.rightList()->count(), 15);
     for (int row = 0; row < 15; ++row)
         QVERIFY(editor.rightList()->item(row)->text() != languageText(798));
-    fill(editor, "op1", Password, Password);
+    fill(editor, "op1", UserPassword, UserPassword);
     editor.saveButton()->click();
     QCOMPARE(AccountsFixture::rows("SELECT Type, DeviceOP, GroupOP, LogOP FROM TUser "
                                  "WHERE Name = 'op1'"),
@@ -508,7 +510,7 @@ void TestUsersPage::combinedPlaybackEdition()
     editor.itemChangedResponse(playback);
     channelItem(editor, "NVR-1")->setCheckState(0, Qt::Checked);
     editor.rightList()->setCurrentRow(ReportRow);
-    fill(editor, "op1", Password, Password);
+    fill(editor, "op1", UserPassword, UserPassword);
     editor.saveButton()->click();
     const qint64 op1 = AccountsFixture::value("SELECT ID FROM TUser WHERE Name = 'op1'").toLongLong();
     QCOMPARE(AccountsFixture::rows("SELECT Playback, DownloadRecord FROM TChannelRight WHERE "
@@ -566,7 +568,7 @@ void TestUsersPage::failedRightsWriteLeavesNothing()
                                        "TChannelRight BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     Widget_Account_Add editor(nullptr);
     QSignalSpy done(&editor, &Widget_DialogBase::doneRequest);
-    fill(editor, "op1", Password, Password);
+    fill(editor, "op1", UserPassword, UserPassword);
     editor.saveButton()->click();
     QCOMPARE(done.count(), 0);
     QCOMPARE(AccountsFixture::value("SELECT COUNT(*) FROM TUser WHERE Name = 'op1'").toInt(), 0);
@@ -593,7 +595,7 @@ void TestUsersPage::lockedDatabaseLeavesNothing()
         QVERIFY(lock.exec("BEGIN EXCLUSIVE"));
         Widget_Account_Add editor(nullptr);
         QSignalSpy done(&editor, &Widget_DialogBase::doneRequest);
-        fill(editor, "op1", Password, Password);
+        fill(editor, "op1", UserPassword, UserPassword);
         editor.saveButton()->click();
         QCOMPARE(done.count(), 0);
         QVERIFY(testsupport::toasted(93500));
@@ -612,7 +614,7 @@ void TestUsersPage::refusedNameWritesNothing()
     Widget_Account_Add editor(nullptr);
     editor.show();
     QSignalSpy done(&editor, &Widget_DialogBase::doneRequest);
-    fill(editor, "root", Password, Password);
+    fill(editor, "root", UserPassword, UserPassword);
     editor.saveButton()->click();
     QCOMPARE(done.count(), 0);
     QCOMPARE(tip(), languageText(772));
@@ -627,7 +629,7 @@ void TestUsersPage::newOperatorLogsIn()
     m_answer = [](Dialog_Base *dialog) {
         auto *editor = qobject_cast<Widget_Account_Add *>(dialog->contentWidget());
         editor->typeCombo()->setCurrentIndex(1);
-        fill(*editor, "op1", Password, Password);
+        fill(*editor, "op1", UserPassword, UserPassword);
         editor->saveButton()->click();
         return dialog->result();
     };
@@ -635,9 +637,9 @@ void TestUsersPage::newOperatorLogsIn()
     const QString stored =
         AccountsFixture::value("SELECT Password FROM TUser WHERE Name = 'op1'").toString();
     QVERIFY(PasswordHash::isHash(stored));
-    QVERIFY(!stored.contains(Password));
+    QVERIFY(!stored.contains(UserPassword));
     QVERIFY(Service::getUsersModel()->userNames().contains("op1"));
-    QVERIFY(Service::getUsersModel()->login("op1", Password));
+    QVERIFY(Service::getUsersModel()->login("op1", UserPassword));
     QCOMPARE(Service::getCurUser()->Type, quint8(LUUser::Operator));
     QVERIFY(Service::getCurUserRight()->canLiveView(m_ids.nvr1));
 }

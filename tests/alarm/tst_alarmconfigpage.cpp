@@ -43,17 +43,12 @@ using namespace GroupsFixture;
 namespace {
 constexpr int CheckRole = LUGroupsModel::AlarmStrategyCheckRole;
 
-LUAlarmConfigModelMng *manager()
+LUAlarmConfigModelMng *alarmManager()
 {
     return Service::getAlarmConfigModelMng();
 }
 
-LUGroupsModel *groups()
-{
-    return Service::getGroupsModel();
-}
-
-qint64 storeStrategy(const QString &name, int configs = 3)
+qint64 storePageStrategy(const QString &name, int configs = 3)
 {
     const qint64 id =
         insert(QStringLiteral("INSERT INTO TAlarmConfigStrategy(Name) VALUES(?)"), {name});
@@ -71,12 +66,12 @@ QString strategyName(int number)
     return languageText(862).arg(number);
 }
 
-LUGroupChannel *channel(const QString &name)
+LUGroupChannel *channelNamed(const QString &name)
 {
     return qobject_cast<LUGroupChannel *>(groups()->itemFromIndex(indexOf({"G", "D", name})));
 }
 
-QString configRows()
+QString pageConfigRows()
 {
     return rows(QStringLiteral("SELECT AlarmType, TriggerCapture, TriggerRecord, TriggerRecordTime, "
                                "TriggerPopup, TriggerPopupTime, TriggerSound, SoundFilePath, "
@@ -89,7 +84,7 @@ QString assignmentRows()
                                "TGroupChannel c ON c.ID = s.ChannelID ORDER BY c.Name"));
 }
 
-void refuseWith(const QString &when)
+void refusePageWith(const QString &when)
 {
     exec(QStringLiteral("CREATE TRIGGER Injected ") + when +
          QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'injected'); END"));
@@ -206,7 +201,7 @@ private slots:
         QCOMPARE(panelState(), QStringList({"---- 1 1", "---- 1 1", "-"}));
         QVERIFY(!m_page->panel(0).recordTime->isEnabled());
         QCOMPARE(m_page->shownConfigs().size(), 3);
-        QCOMPARE(groups()->selectedAlarmStrategyId(), manager()->strategies().first()->ID);
+        QCOMPARE(groups()->selectedAlarmStrategyId(), alarmManager()->strategies().first()->ID);
         QCOMPARE(indexOf({"G"}).data(CheckRole), QVariant(0));
         QCOMPARE(m_page->treeView()->model(), groups());
         QVERIFY(takeToasts().isEmpty());
@@ -229,9 +224,9 @@ private slots:
         QFETCH(bool, emptyFirst);
         QFETCH(QString, made);
         for (int number : stored)
-            storeStrategy(strategyName(number));
+            storePageStrategy(strategyName(number));
         if (stored.isEmpty() && !emptyFirst)
-            storeStrategy(QStringLiteral("Weekend"));
+            storePageStrategy(QStringLiteral("Weekend"));
         startModels();
         openPage();
         if (emptyFirst) {
@@ -241,9 +236,9 @@ private slots:
         click(m_page->newButton());
         QListWidget *list = m_page->strategyList();
         QCOMPARE(list->currentItem()->text(), made);
-        QCOMPARE(list->count(), manager()->strategies().size());
-        const qint64 id = manager()->strategies().last()->ID;
-        QCOMPARE(manager()->strategies().last()->Name, made);
+        QCOMPARE(list->count(), alarmManager()->strategies().size());
+        const qint64 id = alarmManager()->strategies().last()->ID;
+        QCOMPARE(alarmManager()->strategies().last()->Name, made);
         QCOMPARE(groups()->selectedAlarmStrategyId(), id);
         QCOMPARE(m_page->shownConfigs().first()->StrategyID, id);
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM TAlarmConfig WHERE StrategyID = ?"),
@@ -254,8 +249,8 @@ private slots:
 
     void incompleteStrategyGives842()
     {
-        const qint64 whole = storeStrategy(QStringLiteral("whole"));
-        storeStrategy(QStringLiteral("lacking"), 2);
+        const qint64 whole = storePageStrategy(QStringLiteral("whole"));
+        storePageStrategy(QStringLiteral("lacking"), 2);
         startModels();
         openPage();
         click(m_page->panel(0).sound);
@@ -315,13 +310,13 @@ private slots:
         QFETCH(bool, unfilled);
         QFETCH(int, message);
         QFETCH(QString, focused);
-        storeStrategy(QStringLiteral("whole"));
-        storeStrategy(QStringLiteral("lacking"), 2);
+        storePageStrategy(QStringLiteral("whole"));
+        storePageStrategy(QStringLiteral("lacking"), 2);
         startModels();
         openPage();
         if (unfilled)
             clickItem(1);
-        const QString before = configRows();
+        const QString before = pageConfigRows();
         takeToasts();
         QToolTip::hideText();
 
@@ -338,8 +333,8 @@ private slots:
 
         if (message == 844) {
             QCOMPARE(takeToasts(), QStringList{languageText(844)});
-            QCOMPARE(manager()->strategyConfigs(0)[0]->TriggerRecordTime, times[2].toInt());
-            QCOMPARE(manager()->strategyConfigs(0)[1]->TriggerPopupTime, times[0].toInt());
+            QCOMPARE(alarmManager()->strategyConfigs(0)[0]->TriggerRecordTime, times[2].toInt());
+            QCOMPARE(alarmManager()->strategyConfigs(0)[1]->TriggerPopupTime, times[0].toInt());
             QCOMPARE(rows(QStringLiteral("SELECT TriggerRecordTime, TriggerPopupTime, "
                                          "TriggerRecord, TriggerPopup, SoundFilePath, "
                                          "CapturePicCount FROM TAlarmConfig WHERE AlarmType "
@@ -357,7 +352,7 @@ private slots:
         QTRY_COMPARE(m_page->focusWidget(), expected);
         QTRY_COMPARE(QToolTip::text(), languageText(message));
         QVERIFY(takeToasts().isEmpty());
-        QCOMPARE(configRows(), before);
+        QCOMPARE(pageConfigRows(), before);
     }
 
     void timeEditsFollowTheirBoxes()
@@ -388,12 +383,13 @@ private slots:
         QCOMPARE(takeToasts(), QStringList{languageText(844)});
         QCOMPARE(device->alarmBits(1), 1 | 2);
         QCOMPARE(device->alarmBits(0), 0);
-        const qint64 id = manager()->strategies().first()->ID;
+        const qint64 id = alarmManager()->strategies().first()->ID;
         QCOMPARE(assignmentRows(), QStringLiteral("c2|%1").arg(id));
-        QCOMPARE(configRows(),
+        QCOMPARE(pageConfigRows(),
                  QStringLiteral("0|0|0|1|0|1|1||0;1|0|0|1|0|1|0||0;2|0|0|1|0|1|1||0"));
         // The records the alarm list holds carry the saved values.
-        QVERIFY(manager()->channelConfigs(channel(QStringLiteral("c2")))[0]->TriggerSound);
+        QVERIFY(
+            alarmManager()->channelConfigs(channelNamed(QStringLiteral("c2")))[0]->TriggerSound);
 
         // An untick clears the channel's mask entry.
         QVERIFY(groups()->setData(indexOf({"G", "D", "c2"}), 0, CheckRole));
@@ -402,8 +398,8 @@ private slots:
 
     void deleteClearsTicksAndKeepsPanels()
     {
-        const qint64 gone = storeStrategy(QStringLiteral("gone"));
-        const qint64 kept = storeStrategy(QStringLiteral("kept"));
+        const qint64 gone = storePageStrategy(QStringLiteral("gone"));
+        const qint64 kept = storePageStrategy(QStringLiteral("kept"));
         startModels();
         openPage();
         QVERIFY(groups()->setData(indexOf({"G", "D", "c1"}), 2, CheckRole));
@@ -421,8 +417,8 @@ private slots:
         QCOMPARE(asked.size(), 1);
         QCOMPARE(m_page->strategyList()->count(), 1);
         QCOMPARE(m_page->strategyList()->item(0)->text(), QStringLiteral("kept"));
-        QCOMPARE(channel(QStringLiteral("c1"))->alarmStrategyID, qint64(-1));
-        QCOMPARE(channel(QStringLiteral("c2"))->alarmStrategyID, kept);
+        QCOMPARE(channelNamed(QStringLiteral("c1"))->alarmStrategyID, qint64(-1));
+        QCOMPARE(channelNamed(QStringLiteral("c2"))->alarmStrategyID, kept);
         QCOMPARE(indexOf({"G", "D", "c1"}).data(CheckRole), QVariant(0));
         QCOMPARE(panelState().first(), QStringLiteral("x--- 1 1"));
         QCOMPARE(assignmentRows(), QStringLiteral("c2|%1").arg(kept));
@@ -435,13 +431,13 @@ private slots:
         Dialog_Base::setExecHook([](Dialog_Base *) { return int(RESULT_CANCEL); });
         click(m_page->deleteButton());
         QCOMPARE(m_page->strategyList()->count(), 1);
-        QCOMPARE(manager()->strategies().size(), 1);
+        QCOMPARE(alarmManager()->strategies().size(), 1);
     }
 
     void doubleClickShowsTheChannelsStrategy()
     {
-        storeStrategy(QStringLiteral("first"));
-        const qint64 second = storeStrategy(QStringLiteral("second"));
+        storePageStrategy(QStringLiteral("first"));
+        const qint64 second = storePageStrategy(QStringLiteral("second"));
         exec(QStringLiteral("UPDATE TAlarmConfig SET TriggerSound = 1 WHERE StrategyID = ? AND "
                             "AlarmType = 2"),
              {second});
@@ -506,7 +502,7 @@ private slots:
             Service::setCurUser(nullptr);
             login(LUUser::Operator, false, QStringLiteral("op"));
         }
-        storeStrategy(QStringLiteral("s"));
+        storePageStrategy(QStringLiteral("s"));
         startModels();
         openPage();
         takeToasts();
@@ -576,7 +572,7 @@ private slots:
         QFETCH(QString, action);
         QFETCH(QString, how);
         QFETCH(int, message);
-        storeStrategy(QStringLiteral("s"));
+        storePageStrategy(QStringLiteral("s"));
         startModels();
         openPage();
         QVERIFY(groups()->setData(indexOf({"G", "D", "c1"}), 2, CheckRole));
@@ -606,7 +602,7 @@ private slots:
             QVERIFY(other.open());
             QVERIFY(QSqlQuery(other).exec(QStringLiteral("BEGIN EXCLUSIVE")));
         } else {
-            refuseWith(QStringLiteral("BEFORE INSERT ON TChannelAlarmStrategy"));
+            refusePageWith(QStringLiteral("BEFORE INSERT ON TChannelAlarmStrategy"));
         }
 
         QPushButton *button = action == QLatin1String("new")      ? m_page->newButton()
@@ -618,12 +614,12 @@ private slots:
 
         QCOMPARE(snapshot(installClientDatabase()), before);
         QCOMPARE(m_page->strategyList()->count(), 1);
-        QCOMPARE(manager()->strategies().size(), 1);
-        QCOMPARE(manager()->configs().size(), 3);
-        QVERIFY(!manager()->configs().first()->TriggerSound);
+        QCOMPARE(alarmManager()->strategies().size(), 1);
+        QCOMPARE(alarmManager()->configs().size(), 3);
+        QVERIFY(!alarmManager()->configs().first()->TriggerSound);
         QCOMPARE(device->alarmBits(0), 0);
-        QCOMPARE(channel(QStringLiteral("c1"))->alarmStrategyID,
-                 manager()->strategies().first()->ID);
+        QCOMPARE(channelNamed(QStringLiteral("c1"))->alarmStrategyID,
+                 alarmManager()->strategies().first()->ID);
         // The panels keep the edit, and the page goes on working.
         QVERIFY(m_page->panel(0).sound->isChecked());
         click(m_page->saveButton());

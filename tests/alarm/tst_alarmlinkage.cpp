@@ -52,7 +52,7 @@
 using namespace GroupsFixture;
 
 namespace {
-constexpr int CheckRole = LUGroupsModel::AlarmStrategyCheckRole;
+constexpr int LinkCheckRole = LUGroupsModel::AlarmStrategyCheckRole;
 
 // Minutes pass as tenths of milliseconds: a 5 minute record ends after 3 s.
 class FastClock : public LUClock
@@ -86,7 +86,7 @@ QWidget *plainPopup(LUGroupChannel *)
     return content;
 }
 
-Model_Alarms *alarms()
+Model_Alarms *alarmsModel()
 {
     return Service::getAlarmsModel();
 }
@@ -95,7 +95,7 @@ Model_Alarms *alarms()
 Model_Alarm *alarmAt(int row)
 {
     return static_cast<Model_Alarm *>(
-        alarms()->table()->index(row, 0).data(Model_Alarms::AlarmRole).value<void *>());
+        alarmsModel()->table()->index(row, 0).data(Model_Alarms::AlarmRole).value<void *>());
 }
 
 Model_Alarm *topAlarm()
@@ -123,7 +123,7 @@ LUGroupChannel *channelOf(const QString &node, int no)
     return nullptr;
 }
 
-LUDevice *deviceNamed(const QString &name)
+LUDevice *linkedDevice(const QString &name)
 {
     for (LUDevice *device : Service::getDevicesModel()->devices()) {
         if (device->Name == name)
@@ -242,15 +242,15 @@ void TestAlarmLinkage::init()
     for (int n = 0; n < 40; ++n)
         addChannel(bigNode, QStringLiteral("b%1").arg(n), n, n);
     startModels();
-    QTRY_COMPARE_WITH_TIMEOUT(deviceNamed(QStringLiteral("dvr8"))->getLoginState(),
+    QTRY_COMPARE_WITH_TIMEOUT(linkedDevice(QStringLiteral("dvr8"))->getLoginState(),
                               int(LUDevice::Online), 15000);
     for (LUGroup *g : Service::getGroupsModel()->groups()) {
         for (LUGroupDevice *n : g->groupDevices())
             n->alarmEnabled = true;
     }
     Service::getDevMsgDistributor()->setAlarmSoundEnabled(true);
-    alarms()->setMainWindow(&m_mainWindow);
-    alarms()->clearAll();
+    alarmsModel()->setMainWindow(&m_mainWindow);
+    alarmsModel()->clearAll();
     VideoPopup::install(&plainPopup);
     m_sounds.clear();
     m_clock.asked.clear();
@@ -258,8 +258,8 @@ void TestAlarmLinkage::init()
 
 void TestAlarmLinkage::cleanup()
 {
-    if (alarms())
-        alarms()->stopAllAlarmProcesses();
+    if (alarmsModel())
+        alarmsModel()->stopAllAlarmProcesses();
     VideoPopup::install(nullptr);
 }
 
@@ -282,7 +282,7 @@ LUAlarmConfig *TestAlarmLinkage::tickStrategy(const QList<LUGroupChannel *> &cha
     groups->setAlarmStrategy(strategy->ID);
     for (LUGroupChannel *channel : channels) {
         const QString node = channel->groupDevice()->Name;
-        if (!groups->setData(indexOf({"Demo", node, channel->Name}), 2, CheckRole))
+        if (!groups->setData(indexOf({"Demo", node, channel->Name}), 2, LinkCheckRole))
             return nullptr;
     }
     for (LUAlarmConfig *config : manager->configs()) {
@@ -341,19 +341,19 @@ void TestAlarmLinkage::reportsListStartAndEnd()
     QCOMPARE(topAlarm()->state, 1);
     QCOMPARE(topAlarm()->stateText, languageText(324));
     QVERIFY(raise(1, false));
-    QTRY_COMPARE_WITH_TIMEOUT(alarms()->table()->rowCount(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(alarmsModel()->table()->rowCount(), 2, 5000);
     QCOMPARE(topAlarm()->state, 0);
     QCOMPARE(topAlarm()->stateText, languageText(325));
-    QCOMPARE(alarms()->table()->index(0, 5).data().toString(), languageText(325));
+    QCOMPARE(alarmsModel()->table()->index(0, 5).data().toString(), languageText(325));
     QTRY_COMPARE_WITH_TIMEOUT(alarmLogRows(), logged + 2, 5000);
 
     // A channel the node does not have takes no number and leaves no row.
-    alarms()->addAlarm(nodeNamed(QStringLiteral("DVR")), 60, 0, 1);
-    alarms()->addAlarm(nodeNamed(QStringLiteral("DVR")), 2, 0, 1);
+    alarmsModel()->addAlarm(nodeNamed(QStringLiteral("DVR")), 60, 0, 1);
+    alarmsModel()->addAlarm(nodeNamed(QStringLiteral("DVR")), 2, 0, 1);
     QCOMPARE(topAlarm()->sequence, quint64(3));
     QTRY_COMPARE_WITH_TIMEOUT(alarmLogRows(), logged + 3, 5000);
-    alarms()->clearAll();
-    alarms()->addAlarm(nodeNamed(QStringLiteral("DVR")), 2, 1, 1);
+    alarmsModel()->clearAll();
+    alarmsModel()->addAlarm(nodeNamed(QStringLiteral("DVR")), 2, 1, 1);
     QCOMPARE(topAlarm()->sequence, quint64(1));
 }
 
@@ -379,19 +379,20 @@ void TestAlarmLinkage::everyReportLeavesOneLogRow()
 void TestAlarmLinkage::listKeepsFiveHundred()
 {
     LUGroupDevice *node = nodeNamed(QStringLiteral("BIG"));
-    alarms()->addAlarm(node, 0, 0, 1);
-    QPointer<Model_Alarm> first = alarms()->alarms().first();
+    alarmsModel()->addAlarm(node, 0, 0, 1);
+    QPointer<Model_Alarm> first = alarmsModel()->alarms().first();
     for (int i = 1; i < 501; ++i)
-        alarms()->addAlarm(node, i % 40, i % 3, i % 2);
-    QCOMPARE(alarms()->alarms().size(), Model_Alarms::MaxAlarms);
-    QCOMPARE(alarms()->table()->rowCount(), Model_Alarms::MaxAlarms);
+        alarmsModel()->addAlarm(node, i % 40, i % 3, i % 2);
+    QCOMPARE(alarmsModel()->alarms().size(), Model_Alarms::MaxAlarms);
+    QCOMPARE(alarmsModel()->table()->rowCount(), Model_Alarms::MaxAlarms);
     // The oldest is gone for good, and no row points at it.
     QVERIFY(first.isNull());
     QCOMPARE(topAlarm()->sequence, quint64(501));
-    const QAbstractItemModel *table = alarms()->table();
-    QCOMPARE(static_cast<Model_Alarm *>(
-                 table->index(table->rowCount() - 1, 0).data(Model_Alarms::AlarmRole).value<void *>()),
-             alarms()->alarms().first());
+    const QAbstractItemModel *table = alarmsModel()->table();
+    QCOMPARE(
+        static_cast<Model_Alarm *>(
+            table->index(table->rowCount() - 1, 0).data(Model_Alarms::AlarmRole).value<void *>()),
+        alarmsModel()->alarms().first());
 }
 
 // The rows sorted by a column: a selected row goes along with its alarm,
@@ -401,15 +402,15 @@ void TestAlarmLinkage::sortedTableFollowsItsAlarms()
 {
     LUGroupDevice *node = nodeNamed(QStringLiteral("BIG"));
     for (int channel : {3, 0, 7, 1, 5})
-        alarms()->addAlarm(node, channel, 0, 1);
-    QAbstractItemModel *table = alarms()->table();
+        alarmsModel()->addAlarm(node, channel, 0, 1);
+    QAbstractItemModel *table = alarmsModel()->table();
     const auto channelTexts = [table] {
         QStringList texts;
         for (int row = 0; row < table->rowCount(); ++row)
             texts << table->index(row, 3).data().toString();
         return texts;
     };
-    Model_Alarm *third = alarms()->alarms().at(2);
+    Model_Alarm *third = alarmsModel()->alarms().at(2);
     const QPersistentModelIndex selected = table->index(table->rowCount() - 3, 3);
     QCOMPARE(alarmAt(selected.row()), third);
 
@@ -425,13 +426,13 @@ void TestAlarmLinkage::sortedTableFollowsItsAlarms()
         QCOMPARE(alarmAt(selected.row()), third);
     }
 
-    alarms()->addAlarm(node, 2, 0, 1);
-    QCOMPARE(alarmAt(0), alarms()->alarms().constLast());
+    alarmsModel()->addAlarm(node, 2, 0, 1);
+    QCOMPARE(alarmAt(0), alarmsModel()->alarms().constLast());
     for (int i = 0; i < Model_Alarms::MaxAlarms; ++i)
-        alarms()->addAlarm(node, i % 40, 0, i % 2);
+        alarmsModel()->addAlarm(node, i % 40, 0, i % 2);
     QCOMPARE(table->rowCount(), Model_Alarms::MaxAlarms);
     for (int row = 0; row < table->rowCount(); ++row)
-        QVERIFY2(alarms()->alarms().contains(alarmAt(row)), qPrintable(QString::number(row)));
+        QVERIFY2(alarmsModel()->alarms().contains(alarmAt(row)), qPrintable(QString::number(row)));
     QVERIFY(!selected.isValid());
 }
 
@@ -441,34 +442,34 @@ void TestAlarmLinkage::hiddenKindLinksWithoutRowOrSound()
     QVERIFY(tickStrategy({channel}, false, false, true, true));
     QCOMPARE(channel->alarmStrategyChanged, 1);
     QList<Model_Alarm *> signalled;
-    connect(alarms(), &Model_Alarms::sendAlarmInfoForEmap, this,
+    connect(alarmsModel(), &Model_Alarms::sendAlarmInfoForEmap, this,
             [&](Model_Alarm *alarm, LUGroupChannel *) { signalled << alarm; });
     LUGroupDevice *node = nodeNamed(QStringLiteral("BIG"));
-    alarms()->setShownAlarmTypes({0, 2});
-    alarms()->addAlarm(node, 1, 0, 1);
-    alarms()->addAlarm(node, 3, 1, 1); // hidden, linked
-    alarms()->addAlarm(node, 2, 0, 1);
+    alarmsModel()->setShownAlarmTypes({0, 2});
+    alarmsModel()->addAlarm(node, 1, 0, 1);
+    alarmsModel()->addAlarm(node, 3, 1, 1); // hidden, linked
+    alarmsModel()->addAlarm(node, 2, 0, 1);
     QCOMPARE(channel->alarmStrategyChanged, 0);
-    QCOMPARE(alarms()->table()->rowCount(), 2);
-    QCOMPARE(alarms()->alarms().size(), 3);
+    QCOMPARE(alarmsModel()->table()->rowCount(), 2);
+    QCOMPARE(alarmsModel()->alarms().size(), 3);
     QCOMPARE(signalled.size(), 3);
-    QCOMPARE(alarms()->popupCount(), 1);
+    QCOMPARE(alarmsModel()->popupCount(), 1);
     QVERIFY(m_sounds.isEmpty());
 
     // An end of a fully linked kind neither links nor sounds.
-    alarms()->stopAllAlarmProcesses();
-    alarms()->setShownAlarmTypes({0, 1, 2});
-    alarms()->addAlarm(node, 3, 1, 0);
-    QCOMPARE(alarms()->popupCount(), 0);
-    QVERIFY(alarms()->linkageOf(channel) == nullptr);
+    alarmsModel()->stopAllAlarmProcesses();
+    alarmsModel()->setShownAlarmTypes({0, 1, 2});
+    alarmsModel()->addAlarm(node, 3, 1, 0);
+    QCOMPARE(alarmsModel()->popupCount(), 0);
+    QVERIFY(alarmsModel()->linkageOf(channel) == nullptr);
     QVERIFY(m_sounds.isEmpty());
-    alarms()->addAlarm(node, 3, 1, 1);
+    alarmsModel()->addAlarm(node, 3, 1, 1);
     QCOMPARE(m_sounds, QStringList{QStringLiteral("/sounds/input.wav")});
 
     // Shown again, the hidden one's row is back in time order.
     QStringList order;
-    for (int row = alarms()->table()->rowCount() - 1; row >= 0; --row)
-        order << alarms()->table()->index(row, 3).data().toString();
+    for (int row = alarmsModel()->table()->rowCount() - 1; row >= 0; --row)
+        order << alarmsModel()->table()->index(row, 3).data().toString();
     QCOMPARE(order, QStringList({"b1", "b3", "b2", "b3", "b3"}));
 }
 
@@ -483,19 +484,19 @@ void TestAlarmLinkage::sharedRecordAndCapture()
     QVERIFY(FilesInWriting::instance()->contains(first->recordPath));
     // The picture is taken off the GUI thread; the alarm names it once written.
     QTRY_VERIFY_WITH_TIMEOUT(first->capturePath.endsWith(QLatin1String(".jpg")), 5000);
-    QCOMPARE(alarms()->table()->index(0, Model_Alarms::CaptureColumn).data().toString(),
+    QCOMPARE(alarmsModel()->table()->index(0, Model_Alarms::CaptureColumn).data().toString(),
              QFileInfo(first->capturePath).fileName());
     QCOMPARE(QImageReader(first->capturePath).format(), QByteArray("jpeg"));
-    QCOMPARE(alarms()->table()->index(0, Model_Alarms::RecordColumn).data(Qt::ForegroundRole),
+    QCOMPARE(alarmsModel()->table()->index(0, Model_Alarms::RecordColumn).data(Qt::ForegroundRole),
              QVariant(QColor(Qt::blue)));
     // The list's sound and the hub's are one sound.
     QCOMPARE(m_sounds.size(), 1);
 
     QVERIFY(raise(2, false));
     QVERIFY(raise(2, true));
-    QTRY_COMPARE_WITH_TIMEOUT(alarms()->alarms().size(), 3, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(alarmsModel()->alarms().size(), 3, 5000);
     Model_Alarm *second = nullptr;
-    for (Model_Alarm *alarm : alarms()->alarms()) {
+    for (Model_Alarm *alarm : alarmsModel()->alarms()) {
         if (alarm != first && alarm->state == 1)
             second = alarm;
     }
@@ -507,8 +508,8 @@ void TestAlarmLinkage::sharedRecordAndCapture()
     // The timer ends the record: the file is finished and let go.
     const QString path = first->recordPath;
     QTRY_VERIFY_WITH_TIMEOUT(!FilesInWriting::instance()->contains(path), 15000);
-    QVERIFY(alarms()->linkageOf(channel) != nullptr);
-    QVERIFY(alarms()->linkageOf(channel)->recordPath.isEmpty());
+    QVERIFY(alarmsModel()->linkageOf(channel) != nullptr);
+    QVERIFY(alarmsModel()->linkageOf(channel)->recordPath.isEmpty());
     QVERIFY(QFile(path).size() > 0);
 
     // Our player opens it: it starts at the first alarm and runs until the
@@ -537,10 +538,10 @@ void TestAlarmLinkage::refusedCaptureNamesNoFile()
     takeToasts();
     QVERIFY(raise(4, true));
     QTRY_VERIFY_WITH_TIMEOUT(topAlarm() != nullptr, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(alarms()->linkageOf(channel)->busy == 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(alarmsModel()->linkageOf(channel)->busy == 0, 5000);
     QVERIFY(topAlarm()->capturePath.isEmpty());
-    QVERIFY(alarms()->linkageOf(channel)->capturePath.isEmpty());
-    QCOMPARE(alarms()->table()->index(0, Model_Alarms::CaptureColumn).data().toString(),
+    QVERIFY(alarmsModel()->linkageOf(channel)->capturePath.isEmpty());
+    QCOMPARE(alarmsModel()->table()->index(0, Model_Alarms::CaptureColumn).data().toString(),
              languageText(333));
     QVERIFY(m_devsim.ok({{"cmd", "channelState"}, {"device", "dvr8"}, {"channel", 4},
                          {"online", true}}));
@@ -555,48 +556,49 @@ void TestAlarmLinkage::popupsCountAndLimit()
     LUGroupDevice *node = nodeNamed(QStringLiteral("BIG"));
     const QRect screen = m_mainWindow.screen()->geometry();
 
-    alarms()->addAlarm(node, 0, 0, 1);
-    Dialog_Base *firstWindow = alarms()->linkageOf(channels[0])->popupWindow;
+    alarmsModel()->addAlarm(node, 0, 0, 1);
+    Dialog_Base *firstWindow = alarmsModel()->linkageOf(channels[0])->popupWindow;
     QVERIFY(firstWindow);
     QCOMPARE(firstWindow->geometry().center(), screen.center());
-    alarms()->addAlarm(node, 1, 0, 1);
-    QCOMPARE(alarms()->linkageOf(channels[1])->popupWindow->pos(),
+    alarmsModel()->addAlarm(node, 1, 0, 1);
+    QCOMPARE(alarmsModel()->linkageOf(channels[1])->popupWindow->pos(),
              firstWindow->pos() + QPoint(30, 30));
     // A second start moves the open popup on and opens no other.
-    alarms()->addAlarm(node, 0, 0, 1);
-    QCOMPARE(alarms()->popupCount(), 2);
-    QCOMPARE(alarms()->linkageOf(channels[0])->popupWindow, firstWindow);
-    QCOMPARE(firstWindow->pos(), alarms()->linkageOf(channels[1])->popupWindow->pos() + QPoint(30, 30));
+    alarmsModel()->addAlarm(node, 0, 0, 1);
+    QCOMPARE(alarmsModel()->popupCount(), 2);
+    QCOMPARE(alarmsModel()->linkageOf(channels[0])->popupWindow, firstWindow);
+    QCOMPARE(firstWindow->pos(),
+             alarmsModel()->linkageOf(channels[1])->popupWindow->pos() + QPoint(30, 30));
 
     for (int n = 2; n < 33; ++n)
-        alarms()->addAlarm(node, n, 0, 1);
-    QCOMPARE(alarms()->popupCount(), 32);
-    QVERIFY(!alarms()->linkageOf(channels[32])->popupWindow);
+        alarmsModel()->addAlarm(node, n, 0, 1);
+    QCOMPARE(alarmsModel()->popupCount(), 32);
+    QVERIFY(!alarmsModel()->linkageOf(channels[32])->popupWindow);
     // Of the burst, the popup of the last alarm that opened one is in front.
-    QTRY_VERIFY(alarms()->linkageOf(channels[31])->popupWindow->isActiveWindow());
+    QTRY_VERIFY(alarmsModel()->linkageOf(channels[31])->popupWindow->isActiveWindow());
     // The limit refuses new windows only: an open one is still moved on
     // and armed again, or a storm closes them all after their first span.
-    Dialog_Base *open = alarms()->linkageOf(channels[3])->popupWindow;
-    QTimer *openTimer = alarms()->linkageOf(channels[3])->popupTimer;
+    Dialog_Base *open = alarmsModel()->linkageOf(channels[3])->popupWindow;
+    QTimer *openTimer = alarmsModel()->linkageOf(channels[3])->popupTimer;
     const QPoint openAt = open->pos();
     openTimer->stop();
-    alarms()->addAlarm(node, 3, 0, 1);
+    alarmsModel()->addAlarm(node, 3, 0, 1);
     QVERIFY(openTimer->isActive());
     QVERIFY(open->pos() != openAt);
-    QCOMPARE(alarms()->popupCount(), 32);
+    QCOMPARE(alarmsModel()->popupCount(), 32);
 
     // Closed by the user, by its timer, by code: each counts down once.
-    alarms()->linkageOf(channels[5])->popupWindow->closeDialog();
-    QCOMPARE(alarms()->popupCount(), 31);
-    alarms()->addAlarm(node, 32, 0, 1);
-    QCOMPARE(alarms()->popupCount(), 32);
-    QVERIFY(alarms()->linkageOf(channels[32])->popupWindow);
-    QPointer<Dialog_Base> byCode = alarms()->linkageOf(channels[6])->popupWindow;
+    alarmsModel()->linkageOf(channels[5])->popupWindow->closeDialog();
+    QCOMPARE(alarmsModel()->popupCount(), 31);
+    alarmsModel()->addAlarm(node, 32, 0, 1);
+    QCOMPARE(alarmsModel()->popupCount(), 32);
+    QVERIFY(alarmsModel()->linkageOf(channels[32])->popupWindow);
+    QPointer<Dialog_Base> byCode = alarmsModel()->linkageOf(channels[6])->popupWindow;
     byCode->close();
     QTRY_VERIFY(byCode.isNull());
-    QCOMPARE(alarms()->popupCount(), 31);
-    QVERIFY(!alarms()->linkageOf(channels[6])->popupWindow);
-    QTRY_COMPARE_WITH_TIMEOUT(alarms()->popupCount(), 0, 15000);
+    QCOMPARE(alarmsModel()->popupCount(), 31);
+    QVERIFY(!alarmsModel()->linkageOf(channels[6])->popupWindow);
+    QTRY_COMPARE_WITH_TIMEOUT(alarmsModel()->popupCount(), 0, 15000);
 }
 
 void TestAlarmLinkage::popupNeedsLiveViewRight()
@@ -604,9 +606,9 @@ void TestAlarmLinkage::popupNeedsLiveViewRight()
     LUGroupChannel *channel = channelOf(QStringLiteral("BIG"), 7);
     QVERIFY(tickStrategy({channel}, false, false, true, false));
     login(LUUser::Operator, false, QStringLiteral("watcher"));
-    alarms()->addAlarm(nodeNamed(QStringLiteral("BIG")), 7, 0, 1);
-    QCOMPARE(alarms()->popupCount(), 0);
-    QVERIFY(alarms()->linkageOf(channel) != nullptr);
+    alarmsModel()->addAlarm(nodeNamed(QStringLiteral("BIG")), 7, 0, 1);
+    QCOMPARE(alarmsModel()->popupCount(), 0);
+    QVERIFY(alarmsModel()->linkageOf(channel) != nullptr);
 }
 
 void TestAlarmLinkage::stopsEndEverything_data()
@@ -624,13 +626,13 @@ void TestAlarmLinkage::stopsEndEverything()
     LUGroupChannel *channel = channelOf(QStringLiteral("DVR"), 6);
     QVERIFY(tickStrategy({channel}, false, true, true, false, 60));
     QVERIFY(raise(6, true));
-    QTRY_VERIFY_WITH_TIMEOUT(alarms()->linkageOf(channel) != nullptr, 5000);
-    const QString path = alarms()->linkageOf(channel)->recordPath;
+    QTRY_VERIFY_WITH_TIMEOUT(alarmsModel()->linkageOf(channel) != nullptr, 5000);
+    const QString path = alarmsModel()->linkageOf(channel)->recordPath;
     QVERIFY(FilesInWriting::instance()->contains(path));
-    QCOMPARE(alarms()->popupCount(), 1);
-    QPointer<Dialog_Base> window = alarms()->linkageOf(channel)->popupWindow;
+    QCOMPARE(alarmsModel()->popupCount(), 1);
+    QPointer<Dialog_Base> window = alarmsModel()->linkageOf(channel)->popupWindow;
     QTRY_VERIFY_WITH_TIMEOUT(QFile(path).size() > 0, 10000);
-    LUDevice *device = deviceNamed(QStringLiteral("dvr8"));
+    LUDevice *device = linkedDevice(QStringLiteral("dvr8"));
     switch (stop) {
     case 0:
         emit ModelEvents::instance()->deviceLeaving(device);
@@ -642,11 +644,11 @@ void TestAlarmLinkage::stopsEndEverything()
         emit DeviceEvents::instance()->loginFailed(device);
         break;
     default:
-        alarms()->stopAllAlarmProcesses();
+        alarmsModel()->stopAllAlarmProcesses();
         break;
     }
-    QVERIFY(alarms()->linkageOf(channel) == nullptr);
-    QCOMPARE(alarms()->popupCount(), 0);
+    QVERIFY(alarmsModel()->linkageOf(channel) == nullptr);
+    QCOMPARE(alarmsModel()->popupCount(), 0);
     QVERIFY(!FilesInWriting::instance()->contains(path));
     QTRY_VERIFY(window.isNull());
     QVERIFY(QFile(path).size() > 0);
@@ -677,10 +679,11 @@ void TestAlarmLinkage::badReportsListNothingFalse()
     QFETCH(int, rows);
     LUGroupChannel *channel = channelOf(QStringLiteral("DVR"), 1);
     QVERIFY(tickStrategy({channel}, true, true, true, true));
-    emit DeviceEvents::instance()->alarmReported(deviceNamed(QStringLiteral("dvr8")), 191, payload);
+    emit DeviceEvents::instance()->alarmReported(linkedDevice(QStringLiteral("dvr8")), 191,
+                                                 payload);
     QTRY_COMPARE_WITH_TIMEOUT(Service::getDevMsgDistributor()->cachedAlarmCount(), 0, 5000);
-    QCOMPARE(alarms()->table()->rowCount(), rows);
-    QCOMPARE(alarms()->popupCount(), rows);
+    QCOMPARE(alarmsModel()->table()->rowCount(), rows);
+    QCOMPARE(alarmsModel()->popupCount(), rows);
     if (rows) {
         QCOMPARE(topAlarm()->channel, channel);
         QCOMPARE(topAlarm()->state, 1);
@@ -711,15 +714,15 @@ void TestAlarmLinkage::faultsLeaveNothingOpen()
         QVERIFY(m_devsim.ok({{"cmd", "mediaFault"}, {"device", "dvr8"}, {"kind", "live"},
                              {"channel", 5}, {"refuse", true}}));
     QVERIFY(raise(5, true));
-    QTRY_VERIFY_WITH_TIMEOUT(alarms()->linkageOf(channel) != nullptr, 5000);
-    const QString path = alarms()->linkageOf(channel)->recordPath;
+    QTRY_VERIFY_WITH_TIMEOUT(alarmsModel()->linkageOf(channel) != nullptr, 5000);
+    const QString path = alarmsModel()->linkageOf(channel)->recordPath;
     if (drop)
         QVERIFY(m_devsim.ok({{"cmd", "drop"}, {"device", "dvr8"}}));
-    QTRY_COMPARE_WITH_TIMEOUT(alarms()->popupCount(), 0, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(alarms()->linkageOf(channel)->recordStream == nullptr, 10000);
-    QVERIFY(alarms()->linkageOf(channel)->recordPath.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(alarmsModel()->popupCount(), 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(alarmsModel()->linkageOf(channel)->recordStream == nullptr, 10000);
+    QVERIFY(alarmsModel()->linkageOf(channel)->recordPath.isEmpty());
     QVERIFY(path.isEmpty() || !FilesInWriting::instance()->contains(path));
-    QTRY_COMPARE_WITH_TIMEOUT(deviceNamed(QStringLiteral("dvr8"))->getLoginState(),
+    QTRY_COMPARE_WITH_TIMEOUT(linkedDevice(QStringLiteral("dvr8"))->getLoginState(),
                               int(LUDevice::Online), 15000);
 }
 

@@ -36,7 +36,7 @@
 using namespace GroupsFixture;
 
 namespace {
-constexpr int CheckRole = LUGroupsModel::AlarmStrategyCheckRole;
+constexpr int SoundCheckRole = LUGroupsModel::AlarmStrategyCheckRole;
 const QString MotionSound = QStringLiteral("/sounds/motion.wav");
 
 struct PlayLog
@@ -154,8 +154,8 @@ void TestAlarmSound::tickedChannelsSoundAndComeBack()
     QCOMPARE(page->strategyList()->count(), 2);
     const qint64 strategy = Service::getGroupsModel()->selectedAlarmStrategyId();
     LUGroupsModel *groups = Service::getGroupsModel();
-    QVERIFY(groups->setData(indexOf({"Demo", "DVR", "d2"}), 2, CheckRole));
-    QVERIFY(groups->setData(indexOf({"Demo", "V", "v1"}), 2, CheckRole));
+    QVERIFY(groups->setData(indexOf({"Demo", "DVR", "d2"}), 2, SoundCheckRole));
+    QVERIFY(groups->setData(indexOf({"Demo", "V", "v1"}), 2, SoundCheckRole));
     page->panel(LUAlarmConfig::Motion).sound->click();
     QTest::mouseClick(page->saveButton(), Qt::LeftButton);
     QVERIFY(prompt().takeTold().contains(languageText(844)));
@@ -195,7 +195,7 @@ void TestAlarmSound::tickedChannelsSoundAndComeBack()
                       list->visualItemRect(list->item(1)).center());
     QVERIFY(page->panel(LUAlarmConfig::Motion).sound->isChecked());
     QVERIFY(!page->panel(LUAlarmConfig::IoInput).sound->isChecked());
-    QCOMPARE(indexOf({"Demo", "DVR"}).data(CheckRole), QVariant(1));
+    QCOMPARE(indexOf({"Demo", "DVR"}).data(SoundCheckRole), QVariant(1));
 
     listenForAlarms();
     QVERIFY(raiseMotion(3));

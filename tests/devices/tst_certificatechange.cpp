@@ -27,11 +27,6 @@ using namespace GroupsFixture;
 
 namespace {
 
-LUDevicesModel *devices()
-{
-    return Service::getDevicesModel();
-}
-
 QByteArray fingerprintAt(quint16 port)
 {
     QSslSocket socket;

@@ -46,7 +46,7 @@ AddressRules testRules()
 
 // The fields by the object names of their labels: the fields themselves all
 // carry the style's name "lineedit".
-QLineEdit *field(Widget_Device_Add *form, const QString &labelName)
+QLineEdit *addField(Widget_Device_Add *form, const QString &labelName)
 {
     for (QLineEdit *edit : form->findChildren<QLineEdit *>()) {
         auto *layout = qobject_cast<QFormLayout *>(form->layout()->itemAt(0)->layout());
@@ -75,11 +75,11 @@ struct Form
     void fill(const QString &name, const QString &address, const QString &port, const QString &user,
               const QString &password = QString())
     {
-        field(content, QStringLiteral("label"))->setText(name);
-        field(content, QStringLiteral("IPAddressLabel"))->setText(address);
-        field(content, QStringLiteral("PortLabel"))->setText(port);
-        field(content, QStringLiteral("label_5"))->setText(user);
-        field(content, QStringLiteral("label_8"))->setText(password);
+        addField(content, QStringLiteral("label"))->setText(name);
+        addField(content, QStringLiteral("IPAddressLabel"))->setText(address);
+        addField(content, QStringLiteral("PortLabel"))->setText(port);
+        addField(content, QStringLiteral("label_5"))->setText(user);
+        addField(content, QStringLiteral("label_8"))->setText(password);
     }
     // The device handed over by the add button, null when refused.
     std::unique_ptr<LUDevice> submit()
@@ -314,11 +314,11 @@ void TestDeviceAdd::refusalKeepsTheForm()
     form.fill(QStringLiteral("Hall"), QStringLiteral(" 127.0.0.1 "), QStringLiteral("8000"),
               QStringLiteral("admin"), QStringLiteral("secret"));
     QVERIFY(!form.submit());
-    QCOMPARE(field(form.content, QStringLiteral("IPAddressLabel"))->text(),
+    QCOMPARE(addField(form.content, QStringLiteral("IPAddressLabel"))->text(),
              QStringLiteral(" 127.0.0.1 "));
     QCOMPARE(form.content->password(), QStringLiteral("secret"));
     // Corrected, the same form hands over the device, and nothing was stored.
-    field(form.content, QStringLiteral("PortLabel"))->setText(QStringLiteral("8001"));
+    addField(form.content, QStringLiteral("PortLabel"))->setText(QStringLiteral("8001"));
     std::unique_ptr<LUDevice> device = form.submit();
     QVERIFY(device);
     QCOMPARE(device->Address, QStringLiteral("127.0.0.1"));
@@ -332,13 +332,13 @@ void TestDeviceAdd::returnActsLikeTheButton()
     Form form;
     form.fill(QStringLiteral("Hall"), QStringLiteral("127.0.0.9"), QStringLiteral("80"),
               QStringLiteral("admin"));
-    QTest::keyClick(field(form.content, QStringLiteral("label_5")), Qt::Key_Return);
+    QTest::keyClick(addField(form.content, QStringLiteral("label_5")), Qt::Key_Return);
     QCOMPARE(form.done.size(), 1);
     QCOMPARE(form.done.first().at(0).value<ResultType>(), RESULT_ACCEPTED);
     delete form.done.first().at(1).value<QObject *>();
 
     Form refused;
-    QTest::keyClick(field(refused.content, QStringLiteral("label")), Qt::Key_Enter);
+    QTest::keyClick(addField(refused.content, QStringLiteral("label")), Qt::Key_Enter);
     QVERIFY(refused.done.isEmpty());
     QCOMPARE(refused.content->refusalText(), languageText(958));
 }
@@ -356,9 +356,9 @@ void TestDeviceAdd::modifyShowsAndKeeps()
     QVERIFY(form.content->isModifyMode());
     QCOMPARE(form.content->findChild<QPushButton *>(QStringLiteral("pushbutton"))->text(),
              languageText(1628));
-    QCOMPARE(field(form.content, QStringLiteral("PortLabel"))->text(), QString());
-    QCOMPARE(field(form.content, QStringLiteral("label_9"))->text(), QStringLiteral("8"));
-    QVERIFY(!field(form.content, QStringLiteral("label_9"))->isEnabled());
+    QCOMPARE(addField(form.content, QStringLiteral("PortLabel"))->text(), QString());
+    QCOMPARE(addField(form.content, QStringLiteral("label_9"))->text(), QStringLiteral("8"));
+    QVERIFY(!addField(form.content, QStringLiteral("label_9"))->isEnabled());
     // Its own name and address are no duplicates; the empty port stores 0.
     std::unique_ptr<LUDevice> edited = form.submit();
     QVERIFY2(edited, qPrintable(form.content->refusalText()));
@@ -374,7 +374,7 @@ void TestDeviceAdd::modifyShowsAndKeeps()
     stored->Port = 8000;
     stored->FactoryType = 7;
     Form second(stored);
-    QCOMPARE(field(second.content, QStringLiteral("PortLabel"))->text(), QStringLiteral("8000"));
+    QCOMPARE(addField(second.content, QStringLiteral("PortLabel"))->text(), QStringLiteral("8000"));
     // A family the form does not know is kept as stored.
     edited = second.submit();
     QVERIFY(edited);
@@ -388,7 +388,7 @@ void TestDeviceAdd::editionSwitches()
         QVERIFY(plain.content->userName().isEmpty());
         QVERIFY(plain.content->password().isEmpty());
         QVERIFY(plain.content->findChild<QComboBox *>()->isHidden());
-        QCOMPARE(field(plain.content, QStringLiteral("label_8"))->maxLength(), 32767);
+        QCOMPARE(addField(plain.content, QStringLiteral("label_8"))->maxLength(), 32767);
         plain.fill(QStringLiteral("Hall"), QStringLiteral("127.0.0.9"), QStringLiteral("80"),
                    QStringLiteral("admin"));
         std::unique_ptr<LUDevice> device = plain.submit();
@@ -418,7 +418,7 @@ void TestDeviceAdd::editionSwitches()
     setFlags({48, 43});
     {
         Form capped;
-        QLineEdit *password = field(capped.content, QStringLiteral("label_8"));
+        QLineEdit *password = addField(capped.content, QStringLiteral("label_8"));
         QTest::keyClicks(password, QString(20, QLatin1Char('p')));
         QCOMPARE(password->text().size(), 16);
         auto *family = capped.content->findChild<QComboBox *>();

@@ -46,15 +46,6 @@ using namespace GroupsFixture;
 
 namespace {
 
-LUDevice *named(const QString &name)
-{
-    for (LUDevice *d : Service::getDevicesModel()->devices()) {
-        if (d->Name == name)
-            return d;
-    }
-    return nullptr;
-}
-
 qint64 idOf(const QString &name)
 {
     return value(QStringLiteral("SELECT ID FROM TDevice WHERE Name = ?"), {name}).toLongLong();

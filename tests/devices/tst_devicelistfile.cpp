@@ -58,15 +58,6 @@ QList<Entry> entriesOf(const QByteArray &xml)
     return entries;
 }
 
-LUDevice *named(const QString &name)
-{
-    for (LUDevice *d : Service::getDevicesModel()->devices()) {
-        if (d->Name == name)
-            return d;
-    }
-    return nullptr;
-}
-
 // One device in one group, the models started.
 LUDevice *groupedDevice(const QString &name, const QString &address, int port)
 {

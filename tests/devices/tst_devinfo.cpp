@@ -21,16 +21,7 @@ using namespace GroupsFixture;
 
 namespace {
 
-const QString Address = QStringLiteral("127.0.0.10");
-
-LUDevice *named(const QString &name)
-{
-    for (LUDevice *d : Service::getDevicesModel()->devices()) {
-        if (d->Name == name)
-            return d;
-    }
-    return nullptr;
-}
+const QString InfoAddress = QStringLiteral("127.0.0.10");
 
 QStringList cells(const QTreeWidgetItem *item)
 {
@@ -94,7 +85,7 @@ void TestDevInfo::initTestCase()
         DevsimFixture::device("dvr", "dvr", {}, {}, {{"users", users}, {"channels", 2}}),
         DevsimFixture::device("mute", "dvr", {}, {},
                               {{"users", users}, {"channels", 1}, {"webFault", "silent"}})};
-    QVERIFY2(m_devsim.start(QJsonObject{{"bind", Address}, {"devices", devices}}),
+    QVERIFY2(m_devsim.start(QJsonObject{{"bind", InfoAddress}, {"devices", devices}}),
              qPrintable(m_devsim.error()));
     const QString error = startDeviceLibraries(m_devsim.searchPort());
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -123,7 +114,8 @@ void TestDevInfo::startFleetModels()
 {
     QHash<QString, qint64> ids;
     for (const QString &name : {QStringLiteral("dvr"), QStringLiteral("mute")}) {
-        ids[name] = addDevice(name, Address, m_devsim.port(name), name == QLatin1String("dvr") ? 2 : 1);
+        ids[name] =
+            addDevice(name, InfoAddress, m_devsim.port(name), name == QLatin1String("dvr") ? 2 : 1);
         exec(QStringLiteral("UPDATE TDevice SET Password = ? WHERE ID = ?"), {FleetPassword, ids[name]});
     }
     const qint64 a = addGroup(QStringLiteral("a"), 0);
@@ -256,10 +248,10 @@ void TestDevInfo::treeOfTheFleet()
     // The silent device gives no row; dvr answers once per group.
     QCOMPARE(page.tree()->topLevelItemCount(), 2);
     const QTreeWidgetItem *device = page.tree()->topLevelItem(0);
-    QCOMPARE(device->text(0), Address);
+    QCOMPARE(device->text(0), InfoAddress);
     QCOMPARE(device->childCount(), 7);
     QCOMPARE(cells(device->child(1)), (QStringList{"Device Name", "dvr"}));
-    QCOMPARE(cells(device->child(2)), (QStringList{"Device Ip", Address}));
+    QCOMPARE(cells(device->child(2)), (QStringList{"Device Ip", InfoAddress}));
     QCOMPARE(cells(device->child(3)),
              (QStringList{"Http Port", QString::number(m_devsim.webPort("dvr"))}));
     const QTreeWidgetItem *hdd = device->child(5);

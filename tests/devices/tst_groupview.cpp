@@ -33,14 +33,9 @@ using namespace GroupsFixture;
 
 namespace {
 
-LUGroupsModel *groups()
-{
-    return Service::getGroupsModel();
-}
-
 // G0[A1(a,b),A2(a,b)]; G1[]; G2[B1(a,b)]; G3[D(a)] where D is A1's device
 // placed a second time.
-void seed()
+void seedView()
 {
     const qint64 g[4] = {addGroup(QStringLiteral("G0"), 0), addGroup(QStringLiteral("G1"), 1),
                          addGroup(QStringLiteral("G2"), 2), addGroup(QStringLiteral("G3"), 3)};
@@ -57,9 +52,9 @@ void seed()
     addChannel(addGroupDevice(g[3], a1, QStringLiteral("D"), 0), QStringLiteral("a"), 0, 0);
 }
 
-const QString start = QStringLiteral("G0[A1(a,b),A2(a,b)];G1[];G2[B1(a,b)];G3[D(a)]");
+const QString startTree = QStringLiteral("G0[A1(a,b),A2(a,b)];G1[];G2[B1(a,b)];G3[D(a)]");
 
-QStringList path(const QString &text)
+QStringList pathOf(const QString &text)
 {
     return text.split(QLatin1Char('/'));
 }
@@ -75,7 +70,7 @@ QString pathOf(const QModelIndex &index)
 // The point in the upper ('u') or lower ('l') half of a row.
 QPoint pointIn(GroupView *view, const QString &row, QChar half)
 {
-    const QRect rect = view->visualRect(indexOf(path(row)));
+    const QRect rect = view->visualRect(indexOf(pathOf(row)));
     return QPoint(rect.left() + 10, half == u'u' ? rect.top() + 2 : rect.bottom() - 2);
 }
 
@@ -130,7 +125,7 @@ void TestGroupView::init()
     prompt().answer = {};
     takeToasts();
     login(LUUser::SuperUser);
-    seed();
+    seedView();
     startModels();
 }
 
@@ -149,7 +144,7 @@ void TestGroupView::drags_data()
     QTest::addColumn<QString>("tree");
     // Group devices: groups with devices open, devices folded.
     QTest::newRow("device, upper half of the first group: refused")
-        << "G0/A2" << "G0" << "u" << "" << start;
+        << "G0/A2" << "G0" << "u" << "" << startTree;
     QTest::newRow("device, upper half after an empty group: into it")
         << "G2/B1" << "G2" << "u" << "G2^" << "G0[A1(a,b),A2(a,b)];G1[B1(a,b)];G2[];G3[D(a)]";
     QTest::newRow("device, upper half after a filled group: after its last")
@@ -167,7 +162,7 @@ void TestGroupView::drags_data()
         << "G2/B1" << "G0/A1" << "l" << "G0/A1_"
         << "G0[A1(a,b),B1(a,b),A2(a,b)];G1[];G2[];G3[D(a)]";
     QTest::newRow("device into a group that holds it: refused by the model")
-        << "G0/A1" << "G3/D" << "l" << "G3/D_" << start;
+        << "G0/A1" << "G3/D" << "l" << "G3/D_" << startTree;
     // Channels stay in their own group device.
     QTest::newRow("channel, lower half of a sibling")
         << "G0/A1/a" << "G0/A1/b" << "l" << "G0/A1/b_"
@@ -176,8 +171,8 @@ void TestGroupView::drags_data()
         << "G0/A1/b" << "G0/A1" << "l" << "G0/A1/a^"
         << "G0[A1(b,a),A2(a,b)];G1[];G2[B1(a,b)];G3[D(a)]";
     QTest::newRow("channel over another device's channel: no line")
-        << "G0/A1/a" << "G0/A2/b" << "u" << "" << start;
-    QTest::newRow("channel over a group: no line") << "G0/A1/a" << "G1" << "l" << "" << start;
+        << "G0/A1/a" << "G0/A2/b" << "u" << "" << startTree;
+    QTest::newRow("channel over a group: no line") << "G0/A1/a" << "G1" << "l" << "" << startTree;
     // Groups: every group folded.
     QTest::newRow("group, upper half of the first group")
         << "G3" << "G0" << "u" << "G0^" << "G3[D(a)];G0[A1(a,b),A2(a,b)];G1[];G2[B1(a,b)]";
@@ -198,7 +193,7 @@ void TestGroupView::drags()
         view.show();
         view.expandAll();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        const QModelIndex source = indexOf(path(dragged));
+        const QModelIndex source = indexOf(pathOf(dragged));
         QVERIFY(source.isValid());
         view.setCurrentIndex(source);
 
@@ -251,10 +246,10 @@ void TestGroupView::foreignDropsAreRefused()
     });
     QTest::mousePress(&other, Qt::LeftButton, {}, QPoint(5, 5));
     auto *drag = new QDrag(&other);
-    drag->setMimeData(groups()->mimeData({indexOf(path(QStringLiteral("G2/B1")))}));
+    drag->setMimeData(groups()->mimeData({indexOf(pathOf(QStringLiteral("G2/B1")))}));
     drag->exec(Qt::MoveAction);
     QVERIFY(!marked);
-    QCOMPARE(treeText(), start);
+    QCOMPARE(treeText(), startTree);
 }
 
 void TestGroupView::doubleClick_data()
@@ -265,7 +260,7 @@ void TestGroupView::doubleClick_data()
     QTest::addColumn<QString>("tree");
     QTest::newRow("with the group right: renames")
         << true << true << true << "G9[A1(a,b),A2(a,b)];G1[];G2[B1(a,b)];G3[D(a)]";
-    QTest::newRow("without: folds") << false << false << false << start;
+    QTest::newRow("without: folds") << false << false << false << startTree;
 }
 
 void TestGroupView::doubleClick()
@@ -289,10 +284,10 @@ void TestGroupView::doubleClick()
         input->yesButton()->click();
         return d->result();
     });
-    const QModelIndex g0 = indexOf(path(QStringLiteral("G0")));
+    const QModelIndex g0 = indexOf(pathOf(QStringLiteral("G0")));
     QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(g0).center());
     QCOMPARE(opened, asked);
-    QCOMPARE(view.isExpanded(indexOf(path(right ? QStringLiteral("G9") : QStringLiteral("G0")))),
+    QCOMPARE(view.isExpanded(indexOf(pathOf(right ? QStringLiteral("G9") : QStringLiteral("G0")))),
              expanded);
     QCOMPARE(treeText(), tree);
 }
@@ -313,13 +308,13 @@ void TestGroupView::renameGroupDevice()
         return d->result();
     });
     answer = QStringLiteral("B1");
-    view.modifyItem(indexOf(path(QStringLiteral("G0/A2"))));
+    view.modifyItem(indexOf(pathOf(QStringLiteral("G0/A2"))));
     QCOMPARE(takeToasts(), QStringList{languageText(980)});
-    QCOMPARE(treeText(), start);
+    QCOMPARE(treeText(), startTree);
     QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM TDevice WHERE Name = 'A2'")).toInt(), 1);
 
     answer = QStringLiteral("Cam");
-    view.modifyItem(indexOf(path(QStringLiteral("G0/A2"))));
+    view.modifyItem(indexOf(pathOf(QStringLiteral("G0/A2"))));
     QCOMPARE(treeText(), QStringLiteral("G0[A1(a,b),Cam(a,b)];G1[];G2[B1(a,b)];G3[D(a)]"));
     QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM TDevice WHERE Name = 'Cam'")).toInt(), 1);
     QCOMPARE(refreshed, (QList<int>{1, -2}));
@@ -334,7 +329,7 @@ void TestGroupView::deleteAsks_data()
     QTest::addColumn<QString>("tree");
     QTest::newRow("group shown live")
         << "G0" << true << true << 156 << "G1[];G2[B1(a,b)];G3[D(a)]";
-    QTest::newRow("group shown live, cancelled") << "G0" << true << false << 156 << start;
+    QTest::newRow("group shown live, cancelled") << "G0" << true << false << 156 << startTree;
     QTest::newRow("group device shown live")
         << "G0/A1" << true << true << 156 << "G0[A2(a,b)];G1[];G2[B1(a,b)];G3[D(a)]";
     QTest::newRow("channel shown live")
@@ -355,7 +350,7 @@ void TestGroupView::deleteAsks()
         groups()->groups().first()->groupDevices().first()->channels().first()->setPreviewState(
             LUGroupChannel::Open, false);
     GroupView view;
-    view.setCurrentIndex(indexOf(path(node)));
+    view.setCurrentIndex(indexOf(pathOf(node)));
     QString message;
     Dialog_Base::setExecHook([&](Dialog_Base *d) {
         message = qobject_cast<Widget_ConfirmBox *>(d->contentWidget())->messageLabel()->text();

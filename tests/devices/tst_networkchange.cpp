@@ -49,7 +49,7 @@ QByteArray bytesOf(const DODivNewDevInfo &block)
 
 using Edit = std::function<void(OnlineDeviceInfo &)>;
 
-QLineEdit *field(widget_device_modify *dialog, const char *name)
+QLineEdit *modifyField(widget_device_modify *dialog, const char *name)
 {
     return dialog->findChild<QLineEdit *>(QString::fromLatin1(name));
 }
@@ -304,12 +304,12 @@ void TestNetworkChange::addressFixedUnlessTheDeviceAllowsIt()
     OnlineDeviceInfo info = foundDevice();
     info.addressMode = 1;
     widget_device_modify dialog(nullptr, &info);
-    QVERIFY(!field(&dialog, "m_EditIP")->isEnabled());
-    QVERIFY(!field(&dialog, "m_EditGateWay")->isEnabled());
-    QVERIFY(!field(&dialog, "m_EditNetMask")->isEnabled());
-    QCOMPARE(field(&dialog, "m_EditPwd")->echoMode(), QLineEdit::Password);
-    field(&dialog, "m_EditMediaPort")->setText(QStringLiteral("6100"));
-    field(&dialog, "m_EditName")->setText(QStringLiteral("admin"));
+    QVERIFY(!modifyField(&dialog, "m_EditIP")->isEnabled());
+    QVERIFY(!modifyField(&dialog, "m_EditGateWay")->isEnabled());
+    QVERIFY(!modifyField(&dialog, "m_EditNetMask")->isEnabled());
+    QCOMPARE(modifyField(&dialog, "m_EditPwd")->echoMode(), QLineEdit::Password);
+    modifyField(&dialog, "m_EditMediaPort")->setText(QStringLiteral("6100"));
+    modifyField(&dialog, "m_EditName")->setText(QStringLiteral("admin"));
     dialog.Modify();
     // New ports and credentials go out with the address unchanged in both
     // of its places.
@@ -348,9 +348,9 @@ void TestNetworkChange::newMediaPortOnTheDevice()
     auto *content = new Widget_Device_Online(-1);
     Dialog_Base host(content, QString());
     openNetworkDialog(content, QStringLiteral("cam"), [&](widget_device_modify *network) {
-        field(network, "m_EditMediaPort")->setText(QString::number(newPort));
-        field(network, "m_EditName")->setText(QStringLiteral("admin"));
-        field(network, "m_EditPwd")->setText(FleetPassword);
+        modifyField(network, "m_EditMediaPort")->setText(QString::number(newPort));
+        modifyField(network, "m_EditName")->setText(QStringLiteral("admin"));
+        modifyField(network, "m_EditPwd")->setText(FleetPassword);
         network->Modify();
     });
     QCOMPARE(GroupsFixture::takeToasts(), QStringList{languageText(649)});
@@ -384,10 +384,10 @@ void TestNetworkChange::refusedChangeAndCancel()
     Dialog_Base host(content, QString());
     const quint16 port = devsim.port(QStringLiteral("dvr"));
     openNetworkDialog(content, QStringLiteral("dvr"), [&](widget_device_modify *network) {
-        field(network, "m_EditIP")->setText(address);
-        field(network, "m_EditMediaPort")->setText(QString::number(freeUdpPort()));
-        field(network, "m_EditName")->setText(QStringLiteral("admin"));
-        field(network, "m_EditPwd")->setText(password);
+        modifyField(network, "m_EditIP")->setText(address);
+        modifyField(network, "m_EditMediaPort")->setText(QString::number(freeUdpPort()));
+        modifyField(network, "m_EditName")->setText(QStringLiteral("admin"));
+        modifyField(network, "m_EditPwd")->setText(password);
         network->Modify();
         QCOMPARE(GroupsFixture::takeToasts(), QStringList{languageText(1778)});
         // Still open for another try.

@@ -39,15 +39,6 @@ namespace Edits = VirtualDeviceEdits;
 
 namespace {
 
-LUDevice *named(const QString &name)
-{
-    for (LUDevice *d : Service::getDevicesModel()->devices()) {
-        if (d->Name == name)
-            return d;
-    }
-    return nullptr;
-}
-
 // The dialog in its frame, as the import page runs it.
 struct Dialog
 {
@@ -90,7 +81,7 @@ QString iconOf(const QTreeWidgetItem *item)
     return QString();
 }
 
-QStringList numbered(const QString &device, int first, int last)
+QStringList numberedChannels(const QString &device, int first, int last)
 {
     QStringList texts;
     for (int n = first; n <= last; ++n)
@@ -98,7 +89,7 @@ QStringList numbered(const QString &device, int first, int last)
     return texts;
 }
 
-// Answers the next name input with the text; returns what the dialog asked.
+// Replies to the next name input with the text; returns what the dialog asked.
 void answerName(const QString &text)
 {
     Dialog_Base::setExecHook([text](Dialog_Base *d) {
@@ -316,7 +307,7 @@ void TestVirtualDevices::importReports()
     takeToasts();
     dialog.importFrom(QStringLiteral("DVR"));
     QCOMPARE(takeToasts(), QStringList(QStringLiteral("8") + languageText(597)));
-    QCOMPARE(dialog.childTexts(languageText(584)), numbered(QStringLiteral("DVR"), 1, 8));
+    QCOMPARE(dialog.childTexts(languageText(584)), numberedChannels(QStringLiteral("DVR"), 1, 8));
     QCOMPARE(dialog.virt()->devices().first()->ChannelNum, 8u);
     dialog.importFrom(QStringLiteral("DVR"));
     QCOMPARE(takeToasts(), QStringList(languageText(594)));
@@ -346,7 +337,8 @@ void TestVirtualDevices::fullVirtualDevice()
     takeToasts();
     dialog.importFrom(QStringLiteral("DVR"));
     QCOMPARE(takeToasts(), QStringList(QStringLiteral("4") + languageText(597)));
-    QCOMPARE(dialog.childTexts(languageText(584)).mid(60), numbered(QStringLiteral("DVR"), 1, 4));
+    QCOMPARE(dialog.childTexts(languageText(584)).mid(60),
+             numberedChannels(QStringLiteral("DVR"), 1, 4));
     dialog.importFrom(QStringLiteral("NVR"));
     QCOMPARE(takeToasts(),
              QStringList(languageText(592) + QStringLiteral("64") + languageText(593)));
@@ -364,7 +356,8 @@ void TestVirtualDevices::extraChannelNumbering()
         QCOMPARE(left->child(4)->text(0), languageText(1489) + QStringLiteral("0"));
         dialog.importFrom(QStringLiteral("Zero"));
         QCOMPARE(dialog.childTexts(languageText(584)),
-                 numbered(QStringLiteral("Zero"), 1, 4) + numbered(QStringLiteral("Zero"), 0, 0));
+                 numberedChannels(QStringLiteral("Zero"), 1, 4) +
+                     numberedChannels(QStringLiteral("Zero"), 0, 0));
         // Applied as the device list does for a new virtual device.
         dialog.content->OnYes();
         std::unique_ptr<QObject> result(dialog.frame.resultObject());
@@ -374,7 +367,8 @@ void TestVirtualDevices::extraChannelNumbering()
         QCOMPARE(Service::getDevicesModel()->addDevice(made, false), 0);
     }
     Dialog reopened;
-    QCOMPARE(reopened.childTexts(languageText(584)), numbered(QStringLiteral("Zero"), 1, 5));
+    QCOMPARE(reopened.childTexts(languageText(584)),
+             numberedChannels(QStringLiteral("Zero"), 1, 5));
 }
 
 void TestVirtualDevices::channelsBeyond64()
@@ -384,14 +378,15 @@ void TestVirtualDevices::channelsBeyond64()
     Dialog dialog;
     dialog.importFrom(QStringLiteral("NVR128"), 100);
     dialog.importFrom(QStringLiteral("NVR128"), 64);
-    QCOMPARE(dialog.childTexts(languageText(584)), numbered(QStringLiteral("NVR128"), 101, 101) +
-                                                       numbered(QStringLiteral("NVR128"), 65, 65));
+    QCOMPARE(dialog.childTexts(languageText(584)),
+             numberedChannels(QStringLiteral("NVR128"), 101, 101) +
+                 numberedChannels(QStringLiteral("NVR128"), 65, 65));
     // The rest of the room goes to the lowest free numbers; 64 and 100 are
     // not taken twice.
     dialog.importFrom(QStringLiteral("NVR128"));
     const QStringList texts = dialog.childTexts(languageText(584));
     QCOMPARE(texts.size(), 64);
-    QCOMPARE(texts.mid(2), numbered(QStringLiteral("NVR128"), 1, 62));
+    QCOMPARE(texts.mid(2), numberedChannels(QStringLiteral("NVR128"), 1, 62));
     const QList<LUVirtualChannel *> channels = dialog.virt()->devices().first()->virtualChannels();
     QCOMPARE(channels.first()->ChannelNo, 100);
     QCOMPARE(channels.at(1)->ChannelNo, 64);
@@ -580,8 +575,10 @@ void TestVirtualDevices::cancelLeavesEverything()
     QCOMPARE(named(QStringLiteral("V1"))->virtualChannels().size(), 2);
     QCOMPARE(everything(), before);
     Dialog reopened;
-    QCOMPARE(reopened.childTexts(QStringLiteral("V1")), numbered(QStringLiteral("DVR"), 1, 2));
-    QCOMPARE(reopened.childTexts(QStringLiteral("V2")), numbered(QStringLiteral("DVR"), 6, 6));
+    QCOMPARE(reopened.childTexts(QStringLiteral("V1")),
+             numberedChannels(QStringLiteral("DVR"), 1, 2));
+    QCOMPARE(reopened.childTexts(QStringLiteral("V2")),
+             numberedChannels(QStringLiteral("DVR"), 6, 6));
 }
 
 void TestVirtualDevices::importAllStopsWhenFull_data()

@@ -26,7 +26,7 @@
 using namespace GroupsFixture;
 
 namespace {
-qint64 addMapRow(const QString &name, qint64 id = 0)
+qint64 addEmapRow(const QString &name, qint64 id = 0)
 {
     if (id > 0)
         return insert(QStringLiteral("INSERT INTO TEmap(ID, Name, Path) VALUES(?, ?, ?)"),
@@ -227,8 +227,8 @@ void TestEmapData::objectRowsReadByType()
     QFETCH(int, type);
     QFETCH(qint64, channel);
     QFETCH(qint64, link);
-    const qint64 map = addMapRow(QStringLiteral("m"));
-    const qint64 other = addMapRow(QStringLiteral("o"));
+    const qint64 map = addEmapRow(QStringLiteral("m"));
+    const qint64 other = addEmapRow(QStringLiteral("o"));
     // Both columns filled, as a row of another origin may be.
     insert(QStringLiteral("INSERT INTO TEmapObject(Type, EmapID, ChannelID, LinkMapID, Name) "
                           "VALUES(?, ?, ?, ?, 'x')"),
@@ -245,7 +245,7 @@ void TestEmapData::objectOfUnknownTypeIsNotWritten()
 {
     LUEmapObject object;
     object.Type = 2;
-    object.EmapID = addMapRow(QStringLiteral("m"));
+    object.EmapID = addEmapRow(QStringLiteral("m"));
     QVERIFY(!EmapObjectTable().insertObject(&object));
     QVERIFY(!EmapObjectTable().updateObject(&object));
     QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM TEmapObject")).toInt(), 0);
@@ -253,7 +253,7 @@ void TestEmapData::objectOfUnknownTypeIsNotWritten()
 
 void TestEmapData::allChannelIdsHasOneEntryPerRow()
 {
-    const qint64 map = addMapRow(QStringLiteral("m"));
+    const qint64 map = addEmapRow(QStringLiteral("m"));
     addHotSpot(map, m_channels[1]);
     addRegion(map, map);
     QCOMPARE(EmapObjectTable().allChannelIds(), QList<int>({int(m_channels[1]), 0}));
@@ -262,7 +262,7 @@ void TestEmapData::allChannelIdsHasOneEntryPerRow()
 void TestEmapData::linkableMapsLeaveOutSelfAndLinked()
 {
     for (int id = 1; id <= 4; ++id)
-        addMapRow(QStringLiteral("map%1").arg(id), id);
+        addEmapRow(QStringLiteral("map%1").arg(id), id);
     addRegion(3, 2);
     // A region on another map leading to 1 does not count for map 3.
     addRegion(4, 1);
@@ -273,8 +273,8 @@ void TestEmapData::linkableMapsLeaveOutSelfAndLinked()
 
 void TestEmapData::deletingMapTakesItsObjectsAndRegionsLeadingToIt()
 {
-    const qint64 doomed = addMapRow(QStringLiteral("doomed"));
-    const qint64 kept = addMapRow(QStringLiteral("kept"));
+    const qint64 doomed = addEmapRow(QStringLiteral("doomed"));
+    const qint64 kept = addEmapRow(QStringLiteral("kept"));
     addHotSpot(doomed, m_channels[0]);
     addRegion(doomed, kept);
     const qint64 leadsThere = addRegion(kept, doomed);
@@ -291,7 +291,7 @@ void TestEmapData::deletingMapTakesItsObjectsAndRegionsLeadingToIt()
 
 void TestEmapData::deletingChannelTakesItsHotSpots()
 {
-    const qint64 map = addMapRow(QStringLiteral("m"));
+    const qint64 map = addEmapRow(QStringLiteral("m"));
     addHotSpot(map, m_channels[0]);
     addHotSpot(map, m_channels[1]);
     exec(QStringLiteral("DELETE FROM TGroupChannel WHERE ID = ?"), {m_channels[0]});
@@ -321,8 +321,8 @@ void TestEmapData::databaseWithoutTablesGivesEmptyAnswers()
 
 void TestEmapData::modelLoadsMapsAndFlagsChannels()
 {
-    const qint64 a = addMapRow(QStringLiteral("a"));
-    const qint64 b = addMapRow(QStringLiteral("b"));
+    const qint64 a = addEmapRow(QStringLiteral("a"));
+    const qint64 b = addEmapRow(QStringLiteral("b"));
     addHotSpot(a, m_channels[0]);
     addHotSpot(b, m_channels[0]);
     addHotSpot(b, m_channels[1]);
@@ -417,7 +417,7 @@ void TestEmapData::modelAnswersExistenceAndNames()
     LUEMapsModel empty;
     QVERIFY(empty.hasMap(-1));
     QVERIFY(!empty.hasMap(1));
-    addMapRow(QStringLiteral("Hall"), 4);
+    addEmapRow(QStringLiteral("Hall"), 4);
     LUEMapsModel model;
     QVERIFY(model.hasMap(4));
     QVERIFY(!model.hasMap(5));
@@ -444,7 +444,7 @@ void TestEmapData::refusedInsertLeavesMapWithCaller()
 
 void TestEmapData::updateCopiesIntoModelMap()
 {
-    const qint64 id = addMapRow(QStringLiteral("before"));
+    const qint64 id = addEmapRow(QStringLiteral("before"));
     startModels();
     LUEMapsModel *model = Service::getEMapsModel();
     LUEmap edited(*model->mapById(id));
@@ -494,7 +494,7 @@ void TestEmapData::history()
     QFETCH(QString, steps);
     QFETCH(QString, results);
     for (int id : {5, 7, 9})
-        addMapRow(QStringLiteral("m%1").arg(id), id);
+        addEmapRow(QStringLiteral("m%1").arg(id), id);
     LUEMapsModel model;
     LUEmapForwordAndBackup history(&model);
     history.setCurrentId(-1);

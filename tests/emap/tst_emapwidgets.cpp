@@ -59,14 +59,14 @@
 using namespace GroupsFixture;
 
 namespace {
-QString folder()
+QString pictureFolder()
 {
     return EmapPictures::folder();
 }
 
 QStringList pictureFiles()
 {
-    QStringList names = QDir(folder()).entryList(QDir::Files, QDir::Name);
+    QStringList names = QDir(pictureFolder()).entryList(QDir::Files, QDir::Name);
     return names;
 }
 
@@ -81,7 +81,7 @@ struct Answers
     QStringList asked;                          // texts of confirmations
 };
 
-int answer(Answers &answers, Dialog_Base *dialog)
+int answerDialog(Answers &answers, Dialog_Base *dialog)
 {
     QWidget *content = dialog->contentWidget();
     if (auto *chooser = qobject_cast<QFileDialog *>(content)) {
@@ -113,8 +113,8 @@ int answer(Answers &answers, Dialog_Base *dialog)
     return RESULT_CANCEL;
 }
 
-QString makePicture(const QString &dir, const QString &name, QColor colour = Qt::blue,
-                    QSize size = QSize(64, 48))
+QString makeThumbPicture(const QString &dir, const QString &name, QColor colour = Qt::blue,
+                         QSize size = QSize(64, 48))
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
@@ -152,7 +152,7 @@ qint64 addRegionRow(qint64 mapId, qint64 linkId)
 }
 
 // An operator with or without the map right, made the current user.
-void loginOperator(bool emapRight)
+void loginEmapOperator(bool emapRight)
 {
     auto *user = new LUUser;
     user->Name = QStringLiteral("op");
@@ -163,7 +163,7 @@ void loginOperator(bool emapRight)
     Service::setCurUser(user);
 }
 
-QString names(const QList<LUEmapShowWidget *> &thumbnails)
+QString thumbnailNames(const QList<LUEmapShowWidget *> &thumbnails)
 {
     QStringList list;
     for (const LUEmapShowWidget *thumbnail : thumbnails)
@@ -261,15 +261,16 @@ void TestEmapWidgets::initTestCase()
     qRegisterMetaType<ResultType>("ResultType");
     qRegisterMetaType<LUPicLable *>();
     setUp();
-    Dialog_Base::setExecHook([this](Dialog_Base *dialog) { return answer(m_answers, dialog); });
+    Dialog_Base::setExecHook(
+        [this](Dialog_Base *dialog) { return answerDialog(m_answers, dialog); });
 }
 
 void TestEmapWidgets::init()
 {
     reset();
     exec(QStringLiteral("DELETE FROM TEmap"));
-    QFile::remove(QDir::cleanPath(folder()));
-    QDir(folder()).removeRecursively();
+    QFile::remove(QDir::cleanPath(pictureFolder()));
+    QDir(pictureFolder()).removeRecursively();
     const qint64 device = addDevice(QStringLiteral("D"), QStringLiteral("127.0.0.1"), 1, 2);
     const qint64 group = addGroup(QStringLiteral("G"), 0);
     const qint64 node = addGroupDevice(group, device, QStringLiteral("D"), 0);
@@ -283,7 +284,7 @@ void TestEmapWidgets::init()
 void TestEmapWidgets::cleanup()
 {
     // A link that stood for the folder goes first: nothing may follow it.
-    QFile::remove(QDir::cleanPath(folder()));
+    QFile::remove(QDir::cleanPath(pictureFolder()));
     stopModels();
     exec(QStringLiteral("DROP TRIGGER IF EXISTS Injected"));
     QToolTip::hideText();
@@ -323,25 +324,25 @@ void TestEmapWidgets::addDialogCopiesAndNames()
     QFETCH(QStringList, files);
     QVERIFY(EmapPictures::makeFolder());
     for (const QString &file : existing)
-        writeFile(folder() + file, "another map's picture");
+        writeFile(pictureFolder() + file, "another map's picture");
     QStringList paths;
     for (const QString &source : sources)
-        paths << makePicture(m_sources.path(), source);
+        paths << makeThumbPicture(m_sources.path(), source);
     LUEmapPreview grid;
     addThrough(&grid, name, paths);
     QVERIFY(!m_answers.stayedOpen);
-    QCOMPARE(names(grid.thumbnails()), maps.join(QLatin1Char(',')));
+    QCOMPARE(thumbnailNames(grid.thumbnails()), maps.join(QLatin1Char(',')));
     QCOMPARE(rows(QStringLiteral("SELECT Name FROM TEmap ORDER BY ID")),
              maps.join(QLatin1Char(';')));
     QCOMPARE(pictureFiles(), files);
     for (const QString &file : existing)
-        QCOMPARE(fileBytes(folder() + file), QByteArray("another map's picture"));
+        QCOMPARE(fileBytes(pictureFolder() + file), QByteArray("another map's picture"));
     for (const LUEmap *map : model()->maps()) {
         QVERIFY2(EmapPictures::isInsideFolder(map->Path), qPrintable(map->Path));
         QCOMPARE(QImage(map->Path).size(), QSize(64, 48));
     }
     // Nothing was written outside the folder.
-    QVERIFY(!QFileInfo::exists(QDir::cleanPath(folder() + QStringLiteral("../x.png"))));
+    QVERIFY(!QFileInfo::exists(QDir::cleanPath(pictureFolder() + QStringLiteral("../x.png"))));
 }
 
 void TestEmapWidgets::addDialogRefusesAtItsFields_data()
@@ -365,7 +366,7 @@ void TestEmapWidgets::addDialogRefusesAtItsFields()
     QFETCH(bool, atName);
     insert(QStringLiteral("INSERT INTO TEmap(Name, Path) VALUES('Old(0)', '/x')"));
     model()->load();
-    const QString picture = makePicture(m_sources.path(), QStringLiteral("plan.png"));
+    const QString picture = makeThumbPicture(m_sources.path(), QStringLiteral("plan.png"));
     Widget_AddEmap form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -398,7 +399,7 @@ void TestEmapWidgets::addDialogFolderFailures()
 {
     QFETCH(QString, blocker);
     QFETCH(int, textId);
-    const QString place = QDir::cleanPath(folder());
+    const QString place = QDir::cleanPath(pictureFolder());
     QDir().mkpath(QFileInfo(place).absolutePath());
     if (blocker == QLatin1String("file"))
         writeFile(place, "not a folder");
@@ -407,7 +408,7 @@ void TestEmapWidgets::addDialogFolderFailures()
     auto undo = qScopeGuard([place] { QFile::remove(place); });
     LUEmapPreview grid;
     addThrough(&grid, QStringLiteral("Hall"),
-               {makePicture(m_sources.path(), QStringLiteral("plan.png"))});
+               {makeThumbPicture(m_sources.path(), QStringLiteral("plan.png"))});
     QVERIFY(m_answers.stayedOpen);
     QCOMPARE(takeToasts(), QStringList{languageText(textId)});
     QVERIFY(grid.thumbnails().isEmpty());
@@ -418,7 +419,7 @@ void TestEmapWidgets::modifyKeepsOrReplacesPicture()
 {
     LUEmapPreview grid;
     addThrough(&grid, QStringLiteral("Hall"),
-               {makePicture(m_sources.path(), QStringLiteral("plan.png"), Qt::red)});
+               {makeThumbPicture(m_sources.path(), QStringLiteral("plan.png"), Qt::red)});
     QCOMPARE(grid.thumbnails().size(), 1);
     LUPicLable *label = grid.thumbnails().first()->picLabel();
     const QString first = label->emap()->Path;
@@ -437,24 +438,24 @@ void TestEmapWidgets::modifyKeepsOrReplacesPicture()
     QVERIFY(QFile::exists(first));
 
     // A new picture: copied under the name, the old one gone after the row.
-    const QString second = makePicture(m_sources.path(), QStringLiteral("new.jpg"), Qt::green);
+    const QString second = makeThumbPicture(m_sources.path(), QStringLiteral("new.jpg"), Qt::green);
     m_answers.fill = [second](Widget_AddEmap *form) {
         form->pathEdit()->setText(second);
         form->yesButton()->click();
     };
     QCOMPARE(modifyThrough(&grid, label), int(RESULT_ACCEPTED));
-    QCOMPARE(label->emap()->Path, folder() + QStringLiteral("Lobby.jpg"));
+    QCOMPARE(label->emap()->Path, pictureFolder() + QStringLiteral("Lobby.jpg"));
     QCOMPARE(pictureFiles(), QStringList{"Lobby.jpg"});
     QVERIFY(QFile::exists(second));
     QCOMPARE(rows(QStringLiteral("SELECT Path FROM TEmap")),
-             folder() + QStringLiteral("Lobby.jpg"));
+             pictureFolder() + QStringLiteral("Lobby.jpg"));
 }
 
 void TestEmapWidgets::modifyWhoseCopyFailsKeepsOldPicture()
 {
     LUEmapPreview grid;
     addThrough(&grid, QStringLiteral("Hall"),
-               {makePicture(m_sources.path(), QStringLiteral("plan.png"))});
+               {makeThumbPicture(m_sources.path(), QStringLiteral("plan.png"))});
     LUPicLable *label = grid.thumbnails().first()->picLabel();
     const QString old = label->emap()->Path;
     // A picture path that names a folder cannot be read.
@@ -475,7 +476,7 @@ void TestEmapWidgets::modifyWhoseCopyFailsKeepsOldPicture()
     exec(QStringLiteral("CREATE TRIGGER Injected BEFORE UPDATE ON TEmap BEGIN "
                         "SELECT RAISE(ABORT, 'injected'); END"));
     auto edited = std::make_unique<LUEmap>(*label->emap());
-    const QString copy = folder() + QStringLiteral("Other.png");
+    const QString copy = pictureFolder() + QStringLiteral("Other.png");
     QFile::copy(old, copy);
     edited->Path = copy;
     grid.updateMapLabel(edited.get());
@@ -492,7 +493,7 @@ void TestEmapWidgets::gridAddButtonOnlyWhileEmpty()
     QVERIFY(grid.addButton());
     QCOMPARE(grid.addButton()->pos(), QPoint(9, 9));
     QCOMPARE(grid.addButton()->text(), languageText(468));
-    m_answers.files = {makePicture(m_sources.path(), QStringLiteral("a.png"))};
+    m_answers.files = {makeThumbPicture(m_sources.path(), QStringLiteral("a.png"))};
     m_answers.fill = [](Widget_AddEmap *form) {
         form->nameEdit()->setText(QStringLiteral("First"));
         form->browseButton()->click();
@@ -521,7 +522,7 @@ void TestEmapWidgets::gridMapInUseOpensNot()
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
     addThrough(&grid, QStringLiteral("Hall"),
-               {makePicture(m_sources.path(), QStringLiteral("a.png"))});
+               {makeThumbPicture(m_sources.path(), QStringLiteral("a.png"))});
     LUPicLable *label = grid.thumbnails().first()->picLabel();
     // The add opened it: it is in use until a map view lets it go.
     QVERIFY(label->emap()->inUse);
@@ -571,9 +572,9 @@ void TestEmapWidgets::gridDeleteRemovesEverythingOfMap()
 {
     LUEmapPreview grid;
     addThrough(&grid, QStringLiteral("A"),
-               {makePicture(m_sources.path(), QStringLiteral("a.png"))});
+               {makeThumbPicture(m_sources.path(), QStringLiteral("a.png"))});
     addThrough(&grid, QStringLiteral("B"),
-               {makePicture(m_sources.path(), QStringLiteral("b.png"))});
+               {makeThumbPicture(m_sources.path(), QStringLiteral("b.png"))});
     const qint64 a = mapId(QStringLiteral("A(0)"));
     const qint64 b = mapId(QStringLiteral("B(0)"));
     // C1 has two hot spots on A only, C2 one on A and one on B.
@@ -593,7 +594,7 @@ void TestEmapWidgets::gridDeleteRemovesEverythingOfMap()
     grid.setSelected(grid.thumbnailOf(a));
     const QString picture = grid.selected()->emap()->Path;
     grid.deleteSelectedMap();
-    QCOMPARE(names(grid.thumbnails()), QStringLiteral("B(0)"));
+    QCOMPARE(thumbnailNames(grid.thumbnails()), QStringLiteral("B(0)"));
     QVERIFY(!QFile::exists(picture));
     QCOMPARE(pictureFiles(), QStringList{"B.png"});
     QCOMPARE(rows(QStringLiteral("SELECT Type, EmapID, ChannelID FROM TEmapObject")),
@@ -672,9 +673,9 @@ void TestEmapWidgets::gridTooltipAndBrokenPictures()
     QFETCH(QString, kind);
     QFETCH(int, textId);
     QVERIFY(EmapPictures::makeFolder());
-    QString path = folder() + QStringLiteral("map.png");
+    QString path = pictureFolder() + QStringLiteral("map.png");
     if (kind == QLatin1String("good"))
-        makePicture(folder(), QStringLiteral("map.png"));
+        makeThumbPicture(pictureFolder(), QStringLiteral("map.png"));
     else if (kind == QLatin1String("corrupt"))
         writeFile(path, "no picture at all");
     else if (kind == QLatin1String("empty"))
@@ -682,7 +683,7 @@ void TestEmapWidgets::gridTooltipAndBrokenPictures()
     else if (kind == QLatin1String("huge"))
         writeFile(path, hugePng());
     else if (kind == QLatin1String("outside"))
-        path = makePicture(m_sources.path(), QStringLiteral("outside.png"));
+        path = makeThumbPicture(m_sources.path(), QStringLiteral("outside.png"));
     insert(QStringLiteral("INSERT INTO TEmap(Name, Path) VALUES('M', ?)"), {path});
     model()->load();
     takeToasts();
@@ -715,8 +716,8 @@ void TestEmapWidgets::gridRefusedInsertDropsMaps()
     LUEmapPreview grid;
     QSignalSpy opened(&grid, &LUEmapPreview::editEmapRequest);
     addThrough(&grid, QStringLiteral("Hall"),
-               {makePicture(m_sources.path(), QStringLiteral("a.png")),
-                makePicture(m_sources.path(), QStringLiteral("b.png"))});
+               {makeThumbPicture(m_sources.path(), QStringLiteral("a.png")),
+                makeThumbPicture(m_sources.path(), QStringLiteral("b.png"))});
     QCOMPARE(takeToasts(), QStringList{languageText(452)});
     QVERIFY(grid.thumbnails().isEmpty());
     QVERIFY(model()->maps().isEmpty());
@@ -756,7 +757,7 @@ void TestEmapWidgets::pageNeedsSelectionAndConfirmation()
     widget_Emap page;
     page.show();
     addThrough(page.preview(), QStringLiteral("Hall"),
-               {makePicture(m_sources.path(), QStringLiteral("a.png"))});
+               {makeThumbPicture(m_sources.path(), QStringLiteral("a.png"))});
     // The map just added opens on the canvas; back in the grid it is not
     // held open any more.
     QVERIFY(page.preview()->thumbnails().first()->emap()->inUse);
@@ -782,7 +783,7 @@ void TestEmapWidgets::pageNeedsSelectionAndConfirmation()
         form->yesButton()->click();
     };
     page.modifyButton()->click();
-    QCOMPARE(names(page.preview()->thumbnails()), QStringLiteral("Renamed"));
+    QCOMPARE(thumbnailNames(page.preview()->thumbnails()), QStringLiteral("Renamed"));
 
     m_answers.confirm = RESULT_YES;
     page.deleteButton()->click();
@@ -794,7 +795,7 @@ void TestEmapWidgets::pageNeedsSelectionAndConfirmation()
 
 void TestEmapWidgets::pageRights()
 {
-    loginOperator(false);
+    loginEmapOperator(false);
     widget_Emap page;
     page.show();
     const auto enabled = [&page] {
@@ -819,7 +820,7 @@ void TestEmapWidgets::pageRights()
     page.modifyEmapResponse();
     QVERIFY(takeToasts().isEmpty());
 
-    loginOperator(true);
+    loginEmapOperator(true);
     emit Service::getUsersModel()->curUserChangeSingal();
     const QStringList with = enabled();
     for (const char *text : {"B_L", "E_a", "E_m", "E_d", "O_a", "O_m", "O_d", "C_A", "B_p", "N"})
@@ -829,7 +830,7 @@ void TestEmapWidgets::pageRights()
     QCOMPARE(with.size(), without.size() + 12);
     QVERIFY(page.preview()->addButton()->isEnabled());
 
-    loginOperator(false);
+    loginEmapOperator(false);
     emit Service::getUsersModel()->curUserChangeSingal();
     QCOMPARE(enabled(), without);
 }
@@ -894,10 +895,10 @@ void TestEmapWidgets::pageFlagsChannelsOnMaps()
 void TestEmapWidgets::pageExportsPictureFiles()
 {
     QVERIFY(EmapPictures::makeFolder());
-    writeFile(folder() + QStringLiteral("a.png"), "new a");
-    writeFile(folder() + QStringLiteral("b.jpg"), "b");
-    QDir().mkpath(folder() + QStringLiteral("sub"));
-    writeFile(folder() + QStringLiteral("sub/c.png"), "c");
+    writeFile(pictureFolder() + QStringLiteral("a.png"), "new a");
+    writeFile(pictureFolder() + QStringLiteral("b.jpg"), "b");
+    QDir().mkpath(pictureFolder() + QStringLiteral("sub"));
+    writeFile(pictureFolder() + QStringLiteral("sub/c.png"), "c");
     const QString target = m_sources.path() + QStringLiteral("/export");
     QDir().mkpath(target);
     writeFile(target + QStringLiteral("/a.png"), "old a");

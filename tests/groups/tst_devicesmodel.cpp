@@ -30,20 +30,6 @@
 using namespace GroupsFixture;
 
 namespace {
-LUDevicesModel *devices()
-{
-    return Service::getDevicesModel();
-}
-
-LUDevice *named(const QString &name)
-{
-    for (LUDevice *d : devices()->devices()) {
-        if (d->Name == name)
-            return d;
-    }
-    return nullptr;
-}
-
 LUDevice *newDevice(const QString &name, const QString &address, int port,
                     const QString &cloud = QString(), bool isVirtual = false)
 {
@@ -58,7 +44,7 @@ LUDevice *newDevice(const QString &name, const QString &address, int port,
 }
 
 // Door (127.0.0.1:5001, 2 channels) and Gate (127.0.0.2:5002) in group G.
-void seed()
+void seedDevices()
 {
     const qint64 group = addGroup(QStringLiteral("G"), 0);
     const qint64 door = addDevice(QStringLiteral("Door"), QStringLiteral("127.0.0.1"), 5001, 2);
@@ -149,7 +135,7 @@ void TestDevicesModel::addRefusesDuplicates()
     QFETCH(QString, cloud);
     QFETCH(bool, isVirtual);
     QFETCH(int, result);
-    seed();
+    seedDevices();
     exec(QStringLiteral("UPDATE TDevice SET DeviceID = 'P2P-DOOR' WHERE Name = 'Gate'"));
     startModels();
     QSignalSpy refreshed(devices(), &LUDevicesModel::refresh);
@@ -169,7 +155,7 @@ void TestDevicesModel::addRefusesDuplicates()
 
 void TestDevicesModel::virtualDeviceChannelsAreStoredWithIt()
 {
-    seed();
+    seedDevices();
     startModels();
     const auto borrow = [](LUDevice *virtualDevice, LUDevice *real, int no) {
         auto *channel = new LUVirtualChannel;
@@ -198,7 +184,7 @@ void TestDevicesModel::virtualDeviceChannelsAreStoredWithIt()
 
 void TestDevicesModel::nameOnlyChangeKeepsTheConnection()
 {
-    seed();
+    seedDevices();
     startModels();
     LUDevice *door = named("Door");
     door->setLoginState(LUDevice::Online);
@@ -219,7 +205,7 @@ void TestDevicesModel::nameOnlyChangeKeepsTheConnection()
 
 void TestDevicesModel::connectionChangeLogsOutAndIn()
 {
-    seed();
+    seedDevices();
     startModels();
     LUDevice *door = named("Door");
     door->setLoginState(LUDevice::Online);
@@ -242,7 +228,7 @@ void TestDevicesModel::connectionChangeLogsOutAndIn()
 
 void TestDevicesModel::refusedDuplicateChangesNothing()
 {
-    seed();
+    seedDevices();
     startModels();
     LUDevice *gate = named("Gate");
     gate->setLoginState(LUDevice::Online);
@@ -276,7 +262,7 @@ void TestDevicesModel::deleteAsksBeforeItLocks_data()
 void TestDevicesModel::deleteAsksBeforeItLocks()
 {
     QFETCH(int, answer);
-    seed();
+    seedDevices();
     startModels();
     // Door's first channel is open in a window.
     auto *open = static_cast<LUGroupChannel *>(indexOf({"G", "Door", "d1"}).internalPointer());
@@ -314,7 +300,7 @@ void TestDevicesModel::deleteAsksBeforeItLocks()
 
 void TestDevicesModel::removeDevicesCleansUp()
 {
-    seed();
+    seedDevices();
     startModels();
     QVERIFY(Service::getGroupsModel()->setData(indexOf({"G", "Door", "d2"}), 2,
                                                LUGroupsModel::PlaybackCheckRole));
@@ -332,7 +318,7 @@ void TestDevicesModel::removeDevicesCleansUp()
 
 void TestDevicesModel::withoutTheDeviceRightNothingChanges()
 {
-    seed();
+    seedDevices();
     const qint64 virt = addDevice(QStringLiteral("Virt"), QString(), 0, 1, true);
     addVirtualChannel(
         virt, value(QStringLiteral("SELECT ID FROM TDevice WHERE Name = 'Door'")).toLongLong(), 0,
@@ -360,7 +346,7 @@ void TestDevicesModel::withoutTheDeviceRightNothingChanges()
 
 void TestDevicesModel::lanResultsMarkConfiguredDevices()
 {
-    seed();
+    seedDevices();
     startModels();
     LUOnlineDevicesModel *found = Service::getOnlineDevicesModel();
     found->addSearchResult(searchRecord("127.0.0.1", 5001, 16));

@@ -26,16 +26,6 @@
 using namespace GroupsFixture;
 
 namespace {
-LUGroupsModel *groups()
-{
-    return Service::getGroupsModel();
-}
-
-QString ch(int n)
-{
-    return languageText(477).arg(n);
-}
-
 LUGroupChannel *channelAt(const QModelIndex &index)
 {
     return static_cast<LUGroupChannel *>(index.internalPointer());
@@ -50,13 +40,13 @@ qint64 seedCam(int channels, bool zeroNode = false)
     const qint64 a =
         addGroupDevice(addGroup(QStringLiteral("A"), 0), cam, QStringLiteral("Cam"), 0);
     for (int c = 0; c < channels; ++c)
-        addChannel(a, ch(c + 1), c, c);
+        addChannel(a, channelText(c + 1), c, c);
     if (zeroNode)
-        addChannel(a, ch(0), 200, channels);
+        addChannel(a, channelText(0), 200, channels);
     const qint64 b =
         addGroupDevice(addGroup(QStringLiteral("B"), 1), cam, QStringLiteral("Cam"), 0);
     for (int c = 0; c < 2; ++c)
-        addChannel(b, ch(c + 1), c, c);
+        addChannel(b, channelText(c + 1), c, c);
     return cam;
 }
 
@@ -134,10 +124,10 @@ void TestGroupChecks::playbackLimit()
     startModels();
     QSignalSpy changed(groups(), &LUGroupsModel::modelCheckBoxChange);
     for (int c = 1; c <= limit; ++c)
-        QVERIFY(
-            groups()->setData(indexOf({"A", "Cam", ch(c)}), 2, LUGroupsModel::PlaybackCheckRole));
+        QVERIFY(groups()->setData(indexOf({"A", "Cam", channelText(c)}), 2,
+                                  LUGroupsModel::PlaybackCheckRole));
     QCOMPARE(takeToasts(), QStringList());
-    const QModelIndex over = indexOf({"A", "Cam", ch(limit + 1)});
+    const QModelIndex over = indexOf({"A", "Cam", channelText(limit + 1)});
     QVERIFY(groups()->setData(over, 2, LUGroupsModel::PlaybackCheckRole));
     QCOMPARE(
         takeToasts(),
@@ -148,7 +138,8 @@ void TestGroupChecks::playbackLimit()
     // Unchecking one that is not in the list changes nothing.
     QVERIFY(!groups()->setData(over, 0, LUGroupsModel::PlaybackCheckRole));
     // Unchecking a chosen one makes room.
-    QVERIFY(groups()->setData(indexOf({"A", "Cam", ch(1)}), 0, LUGroupsModel::PlaybackCheckRole));
+    QVERIFY(groups()->setData(indexOf({"A", "Cam", channelText(1)}), 0,
+                              LUGroupsModel::PlaybackCheckRole));
     QVERIFY(groups()->setData(over, 2, LUGroupsModel::PlaybackCheckRole));
     QCOMPARE(over.data(LUGroupsModel::PlaybackCheckRole), QVariant(2));
     const QList<LUGroupChannel *> taken = groups()->takePlaybackChannels();
@@ -167,13 +158,14 @@ void TestGroupChecks::recordStrategyMembershipIsWrittenAtOnce()
 
     groups()->setRecordStrategy(first);
     QVERIFY(groups()->setData(indexOf({"A", "Cam"}), 2, LUGroupsModel::RecordScheduleCheckRole));
-    QCOMPARE(scheduleRows(), QStringLiteral("%1@A|11;%2@A|11;%3@A|11").arg(ch(1), ch(2), ch(3)));
+    QCOMPARE(scheduleRows(), QStringLiteral("%1@A|11;%2@A|11;%3@A|11")
+                                 .arg(channelText(1), channelText(2), channelText(3)));
     QCOMPARE(first->channels.size(), 3);
     QCOMPARE(indexOf({"A"}).data(LUGroupsModel::RecordScheduleCheckRole), QVariant(2));
 
     // One channel of B: B's node is partly checked, B too.
-    QVERIFY(
-        groups()->setData(indexOf({"B", "Cam", ch(2)}), 2, LUGroupsModel::RecordScheduleCheckRole));
+    QVERIFY(groups()->setData(indexOf({"B", "Cam", channelText(2)}), 2,
+                              LUGroupsModel::RecordScheduleCheckRole));
     QCOMPARE(indexOf({"B", "Cam"}).data(LUGroupsModel::RecordScheduleCheckRole), QVariant(1));
     QCOMPARE(indexOf({"B"}).data(LUGroupsModel::RecordScheduleCheckRole), QVariant(1));
 
@@ -183,12 +175,12 @@ void TestGroupChecks::recordStrategyMembershipIsWrittenAtOnce()
     QVERIFY(groups()->setData(indexOf({"A", "Cam"}), 2, LUGroupsModel::RecordScheduleCheckRole));
     QCOMPARE(first->channels.size(), 1);
     QCOMPARE(second->channels.size(), 3);
-    QCOMPARE(scheduleRows(),
-             QStringLiteral("%1@A|12;%2@A|12;%3@A|12;%2@B|11").arg(ch(1), ch(2), ch(3)));
+    QCOMPARE(scheduleRows(), QStringLiteral("%1@A|12;%2@A|12;%3@A|12;%2@B|11")
+                                 .arg(channelText(1), channelText(2), channelText(3)));
 
     // Unchecking the group empties its channels' membership.
     QVERIFY(groups()->setData(indexOf({"A"}), 0, LUGroupsModel::RecordScheduleCheckRole));
-    QCOMPARE(scheduleRows(), QStringLiteral("%1@B|11").arg(ch(2)));
+    QCOMPARE(scheduleRows(), QStringLiteral("%1@B|11").arg(channelText(2)));
     QVERIFY(second->channels.isEmpty());
 }
 
@@ -198,27 +190,29 @@ void TestGroupChecks::aFailedMembershipWriteChangesNothing()
     startModels();
     LULocalRecordStrategy *first = strategy(11);
     groups()->setRecordStrategy(first);
-    QVERIFY(
-        groups()->setData(indexOf({"A", "Cam", ch(1)}), 2, LUGroupsModel::RecordScheduleCheckRole));
-    const qint64 third = channelAt(indexOf({"A", "Cam", ch(3)}))->ID;
+    QVERIFY(groups()->setData(indexOf({"A", "Cam", channelText(1)}), 2,
+                              LUGroupsModel::RecordScheduleCheckRole));
+    const qint64 third = channelAt(indexOf({"A", "Cam", channelText(3)}))->ID;
     exec(QStringLiteral("CREATE TRIGGER NoThird BEFORE INSERT ON TLocalRecordSchedule "
                         "WHEN NEW.ChannelID = %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
              .arg(third));
     QVERIFY(!groups()->setData(indexOf({"A", "Cam"}), 2, LUGroupsModel::RecordScheduleCheckRole));
     exec(QStringLiteral("DROP TRIGGER NoThird"));
-    QCOMPARE(scheduleRows(), QStringLiteral("%1@A|11").arg(ch(1)));
+    QCOMPARE(scheduleRows(), QStringLiteral("%1@A|11").arg(channelText(1)));
     QCOMPARE(first->channels.size(), 1);
-    QVERIFY(!channelAt(indexOf({"A", "Cam", ch(2)}))->recordStrategy);
+    QVERIFY(!channelAt(indexOf({"A", "Cam", channelText(2)}))->recordStrategy);
     QCOMPARE(indexOf({"A", "Cam"}).data(LUGroupsModel::RecordScheduleCheckRole), QVariant(1));
 
     // A move whose order cannot be written moves nothing either.
     exec(QStringLiteral("CREATE TRIGGER NoOrder BEFORE UPDATE ON TGroupChannel "
                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    QCOMPARE(groups()->moveItem(indexOf({"A", "Cam", ch(3)}), indexOf({"A", "Cam", ch(1)}), true),
+    QCOMPARE(groups()->moveItem(indexOf({"A", "Cam", channelText(3)}),
+                                indexOf({"A", "Cam", channelText(1)}), true),
              -1);
     exec(QStringLiteral("DROP TRIGGER NoOrder"));
-    QCOMPARE(treeText().section(';', 0, 0),
-             QStringLiteral("A[Cam(%1,%2,%3)]").arg(ch(1), ch(2), ch(3)));
+    QCOMPARE(
+        treeText().section(';', 0, 0),
+        QStringLiteral("A[Cam(%1,%2,%3)]").arg(channelText(1), channelText(2), channelText(3)));
 }
 
 void TestGroupChecks::checksNeedTheirRight_data()
@@ -259,21 +253,21 @@ void TestGroupChecks::alarmStrategyAndAlarmBits()
 
     cam->setAlarmBits(1, 7);
     cam->setAlarmBits(63, 7);
-    QVERIFY(
-        groups()->setData(indexOf({"A", "Cam", ch(2)}), 0, LUGroupsModel::AlarmStrategyCheckRole));
+    QVERIFY(groups()->setData(indexOf({"A", "Cam", channelText(2)}), 0,
+                              LUGroupsModel::AlarmStrategyCheckRole));
     QCOMPARE(cam->alarmBits(1), 0);
-    QCOMPARE(channelAt(indexOf({"A", "Cam", ch(2)}))->alarmStrategyID, qint64(-1));
+    QCOMPARE(channelAt(indexOf({"A", "Cam", channelText(2)}))->alarmStrategyID, qint64(-1));
     QCOMPARE(indexOf({"A", "Cam"}).data(LUGroupsModel::AlarmStrategyCheckRole), QVariant(1));
     // The zero channel (number 200) has no alarm bits; nothing else is touched.
-    QVERIFY(
-        groups()->setData(indexOf({"A", "Cam", ch(0)}), 0, LUGroupsModel::AlarmStrategyCheckRole));
+    QVERIFY(groups()->setData(indexOf({"A", "Cam", channelText(0)}), 0,
+                              LUGroupsModel::AlarmStrategyCheckRole));
     QCOMPARE(cam->alarmBits(63), 7);
     QCOMPARE(cam->alarmBits(200), 0);
     QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM TChannelAlarmStrategy")).toInt(), 2);
 
     groups()->removeAlarmStrategy(5);
     QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM TChannelAlarmStrategy")).toInt(), 0);
-    QCOMPARE(channelAt(indexOf({"A", "Cam", ch(1)}))->alarmStrategyID, qint64(-1));
+    QCOMPARE(channelAt(indexOf({"A", "Cam", channelText(1)}))->alarmStrategyID, qint64(-1));
 }
 
 void TestGroupChecks::channelCountFallsFrom16To8_data()
@@ -296,9 +290,11 @@ void TestGroupChecks::channelCountFallsFrom16To8()
     groups()->setAlarmStrategy(5);
     QVERIFY(groups()->setData(indexOf({"A"}), 2, LUGroupsModel::RecordScheduleCheckRole));
     QVERIFY(groups()->setData(indexOf({"A"}), 2, LUGroupsModel::AlarmStrategyCheckRole));
-    QVERIFY(groups()->setData(indexOf({"A", "Cam", ch(10)}), 2, LUGroupsModel::PlaybackCheckRole));
-    QVERIFY(groups()->setData(indexOf({"A", "Cam", ch(2)}), 2, LUGroupsModel::PlaybackCheckRole));
-    const qint64 tenth = channelAt(indexOf({"A", "Cam", ch(10)}))->ID;
+    QVERIFY(groups()->setData(indexOf({"A", "Cam", channelText(10)}), 2,
+                              LUGroupsModel::PlaybackCheckRole));
+    QVERIFY(groups()->setData(indexOf({"A", "Cam", channelText(2)}), 2,
+                              LUGroupsModel::PlaybackCheckRole));
+    const qint64 tenth = channelAt(indexOf({"A", "Cam", channelText(10)}))->ID;
     auto *right = new LUChannelRight;
     right->setAllowed(Service::getCurUser()->ID, tenth);
     Service::getCurUserRight()->channelRightList().append(right);
@@ -310,11 +306,11 @@ void TestGroupChecks::channelCountFallsFrom16To8()
 
     QStringList kept;
     for (int c = 1; c <= 8; ++c)
-        kept << ch(c);
+        kept << channelText(c);
     if (zeroFlag)
-        kept << ch(0);
-    QCOMPARE(treeText(),
-             QStringLiteral("A[Cam(%1)];B[Cam(%2,%3)]").arg(kept.join(','), ch(1), ch(2)));
+        kept << channelText(0);
+    QCOMPARE(treeText(), QStringLiteral("A[Cam(%1)];B[Cam(%2,%3)]")
+                             .arg(kept.join(','), channelText(1), channelText(2)));
     QCOMPARE(hotSpots.count(), zeroFlag ? 8 : 9);
     QCOMPARE(schedule->channels.size(), kept.size());
     QCOMPARE(groups()->playbackCount(), 1);
@@ -339,12 +335,12 @@ void TestGroupChecks::endOfRunWritesEveryMembership()
     groups()->setRecordStrategy(strategy(11));
     QVERIFY(groups()->setData(indexOf({"B"}), 2, LUGroupsModel::RecordScheduleCheckRole));
     groups()->setAlarmStrategy(9);
-    QVERIFY(
-        groups()->setData(indexOf({"A", "Cam", ch(3)}), 2, LUGroupsModel::AlarmStrategyCheckRole));
+    QVERIFY(groups()->setData(indexOf({"A", "Cam", channelText(3)}), 2,
+                              LUGroupsModel::AlarmStrategyCheckRole));
     exec(QStringLiteral("DELETE FROM TLocalRecordSchedule"));
     exec(QStringLiteral("DELETE FROM TChannelAlarmStrategy"));
     stopModels();
-    QCOMPARE(scheduleRows(), QStringLiteral("%1@B|11;%2@B|11").arg(ch(1), ch(2)));
+    QCOMPARE(scheduleRows(), QStringLiteral("%1@B|11;%2@B|11").arg(channelText(1), channelText(2)));
     QCOMPARE(
         value(QStringLiteral("SELECT COUNT(*) FROM TChannelAlarmStrategy WHERE StrategyID = 9"))
             .toInt(),
@@ -357,16 +353,16 @@ void TestGroupChecks::membershipsNotReadInThisRunSurviveIt()
     seedCam(3);
     startModels();
     groups()->setRecordStrategy(strategy(11));
-    QVERIFY(
-        groups()->setData(indexOf({"A", "Cam", ch(1)}), 2, LUGroupsModel::RecordScheduleCheckRole));
+    QVERIFY(groups()->setData(indexOf({"A", "Cam", channelText(1)}), 2,
+                              LUGroupsModel::RecordScheduleCheckRole));
     groups()->setAlarmStrategy(9);
-    QVERIFY(
-        groups()->setData(indexOf({"A", "Cam", ch(2)}), 2, LUGroupsModel::AlarmStrategyCheckRole));
+    QVERIFY(groups()->setData(indexOf({"A", "Cam", channelText(2)}), 2,
+                              LUGroupsModel::AlarmStrategyCheckRole));
     stopModels();
     // A run in which no manager reads them leaves them alone.
     startModels();
     stopModels();
-    QCOMPARE(scheduleRows(), QStringLiteral("%1@A|11").arg(ch(1)));
+    QCOMPARE(scheduleRows(), QStringLiteral("%1@A|11").arg(channelText(1)));
     QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM TChannelAlarmStrategy")).toInt(), 1);
 }
 

@@ -19,14 +19,9 @@
 using namespace GroupsFixture;
 
 namespace {
-LUGroupsModel *groups()
-{
-    return Service::getGroupsModel();
-}
-
 // G0[A1(a,b),A2(a,b),A3(a,b)]; G1[B1(a,b)]; G2[]; G3[C1(a,b),D(a)] where D
 // is the device of A1 placed a second time.
-void seed()
+void seedMoves()
 {
     const qint64 g[4] = {addGroup(QStringLiteral("G0"), 0), addGroup(QStringLiteral("G1"), 1),
                          addGroup(QStringLiteral("G2"), 2), addGroup(QStringLiteral("G3"), 3)};
@@ -45,7 +40,7 @@ void seed()
     addChannel(addGroupDevice(g[3], a1, QStringLiteral("D"), 1), QStringLiteral("a"), 0, 0);
 }
 
-const QString start =
+const QString startTree =
     QStringLiteral("G0[A1(a,b),A2(a,b),A3(a,b)];G1[B1(a,b)];G2[];G3[C1(a,b),D(a)]");
 } // namespace
 
@@ -92,7 +87,7 @@ void TestGroupMoves::moves_data()
         << QStringList{"G0"} << QStringList{"G2"} << false << -1
         << "G1[B1(a,b)];G2[];G0[A1(a,b),A2(a,b),A3(a,b)];G3[C1(a,b),D(a)]" << 0;
     QTest::newRow("group, upper half of the next group")
-        << QStringList{"G0"} << QStringList{"G1"} << true << -1 << start << 0;
+        << QStringList{"G0"} << QStringList{"G1"} << true << -1 << startTree << 0;
     QTest::newRow("group, channel of another group")
         << QStringList{"G0"} << QStringList{"G3", "C1", "a"} << true << -1
         << "G1[B1(a,b)];G2[];G3[C1(a,b),D(a)];G0[A1(a,b),A2(a,b),A3(a,b)]" << 0;
@@ -103,7 +98,7 @@ void TestGroupMoves::moves_data()
         << QStringList{"G0", "A2"} << QStringList{"G2"} << true << 1
         << "G0[A1(a,b),A3(a,b)];G1[B1(a,b),A2(a,b)];G2[];G3[C1(a,b),D(a)]" << 0;
     QTest::newRow("device, upper half of the first group")
-        << QStringList{"G1", "B1"} << QStringList{"G0"} << true << -1 << start << 0;
+        << QStringList{"G1", "B1"} << QStringList{"G0"} << true << -1 << startTree << 0;
     QTest::newRow("device, channel of its next sibling")
         << QStringList{"G0", "A1"} << QStringList{"G0", "A2", "b"} << true << 1
         << "G0[A2(a,b),A1(a,b),A3(a,b)];G1[B1(a,b)];G2[];G3[C1(a,b),D(a)]" << 0;
@@ -111,13 +106,14 @@ void TestGroupMoves::moves_data()
         << QStringList{"G0", "A3"} << QStringList{"G0", "A1"} << false << 1
         << "G0[A1(a,b),A3(a,b),A2(a,b)];G1[B1(a,b)];G2[];G3[C1(a,b),D(a)]" << 0;
     QTest::newRow("device, into a group that holds its device")
-        << QStringList{"G0", "A1"} << QStringList{"G3"} << false << -1 << start << 492;
+        << QStringList{"G0", "A1"} << QStringList{"G3"} << false << -1 << startTree << 492;
     QTest::newRow("device, onto itself")
-        << QStringList{"G0", "A2"} << QStringList{"G0", "A2"} << true << -1 << start << 0;
+        << QStringList{"G0", "A2"} << QStringList{"G0", "A2"} << true << -1 << startTree << 0;
     QTest::newRow("channel, channel of another device")
-        << QStringList{"G0", "A1", "b"} << QStringList{"G0", "A2", "a"} << true << -1 << start << 0;
+        << QStringList{"G0", "A1", "b"} << QStringList{"G0", "A2", "a"} << true << -1 << startTree
+        << 0;
     QTest::newRow("channel, upper half of its device")
-        << QStringList{"G0", "A1", "b"} << QStringList{"G0", "A1"} << true << -1 << start << 0;
+        << QStringList{"G0", "A1", "b"} << QStringList{"G0", "A1"} << true << -1 << startTree << 0;
     QTest::newRow("channel, lower half of its device")
         << QStringList{"G0", "A1", "b"} << QStringList{"G0", "A1"} << false << 1
         << "G0[A1(b,a),A2(a,b),A3(a,b)];G1[B1(a,b)];G2[];G3[C1(a,b),D(a)]" << 0;
@@ -131,7 +127,7 @@ void TestGroupMoves::moves_data()
         << QStringList{"G3", "C1", "a"} << QStringList{"G3", "C1", "b"} << false << 1
         << "G0[A1(a,b),A2(a,b),A3(a,b)];G1[B1(a,b)];G2[];G3[C1(b,a),D(a)]" << 0;
     QTest::newRow("channel, another group")
-        << QStringList{"G0", "A1", "a"} << QStringList{"G3"} << true << -1 << start << 0;
+        << QStringList{"G0", "A1", "a"} << QStringList{"G3"} << true << -1 << startTree << 0;
 }
 
 void TestGroupMoves::moves()
@@ -142,9 +138,9 @@ void TestGroupMoves::moves()
     QFETCH(int, result);
     QFETCH(QString, tree);
     QFETCH(int, toast);
-    seed();
+    seedMoves();
     startModels();
-    QCOMPARE(treeText(), start);
+    QCOMPARE(treeText(), startTree);
     QCOMPARE(groups()->moveItem(indexOf(source), indexOf(target), above), result);
     QCOMPARE(treeText(), tree);
     QCOMPARE(takeToasts(), toast ? QStringList{languageText(toast)} : QStringList());
@@ -213,7 +209,7 @@ void TestGroupMoves::sortByNameIsKept()
 
 void TestGroupMoves::dragPayloadCarriesIds()
 {
-    seed();
+    seedMoves();
     startModels();
     const QModelIndexList dragged = {indexOf({"G1"}), indexOf({"G0", "A2"}),
                                      indexOf({"G3", "C1", "b"})};

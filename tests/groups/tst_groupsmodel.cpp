@@ -30,7 +30,7 @@ struct Seed
 
 // Door (16 channels) and Gate (4) are real; Virt borrows Door's channel 2,
 // Gate's channel 0 and channel 1 of a device that no longer exists.
-Seed seed()
+Seed seedModel()
 {
     Seed s;
     s.door = addDevice(QStringLiteral("Door"), QStringLiteral("127.0.0.1"), 5001, 16);
@@ -56,34 +56,16 @@ Seed seed()
     return s;
 }
 
-LUGroupsModel *groups()
-{
-    return Service::getGroupsModel();
-}
-
-LUDevice *device(const QString &name)
-{
-    for (LUDevice *d : Service::getDevicesModel()->devices()) {
-        if (d->Name == name)
-            return d;
-    }
-    return nullptr;
-}
-
-QImage picture(const QVariant &icon)
+QImage iconPicture(const QVariant &icon)
 {
     return icon.value<QIcon>().pixmap(16, 16).toImage();
 }
 
-QImage picture(const char *name)
+QImage iconPicture(const char *name)
 {
     return QIcon(iconPath(QLatin1String(name))).pixmap(16, 16).toImage();
 }
 
-QString ch(int n)
-{
-    return languageText(477).arg(n);
-}
 } // namespace
 
 class TestGroupsModel : public QObject
@@ -139,18 +121,18 @@ void TestGroupsModel::emptyDatabaseGivesNoRows()
 
 void TestGroupsModel::seededTreeLoads()
 {
-    seed();
+    seedModel();
     startModels();
     QCOMPARE(treeText(), QStringLiteral("Lobby[Door(%1,%2,%3,%4),Virt(Door_3,Gate_1,Lost_2)];"
                                         "Yard[Gate(%1,%2,%3,%4),Door(%1)]")
-                             .arg(ch(1), ch(2), ch(3), ch(4)));
+                             .arg(channelText(1), channelText(2), channelText(3), channelText(4)));
     const QModelIndex virt = indexOf({"Lobby", "Virt"});
     auto *node = static_cast<LUGroupDevice *>(virt.internalPointer());
     QVERIFY(node->isVirtual);
     // The virtual channels take the real device's channel number.
     QCOMPARE(node->channels()[0]->NO, quint16(2));
-    QCOMPARE(node->channels()[0]->realDevice.data(), device("Door"));
-    QCOMPARE(node->channels()[1]->realDevice.data(), device("Gate"));
+    QCOMPARE(node->channels()[0]->realDevice.data(), named("Door"));
+    QCOMPARE(node->channels()[1]->realDevice.data(), named("Gate"));
     QCOMPARE(groups()->groupDeviceById(int(node->ID)), node);
     QCOMPARE(groups()->itemType(virt), int(LUGroupsModel::ItemGroupDevice));
     QCOMPARE(groups()->parent(groups()->index(0, 0, virt)), virt);
@@ -160,18 +142,18 @@ void TestGroupsModel::seededTreeLoads()
 
 void TestGroupsModel::rowsShowRolesIconsAndTooltips()
 {
-    seed();
+    seedModel();
     startModels();
     // Stored devices start logging in; the rows below begin with an offline one.
-    device("Door")->logout();
+    named("Door")->logout();
     const QModelIndex lobby = indexOf({"Lobby"});
     const QModelIndex door = indexOf({"Lobby", "Door"});
-    const QModelIndex first = indexOf({"Lobby", "Door", ch(1)});
+    const QModelIndex first = indexOf({"Lobby", "Door", channelText(1)});
     QCOMPARE(groups()->flags(lobby), Qt::ItemFlags(61));
     QCOMPARE(groups()->flags(first), Qt::ItemFlags(61));
     QCOMPARE(groups()->flags(QModelIndex()), Qt::ItemFlags());
     QCOMPARE(lobby.data(Qt::ToolTipRole).toString(), QStringLiteral("Lobby"));
-    QCOMPARE(first.data(Qt::ToolTipRole).toString(), ch(1) + QStringLiteral("(1)"));
+    QCOMPARE(first.data(Qt::ToolTipRole).toString(), channelText(1) + QStringLiteral("(1)"));
     QCOMPARE(lobby.data(LUGroupsModel::PlaybackCheckRole).toString(),
              LUGroupsModel::UnShowCheckBox);
     QCOMPARE(door.data(LUGroupsModel::LocalPlaybackCheckRole).toString(),
@@ -181,29 +163,31 @@ void TestGroupsModel::rowsShowRolesIconsAndTooltips()
     QVERIFY(!door.data(LUGroupsModel::MapIconRole).isValid());
     QVERIFY(!first.data(Qt::UserRole + 20).isValid());
 
-    QCOMPARE(picture(lobby.data(Qt::DecorationRole)), picture("addgroup"));
-    QCOMPARE(picture(door.data(Qt::DecorationRole)), picture("device-logout"));
-    QCOMPARE(picture(first.data(LUGroupsModel::PreviewIconRole)), picture("channel-disconnect"));
+    QCOMPARE(iconPicture(lobby.data(Qt::DecorationRole)), iconPicture("addgroup"));
+    QCOMPARE(iconPicture(door.data(Qt::DecorationRole)), iconPicture("device-logout"));
+    QCOMPARE(iconPicture(first.data(LUGroupsModel::PreviewIconRole)),
+             iconPicture("channel-disconnect"));
 
     // Online device: the device icon and the channels' states follow.
-    LUDevice *real = device("Door");
+    LUDevice *real = named("Door");
     real->setLoginState(LUDevice::Online);
     auto *node = static_cast<LUGroupDevice *>(door.internalPointer());
     node->updateChannelStates();
-    QCOMPARE(picture(door.data(Qt::DecorationRole)), picture("device"));
-    QCOMPARE(picture(first.data(LUGroupsModel::PreviewIconRole)), picture("channel"));
+    QCOMPARE(iconPicture(door.data(Qt::DecorationRole)), iconPicture("device"));
+    QCOMPARE(iconPicture(first.data(LUGroupsModel::PreviewIconRole)), iconPicture("channel"));
     auto *channel = static_cast<LUGroupChannel *>(first.internalPointer());
     channel->setPreviewState(LUGroupChannel::Open, true);
-    QCOMPARE(picture(first.data(LUGroupsModel::PreviewIconRole)), picture("channel-preview"));
+    QCOMPARE(iconPicture(first.data(LUGroupsModel::PreviewIconRole)),
+             iconPicture("channel-preview"));
     // Playback state is shown by the decoration, live state by role 34.
-    QCOMPARE(picture(first.data(Qt::DecorationRole)), picture("channel"));
+    QCOMPARE(iconPicture(first.data(Qt::DecorationRole)), iconPicture("channel"));
     real->setLoginState(LUDevice::Connecting);
     node->updateChannelStates();
-    QCOMPARE(picture(door.data(Qt::DecorationRole)), picture("device-offline"));
-    QCOMPARE(picture(first.data(LUGroupsModel::PreviewIconRole)),
-             picture("channel-offline-on-preview"));
+    QCOMPARE(iconPicture(door.data(Qt::DecorationRole)), iconPicture("device-offline"));
+    QCOMPARE(iconPicture(first.data(LUGroupsModel::PreviewIconRole)),
+             iconPicture("channel-offline-on-preview"));
     channel->onEmap = true;
-    QCOMPARE(picture(first.data(LUGroupsModel::MapIconRole)), picture("channle-alarm"));
+    QCOMPARE(iconPicture(first.data(LUGroupsModel::MapIconRole)), iconPicture("channle-alarm"));
 
     // The drop line answers for the marked row only.
     groups()->setDropMarker(door, true);
@@ -213,42 +197,44 @@ void TestGroupsModel::rowsShowRolesIconsAndTooltips()
 
 void TestGroupsModel::aVirtualChannelWhoseDeviceIsGoneIsOffline()
 {
-    seed();
+    seedModel();
     startModels();
     const QModelIndex lost = indexOf({"Lobby", "Virt", "Lost_2"});
     auto *channel = static_cast<LUGroupChannel *>(lost.internalPointer());
     QVERIFY(!channel->realDevice);
     QCOMPARE(channel->previewState(), int(LUGroupChannel::Offline));
     auto *node = channel->groupDevice();
-    node->updateFromDevice(device("Door"));
-    QCOMPARE(picture(lost.data(LUGroupsModel::PreviewIconRole)), picture("channel-disconnect"));
+    node->updateFromDevice(named("Door"));
+    QCOMPARE(iconPicture(lost.data(LUGroupsModel::PreviewIconRole)),
+             iconPicture("channel-disconnect"));
 
     // The real device of another virtual channel is deleted while loaded.
-    LUDevice *gate = device("Gate");
+    LUDevice *gate = named("Gate");
     Service::getDevicesModel()->removeDevices({gate});
     QVERIFY(treeText().contains(QStringLiteral("Yard[Door")));
     const QModelIndex borrowed = indexOf({"Lobby", "Virt", "Gate_1"});
     QVERIFY(!static_cast<LUGroupChannel *>(borrowed.internalPointer())->realDevice);
-    node->updateFromDevice(device("Door"));
-    QCOMPARE(picture(borrowed.data(LUGroupsModel::PreviewIconRole)), picture("channel-disconnect"));
+    node->updateFromDevice(named("Door"));
+    QCOMPARE(iconPicture(borrowed.data(LUGroupsModel::PreviewIconRole)),
+             iconPicture("channel-disconnect"));
 }
 
 void TestGroupsModel::nodesLetGoOfADeviceThatGoes()
 {
-    seed();
+    seedModel();
     startModels();
     auto *door = static_cast<LUGroupDevice *>(indexOf({"Yard", "Door"}).internalPointer());
     auto *virt = static_cast<LUGroupDevice *>(indexOf({"Lobby", "Virt"}).internalPointer());
     QSignalSpy going(door, &LUModel_Base::destroyedRequest);
-    emit device("Door")->destroyedRequest(device("Door"));
+    emit named("Door")->destroyedRequest(named("Door"));
     QCOMPARE(going.count(), 1);
     QVERIFY(!door->device());
     QVERIFY(!door->channels().first()->realDevice);
     QCOMPARE(door->loginState(), int(LUDevice::Connecting));
     // The virtual node keeps its own device but lets go of the borrowed one.
-    QCOMPARE(virt->device(), device("Virt"));
+    QCOMPARE(virt->device(), named("Virt"));
     QVERIFY(!virt->channels().first()->realDevice);
-    QCOMPARE(virt->channels().at(1)->realDevice.data(), device("Gate"));
+    QCOMPARE(virt->channels().at(1)->realDevice.data(), named("Gate"));
 }
 
 void TestGroupsModel::importDeviceNamesItsChannels_data()
@@ -259,13 +245,17 @@ void TestGroupsModel::importDeviceNamesItsChannels_data()
     QTest::addColumn<bool>("zero");
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QList<int>>("numbers");
-    QTest::newRow("plain") << 3 << 0 << 0 << false << QStringList{ch(1), ch(2), ch(3)}
+    QTest::newRow("plain") << 3 << 0 << 0 << false
+                           << QStringList{channelText(1), channelText(2), channelText(3)}
                            << QList<int>{0, 1, 2};
     QTest::newRow("hybrid recorder")
-        << 4 << 6 << 2 << false << QStringList{ch(1), ch(2), "IP - " + ch(3), "IP - " + ch(4)}
+        << 4 << 6 << 2 << false
+        << QStringList{channelText(1), channelText(2), "IP - " + channelText(3),
+                       "IP - " + channelText(4)}
         << QList<int>{0, 1, 2, 3};
     QTest::newRow("zero channel") << 5 << 0 << 0 << true
-                                  << QStringList{ch(1), ch(2), ch(3), ch(4), ch(0)}
+                                  << QStringList{channelText(1), channelText(2), channelText(3),
+                                                 channelText(4), channelText(0)}
                                   << QList<int>{0, 1, 2, 3, 200};
 }
 
@@ -280,7 +270,7 @@ void TestGroupsModel::importDeviceNamesItsChannels()
     addDevice(QStringLiteral("Cam"), QStringLiteral("127.0.0.7"), 6000, channels);
     addGroup(QStringLiteral("G"), 0);
     startModels();
-    LUDevice *cam = device("Cam");
+    LUDevice *cam = named("Cam");
     cam->deviceType = quint8(kind);
     cam->analogChannelNum = quint8(analog);
     cam->zeroChannel = zero ? 1 : 0;
@@ -302,24 +292,25 @@ void TestGroupsModel::importDeviceNamesItsChannels()
 
 void TestGroupsModel::importVirtualDeviceBorrowsNames()
 {
-    const Seed s = seed();
+    const Seed s = seedModel();
     startModels();
     const QModelIndex yard = indexOf({"Yard"});
     // Dropped on Gate: the new node takes Gate's row.
-    QCOMPARE(groups()->importDevice(device("Virt"), indexOf({"Yard", "Gate"})), 1);
+    QCOMPARE(groups()->importDevice(named("Virt"), indexOf({"Yard", "Gate"})), 1);
     const QString borrowed = languageText(478).arg(QStringLiteral("Door")).arg(3) + "," +
                              languageText(478).arg(QStringLiteral("Gate")).arg(1) + "," +
                              languageText(478).arg(QString()).arg(2);
     QCOMPARE(groups()->index(0, 0, yard).data().toString(), QStringLiteral("Virt"));
-    QCOMPARE(treeText().section(';', 1), QStringLiteral("Yard[Virt(%1),Gate(%2,%3,%4,%5),Door(%2)]")
-                                             .arg(borrowed, ch(1), ch(2), ch(3), ch(4)));
+    QCOMPARE(treeText().section(';', 1),
+             QStringLiteral("Yard[Virt(%1),Gate(%2,%3,%4,%5),Door(%2)]")
+                 .arg(borrowed, channelText(1), channelText(2), channelText(3), channelText(4)));
     // The order numbers follow the rows at once.
     QCOMPARE(
         rows(QStringLiteral("SELECT Name FROM TGroupDevice WHERE GroupID = ? ORDER BY OrderNum"),
              {s.yard}),
         QStringLiteral("Virt;Gate;Door"));
     // Again into the same group: every channel is there already.
-    QCOMPARE(groups()->importDevice(device("Virt"), yard), 0);
+    QCOMPARE(groups()->importDevice(named("Virt"), yard), 0);
     QCOMPARE(takeToasts(), QStringList{languageText(480)});
 }
 
@@ -331,21 +322,25 @@ void TestGroupsModel::importChannelRules_data()
     QTest::addColumn<int>("result");
     QTest::addColumn<int>("toast");
     QTest::addColumn<QString>("tree");
-    const QString door = QStringLiteral("%1,%2,%3,%4").arg(ch(1), ch(2), ch(3), ch(4));
+    const QString door = QStringLiteral("%1,%2,%3,%4")
+                             .arg(channelText(1), channelText(2), channelText(3), channelText(4));
     const QString lobby = QStringLiteral("Lobby[Door(%1),Virt(Door_3,Gate_1,Lost_2)]").arg(door);
     const QString gate = QStringLiteral("Gate(%1)").arg(door);
-    const QString yard = QStringLiteral("Yard[%1,Door(%2)]").arg(gate, ch(1));
+    const QString yard = QStringLiteral("Yard[%1,Door(%2)]").arg(gate, channelText(1));
     QTest::newRow("into a group holding the device")
         << "Door" << 5 << QStringList{"Yard"} << 0 << 0
-        << lobby + QStringLiteral(";Yard[%1,Door(%2,%3)]").arg(gate, ch(1), ch(6));
+        << lobby +
+               QStringLiteral(";Yard[%1,Door(%2,%3)]").arg(gate, channelText(1), channelText(6));
     QTest::newRow("into a group without the device")
         << "Gate" << 2 << QStringList{"Lobby"} << 0 << 0
-        << QStringLiteral("Lobby[Door(%1),Virt(Door_3,Gate_1,Lost_2),Gate(%2)];").arg(door, ch(3)) +
+        << QStringLiteral("Lobby[Door(%1),Virt(Door_3,Gate_1,Lost_2),Gate(%2)];")
+                   .arg(door, channelText(3)) +
                yard;
     QTest::newRow("before a channel of its own node")
-        << "Door" << 9 << QStringList{"Lobby", "Door", ch(2)} << 0 << 0
+        << "Door" << 9 << QStringList{"Lobby", "Door", channelText(2)} << 0 << 0
         << QStringLiteral("Lobby[Door(%1,%2,%3,%4,%5),Virt(Door_3,Gate_1,Lost_2)];")
-                   .arg(ch(1), ch(10), ch(2), ch(3), ch(4)) +
+                   .arg(channelText(1), channelText(10), channelText(2), channelText(3),
+                        channelText(4)) +
                yard;
     QTest::newRow("already in the group")
         << "Door" << 0 << QStringList{"Yard"} << -2 << 483 << lobby + ";" + yard;
@@ -354,9 +349,11 @@ void TestGroupsModel::importChannelRules_data()
     QTest::newRow("onto its own node, duplicate")
         << "Door" << 0 << QStringList{"Yard", "Door"} << -4 << 483 << lobby + ";" + yard;
     QTest::newRow("onto another device's channel")
-        << "Door" << 7 << QStringList{"Yard", "Gate", ch(2)} << -3 << 485 << lobby + ";" + yard;
+        << "Door" << 7 << QStringList{"Yard", "Gate", channelText(2)} << -3 << 485
+        << lobby + ";" + yard;
     QTest::newRow("onto a channel, duplicate")
-        << "Door" << 1 << QStringList{"Lobby", "Door", ch(1)} << -5 << 483 << lobby + ";" + yard;
+        << "Door" << 1 << QStringList{"Lobby", "Door", channelText(1)} << -5 << 483
+        << lobby + ";" + yard;
 }
 
 void TestGroupsModel::importChannelRules()
@@ -367,10 +364,10 @@ void TestGroupsModel::importChannelRules()
     QFETCH(int, result);
     QFETCH(int, toast);
     QFETCH(QString, tree);
-    seed();
+    seedModel();
     startModels();
     auto *channel = new LUGroupChannel(QString(), quint16(number), -1, 0, nullptr);
-    channel->realDevice = device(source);
+    channel->realDevice = named(source);
     QCOMPARE(groups()->importChannel(channel, indexOf(target)), result);
     QCOMPARE(takeToasts(), toast ? QStringList{languageText(toast)} : QStringList());
     QCOMPARE(treeText(), tree);
@@ -382,14 +379,15 @@ void TestGroupsModel::importChannelRules()
 
 void TestGroupsModel::renamingADeviceRenamesItEverywhere()
 {
-    seed();
+    seedModel();
     startModels();
     QSignalSpy renamed(groups(), &LUGroupsModel::modifyItemRequest);
     QCOMPARE(groups()->renameItem(indexOf({"Yard", "Door"}), QStringLiteral("Main door")), 0);
     const QString borrowed = QStringLiteral("%1(Main door_3)").arg(languageText(1489));
-    QCOMPARE(treeText(), QStringLiteral("Lobby[Main door(%1,%2,%3,%4),Virt(%5,Gate_1,Lost_2)];"
-                                        "Yard[Gate(%1,%2,%3,%4),Main door(%1)]")
-                             .arg(ch(1), ch(2), ch(3), ch(4), borrowed));
+    QCOMPARE(treeText(),
+             QStringLiteral("Lobby[Main door(%1,%2,%3,%4),Virt(%5,Gate_1,Lost_2)];"
+                            "Yard[Gate(%1,%2,%3,%4),Main door(%1)]")
+                 .arg(channelText(1), channelText(2), channelText(3), channelText(4), borrowed));
     QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM TGroupDevice WHERE Name = 'Main door'")),
              QStringLiteral("2"));
     QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM TGroupChannel WHERE Name = ?"), {borrowed})
@@ -400,11 +398,11 @@ void TestGroupsModel::renamingADeviceRenamesItEverywhere()
 
 void TestGroupsModel::renameRefusals()
 {
-    seed();
+    seedModel();
     startModels();
     QCOMPARE(groups()->renameItem(indexOf({"Yard", "Door"}), QStringLiteral("Gate")), -1);
     QCOMPARE(takeToasts(), QStringList{languageText(488)});
-    QCOMPARE(groups()->renameItem(indexOf({"Yard", "Gate", ch(1)}), ch(2)), -1);
+    QCOMPARE(groups()->renameItem(indexOf({"Yard", "Gate", channelText(1)}), channelText(2)), -1);
     QCOMPARE(takeToasts(), QStringList{QStringLiteral("Channel Name already exists")});
     QCOMPARE(groups()->renameItem(indexOf({"Yard"}), QStringLiteral("Lobby")), -1);
     QCOMPARE(takeToasts(), QStringList{languageText(475)});
@@ -423,11 +421,11 @@ void TestGroupsModel::renameRefusals()
 
 void TestGroupsModel::removalsLetGoOfEverything()
 {
-    const Seed s = seed();
+    const Seed s = seedModel();
     startModels();
     QSignalSpy hotSpots(groups(), &LUGroupsModel::deleteItemForhotSpotDeleted);
     // A channel checked for playback leaves the playback list with its node.
-    const QModelIndex third = indexOf({"Lobby", "Door", ch(3)});
+    const QModelIndex third = indexOf({"Lobby", "Door", channelText(3)});
     QVERIFY(groups()->setData(third, 2, LUGroupsModel::PlaybackCheckRole));
     QCOMPARE(groups()->playbackCount(), 1);
     const qint64 thirdId = static_cast<LUGroupChannel *>(third.internalPointer())->ID;
@@ -447,31 +445,31 @@ void TestGroupsModel::removalsLetGoOfEverything()
 
     QCOMPARE(groups()->removeItem(indexOf({"Yard", "Gate"})), 0);
     QCOMPARE(hotSpots.takeFirst().at(0).value<QList<int>>().size(), 4);
-    QCOMPARE(treeText(), QStringLiteral("Yard[Door(%1)]").arg(ch(1)));
+    QCOMPARE(treeText(), QStringLiteral("Yard[Door(%1)]").arg(channelText(1)));
     QCOMPARE(groups()->removeItem(QModelIndex()), -2);
 }
 
 void TestGroupsModel::anOperatorWithoutTheGroupRightChangesNothing()
 {
-    seed();
+    seedModel();
     login(LUUser::Operator, false, QStringLiteral("op"));
     startModels();
     const QString before = treeText();
     QCOMPARE(groups()->addGroup(QStringLiteral("Mine")), nullptr);
     QCOMPARE(groups()->removeItem(indexOf({"Yard"})), -1);
     QCOMPARE(groups()->renameItem(indexOf({"Yard"}), QStringLiteral("Mine")), -1);
-    QCOMPARE(groups()->importDevice(device("Gate"), indexOf({"Lobby"})), 0);
+    QCOMPARE(groups()->importDevice(named("Gate"), indexOf({"Lobby"})), 0);
     QCOMPARE(treeText(), before);
     QCOMPARE(takeToasts(), QStringList(4, languageText(1482)));
 }
 
 void TestGroupsModel::administratorGetsRightsOnNewChannels()
 {
-    seed();
+    seedModel();
     login(LUUser::Administrator, true, QStringLiteral("admin"));
     startModels();
-    QCOMPARE(groups()->importDevice(device("Gate"), indexOf({"Lobby"})), 1);
-    const QModelIndex fresh = indexOf({"Lobby", "Gate", ch(4)});
+    QCOMPARE(groups()->importDevice(named("Gate"), indexOf({"Lobby"})), 1);
+    const QModelIndex fresh = indexOf({"Lobby", "Gate", channelText(4)});
     const qint64 id = static_cast<LUGroupChannel *>(fresh.internalPointer())->ID;
     QVERIFY(Service::getCurUserRight()->canLiveView(id));
     // Removing the node takes the cached right away as well.
@@ -481,13 +479,15 @@ void TestGroupsModel::administratorGetsRightsOnNewChannels()
 
 void TestGroupsModel::everythingSurvivesARestart()
 {
-    seed();
+    seedModel();
     startModels();
     LUGroup *added = groups()->addGroup(QStringLiteral("O'Hara \"yard\""));
     QVERIFY(added);
-    QCOMPARE(groups()->importDevice(device("Gate"), groups()->groupIndex(added)), 1);
-    QCOMPARE(groups()->renameItem(indexOf({"Lobby", "Door", ch(2)}), QStringLiteral("Hall")), 0);
-    QCOMPARE(groups()->removeItem(indexOf({"Yard", "Gate", ch(4)})), 0);
+    QCOMPARE(groups()->importDevice(named("Gate"), groups()->groupIndex(added)), 1);
+    QCOMPARE(
+        groups()->renameItem(indexOf({"Lobby", "Door", channelText(2)}), QStringLiteral("Hall")),
+        0);
+    QCOMPARE(groups()->removeItem(indexOf({"Yard", "Gate", channelText(4)})), 0);
     QCOMPARE(groups()->renameItem(indexOf({"Yard"}), QStringLiteral("Garden")), 0);
     const QString before = treeText();
     stopModels();

@@ -113,8 +113,8 @@ void TestGroupTables::numbersAreKeptIn16Bits()
 }
 
 namespace {
-std::unique_ptr<LUDevice> device(const QString &name, const QString &address, int port,
-                                 const QString &cloud = QString(), bool isVirtual = false)
+std::unique_ptr<LUDevice> makeDevice(const QString &name, const QString &address, int port,
+                                     const QString &cloud = QString(), bool isVirtual = false)
 {
     auto made = std::make_unique<LUDevice>();
     made->Name = name;
@@ -167,10 +167,11 @@ void TestGroupTables::insertRefusesTheSameKey()
     QFETCH(QString, firstCloud);
     QFETCH(int, expected);
     exec(QStringLiteral("DELETE FROM TDevice"));
-    auto first = device(QStringLiteral("A"), virtualPair ? QString() : QStringLiteral("127.0.0.1"),
-                        virtualPair ? 0 : 8000, firstCloud, virtualPair);
+    auto first =
+        makeDevice(QStringLiteral("A"), virtualPair ? QString() : QStringLiteral("127.0.0.1"),
+                   virtualPair ? 0 : 8000, firstCloud, virtualPair);
     QCOMPARE(DeviceTable().insertDevice(first.get()), int(DeviceTable::Done));
-    auto second = device(secondName, secondAddress, secondPort, secondCloud, virtualPair);
+    auto second = makeDevice(secondName, secondAddress, secondPort, secondCloud, virtualPair);
     QCOMPARE(DeviceTable().insertDevice(second.get()), expected);
     QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM TDevice")).toInt(),
              expected == DeviceTable::Done ? 2 : 1);
@@ -179,8 +180,8 @@ void TestGroupTables::insertRefusesTheSameKey()
 void TestGroupTables::modifyChecksOnlyAChangedKey()
 {
     exec(QStringLiteral("DELETE FROM TDevice"));
-    auto a = device(QStringLiteral("A"), QStringLiteral("127.0.0.1"), 8000);
-    auto b = device(QStringLiteral("B"), QStringLiteral("127.0.0.1"), 8001);
+    auto a = makeDevice(QStringLiteral("A"), QStringLiteral("127.0.0.1"), 8000);
+    auto b = makeDevice(QStringLiteral("B"), QStringLiteral("127.0.0.1"), 8001);
     QCOMPARE(DeviceTable().insertDevice(a.get()), 0);
     QCOMPARE(DeviceTable().insertDevice(b.get()), 0);
 
@@ -201,7 +202,7 @@ void TestGroupTables::modifyChecksOnlyAChangedKey()
 void TestGroupTables::passwordsAreStoredEncrypted()
 {
     exec(QStringLiteral("DELETE FROM TDevice"));
-    auto a = device(QStringLiteral("A"), QStringLiteral("127.0.0.1"), 8000);
+    auto a = makeDevice(QStringLiteral("A"), QStringLiteral("127.0.0.1"), 8000);
     a->Password = QStringLiteral("s3cr'et pass");
     QCOMPARE(DeviceTable().insertDevice(a.get()), 0);
     const QString stored =

@@ -78,16 +78,7 @@ protected:
     }
 };
 
-LUDevice *named(const QString &name)
-{
-    for (LUDevice *d : Service::getDevicesModel()->devices()) {
-        if (d->Name == name)
-            return d;
-    }
-    return nullptr;
-}
-
-void seed()
+void seedTree()
 {
     const qint64 lobby = addGroup(QStringLiteral("Lobby"), 0);
     const qint64 yard = addGroup(QStringLiteral("Yard"), 1);
@@ -130,7 +121,7 @@ void TestGroupTreeView::initTestCase()
     setUp();
     reset();
     login(LUUser::SuperUser);
-    seed();
+    seedTree();
     startModels();
     // Front door online with its second channel open live, Gate connecting
     // while its first channel waits in a window, Hall offline.

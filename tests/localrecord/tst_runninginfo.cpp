@@ -47,7 +47,7 @@ LULocalRecordRunningInfoModel *model()
     return LULocalRecordRunningInfoModel::instance();
 }
 
-LUGroupChannel *channel(const QStringList &path)
+LUGroupChannel *channelAtPath(const QStringList &path)
 {
     return static_cast<LUGroupChannel *>(Service::getGroupsModel()->itemFromIndex(indexOf(path)));
 }
@@ -56,7 +56,7 @@ void report(const QStringList &path, int state, int result)
 {
     // As the operator reports: through its signal.
     emit LULocalRecordOperator::instance()->localRecordStatusChanegeReq(
-        LocalRecordStatus{channel(path)->ID, state, result});
+        LocalRecordStatus{channelAtPath(path)->ID, state, result});
 }
 
 QString cell(int row, int column)
@@ -167,7 +167,7 @@ private slots:
     {
         report({"G1", "Cam", "c2"}, 0, 0);
         emit LULocalRecordOperator::instance()->localRecordStatusChanegeReq(
-            LocalRecordStatus{channel({"G1", "Cam", "c2"})->ID, -1, 2, true});
+            LocalRecordStatus{channelAtPath({"G1", "Cam", "c2"})->ID, -1, 2, true});
         QCOMPARE(cell(0, 7), languageText(505));
         QCOMPARE(cell(0, 8), languageText(512));
     }
@@ -183,7 +183,8 @@ private slots:
         for (int row = 0; row < model()->rowCount(); ++row)
             QCOMPARE(cell(row, 0), QString::number(row + 1));
         // A channel that leaves the operator leaves the table.
-        emit LULocalRecordOperator::instance()->channelRemoved(channel({"G1", "Cam", "c2"})->ID);
+        emit LULocalRecordOperator::instance()->channelRemoved(
+            channelAtPath({"G1", "Cam", "c2"})->ID);
         QCOMPARE(rowNames(), (QStringList{"c1", "c3", "door", "yard"}));
     }
 
@@ -215,19 +216,19 @@ private slots:
         QVERIFY(headerBoxes.at(0) != headerBoxes.at(1));
         QVERIFY(headerBoxes.at(1) != headerBoxes.at(3));
         QVERIFY(headerBoxes.at(0) != headerBoxes.at(3));
-        QVERIFY(channel({"G1", "Cam", "c2"})->IsChecked);
+        QVERIFY(channelAtPath({"G1", "Cam", "c2"})->IsChecked);
 
         QHeaderView *header = table->horizontalHeader();
         const QPoint section0(header->sectionViewportPosition(0) + 5, header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, section0);
         QCOMPARE(model()->headerCheckState(), 0);
-        QVERIFY(!channel({"G1", "Cam", "c1"})->IsChecked);
+        QVERIFY(!channelAtPath({"G1", "Cam", "c1"})->IsChecked);
         clickRow(table, 1);
         QCOMPARE(model()->headerCheckState(), 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, section0);
         QCOMPARE(model()->headerCheckState(), 1);
         for (const char *name : {"c1", "c2", "c3"})
-            QVERIFY(channel({"G1", "Cam", QLatin1String(name)})->IsChecked);
+            QVERIFY(channelAtPath({"G1", "Cam", QLatin1String(name)})->IsChecked);
     }
 
     void startAndStopTickedRows()
@@ -237,28 +238,28 @@ private slots:
         Widget_local_record_RunningInfo frame;
         QTest::mouseClick(frame.startButton(), Qt::LeftButton);
         QCOMPARE(takeToasts(), QStringList{languageText(502)});
-        QVERIFY(!channel({"G1", "Cam", "c1"})->IsStart);
+        QVERIFY(!channelAtPath({"G1", "Cam", "c1"})->IsStart);
 
         model()->setData(model()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
         model()->setData(model()->index(2, 0), Qt::Checked, Qt::CheckStateRole);
         QTest::mouseClick(frame.startButton(), Qt::LeftButton);
-        QCOMPARE(QList<bool>({channel({"G1", "Cam", "c1"})->IsStart,
-                              channel({"G1", "Cam", "c2"})->IsStart,
-                              channel({"G1", "Cam", "c3"})->IsStart}),
+        QCOMPARE(QList<bool>({channelAtPath({"G1", "Cam", "c1"})->IsStart,
+                              channelAtPath({"G1", "Cam", "c2"})->IsStart,
+                              channelAtPath({"G1", "Cam", "c3"})->IsStart}),
                  (QList<bool>{true, false, true}));
         // Neither has a saved schedule: the user learns why they wait.
         QCOMPARE(takeToasts(), QStringList{languageText(93816).arg(2)});
         model()->setData(model()->index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
         QTest::mouseClick(frame.stopButton(), Qt::LeftButton);
-        QVERIFY(channel({"G1", "Cam", "c1"})->IsStart);
-        QVERIFY(!channel({"G1", "Cam", "c3"})->IsStart);
+        QVERIFY(channelAtPath({"G1", "Cam", "c1"})->IsStart);
+        QVERIFY(!channelAtPath({"G1", "Cam", "c3"})->IsStart);
         QVERIFY(takeToasts().isEmpty());
 
         // The acting slot checks the right, not only the button.
         login(1, false, QStringLiteral("viewer"));
         QTest::mouseClick(frame.startButton(), Qt::LeftButton);
         QCOMPARE(takeToasts(), QStringList{languageText(1482)});
-        QVERIFY(!channel({"G1", "Cam", "c3"})->IsStart);
+        QVERIFY(!channelAtPath({"G1", "Cam", "c3"})->IsStart);
     }
 
     // "Start Record" says when ticked channels are out of their saved
@@ -300,7 +301,7 @@ private slots:
             times.append(time);
         }
         QVERIFY(manager->replaceTimesOfStrategy(strategy->ID, times));
-        LUGroupChannel *c1 = channel({"G1", "Cam", "c1"});
+        LUGroupChannel *c1 = channelAtPath({"G1", "Cam", "c1"});
         c1->recordStrategy = strategy;
         const auto leave = qScopeGuard([c1] { c1->recordStrategy = nullptr; });
         report({"G1", "Cam", "c1"}, -1, 2);

@@ -18,7 +18,7 @@
 using namespace GroupsFixture;
 
 namespace {
-LURecordScheModelManager *manager()
+LURecordScheModelManager *scheduleManager()
 {
     return LURecordScheModelManager::instance();
 }
@@ -173,14 +173,14 @@ private slots:
     // reach the channel nodes without the schedule page.
     void roundTrip()
     {
-        LULocalRecordStrategy *strategy = manager()->newStrategy(QStringLiteral("Front"));
+        LULocalRecordStrategy *strategy = scheduleManager()->newStrategy(QStringLiteral("Front"));
         QVERIFY(strategy);
         strategy->LocalRecordStreamType = 1;
         strategy->SwitchFileTime = 45;
-        QVERIFY(manager()->updateStrategy(strategy));
-        QVERIFY(manager()->replaceTimesOfStrategy(strategy->ID,
-                                                  {dayRow(0, {0, 47}), dayRow(3, {16, 17})}));
-        QVERIFY(manager()->strategies().contains(strategy));
+        QVERIFY(scheduleManager()->updateStrategy(strategy));
+        QVERIFY(scheduleManager()->replaceTimesOfStrategy(
+            strategy->ID, {dayRow(0, {0, 47}), dayRow(3, {16, 17})}));
+        QVERIFY(scheduleManager()->strategies().contains(strategy));
         const qint64 id = strategy->ID;
         groups()->setRecordStrategy(strategy);
         QVERIFY(groups()->setData(indexOf({"G", "Cam", "c1"}), 2,
@@ -192,14 +192,14 @@ private slots:
              {m_channel + 1});
 
         startModels();
-        const QList<LULocalRecordStrategy *> loaded = manager()->strategies();
+        const QList<LULocalRecordStrategy *> loaded = scheduleManager()->strategies();
         QCOMPARE(loaded.size(), 1);
         LULocalRecordStrategy *back = loaded.first();
         QCOMPARE(back->ID, id);
         QCOMPARE(back->Name, QStringLiteral("Front"));
         QCOMPARE(back->LocalRecordStreamType, qint16(1));
         QCOMPARE(back->SwitchFileTime, qint16(45));
-        const QList<LULocalRecordStrategyTime *> times = manager()->timesOfStrategy(id);
+        const QList<LULocalRecordStrategyTime *> times = scheduleManager()->timesOfStrategy(id);
         QCOMPARE(times.size(), 2);
         QCOMPARE(times[0]->weekDay, 0);
         QCOMPARE(slotsOf(times[0]->NomalRecord), QList<int>({0, 47}));
@@ -208,13 +208,13 @@ private slots:
         QVERIFY(channel()->IsChecked && channel()->IsStart);
         QCOMPARE(back->channels, QList<LUGroupChannel *>{channel()});
         // The row of a strategy that does not exist leaves its channel free.
-        QCOMPARE(manager()->schedules().size(), 2);
-        QCOMPARE(manager()->schedules().at(1).strategy, nullptr);
+        QCOMPARE(scheduleManager()->schedules().size(), 2);
+        QCOMPARE(scheduleManager()->schedules().at(1).strategy, nullptr);
     }
 
     void damagedMasksLoad()
     {
-        LULocalRecordStrategy *strategy = manager()->newStrategy(QStringLiteral("S"));
+        LULocalRecordStrategy *strategy = scheduleManager()->newStrategy(QStringLiteral("S"));
         exec(QStringLiteral("INSERT INTO TLocalRecordStrategyTime(weekDay, NomalRecord, "
                             "MotionRecord, AlarmRecord, StrategyID) VALUES (2, 'abc', NULL, "
                             "'12x', ?)"),
@@ -225,7 +225,7 @@ private slots:
         QTest::ignoreMessage(QtDebugMsg,
                              QRegularExpression(QStringLiteral("mask abc is not a number")));
         startModels();
-        const QList<LULocalRecordStrategyTime *> times = manager()->timesOfStrategy(id);
+        const QList<LULocalRecordStrategyTime *> times = scheduleManager()->timesOfStrategy(id);
         QLoggingCategory::setFilterRules(QString());
         QCOMPARE(times.size(), 1);
         QVERIFY(slotsOf(times[0]->NomalRecord).isEmpty());
@@ -236,22 +236,23 @@ private slots:
 
     void deleteTakesItsRows()
     {
-        LULocalRecordStrategy *kept = manager()->newStrategy(QStringLiteral("Kept"));
-        LULocalRecordStrategy *gone = manager()->newStrategy(QStringLiteral("Gone"));
-        QVERIFY(manager()->replaceTimesOfStrategy(kept->ID, {dayRow(1, {1})}));
-        QVERIFY(manager()->replaceTimesOfStrategy(gone->ID, {dayRow(2, {2}), dayRow(3, {3})}));
+        LULocalRecordStrategy *kept = scheduleManager()->newStrategy(QStringLiteral("Kept"));
+        LULocalRecordStrategy *gone = scheduleManager()->newStrategy(QStringLiteral("Gone"));
+        QVERIFY(scheduleManager()->replaceTimesOfStrategy(kept->ID, {dayRow(1, {1})}));
+        QVERIFY(
+            scheduleManager()->replaceTimesOfStrategy(gone->ID, {dayRow(2, {2}), dayRow(3, {3})}));
         groups()->setRecordStrategy(gone);
         QVERIFY(groups()->setData(indexOf({"G", "Cam", "c1"}), 2,
                                   LUGroupsModel::RecordScheduleCheckRole));
         QCOMPARE(channel()->recordStrategy, gone);
         const qint64 keptId = kept->ID;
 
-        QVERIFY(manager()->deleteStrategy(gone));
-        QCOMPARE(manager()->strategies(), QList<LULocalRecordStrategy *>{kept});
+        QVERIFY(scheduleManager()->deleteStrategy(gone));
+        QCOMPARE(scheduleManager()->strategies(), QList<LULocalRecordStrategy *>{kept});
         QCOMPARE(channel()->recordStrategy, nullptr);
         QCOMPARE(tableRows(), QStringLiteral("S|%1|Kept|0|30;T|%2|1|2|%1")
                                   .arg(keptId)
-                                  .arg(manager()->timesOfStrategy(keptId).first()->ID));
+                                  .arg(scheduleManager()->timesOfStrategy(keptId).first()->ID));
     }
 
     // A refused statement rolls its transaction back; memory stays as the
@@ -283,41 +284,42 @@ private slots:
         QFETCH(QString, operation);
         ScriptedPrompt &told = prompt();
         told.takeTold();
-        LULocalRecordStrategy *strategy = manager()->newStrategy(QStringLiteral("S"));
-        QVERIFY(manager()->replaceTimesOfStrategy(strategy->ID, {dayRow(4, {4}), dayRow(6, {6})}));
+        LULocalRecordStrategy *strategy = scheduleManager()->newStrategy(QStringLiteral("S"));
+        QVERIFY(scheduleManager()->replaceTimesOfStrategy(strategy->ID,
+                                                          {dayRow(4, {4}), dayRow(6, {6})}));
         exec(QStringLiteral("INSERT INTO TLocalRecordSchedule VALUES (?, ?, 1, 1)"),
              {m_channel, strategy->ID});
         const QString before = tableRows();
         const QList<LULocalRecordStrategyTime *> timesBefore =
-            manager()->timesOfStrategy(strategy->ID);
+            scheduleManager()->timesOfStrategy(strategy->ID);
         const qint64 firstTimeId = timesBefore.first()->ID;
         if (!trigger.isEmpty())
             injectFailure(trigger);
 
         if (operation == QLatin1String("delete")) {
-            QVERIFY(!manager()->deleteStrategy(strategy));
+            QVERIFY(!scheduleManager()->deleteStrategy(strategy));
         } else if (operation == QLatin1String("saveAll")) {
-            QVERIFY(!manager()->saveAllTimes());
+            QVERIFY(!scheduleManager()->saveAllTimes());
             QCOMPARE(told.takeTold(), QStringList{languageText(532)});
         } else if (operation == QLatin1String("replace")) {
             LULocalRecordStrategyTime *a = dayRow(5, {5});
             LULocalRecordStrategyTime *b = dayRow(6, {7});
-            QVERIFY(!manager()->replaceTimesOfStrategy(strategy->ID, {a, b}));
+            QVERIFY(!scheduleManager()->replaceTimesOfStrategy(strategy->ID, {a, b}));
             QCOMPARE(a->ID, qint64(-1));
             delete a;
             delete b;
         } else if (operation == QLatin1String("new")) {
-            QCOMPARE(manager()->newStrategy(QStringLiteral("T")), nullptr);
+            QCOMPARE(scheduleManager()->newStrategy(QStringLiteral("T")), nullptr);
         } else {
             LULocalRecordStrategyTime *orphan = dayRow(1, {1});
             orphan->StrategyID = 424242;
-            QVERIFY(!manager()->addStrategyTime(orphan));
-            QVERIFY(manager()->timesOfStrategy(424242).isEmpty());
+            QVERIFY(!scheduleManager()->addStrategyTime(orphan));
+            QVERIFY(scheduleManager()->timesOfStrategy(424242).isEmpty());
             delete orphan;
         }
         QCOMPARE(tableRows(), before);
-        QCOMPARE(manager()->strategies(), QList<LULocalRecordStrategy *>{strategy});
-        QCOMPARE(manager()->timesOfStrategy(strategy->ID), timesBefore);
+        QCOMPARE(scheduleManager()->strategies(), QList<LULocalRecordStrategy *>{strategy});
+        QCOMPARE(scheduleManager()->timesOfStrategy(strategy->ID), timesBefore);
         QCOMPARE(timesBefore.first()->ID, firstTimeId);
         exec(QStringLiteral("DROP TRIGGER IF EXISTS Injected"));
     }

@@ -23,7 +23,7 @@ using namespace dl;
 namespace {
 
 constexpr int Channel = 3;
-constexpr int RunMs = 90000;
+constexpr int DialogRunMs = 90000;
 
 enum Column { ColNumber = 0, ColStart = 1, ColStatus = 4 };
 
@@ -195,7 +195,7 @@ private slots:
         button(dialog, "downloadButton")->click();
         QVERIFY(dialog.isBusy());
         QVERIFY(!dialog.findChild<QPushButton *>("downdateButton")->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isBusy(), RunMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isBusy(), DialogRunMs);
 
         QCOMPARE(started, m_short);
         QStringList names;
@@ -255,7 +255,7 @@ private slots:
 
         cleanup();
         button(dialog, "downloadButton")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(list[row].downloadStatus, qint32(DownloadDone), RunMs);
+        QTRY_COMPARE_WITH_TIMEOUT(list[row].downloadStatus, qint32(DownloadDone), DialogRunMs);
         QCOMPARE(filesUnder(m_video.path()).size(), 1);
     }
 
@@ -287,7 +287,7 @@ private slots:
         tick(dialog, bad);
         tick(dialog, good);
         button(dialog, "downloadButton")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isBusy(), RunMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isBusy(), DialogRunMs);
         QCOMPARE(list[bad].downloadStatus, qint32(DownloadNotChosen));
         QCOMPARE(table(dialog)->item(bad, ColNumber)->checkState(), Qt::Checked);
         QCOMPARE(list[good].downloadStatus, qint32(DownloadDone));

@@ -31,7 +31,7 @@ using namespace pb;
 
 namespace {
 
-const QDate LastDay(2024, 3, 20);
+const QDate DragLastDay(2024, 3, 20);
 
 // Presses on the tree row, moves far enough to start a drag, and lets go
 // over target.
@@ -105,7 +105,7 @@ void TestPlaybackDrag::initTestCase()
                                         QStringLiteral("admin"), FleetPassword,
                                         {{"channels", 4},
                                          {"mediaSeed", 7},
-                                         {"recordEnd", LastDay.toString(Qt::ISODate)}})});
+                                         {"recordEnd", DragLastDay.toString(Qt::ISODate)}})});
     QVERIFY2(error.isEmpty(), qPrintable(error));
     groups = startModels(this);
     hub = std::make_unique<DevMsgDistributor>();
@@ -127,7 +127,7 @@ void TestPlaybackDrag::showPage()
     QVERIFY(QTest::qWaitForWindowExposed(host.get()));
     page->tree()->setAnimated(false);
     page->tree()->expandAll();
-    page->calendar()->setSelectedDate(LastDay.addDays(-2));
+    page->calendar()->setSelectedDate(DragLastDay.addDays(-2));
     page->fileTypeBox()->setCurrentIndex(page->fileTypeBox()->findData(-1));
 }
 
@@ -249,7 +249,7 @@ void TestPlaybackDrag::screenshots()
     layout->addWidget(sixteen);
     wide.show();
     QVERIFY(QTest::qWaitForWindowExposed(&wide));
-    sixteen->calendar()->setSelectedDate(LastDay.addDays(-2));
+    sixteen->calendar()->setSelectedDate(DragLastDay.addDays(-2));
     sixteen->fileTypeBox()->setCurrentIndex(sixteen->fileTypeBox()->findData(-1));
     choose(groups, {rec->channel(0), rec->channel(1), rec->channel(2), rec->channel(3),
                     rec->channel(0)});

@@ -9,8 +9,10 @@
 
 #include "dodiv/dodivparams.h"
 
+#include <QComboBox>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSet>
 #include <QTest>
 
@@ -147,6 +149,20 @@ int differingPixels(const QImage &a, const QImage &b, int tolerance)
         }
     }
     return count;
+}
+
+void choose(QComboBox *box, int row)
+{
+    box->setCurrentIndex(row);
+    emit box->activated(row);
+}
+
+void typeOver(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
 }
 
 } // namespace RemoteConfigTest

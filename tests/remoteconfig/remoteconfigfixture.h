@@ -9,13 +9,18 @@
 #include "remoteconfig/framework/paramdlg.h"
 #include "support/devsim/devsimfixture.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QJsonObject>
 #include <QString>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 class ComboBox;
+class QComboBox;
+class QLineEdit;
 class RemoteSetWidget;
 
 namespace RemoteConfigTest {
@@ -63,5 +68,32 @@ QString saveFailed();
 // the tolerance in any colour (-1 when their sizes differ).
 QImage testPicture(QSize size);
 int differingPixels(const QImage &a, const QImage &b, int tolerance);
+
+// Indices of the window's pages that several tests open.
+constexpr int LivePageIndex = 0;
+constexpr int CloudPageIndex = 19;
+constexpr int IntrusionPageIndex = 55;
+constexpr int StationaryPageIndex = 56;
+constexpr int LinePageIndex = 57;
+
+// A wire record as the device sends it, and one read back from what a
+// page sent (zero where the bytes fall short).
+template <typename Record> QByteArray recordBytes(const Record &record)
+{
+    return QByteArray(reinterpret_cast<const char *>(&record), sizeof record);
+}
+template <typename Record> Record recordFrom(const QByteArray &bytes)
+{
+    Record record;
+    std::memset(&record, 0, sizeof record);
+    std::memcpy(&record, bytes.constData(), std::min(sizeof record, size_t(bytes.size())));
+    return record;
+}
+
+// A row of a combo box chosen as the user chooses it, with the signal the
+// pages listen to.
+void choose(QComboBox *box, int row);
+// A line edit's text replaced by typing.
+void typeOver(QLineEdit *edit, const QString &text);
 
 } // namespace RemoteConfigTest

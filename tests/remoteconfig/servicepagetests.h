@@ -32,12 +32,6 @@ inline void type(QLineEdit *edit, const QString &text)
     }
 }
 
-inline void choose(QComboBox *box, int row)
-{
-    box->setCurrentIndex(row);
-    emit box->activated(row);
-}
-
 // The text of a block's field, up to its NUL.
 inline QByteArray textAt(const QByteArray &block, int offset, int width)
 {

@@ -30,14 +30,6 @@ namespace {
 constexpr int Kit = 43;
 constexpr int Door = 0, Shock = 3, Siren = 4;
 
-void type(QLineEdit *edit, const QString &text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
-}
-
 // A press and release at a slot's centre of the 600 x 400 siren editor.
 QPoint slotCentre(AlarmKitSub2 *editor, int row, int column)
 {
@@ -189,7 +181,7 @@ void TestAlarmKitPage::shorterNameZeroFilled()
         QCOMPARE(p->shownView(), int(AlarmKit::Shock));
         QLineEdit *name = p->shockEditor()->nameEdit();
         QCOMPARE(name->text(), QStringLiteral("Window shock"));
-        type(name, QStringLiteral("Gate"));
+        typeOver(name, QStringLiteral("Gate"));
         // A name beyond 24 bytes or outside Latin-1 cannot be typed.
         QCOMPARE(name->maxLength(), 24);
         p->exitButton()->click();
@@ -285,14 +277,14 @@ void TestAlarmKitPage::codeBeyond16BitsRefused()
     AlarmKit *p = open(dialog);
     QVERIFY(p);
     p->OnCellClicked(1, 4);
-    type(p->linkEditor()->codeEdit(), QStringLiteral("70000"));
+    typeOver(p->linkEditor()->codeEdit(), QStringLiteral("70000"));
     p->exitButton()->click();
     // The editor stays with its value; Save sends nothing.
     QCOMPARE(p->shownView(), int(AlarmKit::Link));
     QCOMPARE(p->linkEditor()->codeEdit()->text(), QStringLiteral("70000"));
     save(dialog, false);
     QCOMPARE(records(), before);
-    type(p->linkEditor()->codeEdit(), QStringLiteral("65535"));
+    typeOver(p->linkEditor()->codeEdit(), QStringLiteral("65535"));
     save(dialog);
     QCOMPARE(quint8(records().at(1).at(40)), quint8(0xff));
     QCOMPARE(quint8(records().at(1).at(41)), quint8(0xff));
@@ -306,7 +298,7 @@ void TestAlarmKitPage::firstRecordsEditorSaved()
         AlarmKit *p = open(dialog);
         QVERIFY(p);
         p->OnCellClicked(Door, 4);
-        type(p->linkEditor()->codeEdit(), QStringLiteral("4321"));
+        typeOver(p->linkEditor()->codeEdit(), QStringLiteral("4321"));
         // Saved with the editor of record 0 still open.
         save(dialog);
     }

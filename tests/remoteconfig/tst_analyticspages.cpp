@@ -39,23 +39,6 @@ using namespace AnalyticsRule;
 
 namespace {
 
-constexpr int IntrusionPage = 55;
-constexpr int StationaryPage = 56;
-constexpr int LinePage = 57;
-
-AnalyticsRuleRecord fromBytes(const QByteArray &b)
-{
-    AnalyticsRuleRecord r;
-    std::memset(&r, 0, sizeof r);
-    std::memcpy(&r, b.constData(), qMin<size_t>(sizeof r, size_t(b.size())));
-    return r;
-}
-
-QByteArray bytes(const AnalyticsRuleRecord &r)
-{
-    return QByteArray(reinterpret_cast<const char *>(&r), sizeof r);
-}
-
 void mouse(QWidget *w, QEvent::Type type, QPoint at, Qt::MouseButtons held)
 {
     const Qt::MouseButton button =
@@ -200,7 +183,7 @@ void TestAnalyticsPages::plant(const QString &device, int id,
 {
     QJsonArray elements;
     for (const AnalyticsRuleRecord &r : list)
-        elements.append(QString::fromLatin1(bytes(r).toBase64()));
+        elements.append(QString::fromLatin1(recordBytes(r).toBase64()));
     QVERIFY(m_devsim.ok({{"cmd", "param"}, {"device", device}, {"id", id}, {"elements", elements}}));
 }
 
@@ -249,13 +232,13 @@ void TestAnalyticsPages::pagesOffered()
     {
         RemoteConfigDialogBase dialog(m_devices["nvr"].get());
         RemoteSetWidget *window = dialog.remoteSetWidget();
-        for (int index : {IntrusionPage, StationaryPage, LinePage})
+        for (int index : {IntrusionPageIndex, StationaryPageIndex, LinePageIndex})
             QVERIFY2(window->buttonAvailable(index), qPrintable(QString::number(index)));
         for (int index : {30, 31, 32})
             QVERIFY(!window->buttonAvailable(index));
     }
     RemoteConfigDialogBase dialog(m_devices["plain"].get());
-    for (int index : {IntrusionPage, StationaryPage, LinePage})
+    for (int index : {IntrusionPageIndex, StationaryPageIndex, LinePageIndex})
         QVERIFY(!dialog.remoteSetWidget()->buttonAvailable(index));
 }
 
@@ -266,7 +249,7 @@ void TestAnalyticsPages::lineDrawnSavedAndShownAgain()
     {
         RemoteConfigDialogBase dialog(m_devices["nvr"].get());
         dialog.show();
-        auto *p = open<LineCrossing>(dialog, LinePage);
+        auto *p = open<LineCrossing>(dialog, LinePageIndex);
         QVERIFY(p);
         QTRY_VERIFY(p->isEnabled());
         switchOn(p);
@@ -283,7 +266,7 @@ void TestAnalyticsPages::lineDrawnSavedAndShownAgain()
         QCOMPARE(dialog.remoteSetWidget()->statusLabel()->text(), saveSent(p->pageName()));
     }
     const QList<QByteArray> after = records("nvr", DODIV_PARAM_LINE_RULES);
-    AnalyticsRuleRecord expected = fromBytes(before.at(0));
+    AnalyticsRuleRecord expected = recordFrom<AnalyticsRuleRecord>(before.at(0));
     expected.enabled = 1;
     expected.rule_switches = 1;
     setByte(expected, 29, 1);
@@ -291,12 +274,12 @@ void TestAnalyticsPages::lineDrawnSavedAndShownAgain()
         setPoint(expected, 32 + 4 * k, QPoint(0, 0));
     setPoint(expected, 32, QPoint(188, 192));
     setPoint(expected, 36, QPoint(375, 288));
-    QCOMPARE(after.at(0).toHex(), bytes(expected).toHex());
+    QCOMPARE(after.at(0).toHex(), recordBytes(expected).toHex());
     for (int ch = 1; ch < 4; ++ch)
         QCOMPARE(after.at(ch), before.at(ch));
 
     RemoteConfigDialogBase dialog(m_devices["nvr"].get());
-    auto *p = open<LineCrossing>(dialog, LinePage);
+    auto *p = open<LineCrossing>(dialog, LinePageIndex);
     QVERIFY(p);
     QTRY_VERIFY(p->isEnabled());
     QCOMPARE(p->editor().line(0).first, QPoint(100, 100));
@@ -310,7 +293,7 @@ void TestAnalyticsPages::bowTieRefusesSave()
     const QList<QByteArray> before = records("nvr", DODIV_PARAM_INTRUSION_RULES);
     RemoteConfigDialogBase dialog(m_devices["nvr"].get());
     RemoteSetWidget *window = dialog.remoteSetWidget();
-    auto *p = openOn<PerimeterIntrusion>(dialog, IntrusionPage);
+    auto *p = openOn<PerimeterIntrusion>(dialog, IntrusionPageIndex);
     QVERIFY(p);
     for (QPoint corner : {QPoint(50, 50), QPoint(150, 150), QPoint(150, 50), QPoint(50, 150)})
         click(p->previewWidget(), corner);
@@ -328,14 +311,15 @@ void TestAnalyticsPages::bowTieRefusesSave()
         QCOMPARE(window->statusLabel()->text(), saveFailed());
         QVERIFY(window->saveButton()->isEnabled());
         QVERIFY(window->saveAllButton()->isEnabled());
-        QVERIFY(window->editState().modified(IntrusionPage));
+        QVERIFY(window->editState().modified(IntrusionPageIndex));
         QCOMPARE(p->editor().completeMask(), quint8(1));
         QCOMPARE(p->editor().area(0)[1], QPoint(150, 150));
     }
     p->findChild<QPushButton *>("clear")->click();
     placeSquare(p);
     QVERIFY(save(dialog));
-    const AnalyticsRuleRecord stored = fromBytes(records("nvr", DODIV_PARAM_INTRUSION_RULES).at(0));
+    const AnalyticsRuleRecord stored =
+        recordFrom<AnalyticsRuleRecord>(records("nvr", DODIV_PARAM_INTRUSION_RULES).at(0));
     QCOMPARE(pointAt(stored, 40), QPoint(282, 288));
 }
 
@@ -349,11 +333,11 @@ void TestAnalyticsPages::ruleTypeByte_data()
     QTest::addColumn<int>("id");
     QTest::addColumn<int>("typeByte"); // written, from 0xA4 as read
     QTest::newRow("perimeter intrusion keeps it")
-        << IntrusionPage << int(DODIV_PARAM_INTRUSION_RULES) << 0xA4;
+        << IntrusionPageIndex << int(DODIV_PARAM_INTRUSION_RULES) << 0xA4;
     QTest::newRow("stationary object keeps it")
-        << StationaryPage << int(DODIV_PARAM_AREA_RULES) << 0xA4;
+        << StationaryPageIndex << int(DODIV_PARAM_AREA_RULES) << 0xA4;
     QTest::newRow("line crossing stores rule 1's type")
-        << LinePage << int(DODIV_PARAM_LINE_RULES) << 0xA5;
+        << LinePageIndex << int(DODIV_PARAM_LINE_RULES) << 0xA5;
 }
 
 void TestAnalyticsPages::ruleTypeByte()
@@ -363,7 +347,7 @@ void TestAnalyticsPages::ruleTypeByte()
     QFETCH(int, typeByte);
     QList<AnalyticsRuleRecord> planted;
     for (const QByteArray &b : records("nvr", id)) {
-        AnalyticsRuleRecord r = fromBytes(b);
+        AnalyticsRuleRecord r = recordFrom<AnalyticsRuleRecord>(b);
         for (int at : {0, 7, 25, 30, 31})
             setByte(r, at, quint8(0xA0 + at));
         setByte(r, 25, 0xA4);
@@ -387,7 +371,7 @@ void TestAnalyticsPages::ruleTypeByte()
     expected.enabled = 1;
     expected.rule_switches = 1;
     setByte(expected, 25, quint8(typeByte));
-    QCOMPARE(records("nvr", id).at(0).left(32).toHex(), bytes(expected).left(32).toHex());
+    QCOMPARE(records("nvr", id).at(0).left(32).toHex(), recordBytes(expected).left(32).toHex());
 }
 
 void TestAnalyticsPages::deviceRefusalKeepsEdits()
@@ -396,7 +380,7 @@ void TestAnalyticsPages::deviceRefusalKeepsEdits()
     QVERIFY(m_devsim.ok({{"cmd", "refuseWrites"}, {"device", "nvr"},
                          {"id", DODIV_PARAM_INTRUSION_RULES}}));
     RemoteConfigDialogBase dialog(m_devices["nvr"].get());
-    auto *p = openOn<PerimeterIntrusion>(dialog, IntrusionPage);
+    auto *p = openOn<PerimeterIntrusion>(dialog, IntrusionPageIndex);
     QVERIFY(p);
     placeSquare(p);
     QVERIFY(save(dialog));
@@ -408,21 +392,23 @@ void TestAnalyticsPages::deviceRefusalKeepsEdits()
     QVERIFY(m_devsim.ok({{"cmd", "refuseWrites"}, {"device", "nvr"},
                          {"id", DODIV_PARAM_INTRUSION_RULES}, {"on", false}}));
     QVERIFY(save(dialog));
-    const AnalyticsRuleRecord stored = fromBytes(records("nvr", DODIV_PARAM_INTRUSION_RULES).at(0));
+    const AnalyticsRuleRecord stored =
+        recordFrom<AnalyticsRuleRecord>(records("nvr", DODIV_PARAM_INTRUSION_RULES).at(0));
     QCOMPARE(pointAt(stored, 40), QPoint(282, 288));
     QCOMPARE(stored.enabled, quint8(1));
 }
 
 void TestAnalyticsPages::saveLeavesOneChannelOn()
 {
-    AnalyticsRuleRecord on = fromBytes(records("nvr", DODIV_PARAM_AREA_RULES).at(0));
+    AnalyticsRuleRecord on =
+        recordFrom<AnalyticsRuleRecord>(records("nvr", DODIV_PARAM_AREA_RULES).at(0));
     on.enabled = 1;
     AnalyticsRuleRecord off = on;
     off.enabled = 0;
     plant("nvr", DODIV_PARAM_AREA_RULES, {on, off, off, off});
     RemoteConfigDialogBase dialog(m_devices["nvr"].get());
     dialog.show();
-    auto *p = open<StationaryObject>(dialog, StationaryPage);
+    auto *p = open<StationaryObject>(dialog, StationaryPageIndex);
     QVERIFY(p);
     QTRY_VERIFY(p->isEnabled());
     p->findChild<ComboBox *>("channel")->setCurrentIndex(2);
@@ -434,24 +420,25 @@ void TestAnalyticsPages::saveLeavesOneChannelOn()
     emit list->activated(3);
     QVERIFY(save(dialog));
     const QList<QByteArray> after = records("nvr", DODIV_PARAM_AREA_RULES);
-    QCOMPARE(fromBytes(after.at(2)).enabled, quint8(1));
-    QCOMPARE(byteAt(fromBytes(after.at(2)), 27), quint8(3));
+    QCOMPARE(recordFrom<AnalyticsRuleRecord>(after.at(2)).enabled, quint8(1));
+    QCOMPARE(byteAt(recordFrom<AnalyticsRuleRecord>(after.at(2)), 27), quint8(3));
     for (int ch : {0, 1, 3})
-        QCOMPARE(fromBytes(after.at(ch)).enabled, quint8(0));
+        QCOMPARE(recordFrom<AnalyticsRuleRecord>(after.at(ch)).enabled, quint8(0));
 }
 
 void TestAnalyticsPages::copyKeepsRecordChannels()
 {
     QList<AnalyticsRuleRecord> planted;
     for (int ch = 0; ch < 4; ++ch) {
-        AnalyticsRuleRecord r = fromBytes(records("nvr", DODIV_PARAM_AREA_RULES).at(ch));
+        AnalyticsRuleRecord r =
+            recordFrom<AnalyticsRuleRecord>(records("nvr", DODIV_PARAM_AREA_RULES).at(ch));
         r.record_channels = 1u << ch;
         r.lists[0] = quint8(ch);
         planted << r;
     }
     plant("nvr", DODIV_PARAM_AREA_RULES, planted);
     RemoteConfigDialogBase dialog(m_devices["nvr"].get());
-    auto *p = openOn<StationaryObject>(dialog, StationaryPage);
+    auto *p = openOn<StationaryObject>(dialog, StationaryPageIndex);
     QVERIFY(p);
     placeSquare(p);
     p->OnClickBtnCopy();
@@ -463,23 +450,23 @@ void TestAnalyticsPages::copyKeepsRecordChannels()
     copy->okButton->click();
     QVERIFY(save(dialog));
     const QList<QByteArray> after = records("nvr", DODIV_PARAM_AREA_RULES);
-    const AnalyticsRuleRecord source = fromBytes(after.at(0));
+    const AnalyticsRuleRecord source = recordFrom<AnalyticsRuleRecord>(after.at(0));
     QCOMPARE(pointAt(source, 44), QPoint(282, 96));
     for (int ch : {1, 3}) {
-        const AnalyticsRuleRecord t = fromBytes(after.at(ch));
+        const AnalyticsRuleRecord t = recordFrom<AnalyticsRuleRecord>(after.at(ch));
         QCOMPARE(t.record_channels, 1u << ch);
         QCOMPARE(t.enabled, quint8(0)); // the function runs on the shown channel
         QCOMPARE(after.at(ch).mid(20), after.at(0).mid(20));
         QCOMPARE(after.at(ch).mid(9, 7), after.at(0).mid(9, 7));
     }
-    QCOMPARE(fromBytes(after.at(2)).lists[0], quint8(2));
+    QCOMPARE(recordFrom<AnalyticsRuleRecord>(after.at(2)).lists[0], quint8(2));
 }
 
 void TestAnalyticsPages::cameraHidesChannelsAndKeepsUntouched()
 {
     RemoteConfigDialogBase dialog(m_devices["cam"].get());
     dialog.show();
-    auto *p = open<PerimeterIntrusion>(dialog, IntrusionPage);
+    auto *p = open<PerimeterIntrusion>(dialog, IntrusionPageIndex);
     QVERIFY(p);
     QTRY_VERIFY(p->isEnabled());
     QCOMPARE(p->emptyValue(), 0);
@@ -493,7 +480,8 @@ void TestAnalyticsPages::cameraHidesChannelsAndKeepsUntouched()
     for (QPoint corner : {QPoint(0, 50), QPoint(150, 50), QPoint(150, 150), QPoint(50, 150)})
         click(p->previewWidget(), corner);
     QVERIFY(save(dialog));
-    const AnalyticsRuleRecord stored = fromBytes(records("cam", DODIV_PARAM_INTRUSION_RULES).at(0));
+    const AnalyticsRuleRecord stored =
+        recordFrom<AnalyticsRuleRecord>(records("cam", DODIV_PARAM_INTRUSION_RULES).at(0));
     QCOMPARE(pointAt(stored, 48), QPoint(2, 96)); // x = 0 placed at 1
     QCOMPARE(pointAt(stored, 32), QPoint(-1, -1)); // untouched rule 1
 }
@@ -534,7 +522,8 @@ void TestAnalyticsPages::peaLineAndPerimeterSaved()
         QVERIFY(save(dialog));
         QCOMPARE(window->statusLabel()->text(), saveSent(p->pageName()));
     }
-    const AnalyticsRuleRecord after = fromBytes(records("nvr", DODIV_PARAM_LINE_RULES).at(0));
+    const AnalyticsRuleRecord after =
+        recordFrom<AnalyticsRuleRecord>(records("nvr", DODIV_PARAM_LINE_RULES).at(0));
     QCOMPARE(after.enabled, quint8(1));
     QCOMPARE(after.rule_switches, quint8(2));
     QCOMPARE(after.function[0], quint8(2)); // rule 2 a perimeter
@@ -543,7 +532,7 @@ void TestAnalyticsPages::peaLineAndPerimeterSaved()
     QCOMPARE(pointAt(after, 40), QPoint(-1, -1));
     QCOMPARE(pointAt(after, 64), QPoint(188, 96));
     QCOMPARE(pointAt(after, 92), QPoint(94, 192));
-    QCOMPARE(bytes(after).mid(96), before.at(0).mid(96));
+    QCOMPARE(recordBytes(after).mid(96), before.at(0).mid(96));
 
     RemoteConfigDialogBase dialog(m_devices["nvr"].get());
     dialog.remoteSetWidget()->openPage(30);
@@ -573,7 +562,8 @@ void TestAnalyticsPages::oscRectanglesSaved()
         QCOMPARE(p->editor().presentMask(0), quint8(3));
         QVERIFY(save(dialog));
     }
-    const AnalyticsRuleRecord after = fromBytes(records("nvr", DODIV_PARAM_AREA_RULES).at(0));
+    const AnalyticsRuleRecord after =
+        recordFrom<AnalyticsRuleRecord>(records("nvr", DODIV_PARAM_AREA_RULES).at(0));
     QCOMPARE(byteAt(after, 32), quint8(3));
     QCOMPARE(pointAt(after, 40), QPoint(94, 115));
     QCOMPARE(pointAt(after, 44), QPoint(282, 307));
@@ -715,7 +705,7 @@ void TestAnalyticsPages::shapesOverMovingVideo()
 {
     RemoteConfigDialogBase dialog(m_devices["nvr"].get());
     dialog.show();
-    auto *p = open<LineCrossing>(dialog, LinePage);
+    auto *p = open<LineCrossing>(dialog, LinePageIndex);
     QVERIFY(p);
     QTRY_VERIFY(p->isEnabled());
     QTRY_VERIFY(p->preview().running());

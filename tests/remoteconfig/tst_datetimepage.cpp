@@ -58,7 +58,7 @@ GeneralPage *openGeneral(RemoteConfigDialogBase &dialog, bool userNtpBit = false
     return qobject_cast<GeneralPage *>(window->page(GeneralIndex));
 }
 
-quint8 at(const QByteArray &bytes, int offset)
+quint8 recordByte(const QByteArray &bytes, int offset)
 {
     return quint8(bytes.at(offset));
 }
@@ -146,9 +146,9 @@ QDateTime TestDateTimePage::deviceClock(const QString &name)
     query.head_size = GeneralPage::RecordSize;
     if (DevQueryParamEx(device(name)->getSession(), &query) != 0)
         return {};
-    return QDateTime(QDate(2000 + qFromLittleEndian<quint16>(record.constData() + 8), at(record, 10),
-                           at(record, 11)),
-                     QTime(at(record, 12), at(record, 13), at(record, 14)));
+    return QDateTime(QDate(2000 + qFromLittleEndian<quint16>(record.constData() + 8),
+                           recordByte(record, 10), recordByte(record, 11)),
+                     QTime(recordByte(record, 12), recordByte(record, 13), recordByte(record, 14)));
 }
 
 bool TestDateTimePage::writeRecord(const QString &name, QByteArray record)
@@ -214,8 +214,8 @@ void TestDateTimePage::recordForms()
         QVERIFY2(written.at(i) == marked.at(i), qPrintable(QStringLiteral("byte %1").arg(i)));
     for (int i : zeroed)
         QVERIFY2(written.at(i) == 0, qPrintable(QStringLiteral("byte %1").arg(i)));
-    QCOMPARE(at(written, 57), 27);
-    QCOMPARE(at(written, formatAt), 1);
+    QCOMPARE(recordByte(written, 57), 27);
+    QCOMPARE(recordByte(written, formatAt), 1);
 }
 
 void TestDateTimePage::ntpServer_data()
@@ -255,7 +255,7 @@ void TestDateTimePage::ntpServer()
     QCOMPARE(page->ntpServer()->currentIndex(), item);
     QCOMPARE(page->userNtpServer()->isVisibleTo(page), fieldShown);
     QCOMPARE(page->setParam(), 0);
-    QCOMPARE(at(deviceRecord("dvr"), 52), saved);
+    QCOMPARE(recordByte(deviceRecord("dvr"), 52), saved);
 }
 
 void TestDateTimePage::userServerCutAtCharacter_data()
@@ -349,15 +349,15 @@ void TestDateTimePage::dstRange()
         QCOMPARE(shownEnd, answer == 0 ? end : start);
         return;
     }
-    QCOMPARE(at(after, 18), 1);
-    QCOMPARE(at(after, 20), 1);
-    QCOMPARE(at(after, 32), start.date().year() - 2000);
-    QCOMPARE(at(after, 33), start.date().month());
-    QCOMPARE(at(after, 34), start.date().day());
-    QCOMPARE(at(after, 36), start.time().hour());
-    QCOMPARE(at(after, 40), end.date().year() - 2000);
-    QCOMPARE(at(after, 41), end.date().month());
-    QCOMPARE(at(after, 42), end.date().day());
+    QCOMPARE(recordByte(after, 18), 1);
+    QCOMPARE(recordByte(after, 20), 1);
+    QCOMPARE(recordByte(after, 32), start.date().year() - 2000);
+    QCOMPARE(recordByte(after, 33), start.date().month());
+    QCOMPARE(recordByte(after, 34), start.date().day());
+    QCOMPARE(recordByte(after, 36), start.time().hour());
+    QCOMPARE(recordByte(after, 40), end.date().year() - 2000);
+    QCOMPARE(recordByte(after, 41), end.date().month());
+    QCOMPARE(recordByte(after, 42), end.date().day());
 }
 
 void TestDateTimePage::clockPassesMidnight()
@@ -406,12 +406,12 @@ void TestDateTimePage::syncButtonMovesDeviceClock()
     QVERIFY(m_devsim.ok({{"cmd", "clock"}, {"device", "dvr"}, {"time", moved.toString(Qt::ISODate)}}));
     page->timeZone()->setCurrentIndex(3);
     QCOMPARE(page->setParam(), 0);
-    QCOMPARE(at(deviceRecord("dvr"), GeneralPage::ChangeTimeOffset), 0);
+    QCOMPARE(recordByte(deviceRecord("dvr"), GeneralPage::ChangeTimeOffset), 0);
     QCOMPARE(deviceClock("dvr").date(), moved.date());
 
     QTest::mouseClick(page->syncButton(), Qt::LeftButton);
     QCOMPARE(window->statusLabel()->text(), text(613) + ' ' + text(649));
-    QCOMPARE(at(deviceRecord("dvr"), GeneralPage::ChangeTimeOffset), 1);
+    QCOMPARE(recordByte(deviceRecord("dvr"), GeneralPage::ChangeTimeOffset), 1);
     const QDateTime synced = deviceClock("dvr");
     QCOMPARE(synced.date(), QDate(2031, 6, 7));
     QCOMPARE(synced.time().hour(), 8);
@@ -437,7 +437,7 @@ void TestDateTimePage::userTimeEditCarriesClock()
     QVERIFY(page->clockChangePending());
     QTRY_VERIFY(dialog.remoteSetWidget()->editState().modified(GeneralIndex));
     QCOMPARE(page->setParam(), 0);
-    QCOMPARE(at(deviceRecord("dvr"), GeneralPage::ChangeTimeOffset), 1);
+    QCOMPARE(recordByte(deviceRecord("dvr"), GeneralPage::ChangeTimeOffset), 1);
     QCOMPARE(deviceClock("dvr").time().hour(), 1);
     QVERIFY(m_devsim.ok({{"cmd", "clock"}, {"device", "dvr"},
                          {"time", QDateTime::currentDateTime().toString(Qt::ISODate)}}));

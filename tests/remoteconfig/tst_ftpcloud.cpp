@@ -39,7 +39,6 @@ using namespace ServicePageTest;
 namespace {
 
 constexpr int FtpPageIndex = 14;
-constexpr int CloudPageIndex = 19;
 // Recorders with the FTP page: bit 6 of information byte 229.
 const QJsonObject FtpPage{{"229", 0x40}};
 // The cloud page (bit 7 of byte 229): the plain form on eight channels;
@@ -53,11 +52,6 @@ const QJsonObject CloudKind3{{"229", 0x80}, {"230", 3 << 1}, {"231", 0x02}};
 int cloudCode(int code)
 {
     return (code & 0xff) << 8;
-}
-
-template <typename T> QByteArray bytes(const T &record)
-{
-    return QByteArray(reinterpret_cast<const char *>(&record), sizeof record);
 }
 
 } // namespace
@@ -464,7 +458,7 @@ void TestFtpCloud::cloudPlainSaveAndFourChannels()
     planted.channels = 0x0f | (1u << 20);
     planted.reserved27[2] = 0x5a;
     planted.reserved68[71] = 0xa5;
-    plant("cloud", DODIV_PARAM_CLOUD_STORAGE, bytes(planted));
+    plant("cloud", DODIV_PARAM_CLOUD_STORAGE, recordBytes(planted));
     RemoteConfigDialogBase dialog(m_devices["cloud"].get());
     RemoteSetWidget *window = dialog.remoteSetWidget();
     CloudStorage_And_EmailPage *container = openCloud(dialog);
@@ -495,7 +489,7 @@ void TestFtpCloud::cloudPlainSaveAndFourChannels()
     expected.option = 1;
     std::strcpy(expected.account, "cloud-user");
     std::strcpy(expected.receiver, "cloud@example.invalid");
-    QTRY_COMPARE(head("cloud", DODIV_PARAM_CLOUD_STORAGE), bytes(expected));
+    QTRY_COMPARE(head("cloud", DODIV_PARAM_CLOUD_STORAGE), recordBytes(expected));
     // The mail account was never opened: not written.
     QVERIFY(!container->visited());
 
@@ -516,7 +510,7 @@ void TestFtpCloud::cloudKind3ChannelsAndService()
     planted.reserved428[35] = 0x44;
     planted.service = 0; // not offered by this device
     planted.period = 1;
-    plant("cloudx", DODIV_PARAM_CLOUD_STORAGE_EX, bytes(planted));
+    plant("cloudx", DODIV_PARAM_CLOUD_STORAGE_EX, recordBytes(planted));
     RemoteConfigDialogBase dialog(m_devices["cloudx"].get());
     RemoteSetWidget *window = dialog.remoteSetWidget();
     CloudStorage_And_EmailPage *container = openCloud(dialog);
@@ -537,7 +531,7 @@ void TestFtpCloud::cloudKind3ChannelsAndService()
     choose(page->periodBox(), 0);
     QCOMPARE(container->setParam(), 1);
     QVERIFY(testsupport::toasted(1772));
-    QCOMPARE(head("cloudx", DODIV_PARAM_CLOUD_STORAGE_EX), bytes(planted));
+    QCOMPARE(head("cloudx", DODIV_PARAM_CLOUD_STORAGE_EX), recordBytes(planted));
     choose(page->periodBox(), 3);
     choose(page->serviceBox(), 0);
     QTRY_VERIFY(window->saveButton()->isEnabled());
@@ -548,7 +542,7 @@ void TestFtpCloud::cloudKind3ChannelsAndService()
     expected.service = 1;
     expected.channels0 = 0x1f;
     expected.channels1[0] = 1u << 3; // channel 35, at offset 464
-    QTRY_COMPARE(head("cloudx", DODIV_PARAM_CLOUD_STORAGE_EX), bytes(expected));
+    QTRY_COMPARE(head("cloudx", DODIV_PARAM_CLOUD_STORAGE_EX), recordBytes(expected));
 }
 
 void TestFtpCloud::cloudRefusalKeepsEdits()
@@ -811,7 +805,7 @@ void TestFtpCloud::cloudMailWrittenOnlyOnceOpened()
     std::memcpy(&expected, before.constData(), sizeof expected);
     std::memset(expected.server, 0, sizeof expected.server);
     std::strcpy(expected.server, "127.0.0.8");
-    QCOMPARE(head("cloud", DODIV_PARAM_CLOUD_EMAIL), bytes(expected));
+    QCOMPARE(head("cloud", DODIV_PARAM_CLOUD_EMAIL), recordBytes(expected));
 }
 
 OCELLUS_TEST_MAIN(TestFtpCloud)

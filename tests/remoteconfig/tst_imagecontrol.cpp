@@ -28,19 +28,6 @@ namespace {
 
 constexpr int ImagePage = 35;
 
-ImageControlRecord fromBytes(const QByteArray &b)
-{
-    ImageControlRecord r;
-    std::memset(&r, 0, sizeof r);
-    std::memcpy(&r, b.constData(), qMin<size_t>(sizeof r, size_t(b.size())));
-    return r;
-}
-
-QByteArray bytes(const ImageControlRecord &r)
-{
-    return QByteArray(reinterpret_cast<const char *>(&r), sizeof r);
-}
-
 } // namespace
 
 class TestImageControl : public QObject
@@ -161,15 +148,22 @@ void TestImageControl::liveApplyOnRecorder()
 
     // A flip is written at once.
     p->lensFlip()->click();
-    QCOMPARE(int(fromBytes(elements("nvr", DODIV_PARAM_IMAGE_CONTROL).at(0)).lens_flip), 1);
+    QCOMPARE(int(recordFrom<ImageControlRecord>(elements("nvr", DODIV_PARAM_IMAGE_CONTROL).at(0))
+                     .lens_flip),
+             1);
     // So is an immediate selector; a slider waits for Save.
     p->selector(ImageControl::Wdr)->setCurrentIndex(1);
-    QCOMPARE(int(fromBytes(elements("nvr", DODIV_PARAM_IMAGE_CONTROL).at(0)).wdr_mode), 1);
+    QCOMPARE(int(recordFrom<ImageControlRecord>(elements("nvr", DODIV_PARAM_IMAGE_CONTROL).at(0))
+                     .wdr_mode),
+             1);
     p->optionalSlider(ImageControl::WdrLevel)->setValue(200);
     p->shutterSelector()->setCurrentIndex(26);
-    QCOMPARE(int(fromBytes(elements("nvr", DODIV_PARAM_IMAGE_CONTROL).at(0)).wdr_level), 64);
+    QCOMPARE(int(recordFrom<ImageControlRecord>(elements("nvr", DODIV_PARAM_IMAGE_CONTROL).at(0))
+                     .wdr_level),
+             64);
     QCOMPARE(p->setParam(), 0);
-    const ImageControlRecord saved = fromBytes(elements("nvr", DODIV_PARAM_IMAGE_CONTROL).at(0));
+    const ImageControlRecord saved =
+        recordFrom<ImageControlRecord>(elements("nvr", DODIV_PARAM_IMAGE_CONTROL).at(0));
     QCOMPARE(int(saved.wdr_level), 200);
     QCOMPARE(saved.shutter, 26);
 
@@ -198,14 +192,14 @@ void TestImageControl::liveApplyOnRecorder()
 void TestImageControl::loadingWritesNothing()
 {
     QList<QByteArray> planted = elements("nvr", DODIV_PARAM_IMAGE_CONTROL);
-    ImageControlRecord r = fromBytes(planted.at(1));
+    ImageControlRecord r = recordFrom<ImageControlRecord>(planted.at(1));
     r.noise3d_mode = 2;
     r.wdr_mode = 1;
     r.wb_mode = 2;
     r.defog_mode = 1;
     r.angle_trad = 2;
     r.lens_flip = 2; // loads unchecked
-    planted[1] = bytes(r);
+    planted[1] = recordBytes(r);
     QJsonArray list;
     for (const QByteArray &e : planted)
         list.append(QString::fromLatin1(e.toBase64()));
@@ -223,7 +217,7 @@ void TestImageControl::loadingWritesNothing()
     QCOMPARE(p->setParam(), 0);
     // The flip holding 2 goes back as 0; the rest as read.
     r.lens_flip = 0;
-    QCOMPARE(elements("nvr", DODIV_PARAM_IMAGE_CONTROL).at(1), bytes(r));
+    QCOMPARE(elements("nvr", DODIV_PARAM_IMAGE_CONTROL).at(1), recordBytes(r));
 }
 
 void TestImageControl::optionalRowsInOrder()
@@ -296,16 +290,16 @@ void TestImageControl::singleForms()
     const bool family = form == ImageControl::SingleFamily;
     const int id = family ? DODIV_PARAM_IMAGE_CONTROL : DODIV_PARAM_IMAGE_CONTROL_HEAD;
     ImageControlRecord r =
-        fromBytes(family ? elements(device, id).at(0) : head(device, id));
+        recordFrom<ImageControlRecord>(family ? elements(device, id).at(0) : head(device, id));
     r.angle_trad = quint8(code);
     r.shutter = 26;
     r.angle_flip = 2;
     r.reserved36[10] = 0x5a; // a byte the page does not know
     QJsonObject plant{{"cmd", "param"}, {"device", device}, {"id", id}};
     if (family)
-        plant.insert("elements", QJsonArray{QString::fromLatin1(bytes(r).toBase64())});
+        plant.insert("elements", QJsonArray{QString::fromLatin1(recordBytes(r).toBase64())});
     else
-        plant.insert("head", QString::fromLatin1(bytes(r).toBase64()));
+        plant.insert("head", QString::fromLatin1(recordBytes(r).toBase64()));
     QVERIFY(m_devsim.ok(plant));
 
     RemoteConfigDialogBase dialog(m_devices[device].get());
@@ -327,7 +321,7 @@ void TestImageControl::singleForms()
     page.rotationBox()->setChecked(false);
     QCOMPARE(page.setParam(), 0);
     const ImageControlRecord saved =
-        fromBytes(family ? elements(device, id).at(0) : head(device, id));
+        recordFrom<ImageControlRecord>(family ? elements(device, id).at(0) : head(device, id));
     QCOMPARE(int(saved.angle_trad), 0);
     QCOMPARE(int(saved.angle_flip), 0);
     QCOMPARE(saved.shutter, 26);
@@ -391,7 +385,9 @@ void TestImageControl::absentChannelStaysEditable()
     QVERIFY(page.isEnabled());
     page.shutterSelector()->setCurrentIndex(10);
     QCOMPARE(page.setParam(), 0);
-    QCOMPARE(fromBytes(elements("nvr", DODIV_PARAM_IMAGE_CONTROL).at(0)).shutter, 10);
+    QCOMPARE(
+        recordFrom<ImageControlRecord>(elements("nvr", DODIV_PARAM_IMAGE_CONTROL).at(0)).shutter,
+        10);
 }
 
 OCELLUS_TEST_MAIN(TestImageControl)

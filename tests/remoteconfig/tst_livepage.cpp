@@ -37,24 +37,9 @@ using namespace RemoteConfigTest;
 
 namespace {
 
-constexpr int LivePage = 0;
-
-NewNvrLiveRecord fromBytes(const QByteArray &b)
-{
-    NewNvrLiveRecord r;
-    std::memset(&r, 0, sizeof r);
-    std::memcpy(&r, b.constData(), qMin<size_t>(sizeof r, size_t(b.size())));
-    return r;
-}
-
-QByteArray bytes(const NewNvrLiveRecord &r)
-{
-    return QByteArray(reinterpret_cast<const char *>(&r), sizeof r);
-}
-
 // A drag as the mouse makes it on the X server: press inside the label,
 // moves, release, through the label's window.
-void drag(QLabel *label, QPoint by, int steps = 1)
+void dragLabel(QLabel *label, QPoint by, int steps = 1)
 {
     const QPoint inside(5, 5);
     QTest::mousePress(label, Qt::LeftButton, Qt::NoModifier, inside);
@@ -113,7 +98,7 @@ private slots:
 
 private:
     QList<QByteArray> records(const QString &device);
-    NewNVRLivePage *open(RemoteConfigDialogBase &dialog, int index = LivePage);
+    NewNVRLivePage *open(RemoteConfigDialogBase &dialog, int index = LivePageIndex);
 
     DevsimFixture m_devsim;
     std::map<QString, std::unique_ptr<LUDevice>> m_devices;
@@ -236,7 +221,7 @@ void TestLivePage::labelsKeptInside()
     w.setNamePos({100, 100});
     w.setTimePos({100, 100});
     QLabel *label = clock ? w.timeLabel() : w.nameLabel();
-    drag(label, by, 10);
+    dragLabel(label, by, 10);
     QCOMPARE(clock ? w.timePos() : w.namePos(), stored);
     QCOMPARE(label->pos(), stored);
 }
@@ -250,7 +235,7 @@ void TestLivePage::pressWithoutMoveKeepsPosition()
     // Set by the page outside the widget: kept inside, and stored so.
     w.setNamePos({-5, 400});
     QCOMPARE(w.namePos(), QPoint(0, 280));
-    drag(w.nameLabel(), {0, 0}, 0);
+    dragLabel(w.nameLabel(), {0, 0}, 0);
     QCOMPARE(w.namePos(), QPoint(0, 280));
 }
 
@@ -317,8 +302,8 @@ void TestLivePage::draggedLabelsReachRecord()
         // Factory places: name (16, 16), clock (440, 16) of 704 x 576.
         QCOMPARE(video->namePos(), QPoint(9, 8));
         QCOMPARE(video->timePos(), QPoint(234, 8));
-        drag(video->nameLabel(), {-50, 100}, 5); // down and left, stopped at x 0
-        drag(video->timeLabel(), {1000, 1000}, 5);
+        dragLabel(video->nameLabel(), {-50, 100}, 5); // down and left, stopped at x 0
+        dragLabel(video->timeLabel(), {1000, 1000}, 5);
         QCOMPARE(video->namePos(), QPoint(0, 108));
         QCOMPARE(video->timePos(), QPoint(255, 280));
         // The user also marks the page modified by choosing a list row.
@@ -331,13 +316,13 @@ void TestLivePage::draggedLabelsReachRecord()
         QCOMPARE(window->statusLabel()->text(), saveSent(p->pageName()));
     }
     const QList<QByteArray> after = records("nvr");
-    NewNvrLiveRecord expected = fromBytes(before.at(0));
+    NewNvrLiveRecord expected = recordFrom<NewNvrLiveRecord>(before.at(0));
     expected.name_x = 0;
     expected.name_y = 207; // 108 x 576 / 300 = 207.36
     expected.time_x = 479; // 255 x 704 / 375 = 478.72
     expected.time_y = 538; // 280 x 576 / 300 = 537.6
     expected.date_time_format = quint8(0x20 | (expected.date_time_format & 0x0f));
-    QCOMPARE(after.at(0).toHex(), bytes(expected).toHex());
+    QCOMPARE(after.at(0).toHex(), recordBytes(expected).toHex());
     for (int ch = 1; ch < 4; ++ch)
         QCOMPARE(after.at(ch), before.at(ch));
     // A new window shows them where they were left.
@@ -357,7 +342,7 @@ void TestLivePage::previewFollowsPage()
     NewNVRLivePage *p = open(dialog);
     QVERIFY(p);
     QVERIFY(p->preview().running());
-    QVERIFY(window->editState().previewRunning[LivePage]);
+    QVERIFY(window->editState().previewRunning[LivePageIndex]);
     const PlayHandle *first = p->preview().handle();
     // Another channel: the old preview stops first, a new one starts.
     p->findChild<QComboBox *>("channel")->setCurrentIndex(1);
@@ -367,7 +352,7 @@ void TestLivePage::previewFollowsPage()
     window->pageButton(5)->click();
     QCOMPARE(window->shownIndex(), 5);
     QTRY_VERIFY(!p->preview().running());
-    QVERIFY(!window->editState().previewRunning[LivePage]);
+    QVERIFY(!window->editState().previewRunning[LivePageIndex]);
     QVERIFY(open(dialog) == p);
     QVERIFY(p->preview().running());
     QCOMPARE(p->findChild<QComboBox *>("channel")->currentIndex(), 1);
@@ -413,7 +398,7 @@ void TestLivePage::hybridRowsAndBox1436()
     const QList<QByteArray> after = records("hvr");
     QCOMPARE(after.size(), 8);
     for (const QByteArray &r : after)
-        QCOMPARE(int(fromBytes(r).check1436), 0);
+        QCOMPARE(int(recordFrom<NewNvrLiveRecord>(r).check1436), 0);
 }
 
 void TestLivePage::refusedChannel()
@@ -453,16 +438,16 @@ void TestLivePage::planted1439AndCameraName()
     RemoteSetWidget *window = dialog.remoteSetWidget();
     QTRY_VERIFY(window->saveButton()->isEnabled());
     QTest::mouseClick(window->saveButton(), Qt::LeftButton);
-    const NewNvrLiveRecord r = fromBytes(records("cam").at(0));
+    const NewNvrLiveRecord r = recordFrom<NewNvrLiveRecord>(records("cam").at(0));
     QCOMPARE(QByteArray(r.channel_name, 32), full.toLatin1());
     QCOMPARE(QByteArray(r.channel_name + 32, 8), QByteArray(8, '\0'));
 
     // choice1439 of 2 keeps the list's row and goes back as read.
-    NewNvrLiveRecord planted = fromBytes(records("nvr").at(0));
+    NewNvrLiveRecord planted = recordFrom<NewNvrLiveRecord>(records("nvr").at(0));
     planted.choice1439 = 2;
     QJsonArray elements;
     for (int ch = 0; ch < 4; ++ch)
-        elements.append(QString::fromLatin1(bytes(planted).toBase64()));
+        elements.append(QString::fromLatin1(recordBytes(planted).toBase64()));
     QVERIFY(m_devsim.ok({{"cmd", "param"}, {"device", "nvr"}, {"id", DODIV_PARAM_NEW_LIVE},
                          {"elements", elements}}));
     RemoteConfigDialogBase nvr(m_devices["nvr"].get());
@@ -485,7 +470,7 @@ void TestLivePage::copyWithOnlySource()
     QVERIFY(copy->channelBoxes[0]->isChecked());
     QTest::mouseClick(copy->okButton, Qt::LeftButton);
     RemoteSetWidget *window = dialog.remoteSetWidget();
-    QTRY_VERIFY(window->editState().modified(LivePage));
+    QTRY_VERIFY(window->editState().modified(LivePageIndex));
     QTest::mouseClick(window->saveButton(), Qt::LeftButton);
     QCOMPARE(records("nvr"), before);
 }

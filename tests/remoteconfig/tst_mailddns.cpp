@@ -48,7 +48,6 @@ namespace {
 
 constexpr int EmailPageIndex = 10;
 constexpr int DdnsPageIndex = 12;
-constexpr int CloudPageIndex = 19;
 // Older recorders with mail hours of their own (byte 228 bit 7 with byte
 // 229 bit 0) and the second row of hours (byte 168), and the RTSP page
 // they have anyway (byte 228 bit 1).

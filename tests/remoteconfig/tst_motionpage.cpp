@@ -38,19 +38,6 @@ namespace {
 
 constexpr int Motion = 15;
 
-MotionRecord fromBytes(const QByteArray &b)
-{
-    MotionRecord r;
-    std::memset(&r, 0, sizeof r);
-    std::memcpy(&r, b.constData(), qMin<size_t>(sizeof r, size_t(b.size())));
-    return r;
-}
-
-QByteArray bytes(const MotionRecord &r)
-{
-    return QByteArray(reinterpret_cast<const char *>(&r), sizeof r);
-}
-
 // Collects the parts a widget paints.
 class PaintSpy : public QObject
 {
@@ -188,11 +175,11 @@ MotionRecord TestMotionPage::plantGrid(const QString &device, int rows, int colu
                                        quint8 zoneBytes)
 {
     QList<QByteArray> planted = records(device);
-    MotionRecord r = fromBytes(planted.value(0));
+    MotionRecord r = recordFrom<MotionRecord>(planted.value(0));
     r.grid_rows = quint8(rows);
     r.grid_columns = quint8(columns);
     std::memset(r.zone, zoneBytes, sizeof r.zone);
-    planted[0] = bytes(r);
+    planted[0] = recordBytes(r);
     plant(device, planted);
     return r;
 }
@@ -250,9 +237,9 @@ void TestMotionPage::gridClickSavesCell()
         save(dialog);
     }
     const QList<QByteArray> after = records("dvr");
-    MotionRecord expected = fromBytes(before.at(0));
+    MotionRecord expected = recordFrom<MotionRecord>(before.at(0));
     expected.grid_mask[17 / 8] |= 1u << (17 % 8);
-    QCOMPARE(after.at(0).toHex(), bytes(expected).toHex());
+    QCOMPARE(after.at(0).toHex(), recordBytes(expected).toHex());
     for (int ch = 1; ch < 16; ++ch)
         QCOMPARE(after.at(ch), before.at(ch));
     RemoteConfigDialogBase again(m_devices["dvr"].get());
@@ -430,7 +417,7 @@ void TestMotionPage::areasDrawnDraggedAndDeleted()
 {
     QList<QByteArray> planted = records("dvra");
     QCOMPARE(planted.size(), 4);
-    MotionRecord r = fromBytes(planted.at(0));
+    MotionRecord r = recordFrom<MotionRecord>(planted.at(0));
     r.grid_rows = 200;
     r.grid_columns = 200;
     MotionAreas areas;
@@ -442,7 +429,7 @@ void TestMotionPage::areasDrawnDraggedAndDeleted()
     areas.rect[0][3] = 144;
     areas.sensitivity[0] = 3;
     std::memcpy(r.zone, &areas, sizeof areas);
-    planted[0] = bytes(r);
+    planted[0] = recordBytes(r);
     plant("dvra", planted);
     {
         RemoteConfigDialogBase dialog(m_devices["dvra"].get());
@@ -489,7 +476,7 @@ void TestMotionPage::areasDrawnDraggedAndDeleted()
         p->findChild<QPushButton *>("zoneFirst")->click();
         save(dialog);
     }
-    const MotionRecord after = fromBytes(records("dvra").at(0));
+    const MotionRecord after = recordFrom<MotionRecord>(records("dvra").at(0));
     MotionAreas stored;
     std::memcpy(&stored, after.zone, sizeof stored);
     QCOMPARE(int(stored.present[0]), 0);
@@ -506,9 +493,9 @@ void TestMotionPage::areasDrawnDraggedAndDeleted()
 void TestMotionPage::channelBox40ClearsItsBit()
 {
     QList<QByteArray> planted = records("dvr44");
-    MotionRecord r = fromBytes(planted.at(0));
+    MotionRecord r = recordFrom<MotionRecord>(planted.at(0));
     r.record_high = 0xff; // channels 33 to 40
-    planted[0] = bytes(r);
+    planted[0] = recordBytes(r);
     plant("dvr44", planted);
     {
         RemoteConfigDialogBase dialog(m_devices["dvr44"].get());
@@ -522,7 +509,7 @@ void TestMotionPage::channelBox40ClearsItsBit()
         box->click();
         save(dialog);
     }
-    QCOMPARE(fromBytes(records("dvr44").at(0)).record_high, 0x7fu);
+    QCOMPARE(recordFrom<MotionRecord>(records("dvr44").at(0)).record_high, 0x7fu);
 }
 
 void TestMotionPage::outputTimeCodedWithFlag21()
@@ -541,7 +528,7 @@ void TestMotionPage::outputTimeCodedWithFlag21()
         emit time->activated(2);
         save(dialog);
     }
-    QCOMPARE(int(fromBytes(records("dvr").at(0)).output_time), 5);
+    QCOMPARE(int(recordFrom<MotionRecord>(records("dvr").at(0)).output_time), 5);
     RemoteConfigDialogBase again(m_devices["dvr"].get());
     again.show();
     MotionPage *p = open(again);
@@ -553,13 +540,13 @@ void TestMotionPage::copyKeepsChannelBytes()
 {
     QList<QByteArray> planted = records("dvr");
     for (int ch = 0; ch < 3; ++ch) {
-        MotionRecord r = fromBytes(planted.at(ch));
+        MotionRecord r = recordFrom<MotionRecord>(planted.at(ch));
         std::memset(r.reserved0, 0x10 + ch, sizeof r.reserved0);
         r.grid_rows = quint8(20 + ch);
         r.grid_columns = quint8(30 + ch);
         r.sensitivity = quint8(ch);
         r.reserved274[0] = quint8(0x40 + ch);
-        planted[ch] = bytes(r);
+        planted[ch] = recordBytes(r);
     }
     plant("dvr", planted);
     {
@@ -685,7 +672,7 @@ void TestMotionPage::plantedOversizedGridKept()
     }
     MotionRecord expected = r;
     expected.sensitivity = 5;
-    QCOMPARE(records("dvra").at(0).toHex(), bytes(expected).toHex());
+    QCOMPARE(records("dvra").at(0).toHex(), recordBytes(expected).toHex());
 }
 
 void TestMotionPage::defaultsOfferSave()

@@ -62,12 +62,6 @@ struct Block
     QList<QByteArray> records;
 };
 
-void choose(ComboBox *box, int row)
-{
-    box->setCurrentIndex(row);
-    emit box->activated(row);
-}
-
 quint32 address(const QByteArray &record)
 {
     return qFromLittleEndian<quint32>(record.constData() + AddressAt);

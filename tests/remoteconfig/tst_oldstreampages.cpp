@@ -51,13 +51,6 @@ int code(const QByteArray &record, int at)
     return qFromLittleEndian<qint32>(record.constData() + at);
 }
 
-// Picks a row as the user does.
-void choose(ComboBox *box, int row)
-{
-    box->setCurrentIndex(row);
-    emit box->activated(row);
-}
-
 } // namespace
 
 class TestOldStreamPages : public QObject

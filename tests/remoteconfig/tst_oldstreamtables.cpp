@@ -51,7 +51,7 @@ OldStream::Device fixedRate()
     return d;
 }
 
-OldStream::Choice at(int resolutionRow, int frames, int modeRow = -1)
+OldStream::Choice choiceAt(int resolutionRow, int frames, int modeRow = -1)
 {
     OldStream::Choice c;
     c.resolutionRow = resolutionRow;
@@ -86,47 +86,47 @@ void TestOldStreamTables::rateList_data()
     QTest::addColumn<int>("row");
 
     QTest::newRow("PAL row 0 at 25 fps: 768 to 2048")
-        << pal() << at(0, 25) << rates({768, 896, 1024, 1280, 1536, 1792, 2048}) << 0;
+        << pal() << choiceAt(0, 25) << rates({768, 896, 1024, 1280, 1536, 1792, 2048}) << 0;
     QTest::newRow("NTSC row 2 at 30 fps: 224 to 768")
-        << ntsc() << at(2, 30) << rates({224, 256, 320, 384, 448, 512, 640, 768}) << 0;
-    QTest::newRow("PAL row 1 at 1 fps: only 32") << pal() << at(1, 1) << rates({32}) << 0;
-    QTest::newRow("PAL beyond 25 fps: the table's 0-0 rows") << pal() << at(0, 26) << rates({32})
-                                                              << 0;
-    QTest::newRow("no frame-rate row: no entry") << pal() << at(0, 0) << QList<Entry>{} << 0;
+        << ntsc() << choiceAt(2, 30) << rates({224, 256, 320, 384, 448, 512, 640, 768}) << 0;
+    QTest::newRow("PAL row 1 at 1 fps: only 32") << pal() << choiceAt(1, 1) << rates({32}) << 0;
+    QTest::newRow("PAL beyond 25 fps: the table's 0-0 rows")
+        << pal() << choiceAt(0, 26) << rates({32}) << 0;
+    QTest::newRow("no frame-rate row: no entry") << pal() << choiceAt(0, 0) << QList<Entry>{} << 0;
     {
         OldStream::Device d = pal();
         d.flag9 = true;
         d.tableFrameRates = true;
-        QTest::newRow("flag 9, PAL row 0 at 25: the single 2048") << d << at(0, 25)
-                                                                  << rates({2048}) << 0;
-        QTest::newRow("flag 9, PAL row 2 at 2: the single 48") << d << at(2, 2) << rates({48})
-                                                               << 0;
+        QTest::newRow("flag 9, PAL row 0 at 25: the single 2048")
+            << d << choiceAt(0, 25) << rates({2048}) << 0;
+        QTest::newRow("flag 9, PAL row 2 at 2: the single 48")
+            << d << choiceAt(2, 2) << rates({48}) << 0;
         QTest::newRow("flag 9, PAL frame rate without a value: index 0")
-            << d << at(0, 3) << rates({32}) << 0;
+            << d << choiceAt(0, 3) << rates({32}) << 0;
         d.typeWord = 0x00050206;
         d.familyWord = 0x4C550005;
         d.login = 9;
         QTest::newRow("flag 9 exempt model: the range")
-            << d << at(0, 25) << rates({768, 896, 1024, 1280, 1536, 1792, 2048}) << 0;
+            << d << choiceAt(0, 25) << rates({768, 896, 1024, 1280, 1536, 1792, 2048}) << 0;
     }
     {
         OldStream::Device d = ntsc();
         d.flag21 = true;
-        QTest::newRow("flag 21, NTSC row 1 at 30: the range's last") << d << at(1, 30)
-                                                                     << rates({1024}) << 0;
+        QTest::newRow("flag 21, NTSC row 1 at 30: the range's last")
+            << d << choiceAt(1, 30) << rates({1024}) << 0;
     }
     QTest::newRow("fixed-rate model: 224 to 512 at any rate")
-        << fixedRate() << at(0, 7) << rates({224, 256, 320, 384, 448, 512}) << 0;
+        << fixedRate() << choiceAt(0, 7) << rates({224, 256, 320, 384, 448, 512}) << 0;
     {
         OldStream::Device d;
         d.login = 5;
         QTest::newRow("login 5, mode row 0: the rates with the last selected")
-            << d << at(0, 25, 0) << rates({768, 896, 1024, 1280, 1536, 1792, 2048}) << 6;
+            << d << choiceAt(0, 25, 0) << rates({768, 896, 1024, 1280, 1536, 1792, 2048}) << 6;
     }
     {
         OldStream::Device d;
         d.byte254 = 2;
-        OldStream::Choice c = at(3, 25);
+        OldStream::Choice c = choiceAt(3, 25);
         c.resolutionLast = true;
         QTest::newRow("byte 254 = 2, last resolution row: the 1024 list")
             << d << c << QList<Entry>{Entry{1024, 0}, text(267), text(268), text(269)} << 0;
@@ -137,13 +137,13 @@ void TestOldStreamTables::rateList_data()
         OldStream::Device d;
         d.deviceType = 3;
         QTest::newRow("type 3: three levels")
-            << d << at(0, 25) << QList<Entry>{text(267), text(268), text(269)} << 0;
+            << d << choiceAt(0, 25) << QList<Entry>{text(267), text(268), text(269)} << 0;
     }
     {
         OldStream::Device d;
         d.login = 6;
         QTest::newRow("login 6: the upper levels")
-            << d << at(0, 25) << QList<Entry>{text(268), text(269), text(270)} << 0;
+            << d << choiceAt(0, 25) << QList<Entry>{text(268), text(269), text(270)} << 0;
     }
 }
 
@@ -169,47 +169,48 @@ void TestOldStreamTables::codes_data()
     QTest::addColumn<int>("writtenCode");
 
     QTest::newRow("PAL row 2 at 25: 13 shows 512, 768 stores 15")
-        << pal() << at(2, 25) << 13 << 5 << 7 << 15;
+        << pal() << choiceAt(2, 25) << 13 << 5 << 7 << 15;
     QTest::newRow("a code no row maps to: row 0, kept until chosen")
-        << pal() << at(0, 25) << 40 << 0 << -1 << 40;
-    QTest::newRow("a rate outside the range: row 0") << pal() << at(0, 25) << 3 << 0 << 1 << 16;
+        << pal() << choiceAt(0, 25) << 40 << 0 << -1 << 40;
+    QTest::newRow("a rate outside the range: row 0")
+        << pal() << choiceAt(0, 25) << 3 << 0 << 1 << 16;
     {
         OldStream::Device d;
         d.byte254 = 2;
-        OldStream::Choice c = at(3, 25);
+        OldStream::Choice c = choiceAt(3, 25);
         c.resolutionLast = true;
         QTest::newRow("1024 list: 21 shows 267, 268 stores 25") << d << c << 21 << 1 << 2 << 25;
     }
     {
         OldStream::Device d;
         d.deviceType = 4;
-        QTest::newRow("type 4 levels store their own codes") << d << at(0, 25) << 22 << 1 << 2
-                                                             << 24;
+        QTest::newRow("type 4 levels store their own codes")
+            << d << choiceAt(0, 25) << 22 << 1 << 2 << 24;
     }
     {
         OldStream::Device d;
         d.login = 5;
         QTest::newRow("login 5 mode row 1: the low levels store their codes")
-            << d << at(0, 25, 1) << 26 << 2 << 0 << 21;
+            << d << choiceAt(0, 25, 1) << 26 << 2 << 0 << 21;
     }
     {
         OldStream::Device d;
         d.flag17 = true;
-        QTest::newRow("flag 17: row + 22") << d << at(0, 25) << 24 << 2 << 3 << 25;
-        QTest::newRow("flag 17, a code below 22: the row stays") << d << at(0, 25) << 3 << 0 << 1
-                                                                 << 23;
+        QTest::newRow("flag 17: row + 22") << d << choiceAt(0, 25) << 24 << 2 << 3 << 25;
+        QTest::newRow("flag 17, a code below 22: the row stays")
+            << d << choiceAt(0, 25) << 3 << 0 << 1 << 23;
     }
     {
         OldStream::Device d = fixedRate();
         d.flag10 = true;
-        QTest::newRow("flag 10 on the fixed-rate model: 11 to 13") << d << at(0, 25) << 12 << 1
-                                                                   << 2 << 13;
+        QTest::newRow("flag 10 on the fixed-rate model: 11 to 13")
+            << d << choiceAt(0, 25) << 12 << 1 << 2 << 13;
     }
     {
         OldStream::Device d;
         d.login = 9;
-        QTest::newRow("login 9 above row 2: the 1024 codes") << d << at(3, 25) << 25 << 2 << 4
-                                                             << 27;
+        QTest::newRow("login 9 above row 2: the 1024 codes")
+            << d << choiceAt(3, 25) << 25 << 2 << 4 << 27;
     }
 }
 

@@ -41,7 +41,7 @@ QByteArray le32(qint32 value)
     return out;
 }
 
-QByteArray field(const QByteArray &text, int width)
+QByteArray paddedField(const QByteArray &text, int width)
 {
     return text + QByteArray(width - int(text.size()), '\0');
 }
@@ -61,7 +61,7 @@ QWidget *roleControl(ParamDlg *page, const QString &name)
 }
 
 // The page's shown value: a text, a list row or a box's state.
-QString shown(QWidget *control)
+QString displayedValue(QWidget *control)
 {
     if (auto *edit = qobject_cast<QLineEdit *>(control))
         return edit->text();
@@ -75,7 +75,7 @@ QString shown(QWidget *control)
 }
 
 // Enters a value as the user does: types a text, picks a row, clicks a box.
-void enter(QWidget *control, const QString &value)
+void enterValue(QWidget *control, const QString &value)
 {
     if (auto *edit = qobject_cast<QLineEdit *>(control)) {
         edit->setFocus();
@@ -274,7 +274,7 @@ void TestPageRoundTrip::loadDefault(RemoteConfigDialogBase &dialog, int category
     CheckBox *box = page->categoryBox(category);
     QVERIFY(box);
     QVERIFY(box->isVisibleTo(page));
-    enter(box, QStringLiteral("1"));
+    enterValue(box, QStringLiteral("1"));
     QTRY_VERIFY(window->saveButton()->isEnabled());
     QTest::mouseClick(window->saveButton(), Qt::LeftButton);
     QCOMPARE(window->statusLabel()->text(), saveSent(page->pageName()));
@@ -297,7 +297,7 @@ void TestPageRoundTrip::roundTrip_data()
                                << int(offsetof(RtspParam, port)) << le32(8554) << 2;
     QTest::newRow("RTSP user shortened leaves no trace")
         << "dvr" << 13 << "userName" << "ops" << "ops" << rtsp
-        << int(offsetof(RtspParam, user_name)) << field("ops", 32) << 2;
+        << int(offsetof(RtspParam, user_name)) << paddedField("ops", 32) << 2;
     QTest::newRow("RTSP service off on a camera")
         << "cam" << 13 << "service" << "0" << "0" << rtsp << int(offsetof(RtspParam, enable))
         << le32(0) << 2;
@@ -306,7 +306,7 @@ void TestPageRoundTrip::roundTrip_data()
         << int(offsetof(MobileAccessParam, port)) << le32(18601) << 2;
     QTest::newRow("mobile access user on a mobile recorder")
         << "mvr" << 11 << "user" << "fleet" << "fleet" << int(DODIV_PARAM_MOBILE_ACCESS)
-        << int(offsetof(MobileAccessParam, user)) << field("fleet", 36) << 2;
+        << int(offsetof(MobileAccessParam, user)) << paddedField("fleet", 36) << 2;
     QTest::newRow("system id 7") << "dvr" << 25 << "systemId" << "7" << "7"
                                  << int(DODIV_PARAM_SYSTEM_ID)
                                  << int(offsetof(SystemIdParam, system_id)) << le32(7) << 5;
@@ -315,7 +315,7 @@ void TestPageRoundTrip::roundTrip_data()
         << int(offsetof(SystemIdParam, system_id)) << le32(0) << 5;
     QTest::newRow("GB28181 device id shortened")
         << "camb" << 42 << "deviceId" << "3402" << "3402" << int(DODIV_PARAM_GB28181)
-        << int(offsetof(Gb28181Param, device_id)) << field("3402", 64) << 2;
+        << int(offsetof(Gb28181Param, device_id)) << paddedField("3402", 64) << 2;
     QTest::newRow("GB28181 empty port is 0")
         << "camb" << 42 << "sipServerPort" << "" << "0" << int(DODIV_PARAM_GB28181)
         << int(offsetof(Gb28181Param, sip_server_port)) << le32(0) << 2;
@@ -324,7 +324,7 @@ void TestPageRoundTrip::roundTrip_data()
         << int(offsetof(SnmpParam, versions)) << QByteArray(1, 3) << 2;
     QTest::newRow("SNMP community")
         << "camb" << 40 << "community1" << "ops" << "ops" << int(DODIV_PARAM_SNMP)
-        << int(offsetof(SnmpParam, community1)) << field("ops", 16) << 2;
+        << int(offsetof(SnmpParam, community1)) << paddedField("ops", 16) << 2;
     QTest::newRow("SNMP trap address with leading zeros")
         << "camb" << 40 << "trapAddress" << "192.168.001.020" << "192.168.001.020"
         << int(DODIV_PARAM_SNMP) << int(offsetof(SnmpParam, trap_address))
@@ -334,7 +334,7 @@ void TestPageRoundTrip::roundTrip_data()
         << int(offsetof(PlatformParam, transport)) << QByteArray(1, 0) << 2;
     QTest::newRow("platform text shortened")
         << "mvr" << 45 << "text1" << "p.local" << "p.local" << int(DODIV_PARAM_PLATFORM)
-        << int(offsetof(PlatformParam, text1)) << field("p.local", 36) << 2;
+        << int(offsetof(PlatformParam, text1)) << paddedField("p.local", 36) << 2;
     QTest::newRow("MVR number minus five")
         << "mvr" << 46 << "number1" << "-5" << "-5" << int(DODIV_PARAM_MVR)
         << int(offsetof(MvrParam, number1)) << le32(-5) << 4;
@@ -388,7 +388,7 @@ void TestPageRoundTrip::roundTrip_data()
         << int(offsetof(IpFilterHead, mode)) << QByteArray(1, 2) << 2;
     QTest::newRow("802.1X user name")
         << "camb" << 54 << "userName" << "ops" << "ops" << int(DODIV_PARAM_IEEE8021X)
-        << int(offsetof(Ieee8021xParam, user_name)) << field("ops", 32) << 2;
+        << int(offsetof(Ieee8021xParam, user_name)) << paddedField("ops", 32) << 2;
     QTest::newRow("802.1X on")
         << "camb" << 54 << "enable" << "1" << "1" << int(DODIV_PARAM_IEEE8021X)
         << int(offsetof(Ieee8021xParam, enable)) << QByteArray(1, 1) << 2;
@@ -399,7 +399,7 @@ void TestPageRoundTrip::roundTrip_data()
         << int(offsetof(LiveDisplayRecord, time_display)) << QByteArray(1, 1) << 4;
     QTest::newRow("older live display Latin-1 name")
         << "dvr" << 0 << "liveName" << "Tor\u00e9" << "Tor\u00e9" << int(DODIV_PARAM_OLD_LIVE)
-        << int(offsetof(LiveDisplayRecord, name)) << field(QByteArray("Tor\xe9"), 20) << 4;
+        << int(offsetof(LiveDisplayRecord, name)) << paddedField(QByteArray("Tor\xe9"), 20) << 4;
     QTest::newRow("serial PTZ baud row 0")
         << "dvr" << 18 << "ptzBaud" << "0" << "0" << int(DODIV_PARAM_SERIAL_PTZ)
         << int(offsetof(SerialPtzRecord, baud_rate)) << QByteArray(1, 0) << 4;
@@ -482,8 +482,8 @@ void TestPageRoundTrip::roundTrip()
         QVERIFY(p->isEnabled());
         QWidget *c = control(p, controlName);
         QVERIFY2(c, qPrintable(controlName));
-        factory = shown(c);
-        enter(c, value);
+        factory = displayedValue(c);
+        enterValue(c, value);
         QTRY_VERIFY(window->saveButton()->isEnabled());
         QTest::mouseClick(window->saveButton(), Qt::LeftButton);
         QCOMPARE(window->statusLabel()->text(), saveSent(p->pageName()));
@@ -502,7 +502,7 @@ void TestPageRoundTrip::roundTrip()
     again.show();
     ParamDlg *p = open(again, page);
     QVERIFY(p);
-    QCOMPARE(shown(control(p, controlName)), shownAfter);
+    QCOMPARE(displayedValue(control(p, controlName)), shownAfter);
     QVERIFY(!again.remoteSetWidget()->editState().anyModified());
     loadDefault(again, category);
     if (QTest::currentTestFailed())
@@ -511,7 +511,7 @@ void TestPageRoundTrip::roundTrip()
     p = open(again, page);
     QVERIFY(p);
     QTest::mouseClick(again.remoteSetWidget()->refreshButton(), Qt::LeftButton);
-    QCOMPARE(shown(control(p, controlName)), factory);
+    QCOMPARE(displayedValue(control(p, controlName)), factory);
 }
 
 void TestPageRoundTrip::refusedKeepsEdits_data()
@@ -559,12 +559,12 @@ void TestPageRoundTrip::refusedKeepsEdits()
     QVERIFY(p);
     QWidget *c = control(p, controlName);
     QVERIFY(c);
-    enter(c, value);
+    enterValue(c, value);
     QTRY_VERIFY(window->saveButton()->isEnabled());
     QTest::mouseClick(window->saveButton(), Qt::LeftButton);
     QCOMPARE(m_prompts, prompts);
     QCOMPARE(record(device, id).toHex(), before.toHex());
-    QCOMPARE(shown(c), value);
+    QCOMPARE(displayedValue(c), value);
     QVERIFY(window->editState().modified(page));
     QVERIFY(window->saveButton()->isEnabled());
     if (prompts == 0)
@@ -581,7 +581,7 @@ void TestPageRoundTrip::deviceRefusalKeepsEdits()
     ParamDlg *p = open(dialog, 13);
     QVERIFY(p);
     auto *port = control<QLineEdit>(p, "port");
-    enter(port, "8000");
+    enterValue(port, "8000");
     QTRY_VERIFY(window->saveButton()->isEnabled());
     QTest::mouseClick(window->saveButton(), Qt::LeftButton);
     QCOMPARE(window->statusLabel()->text(), text(613) + " " + text(650));
@@ -621,7 +621,7 @@ void TestPageRoundTrip::plantedRecords_data()
             << QByteArray(reinterpret_cast<const char *>(&r), sizeof r) << "community1"
             << "ABCDEFGHIJKLMNOP"
             << "community2"
-            << "rw" << int(offsetof(SnmpParam, community2)) << field("rw", 16);
+            << "rw" << int(offsetof(SnmpParam, community2)) << paddedField("rw", 16);
     }
     {
         PlatformParam r;
@@ -635,7 +635,7 @@ void TestPageRoundTrip::plantedRecords_data()
             << QByteArray(reinterpret_cast<const char *>(&r), sizeof r) << "transport"
             << "-1"
             << "text1"
-            << "x" << int(offsetof(PlatformParam, text1)) << field("x", 36);
+            << "x" << int(offsetof(PlatformParam, text1)) << paddedField("x", 36);
     }
     {
         MvrParam r;
@@ -684,8 +684,8 @@ void TestPageRoundTrip::plantedRecords()
     RemoteSetWidget *window = dialog.remoteSetWidget();
     ParamDlg *p = open(dialog, page);
     QVERIFY(p);
-    QCOMPARE(shown(control(p, shownControl)), shownValue);
-    enter(control(p, editControl), editValue);
+    QCOMPARE(displayedValue(control(p, shownControl)), shownValue);
+    enterValue(control(p, editControl), editValue);
     QTRY_VERIFY(window->saveButton()->isEnabled());
     QTest::mouseClick(window->saveButton(), Qt::LeftButton);
     QByteArray expected = planted;
@@ -756,11 +756,11 @@ void TestPageRoundTrip::snmpBoxesHideRowsStillSaved()
     auto *community = control<QLineEdit>(p, "community1");
     QVERIFY(!v1->isChecked() && v2->isChecked());
     QVERIFY(community->isVisible());
-    enter(trap, "1");
+    enterValue(trap, "1");
     QVERIFY(control<QLineEdit>(p, "trapCommunity")->isVisible());
-    enter(community, "kept");
+    enterValue(community, "kept");
     // The last version off: every row hidden, trap cleared.
-    enter(v2, "0");
+    enterValue(v2, "0");
     QVERIFY(!community->isVisible());
     QVERIFY(!trap->isChecked());
     QVERIFY(!control<QLineEdit>(p, "trapCommunity")->isVisible());
@@ -769,7 +769,7 @@ void TestPageRoundTrip::snmpBoxesHideRowsStillSaved()
     const QByteArray after = record("camb", DODIV_PARAM_SNMP);
     QCOMPARE(quint8(after.at(offsetof(SnmpParam, versions))), quint8(0));
     QCOMPARE(quint8(after.at(offsetof(SnmpParam, trap_enable))), quint8(0));
-    QCOMPARE(after.mid(offsetof(SnmpParam, community1), 16), field("kept", 16));
+    QCOMPARE(after.mid(offsetof(SnmpParam, community1), 16), paddedField("kept", 16));
 }
 
 void TestPageRoundTrip::voiceCodecRules()
@@ -783,11 +783,11 @@ void TestPageRoundTrip::voiceCodecRules()
     QCOMPARE(rate->count(), 5);
     QCOMPARE(rate->currentText(), QStringLiteral("64k"));
     QVERIFY(!rate->isEnabled());
-    enter(codec, "2");
+    enterValue(codec, "2");
     QCOMPARE(rate->count(), 4);
     QCOMPARE(rate->currentIndex(), 0);
     QVERIFY(rate->isEnabled());
-    enter(codec, "1");
+    enterValue(codec, "1");
     QCOMPARE(rate->count(), 5);
     QCOMPARE(rate->currentText(), QStringLiteral("64k"));
 
@@ -797,7 +797,7 @@ void TestPageRoundTrip::voiceCodecRules()
     ParamDlg *f = open(family, 37);
     QVERIFY(f);
     QVERIFY(!control<ComboBox>(f, "bitRate")->isVisible());
-    enter(control(f, "codec"), "3");
+    enterValue(control(f, "codec"), "3");
     QCOMPARE(control<ComboBox>(f, "codec")->currentText(), QStringLiteral("G726 16k"));
     QTRY_VERIFY(family.remoteSetWidget()->saveButton()->isEnabled());
     QTest::mouseClick(family.remoteSetWidget()->saveButton(), Qt::LeftButton);
@@ -968,8 +968,8 @@ void TestPageRoundTrip::defaultsRestore()
         return;
     QWidget *c = control(p, controlName);
     QVERIFY2(c, qPrintable(controlName));
-    const QString factoryShown = shown(c);
-    enter(c, value);
+    const QString factoryShown = displayedValue(c);
+    enterValue(c, value);
     QTRY_VERIFY(window->saveButton()->isEnabled());
     QTest::mouseClick(window->saveButton(), Qt::LeftButton);
     QCOMPARE(window->statusLabel()->text(), saveSent(p->pageName()));
@@ -977,7 +977,7 @@ void TestPageRoundTrip::defaultsRestore()
     QVERIFY(edited != factory);
 
     QTest::mouseClick(window->defaultButton(), Qt::LeftButton);
-    QCOMPARE(shown(c), factoryShown);
+    QCOMPARE(displayedValue(c), factoryShown);
     QTRY_VERIFY(window->saveButton()->isEnabled());
     QVERIFY(window->editState().modified(page));
     QCOMPARE(stored(), edited);

@@ -30,12 +30,7 @@ using namespace RemoteConfigTest;
 
 namespace {
 
-constexpr int LivePage = 0;
-constexpr int IntrusionPage = 55;
-constexpr int StationaryPage = 56;
-constexpr int LinePage = 57;
-
-void mouse(QWidget *w, QEvent::Type type, QPoint at)
+void mouseOnFigure(QWidget *w, QEvent::Type type, QPoint at)
 {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     const Qt::MouseButtons held =
@@ -44,18 +39,18 @@ void mouse(QWidget *w, QEvent::Type type, QPoint at)
     QCoreApplication::sendEvent(w, &e);
 }
 
-void click(QWidget *w, QPoint at)
+void clickFigure(QWidget *w, QPoint at)
 {
-    mouse(w, QEvent::MouseButtonPress, at);
-    mouse(w, QEvent::MouseButtonRelease, at);
+    mouseOnFigure(w, QEvent::MouseButtonPress, at);
+    mouseOnFigure(w, QEvent::MouseButtonRelease, at);
 }
 
-void drag(QWidget *w, QPoint from, QPoint to)
+void dragFigure(QWidget *w, QPoint from, QPoint to)
 {
-    mouse(w, QEvent::MouseButtonPress, from);
-    mouse(w, QEvent::MouseMove, (from + to) / 2);
-    mouse(w, QEvent::MouseMove, to);
-    mouse(w, QEvent::MouseButtonRelease, to);
+    mouseOnFigure(w, QEvent::MouseButtonPress, from);
+    mouseOnFigure(w, QEvent::MouseMove, (from + to) / 2);
+    mouseOnFigure(w, QEvent::MouseMove, to);
+    mouseOnFigure(w, QEvent::MouseButtonRelease, to);
 }
 
 quint64 paintedFrames(QWidget *window)
@@ -100,11 +95,11 @@ void placeShape(AnalyticsRulePage *p, QPoint origin)
 {
     QWidget *w = p->previewWidget();
     if (qobject_cast<LineCrossing *>(p)) {
-        drag(w, origin, origin + QPoint(120, 70));
+        dragFigure(w, origin, origin + QPoint(120, 70));
         return;
     }
     for (QPoint corner : {QPoint(0, 0), QPoint(110, 0), QPoint(110, 90), QPoint(0, 90)})
-        click(w, origin + corner);
+        clickFigure(w, origin + corner);
 }
 
 // Figures of the overlay tests: translucent cells and a one-pixel outline.
@@ -191,9 +186,9 @@ void TestPreviewFigures::cleanup()
 void TestPreviewFigures::rulesPaintedAsDrawnAndFollowEdits_data()
 {
     QTest::addColumn<int>("page");
-    QTest::newRow("perimeter intrusion") << IntrusionPage;
-    QTest::newRow("stationary object") << StationaryPage;
-    QTest::newRow("line crossing") << LinePage;
+    QTest::newRow("perimeter intrusion") << IntrusionPageIndex;
+    QTest::newRow("stationary object") << StationaryPageIndex;
+    QTest::newRow("line crossing") << LinePageIndex;
 }
 
 void TestPreviewFigures::rulesPaintedAsDrawnAndFollowEdits()
@@ -244,11 +239,11 @@ void TestPreviewFigures::rulesPaintedAsDrawnAndFollowEdits()
     rule->setCurrentIndex(0);
     const QRect box = labelBox(p, 0);
     QVERIFY(box.isValid());
-    click(preview, box.center());
+    clickFigure(preview, box.center());
     edited("selected");
     // The line's second end, the area's third corner.
     const QPoint end = qobject_cast<LineCrossing *>(p) ? QPoint(160, 110) : QPoint(150, 130);
-    drag(preview, end, end + QPoint(20, 25));
+    dragFigure(preview, end, end + QPoint(20, 25));
     edited("moved");
     p->findChild<QPushButton *>("delete")->click();
     edited("deleted");
@@ -262,8 +257,8 @@ void TestPreviewFigures::liveLabelsPaintedAsDrawnAndFollowEdits()
     RemoteConfigDialogBase dialog(m_device.get());
     dialog.show();
     RemoteSetWidget *window = dialog.remoteSetWidget();
-    window->pageButton(LivePage)->click();
-    auto *p = qobject_cast<NewNVRLivePage *>(window->page(LivePage));
+    window->pageButton(LivePageIndex)->click();
+    auto *p = qobject_cast<NewNVRLivePage *>(window->page(LivePageIndex));
     QVERIFY(p);
     QVERIFY(p->preview().running());
     NewNVRLiveVideoWidget *w = p->previewWidget();
@@ -317,9 +312,9 @@ void TestPreviewFigures::liveLabelsPaintedAsDrawnAndFollowEdits()
     };
     before = painted();
     QLabel *name = w->nameLabel();
-    mouse(name, QEvent::MouseButtonPress, {5, 5});
-    mouse(name, QEvent::MouseMove, {45, 65});
-    mouse(name, QEvent::MouseButtonRelease, {45, 65});
+    mouseOnFigure(name, QEvent::MouseButtonPress, {5, 5});
+    mouseOnFigure(name, QEvent::MouseMove, {45, 65});
+    mouseOnFigure(name, QEvent::MouseButtonRelease, {45, 65});
     QCOMPARE(w->namePos(), QPoint(60, 90));
     edited("dragged");
     const QString clock = w->timeLabel()->text();

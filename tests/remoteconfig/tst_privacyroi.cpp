@@ -39,20 +39,7 @@ namespace {
 
 constexpr int PrivacyPage = 2;
 
-PrivacyZoneRecord fromBytes(const QByteArray &b)
-{
-    PrivacyZoneRecord r;
-    std::memset(&r, 0, sizeof r);
-    std::memcpy(&r, b.constData(), qMin<size_t>(sizeof r, size_t(b.size())));
-    return r;
-}
-
-QByteArray bytes(const PrivacyZoneRecord &r)
-{
-    return QByteArray(reinterpret_cast<const char *>(&r), sizeof r);
-}
-
-void mouse(QWidget *w, QEvent::Type type, QPoint at)
+void mouseOnZone(QWidget *w, QEvent::Type type, QPoint at)
 {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     const Qt::MouseButtons buttons =
@@ -61,11 +48,11 @@ void mouse(QWidget *w, QEvent::Type type, QPoint at)
     QCoreApplication::sendEvent(w, &e);
 }
 
-void drag(QWidget *w, QPoint from, QPoint to)
+void dragZone(QWidget *w, QPoint from, QPoint to)
 {
-    mouse(w, QEvent::MouseButtonPress, from);
-    mouse(w, QEvent::MouseMove, to);
-    mouse(w, QEvent::MouseButtonRelease, to);
+    mouseOnZone(w, QEvent::MouseButtonPress, from);
+    mouseOnZone(w, QEvent::MouseMove, to);
+    mouseOnZone(w, QEvent::MouseButtonRelease, to);
 }
 
 // The zones painted one by one straight over the picture, with the
@@ -298,7 +285,7 @@ void TestPrivacyZones::mouseEditing()
     page.initPage();
     QCOMPARE(page.zoneLimit(), 4);
     for (int i = 0; i + 1 < drags.size(); i += 2)
-        drag(page.previewArea(), drags[i], drags[i + 1]);
+        dragZone(page.previewArea(), drags[i], drags[i + 1]);
     QCOMPARE(int(page.zones().size()), zones);
     if (zones == 0)
         return;
@@ -340,8 +327,8 @@ void TestPrivacyZones::drawnZoneRoundTrip()
         RemoteSetWidget *window = dialog.remoteSetWidget();
         QVERIFY(p->previewing());
         QVERIFY(window->editState().previewRunning[PrivacyPage]);
-        drag(p->previewArea(), {0, 0}, {900, 900});
-        drag(p->previewArea(), {55, 40}, {300, 300}); // inside: toggles, adds nothing
+        dragZone(p->previewArea(), {0, 0}, {900, 900});
+        dragZone(p->previewArea(), {55, 40}, {300, 300}); // inside: toggles, adds nothing
         QCOMPARE(int(p->zones().size()), 1);
         QTRY_VERIFY(window->saveButton()->isEnabled());
 
@@ -364,7 +351,7 @@ void TestPrivacyZones::drawnZoneRoundTrip()
         QVERIFY(p->previewing());
     }
     const QList<QByteArray> after = records("nvr");
-    const PrivacyZoneRecord r = fromBytes(after.at(0));
+    const PrivacyZoneRecord r = recordFrom<PrivacyZoneRecord>(after.at(0));
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(r.head), 8), before.at(0).left(8));
     QCOMPARE(int(r.masking & 3), 0); // the switch as it was
     // A switched-off channel keeps no zones: switch on and save again.
@@ -375,12 +362,12 @@ void TestPrivacyZones::drawnZoneRoundTrip()
         QVERIFY(p);
         QVERIFY(p->zones().empty());
         p->maskingSwitch()->click();
-        drag(p->previewArea(), {0, 0}, {900, 900});
+        dragZone(p->previewArea(), {0, 0}, {900, 900});
         RemoteSetWidget *window = dialog.remoteSetWidget();
         QTRY_VERIFY(window->saveButton()->isEnabled());
         QTest::mouseClick(window->saveButton(), Qt::LeftButton);
     }
-    const PrivacyZoneRecord on = fromBytes(records("nvr").at(0));
+    const PrivacyZoneRecord on = recordFrom<PrivacyZoneRecord>(records("nvr").at(0));
     QCOMPARE(int(on.masking & 3), 1);
     QCOMPARE(on.zones[0].enabled, 1u);
     QCOMPARE(on.zones[0].left, 0);
@@ -407,8 +394,8 @@ void TestPrivacyZones::zonesPaintedAsDrawnAndFollowEdits()
     PrivacyZonePage *p = open(dialog);
     QVERIFY(p);
     QVERIFY(p->previewing());
-    drag(p->previewArea(), {20, 20}, {200, 150});
-    drag(p->previewArea(), {300, 200}, {520, 380});
+    dragZone(p->previewArea(), {20, 20}, {200, 150});
+    dragZone(p->previewArea(), {300, 200}, {520, 380});
     QCOMPARE(int(p->zones().size()), 2);
     QCOMPARE(differingPixels(zonesPainted(*p), zonesDrawnDirectly(*p, {}), 0), 0);
     // Painting again without an edit reuses what was drawn.
@@ -417,20 +404,20 @@ void TestPrivacyZones::zonesPaintedAsDrawnAndFollowEdits()
     QCOMPARE(p->overlay().drawn(), drawn);
 
     // A press inside a zone selects it: its outline shows at once.
-    mouse(p->previewArea(), QEvent::MouseButtonPress, {100, 100});
-    mouse(p->previewArea(), QEvent::MouseButtonRelease, {100, 100});
+    mouseOnZone(p->previewArea(), QEvent::MouseButtonPress, {100, 100});
+    mouseOnZone(p->previewArea(), QEvent::MouseButtonRelease, {100, 100});
     QVERIFY(p->zones()[0].selected);
     const QImage selected = zonesPainted(*p);
     QCOMPARE(differingPixels(selected, zonesDrawnDirectly(*p, {}), 0), 0);
     QCOMPARE(selected.pixel(200, 100), qRgb(255, 255, 0));
 
     // A rubber band is painted over the zones while it is dragged.
-    mouse(p->previewArea(), QEvent::MouseButtonPress, {400, 20});
-    mouse(p->previewArea(), QEvent::MouseMove, {500, 120});
+    mouseOnZone(p->previewArea(), QEvent::MouseButtonPress, {400, 20});
+    mouseOnZone(p->previewArea(), QEvent::MouseMove, {500, 120});
     QCOMPARE(differingPixels(zonesPainted(*p),
                        zonesDrawnDirectly(*p, QRect(QPoint(400, 20), QPoint(500, 120))), 0),
              0);
-    mouse(p->previewArea(), QEvent::MouseButtonRelease, {500, 120});
+    mouseOnZone(p->previewArea(), QEvent::MouseButtonRelease, {500, 120});
 
     // Cleared zones are painted no more.
     p->clearMaskZone();
@@ -443,18 +430,18 @@ void TestPrivacyZones::zonesPaintedAsDrawnAndFollowEdits()
 void TestPrivacyZones::untouchedAndPlantedRecords()
 {
     QList<QByteArray> planted = records("nvr");
-    PrivacyZoneRecord r = fromBytes(planted.at(0));
+    PrivacyZoneRecord r = recordFrom<PrivacyZoneRecord>(planted.at(0));
     r.masking = 0x81; // on, with a bit the page does not know
     r.zones[0] = {24, 1, 101, 99, 201, 97};
     r.zones[1] = {24, 0, 0, 0, 0, 0};
     r.zones[2] = {24, 1, 10, 10, 10, 10}; // after a disabled entry: not a zone
-    planted[0] = bytes(r);
-    PrivacyZoneRecord bad = fromBytes(planted.at(1));
+    planted[0] = recordBytes(r);
+    PrivacyZoneRecord bad = recordFrom<PrivacyZoneRecord>(planted.at(1));
     bad.masking = 1;
     bad.zones[0] = {24, 1, 600, 10, 200, 10}; // reaches beyond 704
     bad.zones[1] = {24, 1, 10, 10, 0, 10};    // no width
     bad.zones[2] = {24, 1, 20, 20, 40, 40};
-    planted[1] = bytes(bad);
+    planted[1] = recordBytes(bad);
     plant("nvr", planted);
 
     RemoteConfigDialogBase dialog(m_devices["nvr"].get());
@@ -481,7 +468,7 @@ void TestPrivacyZones::maskingOffAwayAndBack()
     p->channelList()->setCurrentIndex(1);
     p->maskingSwitch()->setChecked(true);
     p->maskingSwitch()->click(); // off again, by the user
-    drag(p->previewArea(), {10, 10}, {100, 100});
+    dragZone(p->previewArea(), {10, 10}, {100, 100});
     QCOMPARE(int(p->zones().size()), 1);
     p->channelList()->setCurrentIndex(0);
     p->channelList()->setCurrentIndex(1);
@@ -499,7 +486,7 @@ void TestPrivacyZones::refusedWriteKeepsEdits()
     PrivacyZonePage *p = open(dialog);
     QVERIFY(p);
     p->maskingSwitch()->click();
-    drag(p->previewArea(), {10, 10}, {100, 100});
+    dragZone(p->previewArea(), {10, 10}, {100, 100});
     RemoteSetWidget *window = dialog.remoteSetWidget();
     QTRY_VERIFY(window->saveButton()->isEnabled());
     QTest::mouseClick(window->saveButton(), Qt::LeftButton);
@@ -511,7 +498,7 @@ void TestPrivacyZones::refusedWriteKeepsEdits()
     QVERIFY(m_devsim.ok({{"cmd", "refuseWrites"}, {"device", "nvr"},
                          {"id", DODIV_PARAM_PRIVACY_ZONES}, {"on", false}}));
     QCOMPARE(p->setParam(), 0);
-    QCOMPARE(fromBytes(records("nvr").at(0)).zones[0].enabled, 1u);
+    QCOMPARE(recordFrom<PrivacyZoneRecord>(records("nvr").at(0)).zones[0].enabled, 1u);
 }
 
 void TestPrivacyZones::unsupportedChannel()
@@ -553,7 +540,7 @@ void TestPrivacyZones::copyKeepsHeads()
     PrivacyZonePage *p = open(dialog);
     QVERIFY(p);
     p->maskingSwitch()->click();
-    drag(p->previewArea(), {55, 40}, {165, 120});
+    dragZone(p->previewArea(), {55, 40}, {165, 120});
     QTest::mouseClick(p->copyButton(), Qt::LeftButton);
     CopyWidget *copy = p->copyDialog();
     QVERIFY(copy);
@@ -563,7 +550,7 @@ void TestPrivacyZones::copyKeepsHeads()
     QTRY_VERIFY(window->saveButton()->isEnabled());
     QTest::mouseClick(window->saveButton(), Qt::LeftButton);
     const QList<QByteArray> after = records("nvr");
-    const PrivacyZoneRecord target = fromBytes(after.at(3));
+    const PrivacyZoneRecord target = recordFrom<PrivacyZoneRecord>(after.at(3));
     QCOMPARE(after.at(3).left(12).left(8), before.at(3).left(8));
     QCOMPARE(after.at(3).mid(12), after.at(0).mid(12));
     QCOMPARE(int(target.masking & 3), 1);
@@ -618,7 +605,7 @@ void TestPrivacyZones::hybridChannels()
         list->setCurrentIndex(4);
         QCOMPARE(p->previewChannel(), 4);
         p->maskingSwitch()->click();
-        drag(p->previewArea(), {55, 40}, {165, 120});
+        dragZone(p->previewArea(), {55, 40}, {165, 120});
         QTest::mouseClick(p->copyButton(), Qt::LeftButton);
         QVERIFY(p->copyDialog());
         QVERIFY(p->copyDialog()->channelBoxes[0]->isEnabled());
@@ -640,7 +627,7 @@ void TestPrivacyZones::hybridChannels()
         p->copyDialog()->close();
     }
     const QList<QByteArray> after = records("hvr");
-    const PrivacyZoneRecord ip = fromBytes(after.at(4));
+    const PrivacyZoneRecord ip = recordFrom<PrivacyZoneRecord>(after.at(4));
     QCOMPARE(int(ip.masking & 3), 1);
     QCOMPARE(ip.zones[0].enabled, 1u);
     QCOMPARE(ip.zones[0].left, 70);
@@ -733,7 +720,7 @@ void TestPrivacyZones::roiPaintedAndFollowsRegion()
         return image;
     };
     p->regionList()->setCurrentIndex(1);
-    drag(p->previewArea(), {100, 150}, {200, 200});
+    dragZone(p->previewArea(), {100, 150}, {200, 200});
     QVERIFY(p->armed());
     // The edges where outline and fill overlap may round one unit apart.
     QCOMPARE(differingPixels(painted(), direct(), 1), 0);
@@ -742,10 +729,10 @@ void TestPrivacyZones::roiPaintedAndFollowsRegion()
     QCOMPARE(p->overlay().drawn(), drawn);
     // A region moved with the mouse is painted where it went.
     const QRect before = p->rect();
-    mouse(p->previewArea(), QEvent::MouseButtonPress, before.center());
-    mouse(p->previewArea(), QEvent::MouseMove, before.center() + QPoint(20, 10));
-    mouse(p->previewArea(), QEvent::MouseMove, before.center() + QPoint(80, 40));
-    mouse(p->previewArea(), QEvent::MouseButtonRelease, before.center() + QPoint(80, 40));
+    mouseOnZone(p->previewArea(), QEvent::MouseButtonPress, before.center());
+    mouseOnZone(p->previewArea(), QEvent::MouseMove, before.center() + QPoint(20, 10));
+    mouseOnZone(p->previewArea(), QEvent::MouseMove, before.center() + QPoint(80, 40));
+    mouseOnZone(p->previewArea(), QEvent::MouseButtonRelease, before.center() + QPoint(80, 40));
     QVERIFY(p->rect() != before);
     QCOMPARE(differingPixels(painted(), direct(), 1), 0);
     const QPoint left = before.topLeft() + QPoint(2, 2);
@@ -763,20 +750,20 @@ void TestPrivacyZones::roiDrawnMovedAndStored()
     p->regionList()->setCurrentIndex(1); // no rectangle yet
     QVERIFY(!p->armed());
     // Drawn up and to the left: ordered corners.
-    drag(area, {200, 200}, {100, 150});
+    dragZone(area, {200, 200}, {100, 150});
     QVERIFY(p->armed());
     QCOMPARE(p->rect(), QRect(QPoint(100, 150), QPoint(199, 199)));
     // A press outside an armed rectangle does nothing.
-    drag(area, {300, 20}, {350, 60});
+    dragZone(area, {300, 20}, {350, 60});
     QCOMPARE(p->rect(), QRect(QPoint(100, 150), QPoint(199, 199)));
     // Points outside the widget are ignored.
-    drag(area, {150, 175}, {-5, 175});
+    dragZone(area, {150, 175}, {-5, 175});
     QCOMPARE(p->rect(), QRect(QPoint(100, 150), QPoint(199, 199)));
     // A whole move against the right border pins the right edge at W - 1.
-    mouse(area, QEvent::MouseButtonPress, {150, 175});
-    mouse(area, QEvent::MouseMove, {250, 175});
-    mouse(area, QEvent::MouseMove, {374, 175});
-    mouse(area, QEvent::MouseButtonRelease, {374, 175});
+    mouseOnZone(area, QEvent::MouseButtonPress, {150, 175});
+    mouseOnZone(area, QEvent::MouseMove, {250, 175});
+    mouseOnZone(area, QEvent::MouseMove, {374, 175});
+    mouseOnZone(area, QEvent::MouseButtonRelease, {374, 175});
     QCOMPARE(p->rect().right(), 374);
     QCOMPARE(p->rect().width(), 100);
     p->levelList()->setCurrentIndex(5);

@@ -42,7 +42,7 @@ constexpr int AnalysisIndex = 33;
 constexpr int SettingsIndex = 49;
 constexpr int PlanIndex = 50;
 
-void send(QWidget *w, QEvent::Type type, const QPoint &at)
+void sendMouse(QWidget *w, QEvent::Type type, const QPoint &at)
 {
     const Qt::MouseButtons held =
         type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
@@ -54,12 +54,12 @@ void send(QWidget *w, QEvent::Type type, const QPoint &at)
 // Drags over half hours s0 to s1 of one day, as the user does.
 void dragDay(WeekScheduleBoard *board, int day, int s0, int s1)
 {
-    send(board, QEvent::MouseButtonPress, board->cellRect(day, s0).center());
-    send(board, QEvent::MouseMove, board->cellRect(day, s1).center());
-    send(board, QEvent::MouseButtonRelease, board->cellRect(day, s1).center());
+    sendMouse(board, QEvent::MouseButtonPress, board->cellRect(day, s0).center());
+    sendMouse(board, QEvent::MouseMove, board->cellRect(day, s1).center());
+    sendMouse(board, QEvent::MouseButtonRelease, board->cellRect(day, s1).center());
 }
 
-quint32 word(const QByteArray &record, int offset)
+quint32 wordAt(const QByteArray &record, int offset)
 {
     return qFromLittleEndian<quint32>(record.constData() + offset);
 }
@@ -480,13 +480,6 @@ void TestSchedulePages::undefinedTypeBitsKept()
 
 namespace {
 
-// Picks a row as the user does.
-void choose(QComboBox *box, int row)
-{
-    box->setCurrentIndex(row);
-    emit box->activated(row);
-}
-
 } // namespace
 
 void TestSchedulePages::olderPageCopiesDays()
@@ -580,8 +573,8 @@ void TestSchedulePages::olderPageWithoutModes()
     QTest::mouseClick(p->row(1)->button(3), Qt::LeftButton);
     save(dialog, p);
     const QByteArray after = records("dvr0", 520).at(0);
-    QCOMPARE(word(after, offsetof(RecordScheduleRecord, hours_third)), 0x00f0000fu);
-    QCOMPARE(word(after, offsetof(RecordScheduleRecord, hours_second)), 0x8u);
+    QCOMPARE(wordAt(after, offsetof(RecordScheduleRecord, hours_third)), 0x00f0000fu);
+    QCOMPARE(wordAt(after, offsetof(RecordScheduleRecord, hours_second)), 0x8u);
 }
 
 void TestSchedulePages::snapshotSettings()

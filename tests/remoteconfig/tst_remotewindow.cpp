@@ -29,7 +29,7 @@ TestPage *testPage(RemoteSetWidget *window, int index)
     return qobject_cast<TestPage *>(window->page(index));
 }
 
-void click(RemoteSetWidget *window, int index)
+void clickPage(RemoteSetWidget *window, int index)
 {
     QTest::mouseClick(window->pageButton(index), Qt::LeftButton);
 }
@@ -128,7 +128,7 @@ void TestRemoteWindow::firstQueryOnShow()
     RemoteSetWidget *window = dialog.remoteSetWidget();
     // The opening page of a DVR: its live display.
     QCOMPARE(window->shownIndex(), 0);
-    click(window, 22);
+    clickPage(window, 22);
     TestPage *general = testPage(window, 22);
     QVERIFY(general);
     QCOMPARE(general->queries, 1);
@@ -138,9 +138,9 @@ void TestRemoteWindow::firstQueryOnShow()
     QVERIFY(window->editState().paramPageReady);
 
     // Shown again: no query, an empty status line, edits count.
-    click(window, 0);
+    clickPage(window, 0);
     QCOMPARE(status(window), QString());
-    click(window, 22);
+    clickPage(window, 22);
     QCOMPARE(general->queries, 1);
     QVERIFY(window->editState().paramPageReady);
 }
@@ -185,7 +185,7 @@ void TestRemoteWindow::bottomRowByPage()
     QFETCH(QString, shown);
     RemoteConfigDialogBase dialog(m_dvr.get());
     RemoteSetWidget *window = dialog.remoteSetWidget();
-    click(window, index);
+    clickPage(window, index);
     QCOMPARE(window->shownIndex(), index);
     const QString got = QString::number(boxShown(window->refreshButton())) +
                         QString::number(boxShown(window->saveButton())) +
@@ -201,14 +201,14 @@ void TestRemoteWindow::failedQueryAskedAgain()
     QVERIFY(m_devsim.ok({{"cmd", "stop"}, {"device", "dvr"}}));
     QTRY_VERIFY_WITH_TIMEOUT(!window->refreshButton()->isEnabled(), 10000);
 
-    click(window, 22);
+    clickPage(window, 22);
     TestPage *general = testPage(window, 22);
     QCOMPARE(general->queries, 1);
     QCOMPARE(status(window), queried(window->pageButton(22)->text(), false));
     QVERIFY(!general->isEnabled());
     QVERIFY(window->pageNeedsQuery(22));
-    click(window, 17);
-    click(window, 22);
+    clickPage(window, 17);
+    clickPage(window, 22);
     QCOMPARE(general->queries, 2);
 
     // The device comes back: the shown page is asked again.
@@ -230,9 +230,9 @@ void TestRemoteWindow::saveAllWithOneRefused()
 {
     RemoteConfigDialogBase dialog(m_dvr.get());
     RemoteSetWidget *window = dialog.remoteSetWidget();
-    click(window, 22);
+    clickPage(window, 22);
     touch(window, 22);
-    click(window, 17);
+    clickPage(window, 17);
     auto *disks = qobject_cast<HDDPage *>(window->page(17));
     const int chosen = (disks->overwriteBox()->currentIndex() + 1) % 8;
     disks->overwriteBox()->setCurrentIndex(chosen);
@@ -249,7 +249,7 @@ void TestRemoteWindow::saveAllWithOneRefused()
     QVERIFY(!window->saveButton()->isEnabled()); // the disk page is shown and saved
     QVERIFY(window->saveAllButton()->isEnabled());
     QCOMPARE(testPage(window, 22)->writes, 1);
-    click(window, 22);
+    clickPage(window, 22);
     QVERIFY(window->saveButton()->isEnabled());
 }
 
@@ -288,14 +288,14 @@ void TestRemoteWindow::switchWithinTheConfirmation()
 {
     RemoteConfigDialogBase dialog(m_dvr.get());
     RemoteSetWidget *window = dialog.remoteSetWidget();
-    click(window, 22);
+    clickPage(window, 22);
     touch(window, 22);
-    click(window, 17);
+    clickPage(window, 17);
     touch(window, 17);
     QTRY_VERIFY(window->saveButton()->isEnabled());
     QTest::mouseClick(window->saveButton(), Qt::LeftButton);
     QCOMPARE(status(window), saveSent(text(160)));
-    click(window, 22);
+    clickPage(window, 22);
     QVERIFY(window->saveButton()->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(status(window), text(613) + " " + text(649), 10000);
     // The saved page is no longer modified; the one shown still is.
@@ -309,7 +309,7 @@ void TestRemoteWindow::pageThatAnsweredItself()
 {
     RemoteConfigDialogBase dialog(m_dvr.get());
     RemoteSetWidget *window = dialog.remoteSetWidget();
-    click(window, 22);
+    clickPage(window, 22);
     testPage(window, 22)->nextSetResult = -1;
     touch(window, 22);
     QTRY_VERIFY(window->saveButton()->isEnabled());
@@ -358,15 +358,15 @@ void TestRemoteWindow::channelCheckOfNetworkRecorders()
     RemoteSetWidget *window = dialog.remoteSetWidget();
     QCOMPARE(window->shownIndex(), 1);
     QVERIFY(!testsupport::toasts().contains(refusal));
-    click(window, 0);
+    clickPage(window, 0);
     QCOMPARE(window->page(0) != nullptr, opens);
     QCOMPARE(window->shownIndex(), opens ? 0 : 1);
     QCOMPARE(testsupport::toasts().contains(refusal), !opens);
     if (opens)
         return;
     testsupport::closeToasts();
-    click(window, 17);
-    click(window, 2);
+    clickPage(window, 17);
+    clickPage(window, 2);
     QVERIFY(!window->page(2));
     QCOMPARE(window->shownIndex(), 17);
     QVERIFY(!window->pageButton(2)->isChecked());

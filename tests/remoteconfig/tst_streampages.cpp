@@ -40,7 +40,7 @@ struct Entry
     quint32 mask;
 };
 
-quint32 bits(std::initializer_list<int> list)
+quint32 resolutionBits(std::initializer_list<int> list)
 {
     quint32 mask = 0;
     for (int b : list)
@@ -80,20 +80,7 @@ NewNvrStreamRecord makeRecord(std::initializer_list<Entry> entries, int index, i
     return r;
 }
 
-QByteArray bytes(const NewNvrStreamRecord &r)
-{
-    return QByteArray(reinterpret_cast<const char *>(&r), sizeof r);
-}
-
-NewNvrStreamRecord fromBytes(const QByteArray &b)
-{
-    NewNvrStreamRecord r;
-    std::memset(&r, 0, sizeof r);
-    std::memcpy(&r, b.constData(), qMin<size_t>(sizeof r, size_t(b.size())));
-    return r;
-}
-
-QStringList items(QComboBox *box, int role = Qt::DisplayRole)
+QStringList comboItems(QComboBox *box, int role = Qt::DisplayRole)
 {
     QStringList out;
     for (int i = 0; i < box->count(); ++i)
@@ -101,25 +88,10 @@ QStringList items(QComboBox *box, int role = Qt::DisplayRole)
     return out;
 }
 
-void choose(ComboBox *box, int row)
-{
-    box->setCurrentIndex(row);
-    emit box->activated(row);
-}
-
-void type(QLineEdit *edit, const QString &text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    if (!text.isEmpty())
-        QTest::keyClicks(edit, text);
-}
-
-const Entry Hd{1920, 1080, 1, 30, bits({21, 22, 28})};
-const Entry Hd720{1280, 720, 1, 30, bits({2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
-                                          18, 19, 20, 21, 22})};
-const Entry D1{720, 576, 1, 25, bits({5, 13, 17, 21})};
+const Entry Hd{1920, 1080, 1, 30, resolutionBits({21, 22, 28})};
+const Entry Hd720{1280, 720, 1, 30, resolutionBits({2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                                                    13, 14, 15, 16, 17, 18, 19, 20, 21, 22})};
+const Entry D1{720, 576, 1, 25, resolutionBits({5, 13, 17, 21})};
 const Entry Empty{0, 0, 0, 0, 0};
 
 } // namespace
@@ -239,7 +211,7 @@ void TestStreamPages::plant(const QString &device, int id, const QList<NewNvrStr
 {
     QJsonArray elements;
     for (const NewNvrStreamRecord &r : list)
-        elements.append(QString::fromLatin1(bytes(r).toBase64()));
+        elements.append(QString::fromLatin1(recordBytes(r).toBase64()));
     QVERIFY(m_devsim.ok({{"cmd", "param"}, {"device", device}, {"id", id}, {"elements", elements}}));
 }
 
@@ -295,15 +267,15 @@ void TestStreamPages::listsFromEntries_data()
     QTest::addColumn<QString>("shownBitrate");
 
     QTest::newRow("main: 3072 between 2048 and 4096")
-        << MainPage << int(DODIV_PARAM_MAIN_STREAM) << bits({21, 22, 28}) << 28
+        << MainPage << int(DODIV_PARAM_MAIN_STREAM) << resolutionBits({21, 22, 28}) << 28
         << QStringList{"2048", "3072", "4096"} << QStringList{"21", "28", "22"} << "3072";
     QTest::newRow("sub: bits 19 to 23 in index order")
-        << SubPage << int(DODIV_PARAM_SUB_STREAM) << bits({19, 20, 21, 22, 23}) << 21
+        << SubPage << int(DODIV_PARAM_SUB_STREAM) << resolutionBits({19, 20, 21, 22, 23}) << 21
         << QStringList{"1536", "2048", "3072", "4096", "5120"}
         << QStringList{"19", "20", "21", "22", "23"} << "3072";
     QTest::newRow("mobile: bits beyond the list ignored")
-        << MobilePage << int(DODIV_PARAM_MOBILE_STREAM) << (bits({0, 23}) | 0xff000000u) << 0
-        << QStringList{"8", "5120"} << QStringList{"0", "23"} << "8";
+        << MobilePage << int(DODIV_PARAM_MOBILE_STREAM) << (resolutionBits({0, 23}) | 0xff000000u)
+        << 0 << QStringList{"8", "5120"} << QStringList{"0", "23"} << "8";
 }
 
 void TestStreamPages::listsFromEntries()
@@ -325,16 +297,16 @@ void TestStreamPages::listsFromEntries()
     NewNvrStreamPage *p = open(dialog, page);
     QVERIFY(p);
     auto *resolution = control<QComboBox>(p, "resolution");
-    QCOMPARE(items(resolution), (QStringList{"720x576", "1280x720"}));
-    QCOMPARE(items(resolution, Qt::UserRole), (QStringList{"0", "3"}));
+    QCOMPARE(comboItems(resolution), (QStringList{"720x576", "1280x720"}));
+    QCOMPARE(comboItems(resolution, Qt::UserRole), (QStringList{"0", "3"}));
     QCOMPARE(resolution->currentIndex(), 1);
     auto *fps = control<QComboBox>(p, "frameRate");
     QCOMPARE(fps->count(), 30);
     QCOMPARE(fps->currentIndex(), 24);
     QCOMPARE(fps->currentText(), QStringLiteral("25"));
     auto *bitrate = control<QComboBox>(p, "bitrate");
-    QCOMPARE(items(bitrate), bitrates);
-    QCOMPARE(items(bitrate, Qt::UserRole), data);
+    QCOMPARE(comboItems(bitrate), bitrates);
+    QCOMPARE(comboItems(bitrate, Qt::UserRole), data);
     QCOMPARE(bitrate->currentText(), shownBitrate);
 }
 
@@ -366,11 +338,12 @@ void TestStreamPages::typedBitrate()
     QVERIFY(edit->isVisible());
     QCOMPARE(edit->text(), QStringLiteral("512"));
     QCOMPARE(control<QLabel>(p, "range")->text(), QStringLiteral("64~4096Kbps"));
-    type(edit, typed);
+    typeOver(edit, typed);
     save(dialog);
     QCOMPARE(dialog.remoteSetWidget()->statusLabel()->text(), saveSent(p->pageName()));
     QCOMPARE(edit->text(), shownAfter);
-    const NewNvrStreamRecord after = fromBytes(records("nvr", DODIV_PARAM_MAIN_STREAM).at(0));
+    const NewNvrStreamRecord after =
+        recordFrom<NewNvrStreamRecord>(records("nvr", DODIV_PARAM_MAIN_STREAM).at(0));
     QCOMPARE(int(after.bitrate_mode), 1);
     QCOMPARE(int(after.bitrate_kbps), stored);
     QCOMPARE(int(after.bitrate_index), 13);
@@ -396,13 +369,13 @@ void TestStreamPages::switchKeepsEditsSaveWritesAll()
     const QList<QByteArray> after = records("nvr", DODIV_PARAM_SUB_STREAM);
     QCOMPARE(after.size(), 4);
     for (int ch = 0; ch < 4; ++ch) {
-        NewNvrStreamRecord expected = fromBytes(before.at(ch));
+        NewNvrStreamRecord expected = recordFrom<NewNvrStreamRecord>(before.at(ch));
         if (ch == 0)
             expected.frame_rate = 5;
         if (ch == 2)
             expected.frame_rate = 10;
         // Everything else, the bytes no page reads among them, as it came.
-        QCOMPARE(after.at(ch).toHex(), bytes(expected).toHex());
+        QCOMPARE(after.at(ch).toHex(), recordBytes(expected).toHex());
     }
 }
 
@@ -433,22 +406,22 @@ void TestStreamPages::copyWritesTargetsOwnEntry()
     const QList<QByteArray> after = records("nvr", DODIV_PARAM_MAIN_STREAM);
     NewNvrStreamRecord s = source;
     s.frame_rate = 15;
-    QCOMPARE(after.at(0).toHex(), bytes(s).toHex());
+    QCOMPARE(after.at(0).toHex(), recordBytes(s).toHex());
     NewNvrStreamRecord o = other;
     o.resolution_index = 2; // its own entry of 1280x720
     o.frame_rate = 15;
     o.bitrate_index = 13;
     o.bitrate_kbps = 512;
     o.amr_switch = 1;
-    QCOMPARE(after.at(1).toHex(), bytes(o).toHex());
-    QCOMPARE(after.at(2).toHex(), bytes(lacking).toHex());
+    QCOMPARE(after.at(1).toHex(), recordBytes(o).toHex());
+    QCOMPARE(after.at(2).toHex(), recordBytes(lacking).toHex());
     NewNvrStreamRecord t = same;
     t.resolution_index = 1;
     t.frame_rate = 15;
     t.bitrate_index = 13;
     t.bitrate_kbps = 512;
     t.amr_switch = 1;
-    QCOMPARE(after.at(3).toHex(), bytes(t).toHex());
+    QCOMPARE(after.at(3).toHex(), recordBytes(t).toHex());
 }
 
 void TestStreamPages::copyOnManyChannelsTakesOnlyChecked()
@@ -469,8 +442,10 @@ void TestStreamPages::copyOnManyChannelsTakesOnlyChecked()
     const QList<QByteArray> after = records("big", DODIV_PARAM_SUB_STREAM);
     QCOMPARE(after.size(), 64);
     for (int ch = 0; ch < 64; ++ch) {
-        const int fps = fromBytes(after.at(ch)).frame_rate;
-        QCOMPARE(fps, ch == 0 || ch == 2 ? 3 : int(fromBytes(before.at(ch)).frame_rate));
+        const int fps = recordFrom<NewNvrStreamRecord>(after.at(ch)).frame_rate;
+        QCOMPARE(fps, ch == 0 || ch == 2
+                          ? 3
+                          : int(recordFrom<NewNvrStreamRecord>(before.at(ch)).frame_rate));
     }
 }
 
@@ -483,7 +458,7 @@ void TestStreamPages::shortArrayListsOnlyRecordsReceived()
     NewNvrStreamPage *p = open(dialog, MainPage);
     QVERIFY(p);
     auto *channel = control<QComboBox>(p, "channel");
-    QCOMPARE(items(channel, Qt::UserRole), (QStringList{"0", "1"}));
+    QCOMPARE(comboItems(channel, Qt::UserRole), (QStringList{"0", "1"}));
     QCOMPARE(p->records().size(), size_t(2));
     QTest::mouseClick(control<QPushButton>(p, "copy"), Qt::LeftButton);
     QVERIFY(p->copyDialog());
@@ -514,9 +489,9 @@ void TestStreamPages::plantedIndicesKept()
     choose(control<ComboBox>(p, "rateCtrlLevel"), 3);
     save(dialog);
     const QList<QByteArray> after = records("nvr", DODIV_PARAM_MAIN_STREAM);
-    QCOMPARE(after.at(0).toHex(), bytes(bad).toHex());
+    QCOMPARE(after.at(0).toHex(), recordBytes(bad).toHex());
     beyond.rate_ctrl_level = 3;
-    QCOMPARE(after.at(1).toHex(), bytes(beyond).toHex());
+    QCOMPARE(after.at(1).toHex(), recordBytes(beyond).toHex());
 }
 
 void TestStreamPages::refusedChannelKeepsSelection()
@@ -610,7 +585,8 @@ void TestStreamPages::thirdMode()
     QTRY_COMPARE(m_devices["nvr"]->channelRecords.mid(40, 1).toHex(), QByteArray("05"));
     // Frame rates 0 to 30 put row and frame rate one apart; the list of
     // the third mode goes by the row.
-    const NewNvrStreamRecord r = makeRecord({{352, 288, 0, 30, bits({3, 4, 5})}}, 0, storedFps, 3, 32);
+    const NewNvrStreamRecord r =
+        makeRecord({{352, 288, 0, 30, resolutionBits({3, 4, 5})}}, 0, storedFps, 3, 32);
     plant("nvr", id, {r, r, r, r});
     RemoteConfigDialogBase dialog(m_devices["nvr"].get());
     dialog.show();
@@ -629,7 +605,8 @@ void TestStreamPages::thirdMode()
 
 void TestStreamPages::mobileEnableGreysRows()
 {
-    NewNvrStreamRecord off = makeRecord({{352, 288, 1, 15, bits({1, 2, 3})}}, 0, 10, 2, 24);
+    NewNvrStreamRecord off =
+        makeRecord({{352, 288, 1, 15, resolutionBits({1, 2, 3})}}, 0, 10, 2, 24);
     off.stream_enable = 0;
     off.amr_switch = 1;
     plant("nvr", DODIV_PARAM_MOBILE_STREAM, {off, off, off, off});
@@ -651,11 +628,14 @@ void TestStreamPages::mobileEnableGreysRows()
     for (const char *name : greyed)
         QVERIFY2(control<QWidget>(p, name)->isEnabled(), name);
     save(dialog);
-    const NewNvrStreamRecord after = fromBytes(records("nvr", DODIV_PARAM_MOBILE_STREAM).at(0));
+    const NewNvrStreamRecord after =
+        recordFrom<NewNvrStreamRecord>(records("nvr", DODIV_PARAM_MOBILE_STREAM).at(0));
     NewNvrStreamRecord expected = off;
     expected.stream_enable = 1;
-    QCOMPARE(bytes(after).toHex(), bytes(expected).toHex());
-    QCOMPARE(fromBytes(records("nvr", DODIV_PARAM_MOBILE_STREAM).at(1)).stream_enable, quint8(0));
+    QCOMPARE(recordBytes(after).toHex(), recordBytes(expected).toHex());
+    QCOMPARE(recordFrom<NewNvrStreamRecord>(records("nvr", DODIV_PARAM_MOBILE_STREAM).at(1))
+                 .stream_enable,
+             quint8(0));
 }
 
 void TestStreamPages::deviceRefusalKeepsEdits()
@@ -670,7 +650,7 @@ void TestStreamPages::deviceRefusalKeepsEdits()
     QVERIFY(!control<QPushButton>(p, "copy")->isVisible());
     auto *scale = control<QLineEdit>(p, "scale");
     QVERIFY(scale->isVisible());
-    type(scale, "77");
+    typeOver(scale, "77");
     save(dialog);
     QCOMPARE(window->statusLabel()->text(), text(613) + " " + text(650));
     QCOMPARE(scale->text(), QStringLiteral("77"));
@@ -679,7 +659,7 @@ void TestStreamPages::deviceRefusalKeepsEdits()
     // The emulator's own refusal: a frame rate outside the entry's range.
     QVERIFY(m_devsim.ok({{"cmd", "refuseWrites"}, {"device", "cam"}, {"id", DODIV_PARAM_MAIN_STREAM},
                          {"on", false}}));
-    NewNvrStreamRecord outside = fromBytes(before.at(0));
+    NewNvrStreamRecord outside = recordFrom<NewNvrStreamRecord>(before.at(0));
     outside.frame_rate = 31;
     ParamSetRequest request;
     std::memset(&request, 0, sizeof request);
@@ -689,7 +669,9 @@ void TestStreamPages::deviceRefusalKeepsEdits()
     QVERIFY(DevSetParam(m_devices["cam"]->getSession(), &request) != 0);
     QTest::mouseClick(window->saveButton(), Qt::LeftButton);
     QCOMPARE(window->statusLabel()->text(), saveSent(p->pageName()));
-    QCOMPARE(int(fromBytes(records("cam", DODIV_PARAM_MAIN_STREAM).at(0)).scale_value), 77);
+    QCOMPARE(int(recordFrom<NewNvrStreamRecord>(records("cam", DODIV_PARAM_MAIN_STREAM).at(0))
+                     .scale_value),
+             77);
 }
 
 void TestStreamPages::defaultsMarkModified_data()
@@ -711,7 +693,7 @@ void TestStreamPages::defaultsMarkModified()
     const QList<QByteArray> factory = records(device, id);
     QList<NewNvrStreamRecord> changed;
     for (const QByteArray &b : factory) {
-        NewNvrStreamRecord r = fromBytes(b);
+        NewNvrStreamRecord r = recordFrom<NewNvrStreamRecord>(b);
         r.scale_value = 9;
         r.rate_ctrl_level = 2;
         changed << r;
@@ -758,8 +740,8 @@ void TestStreamPages::hybridListing()
     NewNvrStreamPage *p = open(dialog, page);
     QVERIFY(p);
     auto *channel = control<QComboBox>(p, "channel");
-    QCOMPARE(items(channel), texts);
-    QCOMPARE(items(channel, Qt::UserRole), data);
+    QCOMPARE(comboItems(channel), texts);
+    QCOMPARE(comboItems(channel, Qt::UserRole), data);
     QCOMPARE(channel->currentIndex(), 0);
 }
 

@@ -49,18 +49,9 @@ template <typename T> QByteArray bytesOf(const T &r)
     return QByteArray(reinterpret_cast<const char *>(&r), sizeof r);
 }
 
-QJsonObject user(const QString &name, const QString &password, bool usePassword = true)
+QJsonObject userEntry(const QString &name, const QString &password, bool usePassword = true)
 {
     return {{"name", name}, {"password", password}, {"usePassword", usePassword}};
-}
-
-// Types a text as the user does, replacing what the edit held.
-void type(QLineEdit *edit, const QString &value)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, value);
 }
 
 void pick(QComboBox *box, int index)
@@ -69,7 +60,7 @@ void pick(QComboBox *box, int index)
     emit box->activated(index);
 }
 
-QByteArray entry(int row, const char *address, bool enabled)
+QByteArray addressEntry(int row, const char *address, bool enabled)
 {
     IpFilterEntry e;
     std::memset(&e, 0, sizeof e);
@@ -141,27 +132,34 @@ void TestUsersNetworkPages::initTestCase()
 {
     initClient();
     ServiceSlot<Model_MsgHelper>::instance = new Model_MsgHelper(this);
-    const QJsonArray eight{user("admin", FleetPassword), user("u1", "old111"),
-                           user("u2", "p2"),           user("u3", "p3"),
-                           user("u4", "p4"),           user("u5", "p5"),
-                           user("u6", "p6"),           user("u7", "p7")};
-    const QJsonArray nvrUsers{user("admin", FleetPassword), user("user7", "x"), user("op", "op1")};
+    const QJsonArray eight{userEntry("admin", FleetPassword),
+                           userEntry("u1", "old111"),
+                           userEntry("u2", "p2"),
+                           userEntry("u3", "p3"),
+                           userEntry("u4", "p4"),
+                           userEntry("u5", "p5"),
+                           userEntry("u6", "p6"),
+                           userEntry("u7", "p7")};
+    const QJsonArray nvrUsers{userEntry("admin", FleetPassword), userEntry("user7", "x"),
+                              userEntry("op", "op1")};
     QVERIFY(m_devsim.start(QJsonObject{
         {"devices",
          QJsonArray{
              DevsimFixture::device("dvr", "dvr", {}, {}, {{"users", eight}, {"channels", 16}}),
              DevsimFixture::device(
-                 "wide", "dvr", {}, {}, {{"users", QJsonArray{user("admin", FleetPassword), user("u1", "p1")}},
-                                         {"channels", 64}}),
-             DevsimFixture::device("nvrt", "nvr", {}, {},
-                                   {{"users", nvrUsers}, {"channels", 4},
-                                    {"infoBytes", QJsonObject{{"173", 0}}}}),
-             fleetDevice("nvr3", "nvr", {{"channels", 4}, {"infoBytes", QJsonObject{{"229", 0x0c}}}}),
+                 "wide", "dvr", {}, {},
+                 {{"users", QJsonArray{userEntry("admin", FleetPassword), userEntry("u1", "p1")}},
+                  {"channels", 64}}),
+             DevsimFixture::device(
+                 "nvrt", "nvr", {}, {},
+                 {{"users", nvrUsers}, {"channels", 4}, {"infoBytes", QJsonObject{{"173", 0}}}}),
+             fleetDevice("nvr3", "nvr",
+                         {{"channels", 4}, {"infoBytes", QJsonObject{{"229", 0x0c}}}}),
              fleetDevice("cam", "camera"),
              fleetDevice("camb", "camera", {{"infoBytes", QJsonObject{{"4", 1}}}}),
-             DevsimFixture::device(
-                 "free", "dvr", {}, {},
-                 {{"users", QJsonArray{user("admin", "", false), user("u1", "p1")}}})}}}));
+             DevsimFixture::device("free", "dvr", {}, {},
+                                   {{"users", QJsonArray{userEntry("admin", "", false),
+                                                         userEntry("u1", "p1")}}})}}}));
     QVERIFY(startDeviceLibraries(m_devsim.searchPort()).isEmpty());
     for (const char *name : {"dvr", "wide", "nvrt", "nvr3", "cam", "camb", "free"}) {
         auto device = loggedIn(m_devsim, QLatin1String(name),
@@ -266,10 +264,10 @@ void TestUsersNetworkPages::usersEightAccountsRenameAndRights()
         QCOMPARE(list->count(), 7); // the eighth is not listed
         list->setCurrentRow(1);
         QCOMPARE(page->currentRow(), 1);
-        type(page->findChild<QLineEdit *>("userName"), "guest");
+        typeOver(page->findChild<QLineEdit *>("userName"), "guest");
         pick(page->findChild<QComboBox *>("usePassword"), 1);
-        type(page->findChild<QLineEdit *>("password"), "abc123");
-        type(page->findChild<QLineEdit *>("confirmPassword"), "abc123");
+        typeOver(page->findChild<QLineEdit *>("password"), "abc123");
+        typeOver(page->findChild<QLineEdit *>("confirmPassword"), "abc123");
         auto *preview = page->findChild<QCheckBox *>("preview");
         preview->setChecked(false);
         preview->click();
@@ -332,13 +330,13 @@ void TestUsersNetworkPages::usersNames()
     QVERIFY(page);
     page->findChild<QListWidget *>("userList")->setCurrentRow(1);
     auto *edit = page->findChild<QLineEdit *>("userName");
-    type(edit, name);
+    typeOver(edit, name);
     emit edit->editingFinished();
     if (message) {
         QCOMPARE(m_messages, QStringList{text(message)});
         QCOMPARE(edit->text(), QStringLiteral("u1")); // back to the stored name
         // Typed again and saved without leaving the edit: refused at Save.
-        type(edit, name);
+        typeOver(edit, name);
         QCOMPARE(page->setParam(), 1);
         QCOMPARE(elements("dvr", DODIV_PARAM_USERS), before);
         QCOMPARE(edit->text(), name);
@@ -445,9 +443,9 @@ void TestUsersNetworkPages::usersTableMode()
     // The login account's password; "user7" and "op" go back as read.
     auto *password = page->findChild<QLineEdit *>("password");
     QCOMPARE(password->text(), FleetPassword);
-    type(page->findChild<QLineEdit *>("currentPassword"), FleetPassword);
-    type(password, "admin77");
-    type(page->findChild<QLineEdit *>("confirmPassword"), "admin77");
+    typeOver(page->findChild<QLineEdit *>("currentPassword"), FleetPassword);
+    typeOver(password, "admin77");
+    typeOver(page->findChild<QLineEdit *>("confirmPassword"), "admin77");
     save(dialog);
     const QList<QByteArray> after = elements(device, DODIV_PARAM_USERS);
     QCOMPARE(after.size(), before.size());
@@ -470,8 +468,8 @@ void TestUsersNetworkPages::usersRefusalKeepsUsePassword()
     page->findChild<QListWidget *>("userList")->setCurrentRow(2);
     auto *use = page->findChild<QComboBox *>("usePassword");
     pick(use, 1);
-    type(page->findChild<QLineEdit *>("password"), "abc");
-    type(page->findChild<QLineEdit *>("confirmPassword"), "abc");
+    typeOver(page->findChild<QLineEdit *>("password"), "abc");
+    typeOver(page->findChild<QLineEdit *>("confirmPassword"), "abc");
     const QList<QByteArray> before = elements("dvr", DODIV_PARAM_USERS);
     save(dialog);
     QCOMPARE(m_messages.size(), 1);
@@ -495,7 +493,7 @@ void TestUsersNetworkPages::usersVerifyPassword()
     auto *page = qobject_cast<UsersPage *>(open(dialog, UsersIndex));
     QVERIFY(page);
     page->findChild<QListWidget *>("userList")->setCurrentRow(1);
-    type(page->findChild<QLineEdit *>("userName"), "renamed");
+    typeOver(page->findChild<QLineEdit *>("userName"), "renamed");
     int asked = 0;
     QString typed;
     m_answer = [&](Dialog_Base *box) {
@@ -613,7 +611,7 @@ void TestUsersNetworkPages::networkRefusals()
     // Past the edit's validator, as a paste of intermediate text would be.
     edit->setText(value);
     emit edit->textEdited(value);
-    type(page->findChild<QLineEdit *>("dns2"), "127.0.0.9");
+    typeOver(page->findChild<QLineEdit *>("dns2"), "127.0.0.9");
     save(dialog);
     QCOMPARE(m_messages.size(), messages);
     QCOMPARE(head("dvr", DODIV_PARAM_NETWORK).toHex(), before.toHex());
@@ -632,7 +630,7 @@ void TestUsersNetworkPages::networkDeviceRefusesAddressMove()
     QVERIFY(page);
     auto *address = page->findChild<QLineEdit *>("address");
     QCOMPARE(address->text(), QStringLiteral("127.0.0.1"));
-    type(address, "0.0.0.1"); // the page takes it; the device does not move
+    typeOver(address, "0.0.0.1"); // the page takes it; the device does not move
     save(dialog);
     QVERIFY(m_messages.isEmpty());
     QCOMPARE(dialog.remoteSetWidget()->statusLabel()->text(), text(613) + " " + text(650));
@@ -648,14 +646,14 @@ void TestUsersNetworkPages::networkRoundTrip()
         dialog.show();
         auto *page = qobject_cast<NetworkPage *>(open(dialog, NetworkIndex));
         QVERIFY(page);
-        type(page->findChild<QLineEdit *>("mask"), "255.255.0.0");
-        type(page->findChild<QLineEdit *>("gateway"), "127.0.0.254");
-        type(page->findChild<QLineEdit *>("dns1"), "127.0.0.53");
+        typeOver(page->findChild<QLineEdit *>("mask"), "255.255.0.0");
+        typeOver(page->findChild<QLineEdit *>("gateway"), "127.0.0.254");
+        typeOver(page->findChild<QLineEdit *>("dns1"), "127.0.0.53");
         pick(page->findChild<QComboBox *>("optionA"), 1);
         auto *mode = page->findChild<QComboBox *>("mode");
         pick(mode, mode->findData(1));
         // A mode-1 name shorter than the one held leaves no trace.
-        type(page->findChild<QLineEdit *>("mode1Name"), "ab");
+        typeOver(page->findChild<QLineEdit *>("mode1Name"), "ab");
         save(dialog);
         QCOMPARE(dialog.remoteSetWidget()->statusLabel()->text(), saveSent(page->pageName()));
     }
@@ -687,8 +685,9 @@ void TestUsersNetworkPages::ipFilterListKept()
     IpFilterHead h;
     h.size = sizeof h;
     h.mode = 0x7a000001; // mode 1; upper bytes the page does not know
-    const QList<QByteArray> planted{entry(0, "10.0.0.1", true), entry(1, "0.0.0.0", false),
-                                    entry(2, "10.0.0.2", true)};
+    const QList<QByteArray> planted{addressEntry(0, "10.0.0.1", true),
+                                    addressEntry(1, "0.0.0.0", false),
+                                    addressEntry(2, "10.0.0.2", true)};
     plant("camb", DODIV_PARAM_IP_FILTER, bytesOf(h), planted, true);
     RemoteConfigDialogBase dialog(m_devices["camb"].get());
     dialog.show();
@@ -738,13 +737,13 @@ void TestUsersNetworkPages::ipFilterAddresses()
         QVERIFY(dialog.remoteSetWidget()->editState().modified(IpFilterIndex));
         return;
     }
-    QCOMPARE(after, QList<QByteArray>{entry(0, qPrintable(stored), true)});
+    QCOMPARE(after, QList<QByteArray>{addressEntry(0, qPrintable(stored), true)});
 }
 
 void TestUsersNetworkPages::ipFilterEditsMarkModified()
 {
     plant("camb", DODIV_PARAM_IP_FILTER, head("camb", DODIV_PARAM_IP_FILTER),
-          {entry(0, "127.0.0.7", false), entry(1, "127.0.0.8", true)}, true);
+          {addressEntry(0, "127.0.0.7", false), addressEntry(1, "127.0.0.8", true)}, true);
     RemoteConfigDialogBase dialog(m_devices["camb"].get());
     dialog.show();
     RemoteSetWidget *window = dialog.remoteSetWidget();
@@ -756,21 +755,21 @@ void TestUsersNetworkPages::ipFilterEditsMarkModified()
     QTRY_VERIFY(window->editState().modified(IpFilterIndex));
     save(dialog);
     QTRY_VERIFY(!window->editState().modified(IpFilterIndex));
-    QCOMPARE(elements("camb", DODIV_PARAM_IP_FILTER).at(0), entry(0, "127.0.0.7", true));
+    QCOMPARE(elements("camb", DODIV_PARAM_IP_FILTER).at(0), addressEntry(0, "127.0.0.7", true));
     // Delete alone: the second entry goes, the first moves up.
     page->table()->setCurrentCell(0, 1);
     page->findChild<QPushButton *>("delete")->click();
     QTRY_VERIFY(window->editState().modified(IpFilterIndex));
     save(dialog);
     QCOMPARE(elements("camb", DODIV_PARAM_IP_FILTER),
-             QList<QByteArray>{entry(0, "127.0.0.8", true)});
+             QList<QByteArray>{addressEntry(0, "127.0.0.8", true)});
 }
 
 void TestUsersNetworkPages::ipFilterLimit()
 {
     QList<QByteArray> full;
     for (int i = 0; i < IPFilter::MaxEntries; ++i)
-        full << entry(i, qPrintable(QStringLiteral("127.0.1.%1").arg(i + 1)), true);
+        full << addressEntry(i, qPrintable(QStringLiteral("127.0.1.%1").arg(i + 1)), true);
     plant("camb", DODIV_PARAM_IP_FILTER, head("camb", DODIV_PARAM_IP_FILTER), full, true);
     RemoteConfigDialogBase dialog(m_devices["camb"].get());
     dialog.show();
@@ -816,7 +815,7 @@ void TestUsersNetworkPages::ieeeInstallAndDelete()
              QByteArray(int(sizeof r.certificate) - 100, '\0'));
 
     // The next save sends no request.
-    type(page->findChild<QLineEdit *>("userName"), "ops");
+    typeOver(page->findChild<QLineEdit *>("userName"), "ops");
     save(dialog);
     std::memcpy(&r, head("camb", DODIV_PARAM_IEEE8021X).constData(), sizeof r);
     QCOMPARE(int(r.install_request), 0);

@@ -42,13 +42,6 @@ constexpr int RecordInfoIndex = 52;
 constexpr int ChannelInfoIndex = 53;
 constexpr int EditionZeroChannel = 44;
 
-// Picks a row as the user does.
-void choose(QComboBox *box, int row)
-{
-    box->setCurrentIndex(row);
-    emit box->activated(row);
-}
-
 // Checks a group box as a click on its title does.
 void toggle(QGroupBox *box, bool on)
 {

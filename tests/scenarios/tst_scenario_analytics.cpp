@@ -2,7 +2,9 @@
 // fleet's NVR: a crossing line drawn over the moving picture and saved,
 // found again with its direction; a perimeter area of four corners, and a
 // bow tie that is told and refused; two stationary-object areas kept.
+#include "scenariopages.h"
 #include "support/scenario/scenarioclient.h"
+#include "support/testhome.h"
 #include "support/toasts.h"
 
 #include "core/languagetable.h"
@@ -30,27 +32,18 @@
 #include <cstring>
 
 using namespace AnalyticsRule;
+using namespace ScenarioPages;
 
 namespace {
 
-constexpr int OnlineTimeoutMs = 20000;
 constexpr int AnalysisCategory = 8;
 constexpr int IntrusionIndex = 55;
 constexpr int StationaryIndex = 56;
 constexpr int LineIndex = 57;
-const char *const Nvr = "Demo NVR";
-
-bool online(Widget_MainView *page, const QString &name)
-{
-    const QModelIndex index = ScenarioClient::rowAt(page->tree(), {"Demo", name});
-    auto *model = qobject_cast<LUGroupsModel *>(page->tree()->model());
-    auto *row = model ? qobject_cast<LUGroupDevice *>(model->itemFromIndex(index)) : nullptr;
-    return row && row->device() && row->device()->getLoginState() == LUDevice::Online;
-}
 
 // The analysis category opened, then the page's button, as the operator
 // chooses them.
-template <class Page> Page *pressPage(RemoteSetWidget *window, int index)
+template <class Page> Page *pressAnalysisPage(RemoteSetWidget *window, int index)
 {
     QPushButton *head = window ? window->categoryList()->categoryButton(AnalysisCategory) : nullptr;
     if (!head || head->isHidden())
@@ -65,15 +58,6 @@ template <class Page> Page *pressPage(RemoteSetWidget *window, int index)
     if (!page || !QTest::qWaitFor([page] { return page->isEnabled(); }, 10000))
         return nullptr;
     return page;
-}
-
-bool saved(RemoteSetWidget *window)
-{
-    if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }, 5000))
-        return false;
-    QTest::mouseClick(window->saveButton(), Qt::LeftButton);
-    const QString confirmed = languageText(613) + u' ' + languageText(649);
-    return QTest::qWaitFor([&] { return window->statusLabel()->text() == confirmed; }, 10000);
 }
 
 void mouse(QWidget *w, QEvent::Type type, QPoint at, Qt::MouseButtons held)
@@ -129,7 +113,7 @@ bool yellowNear(QWidget *preview, QPoint at)
 // A picture of the preview with its rules, kept beside the failure shots.
 void keepShot(QWidget *preview, const QString &name)
 {
-    const QString dir = QStringLiteral(QT_TESTCASE_BUILDDIR "/scenario-shots");
+    const QString dir = TestHome::binDir() + QStringLiteral("/../scenario-shots/analytics");
     QDir().mkpath(dir);
     preview->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
@@ -197,7 +181,7 @@ void TestScenarioAnalytics::lineDrawnOverVideoAndKept()
     bool drawn = false;
     QVERIFY(openRemoteConfig([&](Dialog_Base *dialog) {
         auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
-        auto *page = pressPage<LineCrossing>(window, LineIndex);
+        auto *page = pressAnalysisPage<LineCrossing>(window, LineIndex);
         if (!page || !QTest::qWaitFor([page] { return page->preview().running(); }, 10000))
             return int(RESULT_CANCEL);
         moving = ScenarioClient::pictureMoves(page->previewWidget(), 10000);
@@ -221,7 +205,7 @@ void TestScenarioAnalytics::lineDrawnOverVideoAndKept()
     QRect label;
     QVERIFY(openRemoteConfig([&](Dialog_Base *dialog) {
         auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
-        auto *page = pressPage<LineCrossing>(window, LineIndex);
+        auto *page = pressAnalysisPage<LineCrossing>(window, LineIndex);
         if (!page)
             return int(RESULT_CANCEL);
         shown = page->editor().line(0);
@@ -247,7 +231,7 @@ void TestScenarioAnalytics::perimeterAreaAndBowTie()
     bool refused = false;
     QVERIFY(openRemoteConfig([&](Dialog_Base *dialog) {
         auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
-        auto *page = pressPage<PerimeterIntrusion>(window, IntrusionIndex);
+        auto *page = pressAnalysisPage<PerimeterIntrusion>(window, IntrusionIndex);
         if (!page)
             return int(RESULT_CANCEL);
         switchOn(page);
@@ -278,7 +262,7 @@ void TestScenarioAnalytics::stationaryAreasKept()
 {
     QVERIFY(openRemoteConfig([&](Dialog_Base *dialog) {
         auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
-        auto *page = pressPage<StationaryObject>(window, StationaryIndex);
+        auto *page = pressAnalysisPage<StationaryObject>(window, StationaryIndex);
         if (!page)
             return int(RESULT_CANCEL);
         switchOn(page);
@@ -295,7 +279,7 @@ void TestScenarioAnalytics::stationaryAreasKept()
     QPoint corner;
     QVERIFY(openRemoteConfig([&](Dialog_Base *dialog) {
         auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
-        auto *page = pressPage<StationaryObject>(window, StationaryIndex);
+        auto *page = pressAnalysisPage<StationaryObject>(window, StationaryIndex);
         if (!page)
             return int(RESULT_CANCEL);
         complete = page->editor().completeMask();

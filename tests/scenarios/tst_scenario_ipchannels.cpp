@@ -4,6 +4,7 @@
 // recorder found on loopback bound to it by quick add comes online; the
 // demo HVR's analog channel 4 is switched off and saved, and its channel
 // status table lists every channel.
+#include "scenariopages.h"
 #include "support/scenario/scenarioclient.h"
 
 #include "data/lugroupdevice.h"
@@ -26,9 +27,10 @@
 #include <QTableWidget>
 #include <QTest>
 
+using namespace ScenarioPages;
+
 namespace {
 
-constexpr int OnlineTimeoutMs = 20000;
 constexpr int IpChannelPage = 1;
 constexpr int ChannelInfoPage = 53;
 constexpr int AnalogPage = 48;

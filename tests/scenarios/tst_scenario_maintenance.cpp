@@ -3,6 +3,7 @@
 // the category that holds the plan restored to devsim's factory plan; the
 // NVR's camera boxes; and a reboot with the password and confirmation
 // answered, during which the DVR goes offline and comes back.
+#include "scenariopages.h"
 #include "support/scenario/scenarioclient.h"
 
 #include "core/languagetable.h"
@@ -29,27 +30,14 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace ScenarioPages;
+
 namespace {
 
-constexpr int OnlineTimeoutMs = 20000;
 constexpr int LoadDefaultIndex = 27;
 constexpr int MaintainIndex = 29;
 // The category of parameter 521 that restores the reboot plan.
 constexpr int PlanCategory = 5;
-
-LUDevice *deviceOf(Widget_MainView *page, const QString &name)
-{
-    const QModelIndex index = ScenarioClient::rowAt(page->tree(), {"Demo", name});
-    auto *model = qobject_cast<LUGroupsModel *>(page->tree()->model());
-    auto *row = model ? qobject_cast<LUGroupDevice *>(model->itemFromIndex(index)) : nullptr;
-    return row ? row->device() : nullptr;
-}
-
-bool online(Widget_MainView *page, const QString &name)
-{
-    LUDevice *device = deviceOf(page, name);
-    return device && device->getLoginState() == LUDevice::Online;
-}
 
 // The operator's click on a check box: the pointer enters it, then presses
 // its indicator.
@@ -58,24 +46,6 @@ void tick(QAbstractButton *box)
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(box, &enter);
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
-}
-
-// The page's button pressed as the operator does: the page shown, or null
-// when the device offers no such button.
-template <class Page>
-Page *pressPage(RemoteSetWidget *window, int index)
-{
-    QPushButton *button = window ? window->pageButton(index) : nullptr;
-    if (!button || button->isHidden())
-        return nullptr;
-    QTest::mouseClick(button, Qt::LeftButton);
-    return window->shownIndex() == index ? qobject_cast<Page *>(window->page(index)) : nullptr;
-}
-
-bool saved(RemoteSetWidget *window)
-{
-    const QString confirmed = languageText(613) + u' ' + languageText(649);
-    return QTest::qWaitFor([&] { return window->statusLabel()->text() == confirmed; }, 10000);
 }
 
 } // namespace
@@ -150,7 +120,7 @@ void TestScenarioMaintenance::weeklyRebootSavedAndRefreshed()
         if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }))
             return int(RESULT_CANCEL);
         QTest::mouseClick(window->saveButton(), Qt::LeftButton);
-        if (!saved(window))
+        if (!saveConfirmed(window))
             return int(RESULT_CANCEL);
         page->timeEdit()->setTime(QTime(1, 0));
         QTest::mouseClick(window->refreshButton(), Qt::LeftButton);
@@ -180,7 +150,7 @@ void TestScenarioMaintenance::loadDefaultRestoresTheFactoryPlan()
         if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }))
             return int(RESULT_CANCEL);
         QTest::mouseClick(window->saveButton(), Qt::LeftButton);
-        if (!saved(window))
+        if (!saveConfirmed(window))
             return int(RESULT_CANCEL);
         auto *maintain = pressPage<MaintainPage>(window, MaintainIndex);
         if (!maintain)

@@ -3,6 +3,7 @@
 // picture and saved, found again; alarm input 2's first output switched on
 // and copied to inputs 3 and 4; the second event changed and kept; the
 // alarm kit offered nowhere.
+#include "scenariopages.h"
 #include "support/scenario/scenarioclient.h"
 
 #include "core/languagetable.h"
@@ -32,40 +33,14 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace ScenarioPages;
+
 namespace {
 
-constexpr int OnlineTimeoutMs = 20000;
 constexpr int MotionIndex = 15;
 constexpr int AlarmInputIndex = 16;
 constexpr int EventsIndex = 28;
 constexpr int KitIndex = 43;
-const char *const Dvr = "Demo DVR";
-
-bool online(Widget_MainView *page, const QString &name)
-{
-    const QModelIndex index = ScenarioClient::rowAt(page->tree(), {"Demo", name});
-    auto *model = qobject_cast<LUGroupsModel *>(page->tree()->model());
-    auto *row = model ? qobject_cast<LUGroupDevice *>(model->itemFromIndex(index)) : nullptr;
-    return row && row->device() && row->device()->getLoginState() == LUDevice::Online;
-}
-
-template <class Page> Page *pressPage(RemoteSetWidget *window, int index)
-{
-    QPushButton *button = window ? window->pageButton(index) : nullptr;
-    if (!button || button->isHidden())
-        return nullptr;
-    QTest::mouseClick(button, Qt::LeftButton);
-    return window->shownIndex() == index ? qobject_cast<Page *>(window->page(index)) : nullptr;
-}
-
-bool saved(RemoteSetWidget *window)
-{
-    if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }, 5000))
-        return false;
-    QTest::mouseClick(window->saveButton(), Qt::LeftButton);
-    const QString confirmed = languageText(613) + u' ' + languageText(649);
-    return QTest::qWaitFor([&] { return window->statusLabel()->text() == confirmed; }, 10000);
-}
 
 QList<int> zoneCells(const RubberWidget *zone)
 {

@@ -3,6 +3,7 @@
 // line, its DDNS service list, a NO-IP host kept and tested, its FTP test;
 // a camera's FTP settings kept; the NVR's e-mail hours dragged and kept; the
 // DVR's cloud storage saved, kept and activated.
+#include "scenariopages.h"
 #include "support/scenario/scenarioclient.h"
 
 #include "core/languagetable.h"
@@ -36,26 +37,16 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace ScenarioPages;
+
 namespace {
 
-constexpr int OnlineTimeoutMs = 20000;
 constexpr int EmailIndex = 10;
 constexpr int DdnsIndex = 12;
 constexpr int FtpIndex = 14;
 constexpr int CloudIndex = 19;
-const char *const Dvr = "Demo DVR";
-const char *const Nvr = "Demo NVR";
-const char *const Camera = "Demo Camera-1";
 
-bool online(Widget_MainView *page, const QString &name)
-{
-    const QModelIndex index = ScenarioClient::rowAt(page->tree(), {"Demo", name});
-    auto *model = qobject_cast<LUGroupsModel *>(page->tree()->model());
-    auto *row = model ? qobject_cast<LUGroupDevice *>(model->itemFromIndex(index)) : nullptr;
-    return row && row->device() && row->device()->getLoginState() == LUDevice::Online;
-}
-
-template <class Page> Page *pressPage(RemoteSetWidget *window, int index)
+template <class Page> Page *pressServicePage(RemoteSetWidget *window, int index)
 {
     QPushButton *button = window ? window->pageButton(index) : nullptr;
     if (!button || button->isHidden())
@@ -64,22 +55,7 @@ template <class Page> Page *pressPage(RemoteSetWidget *window, int index)
     return window->shownIndex() == index ? dynamic_cast<Page *>(window->page(index)) : nullptr;
 }
 
-void type(QLineEdit *edit, const QString &text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
-}
-
-void choose(QComboBox *box, int row)
-{
-    box->setFocus();
-    box->setCurrentIndex(row);
-    emit box->activated(row);
-}
-
-bool saved(RemoteSetWidget *window)
+bool savedAndSent(RemoteSetWidget *window)
 {
     if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }, 5000))
         return false;
@@ -97,7 +73,7 @@ bool answered(RemoteSetWidget *window, int startText, QString *status)
     return done;
 }
 
-void picture(QWidget *page, const QString &name)
+void servicePicture(QWidget *page, const QString &name)
 {
     const QString folder = TestHome::binDir() + QStringLiteral("/../scenario-shots/netservices");
     QDir().mkpath(folder);
@@ -168,19 +144,19 @@ void TestScenarioNetServices::mailSavedAndTested()
     QString status;
     QVERIFY(open(Dvr, [&](Dialog_Base *dialog) {
         auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
-        auto *container = pressPage<Email_And_EmailSchedulePage>(window, EmailIndex);
+        auto *container = pressServicePage<Email_And_EmailSchedulePage>(window, EmailIndex);
         if (!container)
             return int(RESULT_CANCEL);
         EmailPage *page = container->emailPage();
         choose(page->enableBox(), 1);
-        type(page->serverEdit(), QStringLiteral("127.0.0.1"));
-        type(page->portEdit(), QStringLiteral("2525"));
-        type(page->senderEdit(), QStringLiteral("dvr@example.invalid"));
-        type(page->receiverEdit(0), QStringLiteral("ops@example.invalid"));
-        done = saved(window);
+        typeOver(page->serverEdit(), QStringLiteral("127.0.0.1"));
+        typeOver(page->portEdit(), QStringLiteral("2525"));
+        typeOver(page->senderEdit(), QStringLiteral("dvr@example.invalid"));
+        typeOver(page->receiverEdit(0), QStringLiteral("ops@example.invalid"));
+        done = savedAndSent(window);
         QTest::mouseClick(page->testButton(), Qt::LeftButton);
         done = answered(window, 657, &status) && done;
-        picture(container, QStringLiteral("dvr-email"));
+        servicePicture(container, QStringLiteral("dvr-email"));
         return int(RESULT_ACCEPTED);
     }));
     QVERIFY(done);
@@ -202,7 +178,7 @@ void TestScenarioNetServices::ddnsNoIpKeptAndTested()
     QString status;
     QVERIFY(open(Dvr, [&](Dialog_Base *dialog) {
         auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
-        auto *page = pressPage<DDNSPage>(window, DdnsIndex);
+        auto *page = pressServicePage<DDNSPage>(window, DdnsIndex);
         if (!page)
             return int(RESULT_CANCEL);
         for (int i = 0; i < page->serviceBox()->count(); ++i)
@@ -211,11 +187,11 @@ void TestScenarioNetServices::ddnsNoIpKeptAndTested()
         page->enableBox()->setChecked(true);
         emit page->enableBox()->clicked(true);
         choose(page->serviceBox(), int(names.indexOf(QStringLiteral("NO-IP"))));
-        type(page->domainEdit(), QStringLiteral("demo-dvr.example.invalid"));
-        type(page->userEdit(), QStringLiteral("demo"));
-        type(page->passwordEdit(), QStringLiteral("ddns-pass"));
-        done = saved(window);
-        picture(page, QStringLiteral("dvr-ddns"));
+        typeOver(page->domainEdit(), QStringLiteral("demo-dvr.example.invalid"));
+        typeOver(page->userEdit(), QStringLiteral("demo"));
+        typeOver(page->passwordEdit(), QStringLiteral("ddns-pass"));
+        done = savedAndSent(window);
+        servicePicture(page, QStringLiteral("dvr-ddns"));
         return int(RESULT_ACCEPTED);
     }));
     QVERIFY(done);
@@ -225,7 +201,7 @@ void TestScenarioNetServices::ddnsNoIpKeptAndTested()
     QString domain;
     QVERIFY(open(Dvr, [&](Dialog_Base *dialog) {
         auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
-        auto *page = pressPage<DDNSPage>(window, DdnsIndex);
+        auto *page = pressServicePage<DDNSPage>(window, DdnsIndex);
         if (!page)
             return int(RESULT_CANCEL);
         service = page->serviceBox()->currentText();
@@ -244,13 +220,13 @@ void TestScenarioNetServices::ftpTestedAndCameraKept()
     QString status;
     QVERIFY(open(Dvr, [&](Dialog_Base *dialog) {
         auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
-        auto *page = pressPage<FTPPage>(window, FtpIndex);
+        auto *page = pressServicePage<FTPPage>(window, FtpIndex);
         if (!page)
             return int(RESULT_CANCEL);
         choose(page->modeBox(), 1);
-        type(page->serverEdit(), QStringLiteral("127.0.0.1"));
-        type(page->userEdit(), QStringLiteral("uploader"));
-        type(page->passwordEdit(), QStringLiteral("ftp-pass"));
+        typeOver(page->serverEdit(), QStringLiteral("127.0.0.1"));
+        typeOver(page->userEdit(), QStringLiteral("uploader"));
+        typeOver(page->passwordEdit(), QStringLiteral("ftp-pass"));
         QTest::mouseClick(page->testButton(), Qt::LeftButton);
         answered(window, 663, &status);
         return int(RESULT_ACCEPTED);
@@ -259,22 +235,22 @@ void TestScenarioNetServices::ftpTestedAndCameraKept()
     bool done = false;
     QVERIFY(open(Camera, [&](Dialog_Base *dialog) {
         auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
-        auto *page = pressPage<FTPPage>(window, FtpIndex);
+        auto *page = pressServicePage<FTPPage>(window, FtpIndex);
         if (!page)
             return int(RESULT_CANCEL);
         choose(page->modeBox(), 1);
-        type(page->serverEdit(), QStringLiteral("127.0.0.1"));
-        type(page->userEdit(), QStringLiteral("camera-1"));
-        type(page->passwordEdit(), QStringLiteral("ftp-pass"));
-        done = saved(window);
-        picture(page, QStringLiteral("camera-ftp"));
+        typeOver(page->serverEdit(), QStringLiteral("127.0.0.1"));
+        typeOver(page->userEdit(), QStringLiteral("camera-1"));
+        typeOver(page->passwordEdit(), QStringLiteral("ftp-pass"));
+        done = savedAndSent(window);
+        servicePicture(page, QStringLiteral("camera-ftp"));
         return int(RESULT_ACCEPTED);
     }));
     QVERIFY(done);
     QString user;
     QVERIFY(open(Camera, [&](Dialog_Base *dialog) {
         auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
-        auto *page = pressPage<FTPPage>(window, FtpIndex);
+        auto *page = pressServicePage<FTPPage>(window, FtpIndex);
         if (!page)
             return int(RESULT_CANCEL);
         user = page->userEdit()->text();
@@ -294,7 +270,7 @@ void TestScenarioNetServices::mailHoursDraggedAndKept()
     };
     QVERIFY(open(Nvr, [&](Dialog_Base *dialog) {
         auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
-        auto *container = pressPage<Email_And_EmailSchedulePage>(window, EmailIndex);
+        auto *container = pressServicePage<Email_And_EmailSchedulePage>(window, EmailIndex);
         if (!container || !container->schedulePage())
             return int(RESULT_CANCEL);
         choose(container->emailPage()->enableBox(), 1);
@@ -308,15 +284,15 @@ void TestScenarioNetServices::mailHoursDraggedAndKept()
         send(board, QEvent::MouseMove, board->cellRect(2, 27).center());
         send(board, QEvent::MouseButtonRelease, board->cellRect(2, 27).center());
         dragged = tableOf(page);
-        picture(container, QStringLiteral("nvr-email-schedule"));
-        done = saved(window);
+        servicePicture(container, QStringLiteral("nvr-email-schedule"));
+        done = savedAndSent(window);
         return int(RESULT_ACCEPTED);
     }));
     QVERIFY(done);
     QByteArray table;
     QVERIFY(open(Nvr, [&](Dialog_Base *dialog) {
         auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
-        auto *container = pressPage<Email_And_EmailSchedulePage>(window, EmailIndex);
+        auto *container = pressServicePage<Email_And_EmailSchedulePage>(window, EmailIndex);
         auto *page = container ? qobject_cast<WeekSchedulePage *>(container->schedulePage())
                                : nullptr;
         if (!page)
@@ -335,16 +311,16 @@ void TestScenarioNetServices::cloudSavedAndActivated()
     QString status;
     QVERIFY(open(Dvr, [&](Dialog_Base *dialog) {
         auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
-        auto *container = pressPage<CloudStorage_And_EmailPage>(window, CloudIndex);
+        auto *container = pressServicePage<CloudStorage_And_EmailPage>(window, CloudIndex);
         if (!container)
             return int(RESULT_CANCEL);
         CloudStoragePage *page = container->storagePage();
         choose(page->enableBox(), 1);
         QTest::mouseClick(page->channelBox()->button(2), Qt::LeftButton);
-        type(page->accountEdit(), QStringLiteral("demo-cloud"));
-        type(page->receiverEdit(), QStringLiteral("cloud@example.invalid"));
-        done = saved(window);
-        picture(container, QStringLiteral("dvr-cloud"));
+        typeOver(page->accountEdit(), QStringLiteral("demo-cloud"));
+        typeOver(page->receiverEdit(), QStringLiteral("cloud@example.invalid"));
+        done = savedAndSent(window);
+        servicePicture(container, QStringLiteral("dvr-cloud"));
         // devsim answers code 0 with a text that is no web page: the window
         // reports the activation, nothing is opened.
         QTest::mouseClick(page->testButton(), Qt::LeftButton);
@@ -357,7 +333,7 @@ void TestScenarioNetServices::cloudSavedAndActivated()
     bool channel = false;
     QVERIFY(open(Dvr, [&](Dialog_Base *dialog) {
         auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
-        auto *container = pressPage<CloudStorage_And_EmailPage>(window, CloudIndex);
+        auto *container = pressServicePage<CloudStorage_And_EmailPage>(window, CloudIndex);
         if (!container)
             return int(RESULT_CANCEL);
         account = container->storagePage()->accountEdit()->text();

@@ -4,6 +4,7 @@
 // saved and read back alike; channel 3's PTZ address set to channel 2's is
 // refused with the edits kept, and a free one saves; a channel name edited
 // on the live page is kept across channels and saved.
+#include "scenariopages.h"
 #include "support/scenario/scenarioclient.h"
 
 #include "data/lugroupdevice.h"
@@ -33,39 +34,17 @@
 
 #include <cstddef>
 
+using namespace ScenarioPages;
+
 namespace {
 
-constexpr int OnlineTimeoutMs = 20000;
 constexpr int RecordStreamIndex = 5;
 constexpr int SubStreamIndex = 8;
 constexpr int LiveIndex = 0;
 constexpr int PtzIndex = 18;
 
-bool online(Widget_MainView *page, const QString &name)
-{
-    const QModelIndex index = ScenarioClient::rowAt(page->tree(), {"Demo", name});
-    auto *model = qobject_cast<LUGroupsModel *>(page->tree()->model());
-    auto *row = model ? qobject_cast<LUGroupDevice *>(model->itemFromIndex(index)) : nullptr;
-    return row && row->device() && row->device()->getLoginState() == LUDevice::Online;
-}
-
-template <class Page> Page *pressPage(RemoteSetWidget *window, int index)
-{
-    QPushButton *button = window ? window->pageButton(index) : nullptr;
-    if (!button || button->isHidden())
-        return nullptr;
-    QTest::mouseClick(button, Qt::LeftButton);
-    return window->shownIndex() == index ? qobject_cast<Page *>(window->page(index)) : nullptr;
-}
-
-bool saved(RemoteSetWidget *window)
-{
-    const QString confirmed = languageText(613) + u' ' + languageText(649);
-    return QTest::qWaitFor([&] { return window->statusLabel()->text() == confirmed; }, 10000);
-}
-
 // A row chosen as the operator does, with the keyboard.
-void choose(ComboBox *box, int row)
+void chooseByKeys(ComboBox *box, int row)
 {
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Home);
@@ -134,11 +113,11 @@ void TestScenarioOldStreams::recordStreamFrameRateSaved()
             return int(RESULT_CANCEL);
         page->channelCombo()->setCurrentIndex(1);
         auto *fps = page->findChild<ComboBox *>("mainFrameRate");
-        choose(fps, fps->findText("12"));
+        chooseByKeys(fps, fps->findText("12"));
         if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }))
             return int(RESULT_CANCEL);
         QTest::mouseClick(window->saveButton(), Qt::LeftButton);
-        return int(saved(window) ? RESULT_ACCEPTED : RESULT_CANCEL);
+        return int(saveConfirmed(window) ? RESULT_ACCEPTED : RESULT_CANCEL);
     }));
     const QList<QByteArray> stored = records(DODIV_PARAM_RECORD_STREAM);
     QCOMPARE(stored.size(), 8);
@@ -164,7 +143,7 @@ void TestScenarioOldStreams::subStreamBitRateCopiedToAll()
         auto *page = pressPage<SubStreamPage>(window, SubStreamIndex);
         if (!page)
             return int(RESULT_CANCEL);
-        choose(page->findChild<ComboBox *>("subBitRate"), 10);
+        chooseByKeys(page->findChild<ComboBox *>("subBitRate"), 10);
         QTest::mouseClick(page->copyButton(), Qt::LeftButton);
         CopyWidget *copy = page->copyWidget();
         if (!copy)
@@ -174,7 +153,7 @@ void TestScenarioOldStreams::subStreamBitRateCopiedToAll()
         if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }))
             return int(RESULT_CANCEL);
         QTest::mouseClick(window->saveButton(), Qt::LeftButton);
-        return int(saved(window) ? RESULT_ACCEPTED : RESULT_CANCEL);
+        return int(saveConfirmed(window) ? RESULT_ACCEPTED : RESULT_CANCEL);
     }));
     const QList<QByteArray> stored = records(DODIV_PARAM_OLD_SUB_STREAM);
     QCOMPARE(stored.size(), 8);
@@ -206,7 +185,7 @@ void TestScenarioOldStreams::ptzDuplicateAddressRefusedThenSaved()
             return int(RESULT_CANCEL);
         page->channelCombo()->setCurrentIndex(2);
         auto *address = page->findChild<ComboBox *>("ptzAddress");
-        choose(address, 1); // channel 2's address
+        chooseByKeys(address, 1); // channel 2's address
         if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }))
             return int(RESULT_CANCEL);
         m_client.answerNext(QStringLiteral("Widget_ConfirmBox"), [&](Dialog_Base *) {
@@ -215,11 +194,11 @@ void TestScenarioOldStreams::ptzDuplicateAddressRefusedThenSaved()
         });
         QTest::mouseClick(window->saveButton(), Qt::LeftButton);
         keptAddress = address->currentText();
-        choose(address, 29);
+        chooseByKeys(address, 29);
         if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }))
             return int(RESULT_CANCEL);
         QTest::mouseClick(window->saveButton(), Qt::LeftButton);
-        return int(saved(window) ? RESULT_ACCEPTED : RESULT_CANCEL);
+        return int(saveConfirmed(window) ? RESULT_ACCEPTED : RESULT_CANCEL);
     }));
     QVERIFY(refused);
     QCOMPARE(keptAddress, QStringLiteral("2"));
@@ -248,7 +227,7 @@ void TestScenarioOldStreams::liveNameKeptAndSaved()
         if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }))
             return int(RESULT_CANCEL);
         QTest::mouseClick(window->saveButton(), Qt::LeftButton);
-        return int(saved(window) ? RESULT_ACCEPTED : RESULT_CANCEL);
+        return int(saveConfirmed(window) ? RESULT_ACCEPTED : RESULT_CANCEL);
     }));
     QCOMPARE(kept, QStringLiteral("Gate"));
     const QList<QByteArray> stored = records(DODIV_PARAM_OLD_LIVE);

@@ -3,6 +3,7 @@
 // camera's region of interest dragged, its level set and kept, an untouched
 // region surviving three saves byte for byte; the image page's flip
 // written at once and a slider only on Save.
+#include "scenariopages.h"
 #include "support/scenario/scenarioclient.h"
 
 #include "core/languagetable.h"
@@ -32,22 +33,13 @@
 
 #include <cstring>
 
+using namespace ScenarioPages;
+
 namespace {
 
-constexpr int OnlineTimeoutMs = 20000;
 constexpr int PrivacyIndex = 2;
 constexpr int ImageIndex = 35;
 constexpr int RoiIndex = 44;
-const char *const Nvr = "Demo NVR";
-const char *const Camera = "Demo Camera-1";
-
-bool online(Widget_MainView *page, const QString &name)
-{
-    const QModelIndex index = ScenarioClient::rowAt(page->tree(), {"Demo", name});
-    auto *model = qobject_cast<LUGroupsModel *>(page->tree()->model());
-    auto *row = model ? qobject_cast<LUGroupDevice *>(model->itemFromIndex(index)) : nullptr;
-    return row && row->device() && row->device()->getLoginState() == LUDevice::Online;
-}
 
 // The recorder's channel states arrived: the window offers the pages that
 // need a capable channel only then.
@@ -58,24 +50,6 @@ bool channelsKnown(Widget_MainView *page, const QString &name)
     auto *row = model ? qobject_cast<LUGroupDevice *>(model->itemFromIndex(index)) : nullptr;
     return row && row->device() &&
            row->device()->channelConnectState(0) == LUDevice::ChannelConnected;
-}
-
-template <class Page> Page *pressPage(RemoteSetWidget *window, int index)
-{
-    QPushButton *button = window ? window->pageButton(index) : nullptr;
-    if (!button || button->isHidden())
-        return nullptr;
-    QTest::mouseClick(button, Qt::LeftButton);
-    return window->shownIndex() == index ? qobject_cast<Page *>(window->page(index)) : nullptr;
-}
-
-bool saved(RemoteSetWidget *window)
-{
-    if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }, 5000))
-        return false;
-    QTest::mouseClick(window->saveButton(), Qt::LeftButton);
-    const QString confirmed = languageText(613) + u' ' + languageText(649);
-    return QTest::qWaitFor([&] { return window->statusLabel()->text() == confirmed; }, 10000);
 }
 
 // The operator's drag over a preview: press, moves in steps, release.

@@ -3,6 +3,7 @@
 // devsim's disks; a choice made in the combo is saved to the device and a
 // new dialog reads it back; the NVR's menu has the capture category and
 // the camera names its choice "SD Card Overwrite".
+#include "scenariopages.h"
 #include "support/scenario/scenarioclient.h"
 
 #include "core/languagetable.h"
@@ -26,27 +27,12 @@
 #include <QTableWidget>
 #include <QTest>
 
+using namespace ScenarioPages;
+
 namespace {
 
-constexpr int OnlineTimeoutMs = 20000;
 constexpr int DiskPage = 17;
 constexpr int CaptureCategory = 2;
-
-LUDevice *deviceOf(Widget_MainView *page, const QString &name)
-{
-    const QModelIndex index = ScenarioClient::rowAt(page->tree(), {"Demo", name});
-    auto *model = qobject_cast<LUGroupsModel *>(page->tree()->model());
-    auto *row = model ? qobject_cast<LUGroupDevice *>(model->itemFromIndex(index)) : nullptr;
-    return row ? row->device() : nullptr;
-}
-
-// Online, and a camera has told whether it has an SD card page.
-bool deviceReady(Widget_MainView *page, const QString &name)
-{
-    LUDevice *device = deviceOf(page, name);
-    return device && device->getLoginState() == LUDevice::Online &&
-           (!name.startsWith(QLatin1String("Demo Camera")) || device->sdCardPage == 1);
-}
 
 // The window opens on the device's first built page; the operator presses
 // the disk page's button when another one is shown.

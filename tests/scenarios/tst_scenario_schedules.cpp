@@ -3,6 +3,7 @@
 // it again in a new dialog; the demo DVR's older schedule copies Monday to
 // every day; the demo HVR's snapshot plan copies channel 2 to channel 3.
 // Each board is pictured into the build folder's "scenario-shots".
+#include "scenariopages.h"
 #include "support/scenario/scenarioclient.h"
 
 #include "core/languagetable.h"
@@ -35,25 +36,12 @@
 
 #include <cstddef>
 
+using namespace ScenarioPages;
+
 namespace {
 
-constexpr int OnlineTimeoutMs = 20000;
 constexpr int SchedulePageIndex = 4;
 constexpr int PlanPageIndex = 50;
-
-LUDevice *deviceOf(Widget_MainView *page, const QString &name)
-{
-    const QModelIndex index = ScenarioClient::rowAt(page->tree(), {"Demo", name});
-    auto *model = qobject_cast<LUGroupsModel *>(page->tree()->model());
-    auto *row = model ? qobject_cast<LUGroupDevice *>(model->itemFromIndex(index)) : nullptr;
-    return row ? row->device() : nullptr;
-}
-
-bool online(Widget_MainView *page, const QString &name)
-{
-    LUDevice *device = deviceOf(page, name);
-    return device && device->getLoginState() == LUDevice::Online;
-}
 
 template <typename Page> Page *showPage(RemoteSetWidget *window, int index)
 {
@@ -62,7 +50,7 @@ template <typename Page> Page *showPage(RemoteSetWidget *window, int index)
     return window->shownIndex() == index ? qobject_cast<Page *>(window->page(index)) : nullptr;
 }
 
-void send(QWidget *w, QEvent::Type type, const QPoint &at)
+void sendMouse(QWidget *w, QEvent::Type type, const QPoint &at)
 {
     const Qt::MouseButtons held =
         type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
@@ -73,12 +61,12 @@ void send(QWidget *w, QEvent::Type type, const QPoint &at)
 
 void dragDay(WeekScheduleBoard *board, int day, int s0, int s1)
 {
-    send(board, QEvent::MouseButtonPress, board->cellRect(day, s0).center());
-    send(board, QEvent::MouseMove, board->cellRect(day, s1).center());
-    send(board, QEvent::MouseButtonRelease, board->cellRect(day, s1).center());
+    sendMouse(board, QEvent::MouseButtonPress, board->cellRect(day, s0).center());
+    sendMouse(board, QEvent::MouseMove, board->cellRect(day, s1).center());
+    sendMouse(board, QEvent::MouseButtonRelease, board->cellRect(day, s1).center());
 }
 
-bool saved(RemoteSetWidget *window, ParamDlg *page)
+bool pageSaved(RemoteSetWidget *window, ParamDlg *page)
 {
     if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }))
         return false;
@@ -89,7 +77,7 @@ bool saved(RemoteSetWidget *window, ParamDlg *page)
 }
 
 // A picture of the page, to be looked at.
-void picture(QWidget *page, const QString &name)
+void boardPicture(QWidget *page, const QString &name)
 {
     const QString folder = TestHome::binDir() + QStringLiteral("/../scenario-shots/schedules");
     QDir().mkpath(folder);
@@ -159,8 +147,8 @@ void TestScenarioSchedules::recorderScheduleBand()
             return int(RESULT_CANCEL);
         page->typeButton(1)->click();
         dragDay(page->frame()->board(), 1, 16, 23);
-        picture(page, QStringLiteral("nvr-record-schedule"));
-        done = saved(window, page);
+        boardPicture(page, QStringLiteral("nvr-record-schedule"));
+        done = pageSaved(window, page);
         return int(RESULT_ACCEPTED);
     }));
     QVERIFY(done);
@@ -193,8 +181,8 @@ void TestScenarioSchedules::olderScheduleMondayToEveryDay()
             return int(RESULT_CANCEL);
         QTest::mouseClick(copy->checkAll, Qt::LeftButton);
         copy->okButton->click();
-        picture(page, QStringLiteral("dvr-older-schedule"));
-        done = saved(window, page);
+        boardPicture(page, QStringLiteral("dvr-older-schedule"));
+        done = pageSaved(window, page);
         return int(RESULT_ACCEPTED);
     }));
     QVERIFY(done);
@@ -241,8 +229,8 @@ void TestScenarioSchedules::snapshotPlanCopiedToChannel3()
             return int(RESULT_CANCEL);
         QTest::mouseClick(copy->channelBoxes[2], Qt::LeftButton);
         copy->okButton->click();
-        picture(page, QStringLiteral("hvr-snapshot-plan"));
-        done = saved(window, page);
+        boardPicture(page, QStringLiteral("hvr-snapshot-plan"));
+        done = pageSaved(window, page);
         return int(RESULT_ACCEPTED);
     }));
     QVERIFY(done);

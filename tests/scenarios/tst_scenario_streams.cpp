@@ -3,6 +3,7 @@
 // found where it was left with the clock on devsim's time; a lower main
 // stream bit rate kept; the mobile stream's enable box greying its rows;
 // channel 1's main stream copied to channels 2 to 4.
+#include "scenariopages.h"
 #include "support/scenario/scenarioclient.h"
 
 #include "core/languagetable.h"
@@ -30,21 +31,13 @@
 
 #include <cstring>
 
+using namespace ScenarioPages;
+
 namespace {
 
-constexpr int OnlineTimeoutMs = 20000;
 constexpr int LiveIndex = 0;
 constexpr int MainIndex = 5;
 constexpr int MobileIndex = 9;
-const char *const Nvr = "Demo NVR";
-
-bool online(Widget_MainView *page, const QString &name)
-{
-    const QModelIndex index = ScenarioClient::rowAt(page->tree(), {"Demo", name});
-    auto *model = qobject_cast<LUGroupsModel *>(page->tree()->model());
-    auto *row = model ? qobject_cast<LUGroupDevice *>(model->itemFromIndex(index)) : nullptr;
-    return row && row->device() && row->device()->getLoginState() == LUDevice::Online;
-}
 
 // The recorder's camera records come in after its login: the pages of its
 // IP channels refuse to open until one camera shows as connected.
@@ -65,26 +58,8 @@ bool camerasKnown(Widget_MainView *page, const QString &name)
     return false;
 }
 
-template <class Page> Page *pressPage(RemoteSetWidget *window, int index)
-{
-    QPushButton *button = window ? window->pageButton(index) : nullptr;
-    if (!button || button->isHidden())
-        return nullptr;
-    QTest::mouseClick(button, Qt::LeftButton);
-    return window->shownIndex() == index ? qobject_cast<Page *>(window->page(index)) : nullptr;
-}
-
-bool saved(RemoteSetWidget *window)
-{
-    if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }, 5000))
-        return false;
-    QTest::mouseClick(window->saveButton(), Qt::LeftButton);
-    const QString confirmed = languageText(613) + u' ' + languageText(649);
-    return QTest::qWaitFor([&] { return window->statusLabel()->text() == confirmed; }, 10000);
-}
-
 // The operator's drag of a label: press inside it, move in steps, release.
-void drag(QLabel *label, QPoint by)
+void dragLabel(QLabel *label, QPoint by)
 {
     const QPoint inside(5, 5);
     QTest::mousePress(label, Qt::LeftButton, {}, inside);
@@ -94,13 +69,6 @@ void drag(QLabel *label, QPoint by)
         QCoreApplication::sendEvent(label, &move);
     }
     QTest::mouseRelease(label, Qt::LeftButton, {}, inside);
-}
-
-void choose(QComboBox *box, int row)
-{
-    box->setFocus();
-    box->setCurrentIndex(row);
-    emit box->activated(row);
 }
 
 } // namespace
@@ -171,7 +139,7 @@ void TestScenarioStreams::nameLabelDraggedAndKept()
             return int(RESULT_CANCEL);
         NewNVRLiveVideoWidget *video = page->previewWidget();
         moving = ScenarioClient::pictureMoves(video->videoArea(), 10000);
-        drag(video->nameLabel(), {-40, 120}); // down and to the left
+        dragLabel(video->nameLabel(), {-40, 120}); // down and to the left
         left = video->namePos();
         // A choice of the operator makes the page savable.
         choose(page->findChild<QComboBox *>("choice1439"), 1);

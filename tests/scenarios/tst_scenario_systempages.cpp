@@ -3,6 +3,7 @@
 // follows the PC after Sync (the status line says saved, Refresh reads it
 // back); the DVR's camera-form log lists today's logins with their details
 // as tool tips and writes its report file.
+#include "scenariopages.h"
 #include "support/scenario/scenarioclient.h"
 
 #include "core/languagetable.h"
@@ -29,21 +30,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace ScenarioPages;
+
 namespace {
 
-constexpr int OnlineTimeoutMs = 20000;
 constexpr int GeneralIndex = 22;
 constexpr int InfoIndex = 24;
 constexpr int CameraLogIndex = 39;
 constexpr int InfoRows = 15;
-
-bool deviceReady(Widget_MainView *page, const QString &name)
-{
-    const QModelIndex index = ScenarioClient::rowAt(page->tree(), {"Demo", name});
-    auto *model = qobject_cast<LUGroupsModel *>(page->tree()->model());
-    auto *row = model ? qobject_cast<LUGroupDevice *>(model->itemFromIndex(index)) : nullptr;
-    return row && row->device() && row->device()->getLoginState() == LUDevice::Online;
-}
 
 template <typename Page> Page *openPage(RemoteSetWidget *window, int index)
 {
@@ -95,7 +89,7 @@ void TestScenarioSystemPages::initTestCase()
 
 void TestScenarioSystemPages::nvrInformationAndClock()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(deviceReady(livePage(), "Demo NVR"), OnlineTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(online(livePage(), "Demo NVR"), OnlineTimeoutMs);
     QStringList shown;
     QString status;
     QDate before;
@@ -132,7 +126,7 @@ void TestScenarioSystemPages::nvrInformationAndClock()
 
 void TestScenarioSystemPages::dvrLoginsInTheCameraLog()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(deviceReady(livePage(), "Demo DVR"), OnlineTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(online(livePage(), "Demo DVR"), OnlineTimeoutMs);
     int rows = -1;
     QString loginTip;
     QString report;

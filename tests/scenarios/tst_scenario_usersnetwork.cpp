@@ -3,6 +3,7 @@
 // channels 1-4 and a password; the NVR keeps a new DNS server and refuses
 // an address move with the device's failure, the edits kept; the second
 // camera lists a new filtered address and installs a certificate.
+#include "scenariopages.h"
 #include "support/scenario/scenarioclient.h"
 
 #include "core/languagetable.h"
@@ -37,28 +38,14 @@
 
 #include <cstring>
 
+using namespace ScenarioPages;
+
 namespace {
 
-constexpr int OnlineTimeoutMs = 20000;
 constexpr int NetworkIndex = 6;
 constexpr int UsersIndex = 23;
 constexpr int IpFilterIndex = 38;
 constexpr int IeeeIndex = 54;
-
-LUDevice *deviceOf(Widget_MainView *page, const QString &name)
-{
-    const QModelIndex index = ScenarioClient::rowAt(page->tree(), {"Demo", name});
-    auto *model = qobject_cast<LUGroupsModel *>(page->tree()->model());
-    auto *row = model ? qobject_cast<LUGroupDevice *>(model->itemFromIndex(index)) : nullptr;
-    return row ? row->device() : nullptr;
-}
-
-bool deviceReady(Widget_MainView *page, const QString &name)
-{
-    LUDevice *device = deviceOf(page, name);
-    return device && device->getLoginState() == LUDevice::Online &&
-           (!name.startsWith(QLatin1String("Demo Camera")) || device->sdCardPage == 1);
-}
 
 template <typename Page> Page *openPage(RemoteSetWidget *window, int index)
 {
@@ -69,14 +56,6 @@ template <typename Page> Page *openPage(RemoteSetWidget *window, int index)
     return window->shownIndex() == index ? qobject_cast<Page *>(window->page(index)) : nullptr;
 }
 
-void type(QLineEdit *edit, const QString &text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
-}
-
 // A picture of the dialog for the operator's look, beside the failure shots.
 void shot(QWidget *dialog, const QString &name)
 {
@@ -84,15 +63,6 @@ void shot(QWidget *dialog, const QString &name)
                            QCoreApplication::applicationName();
     QDir().mkpath(folder);
     dialog->grab().save(QDir(folder).absoluteFilePath(name + QStringLiteral(".png")));
-}
-
-bool saved(RemoteSetWidget *window)
-{
-    if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }))
-        return false;
-    QTest::mouseClick(window->saveButton(), Qt::LeftButton);
-    const QString confirmed = languageText(613) + u' ' + languageText(649);
-    return QTest::qWaitFor([&] { return window->statusLabel()->text() == confirmed; }, 10000);
 }
 
 } // namespace
@@ -144,12 +114,12 @@ void TestScenarioUsersNetwork::guestAccountOnTheDvr()
         if (list->count() != 2)
             return int(RESULT_CANCEL);
         list->setCurrentRow(1);
-        type(page->findChild<QLineEdit *>("userName"), "guest");
+        typeOver(page->findChild<QLineEdit *>("userName"), "guest");
         auto *use = page->findChild<QComboBox *>("usePassword");
         use->setCurrentIndex(1);
         emit use->activated(1);
-        type(page->findChild<QLineEdit *>("password"), "gst123");
-        type(page->findChild<QLineEdit *>("confirmPassword"), "gst123");
+        typeOver(page->findChild<QLineEdit *>("password"), "gst123");
+        typeOver(page->findChild<QLineEdit *>("confirmPassword"), "gst123");
         auto *preview = page->findChild<QCheckBox *>("preview");
         if (!preview->isChecked())
             preview->click();
@@ -192,10 +162,10 @@ void TestScenarioUsersNetwork::nvrNetworkDnsKeptAddressRefused()
         auto *page = window ? openPage<NetworkPage>(window, NetworkIndex) : nullptr;
         if (!page)
             return int(RESULT_CANCEL);
-        type(page->findChild<QLineEdit *>("dns1"), "127.0.0.53");
+        typeOver(page->findChild<QLineEdit *>("dns1"), "127.0.0.53");
         dnsSaved = saved(window);
         auto *address = page->findChild<QLineEdit *>("address");
-        type(address, "127.0.0.2");
+        typeOver(address, "127.0.0.2");
         if (QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }))
             QTest::mouseClick(window->saveButton(), Qt::LeftButton);
         failure = window->statusLabel()->text();

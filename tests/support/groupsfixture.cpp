@@ -1,7 +1,9 @@
 #include "support/groupsfixture.h"
 
 #include "app/model_servicelocator.h"
+#include "core/languagetable.h"
 #include "data/dataservices.h"
+#include "data/ludevicesmodel.h"
 #include "data/lugroupsmodel.h"
 #include "data/luuser.h"
 #include "support/scriptedprompt.h"
@@ -140,6 +142,30 @@ QModelIndex indexOf(const QStringList &path)
         at = next;
     }
     return at;
+}
+
+LUGroupsModel *groups()
+{
+    return Service::getGroupsModel();
+}
+
+LUDevicesModel *devices()
+{
+    return Service::getDevicesModel();
+}
+
+LUDevice *named(const QString &name)
+{
+    for (LUDevice *d : devices()->devices()) {
+        if (d->Name == name)
+            return d;
+    }
+    return nullptr;
+}
+
+QString channelText(int n)
+{
+    return languageText(477).arg(n);
 }
 
 } // namespace GroupsFixture

@@ -7,6 +7,9 @@
 #include <QStringList>
 #include <QVariant>
 
+class LUDevice;
+class LUDevicesModel;
+class LUGroupsModel;
 class LUUser;
 class Model_ServiceLocator;
 class ScriptedPrompt;
@@ -53,5 +56,13 @@ QStringList takeToasts();
 QString treeText();
 // Index of a node by the names on its path (group, then device, then channel).
 QModelIndex indexOf(const QStringList &path);
+
+// The global group tree and device list, and a device of the list by name
+// (null when it has none).
+LUGroupsModel *groups();
+LUDevicesModel *devices();
+LUDevice *named(const QString &name);
+// The tree's text for channel N.
+QString channelText(int n);
 
 } // namespace GroupsFixture

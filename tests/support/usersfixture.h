@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
+
 class LUUser;
 
 // A database for the user tests: the shipped default.db copied to the
@@ -23,6 +25,9 @@ void reset();
 LUUser *addUser(const QString &name, const QString &password, int type, qint64 parentId = -1);
 // Logs the record in without a password (the service locator takes it).
 void makeCurrent(LUUser *user);
+
+// A user record the test owns.
+using UserPtr = std::unique_ptr<LUUser>;
 
 qint64 addDevice(const QString &name);
 // A group with one group device of the device and one channel node.

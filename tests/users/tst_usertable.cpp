@@ -12,7 +12,6 @@
 #include <memory>
 
 using namespace UsersFixture;
-using UserPtr = std::unique_ptr<LUUser>;
 
 class TestUserTable : public QObject
 {
