@@ -44,11 +44,6 @@ constexpr int UsersIndex = 23;
 constexpr int IpFilterIndex = 38;
 constexpr int IeeeIndex = 54;
 
-template <typename T> QByteArray bytesOf(const T &r)
-{
-    return QByteArray(reinterpret_cast<const char *>(&r), sizeof r);
-}
-
 QJsonObject userEntry(const QString &name, const QString &password, bool usePassword = true)
 {
     return {{"name", name}, {"password", password}, {"usePassword", usePassword}};
@@ -70,7 +65,7 @@ QByteArray addressEntry(int row, const char *address, bool enabled)
     for (int i = 0; i < 4; ++i)
         e.address[i] = quint8(parts.at(i).toInt());
     e.enabled = enabled ? 1 : 0;
-    return bytesOf(e);
+    return recordBytes(e);
 }
 
 } // namespace
@@ -385,7 +380,7 @@ void TestUsersNetworkPages::usersChannelMaskWidth()
     std::memset(r.ptz_ex, 0, sizeof r.ptz_ex);
     r.ptz_ex[0] = 0x2; // channel 34
     r.ptz_ex[7] = 0xabcd; // the unused last word of the field
-    planted[1] = bytesOf(r);
+    planted[1] = recordBytes(r);
     plant(device, DODIV_PARAM_USERS, head(device, DODIV_PARAM_USERS), planted, true);
 
     RemoteConfigDialogBase dialog(m_devices[device].get());
@@ -524,7 +519,7 @@ void TestUsersNetworkPages::usersPlantedRecords()
     h.count = 12;
     QList<QByteArray> records = elements("wide", DODIV_PARAM_USERS);
     std::memcpy(records[1].data() + offsetof(DeviceUserRecord, user_name), "ABCDEFGHI", 9);
-    plant("wide", DODIV_PARAM_USERS, bytesOf(h), records, true);
+    plant("wide", DODIV_PARAM_USERS, recordBytes(h), records, true);
     RemoteConfigDialogBase dialog(m_devices["wide"].get());
     auto *page = qobject_cast<UsersPage *>(open(dialog, UsersIndex));
     QVERIFY(page);
@@ -688,7 +683,7 @@ void TestUsersNetworkPages::ipFilterListKept()
     const QList<QByteArray> planted{addressEntry(0, "10.0.0.1", true),
                                     addressEntry(1, "0.0.0.0", false),
                                     addressEntry(2, "10.0.0.2", true)};
-    plant("camb", DODIV_PARAM_IP_FILTER, bytesOf(h), planted, true);
+    plant("camb", DODIV_PARAM_IP_FILTER, recordBytes(h), planted, true);
     RemoteConfigDialogBase dialog(m_devices["camb"].get());
     dialog.show();
     auto *page = qobject_cast<IPFilter *>(open(dialog, IpFilterIndex));
@@ -862,7 +857,7 @@ void TestUsersNetworkPages::ieeePlantedPresence()
     r.cc_present = 7;
     std::memset(r.user_name, 'U', sizeof r.user_name); // no NUL
     r.install_request = 2; // a request the device left behind
-    plant("camb", DODIV_PARAM_IEEE8021X, bytesOf(r), {}, false);
+    plant("camb", DODIV_PARAM_IEEE8021X, recordBytes(r), {}, false);
     RemoteConfigDialogBase dialog(m_devices["camb"].get());
     dialog.show();
     auto *page = qobject_cast<IEEEPage *>(open(dialog, IeeeIndex));
