@@ -224,6 +224,44 @@ function(ocellus_include_roots name)
     target_include_directories(${name} PUBLIC ${_root})
 endfunction()
 
+# moc follows every #include it can find through the folders it is given,
+# to learn the macros a class uses. CMake gives it the compiler's own
+# folders as well: the standard library's and the C library's headers,
+# which define nothing moc acts on, were some 400 headers read per class
+# and most of its time. Every target's moc runs through a wrapper that
+# drops those folders; Qt's folders and ours stay, and what moc writes is
+# the same byte for byte.
+function(ocellus_make_moc_wrapper)
+    get_target_property(OCELLUS_MOC Qt6::moc LOCATION)
+    set(OCELLUS_MOC_DROPPED "")
+    foreach(_dir ${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES})
+        string(APPEND OCELLUS_MOC_DROPPED "    -I${_dir}) ;;\n")
+    endforeach()
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/moc-wrapper.sh.in
+        ${PROJECT_BINARY_DIR}/moc-wrapper/moc @ONLY
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+            WORLD_READ WORLD_EXECUTE)
+    cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR}
+        CALL ocellus_use_moc_wrapper ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# Sets the wrapper on every target of a folder and its subfolders; runs once
+# the whole tree is read.
+function(ocellus_use_moc_wrapper dir)
+    get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(_target ${_targets})
+        get_target_property(_automoc ${_target} AUTOMOC)
+        if(_automoc)
+            set_target_properties(${_target} PROPERTIES
+                AUTOMOC_EXECUTABLE ${PROJECT_BINARY_DIR}/moc-wrapper/moc)
+        endif()
+    endforeach()
+    get_property(_subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(_sub ${_subdirs})
+        ocellus_use_moc_wrapper(${_sub})
+    endforeach()
+endfunction()
+
 # ocellus_library(name SOURCES ... LIBS ...)
 # A library of the client. What a folder may include is checked by
 # scripts/check-layers.py against scripts/layers.txt, and its include root
