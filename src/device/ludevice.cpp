@@ -277,6 +277,8 @@ void LUDevice::setLoginState(int state)
     if (m_loginState == state)
         return;
     m_loginState = state;
+    if (state == Online)
+        ++m_loginCount;
     if (state != Online || !(editionFlag(FlagFactoryPasswordA) || editionFlag(FlagFactoryPasswordB)))
         return;
     const QString factory = Settings::distValue(FactoryPasswordKey).toString();

@@ -148,6 +148,9 @@ public:
     void requestDestroy();
 
     int getLoginState() const { return m_loginState; }
+    // Logins this object has seen succeed: what was asked of one login
+    // tells by it whether the device has logged in again since.
+    quint32 loginCount() const { return m_loginCount; }
     // Language text of a login state; empty for an unknown state.
     static QString stateText(int state);
     void setLoginState(int state);
@@ -280,6 +283,7 @@ private:
     static void startWaitingProbes();
 
     int m_loginState = Offline;
+    quint32 m_loginCount = 0;
     QLUFactory *m_session = nullptr;
     // m_session was made by this object's login: only this object logs it
     // out. Copies share the pointer without it.

@@ -129,6 +129,7 @@ void PreviewVideo::play()
     }
     m_lost = false;
     m_channel->setPreviewState(LUGroupChannel::Open, true);
+    m_playLogin = device ? device->loginCount() : 0;
 
     PreviewRequest request{};
     request.channel = m_channelNo;
@@ -335,8 +336,13 @@ void PreviewVideo::loseStream(int text)
     liveview::toast(text);
     m_stallWatch->stop();
     m_surface->hideVideo();
+    // A stream can fail only after its device has logged in again (a drop
+    // while it was being opened, reported when its wait ran out): the grid
+    // must not wait for a login that has already come.
+    const bool loggedInSince = m_device && m_device->getLoginState() == LUDevice::Online
+                               && m_device->loginCount() != m_playLogin;
     if (m_frame)
-        m_frame->loseStream();
+        m_frame->loseStream(loggedInSince);
 }
 
 void PreviewVideo::customEvent(QEvent *event)

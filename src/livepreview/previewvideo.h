@@ -162,6 +162,8 @@ private:
     // The user value of the stream's request: a notice of an earlier stream
     // of this pane (before a stream switch) must not end the current one.
     qintptr m_playSerial = 0;
+    // The device's login the stream was asked in.
+    quint32 m_playLogin = 0;
     QString m_recordPath;
     FilesInWriting::Hold m_recordWriting;
     QRect m_viewArea{QPoint(0, 0), QPoint(-1, -1)};

@@ -133,13 +133,13 @@ void PreviewVideoFrame::stopPreview()
     emit previewStoped(this);
 }
 
-void PreviewVideoFrame::loseStream()
+void PreviewVideoFrame::loseStream(bool loggedInSince)
 {
     LUGroupChannel *channel = m_channel;
     if (!channel || !m_pane->channel())
         return;
     stopPreview();
-    emit streamLost(this, channel);
+    emit streamLost(this, channel, loggedInSince);
 }
 
 void PreviewVideoFrame::startPreview()

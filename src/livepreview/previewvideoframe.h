@@ -29,8 +29,9 @@ public:
     void stopPreview();
     // The stream ended on its own (the device ended or broke it, or went
     // away): the preview stops as it would for the operator, and the grid
-    // hears which channel it lost.
-    void loseStream();
+    // hears which channel it lost, and whether its device has logged in
+    // again since the stream was asked for.
+    void loseStream(bool loggedInSince);
     void startPreview();
     void capture();
     void record();
@@ -59,7 +60,7 @@ signals:
     void switchVideoFrame(PreviewVideoFrame *source, PreviewVideoFrame *target);
     void previewStoped(PreviewVideoFrame *frame);
     void videoStatusChanged();
-    void streamLost(PreviewVideoFrame *frame, LUGroupChannel *channel);
+    void streamLost(PreviewVideoFrame *frame, LUGroupChannel *channel, bool loggedInSince);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

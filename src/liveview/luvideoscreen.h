@@ -133,7 +133,7 @@ public slots:
     void MutexStopAllPreview();
     void doStopRelayPreview();
     void onStopRecord(const QString &text);
-    void doStreamLost(PreviewVideoFrame *frame, LUGroupChannel *channel);
+    void doStreamLost(PreviewVideoFrame *frame, LUGroupChannel *channel, bool loggedInSince);
     // The channels of a device that logged in: those waiting here open
     // again, in their own window when it is free.
     void openWaitingChannels(const QList<LUGroupChannel *> &channels);

@@ -302,12 +302,24 @@ void LUVideoScreen::waitForLogin(LUGroupChannel *channel, int window)
             Qt::UniqueConnection);
 }
 
-void LUVideoScreen::doStreamLost(PreviewVideoFrame *frame, LUGroupChannel *channel)
+void LUVideoScreen::doStreamLost(PreviewVideoFrame *frame, LUGroupChannel *channel,
+                                 bool loggedInSince)
 {
     const int window = int(m_frames.indexOf(frame));
     if (!channel || window < 0)
         return;
     waitForLogin(channel, window);
+    // The stream was of an earlier login: the one it would wait for has
+    // come already. Opened once in this login; a stream this login loses
+    // waits for the next.
+    if (loggedInSince)
+        QMetaObject::invokeMethod(
+            this,
+            [this, lost = QPointer<LUGroupChannel>(channel)] {
+                if (lost)
+                    openWaitingChannels({lost.data()});
+            },
+            Qt::QueuedConnection);
 }
 
 int LUVideoScreen::windowForWaiting(int own)

@@ -2,7 +2,8 @@
 // distributor and the emulator: the windows of a device whose connection is
 // lost go, and play again in their own windows after the device's next
 // login; a window the operator closed stays closed; a stream that ends while
-// its device stays online waits for the next login too. Both families. The
+// its device stays online waits for the next login too, unless the device
+// has logged in again since the stream was asked for. Both families. The
 // second family's media share the login's connection: a torn media message
 // is skipped and the streams go on; a broken frame header ends the session,
 // and the windows come back with the next login.
@@ -36,6 +37,7 @@ private slots:
     void wallComesBackAfterALoss();
     void endedStreamWaitsForTheNextLogin_data();
     void endedStreamWaitsForTheNextLogin();
+    void streamOfAnEarlierLoginOpensAgainAtOnce();
     void secondFamilySkipsATornMediaMessage();
 
 private:
@@ -248,6 +250,37 @@ void TestLiveViewRecovery::endedStreamWaitsForTheNextLogin()
                                  && presented(grid.frame(1)) > since[1],
                              30000);
     QVERIFY(grid.screen.waitingChannels().isEmpty());
+}
+
+void TestLiveViewRecovery::streamOfAnEarlierLoginOpensAgainAtOnce()
+{
+    ShownGrid grid(FourWindows);
+    WallDevice *wall = m_nvr.get();
+    grid.screen.openChannels({wall->channel(0), wall->channel(1)});
+    QTRY_VERIFY_WITH_TIMEOUT(presented(grid.frame(0)) > 0 && presented(grid.frame(1)) > 0, 30000);
+
+    // The device logs in again while the windows' streams are reported
+    // only later (a drop during their opening, known when its wait ran
+    // out): the windows heard nothing of the login.
+    const quint32 logins = wall->device.loginCount();
+    wall->device.setLoginState(LUDevice::Connecting);
+    wall->device.setLoginState(LUDevice::Online);
+    QCOMPARE(wall->device.loginCount(), logins + 1);
+    const QList<quint64> since{presented(grid.frame(0)), presented(grid.frame(1))};
+    QVERIFY(m_devsim.ok({{"cmd", "mediaCut"}, {"kind", "live"}, {"device", "nvr"}}));
+    QTRY_VERIFY(toasted(2185));
+    // No login is to come: the windows open again in this one.
+    QTRY_VERIFY_WITH_TIMEOUT(grid.frame(0)->channel() == wall->channel(0)
+                                 && grid.frame(1)->channel() == wall->channel(1)
+                                 && presented(grid.frame(0)) > since[0]
+                                 && presented(grid.frame(1)) > since[1],
+                             30000);
+    QVERIFY(grid.screen.waitingChannels().isEmpty());
+
+    // Lost again in the login they were opened in, they wait for the next.
+    QVERIFY(m_devsim.ok({{"cmd", "mediaCut"}, {"kind", "live"}, {"device", "nvr"}}));
+    QTRY_VERIFY_WITH_TIMEOUT(!grid.frame(0)->channel() && !grid.frame(1)->channel(), 20000);
+    QCOMPARE(grid.screen.waitingChannels().size(), 2);
 }
 
 void TestLiveViewRecovery::secondFamilySkipsATornMediaMessage()
