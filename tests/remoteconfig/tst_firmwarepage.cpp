@@ -341,6 +341,10 @@ void TestFirmwarePage::cameraChannelMask()
         page.channelBox(n)->setChecked(true);
     page.IPCclickedButtonStart();
     QVERIFY(page.cameraRunning());
+    // One camera's end is not the upgrade's: the next ticked one follows.
+    progress(&page, 1);
+    QCOMPARE(page.cameraStatus()->text(), text(121));
+    QVERIFY(page.cameraRunning());
     QTRY_VERIFY_WITH_TIMEOUT(!page.cameraRunning(), 30000);
     QCOMPARE(page.cameraStatus()->text(), text(120));
     const QJsonObject firmware = m_devsim.command({{"cmd", "firmware"}, {"device", "dvr"}});

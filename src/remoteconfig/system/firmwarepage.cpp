@@ -310,7 +310,7 @@ void FirmwareUpdatePage::clickedButtonStop()
     stopSection(true);
 }
 
-void FirmwareUpdatePage::report(bool device, int textId)
+void FirmwareUpdatePage::report(bool device, int textId, bool final)
 {
     (device ? m_deviceProgress : m_cameraProgress)->hide();
     QLineEdit *status = device ? m_deviceStatus : m_cameraStatus;
@@ -320,7 +320,8 @@ void FirmwareUpdatePage::report(bool device, int textId)
     status->show();
     // A final status hands back the upgrade of the section it belongs to,
     // so that a later upgrade of that section can start.
-    stopSection(device);
+    if (final)
+        stopSection(device);
 }
 
 void FirmwareUpdatePage::customEvent(QEvent *event)
@@ -337,14 +338,18 @@ void FirmwareUpdatePage::customEvent(QEvent *event)
         m_cameraProgress->hide();
         m_cameraStatus->show();
         break;
+    // One camera's outcome: the upgrade goes on to the next ticked camera
+    // and ends with a code of its own. Handed back here, it was stopped
+    // after the first camera, and what the library had already posted of
+    // the next one ("Upgrading") could come after the end.
     case 1:
-        report(false, 121);
+        report(false, 121, false);
         break;
     case -1:
-        report(false, 122);
+        report(false, 122, false);
         break;
     case -2:
-        report(false, 120);
+        report(false, 120, false);
         break;
     case 390:
     case 391:

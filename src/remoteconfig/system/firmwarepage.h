@@ -67,7 +67,8 @@ protected:
 
 private:
     QString chooseFile(const QString &start, const QString &filter);
-    void report(bool device, int textId);
+    // final: the upgrade of that section has ended and is handed back.
+    void report(bool device, int textId, bool final = true);
     // Hands a section's upgrade back to the library.
     void stopSection(bool device);
     void refuseStart();
