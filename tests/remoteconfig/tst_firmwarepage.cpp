@@ -69,6 +69,7 @@ private slots:
     void cameraBoxes_data();
     void cameraBoxes();
     void secondCameraUpgrade();
+    void upgradesOfTwoPagesStayApart();
     void cameraChannelMask_data();
     void cameraChannelMask();
     void startsThatCannotGoOut_data();
@@ -313,6 +314,39 @@ void TestFirmwarePage::secondCameraUpgrade()
     page.IPCclickedButtonStart();
     QVERIFY(page.cameraRunning());
     QTRY_VERIFY_WITH_TIMEOUT(!page.cameraRunning(), 30000);
+}
+
+// Two pages on the same login (a window closed and opened again while an
+// upgrade ran): each hears only of its own upgrade.
+void TestFirmwarePage::upgradesOfTwoPagesStayApart()
+{
+    const QString camera = writeFile(QStringLiteral("apart.img"),
+                                     QByteArrayLiteral("OCFW") + QByteArray(30000, 'a'));
+    const QString device = writeFile(QStringLiteral("apart.sw"),
+                                     QByteArrayLiteral("OCFW") + QByteArray(30000, 'b'));
+    RemoteDeviceInfo cameraInfo;
+    FirmwareUpdatePage cameraPage;
+    prepareCameraUpgrade(cameraPage, &cameraInfo, camera, 4);
+    cameraPage.channelBox(0)->setChecked(true);
+    cameraPage.IPCclickedButtonStart();
+    QVERIFY(cameraPage.cameraRunning());
+
+    RemoteDeviceInfo deviceInfo;
+    FirmwareUpdatePage devicePage;
+    devicePage.setDeviceInfo(&deviceInfo);
+    devicePage.setSession(m_dvr->getSession());
+    devicePage.initPage();
+    devicePage.chooseDeviceFile(device);
+    devicePage.clickedButtonStart();
+    QVERIFY(devicePage.deviceRunning());
+
+    // The device takes one upgrade at a time: the second page hears that,
+    // the first its own end.
+    QTRY_VERIFY_WITH_TIMEOUT(!cameraPage.cameraRunning() && !devicePage.deviceRunning(), 30000);
+    QCOMPARE(cameraPage.cameraStatus()->text(), text(120));
+    QCOMPARE(devicePage.deviceStatus()->text(), text(125));
+    QVERIFY(cameraPage.deviceStatus()->text().isEmpty());
+    QVERIFY(devicePage.cameraStatus()->text().isEmpty());
 }
 
 void TestFirmwarePage::cameraChannelMask_data()

@@ -117,8 +117,8 @@ void onPreviewStatus(int code, void *user)
 
 void onUpgradeProgress(int code, const void *data, void *user)
 {
-    if (auto *adapter = static_cast<QLUWin *>(user)) {
-        adapter->upgradeTarget().post([=](QObject *, qintptr value) -> QEvent * {
+    if (auto *target = static_cast<EventTarget *>(user)) {
+        target->post([=](QObject *, qintptr value) -> QEvent * {
             return new (std::nothrow) QFileEvent(UpgradeProgressEventType, code, data, value, 0);
         });
     }

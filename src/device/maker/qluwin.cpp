@@ -87,7 +87,7 @@ void QLUWin::clearReceivers()
 
 void QLUWin::stopUpgrades()
 {
-    for (DevLibHandle upgrade : mUpgrades)
+    for (const auto &[upgrade, target] : mUpgrades)
         DODivStopRemoteUpgrade(upgrade);
     mUpgrades.clear();
 }

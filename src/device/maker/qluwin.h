@@ -115,7 +115,6 @@ public:
 
     // For the callbacks (library threads).
     EventTarget &connectionTarget() { return mConnTarget; }
-    EventTarget &upgradeTarget() { return mUpgradeTarget; }
     // Posts event 1010 to the receiver registered for the command, then
     // forgets the entry; a reply nobody waits for is dropped.
     void dispatchReply(int command, const void *data, int length);
@@ -134,12 +133,14 @@ private:
     // At most one entry per command id. An entry whose receiver is null was
     // detached: its late reply is swallowed.
     std::map<quint16, std::unique_ptr<EventTarget>> mReplyReceivers;
-    EventTarget mConnTarget;    // connection, alarm and play-notice events
-    EventTarget mUpgradeTarget; // upgrade progress
+    EventTarget mConnTarget; // connection, alarm and play-notice events
 
     QMutex mLogMutex;
     std::vector<std::unique_ptr<LogQuery>> mLogQueries; // awaiting their reply
-    // Upgrades still running; stopped at logout, as their callbacks reach
-    // this adapter. Touched in the caller's thread only.
-    std::vector<DevLibHandle> mUpgrades;
+    // Upgrades still running, each with the target of its own progress (the
+    // callbacks' user pointer): a later upgrade on this login must not
+    // receive what an earlier one still reports. Stopped at logout; the
+    // target goes once the library has stopped calling it. Touched in the
+    // caller's thread only.
+    std::map<DevLibHandle, std::unique_ptr<EventTarget>> mUpgrades;
 };

@@ -141,24 +141,25 @@ DevLibHandle QLUWin::startRemoteUpgrade(DevLibHandle login, const UpgradeRequest
 {
     if (!request)
         return 0;
-    mUpgradeTarget.set(request->receiver, request->userValue);
+    auto target = std::make_unique<EventTarget>(request->receiver, request->userValue);
     DODivUpgradeParam param;
     std::memset(&param, 0, sizeof param);
     param.file_name = request->fileName;
     param.callback = &maker::onUpgradeProgress;
-    param.user = this;
+    param.user = target.get();
     param.type = request->type;
     param.channel_mask = request->channelMask;
     const DevLibHandle upgrade = DODivStartRemoteUpgrade(login, &param);
     if (upgrade)
-        mUpgrades.push_back(upgrade);
+        mUpgrades[upgrade] = std::move(target);
     return upgrade;
 }
 
 void QLUWin::stopRemoteUpgrade(DevLibHandle upgrade)
 {
+    // Once stopped, the library calls the upgrade's callback no more.
     DODivStopRemoteUpgrade(upgrade);
-    mUpgrades.erase(std::remove(mUpgrades.begin(), mUpgrades.end(), upgrade), mUpgrades.end());
+    mUpgrades.erase(upgrade);
 }
 
 namespace {
