@@ -16,11 +16,11 @@
 #include "sessioncommands.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QPointer>
 #include <QTimer>
 
+#include <ctime>
 #include <deque>
 #include <memory>
 
@@ -61,6 +61,28 @@ namespace {
 // a slice of time, the rest, and any that arrive while some wait, join a
 // queue that is worked off a slice per turn of the event loop, in arrival
 // order.
+//
+// A slice is the GUI thread's own time (its CPU clock): on a loaded machine
+// the wall clock also counts the waits for a core, and reports were put off
+// although handling them had cost next to nothing.
+class SliceClock
+{
+public:
+    void start() { m_start = now(); }
+    void invalidate() { m_start = -1; }
+    bool isValid() const { return m_start >= 0; }
+    qint64 elapsed() const { return (now() - m_start) / 1000000; }
+
+private:
+    static qint64 now()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    }
+    qint64 m_start = -1;
+};
+
 class ReportPacer : public QObject
 {
 public:
@@ -152,7 +174,7 @@ private:
 
     std::deque<Report> m_queue;
     QTimer m_timer;
-    QElapsedTimer m_slice;
+    SliceClock m_slice;
     bool m_delivering = false;
 };
 

@@ -12,10 +12,10 @@
 #include "support/testhome.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QTest>
 
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -90,6 +90,7 @@ class TestDeviceConnection : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init();
     void cleanup();
     void failuresToastOncePerLogin();
     void passwordMarkSwallowsOneRefusal();
@@ -119,6 +120,14 @@ void TestDeviceConnection::initTestCase()
 {
     initClientValues();
     loadLanguageTable(TestHome::binDir() + QStringLiteral("/Language/ENU.xml"));
+}
+
+// Reports sent straight to a device are handled at once only within the
+// first slice of a turn of the event loop: each test starts a turn of its
+// own, or the reports of the tests before it would count against it.
+void TestDeviceConnection::init()
+{
+    QCoreApplication::processEvents();
 }
 
 void TestDeviceConnection::cleanup()
@@ -485,10 +494,14 @@ void TestDeviceConnection::burstOfReportsIsSpreadOverTurns()
             [&](LUDevice *device) {
                 handled << device;
                 ++sinceTurn;
-                QElapsedTimer spin;
-                spin.start();
-                while (spin.nsecsElapsed() < 1000000) {
-                }
+                // A millisecond of this thread's own time, as the slices
+                // count it.
+                timespec start{}, now{};
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+                do {
+                    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+                } while ((now.tv_sec - start.tv_sec) * 1000000000L + now.tv_nsec - start.tv_nsec
+                         < 1000000L);
             });
     QTimer turn;
     turn.setInterval(0);
