@@ -341,10 +341,13 @@ void TestFirmwarePage::upgradesOfTwoPagesStayApart()
     QVERIFY(devicePage.deviceRunning());
 
     // The device takes one upgrade at a time: the second page hears that,
-    // the first its own end.
+    // the first its own end. The refusal closes the second upgrade's
+    // connection while the file is still going out, so it can also reach
+    // the client as a broken transfer.
     QTRY_VERIFY_WITH_TIMEOUT(!cameraPage.cameraRunning() && !devicePage.deviceRunning(), 30000);
     QCOMPARE(cameraPage.cameraStatus()->text(), text(120));
-    QCOMPARE(devicePage.deviceStatus()->text(), text(125));
+    const QString refused = devicePage.deviceStatus()->text();
+    QVERIFY2(refused == text(125) || refused == text(122), qPrintable(refused));
     QVERIFY(cameraPage.deviceStatus()->text().isEmpty());
     QVERIFY(devicePage.cameraStatus()->text().isEmpty());
 }
