@@ -245,20 +245,26 @@ function(ocellus_make_moc_wrapper)
         CALL ocellus_use_moc_wrapper ${PROJECT_SOURCE_DIR})
 endfunction()
 
-# Sets the wrapper on every target of a folder and its subfolders; runs once
-# the whole tree is read.
+# Every target of a folder and of the folders below it, in out.
+function(ocellus_targets_below dir out)
+    get_property(_all DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(_subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(_sub ${_subdirs})
+        ocellus_targets_below(${_sub} _below)
+        list(APPEND _all ${_below})
+    endforeach()
+    set(${out} ${_all} PARENT_SCOPE)
+endfunction()
+
+# Sets the wrapper on every target of the tree; runs once the tree is read.
 function(ocellus_use_moc_wrapper dir)
-    get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    ocellus_targets_below(${dir} _targets)
     foreach(_target ${_targets})
         get_target_property(_automoc ${_target} AUTOMOC)
         if(_automoc)
             set_target_properties(${_target} PROPERTIES
                 AUTOMOC_EXECUTABLE ${PROJECT_BINARY_DIR}/moc-wrapper/moc)
         endif()
-    endforeach()
-    get_property(_subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-    foreach(_sub ${_subdirs})
-        ocellus_use_moc_wrapper(${_sub})
     endforeach()
 endfunction()
 
