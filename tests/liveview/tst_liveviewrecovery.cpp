@@ -49,6 +49,9 @@ private:
     // pictures since `since`.
     bool playsAgain(ShownGrid &grid, WallDevice *wall, const QList<quint64> &since, int skipped);
     bool allGone(ShownGrid &grid, WallDevice *wall);
+    // The first two windows show the wall's first two channels, with new
+    // pictures since `since`.
+    bool firstTwoPlayAgain(ShownGrid &grid, WallDevice *wall, const QList<quint64> &since);
     bool fault(const QString &device, const QString &kind);
 
     QTemporaryDir m_state;
@@ -141,6 +144,15 @@ bool TestLiveViewRecovery::allGone(ShownGrid &grid, WallDevice *wall)
 {
     for (int n = 0; n < wall->channelCount(); ++n)
         if (grid.frame(n)->channel())
+            return false;
+    return true;
+}
+
+bool TestLiveViewRecovery::firstTwoPlayAgain(ShownGrid &grid, WallDevice *wall,
+                                            const QList<quint64> &since)
+{
+    for (int n = 0; n < 2; ++n)
+        if (grid.frame(n)->channel() != wall->channel(n) || presented(grid.frame(n)) <= since[n])
             return false;
     return true;
 }
@@ -244,11 +256,7 @@ void TestLiveViewRecovery::endedStreamWaitsForTheNextLogin()
     const QList<quint64> since{presented(grid.frame(0)), presented(grid.frame(1))};
     QVERIFY(m_devsim.ok({{"cmd", "mediaClear"}, {"device", "nvr"}}));
     QVERIFY(m_devsim.ok({{"cmd", "drop"}, {"device", "nvr"}}));
-    QTRY_VERIFY_WITH_TIMEOUT(grid.frame(0)->channel() == wall->channel(0)
-                                 && grid.frame(1)->channel() == wall->channel(1)
-                                 && presented(grid.frame(0)) > since[0]
-                                 && presented(grid.frame(1)) > since[1],
-                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(firstTwoPlayAgain(grid, wall, since), 30000);
     QVERIFY(grid.screen.waitingChannels().isEmpty());
 }
 
@@ -270,11 +278,7 @@ void TestLiveViewRecovery::streamOfAnEarlierLoginOpensAgainAtOnce()
     QVERIFY(m_devsim.ok({{"cmd", "mediaCut"}, {"kind", "live"}, {"device", "nvr"}}));
     QTRY_VERIFY(toasted(2185));
     // No login is to come: the windows open again in this one.
-    QTRY_VERIFY_WITH_TIMEOUT(grid.frame(0)->channel() == wall->channel(0)
-                                 && grid.frame(1)->channel() == wall->channel(1)
-                                 && presented(grid.frame(0)) > since[0]
-                                 && presented(grid.frame(1)) > since[1],
-                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(firstTwoPlayAgain(grid, wall, since), 30000);
     QVERIFY(grid.screen.waitingChannels().isEmpty());
 
     // Lost again in the login they were opened in, they wait for the next.
