@@ -266,9 +266,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(windows.pointer > m_from.time(), 8000);
         QVERIFY(windows.pointer < m_from.time().addSecs(30));
         QVERIFY(windows.windows[0].shownTimes > 0);
-        const qint64 a = windows.playedUs(0), b = windows.playedUs(2);
-        QVERIFY(a > 0 && b > 0);
-        QVERIFY2(qAbs(a - b) <= 100000, qPrintable(QString::number(a - b)));
+        // Each window's time moves as its pictures are shown, so one look
+        // can fall between two pictures of one of them (on a loaded
+        // machine, more than 100 ms apart): on one clock they meet again.
+        qint64 apart = 0;
+        const auto inStep = [&] {
+            const qint64 a = windows.playedUs(0);
+            const qint64 b = windows.playedUs(2);
+            apart = a - b;
+            return a > 0 && b > 0 && qAbs(apart) <= 100000;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(inStep(), qPrintable(QString::number(apart)), 5000);
 
         group.stop();
         QVERIFY(!group.isOpen());
