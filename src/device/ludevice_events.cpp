@@ -7,6 +7,7 @@
 #include "core/languagetable.h"
 #include "core/logcategories.h"
 #include "core/settings.h"
+#include "core/threadclock.h"
 #include "core/userprompt.h"
 #include "deviceblocks.h"
 #include "devicecustomevents.h"
@@ -20,7 +21,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <ctime>
 #include <deque>
 #include <memory>
 
@@ -68,18 +68,12 @@ namespace {
 class SliceClock
 {
 public:
-    void start() { m_start = now(); }
+    void start() { m_start = threadCpuNs(); }
     void invalidate() { m_start = -1; }
     bool isValid() const { return m_start >= 0; }
-    qint64 elapsed() const { return (now() - m_start) / 1000000; }
+    qint64 elapsed() const { return (threadCpuNs() - m_start) / 1000000; }
 
 private:
-    static qint64 now()
-    {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-    }
     qint64 m_start = -1;
 };
 

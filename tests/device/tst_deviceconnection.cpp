@@ -3,6 +3,7 @@
 // media-port page and the analytics rules.
 #include "core/languagetable.h"
 #include "core/settings.h"
+#include "core/threadclock.h"
 #include "device/analysisrules.h"
 #include "device/deviceblocks.h"
 #include "device/devicecustomevents.h"
@@ -15,7 +16,6 @@
 #include <QTimer>
 #include <QTest>
 
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -496,12 +496,9 @@ void TestDeviceConnection::burstOfReportsIsSpreadOverTurns()
                 ++sinceTurn;
                 // A millisecond of this thread's own time, as the slices
                 // count it.
-                timespec start{}, now{};
-                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-                do {
-                    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-                } while ((now.tv_sec - start.tv_sec) * 1000000000L + now.tv_nsec - start.tv_nsec
-                         < 1000000L);
+                const qint64 start = threadCpuNs();
+                while (threadCpuNs() - start < 1000000) {
+                }
             });
     QTimer turn;
     turn.setInterval(0);
