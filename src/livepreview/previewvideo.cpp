@@ -336,9 +336,9 @@ void PreviewVideo::loseStream(int text)
     liveview::toast(text);
     m_stallWatch->stop();
     m_surface->hideVideo();
-    // A stream can fail only after its device has logged in again (a drop
-    // while it was being opened, reported when its wait ran out): the grid
-    // must not wait for a login that has already come.
+    // A stream's end can be heard only after its device has logged in again
+    // (a drop while it was being opened, reported when its wait ran out):
+    // the grid must not wait for a login that has already come.
     const bool loggedInSince = m_device && m_device->getLoginState() == LUDevice::Online
                                && m_device->loginCount() != m_playLogin;
     if (m_frame)
