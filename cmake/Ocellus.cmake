@@ -114,35 +114,52 @@ endfunction()
 # compiles its sources in batches: the headers they share are read once per
 # batch.
 # scripts/unity-groups.py keeps apart the sources whose file-scope names
-# could clash.
+# could clash. It runs once for the whole tree, when the tree is read (a
+# run per target was most of the time a configure took).
 function(ocellus_unity target)
     if(NOT OCELLUS_UNITY OR NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/(src|platform|tests|tools)/")
         return()
     endif()
     get_target_property(_sources ${target} SOURCES)
-    set(_paths)
+    set(_lines "")
     foreach(_s ${_sources})
         if(_s MATCHES "\\.cpp$")
             get_filename_component(_p ${_s} ABSOLUTE)
-            list(APPEND _paths ${_p})
+            string(APPEND _lines "${target}\t${_p}\n")
         endif()
     endforeach()
-    execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/unity-groups.py
-        ${OCELLUS_UNITY_BATCH} ${_paths}
-        OUTPUT_VARIABLE _groups OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-    if(NOT _groups)
-        return()
+    get_property(_pending GLOBAL PROPERTY OCELLUS_UNITY_SOURCES SET)
+    if(NOT _pending)
+        cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL ocellus_unity_batches)
     endif()
+    set_property(GLOBAL APPEND_STRING PROPERTY OCELLUS_UNITY_SOURCES "${_lines}")
+endfunction()
+
+function(ocellus_unity_batches)
+    get_property(_all GLOBAL PROPERTY OCELLUS_UNITY_SOURCES)
+    set(_list ${PROJECT_BINARY_DIR}/unity-sources.txt)
+    file(WRITE ${_list} "${_all}")
+    execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/unity-groups.py
+        ${OCELLUS_UNITY_BATCH} ${_list}
+        OUTPUT_VARIABLE _groups OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     string(REPLACE "\n" ";" _lines "${_groups}")
+    set(_batched)
     foreach(_line ${_lines})
-        string(REGEX MATCH "^(.*),([0-9]+)$" _m "${_line}")
-        set_source_files_properties(${CMAKE_MATCH_1} PROPERTIES UNITY_GROUP ${target}_${CMAKE_MATCH_2})
+        string(REGEX MATCH "^([^\t]*)\t(.*),([0-9]+)$" _m "${_line}")
+        set(_target ${CMAKE_MATCH_1})
+        set_source_files_properties(${CMAKE_MATCH_2} TARGET_DIRECTORY ${_target}
+            PROPERTIES UNITY_GROUP ${_target}_${CMAKE_MATCH_3})
+        list(APPEND _batched ${_target})
     endforeach()
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-    # In a batch every source is an included file, so GCC takes a class with
-    # a member of an unnamed namespace's type for one in a shared header.
-    # Each source is still included by its batch alone.
-    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    list(REMOVE_DUPLICATES _batched)
+    foreach(_target ${_batched})
+        set_target_properties(${_target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+        # In a batch every source is an included file, so GCC takes a class
+        # with a member of an unnamed namespace's type for one in a shared
+        # header. Each source is still included by its batch alone.
+        set_property(TARGET ${_target} APPEND PROPERTY COMPILE_OPTIONS
+            $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    endforeach()
 endfunction()
 
 function(ocellus_pch target)

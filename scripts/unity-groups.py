@@ -7,9 +7,13 @@ unnamed namespace, a constant, a type, a metatype declaration) that the
 other so much as mentions, which could clash with its own or shadow or
 outbid in overloads what its headers declare; or a using-directive that
 would make the other's names ambiguous. A source that defines a macro is
-compiled alone. Prints "<source>,<batch>" for each source that is batched.
+compiled alone.
 
-usage: unity-groups.py BATCH_SIZE SOURCE...
+usage: unity-groups.py BATCH_SIZE LIST
+
+LIST holds a line "<target><tab><source>" for each source of each target.
+Prints "<target><tab><source>,<batch>" for each source that is batched,
+batches numbered per target.
 """
 import os
 import re
@@ -61,9 +65,8 @@ def scan(path):
     return names, frozenset(usings), macros, words
 
 
-def main():
-    size = int(sys.argv[1])
-    sources = sorted(s for s in sys.argv[2:] if s.endswith('.cpp') and os.path.exists(s))
+def batches_of(size, paths):
+    sources = sorted(s for s in paths if s.endswith('.cpp') and os.path.exists(s))
     batches = []  # [usings, names, members, words]
     for source in sources:
         names, usings, macros, words = scan(source)
@@ -78,13 +81,21 @@ def main():
                 break
         else:
             batches.append([usings, set(names), [source], set(words)])
-    n = 0
-    for batch in batches:
-        if len(batch[2]) < 2:
-            continue
-        for source in batch[2]:
-            print(f'{source},{n}')
-        n += 1
+    return [batch[2] for batch in batches if len(batch[2]) >= 2]
+
+
+def main():
+    size = int(sys.argv[1])
+    targets = {}
+    with open(sys.argv[2]) as f:
+        for line in f:
+            target, _, source = line.rstrip('\n').partition('\t')
+            if source:
+                targets.setdefault(target, []).append(source)
+    for target, paths in targets.items():
+        for n, batch in enumerate(batches_of(size, paths)):
+            for source in batch:
+                print(f'{target}\t{source},{n}')
 
 
 if __name__ == '__main__':
