@@ -2,6 +2,9 @@
 # Installs the dependencies, builds everything and runs the whole test suite.
 # Extra arguments go to ctest (for example: scripts/test.sh -L data).
 # JOBS (default: every core) builds; CTEST_JOBS (default: twice JOBS) tests.
+# ALONGSIDE="command" runs the command, at a lower priority, while the tests
+# run (they mostly wait for devices and timers, leaving cores free); its
+# output follows the tests' and its failure fails the script.
 #
 # scripts/test.sh --sanitize [ctest arguments] (or OCELLUS_SANITIZE=1) builds
 # with the undefined-behaviour sanitizer into its own folder (build-ubsan
@@ -41,8 +44,28 @@ BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOCELLUS_BUILD_TESTS=ON \
     -DOCELLUS_WERROR="${OCELLUS_WERROR:-OFF}" -DOCELLUS_UNITY="${OCELLUS_UNITY:-ON}" "${EXTRA[@]}"
 cmake --build "$BUILD_DIR" -j "$JOBS"
+root=$PWD
 cd "$BUILD_DIR"
 # Most of a test's time is spent waiting for emulated devices, sockets and
 # timers, so twice as many tests as cores run at once; every test passes
 # that way under load as well.
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "${CTEST_JOBS:-$((JOBS * 2))}" "$@"
+alongside_pid=
+if [ -n "${ALONGSIDE:-}" ]; then
+    alongside_log=$(mktemp)
+    (cd "$root" && export BUILD_DIR && exec nice -n 10 bash -c "$ALONGSIDE") > "$alongside_log" 2>&1 &
+    alongside_pid=$!
+fi
+status=0
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "${CTEST_JOBS:-$((JOBS * 2))}" "$@" || status=$?
+if [ -n "$alongside_pid" ]; then
+    alongside_status=0
+    wait "$alongside_pid" || alongside_status=$?
+    echo "--- $ALONGSIDE (beside the tests) ---"
+    cat "$alongside_log"
+    rm -f "$alongside_log"
+    if [ "$alongside_status" != 0 ]; then
+        echo "$ALONGSIDE failed ($alongside_status)" >&2
+        [ "$status" != 0 ] || status=$alongside_status
+    fi
+fi
+exit "$status"
