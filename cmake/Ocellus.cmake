@@ -26,23 +26,27 @@ function(ocellus_warnings target)
     endif()
 endfunction()
 
-function(ocellus_make_pch_target)
+# NAME holds the shared header, compiled with the flags of the folder that
+# calls this: ocellus_pch for the client, ocellus_testlibpch for tests/,
+# whose code compiles without the optimiser (GCC takes a header only with
+# the optimisation it was built with).
+function(ocellus_make_pch_target name)
     if(OCELLUS_FUZZ)
         return()
     endif()
     # Written only when its text changes: a new time stamp on every configure
     # would rebuild the header and everything that uses it.
-    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/ocellus_pch.cpp
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/${name}.cpp
         CONTENT "// holds the shared precompiled header\n")
-    add_library(ocellus_pch STATIC ${CMAKE_BINARY_DIR}/ocellus_pch.cpp)
+    add_library(${name} STATIC ${CMAKE_BINARY_DIR}/${name}.cpp)
     # Only the include folders of the GUI modules: their QT_*_LIB macros would
     # make the header unusable for targets that link Qt Core alone.
-    target_link_libraries(ocellus_pch PRIVATE Qt6::Core)
-    target_include_directories(ocellus_pch PRIVATE
+    target_link_libraries(${name} PRIVATE Qt6::Core)
+    target_include_directories(${name} PRIVATE
         $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>
         $<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES>)
-    ocellus_warnings(ocellus_pch)
-    target_precompile_headers(ocellus_pch PRIVATE ${OCELLUS_PCH_HEADERS})
+    ocellus_warnings(${name})
+    target_precompile_headers(${name} PRIVATE ${OCELLUS_PCH_HEADERS})
 endfunction()
 
 # The test header, made by tests/. QtTest's macros name the folder of the
@@ -169,7 +173,12 @@ function(ocellus_pch target)
         return()
     endif()
     get_target_property(_libs ${target} LINK_LIBRARIES)
-    if(_libs MATCHES "Qt6::|ocellus_")
+    if(NOT _libs MATCHES "Qt6::|ocellus_")
+        return()
+    endif()
+    if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/tests(/|$)")
+        target_precompile_headers(${target} REUSE_FROM ocellus_testlibpch)
+    else()
         target_precompile_headers(${target} REUSE_FROM ocellus_pch)
     endif()
 endfunction()
