@@ -520,7 +520,7 @@ private slots:
         const QString cutFile = entriesOf(ChannelId).last()->filePath;
         // Two key frames reach the file, so that it holds a span.
         QTRY_VERIFY_WITH_TIMEOUT(spanOf(cutFile).lastUs - spanOf(cutFile).firstUs > 1000000,
-                                 15000);
+                                 FramesMs);
         command.insert(QStringLiteral("device"), QStringLiteral("dvr"));
         QVERIFY(m_rig.devsim.ok(command));
         QTRY_VERIFY_WITH_TIMEOUT(resultsSince(0).contains(4), 15000);
@@ -787,7 +787,7 @@ private slots:
         // A switch hands the frames since the last key frame to the next
         // file: the first one needs its second key frame first.
         const QString first = entriesOf(ChannelId).last()->filePath;
-        QTRY_VERIFY_WITH_TIMEOUT(holdsASecond(first), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(holdsASecond(first), FramesMs);
 
         if (jump == QLatin1String("-1h"))
             setDeviceClock(m_clock.now().addSecs(-3600));
@@ -814,7 +814,7 @@ private slots:
                                      recorder()->isRecording(m_rig.channel),
                                  90000);
         const QString second = entriesOf(ChannelId).last()->filePath;
-        QTRY_VERIFY_WITH_TIMEOUT(spanOf(second).firstUs != 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(spanOf(second).firstUs != 0, FramesMs);
         const qint64 more = recorder()->measuredTicks();
         QTRY_VERIFY_WITH_TIMEOUT(recorder()->measuredTicks() >= more + 4, 10000);
         recorder()->stopWorker();
