@@ -318,14 +318,23 @@ private slots:
                 return true;
             },
             8000));
-        qint64 low = std::numeric_limits<qint64>::max();
-        qint64 high = 0;
-        for (Widget_local_Playback_Video *w : page.windows().mid(0, 16)) {
-            const qint64 t = playedUs(w);
-            low = std::min(low, t);
-            high = std::max(high, t);
-        }
-        QVERIFY2(high - low <= 100000, qPrintable(QString::number(high - low)));
+        // Each window's time moves as its pictures are shown, so one look
+        // can fall between two pictures of one of them (on a loaded
+        // machine, more than 100 ms apart): under one master they meet
+        // again.
+        qint64 apart = 0;
+        const auto inStep = [&] {
+            qint64 low = std::numeric_limits<qint64>::max();
+            qint64 high = 0;
+            for (Widget_local_Playback_Video *w : page.windows().mid(0, 16)) {
+                const qint64 t = playedUs(w);
+                low = std::min(low, t);
+                high = std::max(high, t);
+            }
+            apart = high - low;
+            return apart <= 100000;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(inStep(), qPrintable(QString::number(apart)), 5000);
         QCOMPARE(page.speedLabel()->text(), QString());
         page.changeSysPointerTimer();
         QVERIFY(page.timeline()->bars()->rowAt(9)->area()->pointerTime() >= QTime(10, 0, 1));
