@@ -27,10 +27,12 @@ function(ocellus_warnings target)
 endfunction()
 
 # NAME holds the shared header, compiled with the flags of the folder that
-# calls this: ocellus_pch for the client, ocellus_testlibpch for tests/,
-# whose code compiles without the optimiser (GCC takes a header only with
-# the optimisation it was built with).
+# calls this, and becomes the header that folder's targets and those below
+# it reuse (OCELLUS_SHARED_PCH): ocellus_pch for the client,
+# ocellus_testlibpch for tests/, whose code compiles without the optimiser
+# (GCC takes a header only with the optimisation it was built with).
 function(ocellus_make_pch_target name)
+    set(OCELLUS_SHARED_PCH ${name} PARENT_SCOPE)
     if(OCELLUS_FUZZ)
         return()
     endif()
@@ -176,11 +178,7 @@ function(ocellus_pch target)
     if(NOT _libs MATCHES "Qt6::|ocellus_")
         return()
     endif()
-    if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/tests(/|$)")
-        target_precompile_headers(${target} REUSE_FROM ocellus_testlibpch)
-    else()
-        target_precompile_headers(${target} REUSE_FROM ocellus_pch)
-    endif()
+    target_precompile_headers(${target} REUSE_FROM ${OCELLUS_SHARED_PCH})
 endfunction()
 
 # Adds every direct sub-folder of DIR that has a CMakeLists.txt.
