@@ -429,9 +429,14 @@ private slots:
         RODedeSetPlayWnd(port, &window);
         QCOMPARE(RODedeStartPlay(port), RODEDE_OK);
         QTRY_VERIFY(stats(port).framesPresented >= 1);
+        // The clock was anchored at the first frame. It moves on only once
+        // the player has caught up: one that falls a second behind skips to
+        // its next key frame, as a player on a busy machine does.
+        const int64_t anchoredAt = g_fakeNow;
         for (int i = 0; i < 30 && ends == 0; ++i) {
             g_fakeNow += kFrame * 4;
-            QTest::qWait(10);
+            const int64_t due = std::min(end, start + (g_fakeNow - anchoredAt)) - 4 * kFrame;
+            QTRY_VERIFY(ends != 0 || RODedeGetCurPlayedTime(port) >= due);
         }
         QTRY_COMPARE(ends.load(), 1);
         QCOMPARE(RODedeGetCurPlayedTime(port), end);
