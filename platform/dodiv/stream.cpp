@@ -59,7 +59,7 @@ void Stream::send(std::string frame)
     wake();
 }
 
-size_t Stream::pendingOutput()
+size_t Stream::pendingOutput() const
 {
     return m_outBytes;
 }

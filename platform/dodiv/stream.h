@@ -76,7 +76,7 @@ protected:
     // Queues a message for the device; any thread.
     void send(std::string frame);
     // Bytes queued but not yet written (flow control of uploads).
-    size_t pendingOutput();
+    size_t pendingOutput() const;
     // Wakes the stream's thread (after state shared with callers changed).
     void wake();
     // Whether the stream's rounds keep a thread of their own: for a kind

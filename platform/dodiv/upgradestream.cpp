@@ -56,6 +56,16 @@ void UpgradeStream::tick(Clock::time_point)
     }
 }
 
+UpgradeStream::Clock::time_point UpgradeStream::nextTick() const
+{
+    // Written output leaves room in the window, and the device need not say
+    // anything meanwhile: the next piece goes out in the next round, not at
+    // the next keep-alive.
+    if (!m_over && !m_endSent && pendingOutput() < OutputWindow)
+        return Clock::now();
+    return Clock::time_point::max();
+}
+
 bool UpgradeStream::handle(wire::Message &message)
 {
     if (message.kind != wire::StreamNotice) {

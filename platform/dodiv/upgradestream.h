@@ -18,6 +18,7 @@ protected:
     void fillOpen(wire::Writer &w) override;
     bool handle(wire::Message &message) override;
     void tick(Clock::time_point now) override;
+    Clock::time_point nextTick() const override;
     void broken(bool timedOut) override;
     // Up to 64 MiB go out through this stream's rounds; live pictures on a
     // shared thread should not queue behind them.

@@ -7,6 +7,8 @@
 #include "dodiv/dodivparams.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <thread>
@@ -383,6 +385,59 @@ private slots:
             used < 0.6 * double(wall.elapsed()),
             qPrintable(
                 QStringLiteral("%1 ms of processor time in %2 ms").arg(used).arg(wall.elapsed())));
+    }
+
+    // A device that reports nothing while the file comes in: the upload
+    // goes on as fast as the device reads, with no notice to wake it.
+    void uploadGoesOnToAQuietDevice()
+    {
+        using namespace dodiv::wire;
+        FakeDevice device;
+        DODivSetEncription(0);
+        // An upload that stalled would wait for the next keep-alive round.
+        DODivSetOption(DODIV_OPT_KEEPALIVE_MS, 60000);
+        const auto restore = qScopeGuard([] { DODivSetOption(DODIV_OPT_KEEPALIVE_MS, 10000); });
+        ::Login login(device.port(), "admin", "any");
+        QVERIFY(device.acceptLogin());
+        QVERIFY(login.online());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("fw.sw");
+        const QByteArray image = "OCFW" + QByteArray(4 << 20, 'f');
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(image), image.size());
+        }
+        const QByteArray name = path.toUtf8();
+        std::atomic<int> end{0};
+        const DODivProgressCallback onProgress = [](int code, const void *, void *user) {
+            if (code != DODIV_UPGRADE_PROGRESS && code != DODIV_PROGRESS_RECORD)
+                static_cast<std::atomic<int> *>(user)->store(code);
+        };
+        DODivUpgradeParam param{name.constData(), onProgress, &end, 1, 0};
+        // The start waits for the device, which this thread plays.
+        std::atomic<DODivHandle> handle{0};
+        std::thread starter([&] { handle = DODivStartRemoteUpgrade(login.handle, &param); });
+        const auto stop = qScopeGuard([&] {
+            starter.join();
+            DODivStopRemoteUpgrade(handle.load());
+        });
+        QVERIFY(device.acceptStream());
+        qint64 received = 0;
+        for (;;) {
+            // Each read waits up to 5 s for the next message.
+            const auto m = device.readRequest();
+            QVERIFY2(m, qPrintable(QStringLiteral("the upload stopped after %1 of %2 bytes")
+                                       .arg(received)
+                                       .arg(image.size())));
+            if (m->kind == MediaData)
+                received += qint64(m->bytes(TData).size());
+            else if (m->kind == StreamControl && m->u32Or(TCommand, 0) == EndOfData)
+                break;
+        }
+        QCOMPARE(received, qint64(image.size()));
+        device.send(Writer(StreamNotice).u32(TCode, DODIV_UPGRADE_DONE).finish());
+        QTRY_COMPARE(end.load(), int(DODIV_UPGRADE_DONE));
     }
 };
 

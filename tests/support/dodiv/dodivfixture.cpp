@@ -124,7 +124,8 @@ FakeDevice::FakeDevice()
     m_server.listen(QHostAddress::LocalHost, 0);
 }
 
-bool FakeDevice::acceptLogin(const std::string &after)
+// Takes the next connection and greets it as a device does.
+bool FakeDevice::acceptAndGreet()
 {
     using namespace dodiv::wire;
     if (!m_server.waitForNewConnection(5000))
@@ -138,7 +139,13 @@ bool FakeDevice::acceptLogin(const std::string &after)
              .u32(TVersionMax, 1)
              .bytes(TNonce, std::string(32, 'n'))
              .finish());
-    if (readFrame().value_or(Message()).kind != dodiv::wire::Login)
+    return true;
+}
+
+bool FakeDevice::acceptLogin(const std::string &after)
+{
+    using namespace dodiv::wire;
+    if (!acceptAndGreet() || readFrame().value_or(Message()).kind != dodiv::wire::Login)
         return false;
     send(Writer(LoginReply)
              .u32(TStatus, 0)
@@ -185,6 +192,23 @@ void FakeDevice::send(const std::string &bytes)
 {
     m_socket->write(bytes.data(), qint64(bytes.size()));
     m_socket->waitForBytesWritten(5000);
+}
+
+bool FakeDevice::acceptStream()
+{
+    using namespace dodiv::wire;
+    const auto ask = readRequest();
+    if (!ask || ask->kind != StreamTicket)
+        return false;
+    send(Writer(Result, ask->seq).u32(TStatus, Ok).bytes(TTicket, std::string(32, 't')).finish());
+    m_loginSocket = std::move(m_socket);
+    if (!acceptAndGreet())
+        return false;
+    const auto open = readRequest();
+    if (!open || open->kind != StreamOpen)
+        return false;
+    send(Writer(StreamReply, open->seq).u32(TStatus, Ok).finish());
+    return true;
 }
 
 void FakeDevice::close()

@@ -273,9 +273,16 @@ public:
     void send(const std::string &bytes);
     // Ends the session from the device's side.
     void close();
+    // Answers the login's request for a stream ticket, takes the stream's
+    // connection and accepts its opening. Reads and writes go to the stream
+    // from then on; the login's connection stays open.
+    bool acceptStream();
 
 private:
+    bool acceptAndGreet();
+
     QTcpServer m_server;
     std::unique_ptr<QTcpSocket> m_socket;
+    std::unique_ptr<QTcpSocket> m_loginSocket;
     dodiv::wire::FrameReader m_reader;
 };
