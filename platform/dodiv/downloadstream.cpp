@@ -113,7 +113,16 @@ bool DownloadStream::handle(wire::Message &message)
 {
     if (m_over)
         return true;
+    const bool taken = take(message);
+    // The device's silence counts from when this side was ready for more:
+    // handing a frame to the player, and the caller's progress callback,
+    // may hold this thread for a while.
     m_lastData = Clock::now();
+    return taken;
+}
+
+bool DownloadStream::take(wire::Message &message)
+{
     switch (message.kind) {
     case wire::MediaData: {
         const std::string_view frame = message.bytes(wire::TData);

@@ -38,6 +38,8 @@ protected:
     bool ownThread() const override { return true; }
 
 private:
+    // One message of the device; false when it was malformed.
+    bool take(wire::Message &message);
     bool pieceData(uint32_t piece, std::string_view frame);
     bool pieceDone(uint32_t piece);
     void fail(const char *why);

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <thread>
+
 namespace {
 
 // The progress reports of one download.
@@ -241,6 +243,35 @@ private slots:
         QCOMPARE(leftovers(dir), QStringList());
         DODivStopDownloadRecord(&handle);
         QCOMPARE(login.events.codesNow(), std::vector<int>{DODIV_STATUS_ONLINE});
+    }
+
+    // A progress callback that holds the download's thread longer than the
+    // device's time-out: what the device sent meanwhile is still read.
+    void slowCallbackIsNotASilentDevice()
+    {
+        const auto found = shortRecord(devsim, "rec", 40, 10, 40);
+        QVERIFY(found);
+        const auto &[channel, record] = *found;
+        DODivSetOption(DODIV_OPT_REQUEST_TIMEOUT_MS, 800);
+        const auto restore =
+            qScopeGuard([] { DODivSetOption(DODIV_OPT_REQUEST_TIMEOUT_MS, 5000); });
+        Login login(port("rec"), "admin", AdminPassword);
+        QVERIFY(login.online());
+        QTemporaryDir dir;
+        const DODivRecordItem item = itemOf(record);
+        const DODivDownloadFile file = fileOf(dir.filePath("clip.mp4"), 4);
+        Progress progress;
+        const DODivProgressCallback holding = [](int code, const void *data, void *user) {
+            if (code == DODIV_PROGRESS_PERCENT && static_cast<Progress *>(user)->count(code) == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+            Progress::onProgress(code, data, user);
+        };
+        DODivDownloadParam param{uint32_t(channel), &item, &file, holding, &progress};
+        DODivHandle handle = DODivStartDownloadRecord(login.handle, &param);
+        const auto stop = qScopeGuard([&] { DODivStopDownloadRecord(&handle); });
+        QVERIFY(handle);
+        QCOMPARE(progress.waitEnd(), int(DODIV_PROGRESS_DONE));
+        QCOMPARE(progress.count(DODIV_PROGRESS_FAILED), 0);
     }
 
     void stopLeavesNoFile()
