@@ -156,10 +156,12 @@ void LULogWriter::writeLogs(LULogStruct *log)
 {
     if (!log)
         return;
+    // The flush stores and deletes the entry: what it asked for is read first.
+    const bool atOnce = log->writeAtOnce;
     enqueue(log);
-    if (log->writeAtOnce || m_writeOnArrival) {
+    if (atOnce || m_writeOnArrival) {
         flush();
-        if (log->writeAtOnce)
+        if (atOnce)
             emit wrLogComplete();
     }
 }

@@ -33,6 +33,9 @@ public:
         comment = tag;
         writeAtOnce = atOnce;
     }
+    // A writer that looked at a record after deleting it would find it
+    // asking for nothing.
+    ~FakeRecord() override { writeAtOnce = false; }
     void write() override
     {
         QMutexLocker lock(&s_writtenMutex);
