@@ -26,10 +26,12 @@ constexpr int64_t kDayUs = 86400LL * 1000000LL;
 constexpr int64_t kLateUs = 1000000; // behind the clock by this much: skip to a key frame
 
 // How much lower than the rest of the client a player's thread is
-// scheduled. When every core is busy, a decoder that falls behind skips to
-// its next key frame in one window, while a GUI thread waiting for a core
-// holds every window, the alarm list and the pointer alike: the GUI thread
-// must win. Four steps of niceness give it about twice a player's share.
+// scheduled once it decodes pictures. When every core is busy, a decoder
+// that falls behind skips to its next key frame in one window, while a GUI
+// thread waiting for a core holds every window, the alarm list and the
+// pointer alike: the GUI thread must win. Four steps of niceness give it
+// about twice a player's share. A thread that only records keeps its
+// priority: held back, it would leave frames out of the record.
 constexpr int kPlayerNiceness = 4;
 
 void lowerThisThreadsPriority()
@@ -71,7 +73,6 @@ void Instance::start()
         // Named so a profile tells the players' work from other threads'.
         pthread_setname_np(pthread_self(),
                            m_kind == RODEDE_KIND_LIVE ? "rodede-live" : "rodede-play");
-        lowerThisThreadsPriority();
         run();
         // Freed here, not by shutdown(): shut down from one of this thread's
         // callbacks, the decoder is still in use below that callback.
@@ -828,6 +829,11 @@ void Instance::decode(const MediaPacket &packet, bool show)
     if ((m_needKey && !packet.key) || packet.data.empty())
         return;
     if (!m_decoder) {
+        // Niceness can only grow: once this thread has decoded, it stays low.
+        if (!m_decodes) {
+            m_decodes = true;
+            lowerThisThreadsPriority();
+        }
         const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
         if (!codec)
             return;

@@ -8,13 +8,19 @@
 #include "support/testhome.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <atomic>
 #include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace playertest;
 
@@ -500,6 +506,51 @@ private slots:
             QCOMPARE(afterDestroy.load(), 0);
             QCOMPARE(draw.calls.load(), calls);
         }
+    }
+
+    // A live thread that only records keeps the client's priority; one that
+    // decodes pictures for a window runs nicer from then on.
+    void onlyADecodingThreadRunsNicer()
+    {
+        errno = 0;
+        const int base = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        QCOMPARE(errno, 0);
+        QTemporaryDir dir;
+        const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
+        const auto destroy = qScopeGuard([port] { RODedeDestroyPlayInstance(port); });
+        const QByteArray path = dir.filePath(QStringLiteral("live.rf")).toUtf8();
+        QCOMPARE(RODedeStartlocalrecord(port, path.constData(), 0, 0), RODEDE_OK);
+        testmedia::StreamReplayer stream(testmedia::VideoLoop::get(testmedia::Resolution::CIF, 1),
+                                         baseTimeUs());
+        QVERIFY(feed(port, stream, 10));
+        QTRY_VERIFY(stats(port).framesHandled >= 10);
+        QCOMPARE(liveThreadNiceness(), QList<int>{base});
+
+        RODedeVideoSurface window;
+        window.resize(352, 288);
+        QCOMPARE(RODedeSetPlayWnd(port, &window), RODEDE_OK);
+        QCOMPARE(RODedeStartPlay(port), RODEDE_OK);
+        QVERIFY(feed(port, stream, 30));
+        QTRY_VERIFY(stats(port).framesDecoded >= 1);
+        QCOMPARE(liveThreadNiceness(), QList<int>{std::min(base + 4, 19)});
+    }
+
+private:
+    // The niceness of each live player thread of this process.
+    static QList<int> liveThreadNiceness()
+    {
+        QList<int> found;
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+            if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "rodede-live")
+                continue;
+            errno = 0;
+            const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(tid.toInt()));
+            if (errno == 0)
+                found << nice;
+        }
+        return found;
     }
 };
 
