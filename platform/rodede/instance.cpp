@@ -26,12 +26,13 @@ constexpr int64_t kDayUs = 86400LL * 1000000LL;
 constexpr int64_t kLateUs = 1000000; // behind the clock by this much: skip to a key frame
 
 // How much lower than the rest of the client a player's thread is
-// scheduled once it decodes pictures. When every core is busy, a decoder
+// scheduled once it shows pictures in a window. When every core is busy, a decoder
 // that falls behind skips to its next key frame in one window, while a GUI
 // thread waiting for a core holds every window, the alarm list and the
 // pointer alike: the GUI thread must win. Four steps of niceness give it
-// about twice a player's share. A thread that only records keeps its
-// priority: held back, it would leave frames out of the record.
+// about twice a player's share. A thread that only records (and decodes
+// just the picture of each record file) keeps its priority: held back, it
+// would leave frames out of the record.
 constexpr int kPlayerNiceness = 4;
 
 void lowerThisThreadsPriority()
@@ -829,11 +830,6 @@ void Instance::decode(const MediaPacket &packet, bool show)
     if ((m_needKey && !packet.key) || packet.data.empty())
         return;
     if (!m_decoder) {
-        // Niceness can only grow: once this thread has decoded, it stays low.
-        if (!m_decodes) {
-            m_decodes = true;
-            lowerThisThreadsPriority();
-        }
         const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
         if (!codec)
             return;
@@ -951,6 +947,12 @@ void Instance::present(AVFrame *frame, int64_t timeUs, bool snapshot, bool show)
     if (banded && banded != render)
         banded->dropBands();
     if (render) {
+        // Niceness can only grow: from its first picture in a window on,
+        // this thread runs nicer.
+        if (!m_showsPictures) {
+            m_showsPictures = true;
+            lowerThisThreadsPriority();
+        }
         render->offer(frame);
         ++m_framesPresented;
     }

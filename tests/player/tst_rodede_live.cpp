@@ -508,9 +508,10 @@ private slots:
         }
     }
 
-    // A live thread that only records keeps the client's priority; one that
-    // decodes pictures for a window runs nicer from then on.
-    void onlyADecodingThreadRunsNicer()
+    // A live thread that only records (with the picture of its file, which
+    // it decodes) keeps the client's priority; one that shows pictures in a
+    // window runs nicer from then on.
+    void onlyAThreadShowingPicturesRunsNicer()
     {
         errno = 0;
         const int base = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
@@ -519,11 +520,16 @@ private slots:
         const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
         const auto destroy = qScopeGuard([port] { RODedeDestroyPlayInstance(port); });
         const QByteArray path = dir.filePath(QStringLiteral("live.rf")).toUtf8();
-        QCOMPARE(RODedeStartlocalrecord(port, path.constData(), 0, 0), RODEDE_OK);
+        const QByteArray picture = dir.filePath(QStringLiteral("live.jpg")).toUtf8();
+        RODedeLocalRecordBlock block{};
+        block.recordPath = path.constData();
+        block.picturePath = picture.constData();
+        QCOMPARE(RODedeStartlocalrecordFile(port, &block), RODEDE_OK);
         testmedia::StreamReplayer stream(testmedia::VideoLoop::get(testmedia::Resolution::CIF, 1),
                                          baseTimeUs());
         QVERIFY(feed(port, stream, 10));
         QTRY_VERIFY(stats(port).framesHandled >= 10);
+        QTRY_VERIFY(QFile::exists(QString::fromUtf8(picture)));
         QCOMPARE(liveThreadNiceness(), QList<int>{base});
 
         RODedeVideoSurface window;
@@ -531,7 +537,7 @@ private slots:
         QCOMPARE(RODedeSetPlayWnd(port, &window), RODEDE_OK);
         QCOMPARE(RODedeStartPlay(port), RODEDE_OK);
         QVERIFY(feed(port, stream, 30));
-        QTRY_VERIFY(stats(port).framesDecoded >= 1);
+        QTRY_VERIFY(stats(port).framesPresented >= 1);
         QCOMPARE(liveThreadNiceness(), QList<int>{std::min(base + 4, 19)});
     }
 
