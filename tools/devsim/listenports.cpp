@@ -29,9 +29,18 @@ int outgoingPortsStart()
 // A claim is a socket bound to a name of the abstract local namespace: the
 // name is free again the moment its holder exits, however it exits, and
 // leaves no file behind.
-bool claimPort(quint16 port)
+namespace {
+// The claims this process holds: port and the socket that holds it.
+QHash<quint16, int> &heldClaims()
 {
     static QHash<quint16, int> held;
+    return held;
+}
+} // namespace
+
+bool claimPort(quint16 port)
+{
+    QHash<quint16, int> &held = heldClaims();
     if (held.contains(port))
         return true;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -48,6 +57,13 @@ bool claimPort(quint16 port)
     }
     held.insert(port, fd);
     return true;
+}
+
+void releasePort(quint16 port)
+{
+    const int fd = heldClaims().take(port);
+    if (fd > 0)
+        ::close(fd);
 }
 
 bool listenOnStablePort(quint16 configured, const std::function<bool(quint16)> &listen)

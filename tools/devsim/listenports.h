@@ -25,6 +25,8 @@ int outgoingPortsStart();
 // True when this process holds the claim, now or from before; false when
 // another process holds it.
 bool claimPort(quint16 port);
+// Gives up this process's claim on `port`, if it holds one.
+void releasePort(quint16 port);
 
 // Calls listen(port) with a free port below the system's range for
 // outgoing connections when `configured` is 0, else with `configured`.

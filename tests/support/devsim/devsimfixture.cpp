@@ -1,11 +1,13 @@
 #include "devsimfixture.h"
 
+#include "listenports.h"
 #include "support/testhome.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <csignal>
@@ -83,6 +85,7 @@ bool DevsimFixture::start(const QJsonObject &fleet, int timeoutMs)
 
 void DevsimFixture::stop()
 {
+    const auto release = qScopeGuard([this] { releaseClaims(); });
     if (m_process.state() == QProcess::NotRunning)
         return;
     if (m_control.state() == QAbstractSocket::ConnectedState) {
@@ -110,9 +113,35 @@ bool DevsimFixture::killAndRestart(int timeoutMs)
     }
     fleet.insert(QStringLiteral("devices"), devices);
     m_process.kill();
-    m_process.waitForFinished(3000);
+    if (!m_process.waitForFinished(timeoutMs)) {
+        m_error = QStringLiteral("devsim did not end");
+        return false;
+    }
     m_control.abort();
-    return start(fleet, timeoutMs);
+    // The emulator's claims on its devices' ports ended with it: until the
+    // new one is gone, this process holds them, so that an emulator of a
+    // parallel test cannot take one meanwhile. The new one listens on its
+    // configured ports all the same.
+    QList<quint16> claimed;
+    for (const QJsonValue &v : std::as_const(devices)) {
+        for (const char *key : {"port", "webPort"}) {
+            const auto port = quint16(v.toObject().value(QLatin1String(key)).toInt());
+            if (port != 0 && devsim::claimPort(port))
+                claimed << port;
+        }
+    }
+    const bool started = start(fleet, timeoutMs);
+    m_claimedPorts = claimed;
+    if (!started)
+        releaseClaims();
+    return started;
+}
+
+void DevsimFixture::releaseClaims()
+{
+    for (const quint16 port : std::as_const(m_claimedPorts))
+        devsim::releasePort(port);
+    m_claimedPorts.clear();
 }
 
 bool DevsimFixture::asksForAlarms(const QString &device)

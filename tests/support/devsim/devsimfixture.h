@@ -62,10 +62,14 @@ public:
                               const QString &password, const QJsonObject &extra = {});
 
 private:
+    // Gives up the claims on the ports of an emulator started again.
+    void releaseClaims();
+
     QTemporaryDir m_dir;
     QJsonObject m_fleet;
     QString m_stateDir;
     QProcess m_process;
+    QList<quint16> m_claimedPorts;
     QTcpSocket m_control;
     QJsonObject m_bound;
     QString m_error;
