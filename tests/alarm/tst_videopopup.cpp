@@ -25,7 +25,9 @@
 #include "support/toasts.h"
 #include "widgets/dialog_base.h"
 
+#include <QCursor>
 #include <QDir>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QScreen>
@@ -128,7 +130,11 @@ qint64 TestVideoPopup::framesSent(int channel)
 
 void TestVideoPopup::playsAndStopsOnce()
 {
+    // The bar shows while the pointer is over the popup: the pointer is
+    // kept in the screen's far corner, away from it.
+    QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
     auto popup = std::make_unique<LUPreviewVideoForEmap>(channelNo(1));
+    popup->move(0, 0);
     popup->show();
     QVERIFY(popup->video()->playHandle());
     QTRY_VERIFY_WITH_TIMEOUT(framesSent(1) > 0, 10000);
