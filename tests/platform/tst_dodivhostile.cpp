@@ -7,7 +7,6 @@
 #include "dodiv/dodivparams.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -401,14 +400,8 @@ private slots:
         QVERIFY(device.acceptLogin());
         QVERIFY(login.online());
         QTemporaryDir dir;
-        const QString path = dir.filePath("fw.sw");
-        const QByteArray image = "OCFW" + QByteArray(4 << 20, 'f');
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QCOMPARE(file.write(image), image.size());
-        }
-        const QByteArray name = path.toUtf8();
+        constexpr int ImageBytes = 4 << 20;
+        const QByteArray name = firmwareFile(dir, "OCFW", ImageBytes).toUtf8();
         std::atomic<int> end{0};
         const DODivProgressCallback onProgress = [](int code, const void *, void *user) {
             if (code != DODIV_UPGRADE_PROGRESS && code != DODIV_PROGRESS_RECORD)
@@ -429,13 +422,13 @@ private slots:
             const auto m = device.readRequest();
             QVERIFY2(m, qPrintable(QStringLiteral("the upload stopped after %1 of %2 bytes")
                                        .arg(received)
-                                       .arg(image.size())));
+                                       .arg(ImageBytes)));
             if (m->kind == MediaData)
                 received += qint64(m->bytes(TData).size());
             else if (m->kind == StreamControl && m->u32Or(TCommand, 0) == EndOfData)
                 break;
         }
-        QCOMPARE(received, qint64(image.size()));
+        QCOMPARE(received, qint64(ImageBytes));
         device.send(Writer(StreamNotice).u32(TCode, DODIV_UPGRADE_DONE).finish());
         QTRY_COMPARE(end.load(), int(DODIV_UPGRADE_DONE));
     }

@@ -155,17 +155,6 @@ QByteArray audioFrame(quint32 sequence)
     return QByteArray(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size()));
 }
 
-QString firmwareFile(const QTemporaryDir &dir, const QByteArray &start, int size)
-{
-    const QString path = dir.filePath(QStringLiteral("fw%1.sw").arg(qHash(start)));
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    QByteArray data = start;
-    data.append(size - start.size(), 'x');
-    f.write(data);
-    return path;
-}
-
 } // namespace
 
 class TestDodivTalk : public DodivFleetTest

@@ -2,6 +2,7 @@
 
 #include "rodede/rodede.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QTest>
 
@@ -110,6 +111,17 @@ DODivChannelMask maskOf(std::initializer_list<int> channels)
     for (int ch : channels)
         m.mask[ch / 32] |= 1u << (ch % 32);
     return m;
+}
+
+QString firmwareFile(const QTemporaryDir &dir, const QByteArray &start, int size)
+{
+    const QString path = dir.filePath(QStringLiteral("fw%1.sw").arg(qHash(start)));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    QByteArray data = start;
+    data.append(size - start.size(), 'x');
+    f.write(data);
+    return path;
 }
 
 QJsonObject cmd(const QString &name, const QString &device, QJsonObject extra)

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
@@ -247,6 +248,9 @@ template <typename T> T recordOf(const QByteArray &bytes)
     std::memcpy(&r, bytes.constData(), qMin(size_t(bytes.size()), sizeof r));
     return r;
 }
+
+// A firmware image in DIR: START, then filler up to SIZE bytes. Its path.
+QString firmwareFile(const QTemporaryDir &dir, const QByteArray &start, int size);
 
 // A control command for one device of the emulator.
 QJsonObject cmd(const QString &name, const QString &device, QJsonObject extra = {});
