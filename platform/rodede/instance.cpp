@@ -26,9 +26,9 @@ constexpr int64_t kDayUs = 86400LL * 1000000LL;
 constexpr int64_t kLateUs = 1000000; // behind the clock by this much: skip to a key frame
 
 // How much lower than the rest of the client a player's thread is
-// scheduled once it shows pictures in a window. When every core is busy, a decoder
-// that falls behind skips to its next key frame in one window, while a GUI
-// thread waiting for a core holds every window, the alarm list and the
+// scheduled once it shows pictures in a window. When every core is busy, a
+// decoder that falls behind skips to its next key frame in one window, while
+// a GUI thread waiting for a core holds every window, the alarm list and the
 // pointer alike: the GUI thread must win. Four steps of niceness give it
 // about twice a player's share. A thread that only records (and decodes
 // just the picture of each record file) keeps its priority: held back, it

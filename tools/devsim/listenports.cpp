@@ -26,9 +26,6 @@ int outgoingPortsStart()
     return 32768;
 }
 
-// A claim is a socket bound to a name of the abstract local namespace: the
-// name is free again the moment its holder exits, however it exits, and
-// leaves no file behind.
 namespace {
 // The claims this process holds: port and the socket that holds it.
 QHash<quint16, int> &heldClaims()
@@ -38,6 +35,9 @@ QHash<quint16, int> &heldClaims()
 }
 } // namespace
 
+// A claim is a socket bound to a name of the abstract local namespace: the
+// name is free again the moment its holder exits, however it exits, and
+// leaves no file behind.
 bool claimPort(quint16 port)
 {
     QHash<quint16, int> &held = heldClaims();
