@@ -427,6 +427,7 @@ function(ocellus_test name)
     endif()
     target_link_libraries(${_program} PRIVATE ${A_LIBS})
     set_property(GLOBAL PROPERTY OCELLUS_TEST_PROGRAM_${name} ${_program})
+    set_property(GLOBAL PROPERTY OCELLUS_TEST_COMMAND_${name} ${_command})
     if(NOT A_TIMEOUT)
         set(A_TIMEOUT 300)
     endif()
@@ -443,6 +444,31 @@ endfunction()
 function(ocellus_test_links name)
     get_property(_program GLOBAL PROPERTY OCELLUS_TEST_PROGRAM_${name})
     target_link_libraries(${_program} PRIVATE ${ARGN})
+endfunction()
+
+# ocellus_test_apart(name FUNCTIONS... [COST n]): the test functions named
+# run as tests of their own, "<name>:<function>", beside the rest of test
+# <name>, which no longer runs them; for a test whose functions together
+# would hold up the end of a parallel run. COST (default 1000) makes ctest
+# start all of them first.
+function(ocellus_test_apart name)
+    cmake_parse_arguments(A "" "COST" "FUNCTIONS" ${ARGN})
+    if(NOT A_COST)
+        set(A_COST 1000)
+    endif()
+    get_property(_command GLOBAL PROPERTY OCELLUS_TEST_COMMAND_${name})
+    get_test_property(${name} LABELS _labels)
+    get_test_property(${name} TIMEOUT _timeout)
+    get_test_property(${name} ENVIRONMENT _environment)
+    foreach(_function ${A_FUNCTIONS})
+        add_test(NAME ${name}:${_function} COMMAND ${_command} ${_function}
+            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+        set_tests_properties(${name}:${_function} PROPERTIES LABELS "${_labels}"
+            TIMEOUT ${_timeout} ENVIRONMENT "${_environment}" COST ${A_COST})
+    endforeach()
+    string(REPLACE ";" "," _skipped "${A_FUNCTIONS}")
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "OCELLUS_TEST_SKIP=${_skipped}")
+    set_tests_properties(${name} PROPERTIES COST ${A_COST})
 endfunction()
 
 # ocellus_folder_tests(LIBS ... [LABELS ...] [EXCEPT tst_a ...] [TIMEOUT s])

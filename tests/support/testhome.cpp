@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMetaMethod>
+#include <QTest>
 
 #include <cstdio>
 #include <cstdlib>
@@ -111,4 +113,34 @@ int runRegisteredTest(int argc, char **argv)
         args.push_back(argv[i]);
     args.push_back(nullptr);
     return found->second(int(args.size()) - 1, args.data());
+}
+
+int runTestObject(QObject *test, int argc, char **argv)
+{
+    const QByteArray skipped = qgetenv("OCELLUS_TEST_SKIP");
+    if (argc != 1 || skipped.isEmpty())
+        return QTest::qExec(test, argc, argv);
+    // The functions QTest would run, in its order: private slots without
+    // parameters, less its own entry points and the data functions.
+    const QList<QByteArray> skip = skipped.split(',');
+    const QList<QByteArray> entryPoints{"initTestCase", "cleanupTestCase", "init", "cleanup"};
+    std::vector<QByteArray> functions;
+    const QMetaObject *meta = test->metaObject();
+    for (int i = 0; i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        const QByteArray name = method.name();
+        if (method.methodType() == QMetaMethod::Slot && method.access() == QMetaMethod::Private &&
+            method.parameterCount() == 0 && !name.endsWith("_data") &&
+            !entryPoints.contains(name) && !skip.contains(name))
+            functions.push_back(name);
+    }
+    if (functions.empty()) {
+        std::fprintf(stderr, "OCELLUS_TEST_SKIP leaves no test function to run\n");
+        return 1;
+    }
+    std::vector<char *> args{argv[0]};
+    for (QByteArray &function : functions)
+        args.push_back(function.data());
+    args.push_back(nullptr);
+    return QTest::qExec(test, int(args.size()) - 1, args.data());
 }

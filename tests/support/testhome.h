@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+class QObject;
+
 // A throw-away home for one test program: HOME and the XDG folders point
 // into a temporary folder that is removed at the end. Construct it before
 // the application object so that nothing reads the user's real files.
@@ -40,10 +42,15 @@ QStringList testSelection();
 // Runs the test that argv[1] names, with the arguments after it; what
 // main() of a folder's test program does.
 int runRegisteredTest(int argc, char **argv);
+// QTest::qExec on the test object. Started without arguments and with
+// OCELLUS_TEST_SKIP set (test functions, separated by commas), it runs
+// every test function but those: ctest runs them as a test of their own,
+// beside the rest (see ocellus_test_apart in cmake/Ocellus.cmake).
+int runTestObject(QObject *test, int argc, char **argv);
 
 // Declares the test's entry; the body that follows runs it.
 #define OCELLUS_TEST_ENTRY(TestClass)                                                              \
-    static int ocellusRun##TestClass(int argc, char **argv);                                      \
+    static int ocellusRun##TestClass(int argc, char **argv);                                       \
     [[maybe_unused]] static const bool ocellusEntry##TestClass =                                   \
         registerTestEntry(__FILE__, ocellusRun##TestClass);                                        \
     static int ocellusRun##TestClass(int argc, char **argv)
@@ -55,7 +62,7 @@ int runRegisteredTest(int argc, char **argv);
         TestHome testHome;                                                                         \
         QApplication app(argc, argv);                                                              \
         TestClass tc;                                                                              \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+        return runTestObject(&tc, argc, argv);                                                     \
     }
 
 // For models that hand out icons and brushes: a GUI application without
@@ -66,7 +73,7 @@ int runRegisteredTest(int argc, char **argv);
         TestHome testHome;                                                                         \
         QGuiApplication app(argc, argv);                                                           \
         TestClass tc;                                                                              \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+        return runTestObject(&tc, argc, argv);                                                     \
     }
 
 #define OCELLUS_TEST_MAIN_CORE(TestClass)                                                          \
@@ -75,5 +82,5 @@ int runRegisteredTest(int argc, char **argv);
         TestHome testHome;                                                                         \
         QCoreApplication app(argc, argv);                                                          \
         TestClass tc;                                                                              \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+        return runTestObject(&tc, argc, argv);                                                     \
     }
