@@ -437,6 +437,9 @@ function(ocellus_test name)
     set_tests_properties(${name} PROPERTIES
         LABELS "${_labels}" TIMEOUT ${A_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;OCELLUS_SOURCE_DIR=${PROJECT_SOURCE_DIR};OCELLUS_MEDIA_CACHE=${CMAKE_BINARY_DIR}/media-cache")
+    if(DEFINED OCELLUS_TEST_COST_${name})
+        set_tests_properties(${name} PROPERTIES COST ${OCELLUS_TEST_COST_${name}})
+    endif()
 endfunction()
 
 # ocellus_test_links(name LIBS...): more libraries for the program that
