@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything and runs the whole test suite.
 # Extra arguments go to ctest (for example: scripts/test.sh -L data).
-# JOBS (default: every core) builds; CTEST_JOBS (default: twice JOBS) tests.
+# JOBS (default: every core) builds; CTEST_JOBS (default: three times JOBS)
+# tests.
 # ALONGSIDE="command" runs the command, at a lower priority, while the tests
 # run (they mostly wait for devices and timers, leaving cores free); its
 # output follows the tests' and its failure fails the script.
@@ -47,7 +48,8 @@ cmake --build "$BUILD_DIR" -j "$JOBS"
 root=$PWD
 cd "$BUILD_DIR"
 # Most of a test's time is spent waiting for emulated devices, sockets and
-# timers, so twice as many tests as cores run at once; every test passes
+# timers, so three times as many tests as cores run at once (on two cores,
+# twice as many left the cores idle half of the time); every test passes
 # that way under load as well.
 alongside_pid=
 if [ -n "${ALONGSIDE:-}" ]; then
@@ -56,7 +58,7 @@ if [ -n "${ALONGSIDE:-}" ]; then
     alongside_pid=$!
 fi
 status=0
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "${CTEST_JOBS:-$((JOBS * 2))}" "$@" || status=$?
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "${CTEST_JOBS:-$((JOBS * 3))}" "$@" || status=$?
 if [ -n "$alongside_pid" ]; then
     alongside_status=0
     wait "$alongside_pid" || alongside_status=$?
