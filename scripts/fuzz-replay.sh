@@ -30,9 +30,12 @@ if [ -f "$CLIENT_DIR/CMakeCache.txt" ] &&
     client_from=$(cd "$CLIENT_DIR" && pwd)
 fi
 
+# The libraries it compiles go in batches, as in the test build
+# (OCELLUS_UNITY=OFF compiles every source alone): on two cores about a
+# third less processor time.
 fuzz_build() {
     CC=clang CXX=clang++ cmake -S . -B "$FUZZ_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DOCELLUS_FUZZ=ON "$@" &&
+        -DOCELLUS_FUZZ=ON -DOCELLUS_UNITY="${OCELLUS_UNITY:-ON}" "$@" &&
         cmake --build "$FUZZ_DIR" -j "$JOBS" --target ocellus_fuzzers
 }
 if ! fuzz_build -DOCELLUS_FUZZ_CLIENT_FROM="$client_from"; then
