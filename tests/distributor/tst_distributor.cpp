@@ -253,7 +253,9 @@ void TestDistributor::extendedReportsCacheEachConcernedChannel()
         statuses << entry.section('/', 0, 0);
     QCOMPARE(hub()->cachedAlarmCount(), cached.size());
     hub()->processAlarmCache();
-    QCOMPARE(seen, statuses);
+    // Handed on in slices of the event loop: a slow machine may need more
+    // than one.
+    QTRY_COMPARE(seen, statuses);
 }
 
 void TestDistributor::alarmSoundsByKind()
