@@ -278,7 +278,7 @@ void Widget_Playback::initPage()
 
     updatePlayButtons(m_pagePlayMode, m_syncMode);
     m_syncPointerTimer.setInterval(1000);
-    connect(&m_syncPointerTimer, &QTimer::timeout, this, [this] {
+    connect(&m_syncPointerTimer, &QTimer::timeout, this, [] {
         // The group's pointer belongs to the synchronous control.
     });
 }

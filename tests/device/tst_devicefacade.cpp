@@ -126,7 +126,7 @@ void TestDeviceFacade::failureValues_data()
     static char buffer[1232];
     static qint64 t1, t2;
     static int w, h, bits;
-    const PlayerInstance instance = 5;
+    constexpr PlayerInstance instance = 5;
 
     const auto row = [](const char *name, Call call, qint64 failure, bool needsLogin) {
         QTest::newRow(name) << call << failure << needsLogin;
@@ -206,25 +206,25 @@ void TestDeviceFacade::failureValues_data()
         true);
     row(
         "Capture by the decoder",
-        [instance](QLUFactory *s) { return DevCapture(s, &capture, 1, instance); }, 1, false);
+        [](QLUFactory *s) { return DevCapture(s, &capture, 1, instance); }, 1, false);
     row(
         "Capture in another mode",
-        [instance](QLUFactory *s) { return DevCapture(s, &capture, 2, instance); }, 1, true);
+        [](QLUFactory *s) { return DevCapture(s, &capture, 2, instance); }, 1, true);
     row(
         "StartLocalRecord",
-        [instance](QLUFactory *s) { return DevStartLocalRecord(s, instance, &recordFile); }, 1,
+        [](QLUFactory *s) { return DevStartLocalRecord(s, instance, &recordFile); }, 1,
         false);
     row(
         "StartLocalRecordFile",
-        [instance](QLUFactory *s) { return DevStartLocalRecordFile(s, instance, &localRecord); }, 1,
+        [](QLUFactory *s) { return DevStartLocalRecordFile(s, instance, &localRecord); }, 1,
         false);
     row(
         "StopLocalRecord",
-        [instance](QLUFactory *s) { return DevStopLocalRecord(s, instance, &t1, &t2, 0, 0); }, 1,
+        [](QLUFactory *s) { return DevStopLocalRecord(s, instance, &t1, &t2, 0, 0); }, 1,
         false);
     row(
         "SwitchRecordFile",
-        [instance](QLUFactory *s) { return DevSwitchRecordFile(s, instance, &recordFile); }, 1,
+        [](QLUFactory *s) { return DevSwitchRecordFile(s, instance, &recordFile); }, 1,
         false);
     row(
         "QueryRecord", [](QLUFactory *s) { return DevQueryRecord(s, &recordQuery, 0); }, 1, true);
@@ -264,21 +264,21 @@ void TestDeviceFacade::failureValues_data()
         0, false);
     row(
         "GetCurPlayedTime",
-        [instance](QLUFactory *s) { return DevGetCurPlayedTime(s, instance, 0, 0); }, 0, false);
+        [](QLUFactory *s) { return DevGetCurPlayedTime(s, instance, 0, 0); }, 0, false);
     row(
         "SetPlayMode",
-        [instance](QLUFactory *s) { return DevSetPlayMode(s, instance, 1, 0, 0, 0); }, 1, false);
+        [](QLUFactory *s) { return DevSetPlayMode(s, instance, 1, 0, 0, 0); }, 1, false);
     row(
-        "GetPlayMode", [instance](QLUFactory *s) { return DevGetPlayMode(s, instance, 0, 0); }, -1,
+        "GetPlayMode", [](QLUFactory *s) { return DevGetPlayMode(s, instance, 0, 0); }, -1,
         false);
     row(
-        "RePaint", [instance](QLUFactory *s) { return DevRePaint(s, instance); }, 0, false);
+        "RePaint", [](QLUFactory *s) { return DevRePaint(s, instance); }, 0, false);
     row(
-        "NSynchroRePaint", [instance](QLUFactory *s) { return DevNSynchroRePaint(s, instance); }, 0,
+        "NSynchroRePaint", [](QLUFactory *s) { return DevNSynchroRePaint(s, instance); }, 0,
         false);
     row(
         "RegisterDrawFun",
-        [instance](QLUFactory *s) {
+        [](QLUFactory *s) {
             return DevRegisterDrawFun(s, instance, nullptr, nullptr, nullptr);
         },
         1, false);
@@ -292,22 +292,22 @@ void TestDeviceFacade::failureValues_data()
         }),
         0, true);
     row(
-        "OpenSound", [instance](QLUFactory *s) { return DevOpenSound(s, instance, 0, 0); }, 1,
+        "OpenSound", [](QLUFactory *s) { return DevOpenSound(s, instance, 0, 0); }, 1,
         false);
     row(
-        "CloseSound", [instance](QLUFactory *s) { return DevCloseSound(s, instance, 0, 0); }, 1,
+        "CloseSound", [](QLUFactory *s) { return DevCloseSound(s, instance, 0, 0); }, 1,
         false);
     row(
         "SetPlayVolume",
-        [instance](QLUFactory *s) { return DevSetPlayVolume(s, instance, 50, 0, 0); }, 1, false);
+        [](QLUFactory *s) { return DevSetPlayVolume(s, instance, 50, 0, 0); }, 1, false);
     row(
-        "GetPlayVolume", [instance](QLUFactory *s) { return DevGetPlayVolume(s, instance, 0, 0); },
+        "GetPlayVolume", [](QLUFactory *s) { return DevGetPlayVolume(s, instance, 0, 0); },
         0, false);
     row(
-        "SetMute", [instance](QLUFactory *s) { return DevSetMute(s, instance, 1, 0, 0); }, 1,
+        "SetMute", [](QLUFactory *s) { return DevSetMute(s, instance, 1, 0, 0); }, 1,
         false);
     row(
-        "GetMute", [instance](QLUFactory *s) { return DevGetMute(s, instance, 0, 0); }, 0, false);
+        "GetMute", [](QLUFactory *s) { return DevGetMute(s, instance, 0, 0); }, 0, false);
     row(
         "SetMicPlayVolume", [](QLUFactory *s) { return DevSetMicPlayVolume(s, 50); }, 1, false);
     row(
@@ -318,33 +318,33 @@ void TestDeviceFacade::failureValues_data()
         "GetMicMute", [](QLUFactory *s) { return DevGetMicMute(s); }, 0, false);
     row(
         "GetPlayFileTimeRange",
-        [instance](QLUFactory *s) { return DevGetPlayFileTimeRange(s, instance, &t1, &t2); }, 1,
+        [](QLUFactory *s) { return DevGetPlayFileTimeRange(s, instance, &t1, &t2); }, 1,
         false);
     row(
         "SetCurPlayedTime",
-        [instance](QLUFactory *s) { return DevSetCurPlayedTime(s, instance, 1, 0); }, 1, false);
+        [](QLUFactory *s) { return DevSetCurPlayedTime(s, instance, 1, 0); }, 1, false);
     row(
         "SetCurPlayedTimeEx",
-        [instance](QLUFactory *s) { return DevSetCurPlayedTimeEx(s, instance, 1, 0); }, 1, false);
+        [](QLUFactory *s) { return DevSetCurPlayedTimeEx(s, instance, 1, 0); }, 1, false);
     row(
         "AdjustViewArea",
-        [instance](QLUFactory *s) { return DevAdjustViewArea(s, instance, &rect, 704, 576); }, 1,
+        [](QLUFactory *s) { return DevAdjustViewArea(s, instance, &rect, 704, 576); }, 1,
         false);
     row(
         "GetPlayPicSize",
-        [instance](QLUFactory *s) { return DevGetPlayPicSize(s, instance, &w, &h, &bits); }, 1,
+        [](QLUFactory *s) { return DevGetPlayPicSize(s, instance, &w, &h, &bits); }, 1,
         false);
     row(
         "GetPosImage",
-        [instance](QLUFactory *s) { return DevGetPosImage(s, instance, 1, 2, 3, 4, 5); }, 1, false);
+        [](QLUFactory *s) { return DevGetPosImage(s, instance, 1, 2, 3, 4, 5); }, 1, false);
     row(
         "RenderActualProportion",
-        [instance](QLUFactory *s) { return DevRenderActualProportion(s, instance, 1); }, 1, false);
+        [](QLUFactory *s) { return DevRenderActualProportion(s, instance, 1); }, 1, false);
     row(
-        "SetOsdString", [instance](QLUFactory *s) { return DevSetOsdString(s, instance, 0, &osd); },
+        "SetOsdString", [](QLUFactory *s) { return DevSetOsdString(s, instance, 0, &osd); },
         1, false);
     row(
-        "RemoveOsdString", [instance](QLUFactory *s) { return DevRemoveOsdString(s, instance, 0); },
+        "RemoveOsdString", [](QLUFactory *s) { return DevRemoveOsdString(s, instance, 0); },
         1, false);
     row(
         "SimpleCmd", [](QLUFactory *s) { return DevSimpleCmd(s, 610, 890, 0, 0); }, 0, true);

@@ -137,7 +137,6 @@ private slots:
 private:
     DevsimFixture m_devsim;
     qint64 m_v1 = -1;
-    qint64 m_v1Channel0 = -1;
 };
 
 void TestVirtualDevices::initTestCase()

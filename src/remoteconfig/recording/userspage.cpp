@@ -263,7 +263,7 @@ void UsersPage::initPage()
             // The logged-in account's own password, below the table.
             m_loginRows = new QWidget(this);
             auto *rows = new QVBoxLayout(m_loginRows);
-            const auto row = [this, rows](QWidget *label, QWidget *control) {
+            const auto row = [rows](QWidget *label, QWidget *control) {
                 auto *h = new QHBoxLayout;
                 h->addWidget(label);
                 h->addSpacing(5);
