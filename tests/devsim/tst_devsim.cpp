@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSslSocket>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@
 
 #include <openssl/err.h>
 
+#include <fcntl.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
@@ -367,6 +369,48 @@ private slots:
         QCOMPARE(pair.server->backlog(), 0);
         QVERIFY(pair.drained > 0);
         QVERIFY(!pair.closed);
+    }
+
+    // A stream that stopped at a full backlog resumes when the backlog is
+    // gone, also when a later small write (a pong) took it out before the
+    // descriptor was watched again: a download then stalled for good.
+    void backlogGoneWithALaterWriteIsAnnounced()
+    {
+        int fds[2];
+        QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        for (int fd : fds)
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        const int peer = fds[1];
+        const auto closePeer = qScopeGuard([peer] { ::close(peer); });
+        int drained = 0;
+        SessionSocket::Callbacks callbacks;
+        callbacks.received = [](const char *, size_t) {};
+        callbacks.drained = [&drained] { ++drained; };
+        callbacks.closed = [] {};
+        SessionSocket server(fds[0], std::move(callbacks));
+        // Until the kernel is full, then a little more.
+        const QByteArray piece(16 * 1024, 'x');
+        qint64 written = 0;
+        for (int more = 2; more > 0 && written < 256 * 1024 * 1024;) {
+            server.write(piece.constData(), size_t(piece.size()));
+            written += piece.size();
+            if (server.backlog() > 0)
+                --more;
+        }
+        QVERIFY(server.backlog() > 0);
+        // The peer reads all the kernel holds, with no turn of the event
+        // loop in between; then a small write takes the rest along.
+        QByteArray got;
+        char buffer[65536];
+        for (ssize_t n; (n = ::recv(peer, buffer, sizeof buffer, 0)) > 0;)
+            got.append(buffer, qsizetype(n));
+        server.write("pong", 4);
+        QCOMPARE(server.backlog(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(drained, 1, 5000);
+        for (ssize_t n; (n = ::recv(peer, buffer, sizeof buffer, 0)) > 0;)
+            got.append(buffer, qsizetype(n));
+        QCOMPARE(got.size(), written + 4);
+        QVERIFY(got.endsWith("pong"));
     }
 
     // A peer that goes without a word is noticed, and the TLS errors of its

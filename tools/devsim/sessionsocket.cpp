@@ -163,7 +163,13 @@ bool SessionSocket::sendOut()
     if (m_outDone == size) {
         m_out.resize(0); // keeps its room for the next frame
         m_outDone = 0;
+        // Output that waited for room went out with a later write (a pong,
+        // a notice) before the descriptor said it was writable: whoever
+        // stopped writing at a full backlog must still hear of it.
+        const bool waited = m_writeNotifier && m_writeNotifier->isEnabled();
         watchWrites(false);
+        if (waited && !m_inWritable)
+            QMetaObject::invokeMethod(this, &SessionSocket::announceDrained, Qt::QueuedConnection);
         return true;
     }
     // The kernel is full: what waits is moved to the front once it is the
@@ -192,7 +198,10 @@ void SessionSocket::watchWrites(bool on)
 void SessionSocket::onWritable()
 {
     const qint64 before = backlog();
-    if (!sendOut())
+    m_inWritable = true;
+    const bool sent = sendOut();
+    m_inWritable = false;
+    if (!sent)
         return;
     if (m_closing) {
         if (backlog() == 0)
@@ -200,6 +209,12 @@ void SessionSocket::onWritable()
         return;
     }
     if (backlog() < before && m_callbacks.drained)
+        m_callbacks.drained();
+}
+
+void SessionSocket::announceDrained()
+{
+    if (!m_failed && !m_closing && m_callbacks.drained)
         m_callbacks.drained();
 }
 

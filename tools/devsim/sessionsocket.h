@@ -10,7 +10,7 @@
 // is the descriptor watched for writing. A device serving a hundred
 // streams spends most of its time on this path, so it holds no buffer of
 // its own between a frame and the kernel and posts nothing to the event
-// loop.
+// loop (but once when waiting output left with a later write).
 
 #include <QByteArray>
 #include <QObject>
@@ -58,6 +58,7 @@ public:
 private:
     void onReadable();
     void onWritable();
+    void announceDrained();
     void readTls();
     void readPlain();
     // Hands the output to the kernel; false when the connection broke.
@@ -72,6 +73,7 @@ private:
     bool m_held = false;
     bool m_failed = false;
     bool m_closing = false;
+    bool m_inWritable = false;
     Callbacks m_callbacks;
     QSocketNotifier *m_readNotifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;
