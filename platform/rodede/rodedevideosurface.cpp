@@ -128,6 +128,11 @@ RODedeVideoSurface::~RODedeVideoSurface()
         ticker->remove(this);
 }
 
+quint64 RODedeVideoSurface::replacedFrames() const
+{
+    return m_state ? m_state->replaced.load() : 0;
+}
+
 bool RODedeVideoSurface::updateIfDue()
 {
     if (!m_state || !m_state->m_updateDue.exchange(false))
@@ -484,8 +489,10 @@ bool RenderState::offer(const AVFrame *frame)
         {
             std::lock_guard lock(m_mutex);
             if (!m_detached) {
-                if (m_unpainted || m_converting)
+                if (m_unpainted || m_converting) {
+                    replaced += m_waiting != nullptr;
                     std::swap(held, m_waiting);
+                }
                 else // the window painted meanwhile and nothing converts
                     now = m_converting = true;
             }
@@ -524,6 +531,7 @@ void RenderState::publish(WindowPicturePtr picture, const AVFrame *frame)
             unused = std::move(picture);
             return;
         }
+        replaced += m_unpainted;
         unused = std::move(m_spare);
         m_spare = std::move(m_picture);
         m_picture = std::move(picture);

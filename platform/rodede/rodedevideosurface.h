@@ -46,6 +46,9 @@ public:
     // Of those, paints of a picture shown before (an exposed or overdrawn
     // part, a text or callback that changed).
     quint64 repaintedFrames() const { return m_repainted; }
+    // Pictures of the bound player that a newer one replaced before they
+    // were painted.
+    quint64 replacedFrames() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -123,6 +126,8 @@ public:
     // Pictures handed over, shown or not: a window that is not painted
     // (another page of the grid) converts nothing, but its stream lives.
     std::atomic<quint64> offered{0};
+    // Pictures a newer one replaced before the window painted them.
+    std::atomic<quint64> replaced{0};
 
 private:
     friend class ::RODedeVideoSurface;

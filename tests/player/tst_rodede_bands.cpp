@@ -166,6 +166,7 @@ private slots:
         QCOMPARE(m_state->offer(m_frame), false); // waits, unconverted
         QVERIFY(shows(*m_surface, m_other));      // the paint takes it
         QTRY_VERIFY(shows(*m_surface, m_frame));  // then the waiting one comes
+        QCOMPARE(m_state->replaced.load(), quint64(0)); // none went unpainted
     }
 
     // A decoding thread hands pictures over faster than the window paints:
@@ -206,6 +207,12 @@ private slots:
         QTRY_COMPARE(shown(), want.pixel(centre));
         QVERIFY(m_state->offered == quint64(kPictures));
         QVERIFY(m_state->presented < quint64(kPictures)); // most were never converted
+        // Each picture was painted once or replaced unpainted by a newer
+        // one: the count benchmarks refuse a measure by.
+        QCOMPARE(m_surface->paintedFrames() - m_surface->repaintedFrames() +
+                     m_state->replaced.load(),
+                 quint64(kPictures));
+        QVERIFY(m_state->replaced > 0);
     }
 
     // The paint converts the picture straight into the window's pixels,
