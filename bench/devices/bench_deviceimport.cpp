@@ -282,6 +282,25 @@ int measure(int argc, char **argv)
             (seconds + 600) * 1000));
     }
     BenchRun::printSpreads(figures, loadBefore, BenchRun::loadAverage());
+    // A run that ended early, crashed, printed nothing or left devices
+    // offline measured less than the figures say.
+    for (size_t run = 0; run < figures.size(); ++run) {
+        const BenchRun::Figures &f = figures[run];
+        const auto value = [&](const char *key) {
+            const auto it = f.find(key);
+            return it == f.end() ? -1.0 : it->second;
+        };
+        const std::string which = "run " + std::to_string(run + 1) + ": ";
+        if (value("added") < 0 || value("exitCode") != 0)
+            BenchRun::fail(which + "ended without its figures");
+        if (value("stoppedEarly") != 0)
+            BenchRun::fail(which + "stopped early, the machine's threads running out");
+        if (value("online") < value("added"))
+            BenchRun::fail(which + "only " + std::to_string(int(value("online"))) + " of " +
+                           std::to_string(int(value("added"))) + " devices came online");
+        if (value("added") + value("refused") != value("entries") || value("refused") != 3)
+            BenchRun::fail(which + "the list's rows were not all added or refused as written");
+    }
     return 0;
 }
 

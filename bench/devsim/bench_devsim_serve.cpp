@@ -10,7 +10,9 @@
 //
 // The first figure covers the stream starts too (from the first request to
 // the end of a measure of the same length); the measures after it run once
-// every stream has delivered a key frame. The emulator encodes a channel's
+// every stream has delivered a key frame. A measure in which a stream
+// delivered less than 97 % of its frames, or the emulator's CPU could not
+// be read, fails the benchmark (exit 3). The emulator encodes a channel's
 // picture loop on its first use (a real device does not): every channel's
 // loop is warmed by a start and stop before anything is measured.
 
@@ -152,8 +154,11 @@ int main(int argc, char **argv)
     std::vector<double> shares;
     for (int m = -1; m < measures; ++m) {
         quint64 frames0 = 0, bytes0 = 0;
-        for (const Drain &d : drains)
+        std::vector<quint64> each0;
+        for (const Drain &d : drains) {
             frames0 += d.frames, bytes0 += d.bytes;
+            each0.push_back(d.frames);
+        }
         const double cpu0 = BenchRun::processCpuSeconds(pid);
         QElapsedTimer wall;
         wall.start();
@@ -176,11 +181,28 @@ int main(int argc, char **argv)
         for (const Drain &d : drains)
             frames1 += d.frames, bytes1 += d.bytes;
         const double share = 100.0 * cpu / elapsed;
+        // Every stream delivered at its rate through a measure after the
+        // starts, and the emulator's CPU was read at both ends.
+        BenchRun::Verdict verdict;
+        verdict.refuseIf(cpu0 < 0 || cpu < 0, "the emulator's CPU could not be read");
+        if (m >= 0) {
+            int behind = 0;
+            for (size_t i = 0; i < drains.size(); ++i)
+                behind += double(verdict.grown("frames", each0[i], drains[i].frames)) <
+                          0.97 * 25 * elapsed;
+            verdict.refuseIf(behind > 0, std::to_string(behind) +
+                                             " streams delivered less than their rate");
+        }
         std::printf("%s %2d: emulator %.2f s CPU in %.2f s = %5.2f %% of a core, %llu frames, "
                     "%.1f MiB\n",
                     m < 0 ? "with starts" : "measure    ", m + 1, cpu, elapsed, share,
                     (unsigned long long)(frames1 - frames0), double(bytes1 - bytes0) / 1048576.0);
         std::fflush(stdout);
+        if (!verdict.ok()) {
+            std::fflush(stdout);
+            stopAll();
+            BenchRun::fail("measure " + std::to_string(m + 1) + ": " + verdict.why());
+        }
         if (m >= 0)
             shares.push_back(share);
     }

@@ -22,9 +22,18 @@
 // their own (BENCH_BARE_CPUS) squeezes the client and the emulator together
 // and is not a fairer measure.
 //
-// With BENCH_XSERVER_PID naming the X server the client draws on (run it
-// with QT_QPA_PLATFORM=xcb and that server's DISPLAY), the server's CPU over
-// each measure counts to the client's.
+// With BENCH_XVFB=1 the client draws on an Xvfb of its own (1920 x 1080,
+// its display chosen by the server, on the cores the benchmark was given),
+// whose CPU over each measure counts to the client's; BENCH_XSERVER_PID
+// does the same for a server started by hand (run with QT_QPA_PLATFORM=xcb
+// and that server's DISPLAY).
+//
+// A measure is no figure, and runs again, when a stream did not play
+// through it at its rate, a picture went unpainted (replaced by a newer one
+// before its window painted it, or never handed to the window), a player
+// dropped a frame, a counter went back, or a thread's CPU could not be
+// counted; after as many reruns as pairs the benchmark fails (exit 3) with
+// the reason.
 //
 // Usage: bench_grid [seconds, default 10] [pairs, default 5] [channels,
 // default 64] [layout index, default 16 (64 windows)] [sub: 0 main D1, 1 CIF]
@@ -44,6 +53,7 @@
 #include "data/luuser.h"
 #include "support/dbfixture.h"
 #include "support/testhome.h"
+#include "support/xvfb/xvfbdisplay.h"
 #include "widgets/model_msghelper.h"
 
 #include "benchrun.h"
@@ -70,25 +80,20 @@ namespace {
 
 constexpr int ChannelsPerDevice = 16;
 
-// The CPU seconds of this process's threads by kind: the player's decode
-// threads, the network threads, the GUI thread and the rest, so that a
+// The kind of a thread of this process: the player's decode threads, the
+// network threads, the GUI thread, the bare side's and the rest, so that a
 // pair's spread shows which part of the client moved.
-std::map<std::string, double> cpuByThreadKind()
+std::string kindOf(int tid, const std::string &name)
 {
-    std::map<std::string, double> out;
-    for (const auto &[tid, thread] : BenchRun::threadCpu()) {
-        std::string kind = "other";
-        if (tid == getpid())
-            kind = "gui";
-        else if (thread.name.starts_with("rodede"))
-            kind = "decode";
-        else if (thread.name.starts_with("dodiv-io"))
-            kind = "net";
-        else if (thread.name.starts_with("bare-decode"))
-            kind = "bare";
-        out[kind] += thread.seconds;
-    }
-    return out;
+    if (tid == getpid())
+        return "gui";
+    if (name.starts_with("rodede"))
+        return "decode";
+    if (name.starts_with("dodiv-io"))
+        return "net";
+    if (name.starts_with("bare-decode"))
+        return "bare";
+    return "other";
 }
 
 // BENCH_BARE_CPUS="7" or "6,7": the bare side's threads run on those cores
@@ -132,6 +137,8 @@ public:
     }
     double finish()
     {
+        m_release = true;
+        m_release.notify_all();
         for (auto &t : m_threads)
             t.join();
         m_threads.clear();
@@ -147,12 +154,17 @@ private:
         pthread_setname_np(pthread_self(), "bare-decode");
         pinToBareCpus();
         benchpictures::decodePaced(*m_loops[s], m_seconds, kWarmSeconds, &m_used[s]);
+        // Alive, asleep, until the client's measure has ended: the client's
+        // CPU is the process's less these threads', and a thread that ended
+        // within the measure would have no end to count to.
+        m_release.wait(false);
     }
 
     double m_seconds;
     std::vector<std::shared_ptr<const testmedia::VideoLoop>> m_loops;
     std::vector<std::thread> m_threads;
     std::vector<double> m_used;
+    std::atomic<bool> m_release{false};
 };
 
 double bareDecode(int n, double seconds, testmedia::Resolution resolution)
@@ -163,11 +175,12 @@ double bareDecode(int n, double seconds, testmedia::Resolution resolution)
 }
 
 // BENCH_XSERVER_PID: the X server the client draws on (QT_QPA_PLATFORM=xcb
-// and its DISPLAY), whose CPU over each measure counts to the client's.
+// and its DISPLAY), whose CPU over each measure counts to the client's; 0
+// without one, -1 when it cannot be read.
 double xServerSeconds()
 {
     const QByteArray pid = qgetenv("BENCH_XSERVER_PID");
-    return pid.isEmpty() ? 0 : std::max(0.0, BenchRun::processCpuSeconds(pid.toLongLong()));
+    return pid.isEmpty() ? 0 : BenchRun::processCpuSeconds(pid.toLongLong());
 }
 
 struct GridRun
@@ -175,8 +188,31 @@ struct GridRun
     double cpu = 0;
     double bare = 0;                     // decoded bare in the same seconds, when asked
     double decode = 0, net = 0, gui = 0; // of the client's CPU, by thread kind
-    quint64 dropped = 0, painted = 0, playing = 0, decoded = 0, repainted = 0;
+    quint64 dropped = 0, painted = 0, playing = 0, decoded = 0, repainted = 0, unpainted = 0;
+    quint64 replaced = 0; // of the unpainted, replaced by a newer picture before their paint
+    BenchRun::Verdict verdict;
 };
+
+// What one window's player and surface had counted at a point of the measure.
+struct PaneCount
+{
+    bool playing = false;
+    const void *state = nullptr; // the picture source the surface is bound to
+    rodede::InstanceStats stats;
+    quint64 painted = 0, repainted = 0, replaced = 0;
+};
+
+PaneCount countOf(PreviewVideo *pane)
+{
+    PaneCount c;
+    c.playing = pane->isPlaying() && rodede::instanceStats(pane->playerInstance(), &c.stats);
+    const RODedeVideoSurface *surface = pane->surface();
+    c.state = surface->boundState().get();
+    c.painted = surface->paintedFrames();
+    c.repainted = surface->repaintedFrames();
+    c.replaced = surface->replacedFrames();
+    return c;
+}
 
 GridRun gridRun(const std::vector<std::unique_ptr<TreeDevice>> &devices, int channels,
                 int layoutIndex, int streamType, double seconds, BareDecode *alongside = nullptr)
@@ -217,48 +253,81 @@ GridRun gridRun(const std::vector<std::unique_ptr<TreeDevice>> &devices, int cha
         alongside->start();
         BenchRun::runFor(int(BareDecode::kWarmSeconds * 1000));
     }
-    // Pictures decoded in the measure, beside those painted: a stream that
-    // catches up after a stall delivers more than its rate, and more
-    // paints than pictures would be repaints of a picture already shown.
-    const auto decodedNow = [&](PreviewVideo *pane) -> quint64 {
-        rodede::InstanceStats st;
-        return pane->isPlaying() && rodede::instanceStats(pane->playerInstance(), &st)
-                   ? st.framesDecoded
-                   : 0;
-    };
-    std::vector<quint64> paintedBefore, decodedBefore, repaintedBefore;
-    for (PreviewVideoFrame *f : screen->frames()) {
-        paintedBefore.push_back(f->pane()->surface()->paintedFrames());
-        repaintedBefore.push_back(f->pane()->surface()->repaintedFrames());
-        decodedBefore.push_back(decodedNow(f->pane()));
-    }
-    const std::map<std::string, double> kinds0 = cpuByThreadKind();
+    std::vector<PaneCount> before;
+    for (PreviewVideoFrame *f : screen->frames())
+        before.push_back(countOf(f->pane()));
+    BenchRun::CpuMeasure measure;
+    measure.start();
     const double x0 = xServerSeconds();
     BenchRun::runFor(int(seconds * 1000));
-    std::map<std::string, double> kinds = cpuByThreadKind();
-    r.cpu += xServerSeconds() - x0;
-    for (const auto &[kind, used] : kinds0)
-        kinds[kind] -= used;
-    // The client is every thread of the process but the bare side's.
-    for (const auto &[kind, used] : kinds)
-        if (kind != "bare")
-            r.cpu += used;
+    const double x1 = xServerSeconds();
+    measure.stop();
+    BenchRun::Verdict &verdict = r.verdict;
+    verdict.refuseIf(x0 < 0 || x1 < 0, "the X server's CPU could not be read");
+    if (x0 >= 0 && x1 >= 0)
+        r.cpu += x1 - x0;
+    // The client is the whole process, threads that ended within the
+    // measure too, less the bare side's threads, each alive at both ends.
+    std::map<std::string, double> kinds;
+    double bare = 0;
+    int bareThreads = 0;
+    for (const auto &[tid, thread] : measure.threads()) {
+        const std::string kind = kindOf(tid, thread.name);
+        kinds[kind] += thread.seconds;
+        if (kind == "bare") {
+            bare += thread.seconds;
+            ++bareThreads;
+            verdict.refuseIf(!measure.spanned(tid), "a bare thread began within the measure");
+        }
+    }
+    if (alongside)
+        verdict.refuseIf(bareThreads != channels,
+                         std::to_string(channels - bareThreads) +
+                             " bare threads' CPU could not be counted");
+    r.cpu += measure.process() - bare;
     r.decode = kinds["decode"];
     r.net = kinds["net"];
     r.gui = kinds["gui"];
     if (alongside)
         r.bare = alongside->finish();
+    // Every stream plays through the measure at its rate, in the window it
+    // began in; every picture it decoded is handed to the window and painted
+    // (those still on their way when the measure ends are not counted
+    // either way). A stream that stalled or a window that skipped pictures
+    // compares less work with the bare side's.
+    const quint64 rate = quint64(seconds * 25);
     for (size_t i = 0; i < size_t(screen->frames().size()); ++i) {
-        PreviewVideo *pane = screen->frames()[qsizetype(i)]->pane();
-        r.painted += pane->surface()->paintedFrames() - paintedBefore[i];
-        r.decoded += decodedNow(pane) - decodedBefore[i];
-        r.repainted += pane->surface()->repaintedFrames() - repaintedBefore[i];
-        rodede::InstanceStats st;
-        if (pane->isPlaying() && rodede::instanceStats(pane->playerInstance(), &st)) {
-            r.dropped += st.framesDropped;
-            ++r.playing;
-        }
+        const PaneCount after = countOf(screen->frames()[qsizetype(i)]->pane());
+        const PaneCount &was = before[i];
+        if (!was.playing || !after.playing || was.state != after.state)
+            continue;
+        ++r.playing;
+        const quint64 decoded =
+            verdict.grown("pictures decoded", was.stats.framesDecoded, after.stats.framesDecoded);
+        const quint64 presented = verdict.grown("pictures handed to the window",
+                                                was.stats.framesPresented,
+                                                after.stats.framesPresented);
+        r.decoded += decoded;
+        r.dropped += verdict.grown("frames dropped", was.stats.framesDropped,
+                                   after.stats.framesDropped);
+        r.painted += verdict.grown("pictures painted", was.painted, after.painted);
+        r.repainted += verdict.grown("pictures painted again", was.repainted, after.repainted);
+        const quint64 replaced =
+            verdict.grown("pictures replaced unpainted", was.replaced, after.replaced);
+        r.replaced += replaced;
+        r.unpainted += replaced + (decoded > presented ? decoded - presented : 0);
+        verdict.refuseIf(decoded * 100 < rate * 97,
+                         "window " + std::to_string(i + 1) + " decoded " +
+                             std::to_string(decoded) + " of the " + std::to_string(rate) +
+                             " pictures its stream sent");
     }
+    verdict.refuseIf(r.playing < quint64(channels),
+                     "only " + std::to_string(r.playing) + " of " + std::to_string(channels) +
+                         " streams played through the measure");
+    verdict.refuseIf(r.dropped > 0, std::to_string(r.dropped) + " frames dropped by the players");
+    verdict.refuseIf(r.unpainted > 0, std::to_string(r.unpainted) + " pictures went unpainted (" +
+                                          std::to_string(r.replaced) +
+                                          " replaced by a newer one before their paint)");
     screen->stopAllPreview();
     BenchRun::runFor(300);
     window.removeWidget(screen);
@@ -270,6 +339,15 @@ GridRun gridRun(const std::vector<std::unique_ptr<TreeDevice>> &devices, int cha
 
 int main(int argc, char **argv)
 {
+    // BENCH_XVFB=1: the client draws on an X server of its own, whose CPU
+    // counts to the client's.
+    XvfbDisplay xserver;
+    if (qgetenv("BENCH_XVFB") == "1") {
+        if (!xserver.start(QSize(1920, 1080)))
+            BenchRun::fail("no X server: " + xserver.error().toStdString());
+        xserver.useForQt();
+        qputenv("BENCH_XSERVER_PID", QByteArray::number(xserver.pid()));
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TestHome home;
@@ -298,6 +376,12 @@ int main(int argc, char **argv)
     for (int d = 0; d < deviceCount; ++d)
         more.append(DevsimFixture::device(QStringLiteral("nvr%1").arg(d), QStringLiteral("nvr"), {},
                                           {}, {{"users", users}, {"channels", ChannelsPerDevice}}));
+    // The loops the emulator sends, encoded here before it starts: the
+    // bare side decodes the same ones.
+    const auto resolution = sub ? testmedia::Resolution::CIF : testmedia::Resolution::D1;
+    BenchRun::useMediaCache();
+    for (int c = 0; c < testmedia::ColourCount; ++c)
+        testmedia::VideoLoop::ofColour(resolution, c);
     DevsimFixture devsim;
     const QString error = startFleet(&devsim, more);
     if (!error.isEmpty()) {
@@ -317,11 +401,9 @@ int main(int argc, char **argv)
                 return 1;
             }
         }
-        const auto resolution = sub ? testmedia::Resolution::CIF : testmedia::Resolution::D1;
-        testmedia::VideoLoop::get(resolution, 0); // encoded before anything is measured
-        std::printf("%4s %9s %9s %6s %6s %6s %6s %6s %8s %8s %8s %8s %8s\n", "pair", "bare cpu",
-                    "client", "decode", "net", "gui", "ratio", "/pic", "playing", "dropped",
-                    "decoded", "painted", "again");
+        std::printf("%4s %9s %9s %6s %6s %6s %6s %6s %8s %8s %8s %8s %8s %9s\n", "pair",
+                    "bare cpu", "client", "decode", "net", "gui", "ratio", "/pic", "playing",
+                    "dropped", "decoded", "painted", "again", "unpainted");
         int reruns = 0;
         for (int p = 0; p < pairs; ++p) {
             // Every other pair decodes bare first, so that a machine that
@@ -333,19 +415,25 @@ int main(int argc, char **argv)
             const GridRun g = gridRun(devices, channels, layoutIndex, sub ? 1 : 0, seconds,
                                       sameTime ? &alongside : nullptr);
             // A stream whose connection failed (the emulator's handshakes
-            // time out on a loaded machine) leaves less work than the bare
-            // side does: such a pair is no figure, it runs again.
-            if (g.playing < quint64(channels) && reruns < 2 * pairs) {
-                std::printf("%4d only %llu of %d streams played: run again\n", p + 1,
-                            (unsigned long long)g.playing, channels);
-                ++reruns;
+            // time out on a loaded machine), a stream that stalled, a
+            // picture left unpainted or a thread not counted: such a measure
+            // is no figure, it runs again, and once the reruns are used up
+            // the benchmark fails.
+            if (!g.verdict.ok()) {
+                std::printf("%4d void: %s\n", p + 1, g.verdict.why().c_str());
+                std::fflush(stdout);
+                if (++reruns > pairs)
+                    BenchRun::fail("pair " + std::to_string(p + 1) + " void after " +
+                                   std::to_string(pairs) + " reruns: " + g.verdict.why());
                 --p;
                 continue;
             }
             const double b = sameTime    ? g.bare
                              : bareFirst ? bareBefore
                                          : bareDecode(channels, seconds, resolution);
-            ratios.push_back(b > 0 ? g.cpu / b : 0);
+            if (b <= 0 || g.cpu <= 0)
+                BenchRun::fail("pair " + std::to_string(p + 1) + ": a side's CPU was not counted");
+            ratios.push_back(g.cpu / b);
             // The same ratio per decoded picture: a stream that fell behind
             // or caught up during the measure changes the client's work,
             // not the bare side's.
@@ -355,11 +443,11 @@ int main(int argc, char **argv)
             perPictures.push_back(perPicture);
             std::printf(
                 "%4d %8.2fs %8.2fs %5.2fs %5.2fs %5.2fs %6.2f %6.2f %8llu %8llu %8llu %8llu "
-                "%8llu\n",
+                "%8llu %9llu\n",
                 p + 1, b, g.cpu, g.decode, g.net, g.gui, ratios.back(), perPicture,
                 (unsigned long long)g.playing, (unsigned long long)g.dropped,
                 (unsigned long long)g.decoded, (unsigned long long)g.painted,
-                (unsigned long long)g.repainted);
+                (unsigned long long)g.repainted, (unsigned long long)g.unpainted);
             std::fflush(stdout);
         }
     }

@@ -6,8 +6,11 @@
 // alike. Prints CPU time of both, the ratio, the ratio per decoded frame
 // (the windows may end a phase a few frames off the bare decoders), and per
 // run the frames the windows decoded, showed and painted against the frames
-// the files hold up to the played position. A run in which any window
-// painted no picture fails: its CPU would not be what a user pays.
+// the files hold up to the played position. A run in which any window did
+// not play through the phase, or a picture decoded within it went unpainted
+// (never handed to its window, or replaced by a newer one before the window
+// painted it), fails the benchmark (exit 3) with the reason: its CPU would
+// not be what a user pays.
 //
 // Usage: bench_localplayback [seconds per phase, default 10] [runs, default 5]
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
@@ -73,10 +76,32 @@ double bareDecode(double seconds, long *decodedOut)
 struct PageRun
 {
     double cpu = 0;
-    quint64 expected = 0, decoded = 0, presented = 0, painted = 0;
+    quint64 expected = 0, decoded = 0, presented = 0, painted = 0, unpainted = 0;
+    quint64 replaced = 0; // of the unpainted, replaced by a newer picture before their paint
     qint64 spreadMs = 0; // largest difference of played times
-    bool ok = false;
+    BenchRun::Verdict verdict;
 };
+
+// What a window's player and surface had counted at a point of the phase.
+struct WindowCount
+{
+    bool playing = false;
+    const void *state = nullptr;
+    rodede::InstanceStats stats;
+    quint64 painted = 0, replaced = 0;
+};
+
+WindowCount countOf(const Widget_local_Playback_Video *w)
+{
+    WindowCount c;
+    c.playing = w->playHandle() && rodede::instanceStats(w->playHandle(), &c.stats);
+    if (const RODedeVideoSurface *surface = RODedeVideoSurface::forWindow(w->videoSurface())) {
+        c.state = surface->boundState().get();
+        c.painted = surface->paintedFrames();
+        c.replaced = surface->replacedFrames();
+    }
+    return c;
+}
 
 qint64 playedUs(const Widget_local_Playback_Video *w)
 {
@@ -94,38 +119,54 @@ PageRun playPage(widget_local_playback &page, double seconds)
     page.syncBox()->setChecked(true);
     const double cpu0 = cpuSeconds();
     page.play();
-    if (!page.syncMaster())
+    if (!page.syncMaster()) {
+        r.verdict.refuseIf(true, "the page did not start its synchronised play");
         return r;
-    std::vector<quint64> paintedBefore;
-    for (int k = 0; k < Files; ++k) {
-        const RODedeVideoSurface *surface =
-            RODedeVideoSurface::forWindow(page.windows()[k]->videoSurface());
-        paintedBefore.push_back(surface ? surface->paintedFrames() : 0);
     }
+    std::vector<WindowCount> before;
+    for (int k = 0; k < Files; ++k)
+        before.push_back(countOf(page.windows()[k]));
     BenchRun::runFor(int(seconds * 1000));
     r.cpu = cpuSeconds() - cpu0;
     const qint64 startUs = qint64(dateTimeToMicroseconds(Start));
     qint64 low = 0, high = 0;
-    r.ok = true;
+    BenchRun::Verdict &verdict = r.verdict;
     for (int k = 0; k < Files; ++k) {
         const Widget_local_Playback_Video *w = page.windows()[k];
-        rodede::InstanceStats stats;
+        const WindowCount after = countOf(w);
+        const WindowCount &was = before[size_t(k)];
         const qint64 played = playedUs(w);
-        if (!w->playHandle() || !rodede::instanceStats(w->playHandle(), &stats) || played <= 0) {
-            r.ok = false;
+        const std::string window = "window " + std::to_string(k + 1);
+        verdict.refuseIf(!was.playing || !after.playing || played <= 0,
+                         window + " did not play through the phase");
+        verdict.refuseIf(was.state != after.state || !after.state,
+                         window + " changed its picture source within the phase");
+        if (!after.playing)
             continue;
-        }
         low = low ? std::min(low, played) : played;
         high = std::max(high, played);
-        const RODedeVideoSurface *surface = RODedeVideoSurface::forWindow(w->videoSurface());
-        const quint64 painted = surface ? surface->paintedFrames() - paintedBefore[size_t(k)] : 0;
-        if (painted == 0)
-            r.ok = false;
+        // Every picture decoded within the phase is handed to the window
+        // and painted; those on their way when it ends count either way.
+        const quint64 decoded = verdict.grown("pictures decoded", was.stats.framesDecoded,
+                                              after.stats.framesDecoded);
+        const quint64 presented = verdict.grown("pictures handed to the window",
+                                                was.stats.framesPresented,
+                                                after.stats.framesPresented);
+        const quint64 painted = verdict.grown("pictures painted", was.painted, after.painted);
+        const quint64 replaced =
+            verdict.grown("pictures replaced unpainted", was.replaced, after.replaced);
+        const quint64 unpainted = replaced + (decoded > presented ? decoded - presented : 0);
+        r.replaced += replaced;
+        verdict.refuseIf(painted == 0, window + " painted no picture");
         r.painted += painted;
+        r.unpainted += unpainted;
         r.expected += quint64((played - startUs) / 40000 + 1);
-        r.decoded += stats.framesDecoded;
-        r.presented += stats.framesPresented;
+        r.decoded += after.stats.framesDecoded;
+        r.presented += after.stats.framesPresented;
     }
+    verdict.refuseIf(r.unpainted > 0, std::to_string(r.unpainted) + " pictures went unpainted (" +
+                                          std::to_string(r.replaced) +
+                                          " replaced by a newer one before their paint)");
     r.spreadMs = (high - low) / 1000;
     page.stop();
     return r;
@@ -173,8 +214,9 @@ int main(int argc, char **argv)
     page.switchVideoLayout(SixteenWindows);
     QCoreApplication::processEvents();
 
-    std::printf("%3s %9s %9s %6s %9s %9s %9s %9s %9s %9s\n", "run", "bare cpu", "page cpu",
-                "ratio", "per frame", "expected", "decoded", "shown", "painted", "spread");
+    std::printf("%3s %9s %9s %6s %9s %9s %9s %9s %9s %9s %9s\n", "run", "bare cpu", "page cpu",
+                "ratio", "per frame", "expected", "decoded", "shown", "painted", "unpainted",
+                "spread");
     std::vector<double> ratios;
     std::vector<double> frameRatios;
     for (int run = 1; run <= runs; ++run) {
@@ -188,18 +230,21 @@ int main(int argc, char **argv)
             p = playPage(page, seconds);
             bare = bareDecode(seconds, &bareFrames);
         }
-        if (!p.ok) {
-            std::fprintf(stderr, "run %d: the page did not play and paint every window\n", run);
-            return 1;
-        }
-        ratios.push_back(bare > 0 ? p.cpu / bare : 0.0);
-        frameRatios.push_back(bare > 0 && bareFrames > 0 && p.decoded > 0
+        // A window that did not play or left a picture unpainted: the CPU
+        // would not be what a user pays for sixteen windows.
+        if (!p.verdict.ok())
+            BenchRun::fail("run " + std::to_string(run) + ": " + p.verdict.why());
+        if (bare <= 0 || bareFrames <= 0)
+            BenchRun::fail("run " + std::to_string(run) + ": the bare side decoded nothing");
+        ratios.push_back(p.cpu / bare);
+        frameRatios.push_back(p.decoded > 0
                                   ? (p.cpu / double(p.decoded)) / (bare / double(bareFrames))
                                   : 0.0);
-        std::printf("%3d %8.2fs %8.2fs %6.2f %9.2f %9llu %9llu %9llu %9llu %7lldms\n", run, bare,
-                    p.cpu, ratios.back(), frameRatios.back(), (unsigned long long)p.expected,
+        std::printf("%3d %8.2fs %8.2fs %6.2f %9.2f %9llu %9llu %9llu %9llu %9llu %7lldms\n", run,
+                    bare, p.cpu, ratios.back(), frameRatios.back(), (unsigned long long)p.expected,
                     (unsigned long long)p.decoded, (unsigned long long)p.presented,
-                    (unsigned long long)p.painted, (long long)p.spreadMs);
+                    (unsigned long long)p.painted, (unsigned long long)p.unpainted,
+                    (long long)p.spreadMs);
         std::fflush(stdout);
     }
     const BenchRun::Spread ratio = BenchRun::spreadOf(ratios);

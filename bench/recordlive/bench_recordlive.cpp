@@ -18,6 +18,10 @@
 // 3. The longest hold of the schedule lock by one tick, while the streams
 //    open, while they record, and while they switch files.
 //
+// A measure in which a stream did not play or record through it, a player
+// dropped a frame or a thread's CPU could not be counted is no figure and
+// runs again; after as many reruns as pairs the benchmark fails (exit 3).
+//
 // With a fifth argument 1, the CPU figure is measured instead with twice
 // the channels, one half recording while the other only receives, each
 // thread's CPU counted to its half (see halves()); no frame check then.
@@ -51,6 +55,7 @@
 #include "rodede/media.h"
 #include "rodede/rodede.h"
 #include "rodede/rodedetest.h"
+#include "testmedia/testmedia.h"
 
 #include <QApplication>
 #include <QDir>
@@ -184,10 +189,22 @@ struct Side
 {
     double cpu = 0;
     int streams = 0;
+    BenchRun::Verdict verdict;
 };
 
-// The streams of `channels` opened as the operator opens them, without a
-// file; each handle is null where the stream did not open.
+// Frames the players of the process refused because their input was full
+// (their thread fell behind), over every instance alive.
+quint64 playerRefused()
+{
+    quint64 refused = 0;
+    for (RODedePort port = 1; port < (1 << 16); ++port) {
+        rodede::InstanceStats stats;
+        if (rodede::instanceStats(port, &stats))
+            refused += stats.framesDropped;
+    }
+    return refused;
+}
+
 class Receivers
 {
 public:
@@ -217,6 +234,15 @@ public:
             n += m_handles[size_t(i)] && streamTime(m_channels[i], m_handles[size_t(i)]) != 0;
         return n;
     }
+    // Each stream's played time now, 0 where it has none.
+    std::vector<qint64> times() const
+    {
+        std::vector<qint64> out;
+        for (qsizetype i = 0; i < m_channels.size(); ++i)
+            out.push_back(m_handles[size_t(i)] ? streamTime(m_channels[i], m_handles[size_t(i)])
+                                               : 0);
+        return out;
+    }
     bool waitAll() const
     {
         const bool all = waitUntil([&] { return receiving() == m_channels.size(); }, 60000);
@@ -237,9 +263,20 @@ Side receiveOnly(Installation &site, double seconds)
     Receivers receivers(site.channels);
     receivers.waitAll();
     side.streams = receivers.receiving();
+    const std::vector<qint64> times0 = receivers.times();
+    const quint64 refused0 = playerRefused();
     const double cpu0 = cpuSeconds();
     runFor(int(seconds * 1000));
     side.cpu = cpuSeconds() - cpu0;
+    side.verdict.refuseIf(playerRefused() != refused0, "a receiving player dropped frames");
+    const std::vector<qint64> times1 = receivers.times();
+    int through = 0;
+    for (size_t i = 0; i < times0.size(); ++i)
+        through += times0[i] > 0 && times1[i] - times0[i] >= qint64(seconds * 0.97e6);
+    side.verdict.refuseIf(through < side.streams || side.streams < site.channels.size(),
+                          "only " + std::to_string(through) + " of " +
+                              std::to_string(site.channels.size()) +
+                              " streams were received through the measure");
     return side;
 }
 
@@ -250,6 +287,7 @@ struct RecordRun
     qint64 openingLockNs = 0;
     qint64 recordingLockNs = 0;
     qint64 ticks = 0;
+    BenchRun::Verdict verdict;
 };
 
 int recordingCount(const QList<LUGroupChannel *> &channels)
@@ -293,9 +331,16 @@ RecordRun record(Installation &site, double seconds, const QString &root)
     runFor(1000);
     run.recording = recordingCount(site.channels);
     recorder->measureTickLock(true);
+    const quint64 refused0 = playerRefused();
     const double cpu0 = cpuSeconds();
     runFor(int(seconds * 1000));
     run.cpu = cpuSeconds() - cpu0;
+    run.verdict.refuseIf(playerRefused() != refused0, "a recording player dropped frames");
+    const int still = recordingCount(site.channels);
+    run.verdict.refuseIf(run.recording < site.channels.size() || still < run.recording,
+                         "only " + std::to_string(std::min(run.recording, still)) + " of " +
+                             std::to_string(site.channels.size()) +
+                             " streams recorded through the measure");
     run.recordingLockNs = recorder->longestTickLockNs();
     run.ticks = recorder->measuredTicks();
     recorder->measureTickLock(false);
@@ -319,6 +364,7 @@ struct HalvesRun
     double shared = 0;
     int recording = 0;
     int receiving = 0;
+    BenchRun::Verdict verdict;
     double ratio() const
     {
         return receive + shared > 0 ? (record + shared / 2) / (receive + shared / 2) : 0;
@@ -358,13 +404,25 @@ HalvesRun halves(Installation &site, int recordHalf, double seconds, const QStri
     runFor(1000);
     run.recording = recordingCount(recorded);
     run.receiving = receivers.receiving();
-    const std::map<int, BenchRun::ThreadCpu> start = BenchRun::threadCpu();
+    const quint64 refused0 = playerRefused();
+    BenchRun::CpuMeasure measure;
+    measure.start();
     runFor(int(seconds * 1000));
-    for (const auto &[tid, thread] : BenchRun::threadCpu()) {
-        const auto was = start.find(tid);
-        if (was == start.end())
-            continue; // began within the measure: no start to count from
-        const double used = thread.seconds - was->second.seconds;
+    measure.stop();
+    run.verdict.refuseIf(playerRefused() != refused0, "a player dropped frames");
+    run.verdict.refuseIf(recordingCount(recorded) < run.recording || run.recording < n ||
+                             receivers.receiving() < run.receiving || run.receiving < n,
+                         "a stream stopped within the measure");
+    // A player or the recorder's thread that ended within the measure took
+    // its CPU with it: the halves could not be told apart.
+    for (int tid : measure.ended()) {
+        const std::string &name = measure.atStart().at(tid).name;
+        run.verdict.refuseIf(name == "rodede-live" || name == "localrecord",
+                             "a " + name + " thread ended within the measure");
+    }
+    double halvesOwn = 0;
+    for (const auto &[tid, thread] : measure.threads()) {
+        const double used = thread.seconds; // from zero for a thread begun within
         if (receiveThreads.count(tid))
             run.receive += used;
         else if (before.count(tid) == 0 && thread.name == "rodede-live")
@@ -372,8 +430,11 @@ HalvesRun halves(Installation &site, int recordHalf, double seconds, const QStri
         else if (thread.name == "localrecord")
             run.record += used;
         else
-            run.shared += used;
+            continue;
+        halvesOwn += used;
     }
+    // The rest, threads that ended within the measure among them.
+    run.shared = measure.process() - halvesOwn;
     recorder->stopWorker();
     clearRecords(root);
     {
@@ -450,19 +511,6 @@ ReadBack readBack(qint64 channelId)
             ++back.outOfDay;
     }
     return back;
-}
-
-// Frames the players of the process refused because their input was full
-// (their thread fell behind), over every instance alive.
-quint64 playerRefused()
-{
-    quint64 refused = 0;
-    for (RODedePort port = 1; port < (1 << 16); ++port) {
-        rodede::InstanceStats stats;
-        if (rodede::instanceStats(port, &stats))
-            refused += stats.framesDropped;
-    }
-    return refused;
 }
 
 // Records across one-minute switches and a midnight; false when a frame
@@ -606,6 +654,10 @@ int main(int argc, char **argv)
     LUClock::setInstance(&clock);
     ServiceSlot<LULocalRecordFileInfosMng>::instance = new LULocalRecordFileInfosMng;
 
+    // The loops the emulator sends, encoded here before it starts.
+    BenchRun::useMediaCache();
+    for (int c = 0; c < testmedia::ColourCount; ++c)
+        testmedia::VideoLoop::ofColour(testmedia::Resolution::D1, c);
     Installation site;
     if (const QString error = site.start(halvesMode ? 2 * channels : channels); !error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
@@ -622,10 +674,11 @@ int main(int argc, char **argv)
         for (int p = 0; p < pairs; ++p) {
             // The halves change sides from one measure to the next.
             const HalvesRun run = halves(site, p % 2, seconds, root);
-            if ((run.recording < channels || run.receiving < channels) && reruns < 2 * pairs) {
-                std::printf("%4d only %d / %d of %d streams: run again\n", p + 1, run.recording,
-                            run.receiving, channels);
-                ++reruns;
+            if (!run.verdict.ok()) {
+                std::printf("%4d void: %s\n", p + 1, run.verdict.why().c_str());
+                if (++reruns > pairs)
+                    BenchRun::fail("measure " + std::to_string(p + 1) + " void after " +
+                                   std::to_string(pairs) + " reruns: " + run.verdict.why());
                 --p;
                 continue;
             }
@@ -665,14 +718,18 @@ int main(int argc, char **argv)
         }
         // A stream that did not open or record leaves one side with less
         // work: no figure, the pair runs again.
-        if ((receive.streams < channels || run.recording < channels) && reruns < 2 * pairs) {
-            std::printf("%4d only %d / %d of %d streams: run again\n", p + 1, receive.streams,
-                        run.recording, channels);
-            ++reruns;
+        const std::string why = !receive.verdict.ok() ? receive.verdict.why() : run.verdict.why();
+        if (!why.empty()) {
+            std::printf("%4d void: %s\n", p + 1, why.c_str());
+            if (++reruns > pairs)
+                BenchRun::fail("pair " + std::to_string(p + 1) + " void after " +
+                               std::to_string(pairs) + " reruns: " + why);
             --p;
             continue;
         }
-        ratios.push_back(receive.cpu > 0 ? run.cpu / receive.cpu : 0);
+        if (receive.cpu <= 0 || run.cpu <= 0)
+            BenchRun::fail("pair " + std::to_string(p + 1) + ": a side's CPU was not counted");
+        ratios.push_back(run.cpu / receive.cpu);
         worstOpening = std::max(worstOpening, run.openingLockNs);
         worstRecording = std::max(worstRecording, run.recordingLockNs);
         std::printf("%4d %8.2fs %8.2fs %6.3f %9d %9d %9.2fms %9.2fms %6lld\n", p + 1, receive.cpu,

@@ -10,7 +10,11 @@
 // stream, the shown one drawn ("roi"), the line crossing page with four
 // lines, their labels, side marks and arrows ("lines"), or the perimeter
 // intrusion page with four areas and their arrows ("rules").
-// Every phase must paint pictures, or it fails. Target: page / plain <= 1.2.
+// Every phase must paint every picture, or the benchmark fails (exit 3).
+// Target: page / plain <= 1.2. Beside it the GUI thread's own ratio, and
+// the decoder thread's, which is the same work on both sides: unless that
+// thread's spread is under a third of the figure's distance from its
+// target, the benchmark fails as undecided (longer phases narrow it).
 //
 // With the word "drag" after the case, the pointer drags over the picture
 // with the left button held, a move every 16 ms along a zig-zag, on both
@@ -51,6 +55,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -104,27 +109,24 @@ QString deviceOf(Case c)
 struct Phase
 {
     double cpu = 0;
-    quint64 painted = 0;
+    quint64 painted = 0, unpainted = 0;
     double stallMs = 0;
     // Where the CPU went: the GUI thread's seconds and the other threads'
-    // by name, as the scheduler counted them over the phase.
+    // by name, as the scheduler counted them over the phase; threads that
+    // ended within it are in cpu alone.
     double guiCpu = 0;
     std::map<std::string, double> threads;
+    BenchRun::Verdict verdict;
 };
 
-// The threads' CPU from `before` to `after`; a thread started in between
-// counts from zero, one that ended is left out.
-void splitCpu(Phase &p, const std::map<int, BenchRun::ThreadCpu> &before,
-              const std::map<int, BenchRun::ThreadCpu> &after)
+void splitCpu(Phase &p, const BenchRun::CpuMeasure &measure)
 {
     const int gui = int(getpid());
-    for (const auto &[tid, thread] : after) {
-        const auto was = before.find(tid);
-        const double spent = thread.seconds - (was == before.end() ? 0.0 : was->second.seconds);
+    for (const auto &[tid, thread] : measure.threads()) {
         if (tid == gui)
-            p.guiCpu = spent;
+            p.guiCpu = thread.seconds;
         else
-            p.threads[thread.name] += spent;
+            p.threads[thread.name] += thread.seconds;
     }
 }
 
@@ -189,23 +191,34 @@ private:
     int m_step = 0;
 };
 
+const RODedeVideoSurface *surfaceOf(QWidget *window)
+{
+    return RODedeVideoSurface::forWindow(window);
+}
+
 quint64 paintedOf(QWidget *window)
 {
-    const RODedeVideoSurface *surface = RODedeVideoSurface::forWindow(window);
+    const RODedeVideoSurface *surface = surfaceOf(window);
     return surface ? surface->paintedFrames() : 0;
 }
 
 // Runs a started preview for the phase once its first picture is painted.
+// Every picture within the phase is painted, or the phase is no figure.
 Phase measure(QWidget *window, double seconds)
 {
     Phase p;
-    if (!BenchRun::waitUntil([&] { return paintedOf(window) > 0; }, 15000))
+    if (!BenchRun::waitUntil([&] { return paintedOf(window) > 0; }, 15000)) {
+        p.verdict.refuseIf(true, "the preview painted no picture");
         return p;
+    }
     PointerDrag drag(window);
     BenchRun::Heartbeat heartbeat;
-    const quint64 painted0 = paintedOf(window);
-    const std::map<int, BenchRun::ThreadCpu> threads0 = BenchRun::threadCpu();
-    const double cpu0 = cpuSeconds();
+    const RODedeVideoSurface *surface = surfaceOf(window);
+    const void *state = surface->boundState().get();
+    const quint64 painted0 = surface->paintedFrames();
+    const quint64 replaced0 = surface->replacedFrames();
+    BenchRun::CpuMeasure cpu;
+    cpu.start();
     if (dragging) {
         heartbeat.start();
         drag.start();
@@ -215,9 +228,17 @@ Phase measure(QWidget *window, double seconds)
         drag.stop();
         heartbeat.stop();
     }
-    p.cpu = cpuSeconds() - cpu0;
-    splitCpu(p, threads0, BenchRun::threadCpu());
-    p.painted = paintedOf(window) - painted0;
+    cpu.stop();
+    p.cpu = cpu.process();
+    splitCpu(p, cpu);
+    p.verdict.refuseIf(surfaceOf(window) != surface || surface->boundState().get() != state,
+                       "the preview changed its picture source within the phase");
+    p.painted = p.verdict.grown("pictures painted", painted0, surface->paintedFrames());
+    p.unpainted =
+        p.verdict.grown("pictures replaced unpainted", replaced0, surface->replacedFrames());
+    p.verdict.refuseIf(p.painted == 0, "the preview painted no picture within the phase");
+    p.verdict.refuseIf(p.unpainted > 0,
+                       std::to_string(p.unpainted) + " pictures went unpainted");
     p.stallMs = heartbeat.longestStallMs();
     return p;
 }
@@ -493,10 +514,17 @@ int main(int argc, char **argv)
     }
     std::printf("%s, picture %dx%d, %.0f s per phase\n", Cases[int(c)].name, size.width(),
                 size.height(), seconds);
-    std::printf("%4s %10s %10s %8s %8s %6s %9s\n", "pair", "page cpu", "plain cpu", "painted",
-                "painted", "ratio", "stall ms");
-    std::vector<double> ratios, stalls, decoderRatios;
-    for (int pair = 1; pair <= pairs; ++pair) {
+    std::printf("%4s %10s %10s %8s %8s %6s %6s %7s %9s\n", "pair", "page cpu", "plain cpu",
+                "painted", "painted", "ratio", "gui", "decoder", "stall ms");
+    std::vector<double> ratios, stalls, decoderRatios, guiRatios;
+    // The decoder's thread decodes the same frames on both sides: how far
+    // its ratios stray from each other is what the machine alone adds to a
+    // pair's. A figure is decided when that spread is under a third of its
+    // distance from the target; until then pairs are added, up to four
+    // times those asked for.
+    BenchRun::Spread r, d;
+    bool decided = false;
+    for (int pair = 1; pair <= 4 * pairs && !(pair > pairs && decided); ++pair) {
         Phase page, plain;
         if (pair % 2 == 1) {
             page = pagePhase(device.get(), c, seconds);
@@ -505,33 +533,40 @@ int main(int argc, char **argv)
             plain = plainPhase(device.get(), info, size, seconds);
             page = pagePhase(device.get(), c, seconds);
         }
-        if (page.painted == 0 || plain.painted == 0 || plain.cpu <= 0) {
-            std::fprintf(stderr, "pair %d: a preview painted no picture\n", pair);
-            return 1;
-        }
-        ratios.push_back(page.cpu / plain.cpu);
-        stalls.push_back(page.stallMs);
-        std::printf("%4d %9.3fs %9.3fs %8llu %8llu %6.2f %9.1f\n", pair, page.cpu, plain.cpu,
-                    (unsigned long long)page.painted, (unsigned long long)plain.painted,
-                    ratios.back(), page.stallMs);
-        printSplit("page", page);
-        printSplit("plain", plain);
+        if (!page.verdict.ok())
+            BenchRun::fail("pair " + std::to_string(pair) + ", the page: " + page.verdict.why());
+        if (!plain.verdict.ok())
+            BenchRun::fail("pair " + std::to_string(pair) + ", the plain widget: " +
+                           plain.verdict.why());
         const double pageDecoder = page.threads["rodede-live"];
         const double plainDecoder = plain.threads["rodede-live"];
-        if (pageDecoder > 0 && plainDecoder > 0)
-            decoderRatios.push_back(pageDecoder / plainDecoder);
+        if (plain.cpu <= 0 || plain.guiCpu <= 0 || pageDecoder <= 0 || plainDecoder <= 0)
+            BenchRun::fail("pair " + std::to_string(pair) + ": a thread's CPU was not counted");
+        ratios.push_back(page.cpu / plain.cpu);
+        guiRatios.push_back(page.guiCpu / plain.guiCpu);
+        decoderRatios.push_back(pageDecoder / plainDecoder);
+        stalls.push_back(page.stallMs);
+        std::printf("%4d %9.3fs %9.3fs %8llu %8llu %6.2f %6.2f %7.2f %9.1f\n", pair, page.cpu,
+                    plain.cpu, (unsigned long long)page.painted, (unsigned long long)plain.painted,
+                    ratios.back(), guiRatios.back(), decoderRatios.back(), page.stallMs);
+        printSplit("page", page);
+        printSplit("plain", plain);
         std::fflush(stdout);
+        r = BenchRun::spreadOf(ratios);
+        d = BenchRun::spreadOf(decoderRatios);
+        decided = d.max - d.min < std::abs(target - r.median) / 3;
     }
-    const BenchRun::Spread r = BenchRun::spreadOf(ratios);
-    std::printf("ratio median %.2f min %.2f max %.2f over %d pairs | target <= %.1f\n", r.median,
-                r.min, r.max, pairs, target);
-    // Both sides decode the same stream: how far its thread's ratio strays
-    // from 1 is what the machine alone adds to a pair's ratio.
-    if (!decoderRatios.empty()) {
-        const BenchRun::Spread d = BenchRun::spreadOf(decoderRatios);
-        std::printf("the decoder's thread alone (the same frames): median %.2f min %.2f max %.2f\n",
-                    d.median, d.min, d.max);
-    }
+    const BenchRun::Spread g = BenchRun::spreadOf(guiRatios);
+    std::printf("ratio median %.2f min %.2f max %.2f over %zu pairs | target <= %.1f\n", r.median,
+                r.min, r.max, ratios.size(), target);
+    std::printf("the GUI thread alone: median %.2f min %.2f max %.2f\n", g.median, g.min, g.max);
+    std::printf("the decoder's thread alone (the same frames): median %.2f min %.2f max %.2f\n",
+                d.median, d.min, d.max);
+    if (!decided)
+        BenchRun::fail("undecided: the decoder thread's spread " + std::to_string(d.max - d.min) +
+                       " is not under a third of the distance " +
+                       std::to_string(std::abs(target - r.median)) +
+                       " from the target; give longer phases");
     if (dragging)
         std::printf("longest GUI stall while dragging: %.1f ms (pairs' worst)\n",
                     *std::max_element(stalls.begin(), stalls.end()));

@@ -5,13 +5,16 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -66,6 +69,68 @@ std::map<int, ThreadCpu> threadCpu()
             threads[tid.toInt()] = {name.toStdString(), ns / 1e9};
     }
     return threads;
+}
+
+double processCpuClock()
+{
+    timespec used{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
+}
+
+void CpuMeasure::start()
+{
+    m_start = threadCpu();
+    m_processStart = processCpuClock();
+}
+
+void CpuMeasure::stop()
+{
+    m_process = processCpuClock() - m_processStart;
+    m_threads = threadCpu();
+    m_ended.clear();
+    for (const auto &[tid, thread] : m_start)
+        if (!m_threads.count(tid))
+            m_ended.push_back(tid);
+    for (auto &[tid, thread] : m_threads) {
+        const auto was = m_start.find(tid);
+        if (was != m_start.end())
+            thread.seconds -= was->second.seconds;
+    }
+}
+
+bool CpuMeasure::spanned(int tid) const
+{
+    return m_start.count(tid) && m_threads.count(tid);
+}
+
+unsigned long long Verdict::grown(const char *counter, unsigned long long before,
+                                  unsigned long long after)
+{
+    if (after >= before)
+        return after - before;
+    refuseIf(true, std::string(counter) + " went back from " + std::to_string(before) + " to " +
+                       std::to_string(after));
+    return 0;
+}
+
+void useMediaCache()
+{
+    if (!qEnvironmentVariableIsEmpty("OCELLUS_MEDIA_CACHE"))
+        return;
+    // The programs are in the build's bin folder.
+    const QDir bin = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(
+        QLatin1Char('/'), 0, -2);
+    const QString folder = bin.absoluteFilePath(QStringLiteral("../media-cache"));
+    QDir().mkpath(folder);
+    qputenv("OCELLUS_MEDIA_CACHE", QDir::cleanPath(folder).toLocal8Bit());
+}
+
+void fail(const std::string &why)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: no figure: %s\n", program_invocation_short_name, why.c_str());
+    std::exit(3);
 }
 
 void runFor(int ms)

@@ -43,6 +43,71 @@ struct ThreadCpu
 };
 std::map<int, ThreadCpu> threadCpu();
 
+// The process's own CPU clock: every thread, those that ended too.
+double processCpuClock();
+
+// The CPU a process used over a measure, thread by thread. The process's
+// clock counts the threads that ended within the measure; a list of
+// threads taken at both ends does not, and subtracting the start of such a
+// thread from nothing at the end made a client's CPU negative.
+class CpuMeasure
+{
+public:
+    void start();
+    void stop();
+    // Every thread's CPU over the measure, those that ended included.
+    double process() const { return m_process; }
+    // Each thread alive at the stop: its own clock's change, from zero for
+    // one that began within the measure.
+    const std::map<int, ThreadCpu> &threads() const { return m_threads; }
+    // Threads alive at the start and gone at the stop: what they used
+    // within the measure is in process() alone.
+    const std::vector<int> &ended() const { return m_ended; }
+    // The threads and their clocks when the measure started.
+    const std::map<int, ThreadCpu> &atStart() const { return m_start; }
+    // Whether the thread was alive at both ends.
+    bool spanned(int tid) const;
+
+private:
+    double m_processStart = 0;
+    double m_process = 0;
+    std::map<int, ThreadCpu> m_start;
+    std::map<int, ThreadCpu> m_threads;
+    std::vector<int> m_ended;
+};
+
+// Why a measure is no figure: the first reason given; none when it is one.
+class Verdict
+{
+public:
+    void refuseIf(bool condition, const std::string &why)
+    {
+        if (condition && m_why.empty())
+            m_why = why;
+    }
+    // A counter's growth from `before` to `after`; one that went back
+    // (wrapped, or reset by a restart) refuses the measure and grows by 0.
+    unsigned long long grown(const char *counter, unsigned long long before,
+                             unsigned long long after);
+    bool ok() const { return m_why.empty(); }
+    const std::string &why() const { return m_why; }
+
+private:
+    std::string m_why;
+};
+
+// Names the build's folder of encoded picture loops (OCELLUS_MEDIA_CACHE,
+// as the test suite does) unless one is named: the emulator then reads the
+// loops the benchmark encoded before starting it. Encoding them itself, on
+// first use in its one event loop, keeps the TLS handshakes of the streams
+// opened at that moment waiting while the client's 5 s run.
+void useMediaCache();
+
+// Ends the program with one line on the standard error, "<program>: no
+// figure: <why>", and exit status 3: a benchmark reports failure, not a
+// figure of void measures.
+[[noreturn]] void fail(const std::string &why);
+
 // The GUI thread waits in its event loop as the client's does: a loop of
 // processEvents() would spin a core and count its own polling.
 void runFor(int ms);

@@ -4,6 +4,7 @@
 #include "support/testhome.h"
 
 #include "app/model_servicelocator.h"
+#include "core/languagetable.h"
 #include "data/dataservices.h"
 #include "data/dbconnection.h"
 #include "data/ludevicesmodel.h"
@@ -139,6 +140,13 @@ int runProgram(int argc, char **argv, const std::function<int()> &body)
     TestHome home;
     QApplication app(argc, argv);
     installClientDatabase();
+    // The client's texts, as its start-up loads them: without them a
+    // message built from the table is empty and its arguments go missing.
+    const QString language = TestHome::binDir() + QStringLiteral("/Language/ENU.xml");
+    if (!loadLanguageTable(language)) {
+        std::fprintf(stderr, "the language table %s cannot be loaded\n", qPrintable(language));
+        return 1;
+    }
     auto *user = new LUUser;
     user->Name = QStringLiteral("bench");
     user->Type = LUUser::SuperUser;

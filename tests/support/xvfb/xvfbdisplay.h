@@ -27,6 +27,7 @@ public:
     void useForQt() const;
 
     QString name() const { return m_name; }
+    pid_t pid() const { return m_pid; }
     QString error() const { return m_error; }
 
 private:
