@@ -68,6 +68,8 @@ class TestOldStreamTables : public QObject
 private slots:
     void rateList_data();
     void rateList();
+    void codeRows_data();
+    void codeRows();
     void codes_data();
     void codes();
     void subStreamRanges_data();
@@ -157,6 +159,49 @@ void TestOldStreamTables::rateList()
     QVERIFY(list.rebuilt);
     QCOMPARE(list.entries, entries);
     QCOMPARE(list.row.value_or(0), row);
+}
+
+namespace {
+
+OldStream::Choice lastResolution()
+{
+    OldStream::Choice c = choiceAt(3, 3);
+    c.resolutionLast = true;
+    return c;
+}
+
+} // namespace
+
+// The row a device's stored code selects lies in the rebuilt list, however
+// short the list the device's byte 254 asks for.
+void TestOldStreamTables::codeRows_data()
+{
+    QTest::addColumn<int>("byte254");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("row");
+
+    QTest::newRow("size 3, code 27: the fifth entry") << 3 << 27 << 5 << 4;
+    QTest::newRow("size 2, code 25: the third entry") << 2 << 25 << 4 << 2;
+    QTest::newRow("size 2, code 27: past the list, its last entry") << 2 << 27 << 4 << 3;
+    QTest::newRow("size 1, code 26: past the list, its last entry") << 1 << 26 << 3 << 2;
+    QTest::newRow("size 1, an unknown code: the first entry") << 1 << 99 << 3 << 0;
+    QTest::newRow("size 0: an empty list selects nothing") << 0 << 27 << 0 << -1;
+}
+
+void TestOldStreamTables::codeRows()
+{
+    QFETCH(int, byte254);
+    QFETCH(int, code);
+    QFETCH(int, entries);
+    QFETCH(int, row);
+    OldStream::Device d;
+    d.login = 9;
+    d.byte254 = byte254;
+    const OldStream::RateList list = OldStream::rateList(d, lastResolution(), code);
+    QVERIFY(list.rebuilt);
+    QCOMPARE(list.entries.size(), entries);
+    QCOMPARE(list.row.value_or(-1), row);
 }
 
 void TestOldStreamTables::codes_data()

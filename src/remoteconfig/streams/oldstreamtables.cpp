@@ -203,7 +203,9 @@ const QList<int> &tableFrames()
     return frames;
 }
 
-RateList rateList(const Device &d, const Choice &c, std::optional<int> code)
+namespace {
+
+RateList rateListUnclamped(const Device &d, const Choice &c, std::optional<int> code)
 {
     RateList out;
     const auto select = [&](std::initializer_list<int> codes, int otherwise) {
@@ -258,6 +260,22 @@ RateList rateList(const Device &d, const Choice &c, std::optional<int> code)
     out.entries = rateEntries(d, c);
     const bool selectLast = d.login == 5 && c.modeRow == 0;
     out.row = selectLast ? qMax(0, int(out.entries.size()) - 1) : 0;
+    return out;
+}
+
+} // namespace
+
+RateList rateList(const Device &d, const Choice &c, std::optional<int> code)
+{
+    RateList out = rateListUnclamped(d, c, code);
+    // The code lists run longer than a short "1024" list: a device storing
+    // the highest level of a longer list gets the highest level there is.
+    if (out.rebuilt && out.row) {
+        if (out.entries.isEmpty())
+            out.row.reset();
+        else
+            out.row = qBound(0, *out.row, int(out.entries.size()) - 1);
+    }
     return out;
 }
 

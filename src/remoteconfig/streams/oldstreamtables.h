@@ -66,7 +66,11 @@ struct RateList
 {
     bool rebuilt = true; // false: the list keeps what it holds
     QList<Entry> entries;
-    std::optional<int> row; // the row to select, when the rebuild chooses one
+    // The row to select, when the rebuild chooses one. On a rebuilt list it
+    // lies within the entries: a code whose row the list is too short for
+    // (a "1024" list shorter than its codes) selects the last entry, and an
+    // empty list selects none.
+    std::optional<int> row;
 };
 
 // Rebuilds the list; `code` is the shown channel's bit-rate code when the
