@@ -1,6 +1,9 @@
 #include "accounts/widget_log.h"
 
+#include "core/inputbounds.h"
 #include "core/languagetable.h"
+#include "core/logcategories.h"
+#include "core/userprompt.h"
 #include "data/dataservices.h"
 #include "data/logbackupfile.h"
 #include "data/logtypecatalogue.h"
@@ -21,13 +24,16 @@
 #include "widgets/ludatetimeedit.h"
 #include "widgets/lutableview.h"
 #include "widgets/model_msghelper.h"
+#include "widgets/progressrun.h"
 #include "widgets/qlinedelegate.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QThread>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -40,6 +46,15 @@ constexpr int AllGroupsText = 1025;
 constexpr int AllGroupDevicesText = 1026;
 constexpr int AllGroupChannelsText = 1027;
 constexpr int BackupFailedText = 1029;
+constexpr int CancelText = 1496;
+constexpr int ReadingText = 95000;
+constexpr int UnreadableText = 95001;
+constexpr int MalformedText = 95002;
+constexpr int TooLargeText = 95003;
+constexpr int TooManyEntriesText = 95004;
+constexpr int TooManyAttributesText = 95005;
+constexpr int FieldTooLongText = 95006;
+constexpr int TooDeepText = 95007;
 const QString TimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 LUGroup *groupNamed(const QString &name)
@@ -436,6 +451,49 @@ void Widget_Log::backupBtnOnClicked()
             toast->showMessage(languageText(BackupFailedText));
 }
 
+namespace {
+
+// The message of a file that is not shown, naming the bound it passed.
+QString refusalText(const QString &path, const LogBackupFile::Contents &contents)
+{
+    using LogBackupFile::Status;
+    using namespace InputBounds;
+    const QString file = QDir::toNativeSeparators(path);
+    switch (contents.status) {
+    case Status::Unreadable:
+        return languageText(UnreadableText).arg(file, contents.error);
+    case Status::Malformed:
+        return languageText(MalformedText)
+            .arg(file)
+            .arg(contents.line)
+            .arg(contents.column)
+            .arg(contents.error);
+    case Status::TooLarge:
+        return languageText(TooLargeText).arg(file).arg(LogBackup::MaxFileSize / (1024 * 1024));
+    case Status::TooManyEntries:
+        return languageText(TooManyEntriesText).arg(file).arg(LogBackup::MaxEntries);
+    case Status::TooManyAttributes:
+        return languageText(TooManyAttributesText)
+            .arg(file)
+            .arg(MaxAttributes)
+            .arg(contents.line);
+    case Status::FieldTooLong:
+        return languageText(FieldTooLongText)
+            .arg(file)
+            .arg(LogBackup::MaxFieldLength)
+            .arg(contents.line);
+    case Status::TooDeep:
+        return languageText(TooDeepText).arg(file).arg(LogBackup::MaxDepth).arg(contents.line);
+    case Status::Read:
+    case Status::OtherRoot:
+    case Status::Cancelled:
+        break;
+    }
+    return QString();
+}
+
+} // namespace
+
 void Widget_Log::importBtnOnClicked()
 {
     const LUCurUserRight *rights = Service::getCurUserRight();
@@ -444,17 +502,39 @@ void Widget_Log::importBtnOnClicked()
     auto *files = new QFileDialog;
     files->setFileMode(QFileDialog::ExistingFile);
     files->setNameFilter(QStringLiteral("*.xml"));
-    const QString chosen = chooseFile(files);
-    if (chosen.isEmpty())
-        return;
-    LogBackupFile::Contents contents = LogBackupFile::read(chosen);
-    switch (contents.status) {
-    case LogBackupFile::Status::Unreadable:
-    case LogBackupFile::Status::Malformed:
-        return;
-    case LogBackupFile::Status::OtherRoot:
-    case LogBackupFile::Status::Read:
-        logsModel->setLogs(contents.logs);
-        return;
+    files->setItemDelegate(new LuItemDelegate(files));
+    Dialog_Base dialog(files, languageText(1028), this);
+    // A file that is not shown, or whose reading was cancelled, leaves the
+    // chooser open on its folder for another pick.
+    while (dialog.exec() == 1) {
+        const QString chosen = files->selectedFiles().value(0);
+        if (chosen.isEmpty())
+            return;
+        LogBackupFile::Contents contents;
+        QThread *home = thread();
+        // A hostile file is refused at its first bound, but even a file at
+        // the bounds takes seconds: read off the GUI thread.
+        runWithProgress(languageText(ReadingText), languageText(CancelText),
+                        [&](ProgressShare &progress) {
+                            contents = LogBackupFile::read(chosen, [&progress](int percent) {
+                                return progress.report(percent);
+                            });
+                            for (LULogStruct *log : std::as_const(contents.logs))
+                                log->moveToThread(home);
+                        });
+        switch (contents.status) {
+        case LogBackupFile::Status::Read:
+        case LogBackupFile::Status::OtherRoot:
+            logsModel->setLogs(contents.logs);
+            return;
+        case LogBackupFile::Status::Cancelled:
+            break;
+        default:
+            qCInfo(lcData).noquote() << "log backup not shown:" << refusalText(chosen, contents);
+            UserPrompt::tell(refusalText(chosen, contents));
+            break;
+        }
+        // The chooser's own OK hid it inside the dialog.
+        files->setVisible(true);
     }
 }

@@ -1,5 +1,6 @@
 #include "devicelistfile.h"
 
+#include "core/inputbounds.h"
 #include "core/languagetable.h"
 #include "core/logcategories.h"
 #include "core/stringcipher.h"
@@ -18,28 +19,24 @@
 #include "devices/addresskinds.h"
 #include "widgets/dialog_base.h"
 #include "widgets/model_msghelper.h"
+#include "widgets/progressrun.h"
 #include "widgets/widget_popup.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
-#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSet>
 #include <QStringDecoder>
 #include <QTemporaryFile>
 #include <QThread>
-#include <QTimer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -57,13 +54,8 @@ const QString PasswordAttr = QStringLiteral("Password");
 const QString EncodeAttr = QStringLiteral("encode");
 const QString ChannelAttr = QStringLiteral("channel");
 
-// Far above any real installation (a thousand devices take about 1 MB);
-// keeps a wrong pick from being read whole into memory.
-constexpr qint64 MaxFileSize = 32 * 1024 * 1024;
+constexpr qint64 MaxFileSize = InputBounds::DeviceList::MaxFileSize;
 constexpr int ToastMs = 3000;
-// A short import shows no dialog at all.
-constexpr int ProgressDelayMs = 400;
-constexpr int ProgressTickMs = 50;
 
 // Texts of this file's messages.
 constexpr int TextHoldsPasswords = 91400;
@@ -164,37 +156,11 @@ QString addressKey(const QString &address, int port)
     return address + QLatin1Char('\n') + QString::number(port);
 }
 
-// The largest number of attributes of one tag, counted as the "=" outside
-// quotes between "<name" and ">": linear, so that a tag with a few hundred
-// thousand of them is turned down before the XML reader spends minutes on
-// it. Comments, declarations and processing instructions are not tags.
 int mostAttributes(const QByteArray &bytes)
 {
-    int most = 0;
-    int count = 0;
-    bool inTag = false;
-    char quote = 0;
-    const char *p = bytes.constData();
-    const char *end = p + bytes.size();
-    for (; p != end; ++p) {
-        const char c = *p;
-        if (!inTag) {
-            if (c == '<' && p + 1 != end && p[1] != '!' && p[1] != '?' && p[1] != '/') {
-                inTag = true;
-                count = 0;
-            }
-        } else if (quote) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '=') {
-            most = std::max(most, ++count);
-        } else if (c == '>') {
-            inTag = false;
-        }
-    }
-    return most;
+    InputBounds::AttributeCounter counter;
+    counter.feed(bytes.constData(), bytes.size());
+    return counter.most();
 }
 
 // One import: what the GUI thread hands the reading thread and what comes
@@ -205,8 +171,7 @@ struct ImportJob
     QSet<QString> names;     // of the listed devices
     QSet<QString> addresses; // addressKey of the listed devices
     QThread *home = nullptr; // where the devices go to live
-    std::atomic<bool> cancel{false};
-    std::atomic<int> percent{0};
+    ProgressShare *progress = nullptr; // while it runs
 
     DeviceListFile::ImportReport report;
     QString fileError;  // the file could not be opened or is too large
@@ -252,7 +217,7 @@ bool storeAll(ImportJob &job)
         return failed();
     DeviceTable table;
     for (const auto &device : job.devices) {
-        if (job.cancel.load()) {
+        if (job.progress->cancel.load()) {
             job.report.cancelled = true;
             return false;
         }
@@ -275,10 +240,8 @@ void readAndStore(ImportJob &job)
     }
     const QByteArray bytes = file.read(MaxFileSize);
     file.close();
-    job.devices = DeviceListFile::fromXml(bytes, &job.report, [&job](int percent) {
-        job.percent = percent;
-        return !job.cancel.load();
-    });
+    job.devices = DeviceListFile::fromXml(
+        bytes, &job.report, [&job](int percent) { return job.progress->report(percent); });
     if (!job.report.read)
         return;
     dropDuplicates(job);
@@ -290,29 +253,6 @@ void readAndStore(ImportJob &job)
     }
     for (const auto &device : job.devices)
         device->moveToThread(job.home);
-}
-
-// Runs the reading thread and waits in an event loop of its own, so that
-// the window paints and the progress dialog's Cancel is heard.
-void runWithProgress(ImportJob &job)
-{
-    std::unique_ptr<QThread> thread(QThread::create([&job] { readAndStore(job); }));
-    QProgressDialog progress(languageText(TextReading), languageText(TextCancel), 0, 100,
-                             QApplication::activeWindow());
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setMinimumDuration(ProgressDelayMs);
-    progress.setAutoReset(false);
-    QObject::connect(&progress, &QProgressDialog::canceled, &progress,
-                     [&job] { job.cancel = true; });
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &progress,
-                     [&] { progress.setValue(std::min(job.percent.load(), 99)); });
-    QEventLoop loop;
-    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    thread->start();
-    tick.start(ProgressTickMs);
-    loop.exec();
-    thread->wait();
 }
 
 } // namespace
@@ -505,7 +445,11 @@ DeviceListFile::ImportReport DeviceListFile::importDevices(const QString &path,
         job.addresses.insert(addressKey(device->Address, device->Port));
     }
     job.home = QThread::currentThread();
-    runWithProgress(job);
+    runWithProgress(languageText(TextReading), languageText(TextCancel),
+                    [&job](ProgressShare &progress) {
+                        job.progress = &progress;
+                        readAndStore(job);
+                    });
     ImportReport &report = job.report;
     if (!job.fileError.isEmpty()) {
         UserPrompt::tell(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/inputbounds.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -70,10 +72,8 @@ public:
     // Told the share of the bytes read (0-100) now and then; false stops
     // the reading (report->cancelled).
     using Progress = std::function<bool(int percent)>;
-    // The most attributes an element may carry: a device entry has seven
-    // and one per channel name. Checked before the XML reader sees the
-    // element, whose attribute check grows with the square of their count.
-    static constexpr int MaxAttributes = 300;
+    // The most attributes an element may carry (core/inputbounds.h).
+    static constexpr int MaxAttributes = InputBounds::MaxAttributes;
 
     // New, unstored devices for the entries of a file's bytes, in document
     // order; entries that cannot be devices are refused in the report.

@@ -3,10 +3,12 @@
 // written and shown again, also when they are hostile.
 #include "accountsfixture.h"
 #include "support/testhome.h"
+#include "support/scriptedprompt.h"
 #include "support/toasts.h"
 #include "support/usersfixture.h"
 
 #include "accounts/widget_log.h"
+#include "core/inputbounds.h"
 #include "core/languagetable.h"
 #include "data/dataservices.h"
 #include "data/logbackupfile.h"
@@ -22,11 +24,13 @@
 #include "widgets/lucombobox.h"
 #include "widgets/ludatetimeedit.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -105,14 +109,18 @@ private slots:
     void viewReadsWhatItCan();
     void viewOfHostileFiles_data();
     void viewOfHostileFiles();
+    void readingCanBeCancelled();
+    void pageStaysResponsiveWhileReading();
 
 private:
-    // Answers the next file dialog with this path (empty: cancel).
+    // Answers the next file dialog with this path (empty: cancel); the
+    // dialog shown again after that is cancelled.
     void chooseFile(const QString &path);
     void search(Widget_Log &page);
     void showRecords(Widget_Log &page, const QList<LULogStruct *> &logs);
 
     QTemporaryDir m_dir;
+    int m_choosersShown = 0;
     qint64 m_group = 0;
     std::unique_ptr<AccountsFixture::Models> m_models;
 };
@@ -157,9 +165,10 @@ void TestLogPage::cleanupTestCase()
 
 void TestLogPage::chooseFile(const QString &path)
 {
-    Dialog_Base::setExecHook([path](Dialog_Base *dialog) {
+    m_choosersShown = 0;
+    Dialog_Base::setExecHook([this, path](Dialog_Base *dialog) {
         auto *files = qobject_cast<QFileDialog *>(dialog->contentWidget());
-        if (!files || path.isEmpty())
+        if (!files || path.isEmpty() || m_choosersShown++ > 0)
             return 0;
         files->selectFile(path);
         return 1;
@@ -418,24 +427,76 @@ void TestLogPage::viewReadsWhatItCan()
     QCOMPARE(shown, contents == QStringList{"kept"} ? QStringList{"before"} : contents);
 }
 
+// Each file is refused at the bound it passes, with a message naming the
+// bound, and the chooser is shown again; a file at a bound is shown.
 void TestLogPage::viewOfHostileFiles_data()
 {
+    using namespace InputBounds;
     QTest::addColumn<QByteArray>("document");
-    QTest::addColumn<int>("rows"); // -1: table kept
+    QTest::addColumn<qint64>("size");  // the file is grown to it with zeros; 0: as written
+    QTest::addColumn<int>("rows");     // -1: table kept
+    QTest::addColumn<QString>("told"); // the message, its start or a part of it
 
-    QByteArray nested = "<Logs><Log><Content>";
-    for (int i = 0; i < 100000; ++i)
-        nested += "<a>";
-    nested += "deep";
-    for (int i = 0; i < 100000; ++i)
-        nested += "</a>";
-    nested += "</Content></Log></Logs>";
-    QTest::newRow("deeply nested") << nested << 1;
+    const auto nested = [](int levels) {
+        QByteArray doc = "<Logs><Log><Content>";
+        for (int i = 0; i < levels; ++i)
+            doc += "<a>";
+        doc += "deep";
+        for (int i = 0; i < levels; ++i)
+            doc += "</a>";
+        return doc + "</Content></Log></Logs>";
+    };
+    // Root, entry and field are three levels.
+    QTest::newRow("deeply nested")
+        << nested(100000) << qint64(0) << -1
+        << QStringLiteral("nests elements deeper than 32 levels (line 1)");
+    QTest::newRow("nested to the bound")
+        << nested(LogBackup::MaxDepth - 3) << qint64(0) << 1 << QString();
+    QTest::newRow("nested past the bound")
+        << nested(LogBackup::MaxDepth - 2) << qint64(0) << -1
+        << QStringLiteral("nests elements deeper than 32 levels");
 
-    QByteArray big = "<Logs><Log><Content>";
-    big += QByteArray(50 * 1024 * 1024, 'x');
-    big += "</Content></Log></Logs>";
-    QTest::newRow("50 MB") << big << 1;
+    const auto field = [](qint64 length) {
+        return logsDocument("<Log><Content>" + QByteArray(length, 'x') + "</Content></Log>");
+    };
+    QTest::newRow("50 MB field") << field(50 * 1024 * 1024) << qint64(0) << -1
+                                 << QStringLiteral("has a field longer than 4096 characters");
+    QTest::newRow("field at the bound") << field(LogBackup::MaxFieldLength) << qint64(0) << 1
+                                        << QString();
+    QTest::newRow("field past the bound")
+        << field(LogBackup::MaxFieldLength + 1) << qint64(0) << -1
+        << QStringLiteral("has a field longer than 4096 characters (line 2)");
+
+    const auto attributes = [](int count) {
+        QByteArray tag = "<Log";
+        for (int i = 0; i < count; ++i)
+            tag += " a" + QByteArray::number(i) + "=\"v\"";
+        return logsDocument(tag + "><Content>c</Content></Log>");
+    };
+    QTest::newRow("200,000 attributes")
+        << attributes(200000) << qint64(0) << -1
+        << QStringLiteral("has an element with more than 300 attributes");
+    QTest::newRow("attributes at the bound") << attributes(MaxAttributes) << qint64(0) << 1
+                                             << QString();
+    QTest::newRow("attributes past the bound")
+        << attributes(MaxAttributes + 1) << qint64(0) << -1
+        << QStringLiteral("has an element with more than 300 attributes");
+
+    const auto entries = [](qint64 count) {
+        QByteArray inside;
+        for (qint64 i = 0; i < count; ++i)
+            inside += "<Log/>";
+        return logsDocument(inside);
+    };
+    QTest::newRow("entries at the bound")
+        << entries(LogBackup::MaxEntries) << qint64(0) << int(LogBackup::MaxEntries) << QString();
+    QTest::newRow("entries past the bound")
+        << entries(LogBackup::MaxEntries + 1) << qint64(0) << -1
+        << QStringLiteral("holds more than 250000 entries");
+
+    // Zeros after the document: refused for its size before it is read.
+    QTest::newRow("200 MB") << logsDocument("<Log/>") << qint64(200) * 1024 * 1024 << -1
+                            << QStringLiteral("is larger than 64 MB");
 
     QTest::newRow("entity expansion")
         << QByteArray("<?xml version='1.0'?><!DOCTYPE Logs [<!ENTITY a \"aaaaaaaaaa\">"
@@ -445,22 +506,96 @@ void TestLogPage::viewOfHostileFiles_data()
                       "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
                       "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">]>"
                       "<Logs><Log><Content>&f;&f;&f;&f;</Content></Log></Logs>")
-        << -1;
+        << qint64(0) << -1 << QStringLiteral("is not well-formed XML (line 1, column");
+    QTest::newRow("malformed: where it breaks")
+        << QByteArray("<Logs>\n<Log><Content>1</Content>\n</Logs>") << qint64(0) << -1
+        << QStringLiteral("is not well-formed XML (line 3, column 7):");
 }
 
 void TestLogPage::viewOfHostileFiles()
 {
     QFETCH(QByteArray, document);
+    QFETCH(qint64, size);
     QFETCH(int, rows);
+    QFETCH(QString, told);
+    ScriptedPrompt prompt;
     Widget_Log page;
     showRecords(page, {record("t", "before", "root"), record("t", "before", "root")});
     const QString path = m_dir.filePath("hostile.xml");
     writeFile(path, document);
     document.clear();
+    if (size > 0)
+        QVERIFY(QFile::resize(path, size));
     chooseFile(path);
     page.importBtnOnClicked();
-    QCOMPARE(page.model()->rowCount(), rows < 0 ? 2 : rows);
     QFile::remove(path);
+    QCOMPARE(page.model()->rowCount(), rows < 0 ? 2 : rows);
+    const QStringList messages = prompt.takeTold();
+    if (told.isEmpty()) {
+        QCOMPARE(messages, QStringList());
+        QCOMPARE(m_choosersShown, 1);
+        return;
+    }
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().startsWith(QDir::toNativeSeparators(path)), qPrintable(messages.first()));
+    QVERIFY2(messages.first().contains(told), qPrintable(messages.first()));
+    // The chooser stays open for another file.
+    QCOMPARE(m_choosersShown, 2);
+}
+
+// A reading told to stop ends with nothing, however far it got.
+void TestLogPage::readingCanBeCancelled()
+{
+    QByteArray inside;
+    for (int i = 0; i < 20000; ++i)
+        inside += "<Log><Content>entry</Content></Log>";
+    const QString path = m_dir.filePath("long.xml");
+    writeFile(path, logsDocument(inside));
+    QList<int> seen;
+    const LogBackupFile::Contents contents = LogBackupFile::read(path, [&seen](int percent) {
+        seen << percent;
+        return seen.size() < 3;
+    });
+    QFile::remove(path);
+    QCOMPARE(contents.status, LogBackupFile::Status::Cancelled);
+    QVERIFY(contents.logs.isEmpty());
+    QCOMPARE(seen.size(), 3);
+    QVERIFY2(seen[0] <= seen[1] && seen[1] <= seen[2] && seen[2] < 100,
+             qPrintable(QString::number(seen[2])));
+}
+
+// A file at the bounds takes a while; the page's thread keeps serving its
+// events the whole time: a heartbeat on it ticks while the file is read.
+void TestLogPage::pageStaysResponsiveWhileReading()
+{
+    using namespace InputBounds;
+    const QString path = m_dir.filePath("large.xml");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<Logs>");
+        const QByteArray content(160, 'c');
+        for (qint64 i = 0; i < LogBackup::MaxEntries; ++i) {
+            file.write("<Log><HappenTime>2026-12-14 08:00:00</HappenTime><Content>" + content +
+                       "</Content><UserName>" + QByteArray::number(i) + "</UserName></Log>\n");
+        }
+        file.write("</Logs>");
+        QVERIFY(file.size() < LogBackup::MaxFileSize);
+    }
+    Widget_Log page;
+    showRecords(page, {});
+    int beats = 0;
+    QTimer heartbeat;
+    connect(&heartbeat, &QTimer::timeout, &page, [&beats] { ++beats; });
+    heartbeat.start(5);
+    chooseFile(path);
+    page.importBtnOnClicked();
+    heartbeat.stop();
+    QFile::remove(path);
+    QCOMPARE(page.model()->rowCount(), int(LogBackup::MaxEntries));
+    QCOMPARE(page.model()->logAt(int(LogBackup::MaxEntries) - 1)->userName,
+             QString::number(LogBackup::MaxEntries - 1));
+    QVERIFY2(beats > 1, qPrintable(QString::number(beats)));
 }
 
 OCELLUS_TEST_MAIN(TestLogPage)
