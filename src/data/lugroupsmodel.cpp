@@ -403,15 +403,22 @@ QModelIndex LUGroupsModel::indexOfItem(QObject *node) const
         if (m_groups[g] == node)
             return createIndex(g, 0, m_groups[g]);
     }
+    // The node may be of any kind: compared as an object, never cast to a
+    // kind it may not be.
+    const auto rowIn = [node](const auto &list) {
+        for (qsizetype row = 0; row < list.size(); ++row) {
+            if (static_cast<const QObject *>(list[row]) == node)
+                return int(row);
+        }
+        return -1;
+    };
     for (LUGroup *group : m_groups) {
-        const int row = int(group->groupDevices().indexOf(static_cast<LUGroupDevice *>(node)));
-        if (row >= 0)
+        if (const int row = rowIn(group->groupDevices()); row >= 0)
             return createIndex(row, 0, node);
     }
     for (LUGroup *group : m_groups) {
         for (LUGroupDevice *owner : group->groupDevices()) {
-            const int row = int(owner->channels().indexOf(static_cast<LUGroupChannel *>(node)));
-            if (row >= 0)
+            if (const int row = rowIn(owner->channels()); row >= 0)
                 return createIndex(row, 0, node);
         }
     }
