@@ -5,6 +5,7 @@
 #include "core/iconpath.h"
 #include "core/languagechoice.h"
 #include "core/languagetable.h"
+#include "core/privatefolder.h"
 #include "core/settings.h"
 #include "core/userprompt.h"
 #include "csingleapp.h"
@@ -140,7 +141,7 @@ bool backUpForInstaller(const QByteArray &publicKey)
         UserPrompt::tell(languageText(91003).arg(installer));
         return false;
     }
-    bool copied = QDir().mkpath(backupFolder());
+    bool copied = makePrivateFolder(backupFolder());
     // The key file goes along: without it the device passwords in the
     // database copy cannot be read back.
     for (const QString &path :
@@ -253,7 +254,7 @@ QString installSettingsFile()
     if (QFileInfo::exists(settingsPath))
         return QString();
     const QString folder = QFileInfo(settingsPath).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!makePrivateFolder(folder))
         return QStringLiteral("cannot create the settings folder %1").arg(folder);
     if (!copyShippedFile(distIniPath(), settingsPath))
         return QStringLiteral("cannot copy %1 to %2").arg(distIniPath(), settingsPath);

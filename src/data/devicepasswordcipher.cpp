@@ -1,6 +1,7 @@
 #include "devicepasswordcipher.h"
 
 #include "core/logcategories.h"
+#include "core/privatefolder.h"
 #include "core/settings.h"
 
 #include <QByteArray>
@@ -103,7 +104,7 @@ QByteArray installationKey()
     const QString path = DevicePasswordCipher::keyFilePath();
     if (path.isEmpty())
         return QByteArray();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    makePrivateFolder(QFileInfo(path).absolutePath());
     const QByteArray native = QFile::encodeName(path);
     key = readKeyFile(native);
     if (key.isEmpty() && !QFileInfo::exists(path))

@@ -5,6 +5,7 @@
 #include "support/scenario/scenarioclient.h"
 
 #include "core/languagetable.h"
+#include "core/settings.h"
 #include "data/dataservices.h"
 #include "data/luuser.h"
 #include "mainwindow/lutoolbutton.h"
@@ -13,6 +14,7 @@
 #include "mainwindow/window_main.h"
 #include "widgets/dialog_base.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QApplication>
 #include <QAction>
@@ -47,6 +49,13 @@ void TestScenarioFirstStart::superUserDialogThenWizardThenControlPanel()
              qPrintable(m_client.dialogsSeen().join(u',')));
     QVERIFY(Service::getCurUser());
     QCOMPARE(Service::getCurUser()->Name, ScenarioClient::SuperUser);
+    // The folder of the database and the key of the device passwords was
+    // made for its owner alone.
+    const QFileInfo folder(QFileInfo(appSettingsFileName()).absolutePath());
+    QVERIFY(folder.isDir());
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(folder.permissions() & others, QFile::Permissions());
 
     // The product's name as people write it, in the window and its title bar.
     QCOMPARE(m_client.mainWindow()->windowTitle(), QStringLiteral("Ocellus"));
