@@ -3,6 +3,7 @@
 #include "core/appglobals.h"
 #include "core/logcategories.h"
 #include "core/settings.h"
+#include "data/dbfaults.h"
 
 #include <QSqlError>
 #include <QThreadStorage>
@@ -101,6 +102,7 @@ bool DbConnection::beginTransaction()
     if (query.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return true;
     qCDebug(lcData) << "cannot begin a transaction:" << query.lastError().text();
+    DbFaults::note(query.lastError());
     return false;
 }
 
@@ -128,6 +130,7 @@ bool DbConnection::endTransaction()
     if (query.exec(QStringLiteral("END")))
         return true;
     qCDebug(lcData) << "cannot end a transaction:" << query.lastError().text();
+    DbFaults::note(query.lastError());
     return false;
 }
 

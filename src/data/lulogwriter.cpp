@@ -1,6 +1,7 @@
 #include "lulogwriter.h"
 
 #include "data/dbconnection.h"
+#include "data/dbfaults.h"
 #include "data/lulog.h"
 #include "data/lulogstruct.h"
 
@@ -10,6 +11,8 @@
 #include <QRecursiveMutex>
 #include <QThread>
 #include <QTimerEvent>
+
+#include <cstdio>
 
 namespace {
 QAtomicPointer<LULogWriter> s_writer;
@@ -92,6 +95,12 @@ void LULogWriter::stopThread()
     writer->flush();
     writer->m_writeOnArrival = true;
     s_storeDirectly = true;
+    if (const int lost = writer->notStoredCount(); lost > 0 && !writer->m_lossTold) {
+        writer->m_lossTold = true;
+        std::fprintf(stderr, "ocellus: %d log entries were not stored: the database failed\n",
+                     lost);
+        std::fflush(stderr);
+    }
 }
 
 void LULogWriter::submit(LULogStruct *log)
@@ -110,7 +119,10 @@ void LULogWriter::submit(LULogStruct *log)
         }
     }
     // The calling thread's own connection stores it.
-    log->write();
+    if (DbFaults::seen())
+        instance()->m_notStored += 1;
+    else
+        log->write();
     const bool atOnce = log->writeAtOnce;
     delete log;
     if (atOnce)
@@ -203,15 +215,35 @@ void LULogWriter::flush()
     }
     if (batch.isEmpty())
         return;
-    DbConnection db;
-    const bool inTransaction = batch.size() > 1 && db.beginTransaction();
-    for (LULogStruct *log : batch)
-        log->write();
-    if (inTransaction && !db.endTransaction()) {
-        // Not committed: the batch is stored entry by entry instead.
-        db.rollbackTransaction();
-        for (LULogStruct *log : batch)
+    // A database that failed under the client (told once by DbFaults) gets
+    // nothing more: each row would fail alike, and a row written into a
+    // damaged file is no safer.
+    const bool failedBefore = DbFaults::seen();
+    if (!failedBefore) {
+        DbConnection db;
+        const bool inTransaction = batch.size() > 1 && db.beginTransaction();
+        for (LULogStruct *log : batch) {
+            if (DbFaults::seen())
+                break;
             log->write();
+        }
+        if (inTransaction && !db.endTransaction()) {
+            // Not committed: the batch is stored entry by entry instead.
+            db.rollbackTransaction();
+            for (LULogStruct *log : batch) {
+                if (DbFaults::seen())
+                    break;
+                log->write();
+            }
+        }
     }
+    // Where the fault came amid the batch, none of it is counted as stored.
+    if (DbFaults::seen())
+        m_notStored += int(batch.size());
     qDeleteAll(batch);
+}
+
+int LULogWriter::notStoredCount() const
+{
+    return m_notStored.loadRelaxed();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAtomicInt>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -40,6 +41,9 @@ public:
     ~LULogWriter() override;
 
     int queuedCount() const;
+    // Entries dropped since the database failed (DbFaults); shutdown tells
+    // their number on stderr.
+    int notStoredCount() const;
 
 signals:
     // The records queued so far, a write-at-once record among them, are stored.
@@ -65,4 +69,6 @@ private:
     int m_timerId = 0;
     // Set once the writer thread has stopped: records are stored on arrival.
     bool m_writeOnArrival = false;
+    QAtomicInt m_notStored;
+    bool m_lossTold = false;
 };

@@ -9,6 +9,7 @@
 #include "distributor/devmsgdistributor.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -47,6 +48,10 @@ Widget_StatusBar::Widget_StatusBar(bool autoHide, bool collapsed, QWidget *paren
 {
     m_counters = new AlarmFlicker(this);
     m_counters->hide();
+    m_databaseFault = new QLabel(this);
+    m_databaseFault->setObjectName(QStringLiteral("databaseFault"));
+    m_databaseFault->setStyleSheet(QStringLiteral("color: #ff5050;"));
+    m_databaseFault->hide();
     m_alarm = listButton(1175, QStringLiteral("Alarm"), this);
     m_event = listButton(1176, QStringLiteral("Event"), this);
     m_event->hide();
@@ -84,6 +89,7 @@ Widget_StatusBar::Widget_StatusBar(bool autoHide, bool collapsed, QWidget *paren
     m_layout->addWidget(m_clear);
     m_layout->addWidget(m_sound);
     m_layout->addWidget(m_counters);
+    m_layout->addWidget(m_databaseFault, 1);
     m_layout->addStretch(1);
     m_layout->addWidget(m_autoHideButton);
     m_layout->addWidget(m_max);
@@ -95,6 +101,13 @@ Widget_StatusBar::Widget_StatusBar(bool autoHide, bool collapsed, QWidget *paren
     setFixedHeight(30);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAutoFillBackground(true);
+}
+
+void Widget_StatusBar::showDatabaseFault(const QString &text)
+{
+    m_databaseFault->setText(text);
+    m_databaseFault->setToolTip(text);
+    m_databaseFault->show();
 }
 
 Widget_StatusBar::~Widget_StatusBar()

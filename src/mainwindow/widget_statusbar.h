@@ -5,6 +5,7 @@
 class AlarmFlicker;
 class Model_Alarm;
 class QHBoxLayout;
+class QLabel;
 class QPushButton;
 class QToolButton;
 
@@ -26,6 +27,9 @@ public:
     bool isMaximised() const { return m_maximised; }
     void setMaximised(bool maximised) { m_maximised = maximised; }
     AlarmFlicker *alarmCounters() const { return m_counters; }
+    // A fault of the database, shown until the client ends; empty before.
+    void showDatabaseFault(const QString &text);
+    QLabel *databaseFaultLabel() const { return m_databaseFault; }
 
     QPushButton *alarmButton() const { return m_alarm; }
     QPushButton *eventButton() const { return m_event; }
@@ -65,6 +69,7 @@ private:
 
     bool m_maximised = false;
     AlarmFlicker *m_counters = nullptr;
+    QLabel *m_databaseFault = nullptr;
     QHBoxLayout *m_layout = nullptr;
     QPushButton *m_alarm = nullptr;
     QPushButton *m_event = nullptr;

@@ -9,9 +9,12 @@
 #include "alarm/model_alarms.h"
 #include "core/iconpath.h"
 #include "core/languagetable.h"
+#include "data/dbconnection.h"
+#include "data/dbfaults.h"
 #include "distributor/devmsgdistributor.h"
 #include "widgets/tabpage.h"
 
+#include <QDir>
 #include <QResizeEvent>
 
 namespace {
@@ -20,6 +23,7 @@ constexpr int CollapsedHeight = 30;
 constexpr int ExpandedHeight = 230;
 // The collapsed strip keeps its bottom row 1 px above the window's edge.
 constexpr int CollapsedGap = 1;
+constexpr int DatabaseFaultText = 95010;
 
 } // namespace
 
@@ -47,6 +51,16 @@ void Window_Main::createStatusBar()
             &Widget_StatusBar::doAlarmInserted);
     connect(m_statusWidget, &Widget_StatusWidget::openRecordRequest, this,
             &Window_Main::openLocalVideoFile);
+    // A database failing under the client is said where the operator looks
+    // all the time; it is told from whichever thread met it.
+    const auto showFault = [this](const QString &path, const QString &error) {
+        m_statusBar->showDatabaseFault(
+            languageText(DatabaseFaultText).arg(QDir::toNativeSeparators(path), error));
+    };
+    connect(DbFaults::instance(), &DbFaults::faultSeen, m_statusBar, showFault,
+            Qt::QueuedConnection);
+    if (DbFaults::seen())
+        showFault(DbConnection::databaseFileName(), DbFaults::firstFault());
     btnHideClicked(m_statusBar->isCollapsed());
     m_dock->show();
     m_dock->raise();
