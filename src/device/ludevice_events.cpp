@@ -27,6 +27,25 @@
 using namespace DeviceBlocks;
 
 namespace {
+
+// The reply's information text when a device's information block cannot
+// describe any device: the client would show no channel, or more analogue
+// channels than channels. Empty when it can be used.
+QString unreadableInfo(const QByteArray &info)
+{
+    const int channels = u8(info, DevInfo::ChannelCount);
+    const bool zeroChannel = u8(info, DevInfo::Flags247) & 0x02;
+    const int analog = u8(info, DevInfo::AnalogChannels);
+    if (channels == 0)
+        return QStringLiteral("no channels");
+    // The zero channel is counted on top; one past 255 cannot be held.
+    if (zeroChannel && channels == 255)
+        return QStringLiteral("255 channels and a zero channel");
+    if (analog > channels)
+        return QStringLiteral("%1 analogue channels of %2").arg(analog).arg(channels);
+    return QString();
+}
+
 constexpr int FlagAlwaysSubscribeA = 10;
 constexpr int FlagAlwaysSubscribeB = 11;
 constexpr int FlagNoRepeatSubscribe = 13;
@@ -36,6 +55,7 @@ constexpr int FlagUpgradeChecker = 18;
 constexpr int FlagReportPrefixQx = 26;
 constexpr int FlagReportPrefixOmri = 31;
 constexpr int FlagStrictLogin = 44;
+constexpr int InfoUnreadableText = 95020;
 constexpr int FlagAlwaysSubscribeD = 45;
 constexpr int FlagAlwaysSubscribeE = 52;
 constexpr int FlagDeviceAnalytics = 60;
@@ -275,6 +295,17 @@ void LUDevice::handleLoginSucceeded()
     QByteArray info;
     if (queryDevInfo(m_session, info) != 0) {
         qCDebug(lcDevice) << "device" << ID << "information not readable; logged out";
+        logout(false);
+        return;
+    }
+    if (const QString fault = unreadableInfo(info); !fault.isEmpty()) {
+        // Reachable, but nothing it said can be used: said as such, once
+        // for as long as it says the same.
+        const QString error = languageText(InfoUnreadableText).arg(fault);
+        if (lastError != error)
+            qCWarning(lcDevice).noquote() << Name + error;
+        lastError = error;
+        emit DeviceEvents::instance()->loginFailed(this);
         logout(false);
         return;
     }

@@ -66,6 +66,7 @@ private slots:
     void cleanup();
     void followsTheDeviceThroughStopAndStart();
     void wrongPasswordShowsOnce();
+    void garbageInformationIsNamed();
     void secondLoginReplacesTheFirstSession();
     void factoryPasswordAsksForANewOne();
     void cameraAnswersTheMediaPortProbe();
@@ -88,6 +89,18 @@ private:
     ScriptedPrompt m_prompt;
 };
 
+namespace {
+
+QJsonObject garbageInfo()
+{
+    QJsonObject bytes;
+    for (int offset = 4; offset < int(DevInfo::Size); ++offset)
+        bytes.insert(QString::number(offset), 0xff);
+    return bytes;
+}
+
+} // namespace
+
 void TestDeviceLogin::initTestCase()
 {
     initClientValues();
@@ -97,6 +110,9 @@ void TestDeviceLogin::initTestCase()
                               {{"users", accounts(FactoryPassword)},
                                {"channels", 2},
                                {"infoBytes", QJsonObject{{"173", 1}}}}),
+        // Every byte of its information block 0xFF, from the size field on.
+        DevsimFixture::device("dvr-garbage", "dvr", {}, {},
+                              {{"users", accounts(FleetPassword)}, {"infoBytes", garbageInfo()}}),
         DevsimFixture::device("ipc", "camera", {}, {},
                               {{"users", accounts(FleetPassword)}, {"sdCardPage", "1"},
                                {"languages", "ENU,chs"}}),
@@ -194,6 +210,28 @@ void TestDeviceLogin::wrongPasswordShowsOnce()
     QTRY_COMPARE_WITH_TIMEOUT(dvr.getLoginState(), int(LUDevice::Online), 8000);
     QVERIFY(dvr.lastError.isEmpty());
     dvr.logout();
+}
+
+// A device whose information block is all 0xFF answered the login, but
+// nothing it says describes a device: the reason is named (the tree's tool
+// tip shows it), told once on stderr, and the session is closed.
+void TestDeviceLogin::garbageInformationIsNamed()
+{
+    LUDevice dvr;
+    fill(dvr, QStringLiteral("dvr-garbage"));
+    const QString error = languageText(95020).arg(QStringLiteral("255 channels and a zero channel"));
+    QVERIFY(error.startsWith(QStringLiteral(": the device's information cannot be read (")));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("dvr-garbage") + error));
+    dvr.login();
+    QTRY_COMPARE_WITH_TIMEOUT(dvr.lastError, error, 15000);
+    QCOMPARE(dvr.getLoginState(), int(LUDevice::Offline));
+    QVERIFY(!dvr.getSession());
+    QTRY_COMPARE_WITH_TIMEOUT(sessions("dvr-garbage"), 0, 5000);
+    // A second login meets the same information: named, not told again.
+    dvr.login();
+    QTRY_COMPARE_WITH_TIMEOUT(dvr.getLoginState(), int(LUDevice::Offline), 15000);
+    QCOMPARE(dvr.lastError, error);
+    QVERIFY(m_prompt.takeTold().isEmpty());
 }
 
 void TestDeviceLogin::secondLoginReplacesTheFirstSession()
