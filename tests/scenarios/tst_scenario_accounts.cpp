@@ -4,11 +4,13 @@
 // offers no Add, and the log shows his own search first and keeps it in a
 // backup that reads back the same.
 #include "support/scenario/scenarioclient.h"
+#include "support/toasts.h"
 
 #include "accounts/lurightlistwidget.h"
 #include "accounts/widget_account_add.h"
 #include "accounts/widget_accountmanagement.h"
 #include "accounts/widget_log.h"
+#include "core/inputbounds.h"
 #include "core/languagetable.h"
 #include "data/lugroupchannel.h"
 #include "data/lugroupsmodel.h"
@@ -24,11 +26,14 @@
 #include "widgets/widget_playback_grouptree.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -132,6 +137,7 @@ private slots:
     void superUserAddsAnOperator();
     void operatorWatchesOnlyHisChannel();
     void operatorSearchesAndBacksUpTheLog();
+    void hostileBackupShowsProgressAndEnds();
 
 private:
     ScenarioClient m_client;
@@ -218,6 +224,81 @@ void TestScenarioAccounts::operatorSearchesAndBacksUpTheLog()
     });
     QTest::mouseClick(log->importButton(), Qt::LeftButton);
     QTRY_COMPARE(column(rows, eventColumn), searched);
+}
+
+// A backup past the bound of entries, large enough that its reading
+// shows the progress dialog: cancelled, the chooser comes back and the
+// table stays; read to its end, a message names the bound. The client's
+// thread serves its events throughout.
+void TestScenarioAccounts::hostileBackupShowsProgressAndEnds()
+{
+    auto *log = qobject_cast<Widget_Log *>(m_client.page(ViewType::Log));
+    QVERIFY(log);
+    const QAbstractItemModel *rows = log->table()->model();
+    const QStringList shown = column(rows, 2);
+    const QString path = QDir::home().absoluteFilePath(QStringLiteral("hostile.xml"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<Logs>");
+        const QByteArray entry = "<Log><HappenTime>2026-12-14 08:00:00</HappenTime><Content>" +
+                                 QByteArray(180, 'c') + "</Content></Log>\n";
+        for (qint64 i = 0; i <= InputBounds::LogBackup::MaxEntries; ++i)
+            file.write(entry);
+        file.write("</Logs>");
+    }
+    const auto choose = [this, path] {
+        m_client.answerNext(QStringLiteral("QFileDialog"), [path](Dialog_Base *dialog) {
+            qobject_cast<QFileDialog *>(dialog->contentWidget())->selectFile(path);
+            return 1;
+        });
+    };
+    const auto choosers = [this] {
+        return int(m_client.dialogsSeen().count(QStringLiteral("QFileDialog")));
+    };
+
+    // The click runs the reading in a loop of its own; the watcher runs in it.
+    int beats = 0;
+    int progressShown = 0;
+    bool cancelPressed = false;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        ++beats;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            auto *progress = qobject_cast<QProgressDialog *>(window);
+            if (!progress || !progress->isVisible())
+                continue;
+            ++progressShown;
+            if (cancelPressed || progressShown < 3)
+                continue;
+            cancelPressed = true;
+            if (auto *cancel = progress->findChild<QPushButton *>())
+                QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+    });
+    watcher.start(20);
+    int before = choosers();
+    choose();
+    QTest::mouseClick(log->importButton(), Qt::LeftButton);
+    QVERIFY(progressShown > 0);
+    QVERIFY(cancelPressed);
+    // Cancelled: the chooser came back (and was cancelled), nothing changed.
+    QCOMPARE(choosers(), before + 2);
+    QCOMPARE(column(rows, 2), shown);
+
+    cancelPressed = true; // read to the end this time
+    beats = 0;
+    before = choosers();
+    choose();
+    QTest::mouseClick(log->importButton(), Qt::LeftButton);
+    watcher.stop();
+    QVERIFY(beats > 1);
+    QTRY_VERIFY2(testsupport::toasts().join(u'|').contains(
+                     QStringLiteral("holds more than 250000 entries")),
+                 qPrintable(testsupport::toasts().join(u'|')));
+    QCOMPARE(choosers(), before + 2);
+    QCOMPARE(column(rows, 2), shown);
+    QFile::remove(path);
 }
 
 OCELLUS_SCENARIO_MAIN(TestScenarioAccounts)
