@@ -8,6 +8,7 @@
 #include "data/lugroupsmodel.h"
 #include "livepreview/previewvideoframe.h"
 #include "liveview/luvideoscreen.h"
+#include "liveview/mainviewstatus.h"
 #include "liveview/mainviewtree.h"
 #include "liveview/widget_mainview.h"
 #include "liveview/widget_mainview_layoutmenu.h"
@@ -16,6 +17,8 @@
 
 #include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -51,6 +54,7 @@ private slots:
 
     void doubleClickedChannelPlays();
     void draggedRecorderFillsTheGrid();
+    void savedViewComesBack();
     void layoutsSwitchFromThePopup();
     void fullScreenAndBack();
 
@@ -102,6 +106,35 @@ void TestScenarioLiveView::draggedRecorderFillsTheGrid()
         shown.append({frame, frame->channel()->Name});
     for (const auto &[frame, name] : shown)
         QVERIFY2(ScenarioClient::pictureMoves(frame, PlayTimeoutMs), qPrintable(name));
+}
+
+// What a start restores: the grid's saved status opens the same channels
+// again once the view was emptied.
+void TestScenarioLiveView::savedViewComesBack()
+{
+    Widget_MainView *page = livePage();
+    const auto shownNames = [page] {
+        QStringList names;
+        for (PreviewVideoFrame *frame : ScenarioClient::boundFrames(*page->screen()))
+            names << frame->channel()->Name;
+        names.sort();
+        return names;
+    };
+    const QStringList before = shownNames();
+    QVERIFY(!before.isEmpty());
+    MainviewStatus status;
+    page->getStatus(status);
+    page->stopAllPreview();
+    QTRY_VERIFY(page->screen()->isAllFree());
+    page->restoreStatus(status);
+    // The status also holds windows still waiting for their channel, so
+    // the restored view may show one more than the view did.
+    const auto allBack = [&] {
+        const QStringList after = shownNames();
+        return std::all_of(before.cbegin(), before.cend(),
+                           [&after](const QString &name) { return after.contains(name); });
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(allBack(), qPrintable(shownNames().join(u',')), PlayTimeoutMs);
 }
 
 void TestScenarioLiveView::layoutsSwitchFromThePopup()
