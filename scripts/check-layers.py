@@ -6,44 +6,81 @@ folders listed above it, and no chain of lines leads back to where it
 started (a loop is printed). A feature page folder (the "[pages]" line)
 names no other feature page folder.
 
-Includes, quoted or in angle brackets, are resolved the way the build
-resolves them: a bare quoted name is the file's own folder, "x/y.h" is the
-folder x under src/ or platform/; an angle-bracket name whose first part is
-no such folder belongs to an outside library. Every folder under src/ and
-platform/ that holds sources must have a line in the table, so a new folder
-cannot slip past the check.
+A line may name a sub-folder (src/remoteconfig/alarm): its files then
+belong to it rather than to the folder above, and once one sub-folder of a
+folder has a line, every sub-folder holding sources needs one, so a new
+group cannot slip past the check.
 
-The client libraries a folder's CMakeLists.txt names (ocellus_*) must be
-those of folders its line names.
+Includes, quoted or in angle brackets, are resolved the way the build
+resolves them: a bare quoted name is the file's own folder, "x/y/z.h" is the
+deepest listed folder under src/ or platform/ it names; an angle-bracket
+name whose first part is no such folder belongs to an outside library.
+Every folder under src/ and platform/ that holds sources must have a line
+in the table.
+
+Libraries: every CMake file of the tree (CMakeLists.txt and *.cmake, the
+ones above the folders too) is read. A library (ocellus_*) belongs to the
+folder whose CMake file defines it; wherever a link to it is written --
+in the folder's LIBS, in a target_link_libraries() in any file, or through
+a variable set() or list(APPEND)ed before -- the linking target's folder
+must be allowed to see the library's folder.
+
+  check-layers.py [ROOT]         checks the tree at ROOT (default: this repository)
+  check-layers.py --self-test    breaks a copy of the tree once per rule and
+                                 fails unless every break is caught
 """
 import pathlib
 import re
+import shutil
+import subprocess
 import sys
+import tempfile
 
-ROOT = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parent.parent)
 INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)', re.MULTILINE)
-LIBRARY_DEFINITION = re.compile(
-    r'\b(?:ocellus_folder_library|ocellus_library|ocellus_platform_library|dodiv_library|add_library)'
-    r'\s*\(\s*(ocellus_\w+)')
-LIBRARY_NAME = re.compile(r'\bocellus_\w+')
+LIBRARY_DEFINITIONS = ('ocellus_folder_library', 'ocellus_library', 'ocellus_platform_library',
+                       'dodiv_library', 'add_library', 'add_executable')
+LIBRARY_NAME = re.compile(r'^ocellus_\w+$')
+CALL = re.compile(r'\b(\w+)\s*\(', re.MULTILINE)
+VARIABLE = re.compile(r'\$\{(\w+)\}')
 SOURCES = ('.cpp', '.h', '.c')
 BASES = ('src', 'platform')
 
 
-def read_table():
-    """Returns (lines in order as (folder, named folders, line number), page folders)."""
-    lines = []
-    pages = set()
-    text = (ROOT / 'scripts' / 'layers.txt').read_text()
-    for number, line in enumerate(text.splitlines(), 1):
-        words = line.split('#', 1)[0].split()
-        if not words:
-            continue
-        if words[0] == '[pages]':
-            pages |= set(words[1:])
-        else:
-            lines.append((words[0], words[1:], number))
-    return lines, pages
+class Tree:
+    def __init__(self, root):
+        self.root = pathlib.Path(root)
+        self.lines, self.pages = self.read_table()
+        self.table = {folder: named for folder, named, _ in self.lines}
+
+    def read_table(self):
+        """Returns (lines in order as (folder, named folders, line number), page folders)."""
+        lines = []
+        pages = set()
+        text = (self.root / 'scripts' / 'layers.txt').read_text()
+        for number, line in enumerate(text.splitlines(), 1):
+            words = line.split('#', 1)[0].split()
+            if not words:
+                continue
+            if words[0] == '[pages]':
+                pages |= set(words[1:])
+            else:
+                lines.append((words[0], words[1:], number))
+        return lines, pages
+
+    def listed_folder(self, relative):
+        """The deepest folder of the table holding the path relative to the root, or
+        the top folder under src/ or platform/ when none is listed."""
+        parts = pathlib.PurePosixPath(relative).parts
+        for depth in range(len(parts), 1, -1):
+            candidate = '/'.join(parts[:depth])
+            if candidate in self.table:
+                return candidate
+        return '/'.join(parts[:2]) if len(parts) >= 2 and parts[0] in BASES else None
+
+    def allowed(self, folder):
+        """What a folder may see: its line and itself. A sub-folder sees the
+        folder above it only where its line names it."""
+        return set(self.table.get(folder, ())) | {folder}
 
 
 def find_loop(graph):
@@ -72,100 +109,223 @@ def find_loop(graph):
     return None
 
 
-def check_table(lines, pages):
+def check_table(tree):
     errors = []
     graph = {}
     seen = set()
-    for folder, named, number in lines:
+    for folder, named, number in tree.lines:
         if folder in graph:
             errors.append(f'scripts/layers.txt:{number}: {folder} has a second line')
         graph[folder] = named
     loop = find_loop(graph)
     if loop:
         errors.append('scripts/layers.txt: the table loops: ' + ' -> '.join(loop))
-    for folder, named, number in lines:
+    for folder, named, number in tree.lines:
         for target in named:
             if target == folder:
                 errors.append(f'scripts/layers.txt:{number}: {folder} names itself')
             elif target not in seen and not loop:
                 errors.append(f'scripts/layers.txt:{number}: {folder} names {target}, '
                               f'which is not listed above it')
-            if folder in pages and target in pages:
+            if folder in tree.pages and target in tree.pages:
                 errors.append(f'scripts/layers.txt:{number}: the page {folder} names the page '
                               f'{target}; move what they share one floor down')
         seen.add(folder)
     return errors
 
 
-def folder_of(include, own, quoted):
+def source_files(tree):
+    for base in BASES:
+        for path in sorted((tree.root / base).rglob('*')):
+            if path.suffix in SOURCES and path.is_file():
+                yield path
+
+
+def include_target(tree, include, own, quoted):
     if '/' not in include:
         return own if quoted else None
     head = include.split('/', 1)[0]
     for base in BASES:
-        if (ROOT / base / head).is_dir():
-            return f'{base}/{head}'
+        if (tree.root / base / head).is_dir():
+            return tree.listed_folder(f'{base}/{include}')
     return None  # an outside library's header
 
 
-def source_folders():
+def check_folders(tree):
+    """Every folder with sources has a line; a folder split into sub-folders is
+    split all the way."""
+    errors = []
     for base in BASES:
-        for folder in sorted(p for p in (ROOT / base).iterdir() if p.is_dir()):
-            yield f'{base}/{folder.name}', folder
-
-
-def check_includes(table):
-    errors = []
-    for name, folder in source_folders():
-        files = sorted(f for f in folder.rglob('*') if f.suffix in SOURCES)
-        if not files:
-            continue
-        if name not in table:
-            errors.append(f'{name}: no line in scripts/layers.txt')
-            continue
-        allowed = set(table[name]) | {name}
-        for path in files:
-            text = path.read_text(errors='replace')
-            for match in INCLUDE.finditer(text):
-                include = match.group(1) or match.group(2)
-                target = folder_of(include, name, match.group(1) is not None)
-                if target and target not in allowed:
-                    line = text.count('\n', 0, match.start()) + 1
-                    errors.append(f'{path.relative_to(ROOT)}:{line}: {name} may not include '
-                                  f'"{include}" ({target})')
+        for folder in sorted(p for p in (tree.root / base).rglob('*') if p.is_dir()):
+            name = folder.relative_to(tree.root).as_posix()
+            if not any(f.suffix in SOURCES for f in folder.iterdir() if f.is_file()):
+                continue
+            parent = name.rsplit('/', 1)[0]
+            if name.count('/') == 1 and name not in tree.table:
+                errors.append(f'{name}: no line in scripts/layers.txt')
+            elif (name.count('/') > 1 and name not in tree.table and
+                  any(f.startswith(parent + '/') for f in tree.table)):
+                errors.append(f'{name}: no line in scripts/layers.txt, though other '
+                              f'sub-folders of {parent} have one')
     return errors
 
 
-def cmake_files(folder):
-    return sorted(folder.rglob('CMakeLists.txt'))
+def check_includes(tree):
+    errors = []
+    for path in source_files(tree):
+        relative = path.relative_to(tree.root).as_posix()
+        name = tree.listed_folder(relative)
+        if name not in tree.table:
+            continue  # reported by check_folders
+        allowed = tree.allowed(name)
+        text = path.read_text(errors='replace')
+        for match in INCLUDE.finditer(text):
+            include = match.group(1) or match.group(2)
+            target = include_target(tree, include, name, match.group(1) is not None)
+            if target and target not in allowed:
+                line = text.count('\n', 0, match.start()) + 1
+                errors.append(f'{relative}:{line}: {name} may not include '
+                              f'"{include}" ({target})')
+    return errors
 
 
-def check_libraries(table):
-    """Each client library a folder links belongs to a folder its line names."""
+def cmake_calls(text):
+    """(command, argument words, line) of each call in a CMake text, comments removed."""
+    text = re.sub(r'#[^\n]*', '', text)
+    for match in CALL.finditer(text):
+        depth, end = 1, match.end()
+        while end < len(text) and depth:
+            depth += {'(': 1, ')': -1}.get(text[end], 0)
+            end += 1
+        words = text[match.end():end - 1].replace('"', ' ').split()
+        yield match.group(1), words, text.count('\n', 0, match.start()) + 1
+
+
+def cmake_files(tree):
+    files = [tree.root / 'CMakeLists.txt'] if (tree.root / 'CMakeLists.txt').exists() else []
+    for base in ('cmake',) + BASES:
+        if (tree.root / base).is_dir():
+            files += sorted(p for p in (tree.root / base).rglob('*')
+                            if p.name == 'CMakeLists.txt' or p.suffix == '.cmake')
+    return files
+
+
+def check_libraries(tree):
+    """Each client library a target links belongs to a folder the target's folder sees."""
     owner = {}
-    for name, folder in source_folders():
-        for cmake in cmake_files(folder):
-            for library in LIBRARY_DEFINITION.findall(cmake.read_text()):
-                owner[library] = name
+    calls = []
+    for cmake in cmake_files(tree):
+        relative = cmake.relative_to(tree.root).as_posix()
+        folder = tree.listed_folder(relative) if relative.count('/') >= 2 else None
+        variables = {}
+        for command, words, line in cmake_calls(cmake.read_text()):
+            expanded = []
+            for word in words:
+                used = VARIABLE.fullmatch(word)
+                expanded += variables.get(used.group(1), [word]) if used else [word]
+            if command == 'set' and words:
+                variables[words[0]] = expanded[1:]
+            elif command == 'list' and len(words) > 2 and words[0] == 'APPEND':
+                variables[words[1]] = variables.get(words[1], []) + expanded[2:]
+            elif command in LIBRARY_DEFINITIONS and expanded and LIBRARY_NAME.match(expanded[0]):
+                if folder:
+                    owner[expanded[0]] = folder
+                if command != 'add_executable':
+                    calls.append((relative, line, expanded[0], expanded[1:]))
+            elif command == 'target_link_libraries' and expanded:
+                calls.append((relative, line, expanded[0], expanded[1:]))
     errors = []
-    for name, folder in source_folders():
-        if name not in table:
-            continue
-        allowed = set(table[name]) | {name}
-        for cmake in cmake_files(folder):
-            text = re.sub(r'#[^\n]*', '', cmake.read_text())
-            for match in LIBRARY_NAME.finditer(text):
-                target = owner.get(match.group(0))
-                if target and target not in allowed:
-                    line = text.count('\n', 0, match.start()) + 1
-                    errors.append(f'{cmake.relative_to(ROOT)}:{line}: {name} may not link '
-                                  f'{match.group(0)} ({target})')
+    for relative, line, target, linked in calls:
+        folder = owner.get(target)
+        if folder not in tree.table:
+            continue  # a program above the folders, a test, or a function's parameter
+        allowed = tree.allowed(folder)
+        for library in linked:
+            library_folder = owner.get(library)
+            if library_folder and library_folder not in allowed:
+                errors.append(f'{relative}:{line}: {folder} may not link {library} '
+                              f'({library_folder})')
     return errors
+
+
+def check(root):
+    tree = Tree(root)
+    return (check_table(tree) + check_folders(tree) + check_includes(tree) +
+            check_libraries(tree))
+
+
+# Each deliberate break: (what it shows, file, text appended or (old, new) replaced).
+BREAKS = [
+    ('an include one floor up', 'src/core/settings.cpp', '\n#include "widgets/dialog_base.h"\n'),
+    ('an include in angle brackets', 'src/core/settings.cpp', '\n#include <widgets/dialog_base.h>\n'),
+    ('an include between two page folders', 'src/accounts/accountsbreak.cpp',
+     '#include "liveview/liveview.h"\n'),
+    ('a sub-folder including a sibling group', 'src/remoteconfig/network/emailpage.cpp',
+     '\n#include "remoteconfig/record/recparapage.h"\n'),
+    ('a framework file including a page group', 'src/remoteconfig/framework/paramdlg.cpp',
+     '\n#include "remoteconfig/alarm/motionpage.h"\n'),
+    ('a sub-folder without a line', 'src/remoteconfig/extra/page.cpp', '// a new group\n'),
+    ('a link in the folder\'s own LIBS', 'src/core/CMakeLists.txt',
+     ('ocellus_folder_library(ocellus_core', 'ocellus_folder_library(ocellus_core LIBS ocellus_alarm')),
+    ('a link added in src/CMakeLists.txt', 'src/CMakeLists.txt',
+     '\ntarget_link_libraries(ocellus_remoteconfig PRIVATE ocellus_liveview)\n'),
+    ('a link built from a variable', 'src/CMakeLists.txt',
+     '\nset(_more ocellus_widgets)\nlist(APPEND _more ocellus_mainwindow)\n'
+     'target_link_libraries(ocellus_data PUBLIC ${_more})\n'),
+    ('a table line naming a folder below it', 'scripts/layers.txt',
+     ('src/core\n', 'src/core            src/data\n')),
+]
+
+
+def self_test():
+    here = pathlib.Path(__file__).resolve().parent.parent
+    failures = []
+    with tempfile.TemporaryDirectory() as temporary:
+        copy = pathlib.Path(temporary) / 'tree'
+        copy.mkdir()
+        for part in ('CMakeLists.txt', 'scripts', 'cmake', 'src', 'platform'):
+            source = here / part
+            if source.is_dir():
+                shutil.copytree(source, copy / part,
+                                ignore=shutil.ignore_patterns('*.png', '*.ts', '*.qm', '*.ico'))
+            elif source.exists():
+                shutil.copy2(source, copy / part)
+        clean = check(copy)
+        if clean:
+            failures.append('the untouched tree fails: ' + '; '.join(clean[:3]))
+        for what, relative, change in BREAKS:
+            path = copy / relative
+            existed = path.exists()
+            before = path.read_text() if existed else ''
+            if isinstance(change, tuple):
+                if change[0] not in before:
+                    failures.append(f'{what}: "{change[0]}" not found in {relative}')
+                    continue
+                after = before.replace(change[0], change[1], 1)
+            else:
+                path.parent.mkdir(parents=True, exist_ok=True)
+                after = before + change
+            path.write_text(after)
+            caught = check(copy)
+            if existed:
+                path.write_text(before)
+            else:
+                path.unlink()
+                if not any(path.parent.iterdir()):
+                    path.parent.rmdir()
+            print(f'{"caught" if caught else "MISSED"}: {what}'
+                  + (f' ({caught[0]})' if caught else ''))
+            if not caught:
+                failures.append(f'{what} passes the check')
+    for failure in failures:
+        print(failure, file=sys.stderr)
+    return 1 if failures else 0
 
 
 def main():
-    lines, pages = read_table()
-    table = {folder: named for folder, named, _ in lines}
-    errors = check_table(lines, pages) + check_includes(table) + check_libraries(table)
+    if sys.argv[1:] == ['--self-test']:
+        return self_test()
+    errors = check(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parent.parent)
     for error in errors:
         print(error, file=sys.stderr)
     return 1 if errors else 0

@@ -14,7 +14,7 @@
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotesetwidget.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
-#include "remoteconfig/system/cameralogpage.h"
+#include "remoteconfig/device/cameralogpage.h"
 #include "support/testhome.h"
 
 #include <QApplication>

@@ -11,7 +11,7 @@
 #include "remoteconfig/remoteconfigfixture.h"
 
 #include "remoteconfig/framework/remotesetwidget.h"
-#include "remoteconfig/recording/ipcamerapage.h"
+#include "remoteconfig/display/ipcamerapage.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
 #include "support/testhome.h"
 

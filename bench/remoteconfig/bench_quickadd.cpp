@@ -10,9 +10,9 @@
 #include "remoteconfig/remoteconfigfixture.h"
 
 #include "remoteconfig/framework/remotesetwidget.h"
-#include "remoteconfig/recording/ipcaddquick.h"
-#include "remoteconfig/recording/ipcamerapage.h"
-#include "remoteconfig/recording/ipchannels.h"
+#include "remoteconfig/display/ipcaddquick.h"
+#include "remoteconfig/display/ipcamerapage.h"
+#include "remoteconfig/display/ipchannels.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
 #include "support/testhome.h"
 #include "widgets/dialog_base.h"

@@ -21,7 +21,7 @@
 #include "localrecord/lulocalrecordoperator.h"
 #include "localrecord/lusavepathlist.h"
 #include "localrecord/lutreemodel.h"
-#include "remoteconfig/system/ftpupgradedialog.h"
+#include "remoteconfig/advanced/ftpupgradedialog.h"
 #include "widgets/model_msghelper.h"
 
 namespace {

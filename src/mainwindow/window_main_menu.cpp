@@ -21,7 +21,7 @@
 #include "localplayback/widget_menu_openvideo.h"
 #include "localrecord/lulocalrecordoperator.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
-#include "remoteconfig/system/ftpupgradedialog.h"
+#include "remoteconfig/advanced/ftpupgradedialog.h"
 #include "widgets/desktopopener.h"
 #include "widgets/dialog_base.h"
 #include "widgets/luitemdelegate.h"

@@ -1,17 +1,15 @@
 #include "remoteconfig/remoteconfigdialogbase.h"
 
 #include "remoteconfig/framework/remotesetwidget.h"
-#include "remoteconfig/alarms/alarmpages.h"
+#include "remoteconfig/advanced/advancedpages.h"
+#include "remoteconfig/alarm/alarmpages.h"
+#include "remoteconfig/analysis/analysispages.h"
+#include "remoteconfig/capture/capturepages.h"
+#include "remoteconfig/device/devicepages.h"
+#include "remoteconfig/display/displaypages.h"
 #include "remoteconfig/network/networkpages.h"
-#include "remoteconfig/recording/recordingpages.h"
-#include "remoteconfig/streams/streampages.h"
-#include "remoteconfig/maintenance/maintenancepages.h"
+#include "remoteconfig/record/recordpages.h"
 #include "remoteconfig/system/systempages.h"
-#include "remoteconfig/recording/channelpages.h"
-#include "remoteconfig/recording/accountnetworkpages.h"
-#include "remoteconfig/recording/recordingstreampages.h"
-#include "remoteconfig/streams/channelstatuspages.h"
-#include "remoteconfig/alarms/analyticspages.h"
 
 #include "core/languagetable.h"
 #include "core/logcategories.h"
@@ -21,21 +19,20 @@
 
 namespace {
 
-// The page classes built so far; each page folder adds its line here.
+// The page classes of every category.
 void registerPages()
 {
     static const bool done = [] {
-        SystemPages::registerAll();
-        MaintenancePages::registerAll();
+        // One registration per folder, a folder per category of the menu.
+        DisplayPages::registerAll();
+        RecordPages::registerAll();
+        CapturePages::registerAll();
         NetworkPages::registerAll();
-        StreamPages::registerAll();
         AlarmPages::registerAll();
-        ChannelPages::registerAll();
-        RecordingPages::registerAll();
-        AccountNetworkPages::registerAll();
-        RecordingStreamPages::registerAll();
-        ChannelStatusPages::registerAll();
-        AnalyticsPages::registerAll();
+        DevicePages::registerAll();
+        SystemPages::registerAll();
+        AdvancedPages::registerAll();
+        AnalysisPages::registerAll();
         return true;
     }();
     Q_UNUSED(done);

@@ -7,8 +7,8 @@
 
 #include "core/settings.h"
 #include "device/configrecords.h"
-#include "remoteconfig/alarms/alarminputpage.h"
-#include "remoteconfig/alarms/eventspage.h"
+#include "remoteconfig/alarm/alarminputpage.h"
+#include "remoteconfig/advanced/eventspage.h"
 #include "remoteconfig/framework/copywidget.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/recschedulebox.h"

@@ -6,7 +6,7 @@
 #include "remoteconfigfixture.h"
 
 #include "device/configrecords.h"
-#include "remoteconfig/alarms/alarmkit.h"
+#include "remoteconfig/alarm/alarmkit.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotesetwidget.h"
 #include "remoteconfig/remoteconfigdialogbase.h"

@@ -4,11 +4,11 @@
 // keep the target's record channels, and the editors' mouse work, labels
 // and stores (an untouched shape keeps the device's bytes).
 #include "support/testhome.h"
-#include "remoteconfig/alarms/analyticsrule.h"
-#include "remoteconfig/alarms/areaeditor.h"
-#include "remoteconfig/alarms/lineeditor.h"
-#include "remoteconfig/alarms/oscpage.h"
-#include "remoteconfig/alarms/peapage.h"
+#include "remoteconfig/analysis/analyticsrule.h"
+#include "remoteconfig/analysis/areaeditor.h"
+#include "remoteconfig/analysis/lineeditor.h"
+#include "remoteconfig/analysis/oscpage.h"
+#include "remoteconfig/analysis/peapage.h"
 
 #include <QGuiApplication>
 #include <QImage>

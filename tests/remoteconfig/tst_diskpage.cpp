@@ -10,7 +10,7 @@
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotesetwidget.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
-#include "remoteconfig/system/hddpage.h"
+#include "remoteconfig/device/hddpage.h"
 #include "support/testhome.h"
 
 #include <QLabel>

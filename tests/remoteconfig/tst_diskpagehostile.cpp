@@ -9,8 +9,8 @@
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotesetwidget.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
-#include "remoteconfig/system/hddpage.h"
-#include "remoteconfig/system/systempages.h"
+#include "remoteconfig/device/hddpage.h"
+#include "remoteconfig/device/devicepages.h"
 #include "support/dodiv/dodivfixture.h"
 #include "support/testhome.h"
 
@@ -149,7 +149,7 @@ private slots:
 void TestDiskPageHostile::initTestCase()
 {
     initClient();
-    SystemPages::registerAll();
+    DevicePages::registerAll();
     QCOMPARE(startDeviceLibraries(0), QString());
     // The played device speaks plain sessions only.
     QCOMPARE(DevSetEncryption(0, 0), 0);

@@ -10,7 +10,7 @@
 #include "remoteconfig/framework/remotesetwidget.h"
 #include "remoteconfig/framework/slider.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
-#include "remoteconfig/streams/imagecontrol.h"
+#include "remoteconfig/display/imagecontrol.h"
 #include "support/toasts.h"
 #include "widgets/dialog_base.h"
 #include "widgets/model_msghelper.h"

@@ -8,7 +8,7 @@
 #include "core/settings.h"
 #include "device/configrecords.h"
 #include "device/deviceblocks.h"
-#include "remoteconfig/alarms/motionpage.h"
+#include "remoteconfig/alarm/motionpage.h"
 #include "remoteconfig/framework/copywidget.h"
 #include "remoteconfig/framework/pageeditstate.h"
 #include "remoteconfig/framework/paramwidgets.h"

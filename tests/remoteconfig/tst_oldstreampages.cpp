@@ -12,9 +12,9 @@
 #include "remoteconfig/framework/copywidget.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotesetwidget.h"
-#include "remoteconfig/recording/substreampage.h"
+#include "remoteconfig/record/substreampage.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
-#include "remoteconfig/streams/mainstreampage.h"
+#include "remoteconfig/record/mainstreampage.h"
 #include "widgets/dialog_base.h"
 #include "widgets/widget_confirmbox.h"
 

@@ -3,8 +3,8 @@
 // stores and which row a stored code selects, for the record stream and
 // the sub stream.
 #include "support/testhome.h"
-#include "remoteconfig/recording/substreamtables.h"
-#include "remoteconfig/streams/oldstreamtables.h"
+#include "remoteconfig/record/substreamtables.h"
+#include "remoteconfig/record/oldstreamtables.h"
 
 #include <QApplication>
 #include <QTest>

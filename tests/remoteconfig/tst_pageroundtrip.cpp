@@ -11,9 +11,9 @@
 #include "device/devicefacade.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotesetwidget.h"
-#include "remoteconfig/maintenance/loaddefaultpage.h"
+#include "remoteconfig/advanced/loaddefaultpage.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
-#include "remoteconfig/streams/imagecontrol.h"
+#include "remoteconfig/display/imagecontrol.h"
 #include "support/testhome.h"
 #include "widgets/dialog_base.h"
 

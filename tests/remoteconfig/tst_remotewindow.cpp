@@ -11,7 +11,7 @@
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotesetwidget.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
-#include "remoteconfig/system/hddpage.h"
+#include "remoteconfig/device/hddpage.h"
 #include "support/testhome.h"
 #include "support/toasts.h"
 #include "widgets/model_msghelper.h"

@@ -2,7 +2,7 @@
 // points in areas, meeting segments and acceptable areas, including
 // points far outside the preview whose products leave 32 bits.
 #include "support/testhome.h"
-#include "remoteconfig/alarms/rulegeometry.h"
+#include "remoteconfig/analysis/rulegeometry.h"
 
 #include <QCoreApplication>
 #include <QTest>

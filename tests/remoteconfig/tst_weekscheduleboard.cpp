@@ -6,7 +6,7 @@
 #define QTEST_QPA_MOUSE_HANDLING
 
 #include "remoteconfig/framework/pageeditstate.h"
-#include "remoteconfig/recording/weekscheduleboard.h"
+#include "remoteconfig/framework/weekscheduleboard.h"
 
 #include "remoteconfigfixture.h"
 #include "support/testhome.h"

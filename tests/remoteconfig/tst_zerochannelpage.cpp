@@ -17,8 +17,8 @@
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotesetwidget.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
-#include "remoteconfig/streams/channelstatuspages.h"
-#include "remoteconfig/streams/zerochannelpage.h"
+#include "remoteconfig/system/channelstatuspages.h"
+#include "remoteconfig/device/zerochannelpage.h"
 #include "widgets/dialog_base.h"
 
 #include <QFrame>

@@ -15,7 +15,7 @@
 #include "liveview/mainviewtree.h"
 #include "liveview/widget_mainview.h"
 #include "mainwindow/widget_controlpanel.h"
-#include "remoteconfig/alarms/analyticspages.h"
+#include "remoteconfig/analysis/analyticspages.h"
 #include "remoteconfig/framework/listtreewidget.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotesetwidget.h"

@@ -15,10 +15,10 @@
 #include "mainwindow/widget_controlpanel.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotesetwidget.h"
-#include "remoteconfig/recording/analogchpage.h"
-#include "remoteconfig/recording/ipcaddquick.h"
-#include "remoteconfig/recording/ipcamerapage.h"
-#include "remoteconfig/streams/channelstatuspages.h"
+#include "remoteconfig/display/analogchpage.h"
+#include "remoteconfig/display/ipcaddquick.h"
+#include "remoteconfig/display/ipcamerapage.h"
+#include "remoteconfig/system/channelstatuspages.h"
 #include "widgets/dialog_base.h"
 
 #include <QJsonArray>

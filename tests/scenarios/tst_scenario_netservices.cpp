@@ -21,8 +21,8 @@
 #include "remoteconfig/network/ddnspage.h"
 #include "remoteconfig/network/emailpage.h"
 #include "remoteconfig/network/ftppage.h"
-#include "remoteconfig/recording/weekscheduleboard.h"
-#include "remoteconfig/recording/weekschedulepage.h"
+#include "remoteconfig/framework/weekscheduleboard.h"
+#include "remoteconfig/framework/weekschedulepage.h"
 #include "support/testhome.h"
 #include "widgets/dialog_base.h"
 

@@ -18,9 +18,9 @@
 #include "remoteconfig/framework/remotesetwidget.h"
 #include "remoteconfig/framework/rubberwidget.h"
 #include "remoteconfig/framework/slider.h"
-#include "remoteconfig/recording/privacyzonepage.h"
-#include "remoteconfig/streams/imagecontrol.h"
-#include "remoteconfig/streams/videoroi.h"
+#include "remoteconfig/display/privacyzonepage.h"
+#include "remoteconfig/display/imagecontrol.h"
+#include "remoteconfig/display/videoroi.h"
 #include "widgets/dialog_base.h"
 
 #include <QDir>

@@ -16,7 +16,7 @@
 #include "remoteconfig/framework/listtreewidget.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotesetwidget.h"
-#include "remoteconfig/system/hddpage.h"
+#include "remoteconfig/device/hddpage.h"
 #include "widgets/dialog_base.h"
 #include "widgets/tabpage.h"
 

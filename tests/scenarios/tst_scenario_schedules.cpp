@@ -16,9 +16,9 @@
 #include "mainwindow/widget_controlpanel.h"
 #include "remoteconfig/framework/recschedulebox.h"
 #include "remoteconfig/framework/remotesetwidget.h"
-#include "remoteconfig/recording/schedulepage.h"
-#include "remoteconfig/recording/weekscheduleboard.h"
-#include "remoteconfig/recording/weekschedulepage.h"
+#include "remoteconfig/record/schedulepage.h"
+#include "remoteconfig/framework/weekscheduleboard.h"
+#include "remoteconfig/framework/weekschedulepage.h"
 #include "support/testhome.h"
 #include "widgets/dialog_base.h"
 

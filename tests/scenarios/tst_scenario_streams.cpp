@@ -17,9 +17,9 @@
 #include "remoteconfig/framework/copywidget.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotesetwidget.h"
-#include "remoteconfig/streams/newnvrlivepage.h"
-#include "remoteconfig/streams/newnvrlivevideowidget.h"
-#include "remoteconfig/streams/newnvrstreampage.h"
+#include "remoteconfig/display/newnvrlivepage.h"
+#include "remoteconfig/display/newnvrlivevideowidget.h"
+#include "remoteconfig/record/newnvrstreampage.h"
 #include "widgets/dialog_base.h"
 
 #include <QJsonArray>

@@ -16,7 +16,7 @@
 #include "mainwindow/widget_controlpanel.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotesetwidget.h"
-#include "remoteconfig/system/cameralogpage.h"
+#include "remoteconfig/device/cameralogpage.h"
 #include "remoteconfig/system/generalpage.h"
 #include "remoteconfig/system/infopage.h"
 #include "widgets/dialog_base.h"

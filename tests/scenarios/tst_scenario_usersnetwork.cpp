@@ -18,8 +18,8 @@
 #include "remoteconfig/framework/remotesetwidget.h"
 #include "remoteconfig/network/ieeepage.h"
 #include "remoteconfig/network/ipfilter.h"
-#include "remoteconfig/recording/networkpage.h"
-#include "remoteconfig/recording/userspage.h"
+#include "remoteconfig/network/networkpage.h"
+#include "remoteconfig/system/userspage.h"
 #include "support/testhome.h"
 #include "widgets/dialog_base.h"
 

@@ -94,4 +94,17 @@ public:
     static ParamDlg *create(const QString &className, const PageCreation &creation);
 };
 
+// A page class made from the window alone, registered under its name;
+// addPageOnce keeps a class registered before (a test's stand-in).
+template <typename Page> void addPage(const char *className)
+{
+    PageClasses::add(QLatin1String(className),
+                     [](const PageCreation &c) -> ParamDlg * { return new Page(c.window); });
+}
+template <typename Page> void addPageOnce(const char *className)
+{
+    if (!PageClasses::has(QLatin1String(className)))
+        addPage<Page>(className);
+}
+
 } // namespace RemoteConfig

@@ -5,7 +5,7 @@
 
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
-#include "remoteconfig/recording/newnvrschedulepage.h"
+#include "remoteconfig/framework/newnvrschedulepage.h"
 
 #include "core/languagetable.h"
 #include "core/settings.h"

@@ -4,7 +4,7 @@
 #include "remoteconfig/framework/pageeditstate.h"
 #include "remoteconfig/framework/recschedulebox.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
-#include "remoteconfig/recording/copychooser.h"
+#include "remoteconfig/framework/copychooser.h"
 
 #include "core/languagetable.h"
 #include "core/settings.h"

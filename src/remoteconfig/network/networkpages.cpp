@@ -8,41 +8,32 @@
 #include "ieeepage.h"
 #include "ipfilter.h"
 #include "mobilepage.h"
-#include "mvrpage.h"
-#include "netinfo3g.h"
+#include "networkpage.h"
 #include "platformpage.h"
 #include "rtsppage.h"
 #include "snmpbase.h"
-#include "systemid.h"
 
 #include "remoteconfig/framework/pagetable.h"
 
 namespace NetworkPages {
 
-template <typename Page> void add(const char *name)
-{
-    RemoteConfig::PageClasses::add(QLatin1String(name), [](const RemoteConfig::PageCreation &c) {
-        return new Page(c.window);
-    });
-}
-
 void registerAll()
 {
-    add<RTSPPage>("RTSPPage");
-    add<MobilePage>("MobilePage");
-    add<SystemID>("SystemID");
-    add<GB28181>("GB28181");
-    add<SnmpBase>("SnmpBase");
-    add<PlatformPage>("PlatformPage");
-    add<MvrPage>("MvrPage");
-    add<NetInfo3G>("NetInfo3G");
-    add<IPFilter>("IPFilter");
-    add<IEEEPage>("IEEEPage");
-    // The service pages with a device test.
-    add<Email_And_EmailSchedulePage>("Email_And_EmailSchedulePage");
-    add<DDNSPage>("DDNSPage");
-    add<FTPPage>("FTPPage");
-    add<CloudStorage_And_EmailPage>("CloudStorage_And_EmailPage");
+    using namespace RemoteConfig;
+    addPage<NetworkPage>("NetworkPage");
+    addPage<RTSPPage>("RTSPPage");
+    addPage<MobilePage>("MobilePage");
+    addPage<GB28181>("GB28181");
+    addPage<SnmpBase>("SnmpBase");
+    addPage<PlatformPage>("PlatformPage");
+    addPage<IPFilter>("IPFilter");
+    addPage<IEEEPage>("IEEEPage");
+    // The service pages with a device test. The cloud page sits in the
+    // device category but shares the e-mail page's test and presets.
+    addPage<Email_And_EmailSchedulePage>("Email_And_EmailSchedulePage");
+    addPage<DDNSPage>("DDNSPage");
+    addPage<FTPPage>("FTPPage");
+    addPage<CloudStorage_And_EmailPage>("CloudStorage_And_EmailPage");
 }
 
 } // namespace NetworkPages

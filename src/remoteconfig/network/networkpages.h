@@ -1,7 +1,7 @@
 #pragma once
 
-// Registers the network service pages (and the system id and 3G status
-// pages that read the same way) with the window's page table.
+// Registers the network pages (addresses, services, e-mail, cloud
+// storage, platforms) with the window's page table.
 namespace NetworkPages {
 void registerAll();
 }

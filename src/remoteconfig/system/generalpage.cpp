@@ -1,6 +1,6 @@
 #include "generalpage.h"
 
-#include "windowstatus.h"
+#include "remoteconfig/framework/windowstatus.h"
 
 #include "remoteconfig/framework/pageeditstate.h"
 #include "remoteconfig/framework/paramwidgets.h"

@@ -1,39 +1,27 @@
 #include "systempages.h"
 
-#include "autoupgradepage.h"
-#include "cameralogpage.h"
-#include "devlogpage.h"
-#include "firmwarepage.h"
+#include "channelstatuspages.h"
 #include "generalpage.h"
-#include "hddpage.h"
 #include "infopage.h"
+#include "netinfo3g.h"
+#include "systemid.h"
+#include "userspage.h"
 
 #include "remoteconfig/framework/pagetable.h"
 
 namespace SystemPages {
 
-namespace {
-
-template <typename Page> void addOnce(const char *className)
+void registerAll()
 {
     using namespace RemoteConfig;
     // A class registered before (a test's stand-in) keeps its name.
-    const QString name = QLatin1String(className);
-    if (!PageClasses::has(name))
-        PageClasses::add(name, [](const PageCreation &c) { return new Page(c.window); });
-}
-
-} // namespace
-
-void registerAll()
-{
-    addOnce<HDDPage>("HDDPage");
-    addOnce<InFoPage>("InFoPage");
-    addOnce<GeneralPage>("GeneralPage");
-    addOnce<DevLog>("DevLog");
-    addOnce<NewIPCDevLog>("NewIPCDevLog");
-    addOnce<FirmwareUpdatePage>("FirmwareUpdatePage");
-    addOnce<AutoUpgrade>("AutoUpgrade");
+    addPageOnce<InFoPage>("InFoPage");
+    addPageOnce<GeneralPage>("GeneralPage");
+    addPage<UsersPage>("UsersPage");
+    addPage<SystemID>("SystemID");
+    addPage<NetInfo3G>("NetInfo3G");
+    addPage<RecordInfo>("RecordInfo");
+    addPage<ChannelInfo>("ChannelInfo");
 }
 
 } // namespace SystemPages
