@@ -136,6 +136,8 @@ private:
     bool searchChannelDay(LUGroupChannel *channel, const QDate &day);
     void askNewPassword(LUDevice *device);
     bool isReachable(const LUDevice *device) const;
+    // The logged-in user's playback right on the channel.
+    static bool mayPlay(const LUGroupChannel *channel);
     // The record-type mask of the file type box; -1 for every type.
     int chosenRecordTypes() const;
     void updatePlayButtons(int mode, bool sync);

@@ -9,6 +9,7 @@
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "data/dataservices.h"
+#include "data/lucuruserright.h"
 #include "data/ludevicesmodel.h"
 #include "data/lugroupchannel.h"
 #include "data/lugroupdevice.h"
@@ -140,7 +141,10 @@ void Widget_Playback::searchRecFilesByDay()
         LUGroupDevice *node = channel->groupDevice();
         if (!node)
             continue;
-        if (!node->hasDeviceChannelRight(LUDevice::RightPlayback, channel)) {
+        // The device account's right and the client user's own: a channel
+        // he may not play is refused here, not after its hours were shown.
+        if (!node->hasDeviceChannelRight(LUDevice::RightPlayback, channel) ||
+            !mayPlay(channel)) {
             denied += QString::number(channel->NO + 1) + QLatin1Char(',');
             ++deniedCount;
             continue;
@@ -175,6 +179,12 @@ void Widget_Playback::searchRecFilesByDay()
     } else if (answered > 0) {
         toast(1095);
     }
+}
+
+bool Widget_Playback::mayPlay(const LUGroupChannel *channel)
+{
+    const LUCurUserRight *rights = Service::getCurUserRight();
+    return rights && rights->canPlayback(channel->ID);
 }
 
 int Widget_Playback::chosenRecordTypes() const

@@ -527,6 +527,10 @@ void TestPlaybackPage::daySearchRefusals_data()
     QTest::newRow("every channel refused")
         << 3 << QStringList{QStringLiteral("1,") + languageText(1482)};
     QTest::newRow("device stopped before the search") << 4 << QStringList{languageText(1113)};
+    // The device account may play; the client user may not: refused at
+    // Search, before the ruler shows which hours hold records.
+    QTest::newRow("client user without the playback right")
+        << 5 << QStringList{QStringLiteral("1,") + languageText(1482)};
 }
 
 void TestPlaybackPage::daySearchRefusals()
@@ -552,6 +556,10 @@ void TestPlaybackPage::daySearchRefusals()
         QVERIFY(devsim.ok({{"cmd", "stop"}, {"device", "rec2"}}));
         channels = {rec2->channel(0)};
     }
+    if (what == 5) {
+        beforeSearch = [] { loginOperator(); };
+        channels = {rec0->channel(0)};
+    }
     Widget_Playback *p = pageWithDay(channels, day, beforeSearch);
     if (what == 4) {
         QVERIFY(devsim.ok({{"cmd", "start"}, {"device", "rec2"}}));
@@ -561,7 +569,7 @@ void TestPlaybackPage::daySearchRefusals()
     QVERIFY(p->searchButton()->isEnabled());
     for (int i = 0; i < p->windows().size(); ++i)
         QCOMPARE(p->ruler()->recordCount(i), 0);
-    if (!channels.isEmpty() && what != 3)
+    if (!channels.isEmpty() && what != 3 && what != 5)
         QCOMPARE(p->windows().at(0)->channel(), channels.first());
 }
 
