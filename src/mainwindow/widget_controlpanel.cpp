@@ -7,6 +7,7 @@
 #include "core/iconpath.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
+#include "data/lucuruserright.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -134,6 +135,36 @@ std::optional<ViewType> Widget_ControlPanel::pageKind(Tile tile)
 void Widget_ControlPanel::setTileEnabled(Tile which, bool enabled)
 {
     tile(which)->setEnabled(enabled);
+}
+
+void Widget_ControlPanel::describeRights(const LUCurUserRight *rights)
+{
+    // Function rights by the names the account page gives them.
+    const struct
+    {
+        Tile tile;
+        bool (LUCurUserRight::*has)() const;
+        int rightName;
+    } needs[] = {
+        {Tile::Log, &LUCurUserRight::hasLogRight, 791},
+        {Tile::DeviceInfo, &LUCurUserRight::hasLogRight, 791},
+        {Tile::Device, &LUCurUserRight::hasDeviceRight, 798},
+        {Tile::Import, &LUCurUserRight::hasGroupRight, 795},
+        {Tile::EMap, &LUCurUserRight::hasEmapRight, 796},
+        {Tile::LocalRecordSchedule, &LUCurUserRight::hasLocalRecordScheduleRight, 783},
+        {Tile::AlarmConfig, &LUCurUserRight::hasAlarmConfigRight, 802},
+    };
+    for (const auto &need : needs) {
+        const bool missing = rights && !(rights->*need.has)();
+        tile(need.tile)->setToolTip(
+            missing ? QStringLiteral("Read only: your account lacks the right \"%1\".")
+                          .arg(languageText(need.rightName))
+                    : QString());
+    }
+    const bool operatorOnly = rights && !rights->canModifyUser();
+    tile(Tile::Account)->setToolTip(
+        operatorOnly ? QStringLiteral("Read only: an operator account adds and changes no users.")
+                     : QString());
 }
 
 void Widget_ControlPanel::showInfo(ToolButton *const button)

@@ -10,6 +10,7 @@
 class LUToolButton;
 class QGridLayout;
 class QHBoxLayout;
+class LUCurUserRight;
 class QLabel;
 class QVBoxLayout;
 class Settings;
@@ -52,6 +53,10 @@ public:
     // cannot be clicked. Tiles start enabled; the main window disables those
     // whose page kind it cannot build.
     void setTileEnabled(Tile tile, bool enabled);
+    // The pages still open without a function right (they show and refuse
+    // what needs it); the tile's tool tip names the right the logged-in
+    // user lacks, so he knows before he tries. Null rights: nobody.
+    void describeRights(const LUCurUserRight *rights);
 
     LUToolButton *tile(Tile tile) const { return m_tiles[static_cast<int>(tile)]; }
     QLabel *infoLabel() const { return m_info; }

@@ -11,6 +11,7 @@
 #include "data/dataservices.h"
 #include "data/ludevicesmodel.h"
 #include "data/lulogwriter.h"
+#include "data/luusersmodel.h"
 #include "device/ludevice.h"
 #include "localplayback/widget_menu_openpicture.h"
 #include "localplayback/widget_menu_openvideo.h"
@@ -195,6 +196,10 @@ void Window_Main::initMainWidgets()
         if (const std::optional<ViewType> kind = Widget_ControlPanel::pageKind(tile))
             panel->setTileEnabled(tile, PageFactory::isBuilt(*kind));
     }
+    panel->describeRights(Service::getCurUserRight());
+    if (LUUsersModel *users = Service::getUsersModel())
+        connect(users, &LUUsersModel::curUserChangeSingal, panel,
+                [panel] { panel->describeRights(Service::getCurUserRight()); });
     m_controlPanel = panel;
     createStatusBar();
 }

@@ -2,10 +2,12 @@
 // for, and the line that explains the tile under the mouse.
 
 #include "support/dbfixture.h"
+#include "support/sessionmodels.h"
 #include "support/testhome.h"
 
 #include "core/languagetable.h"
 #include "core/settings.h"
+#include "data/lucuruserright.h"
 #include "mainwindow/aboutlines.h"
 #include "mainwindow/lutoolbutton.h"
 #include "mainwindow/toolbutton.h"
@@ -96,6 +98,7 @@ private slots:
     void everyTileAsksForItsOwnPage_data();
     void everyTileAsksForItsOwnPage();
     void disabledTileStaysButAsksNothing();
+    void tilesNameTheRightTheUserLacks();
     void everyTileHasItsPicture();
     void hoverExplainsTheTile_data();
     void hoverExplainsTheTile();
@@ -113,6 +116,30 @@ void TestControlPanel::initTestCase()
 void TestControlPanel::cleanup()
 {
     Service::getSettings()->clearEditionFlags();
+    Service::setCurUser(nullptr);
+}
+
+// The pages still open for a user without their function right; the tile
+// tells him beforehand which right he lacks.
+void TestControlPanel::tilesNameTheRightTheUserLacks()
+{
+    Widget_ControlPanel panel;
+    loginOperator();
+    LUCurUserRight rights(Service::getCurUser());
+    panel.describeRights(&rights);
+    QCOMPARE(panel.tile(Tile::Log)->toolTip(),
+             QStringLiteral("Read only: your account lacks the right \"%1\".")
+                 .arg(languageText(791)));
+    QVERIFY(panel.tile(Tile::AlarmConfig)->toolTip().contains(languageText(802)));
+    QVERIFY(panel.tile(Tile::EMap)->toolTip().contains(languageText(796)));
+    QVERIFY(!panel.tile(Tile::Account)->toolTip().isEmpty());
+    // Live view and playback are channel rights, shown per channel.
+    QVERIFY(panel.tile(Tile::MainView)->toolTip().isEmpty());
+
+    loginSuper();
+    panel.describeRights(&rights);
+    for (Tile tile : {Tile::Log, Tile::AlarmConfig, Tile::EMap, Tile::Account})
+        QVERIFY(panel.tile(tile)->toolTip().isEmpty());
 }
 
 void TestControlPanel::tilesByEdition_data()
