@@ -216,6 +216,22 @@ void Window_Base::showMaxResponse()
     checkSizeAction(m_fullScreenAction);
 }
 
+void Window_Base::changeEvent(QEvent *event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const bool maximised = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    if (maximised == m_managerMaximised)
+        return;
+    m_managerMaximised = maximised;
+    if (maximised)
+        checkSizeAction(m_fullScreenAction);
+    else if (!m_maximised)
+        checkSizeAction(normalGeometry().size() == QSize(1280, 1024) ? m_size1280Action
+                                                                    : m_size1024Action);
+}
+
 QRect Window_Base::unmaximisedGeometry() const
 {
     if (m_maximised)

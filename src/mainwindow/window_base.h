@@ -53,7 +53,9 @@ public:
     // the cursor: a tool window that deletes itself when closed.
     void initSubWindow();
     bool isSubWindow() const { return m_subWindow; }
-    bool isMaximised() const { return m_maximised; }
+    // Maximised by the client's own button or menu, or by the window
+    // manager (a double click on a frame, a key).
+    bool isMaximised() const { return m_maximised || m_managerMaximised; }
     // Where the window stands when not maximised, in global coordinates:
     // the geometry it had before it was maximised, else its own.
     QRect unmaximisedGeometry() const;
@@ -100,6 +102,9 @@ protected:
     void setStatusBarRoom(bool room);
     // Dragging tabs out of and into this window's tab row.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A window the window manager maximised is ticked as maximised in the
+    // Window menu, and recorded so for the next start.
+    void changeEvent(QEvent *event) override;
     // Checks the size entry of the current size; it cannot be chosen again.
     void checkSizeAction(QAction *action);
 
@@ -125,6 +130,7 @@ private:
 
     QList<QWidget *> m_pageList;
     bool m_maximised = false;
+    bool m_managerMaximised = false;
     QVBoxLayout *m_mainLayout = nullptr;
     Widget_TitleBar *m_titleBar = nullptr;
     Widget_TabWidget *m_tabWidget = nullptr;

@@ -78,6 +78,7 @@ private slots:
     void maximiseAndRestore();
     void maximiseButtonAndDoubleClick_data();
     void maximiseButtonAndDoubleClick();
+    void maximisedByTheWindowManager();
     void moveIsPulledBackOnScreen_data();
     void moveIsPulledBackOnScreen();
     void draggingTheTitleBarMovesTheWindow();
@@ -127,6 +128,23 @@ void TestWindowGeometry::maximiseAndRestore()
     QCOMPARE(window->geometry(), before);
     QCOMPARE(window->tabWidget()->widthLimit(), limit);
     QCOMPARE(sizeMark(*window), mark);
+}
+
+// The window manager's maximising (a key, its own frame) is ticked in the
+// Window menu and counts as maximised for the next start, as the client's
+// own maximising does.
+void TestWindowGeometry::maximisedByTheWindowManager()
+{
+    const std::unique_ptr<Window_Base> window = shownSecondary(QPoint(60, 50));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(sizeMark(*window), QStringLiteral("1024x768"));
+    window->setWindowState(Qt::WindowMaximized);
+    QCOMPARE(sizeMark(*window), QStringLiteral("full screen"));
+    QVERIFY(window->isMaximised());
+    QCOMPARE(window->unmaximisedGeometry().size(), QSize(1024, 768));
+    window->setWindowState(Qt::WindowNoState);
+    QCOMPARE(sizeMark(*window), QStringLiteral("1024x768"));
+    QVERIFY(!window->isMaximised());
 }
 
 void TestWindowGeometry::maximiseButtonAndDoubleClick_data()
