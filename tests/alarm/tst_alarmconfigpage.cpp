@@ -4,6 +4,7 @@
 // and a database that refuses to be written.
 #include "support/groupsfixture.h"
 
+#include "alarm/lualarmcionfigdelege.h"
 #include "alarm/widget_alarmconfig.h"
 #include "core/languagetable.h"
 #include "data/dataservices.h"
@@ -82,6 +83,20 @@ QString assignmentRows()
 {
     return rows(QStringLiteral("SELECT c.Name, s.StrategyID FROM TChannelAlarmStrategy s JOIN "
                                "TGroupChannel c ON c.ID = s.ChannelID ORDER BY c.Name"));
+}
+
+// Whether the tree's delegate draws the row's tick as one the user may
+// change.
+bool tickDrawnEnabled(const QModelIndex &index)
+{
+    struct Drawn : LUAlarmCionfigDelege
+    {
+        using LUAlarmCionfigDelege::initStyleOption;
+    } delegate;
+    QStyleOptionViewItem option;
+    option.state = QStyle::State_Enabled;
+    delegate.initStyleOption(&option, index);
+    return option.state & QStyle::State_Enabled;
 }
 
 void refusePageWith(const QString &when)
@@ -540,6 +555,8 @@ private slots:
         QVERIFY(!m_page->saveButton()->isEnabled());
         QVERIFY(m_page->strategyList()->isEnabled());
         QVERIFY(m_page->treeView()->isEnabled());
+        // The ticks are drawn as what they are to him: not his to change.
+        QVERIFY(!tickDrawnEnabled(indexOf({"G", "D", "c2"})));
         // The slot refuses even when reached another way.
         m_page->SaveConcreteStrategy();
         m_page->addStrategy();
@@ -549,6 +566,7 @@ private slots:
         emit Service::getUsersModel()->curUserChangeSingal();
         QVERIFY(motion.record->isEnabled());
         QVERIFY(m_page->newButton()->isEnabled());
+        QVERIFY(tickDrawnEnabled(indexOf({"G", "D", "c2"})));
         QVERIFY(!motion.recordTime->isEnabled());
         click(motion.record);
         QVERIFY(motion.recordTime->isEnabled());
