@@ -9,9 +9,31 @@
 
 namespace {
 
+struct LeafCount
+{
+    int checked = 0;
+    int enabledUnchecked = 0;
+    int disabledUnchecked = 0;
+};
+
 bool isDisabled(const QTreeWidgetItem *item)
 {
     return !(item->flags() & Qt::ItemIsEnabled);
+}
+
+LeafCount countLeaves(const QTreeWidgetItem *parent)
+{
+    LeafCount count;
+    for (int i = 0; i < parent->childCount(); ++i) {
+        const QTreeWidgetItem *child = parent->child(i);
+        if (child->checkState(0) == Qt::Checked)
+            ++count.checked;
+        else if (isDisabled(child))
+            ++count.disabledUnchecked;
+        else
+            ++count.enabledUnchecked;
+    }
+    return count;
 }
 
 } // namespace
@@ -43,21 +65,10 @@ void Widget_Playback_GroupTree::setDragEnabled(bool on)
 
 Qt::CheckState Widget_Playback_GroupTree::leafParentState(const QTreeWidgetItem *parent)
 {
-    int checked = 0;
-    int enabledUnchecked = 0;
-    int disabledUnchecked = 0;
-    for (int i = 0; i < parent->childCount(); ++i) {
-        const QTreeWidgetItem *child = parent->child(i);
-        if (child->checkState(0) == Qt::Checked)
-            ++checked;
-        else if (isDisabled(child))
-            ++disabledUnchecked;
-        else
-            ++enabledUnchecked;
-    }
-    if (checked == 0)
+    const LeafCount count = countLeaves(parent);
+    if (count.checked == 0)
         return Qt::Unchecked;
-    return enabledUnchecked > 0 ? Qt::PartiallyChecked : Qt::Checked;
+    return count.enabledUnchecked > 0 ? Qt::PartiallyChecked : Qt::Checked;
 }
 
 Qt::CheckState Widget_Playback_GroupTree::upperParentState(const QTreeWidgetItem *parent)
@@ -94,12 +105,26 @@ void Widget_Playback_GroupTree::treeItemChanged(QTreeWidgetItem *item, int colum
     }
 }
 
+QString Widget_Playback_GroupTree::partTickedNote(const QTreeWidgetItem *parent)
+{
+    // A parent counts as ticked when every leaf that can be chosen is; where
+    // disabled leaves stay unticked, the tick covers only part of it, and
+    // the tool tip says how much.
+    const LeafCount count = countLeaves(parent);
+    if (count.checked == 0 || count.enabledUnchecked > 0 || count.disabledUnchecked == 0)
+        return QString();
+    return QStringLiteral("%1 of %2 ticked; the others cannot be chosen here.")
+        .arg(count.checked)
+        .arg(parent->childCount());
+}
+
 void Widget_Playback_GroupTree::updateParentCheckState(QTreeWidgetItem *leaf)
 {
     QTreeWidgetItem *parent = leaf->parent();
     if (!parent)
         return;
     parent->setCheckState(0, leafParentState(parent));
+    parent->setToolTip(0, partTickedNote(parent));
     for (parent = parent->parent(); parent; parent = parent->parent())
         parent->setCheckState(0, upperParentState(parent));
 }

@@ -24,6 +24,9 @@ public:
     static Qt::CheckState leafParentState(const QTreeWidgetItem *parent);
     // The state a higher parent takes from its children.
     static Qt::CheckState upperParentState(const QTreeWidgetItem *parent);
+    // The tool tip of a parent of leaves: how many leaves its tick covers
+    // when disabled ones stay unticked; empty otherwise.
+    static QString partTickedNote(const QTreeWidgetItem *parent);
 
 public slots:
     void treeItemChanged(QTreeWidgetItem *item, int column);

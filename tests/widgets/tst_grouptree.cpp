@@ -57,6 +57,8 @@ class TestGroupTree : public QObject
 private slots:
     void ticks_data();
     void ticks();
+    void partTickSaysHowMuch_data();
+    void partTickSaysHowMuch();
     void menuExpandsAndCollapsesTheGroup();
 };
 
@@ -95,6 +97,30 @@ void TestGroupTree::ticks()
         t.items.value(step.chopped(1))->setCheckState(0, state);
     }
     QCOMPARE(t.states(), states);
+}
+
+void TestGroupTree::partTickSaysHowMuch_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("note"); // A's tool tip
+    QTest::newRow("ticked over a disabled channel")
+        << QStringList{"A+"} << "2 of 3 ticked; the others cannot be chosen here.";
+    QTest::newRow("every channel ticked") << QStringList{"a2+", "A+"} << "";
+    QTest::newRow("partly ticked says it itself") << QStringList{"a0+"} << "";
+    QTest::newRow("unticked again") << QStringList{"A+", "A-"} << "";
+}
+
+// A device whose tick covers only the channels that may be chosen says so,
+// where its box alone reads as all of it.
+void TestGroupTree::partTickSaysHowMuch()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, note);
+    Tree t;
+    for (const QString &step : steps)
+        t.items.value(step.chopped(1))
+            ->setCheckState(0, step.back() == QLatin1Char('+') ? Qt::Checked : Qt::Unchecked);
+    QCOMPARE(t.items.value(QStringLiteral("A"))->toolTip(0), note);
 }
 
 void TestGroupTree::menuExpandsAndCollapsesTheGroup()
