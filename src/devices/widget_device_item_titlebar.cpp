@@ -115,13 +115,17 @@ void Widget_Device_Item_TitleBar::updateStateIcon(const LUDevice *device)
     QString head = languageText(969);
     if (!head.endsWith(QLatin1Char(':')))
         head += QLatin1Char(':');
+    // The failure texts start with ": " to follow a device name in a toast;
+    // after "Status:" that would read "Status::".
+    QString failure = device->lastError;
+    while (failure.startsWith(QLatin1Char(':')) || failure.startsWith(QLatin1Char(' ')))
+        failure.remove(0, 1);
+    const QString status = languageText(165) + QLatin1Char(' ') + failure;
     if (!device->Address.isEmpty()) {
         setToolTip(head + device->Address + QLatin1Char('\n') + languageText(949) +
-                   QString::number(device->Port) + QLatin1Char('\n') + languageText(165) +
-                   device->lastError);
+                   QString::number(device->Port) + QLatin1Char('\n') + status.trimmed());
     } else {
-        setToolTip(head + device->Name + QLatin1Char('\n') + languageText(165) +
-                   device->lastError);
+        setToolTip(head + device->Name + QLatin1Char('\n') + status.trimmed());
     }
 }
 

@@ -372,6 +372,14 @@ void TestDeviceItems::toolTipsAndHeights()
     QCOMPARE(nvr->titleBar()->toolTip(), address);
     QCOMPARE(list.item(QStringLiteral("V"))->titleBar()->toolTip(),
              QStringLiteral("IP/Domain/ID:V\nStatus:"));
+    // A failure text made to follow a device name in a toast reads after
+    // "Status:" without a second colon.
+    nvr->device()->lastError = QStringLiteral(": login given up");
+    nvr->titleBar()->updateStateIcon(nvr->device());
+    QVERIFY2(nvr->titleBar()->toolTip().endsWith(QLatin1String("\nStatus: login given up")),
+             qPrintable(nvr->titleBar()->toolTip()));
+    nvr->device()->lastError.clear();
+    nvr->titleBar()->updateStateIcon(nvr->device());
 
     const int collapsed = Widget_Device_Item_TitleBar::BarHeight + 2 * Widget_Device_Item::Margin;
     QCOMPARE(nvr->height(), collapsed);
