@@ -218,6 +218,7 @@ void Widget_Device_Online::forgetResults()
     m_results.clear();
     m_byIdentity.clear();
     m_overLimit = 0;
+    m_otherFamily.clear();
     m_limitLine->hide();
     m_chosen.clear();
     m_current = nullptr;
@@ -308,7 +309,13 @@ void Widget_Device_Online::onSearchRecord(const QByteArray &record)
         return;
     }
     if (info->isSecondFamily() && !flag(FlagSecondFamily)) {
+        // Not taken in this edition; the line under the table says so, so
+        // a recorder that answered is not taken for one that did not.
         qCDebug(lcDevice, "search record of the second family dropped");
+        if (!m_otherFamily.contains(info->identity())) {
+            m_otherFamily.insert(info->identity());
+            showLimitLine();
+        }
         return;
     }
     qCDebug(lcDevice).nospace() << "SearchDevRsp " << record.size() << " IP = " << info->address
@@ -356,9 +363,13 @@ bool Widget_Device_Online::replaceResult(const OnlineDeviceInfo &info, const QBy
 
 void Widget_Device_Online::showLimitLine()
 {
-    m_limitLine->setText(
-        languageText(ListFullText).arg(m_results.size()).arg(m_overLimit));
-    m_limitLine->show();
+    QStringList lines;
+    if (m_overLimit > 0)
+        lines << languageText(ListFullText).arg(m_results.size()).arg(m_overLimit);
+    if (!m_otherFamily.isEmpty())
+        lines << otherFamilyLine(int(m_otherFamily.size()));
+    m_limitLine->setText(lines.join(u' '));
+    m_limitLine->setVisible(!lines.isEmpty());
 }
 
 void Widget_Device_Online::bindTable()

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 class LUDevice;
@@ -40,6 +41,15 @@ public:
     int resultCount() const { return int(m_results.size()); }
     // Devices that answered once the list was full ("device/searchMaxRows").
     int overLimit() const { return m_overLimit; }
+    QLabel *limitLine() const { return m_limitLine; }
+    // What the line under the table says of second-family devices that
+    // answered the search in an edition that does not add them.
+    static QString otherFamilyLine(int count)
+    {
+        return QStringLiteral("%1 device(s) of the second device family answered; this "
+                              "edition does not add them from the LAN search.")
+            .arg(count);
+    }
     // The network dialog while it is open, else null.
     widget_device_modify *networkDialog() const { return m_networkDialog; }
 
@@ -81,6 +91,9 @@ private:
     QList<OnlineDeviceInfo *> m_results;
     QHash<QString, OnlineDeviceInfo *> m_byIdentity; // the same records, by identity()
     int m_overLimit = 0;
+    // Identities of the second-family devices that answered and were not
+    // taken.
+    QSet<QString> m_otherFamily;
     QLabel *m_limitLine = nullptr;
     QList<LUDevice *> m_chosen;
     LUDevice *m_current = nullptr;

@@ -142,6 +142,11 @@ void TestLanSearch::rowsAfterTheEnd()
     if (secondFamily)
         QCOMPARE(Service::getOnlineDevicesModel()->deviceFromIndex(rowIndex(second))->FactoryType,
                  1);
+    // Without the flag the recorder that answered is named under the table,
+    // so it is not taken for one that stayed silent.
+    QCOMPARE(search.content->limitLine()->isVisibleTo(search.content), !secondFamily);
+    QCOMPARE(search.content->limitLine()->text(),
+             secondFamily ? QString() : Widget_Device_Online::otherFamilyLine(1));
     // The first two columns are narrow, but show their headers whole.
     for (int column : {0, 1}) {
         LuTableView *view = table(search.content);
@@ -372,14 +377,18 @@ void TestLanSearch::aBurstStopsAtTheLimit()
     QVERIFY(search.content->overLimit() >= Burst - Limit);
     auto *line = search.content->findChild<QLabel *>(QStringLiteral("limitLine"));
     QVERIFY(line && !line->isHidden());
-    QCOMPARE(line->text(), languageText(2313).arg(Limit).arg(search.content->overLimit()));
+    // The fleet's second-family recorder answered too; the line names it
+    // after the limit.
+    QCOMPARE(line->text(), languageText(2313).arg(Limit).arg(search.content->overLimit()) + u' ' +
+                               Widget_Device_Online::otherFamilyLine(1));
 
     // A new search starts with an empty list and no line.
     appSettings()->remove(QStringLiteral("device/searchMaxRows"));
     button(search.content, 993)->click();
     QVERIFY(line->isHidden());
     QVERIFY(waitIdle(search.content));
-    QVERIFY(line->isHidden());
+    // No limit any more: only the second-family recorder is named.
+    QCOMPARE(line->text(), Widget_Device_Online::otherFamilyLine(1));
 }
 
 void TestLanSearch::refreshStartsAnew()
