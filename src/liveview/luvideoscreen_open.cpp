@@ -196,7 +196,7 @@ void LUVideoScreen::openDeviceRequest(LUGroupDevice *groupDevice, const QModelIn
         refused.append(channel);
         offline = offline || !previewable(channel);
     }
-    toastRefused(refused, offline ? QStringLiteral("Channel offline!") : languageText(1482));
+    toastRefused(refused, offline ? languageText(578) : languageText(1482));
     openChannels(open, -1);
 }
 

@@ -537,7 +537,7 @@ void TestScreenGrid::deviceWithOneOfflineChannel()
     dvr->channel(1)->setPreviewState(LUGroupChannel::Offline, false);
     g.screen.openDeviceRequest(dvr->groupDevice, {});
     QCOMPARE(toasts(), QStringList{languageText(576) + dvr->channel(1)->Name
-                                   + QStringLiteral(" Channel offline!")});
+                                   + u' ' + languageText(578)});
     QCOMPARE(g.screen.getOpenedVideoCount(), 3);
     QCOMPARE(getPreviewVideo(dvr->channel(1)), nullptr);
     QTRY_VERIFY(getPreviewVideo(dvr->channel(2))->isPlaying());
