@@ -123,8 +123,13 @@ QList<LUEmap *> Widget_AddEmap::takeNewMaps()
 
 void Widget_AddEmap::refuse(QWidget *field, int textId)
 {
+    refuse(field, languageText(textId));
+}
+
+void Widget_AddEmap::refuse(QWidget *field, const QString &text)
+{
     field->setFocus(Qt::OtherFocusReason);
-    QToolTip::showText(field->mapToGlobal(QPoint(0, 0)), languageText(textId), field);
+    QToolTip::showText(field->mapToGlobal(QPoint(0, 0)), text, field);
 }
 
 bool Widget_AddEmap::fileBaseName(QString *baseName)
@@ -168,8 +173,14 @@ void Widget_AddEmap::addEmap()
         refuse(m_path, 833);
         return;
     }
+    // Maps are made of the files the browse button chose; a path typed into
+    // the field is not read, and OK would otherwise do nothing at all.
+    if (m_files.isEmpty()) {
+        refuse(m_path, TypedPathNotRead);
+        return;
+    }
     QString baseName;
-    if (!fileBaseName(&baseName) || m_files.isEmpty())
+    if (!fileBaseName(&baseName))
         return;
     const bool several = m_files.size() > 1;
     for (int i = 0; i < m_files.size(); ++i) {

@@ -15,6 +15,10 @@ class QToolButton;
 // Creates maps from picture files, or changes one map's name or picture.
 // Pictures are copied into the "E-Map" folder; the maps go back to the
 // caller, which writes their rows.
+// The refusal of OK while no picture was chosen with the browse button.
+inline const QString TypedPathNotRead =
+    QStringLiteral("Choose the picture with the \"...\" button; a typed path is not read.");
+
 class Widget_AddEmap : public Widget_DialogBase
 {
     Q_OBJECT
@@ -47,6 +51,7 @@ protected:
 private:
     void buildForm();
     void refuse(QWidget *field, int textId);
+    void refuse(QWidget *field, const QString &text);
     // The map name as a file base name; refuses the name field when nothing
     // is left of it.
     bool fileBaseName(QString *baseName);

@@ -349,20 +349,24 @@ void TestEmapWidgets::addDialogRefusesAtItsFields_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("withFile");
-    QTest::addColumn<int>("textId");
+    QTest::addColumn<QString>("typed"); // the path field's text without a choice
+    QTest::addColumn<QString>("said");
     QTest::addColumn<bool>("atName");
-    QTest::newRow("empty name") << "" << true << 832 << true;
-    QTest::newRow("name of nothing but dots") << "." << true << 832 << true;
-    QTest::newRow("name of separators") << "/\\" << true << 832 << true;
-    QTest::newRow("name of an existing map") << "Old(0)" << true << 831 << true;
-    QTest::newRow("no picture") << "New" << false << 833 << false;
+    QTest::newRow("empty name") << "" << true << "" << languageText(832) << true;
+    QTest::newRow("name of nothing but dots") << "." << true << "" << languageText(832) << true;
+    QTest::newRow("name of separators") << "/\\" << true << "" << languageText(832) << true;
+    QTest::newRow("name of an existing map") << "Old(0)" << true << "" << languageText(831) << true;
+    QTest::newRow("no picture") << "New" << false << "" << languageText(833) << false;
+    QTest::newRow("a typed path is not read")
+        << "New" << false << "/tmp/plan.png" << TypedPathNotRead << false;
 }
 
 void TestEmapWidgets::addDialogRefusesAtItsFields()
 {
     QFETCH(QString, name);
     QFETCH(bool, withFile);
-    QFETCH(int, textId);
+    QFETCH(QString, typed);
+    QFETCH(QString, said);
     QFETCH(bool, atName);
     insert(QStringLiteral("INSERT INTO TEmap(Name, Path) VALUES('Old(0)', '/x')"));
     model()->load();
@@ -377,9 +381,11 @@ void TestEmapWidgets::addDialogRefusesAtItsFields()
         form.browseButton()->click();
         QCOMPARE(form.pathEdit()->text(), picture);
     }
+    if (!typed.isEmpty())
+        form.pathEdit()->setText(typed);
     form.yesButton()->click();
     QCOMPARE(done.count(), 0);
-    QTRY_COMPARE(QToolTip::text(), languageText(textId));
+    QTRY_COMPARE(QToolTip::text(), said);
     QCOMPARE(form.focusWidget(),
              atName ? static_cast<QWidget *>(form.nameEdit()) : form.pathEdit());
     QVERIFY(pictureFiles().isEmpty());
