@@ -42,6 +42,8 @@ using namespace playback;
 namespace {
 
 const QString NoTime = QStringLiteral("0000-00-00 00:00:00");
+const QString NoTimeNote = QStringLiteral("The time of the record played here; zeros while "
+                                          "nothing plays.");
 const QString BlackBorder = QStringLiteral("QFrame#Widget_Playback_Video{border:1px solid rgb(0,0,0);}");
 const QString YellowBorder =
     QStringLiteral("QFrame#Widget_Playback_Video{border:1px solid rgb(255,255,0);}");
@@ -92,6 +94,8 @@ void Widget_Playback_Video::buildForm()
     m_title->setObjectName(QStringLiteral("window"));
     m_clock = new QLabel(NoTime, titleBar);
     m_clock->setObjectName(QStringLiteral("datetime"));
+    // The zero time is the window's placeholder, no device date.
+    m_clock->setToolTip(NoTimeNote);
     row->addWidget(m_title);
     row->addStretch(1);
     row->addWidget(m_clock);
