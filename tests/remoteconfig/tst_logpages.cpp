@@ -223,8 +223,11 @@ void TestLogPages::deviceLogEntries()
     if (rows) {
         QCOMPARE(table->item(0, 0)->text(), QStringLiteral("1"));
         QCOMPARE(table->item(rows - 1, 0)->text(), QString::number(rows));
-        QCOMPARE(table->item(0, 1)->text(), QDateTime(date, QTime(12, 0)).toString("yyyy-MM-dd hh:mm:ss"));
-        QCOMPARE(table->item(0, 2)->text(), shown);
+        // What happened under "Content", when under "Time".
+        QCOMPARE(table->horizontalHeaderItem(1)->text(), languageText(1980));
+        QCOMPARE(table->item(0, 1)->text(), shown);
+        QCOMPARE(table->horizontalHeaderItem(2)->text(), languageText(1981));
+        QCOMPARE(table->item(0, 2)->text(), QDateTime(date, QTime(12, 0)).toString("yyyy-MM-dd hh:mm:ss"));
         QVERIFY(!(table->item(0, 0)->flags() & Qt::ItemIsSelectable));
     }
     QVERIFY(m_devsim.ok({{"cmd", "clock"}, {"device", "dvr"},

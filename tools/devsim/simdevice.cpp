@@ -1217,15 +1217,17 @@ QByteArray SimDevice::deviceLogList() const
     // The newest entries, oldest first.
     if (chosen.size() > DODIV_DEVICE_LOG_ENTRIES)
         chosen = chosen.mid(chosen.size() - DODIV_DEVICE_LOG_ENTRIES);
+    // Each entry: what happened, then when, as the log page heads its
+    // columns ("Content", "Time").
     for (qsizetype i = 0; i < chosen.size(); ++i) {
-        const QByteArray when = chosen[i]->time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toLatin1();
-        std::memcpy(list.entries[i][0], when.constData(), size_t(when.size()));
         // The entry's first text fills its field, without a NUL when it is full.
         const QByteArray &detail = chosen[i]->detail;
         const void *nul = std::memchr(detail.constData(), 0, size_t(qMin<qsizetype>(detail.size(), 32)));
         const size_t n = nul ? size_t(static_cast<const char *>(nul) - detail.constData())
                              : size_t(qMin<qsizetype>(detail.size(), 32));
-        std::memcpy(list.entries[i][1], detail.constData(), n);
+        std::memcpy(list.entries[i][0], detail.constData(), n);
+        const QByteArray when = chosen[i]->time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toLatin1();
+        std::memcpy(list.entries[i][1], when.constData(), size_t(when.size()));
     }
     return bytesOf(list);
 }
