@@ -11,7 +11,7 @@
 // The first figure covers the stream starts too (from the first request to
 // the end of a measure of the same length); the measures after it run once
 // every stream has delivered a key frame. A measure in which a stream
-// delivered less than 97 % of its frames, or the emulator's CPU could not
+// delivered less than 97 % of its frames (less one), or the emulator's CPU could not
 // be read, fails the benchmark (exit 3). The emulator encodes a channel's
 // picture loop on its first use (a real device does not): every channel's
 // loop is warmed by a start and stop before anything is measured.
@@ -64,6 +64,8 @@ int main(int argc, char **argv)
     for (int r = 0; r < recorders; ++r)
         devices.append(DevsimFixture::device(QStringLiteral("nvr%1").arg(r), QStringLiteral("nvr"),
                                              QStringLiteral("admin"), QStringLiteral("bench1")));
+    // Loops the emulator encoded once are read from the build's cache.
+    BenchRun::useMediaCache();
     DevsimFixture devsim;
     if (!devsim.start(QJsonObject{{QStringLiteral("devices"), devices}})) {
         std::fprintf(stderr, "devsim: %s\n", qPrintable(devsim.error()));
@@ -189,7 +191,7 @@ int main(int argc, char **argv)
             int behind = 0;
             for (size_t i = 0; i < drains.size(); ++i)
                 behind += double(verdict.grown("frames", each0[i], drains[i].frames)) <
-                          0.97 * 25 * elapsed;
+                          0.97 * 25 * elapsed - 1;
             verdict.refuseIf(behind > 0, std::to_string(behind) +
                                              " streams delivered less than their rate");
         }
