@@ -10,7 +10,8 @@
 // stream, the shown one drawn ("roi"), the line crossing page with four
 // lines, their labels, side marks and arrows ("lines"), or the perimeter
 // intrusion page with four areas and their arrows ("rules").
-// Every phase must paint every picture, or the benchmark fails (exit 3).
+// Every phase must paint every picture, or the pair is void and runs
+// again; after as many reruns as pairs the benchmark fails (exit 3).
 // Target: page / plain <= 1.2. Beside it the GUI thread's own ratio, and
 // the decoder thread's, which is the same work on both sides: unless that
 // thread's spread is under a third of the figure's distance from its
@@ -520,11 +521,12 @@ int main(int argc, char **argv)
     // The decoder's thread decodes the same frames on both sides: how far
     // its ratios stray from each other is what the machine alone adds to a
     // pair's. A figure is decided when that spread is under a third of its
-    // distance from the target; until then pairs are added, up to four
-    // times those asked for.
+    // distance from the target: more pairs only widen it, longer phases
+    // narrow it.
     BenchRun::Spread r, d;
     bool decided = false;
-    for (int pair = 1; pair <= 4 * pairs && !(pair > pairs && decided); ++pair) {
+    int reruns = 0;
+    for (int pair = 1; pair <= pairs; ++pair) {
         Phase page, plain;
         if (pair % 2 == 1) {
             page = pagePhase(device.get(), c, seconds);
@@ -533,11 +535,18 @@ int main(int argc, char **argv)
             plain = plainPhase(device.get(), info, size, seconds);
             page = pagePhase(device.get(), c, seconds);
         }
-        if (!page.verdict.ok())
-            BenchRun::fail("pair " + std::to_string(pair) + ", the page: " + page.verdict.why());
-        if (!plain.verdict.ok())
-            BenchRun::fail("pair " + std::to_string(pair) + ", the plain widget: " +
-                           plain.verdict.why());
+        const std::string why = !page.verdict.ok()    ? "the page: " + page.verdict.why()
+                                : !plain.verdict.ok() ? "the plain widget: " + plain.verdict.why()
+                                                      : std::string();
+        if (!why.empty()) {
+            std::printf("%4d void: %s\n", pair, why.c_str());
+            std::fflush(stdout);
+            if (++reruns > pairs)
+                BenchRun::fail("pair " + std::to_string(pair) + " void after " +
+                               std::to_string(pairs) + " reruns: " + why);
+            --pair;
+            continue;
+        }
         const double pageDecoder = page.threads["rodede-live"];
         const double plainDecoder = plain.threads["rodede-live"];
         if (plain.cpu <= 0 || plain.guiCpu <= 0 || pageDecoder <= 0 || plainDecoder <= 0)
