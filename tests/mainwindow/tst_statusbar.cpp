@@ -10,6 +10,7 @@
 #include "core/iconpath.h"
 #include "core/settings.h"
 #include "data/dataservices.h"
+#include "data/dbfaults.h"
 #include "data/lugroup.h"
 #include "data/lugroupdevice.h"
 #include "data/lugroupsmodel.h"
@@ -26,9 +27,12 @@
 #include <QCursor>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSqlError>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 
 #include <memory>
@@ -98,6 +102,7 @@ private slots:
     void alarmTextsShowWhole();
     void soundStatePersists();
     void alarmsBeyondLimitDropOldest();
+    void databaseFaultIsShown();
 };
 
 void TestStatusBar::firstStartIsCollapsedStrip()
@@ -370,6 +375,32 @@ void TestStatusBar::alarmsBeyondLimitDropOldest()
                  .data(Model_Alarms::AlarmRole)
                  .value<void *>(),
              static_cast<void *>(alarms->alarms().first()));
+}
+
+// A database fault met on another thread reaches the strip, told once.
+void TestStatusBar::databaseFaultIsShown()
+{
+    Window_Main main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QLabel *fault = main.statusBar()->databaseFaultLabel();
+    QVERIFY(!fault->isVisible());
+    const auto failOnAThread = [](const QString &words) {
+        std::unique_ptr<QThread> thread(QThread::create([words] {
+            DbFaults::note(QSqlError(QString(), words, QSqlError::StatementError,
+                                     QStringLiteral("11")));
+        }));
+        thread->start();
+        thread->wait();
+    };
+    failOnAThread(QStringLiteral("database disk image is malformed"));
+    QTRY_VERIFY(fault->isVisible());
+    QVERIFY2(fault->text().contains(QStringLiteral("(database disk image is malformed)")),
+             qPrintable(fault->text()));
+    failOnAThread(QStringLiteral("a later fault"));
+    QCoreApplication::processEvents();
+    QVERIFY2(!fault->text().contains(QStringLiteral("later")), qPrintable(fault->text()));
+    DbFaults::resetForTests();
 }
 
 OCELLUS_XVFB_TEST_MAIN(TestStatusBar)
