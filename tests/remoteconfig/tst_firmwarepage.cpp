@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QTest>
+#include <QToolTip>
 
 using namespace RemoteConfigTest;
 
@@ -192,11 +193,15 @@ void TestFirmwarePage::statuses()
     page.setDeviceInfo(&info);
     page.initPage();
     QVERIFY(page.cameraSection()->isVisibleTo(&page));
-    // Starts with nothing to send only choose the section.
+    // Starts with nothing to send only choose the section, and ask for a
+    // file.
+    page.show();
     if (deviceLast)
         page.clickedButtonStart();
     else
         page.IPCclickedButtonStart();
+    QTRY_COMPARE(QToolTip::text(), FirmwareUpdatePage::noFileNote());
+    QToolTip::hideText();
     progress(&page, 394, 57);
     QProgressBar *bar = deviceLast ? page.deviceProgress() : page.cameraProgress();
     QCOMPARE(bar->value(), 57);
@@ -204,7 +209,9 @@ void TestFirmwarePage::statuses()
     QCOMPARE((deviceLast ? page.deviceStatus() : page.cameraStatus())->text(), text(124));
     progress(&page, code);
     QLineEdit *status = inDevice ? page.deviceStatus() : page.cameraStatus();
-    QCOMPARE(status->text(), text(textId));
+    // A refused file is said to be refused, after the end text.
+    const QString refused = code == 391 ? u' ' + FirmwareUpdatePage::refusedNote() : QString();
+    QCOMPARE(status->text(), text(textId) + refused);
     QVERIFY(status->isVisibleTo(&page));
     // The text is not cut to the width the progress left it.
     QCOMPARE(status->width(), 360);

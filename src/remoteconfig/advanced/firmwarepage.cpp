@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -240,9 +241,16 @@ void FirmwareUpdatePage::refuseStart()
         toasts->showMessage(QStringLiteral("The upgrade could not be started."));
 }
 
+void FirmwareUpdatePage::askForFile(QLineEdit *path)
+{
+    QToolTip::showText(path->mapToGlobal(QPoint(0, 0)), noFileNote(), path);
+}
+
 void FirmwareUpdatePage::clickedButtonStart()
 {
     m_deviceSectionRunning = true;
+    if (m_devicePath->text().isEmpty())
+        askForFile(m_devicePath);
     if (m_devicePath->text().isEmpty() || m_deviceHandle)
         return;
     m_deviceStatus->hide();
@@ -265,6 +273,8 @@ void FirmwareUpdatePage::clickedButtonStart()
 void FirmwareUpdatePage::IPCclickedButtonStart()
 {
     m_deviceSectionRunning = false;
+    if (m_cameraPath->text().isEmpty())
+        askForFile(m_cameraPath);
     if (m_cameraPath->text().isEmpty() || m_cameraHandle)
         return;
     const int type = cameraUpgradeType(m_cameraPath->text());
@@ -352,11 +362,16 @@ void FirmwareUpdatePage::customEvent(QEvent *event)
         report(false, 120, false);
         break;
     case 390:
-    case 391:
     case 392:
     case 393:
         report(active, 120 + progress->code() - 390);
         break;
+    case 391: {
+        report(active, 121);
+        QLineEdit *status = active ? m_deviceStatus : m_cameraStatus;
+        status->setText(status->text() + u' ' + refusedNote());
+        break;
+    }
     case 395:
     case 396:
         report(active, 125 + progress->code() - 395);

@@ -39,6 +39,11 @@ public:
     // The upgrade type of a device upgrade, and of a camera file (-1: none).
     int deviceUpgradeType() const;
     static int cameraUpgradeType(const QString &path);
+    // Added to the end text of a file the device refused (status 391),
+    // which alone reads like any other end.
+    static QString refusedNote() { return QStringLiteral("The device refused this file."); }
+    // The tool tip of Start pressed with no file chosen.
+    static QString noFileNote() { return QStringLiteral("Choose a firmware file first."); }
 
     QLineEdit *devicePath() const { return m_devicePath; }
     QLineEdit *deviceStatus() const { return m_deviceStatus; }
@@ -72,6 +77,8 @@ private:
     // Hands a section's upgrade back to the library.
     void stopSection(bool device);
     void refuseStart();
+    // Nothing starts without a file; the path field says so.
+    void askForFile(QLineEdit *path);
 
     QString m_deviceFile;
     QString m_cameraFile;
