@@ -146,7 +146,7 @@ QWidget *ImageControl::addRow(int textId, QWidget *control, QWidget *extra)
     box->setSpacing(0);
     if (textId > 0) {
         auto *label = new QLabel(languageText(textId));
-        label->setFixedSize(110, 23);
+        label->setFixedSize(150, 23);
         box->addWidget(label);
         box->addSpacing(5);
     }
@@ -169,7 +169,7 @@ ImageControl::OptionalRow ImageControl::makeOptional(int textId, int minimum, QL
     box->setContentsMargins(1, 1, 1, 1);
     box->setSpacing(0);
     auto *label = new QLabel(languageText(textId));
-    label->setFixedSize(110, 23);
+    label->setFixedSize(150, 23);
     o.slider = new Slider(Qt::Horizontal);
     o.slider->setFixedWidth(100);
     o.slider->setRange(minimum, 255);
@@ -206,8 +206,8 @@ void ImageControl::buildWidgets()
     m_angleLabel->setText(languageText(1954));
     m_angleLabel->setFixedSize(60, 23);
     m_defogLabel->setText(languageText(1955));
-    m_defogLabel->setFixedSize(110, 23);
-    m_irisLabel->setFixedSize(110, 23);
+    m_defogLabel->setFixedSize(150, 23);
+    m_irisLabel->setFixedSize(150, 23);
     m_area->setObjectName(QStringLiteral("preview"));
     m_area->setFixedSize(375, 300);
     m_area->setAutoFillBackground(true);

@@ -45,7 +45,8 @@ ComboBox *list(const char *name)
 QLabel *label(const QString &text)
 {
     auto *l = new QLabel(text);
-    l->setFixedSize(120, 23);
+    // Narrow enough that the form and the 375 wide preview fit the page.
+    l->setFixedSize(100, 23);
     return l;
 }
 
@@ -125,6 +126,7 @@ void NewNVRLivePage::buildWidgets()
     m_transparency->setRange(1, 128);
     m_transparency->setValue(1);
     m_transparencyValue->setObjectName(QStringLiteral("transparencyValue"));
+    m_transparencyValue->setFixedWidth(30);
     m_video->setObjectName(QStringLiteral("preview"));
     m_video->setFixedSize(375, 300);
 
@@ -182,7 +184,7 @@ void NewNVRLivePage::buildWidgets()
     content->setSpacing(0);
     content->addSpacing(6);
     content->addLayout(form);
-    content->addSpacing(30);
+    content->addSpacing(12);
     content->addLayout(previewColumn);
     content->addStretch();
     layout->addLayout(content);

@@ -13,7 +13,10 @@
 
 namespace {
 
-const char *const LabelStyle = "background-color:rgb(100, 100, 100);border:1px solid red;color:white";
+// The labels keep their 120 x 20 (the positions sent to the device are
+// scaled from them); a smaller font lets the whole date and time fit.
+const char *const LabelStyle =
+    "background-color:rgb(100, 100, 100);border:1px solid red;color:white;font-size:11px";
 
 // Patterns by time format (row) and date format (column).
 const char *const Patterns[2][3] = {
