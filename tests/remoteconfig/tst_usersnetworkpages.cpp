@@ -584,12 +584,15 @@ void TestUsersNetworkPages::networkRefusals_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("value");
     QTest::addColumn<int>("messages"); // boxes shown; 0: the control's tool tip says why
+    QTest::addColumn<bool>("typed");   // typed key by key, else set as a paste
 
-    QTest::newRow("address 0.0.0.0") << "address" << "0.0.0.0" << 1;
-    QTest::newRow("address 255.255.255.255") << "address" << "255.255.255.255" << 1;
-    QTest::newRow("gateway of three parts") << "gateway" << "127.0.0" << 0;
-    QTest::newRow("media port above 65535") << "mediaPort" << "70000" << 0;
-    QTest::newRow("web port above 65535") << "webPort" << "99999" << 0;
+    QTest::newRow("address 0.0.0.0") << "address" << "0.0.0.0" << 1 << false;
+    QTest::newRow("address 255.255.255.255") << "address" << "255.255.255.255" << 1 << false;
+    QTest::newRow("gateway of three parts") << "gateway" << "127.0.0" << 0 << false;
+    QTest::newRow("media port above 65535") << "mediaPort" << "70000" << 0 << false;
+    QTest::newRow("web port above 65535") << "webPort" << "99999" << 0 << false;
+    // Kept as typed, not turned into 99.1.1.1, and refused at Save.
+    QTest::newRow("DNS typed with 999") << "dns1" << "999.1.1.1" << 0 << true;
 }
 
 void TestUsersNetworkPages::networkRefusals()
@@ -597,15 +600,20 @@ void TestUsersNetworkPages::networkRefusals()
     QFETCH(QString, control);
     QFETCH(QString, value);
     QFETCH(int, messages);
+    QFETCH(bool, typed);
     const QByteArray before = head("dvr", DODIV_PARAM_NETWORK);
     RemoteConfigDialogBase dialog(m_devices["dvr"].get());
     dialog.show();
     auto *page = qobject_cast<NetworkPage *>(open(dialog, NetworkIndex));
     QVERIFY(page);
     auto *edit = page->findChild<QLineEdit *>(control);
-    // Past the edit's validator, as a paste of intermediate text would be.
-    edit->setText(value);
-    emit edit->textEdited(value);
+    if (typed) {
+        typeOver(edit, value);
+    } else {
+        // Past the edit's validator, as a paste of intermediate text would be.
+        edit->setText(value);
+        emit edit->textEdited(value);
+    }
     typeOver(page->findChild<QLineEdit *>("dns2"), "127.0.0.9");
     save(dialog);
     QCOMPARE(m_messages.size(), messages);

@@ -99,9 +99,10 @@ NetworkPage::NetworkPage(QWidget *parent)
     mode1Password->setEchoMode(QLineEdit::Password);
     mode3Password->setEchoMode(QLineEdit::Password);
     static const char *const addressNames[] = {"address", "mask", "gateway", "dns1", "dns2"};
-    const QRegularExpression octets(QStringLiteral(
-        "((25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9][0-9]|[0-9])[\\.]){3}"
-        "(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9][0-9]|[0-9])"));
+    // Digits and dots as typed: a number above 255 stays as the operator
+    // typed it and Save refuses it with the field's tool tip, where a tight
+    // pattern would drop the key and turn "999.1.1.1" into "99.1.1.1".
+    const QRegularExpression octets(QStringLiteral("([0-9]{1,3}\\.){0,3}[0-9]{0,3}"));
     for (int a = 0; a < AddressCount; ++a) {
         m_addresses[size_t(a)] = namedEdit(addressNames[a], 1000);
         m_addresses[size_t(a)]->setValidator(
