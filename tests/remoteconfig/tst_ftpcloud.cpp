@@ -67,6 +67,7 @@ private slots:
 
     void recorderSaveAndReopen();
     void modeOffDisablesFieldsAndTest();
+    void switchedOnWithoutServerIsRefused();
     void cameraOptions_data();
     void cameraOptions();
     void testBlockAndAnswers_data();
@@ -231,6 +232,22 @@ void TestFtpCloud::modeOffDisablesFieldsAndTest()
         QVERIFY(!w->isEnabled());
 }
 
+// FTP on with no server is refused at Save, at the server field, where the
+// device would take it and upload nowhere.
+void TestFtpCloud::switchedOnWithoutServerIsRefused()
+{
+    RemoteConfigDialogBase dialog(m_devices["dvr"].get());
+    dialog.show();
+    FTPPage *page = open(dialog);
+    QVERIFY(page);
+    choose(page->modeBox(), 1);
+    page->serverEdit()->setText(QStringLiteral("  "));
+    QCOMPARE(page->setParam(), 1);
+    QCOMPARE(page->serverEdit()->toolTip(), FTPPage::noServerText());
+    page->serverEdit()->setText(QStringLiteral("127.0.0.9"));
+    QCOMPARE(page->setParam(), 0);
+}
+
 void TestFtpCloud::cameraOptions_data()
 {
     QTest::addColumn<int>("stored");
@@ -276,6 +293,8 @@ void TestFtpCloud::cameraOptions()
     page->optionBox(0)->setChecked(setFirst);
     page->optionBox(1)->setChecked(setSecond);
     choose(page->modeBox(), 1);
+    // Switched on, FTP needs its server.
+    page->serverEdit()->setText(QStringLiteral("127.0.0.9"));
     QTRY_VERIFY(window->saveButton()->isEnabled());
     QTest::mouseClick(window->saveButton(), Qt::LeftButton);
     FtpExtParam expected = options;

@@ -176,6 +176,12 @@ int FTPPage::setParam()
         FieldForm::refuse(refused, refused->toolTip());
         return 1;
     }
+    // Switched on without a server the device would report "saved" and
+    // upload nowhere.
+    if (m_mode->currentIndex() != 0 && m_server->text().trimmed().isEmpty()) {
+        FieldForm::refuse(m_server, noServerText());
+        return 1;
+    }
     QByteArray head = m_record.build();
     qToLittleEndian(qint32(sizeof(FtpParam)), head.data());
     QByteArray element;

@@ -34,6 +34,12 @@ public:
     QWidget *operationWidget(Operation) override { return this; }
     void detachReplyReceivers() override;
 
+    // Save's refusal of FTP switched on with no server.
+    static QString noServerText()
+    {
+        return QStringLiteral("Enter the FTP server: FTP is switched on.");
+    }
+
     ComboBox *modeBox() const { return m_mode; }
     LineEdit *serverEdit() const { return m_server; }
     LineEdit *portEdit() const { return m_port; }
