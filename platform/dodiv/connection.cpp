@@ -4,13 +4,13 @@
 #include "handshakegate.h"
 #include "liveness.h"
 #include "log.h"
+#include "pacing.h"
 #include "replies.h"
 
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <poll.h>
-#include <random>
 #include <sys/eventfd.h>
 #include <system_error>
 #include <unistd.h>
@@ -38,20 +38,6 @@ std::string timeoutReply()
     std::memcpy(block.data() + 4, "Timeout", 7);
     wire::writeU32(block.data() + 36, 0xffffffffu);
     return block;
-}
-
-// Between half and one and a half times the delay: logins that failed
-// together (thousands timed out at once under load) do not all start again
-// together.
-int retryDelayMs(int delayMs)
-{
-    thread_local std::minstd_rand draw(
-        unsigned(std::hash<std::thread::id>{}(std::this_thread::get_id()) ^
-                 size_t(steady_clock::now().time_since_epoch().count())));
-    const int half = delayMs / 2;
-    if (half <= 0)
-        return delayMs;
-    return half + int(draw() % unsigned(2 * half + 1));
 }
 
 } // namespace
@@ -165,6 +151,8 @@ void Connection::run()
     }
     int failed = 0;
     int refused = 0;
+    Pacing pacing(m_options.reconnectMs);
+    pacing.next(); // the first attempt is this one
     while (!m_stopping) {
         int code = 0;
         const Outcome outcome = attempt(&code);
@@ -175,7 +163,10 @@ void Connection::run()
         case Outcome::Lost:
         case Outcome::KeepaliveLost:
             emitStatus(outcome == Outcome::Lost ? DODIV_STATUS_LOST : DODIV_STATUS_KEEPALIVE_LOST);
+            stateLine(m_pinKey.c_str(), "lost", "connection to %s lost; reconnecting",
+                      m_pinKey.c_str());
             failed = refused = 0;
+            pacing.reset();
             giveUp = !m_params.reconnect;
             break;
         case Outcome::ConnectFailed:
@@ -201,8 +192,11 @@ void Connection::run()
             emitStatus(DODIV_STATUS_GIVEN_UP);
             break;
         }
-        if (!sleepInterruptible(retryDelayMs(m_options.reconnectMs)))
+        if (!sleepInterruptible(pacing.next()))
             break;
+        // A wake-up that came before this attempt (a request queued while
+        // the session was lost) must not cut its connection short.
+        drainWake();
     }
     m_link.transport().close();
 }
@@ -218,7 +212,8 @@ Connection::Outcome Connection::attempt(int *code)
             return std::nullopt;
         if (m_stopping)
             return Outcome::Stopped;
-        debugLine("connection to %s failed: %s", m_pinKey.c_str(), error.c_str());
+        stateLine(m_pinKey.c_str(), "unreachable", "connection to %s failed: %s; retrying",
+                  m_pinKey.c_str(), error.c_str());
         return Outcome::ConnectFailed;
     };
     if (const std::optional<Outcome> failed = notConnected())
@@ -252,7 +247,8 @@ Connection::Outcome Connection::attempt(int *code)
         return Outcome::Fatal;
     }
     if (dialed != Link::Dialed::Ok) {
-        debugLine("connection to %s failed: %s", m_pinKey.c_str(), error.c_str());
+        stateLine(m_pinKey.c_str(), "unreachable", "connection to %s failed: %s; retrying",
+                  m_pinKey.c_str(), error.c_str());
         return Outcome::ConnectFailed;
     }
     const Outcome shaken = handshake(code);
@@ -270,6 +266,7 @@ Connection::Outcome Connection::attempt(int *code)
             m_queue.push_back(w.finish());
         }
     }
+    stateLine(m_pinKey.c_str(), "ok", "%s online again", m_pinKey.c_str());
     emitStatus(DODIV_STATUS_ONLINE);
     const Outcome served = serve();
     std::vector<PendingReply> orphaned;

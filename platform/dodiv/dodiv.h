@@ -117,7 +117,9 @@ enum {
 /* ------------------------------------------------------------------------ */
 
 enum {
-    DODIV_OPT_RECONNECT_MS = 1,       /* pause between connection attempts, spread by +-50 %; default 5000 */
+    DODIV_OPT_RECONNECT_MS = 1,       /* longest pause between connection attempts: the first after
+                                         a loss goes at once, then the pauses double from 500 ms up
+                                         to this, each drawn in its upper half; default 4000 */
     DODIV_OPT_RECONNECT_TRIES = 2,    /* failed attempts before giving up; 0 never (default) */
     DODIV_OPT_LOGIN_RETRIES = 3,      /* refused logins before giving up; default 3 */
     DODIV_OPT_CONNECT_TIMEOUT_MS = 4, /* TCP connect and TLS handshake; default 5000 */

@@ -4,6 +4,7 @@
 // fingerprints and the table of live handles.
 
 #include "dodiv.h"
+#include "pacing.h"
 
 #include <atomic>
 #include <cstdint>
@@ -24,7 +25,7 @@ class Stream;
 
 struct Options
 {
-    int reconnectMs = 5000;
+    int reconnectMs = Pacing::LongestMs;
     int reconnectTries = 0;
     int loginRetries = 3;
     int connectTimeoutMs = 5000;

@@ -72,8 +72,9 @@ bool Stream::open(uint32_t *status)
         &m_stopping);
     const std::string_view ticket =
         ticketReply ? ticketReply->bytes(wire::TTicket) : std::string_view();
+    const std::string stateKey = m_peer + " streams";
     if (Connection::statusOf(ticketReply) != wire::Ok || ticket.size() != 32) {
-        debugLine("%s gave no ticket for a stream", m_peer.c_str());
+        stateLine(stateKey.c_str(), "no ticket", "%s gave no ticket for a stream", m_peer.c_str());
         *status = ticketReply ? Connection::statusOf(ticketReply) : 0;
         return false;
     }
@@ -81,7 +82,8 @@ bool Stream::open(uint32_t *status)
     if (m_link.dial(m_login->host(), m_login->port(), m_login->tls(), m_options.connectTimeoutMs,
                     m_peer, &error) != Link::Dialed::Ok) {
         if (!m_stopping)
-            debugLine("stream connection to %s failed: %s", m_peer.c_str(), error.c_str());
+            stateLine(stateKey.c_str(), "unreachable", "stream connection to %s failed: %s",
+                      m_peer.c_str(), error.c_str());
         return false;
     }
     // The device greets every connection; a stream answers with its ticket
@@ -90,7 +92,8 @@ bool Stream::open(uint32_t *status)
     if (!m_link.readMessage(&hello, m_options.connectTimeoutMs, m_peer.c_str()) ||
         hello.kind != wire::Hello) {
         if (!m_stopping)
-            debugLine("%s did not greet the stream connection", m_peer.c_str());
+            stateLine(stateKey.c_str(), "no greeting", "%s did not greet the stream connection",
+                      m_peer.c_str());
         return false;
     }
     wire::Writer w(wire::StreamOpen, 1);
@@ -100,7 +103,8 @@ bool Stream::open(uint32_t *status)
     if (!m_link.sendNow(w.finish(), m_options.requestTimeoutMs) ||
         !m_link.readMessage(&reply, m_options.requestTimeoutMs, m_peer.c_str())) {
         if (!m_stopping)
-            debugLine("%s did not answer the stream request", m_peer.c_str());
+            stateLine(stateKey.c_str(), "no answer", "%s did not answer the stream request",
+                      m_peer.c_str());
         return false;
     }
     if ((reply.kind != wire::StreamReply && reply.kind != wire::Error) || reply.seq != 1) {
@@ -112,6 +116,7 @@ bool Stream::open(uint32_t *status)
         m_link.close();
         return false;
     }
+    stateLine(stateKey.c_str(), "ok", "streams of %s open again", m_peer.c_str());
     m_opened = true;
     accepted(reply);
     return true;

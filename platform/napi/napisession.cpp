@@ -7,6 +7,7 @@
 
 #include "dodiv/auth.h"
 #include "dodiv/mediachecks.h"
+#include "dodiv/pacing.h"
 #include "dodiv/piecewriter.h"
 #include "dodiv/transport.h"
 #include "rodede/rodede.h"
@@ -135,6 +136,10 @@ void Session::run()
 {
     dodiv::blockSigpipe();
     bool first = true;
+    // Paced as the maker's connections are: at once after a loss, then
+    // growing pauses up to the longest.
+    dodiv::Pacing pacing(m_options.reconnectMs);
+    pacing.next();
     auto settle = [this, &first](int outcome) {
         if (!first)
             return;
@@ -153,6 +158,7 @@ void Session::run()
                 m_connected = true;
             }
             settle(0);
+            pacing.reset();
             callLogin(NAPI_CB_CONNECTED);
             serve();
             if (!m_stop)
@@ -170,7 +176,8 @@ void Session::run()
         m_transport.reset();
         if (m_stop)
             break;
-        dodiv::waitFor(m_wake[0], POLLIN, m_options.reconnectMs, -1);
+        if (const int pause = pacing.next())
+            dodiv::waitFor(m_wake[0], POLLIN, pause, -1);
         char drain[64];
         while (::read(m_wake[0], drain, sizeof drain) > 0) {
         }

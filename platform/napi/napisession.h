@@ -8,6 +8,8 @@
 #include "napi.h"
 #include "napiwire.h"
 
+#include "dodiv/pacing.h"
+
 #include <json/value.h>
 
 #include <atomic>
@@ -32,7 +34,7 @@ struct SessionOptions
 {
     int connectTimeoutMs = 3000;
     int replyTimeoutMs = 5000;
-    int reconnectMs = 1000;
+    int reconnectMs = dodiv::Pacing::LongestMs; // the longest pause between attempts
 };
 
 // A stream of the login: the player instances it feeds by window, or the

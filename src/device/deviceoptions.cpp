@@ -74,6 +74,9 @@ void DeviceOptions::applyMakerOptions()
             continue;
         if (!ok || !DODivSetOption(o.option, number))
             qCDebug(lcDevice, "setting %s ignored: not a value the library takes", o.key);
+        // The second family's logins are paced alike.
+        else if (o.option == DODIV_OPT_RECONNECT_MS)
+            NAPI_SetOption(NAPI_OPT_RECONNECT_MS, number);
     }
     if (!DODivSetOptionText(DODIV_OPT_SEARCH_ADDRESS, searchAddress.value().toUtf8().constData()))
         qCDebug(lcDevice, "setting %s ignored", qPrintable(searchAddress.key()));

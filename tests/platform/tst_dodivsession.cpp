@@ -272,11 +272,16 @@ private slots:
         QVERIFY(login.online());
         QVERIFY(devsim.ok(cmd("stop", "flaky")));
         QVERIFY(login.events.waitCode(DODIV_STATUS_LOST));
-        // A few failed attempts, which report nothing but a log line.
-        QTRY_VERIFY_WITH_TIMEOUT(failedAttempts() >= 2, 10000);
+        // Failed attempts report nothing but one log line for them all.
+        QTRY_VERIFY_WITH_TIMEOUT(failedAttempts() >= 1, 10000);
         QVERIFY(devsim.ok(cmd("start", "flaky")));
         QVERIFY(login.events.waitCodeAt(2));
         QCOMPARE(login.events.codesNow(), (std::vector<int>{101, 105, 101}));
+        QCOMPARE(failedAttempts(), 1);
+        {
+            std::lock_guard lock(g_logMutex);
+            QCOMPARE(g_libraryLog.filter(QStringLiteral("online again")).size(), 1);
+        }
         // The same handle serves again.
         DODivDeviceInfo info;
         QCOMPARE(DODivGetDevInfo(login.handle, &info, sizeof info), 1);
