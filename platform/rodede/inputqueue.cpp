@@ -24,6 +24,11 @@ constexpr size_t kMaxSpares = 4;
 // A buffer grown by one huge frame is not kept for the small ones after it.
 constexpr size_t kMaxSpareCapacity = 2u << 20;
 constexpr int64_t kOverBudgetLogUs = 60'000'000;
+// How long a live buffer must stay full before the overload is reported: a
+// machine busy for a moment (a page opening, a burst of other work) fills
+// buffers that drain again, and the answer to the report is to give the
+// stream up.
+constexpr int64_t kOverloadHoldUs = 5'000'000;
 
 // The budget counts the bytes of the frames, not the capacity of their
 // buffers: a spare carries a frame only when it is at most about twice as
@@ -145,7 +150,13 @@ int InputQueue::input(int port, const uint8_t *data, int length)
             ++framesDropped;
             m_reportedFull = true;
             result = RODEDE_E_FULL;
-            if (m_kind == RODEDE_KIND_LIVE && m_overloadGeneration != g_overloadGeneration.load()) {
+            if (m_kind != RODEDE_KIND_LIVE)
+                break;
+            const int64_t now = monotonicUs();
+            if (m_fullSinceUs == INT64_MIN)
+                m_fullSinceUs = now;
+            if (now - m_fullSinceUs >= kOverloadHoldUs &&
+                m_overloadGeneration != g_overloadGeneration.load()) {
                 m_overloadGeneration = g_overloadGeneration.load();
                 // Ahead of the frames: reported at once, on the instance's thread.
                 wasEmpty |= m_items.empty();
@@ -169,6 +180,9 @@ int InputQueue::input(int port, const uint8_t *data, int length)
         } else if (skipOverBudget(p, &overBudgetToLog)) {
             continue;
         }
+        // Drained to half: the decoding keeps up again.
+        if (m_items.size() < maxFrames / 2)
+            m_fullSinceUs = INT64_MIN;
         if (p.isVideo())
             m_receivedUs = p.timeUs;
         m_bytes += p.data.size();

@@ -19,7 +19,9 @@ extern std::atomic<uint64_t> g_overloadGeneration;
 // talk), waiting for the instance's thread. It reads each buffer within its
 // length, takes frames up to a count and a byte size, answers "full" beyond
 // them, and tells its reader when to report a dropped frame (live) or to ask
-// for more data (playback) and where the stream ended. What it holds counts
+// for more data (playback) and where the stream ended. A live buffer that
+// stays full for seconds reports the overload once (until
+// RODedeClearFlag(1)). What it holds counts
 // against the player's one byte budget (ByteBudget): past it a live stream
 // drops frames up to its next key frame (counted, logged once a minute) and
 // a playback stream answers "full".
@@ -102,6 +104,9 @@ private:
     uint64_t m_overBudgetUnlogged = 0;
     int64_t m_overBudgetLoggedUs = INT64_MIN;
     uint64_t m_overloadGeneration = ~0ull;
+    // Since when a live buffer has refused frames without draining to
+    // half (INT64_MIN: it has not).
+    int64_t m_fullSinceUs = INT64_MIN;
 };
 
 } // namespace rodede

@@ -73,8 +73,8 @@ typedef int32_t RODedePort; /* a player instance; 0 is none */
                            */
 #define RODEDE_MSG_END 11 /* the file, the file list or the playback stream ended */
 #define RODEDE_MSG_OVERLOAD                                                                        \
-    21 /* frames were dropped for lack of CPU or buffer; reported                                  \
-          once until RODedeClearFlag(1) */
+    21 /* a live buffer stayed full for seconds: the decoding cannot keep up;                    \
+          reported once until RODedeClearFlag(1) */
 
 /* Cross-day code: the stream's wall clock passed midnight. */
 #define RODEDE_CROSSDAY_MIDNIGHT 1

@@ -395,8 +395,53 @@ private slots:
         queue.close();
     }
 
-    void fullBufferIsReportedOnce()
+    // A live buffer reports the overload only when it stays full: a burst
+    // that fills it, or one that it drains from, says nothing.
+    void onlyALastingFullBufferIsAnOverload()
     {
+        static std::atomic<int64_t> now{1'000'000'000};
+        rodede::setMonotonicSource([] { return now.load(); });
+        const auto restore = qScopeGuard([] { rodede::setMonotonicSource(nullptr); });
+        rodede::InputQueue queue(RODEDE_KIND_LIVE, {});
+        int64_t time = 0;
+        const auto put = [&] {
+            const auto f = netFrame(100, 1, time++);
+            return queue.input(1, f.data(), int(f.size()));
+        };
+        rodede::MediaPacket p;
+        // The next item a reader takes, after a refusal at `at` seconds.
+        const auto takenAfterRefusal = [&](double at) {
+            now = 1'000'000'000 + int64_t(at * 1e6);
+            while (put() == RODEDE_OK) {
+            }
+            return queue.waitTake(&p);
+        };
+        QCOMPARE(takenAfterRefusal(0), rodede::InputQueue::Taken::Frame);
+        QCOMPARE(takenAfterRefusal(4.9), rodede::InputQueue::Taken::Frame);
+        QCOMPARE(takenAfterRefusal(5.0), rodede::InputQueue::Taken::Overload);
+        // Once until the flag is cleared.
+        QCOMPARE(takenAfterRefusal(5.1), rodede::InputQueue::Taken::Frame);
+        RODedeClearFlag(1);
+        QCOMPARE(takenAfterRefusal(5.2), rodede::InputQueue::Taken::Overload);
+        // Drained below half, the buffer starts counting again.
+        for (int n = 0; n < 60; ++n)
+            QCOMPARE(queue.waitTake(&p), rodede::InputQueue::Taken::Frame);
+        RODedeClearFlag(1);
+        QCOMPARE(put(), RODEDE_OK);
+        QCOMPARE(takenAfterRefusal(9.0), rodede::InputQueue::Taken::Frame);
+        QCOMPARE(takenAfterRefusal(14.0), rodede::InputQueue::Taken::Overload);
+        queue.close();
+    }
+
+    // Through an instance: its thread hands the report on. (Once until the
+    // flag is cleared, and a drain starting the count again, are the
+    // queue's, tested above on exact steps: here the instance's thread
+    // drains the queue at its own pace once the clock moves.)
+    void lastingOverloadIsReported()
+    {
+        static std::atomic<int64_t> now{1'000'000'000};
+        rodede::setMonotonicSource([] { return now.load(); });
+        const auto restore = qScopeGuard([] { rodede::setMonotonicSource(nullptr); });
         const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
         Messages messages;
         RODedeSetCallbackMessageEx(port, onMessage, &messages);
@@ -405,20 +450,23 @@ private slots:
         RODedeSetCushionRange(port, 1, 5000);
         testmedia::StreamReplayer stream(testmedia::VideoLoop::get(testmedia::Resolution::CIF, 1),
                                          baseTimeUs());
-        int full = 0;
-        for (int i = 0; i < 300; ++i) {
-            const auto f = stream.next();
-            full += RODedeInputNetFrame(port, f.data(), int(f.size())) == RODEDE_E_FULL;
-        }
+        const auto feed = [&](int frames) {
+            int full = 0;
+            for (int i = 0; i < frames; ++i) {
+                const auto f = stream.next();
+                full += RODedeInputNetFrame(port, f.data(), int(f.size())) == RODEDE_E_FULL;
+            }
+            return full;
+        };
+        const int full = feed(300);
         QVERIFY(full > 100);
         QVERIFY(stats(port).framesDropped >= quint64(full));
+        // Still full six seconds on: past the cushion, the instance takes
+        // the report first.
+        now += 6'000'000;
+        QVERIFY(feed(10) > 0);
         QTRY_COMPARE(messages.count(RODEDE_MSG_OVERLOAD), 1);
         RODedeClearFlag(1);
-        for (int i = 0; i < 10; ++i) {
-            const auto f = stream.next();
-            RODedeInputNetFrame(port, f.data(), int(f.size()));
-        }
-        QTRY_COMPARE(messages.count(RODEDE_MSG_OVERLOAD), 2);
         QCOMPARE(RODedeDestroyPlayInstance(port), RODEDE_OK);
     }
 
