@@ -26,6 +26,8 @@
 namespace {
 
 constexpr int OverloadMessage = 21;
+// The overload's toast among the language texts of the other ends.
+constexpr int OverloadToast = -OverloadMessage;
 constexpr int CaptureFrameBit = 0x20;
 
 } // namespace
@@ -37,6 +39,11 @@ PreviewVideo::PreviewVideo(PreviewVideoFrame *frame, QWidget *parent)
     connect(m_stallWatch, &StallWatch::stalled, this, [this] {
         if (m_playHandle)
             loseStream(2185);
+    });
+    connect(m_stallWatch, &StallWatch::moving, this, [this] {
+        m_pictureShown = true;
+        m_toasted.clear();
+        emit pictureReturned();
     });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -128,6 +135,7 @@ void PreviewVideo::play()
         }
     }
     m_lost = false;
+    m_pictureShown = false;
     m_channel->setPreviewState(LUGroupChannel::Open, true);
     m_playLogin = device ? device->loginCount() : 0;
 
@@ -244,6 +252,7 @@ void PreviewVideo::stopInternal(bool keepChannel)
     const int state = m_groupDevice ? m_groupDevice->loginState() : LUDevice::Offline;
     m_stallWatch->stop();
     m_surface->hideVideo();
+    m_pictureShown = false;
     if (state == LUDevice::Offline) {
         // The device's session is gone with its login: nothing to call.
         if (m_channel && !keepChannel)
@@ -331,9 +340,12 @@ void PreviewVideo::stopFrame()
         m_frame->stopPreview();
 }
 
-void PreviewVideo::loseStream(int text)
+void PreviewVideo::loseStream(int text, bool overload)
 {
-    liveview::toast(text);
+    if (text && !m_toasted.contains(text)) {
+        liveview::toast(text);
+        m_toasted.insert(text);
+    }
     m_stallWatch->stop();
     m_surface->hideVideo();
     // A stream's end can be heard only after its device has logged in again
@@ -342,7 +354,7 @@ void PreviewVideo::loseStream(int text)
     const bool loggedInSince = m_device && m_device->getLoginState() == LUDevice::Online
                                && m_device->loginCount() != m_playLogin;
     if (m_frame)
-        m_frame->loseStream(loggedInSince);
+        m_frame->loseStream(loggedInSince, overload);
 }
 
 void PreviewVideo::customEvent(QEvent *event)
@@ -392,11 +404,14 @@ void PreviewVideo::customEvent(QEvent *event)
         return;
     }
     case PreviewMessageEventType:
-        liveview::toastText(QStringLiteral("Computer resources shortage"));
-        if (static_cast<QPreviewStatus *>(event)->status() == OverloadMessage) {
-            // Without a grid that remembers its last opening, the pane that
-            // heard of the overload gives its window back.
-            stopFrame();
+        if (static_cast<QPreviewStatus *>(event)->status() == OverloadMessage && m_playHandle) {
+            // The player could not keep up with this stream for a while: the
+            // window lets it go to relieve the machine, and the grid opens it
+            // again once the machine has had a rest.
+            if (!m_toasted.contains(OverloadToast))
+                liveview::toastText(QStringLiteral("Computer resources shortage"));
+            m_toasted.insert(OverloadToast);
+            loseStream(0, true);
             RODedeClearFlag(1);
         }
         return;

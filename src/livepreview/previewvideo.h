@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QRect>
+#include <QSet>
 #include <QWidget>
 
 #include <atomic>
@@ -83,6 +84,17 @@ public:
     bool isSoundActive() const { return m_soundActive; }
     bool isZooming() const { return m_zooming; }
     bool isLost() const { return m_lost; }
+    // The stream asked for last has shown a picture.
+    bool pictureShown() const { return m_pictureShown; }
+    // retry: the pane was opened again by the grid after a loss, and an
+    // end of this attempt for a reason toasted since the pane last showed
+    // a picture is not toasted again (the window says it is retrying). An
+    // opening by the operator toasts every end.
+    void setRetry(bool retry)
+    {
+        if (!retry)
+            m_toasted.clear();
+    }
     int streamType() const { return m_streamType; }
     int proportion() const { return m_proportion; }
     void setProportion(int keepAspect) { m_proportion = keepAspect; }
@@ -91,6 +103,8 @@ public:
 
 signals:
     void videoStatusChanged();
+    // The first picture of a stream asked for, or a picture after none.
+    void pictureReturned();
     // The zero-channel mosaic asks the grid to enlarge or restore the
     // pane's window.
     void maximizeOrRestoreRequest();
@@ -120,7 +134,7 @@ private:
     void stopFrame();
     // The stream will bring no more pictures: the window gives the channel
     // back with the toast of that end, and the grid waits for its device.
-    void loseStream(int text);
+    void loseStream(int text, bool overload = false);
     bool hasPlayer() const;
     void watchDevice(LUDevice *device);
     void registerOverlay();
@@ -153,6 +167,9 @@ private:
     bool m_playing = false;
     bool m_keepChannel = false;
     bool m_lost = false;
+    bool m_pictureShown = false;
+    // The ends toasted since the pane last showed a picture.
+    QSet<int> m_toasted;
     bool m_recording = false;
     bool m_soundOpen = false;
     bool m_soundActive = false;

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDrag>
 #include <QHash>
+#include <QLabel>
 #include <QMouseEvent>
 
 #include <cstring>
@@ -80,12 +81,25 @@ bool userMay(bool (LUCurUserRight::*right)(qint64) const, const LUGroupChannel *
 } // namespace
 
 PreviewVideoFrame::PreviewVideoFrame(QWidget *parent)
-    : QFrame(parent), m_pane(new PreviewVideo(this, this)), m_dragId(g_nextDragId++)
+    : QFrame(parent), m_pane(new PreviewVideo(this, this)), m_stateLabel(new QLabel(this)),
+      m_dragId(g_nextDragId++)
 {
     framesById().insert(m_dragId, this);
     setAcceptDrops(true);
     connect(m_pane, &PreviewVideo::videoStatusChanged, this,
             &PreviewVideoFrame::videoStatusChanged);
+    connect(m_pane, &PreviewVideo::pictureReturned, this, [this] {
+        showState();
+        emit pictureReturned(this);
+    });
+    // Over the pane, which the clicks and drags of the window must still
+    // reach.
+    m_stateLabel->setObjectName(QStringLiteral("paneState"));
+    m_stateLabel->setAlignment(Qt::AlignCenter);
+    m_stateLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_stateLabel->setStyleSheet(
+        QStringLiteral("QLabel{color:#ffffff;background-color:rgba(0,0,0,160);padding:2px 6px;}"));
+    m_stateLabel->hide();
 }
 
 PreviewVideoFrame::~PreviewVideoFrame()
@@ -98,7 +112,7 @@ PreviewVideoFrame *PreviewVideoFrame::frameOfDragId(quint64 id)
     return framesById().value(id);
 }
 
-void PreviewVideoFrame::setChannel(LUGroupChannel *channel)
+void PreviewVideoFrame::setChannel(LUGroupChannel *channel, bool retry)
 {
     if (!channel) {
         stopPreview();
@@ -112,15 +126,50 @@ void PreviewVideoFrame::setChannel(LUGroupChannel *channel)
     if (PreviewVideo *other = getPreviewVideo(channel); other && other->frame())
         other->frame()->stopPreview();
     m_pane->setChannel(channel);
+    m_pane->setRetry(retry);
     placePane();
     m_channel = channel;
+    m_waitingText.clear();
     startPreview();
     m_pane->show();
+    showState();
 }
 
 void PreviewVideoFrame::placePane()
 {
     m_pane->setGeometry(1, 1, width() - 2, height() - 2);
+    const int line = m_stateLabel->sizeHint().height();
+    m_stateLabel->setGeometry(1, (height() - line) / 2, width() - 2, line);
+}
+
+QString PreviewVideoFrame::stateText() const
+{
+    if (!m_channel)
+        return m_waitingText;
+    if (m_pane->playHandle() && !m_pane->pictureShown())
+        return tr("Connecting...");
+    return {};
+}
+
+void PreviewVideoFrame::showState()
+{
+    const QString text = stateText();
+    if (text == m_stateLabel->text() && m_stateLabel->isVisible() == !text.isEmpty())
+        return;
+    m_stateLabel->setText(text);
+    m_stateLabel->setVisible(!text.isEmpty());
+    if (!text.isEmpty()) {
+        placePane();
+        m_stateLabel->raise();
+    }
+}
+
+void PreviewVideoFrame::setWaitingText(const QString &text)
+{
+    if (text == m_waitingText)
+        return;
+    m_waitingText = text;
+    showState();
 }
 
 void PreviewVideoFrame::stopPreview()
@@ -130,16 +179,17 @@ void PreviewVideoFrame::stopPreview()
     m_pane->stop();
     logStopPreview(logIdsOf(m_channel));
     m_channel = nullptr;
+    showState();
     emit previewStoped(this);
 }
 
-void PreviewVideoFrame::loseStream(bool loggedInSince)
+void PreviewVideoFrame::loseStream(bool loggedInSince, bool overload)
 {
     LUGroupChannel *channel = m_channel;
     if (!channel || !m_pane->channel())
         return;
     stopPreview();
-    emit streamLost(this, channel, loggedInSince);
+    emit streamLost(this, channel, loggedInSince, overload);
 }
 
 void PreviewVideoFrame::startPreview()

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 class LUGroupChannel;
+class QLabel;
 class QMimeData;
 class PreviewVideo;
 
@@ -23,7 +24,9 @@ public:
     explicit PreviewVideoFrame(QWidget *parent = nullptr);
     ~PreviewVideoFrame() override;
 
-    void setChannel(LUGroupChannel *channel);
+    // retry: opened again by the grid after a loss (a failure like the
+    // last is not toasted again).
+    void setChannel(LUGroupChannel *channel, bool retry = false);
     LUGroupChannel *channel() const { return m_channel; }
     PreviewVideo *pane() const { return m_pane; }
     void stopPreview();
@@ -31,7 +34,13 @@ public:
     // away): the preview stops as it would for the operator, and the grid
     // hears which channel it lost, and whether its device has logged in
     // again since the stream was asked for.
-    void loseStream(bool loggedInSince);
+    // overload: the player gave up on the stream, too slow to decode it.
+    void loseStream(bool loggedInSince, bool overload = false);
+    // The line of state an empty window shows while its channel waits to
+    // open again (device offline, retrying...); empty for none. A window
+    // with a channel says "Connecting" by itself until its picture comes.
+    void setWaitingText(const QString &text);
+    QString stateText() const;
     void startPreview();
     void capture();
     void record();
@@ -60,7 +69,9 @@ signals:
     void switchVideoFrame(PreviewVideoFrame *source, PreviewVideoFrame *target);
     void previewStoped(PreviewVideoFrame *frame);
     void videoStatusChanged();
-    void streamLost(PreviewVideoFrame *frame, LUGroupChannel *channel, bool loggedInSince);
+    void streamLost(PreviewVideoFrame *frame, LUGroupChannel *channel, bool loggedInSince,
+                    bool overload);
+    void pictureReturned(PreviewVideoFrame *frame);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -71,6 +82,7 @@ protected:
 
 private:
     void placePane();
+    void showState();
     void putMarks();
     int flagByteOf(int code) const;
 
@@ -78,6 +90,8 @@ private:
     RODedeOsdMark m_marks[MarkSlots] = {};
     LUGroupChannel *m_channel = nullptr;
     PreviewVideo *m_pane;
+    QLabel *m_stateLabel;
+    QString m_waitingText;
     QPoint m_pressPosition;
     bool m_controlBarShown = false;
     int m_controlBarHeight = 30;

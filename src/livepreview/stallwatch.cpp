@@ -10,6 +10,7 @@ void StallWatch::start(std::function<qint64()> progress)
 {
     m_progress = std::move(progress);
     m_last = m_progress ? m_progress() : 0;
+    m_moved = false;
     m_since.start();
     m_timer.start();
 }
@@ -30,6 +31,10 @@ void StallWatch::check()
     if (now != m_last) {
         m_last = now;
         m_since.start();
+        if (!m_moved) {
+            m_moved = true;
+            emit moving();
+        }
         return;
     }
     if (m_since.elapsed() < StallMs)

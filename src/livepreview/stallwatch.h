@@ -31,6 +31,8 @@ public:
 
 signals:
     void stalled();
+    // The count moved for the first time since start(): pictures come.
+    void moving();
 
 private:
     void check();
@@ -38,5 +40,6 @@ private:
     QTimer m_timer;
     std::function<qint64()> m_progress;
     qint64 m_last = 0;
+    bool m_moved = false;
     QElapsedTimer m_since;
 };

@@ -21,6 +21,7 @@
 #include "data/lugroupsmodel.h"
 #include "device/deviceblocks.h"
 #include "device/devicefacade.h"
+#include "device/deviceevents.h"
 #include "device/ludevice.h"
 #include "localrecord/lulocaldiskinfo.h"
 
@@ -86,6 +87,12 @@ LUVideoScreen::LUVideoScreen(QWidget *parent)
     m_relayTimer.setSingleShot(true);
     connect(&m_restoreTimer, &QTimer::timeout, this, &LUVideoScreen::doRestorePreview);
     connect(&m_relayTimer, &QTimer::timeout, this, &LUVideoScreen::doStopRelayPreview);
+    m_reopenTimer.setParent(this);
+    m_reopenTimer.setInterval(ReopenCheckMs);
+    m_reopenClock.start();
+    connect(&m_reopenTimer, &QTimer::timeout, this, &LUVideoScreen::reopenDue);
+    connect(DeviceEvents::instance(), &DeviceEvents::loginStateChanged, this,
+            [this] { showWaitingStates(); });
     connect(m_manager, &VideoControlBarManager::setVideoSelRequest, this,
             &LUVideoScreen::setSelectedVideo);
     // The watcher runs in its own thread: the stop reaches the GUI thread queued.
@@ -134,6 +141,10 @@ bool LUVideoScreen::ensureFrame(int w)
         connect(frame, &PreviewVideoFrame::switchVideoFrame, this,
                 &LUVideoScreen::doSwitchVideoFrame);
         connect(frame, &PreviewVideoFrame::streamLost, this, &LUVideoScreen::doStreamLost);
+        connect(frame, &PreviewVideoFrame::pictureReturned, this, [this](PreviewVideoFrame *f) {
+            if (f->channel())
+                m_reopens.remove(f->channel()->ID);
+        });
         connect(frame->pane(), &PreviewVideo::maximizeOrRestoreRequest, this,
                 [this] { maxmizeOrRestoreVideo(true); });
         // Installed last, the grid's filter sees each event first.
@@ -600,6 +611,7 @@ void LUVideoScreen::openChannelInVideo(const StreamStatus &status)
     // device's login, like one whose stream was lost.
     if (channel->previewState() == LUGroupChannel::Offline) {
         waitForLogin(channel, status.videoIndex);
+        showWaitingStates();
         return;
     }
     PreviewVideoFrame *frame = m_frames[status.videoIndex];

@@ -7,7 +7,9 @@
 #include "data/lugroup.h"
 #include "data/lugroupchannel.h"
 #include "data/lugroupdevice.h"
+#include "device/reopenpacing.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QModelIndex>
@@ -67,6 +69,10 @@ public:
     // IDs of the channels that wait for their device's next login, each
     // with the window it showed (or was restored to).
     QHash<qint64, int> waitingChannels() const { return m_waiting; }
+    // How often planned reopenings are looked at, and the rest the machine
+    // gets before a window the player gave up on for overload opens again.
+    static constexpr int ReopenCheckMs = 100;
+    static constexpr int OverloadRestMs = 10000;
     QTimer *relayTimer() { return &m_relayTimer; }
 
     int pageOf(const PreviewVideoFrame *frame) const;
@@ -133,7 +139,11 @@ public slots:
     void MutexStopAllPreview();
     void doStopRelayPreview();
     void onStopRecord(const QString &text);
-    void doStreamLost(PreviewVideoFrame *frame, LUGroupChannel *channel, bool loggedInSince);
+    // A stream ended by itself: its channel waits for its device and is
+    // tried again on the pace of the device connections (after a rest when
+    // the player was overloaded), whatever the device's login state.
+    void doStreamLost(PreviewVideoFrame *frame, LUGroupChannel *channel, bool loggedInSince,
+                      bool overload);
     // The channels of a device that logged in: those waiting here open
     // again, in their own window when it is free.
     void openWaitingChannels(const QList<LUGroupChannel *> &channels);
@@ -171,6 +181,9 @@ private:
     LUGroupChannel *channelById(qint64 id) const;
     void rememberForReopen(const LUGroupChannel *channel);
     void waitForLogin(LUGroupChannel *channel, int window);
+    void reopenDue();
+    // The line of state of every empty window whose channel waits.
+    void showWaitingStates();
     // The window a waiting channel opens in: its own when free, else the
     // first free one within the grid's limit; -1 when none is.
     int windowForWaiting(int own);
@@ -193,6 +206,18 @@ private:
     // by ID, with their window. A window the operator closes never waits,
     // so a login reopens only what went away by itself.
     QHash<qint64, int> m_waiting;
+    // The reopening of a lost channel, by ID: kept from its loss until its
+    // picture is back, so that a stream that keeps failing is tried less
+    // and less often.
+    struct Reopen
+    {
+        ReopenPacing pacing;
+        qint64 dueMs = -1; // on m_reopenClock; -1: not planned
+        bool overload = false;
+    };
+    QHash<qint64, Reopen> m_reopens;
+    QTimer m_reopenTimer;
+    QElapsedTimer m_reopenClock;
     QVector<PreviewVideoFrame *> m_frames;
     int m_lastOpeningKind = OpenedChannel;
     QPointer<QObject> m_lastDroppedNode;

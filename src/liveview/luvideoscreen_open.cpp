@@ -287,7 +287,9 @@ void LUVideoScreen::stopAllPreview()
 {
     // The operator emptied the grid: nothing waits to come back either.
     m_waiting.clear();
+    m_reopens.clear();
     stopFrames(false);
+    showWaitingStates();
 }
 
 void LUVideoScreen::MutexStopAllPreview()
@@ -303,23 +305,82 @@ void LUVideoScreen::waitForLogin(LUGroupChannel *channel, int window)
 }
 
 void LUVideoScreen::doStreamLost(PreviewVideoFrame *frame, LUGroupChannel *channel,
-                                 bool loggedInSince)
+                                 bool loggedInSince, bool overload)
 {
+    // Whether the device has logged in since the stream was asked for no
+    // longer matters: the channel is tried again in any case.
+    Q_UNUSED(loggedInSince)
     const int window = int(m_frames.indexOf(frame));
     if (!channel || window < 0)
         return;
     waitForLogin(channel, window);
-    // The stream was of an earlier login: the one it would wait for has
-    // come already. Opened once in this login; a stream this login loses
-    // waits for the next.
-    if (loggedInSince)
-        QMetaObject::invokeMethod(
-            this,
-            [this, lost = QPointer<LUGroupChannel>(channel)] {
-                if (lost)
-                    openWaitingChannels({lost.data()});
-            },
-            Qt::QueuedConnection);
+    Reopen &reopen = m_reopens[channel->ID];
+    const int pause = reopen.pacing.next();
+    reopen.overload = overload;
+    reopen.dueMs = m_reopenClock.elapsed() + (overload ? std::max(pause, OverloadRestMs) : pause);
+    if (!m_reopenTimer.isActive())
+        m_reopenTimer.start();
+    showWaitingStates();
+}
+
+void LUVideoScreen::reopenDue()
+{
+    const qint64 now = m_reopenClock.elapsed();
+    bool planned = false;
+    for (auto it = m_reopens.begin(); it != m_reopens.end();) {
+        LUGroupChannel *channel = m_waiting.contains(it.key()) || it->dueMs < 0
+                                      ? channelById(it.key())
+                                      : nullptr;
+        // Gone, closed by the operator meanwhile, or open and not yet
+        // playing (its pacing is kept until its picture comes).
+        if (!channel || (!m_waiting.contains(it.key()) && !getPreviewVideo(channel))) {
+            it = m_reopens.erase(it);
+            continue;
+        }
+        if (it->dueMs >= 0 && now >= it->dueMs) {
+            it->dueMs = -1;
+            it->overload = false;
+            openWaitingChannels({channel});
+            // Still waiting (its device is away, or no window is free): the
+            // next look comes later.
+            if (m_waiting.contains(channel->ID))
+                it->dueMs = now + it->pacing.next();
+        }
+        planned = planned || it->dueMs >= 0;
+        ++it;
+    }
+    if (!planned)
+        m_reopenTimer.stop();
+    showWaitingStates();
+}
+
+void LUVideoScreen::showWaitingStates()
+{
+    QHash<int, qint64> waitingByWindow;
+    for (auto it = m_waiting.cbegin(); it != m_waiting.cend(); ++it)
+        waitingByWindow.insert(it.value(), it.key());
+    for (int k = 0; k < m_frames.size(); ++k) {
+        PreviewVideoFrame *frame = m_frames[k];
+        const auto waiting = waitingByWindow.constFind(k);
+        LUGroupChannel *channel =
+            frame->channel() || waiting == waitingByWindow.cend() ? nullptr : channelById(*waiting);
+        if (!channel) {
+            frame->setWaitingText({});
+            continue;
+        }
+        const LUGroupDevice *groupDevice = channel->groupDevice();
+        const auto reopen = m_reopens.constFind(channel->ID);
+        QString text;
+        if (reopen != m_reopens.cend() && reopen->overload)
+            text = tr("Paused: computer overloaded, reopens by itself");
+        else if (!groupDevice || groupDevice->loginState() != LUDevice::Online)
+            text = tr("Device offline, reconnecting");
+        else if (!previewable(channel))
+            text = tr("Channel offline");
+        else
+            text = tr("Stream lost, retrying");
+        frame->setWaitingText(text);
+    }
 }
 
 int LUVideoScreen::windowForWaiting(int own)
@@ -357,9 +418,10 @@ void LUVideoScreen::openWaitingChannels(const QList<LUGroupChannel *> &channels)
         if (window < 0)
             continue;
         m_waiting.erase(waiting);
-        m_frames[window]->setChannel(channel);
+        m_frames[window]->setChannel(channel, true);
         opened = true;
     }
+    showWaitingStates();
     if (!opened)
         return;
     updatePageInfo();

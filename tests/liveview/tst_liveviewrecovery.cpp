@@ -1,9 +1,9 @@
 // A wall that heals itself, with real connection objects, the message
 // distributor and the emulator: the windows of a device whose connection is
-// lost go, and play again in their own windows after the device's next
-// login; a window the operator closed stays closed; a stream that ends while
-// its device stays online waits for the next login too, unless the device
-// has logged in again since the stream was asked for. Both families. The
+// lost go, say why on the pane, and play again in their own windows after
+// the device's next login; a window the operator closed stays closed; a
+// stream that ends while its device stays online is opened again by the
+// grid in the same login. Both families. The
 // second family's media share the login's connection: a torn media message
 // is skipped and the streams go on; a broken frame header ends the session,
 // and the windows come back with the next login.
@@ -35,8 +35,8 @@ private slots:
     void cleanup();
     void wallComesBackAfterALoss_data();
     void wallComesBackAfterALoss();
-    void endedStreamWaitsForTheNextLogin_data();
-    void endedStreamWaitsForTheNextLogin();
+    void endedStreamOpensAgainByItself_data();
+    void endedStreamOpensAgainByItself();
     void streamOfAnEarlierLoginOpensAgainAtOnce();
     void secondFamilySkipsATornMediaMessage();
 
@@ -49,6 +49,8 @@ private:
     // pictures since `since`.
     bool playsAgain(ShownGrid &grid, WallDevice *wall, const QList<quint64> &since, int skipped);
     bool allGone(ShownGrid &grid, WallDevice *wall);
+    // Counts, by window, the streams the windows lost from now on.
+    QHash<int, int> *countLosses(ShownGrid &grid, QObject *owner);
     // The first two windows show the wall's first two channels, with new
     // pictures since `since`.
     bool firstTwoPlayAgain(ShownGrid &grid, WallDevice *wall, const QList<quint64> &since);
@@ -168,6 +170,16 @@ bool TestLiveViewRecovery::fault(const QString &device, const QString &kind)
     return m_devsim.ok({{"cmd", kind}, {"device", device}});
 }
 
+QHash<int, int> *TestLiveViewRecovery::countLosses(ShownGrid &grid, QObject *owner)
+{
+    auto *losses = new QHash<int, int>;
+    connect(owner, &QObject::destroyed, [losses] { delete losses; });
+    for (int n = 0; n < grid.screen.frames().size(); ++n)
+        connect(grid.frame(n), &PreviewVideoFrame::streamLost, owner,
+                [losses, n] { ++(*losses)[n]; });
+    return losses;
+}
+
 void TestLiveViewRecovery::wallComesBackAfterALoss_data()
 {
     QTest::addColumn<QString>("device");
@@ -194,23 +206,43 @@ void TestLiveViewRecovery::wallComesBackAfterALoss()
     grid.screen.stopCurPreview();
     QVERIFY(!grid.frame(closed)->channel());
 
+    QObject owner;
+    const QHash<int, int> *losses = countLosses(grid, &owner);
     QVERIFY(fault(device, kind));
-    // No window keeps a picture of a device that went away.
-    QTRY_VERIFY_WITH_TIMEOUT(allGone(grid, wall), 20000);
+    // No window keeps a picture of a device that went away (a dropped
+    // connection may be back before a look could see them all empty).
+    QTRY_COMPARE_WITH_TIMEOUT(losses->size(), wall->channelCount() - 1, 20000);
     QList<quint64> since;
     for (int n = 0; n < wall->channelCount(); ++n)
         since << presented(grid.frame(n));
-    if (kind == QLatin1String("stop"))
+    if (kind == QLatin1String("stop")) {
+        QTRY_VERIFY_WITH_TIMEOUT(allGone(grid, wall), 20000);
+        // Each waiting window says why, and the wall saved now opens them
+        // again in their windows.
+        for (int n = 0; n < wall->channelCount(); ++n)
+            QCOMPARE(grid.frame(n)->stateText(), n == closed
+                                                     ? QString()
+                                                     : QStringLiteral("Device offline, reconnecting"));
+        MainviewStatus saved;
+        grid.screen.getStatus(saved);
+        QCOMPARE(saved.streams.size(), wall->channelCount() - 1);
+        for (int n = 0; n < wall->channelCount() - 1; ++n) {
+            QCOMPARE(saved.streams[n].groupChannelID, wall->channel(n)->ID);
+            QCOMPARE(saved.streams[n].videoIndex, n);
+        }
         QVERIFY(m_devsim.ok({{"cmd", "start"}, {"device", device}}));
+    }
 
     QTRY_COMPARE_WITH_TIMEOUT(wall->device.getLoginState(), int(LUDevice::Online), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(playsAgain(grid, wall, since, closed), 30000);
     QVERIFY(!grid.frame(closed)->channel());
     QVERIFY(!getPreviewVideo(wall->channel(closed)));
     QVERIFY(grid.screen.waitingChannels().isEmpty());
+    for (int n = 0; n < wall->channelCount(); ++n)
+        QTRY_COMPARE(grid.frame(n)->stateText(), QString());
 }
 
-void TestLiveViewRecovery::endedStreamWaitsForTheNextLogin_data()
+void TestLiveViewRecovery::endedStreamOpensAgainByItself_data()
 {
     QTest::addColumn<QJsonObject>("command");
     QTest::addColumn<int>("text");
@@ -222,12 +254,13 @@ void TestLiveViewRecovery::endedStreamWaitsForTheNextLogin_data()
     // device's login stays.
     QTest::newRow("malformed") << QJsonObject{{"cmd", "mediaMalformed"}} << 2185;
     // The connection stays and the device sends nothing more: no window
-    // keeps its last picture as if it were live.
+    // keeps its last picture as if it were live, and the streams opened
+    // again are held too until the device sends again.
     QTest::newRow("held") << QJsonObject{{"cmd", "mediaFault"}, {"kind", "live"}, {"hold", true}}
                           << 2185;
 }
 
-void TestLiveViewRecovery::endedStreamWaitsForTheNextLogin()
+void TestLiveViewRecovery::endedStreamOpensAgainByItself()
 {
     QFETCH(QJsonObject, command);
     QFETCH(int, text);
@@ -235,29 +268,23 @@ void TestLiveViewRecovery::endedStreamWaitsForTheNextLogin()
     WallDevice *wall = m_nvr.get();
     grid.screen.openChannels({wall->channel(0), wall->channel(1)});
     QTRY_VERIFY_WITH_TIMEOUT(presented(grid.frame(0)) > 0 && presented(grid.frame(1)) > 0, 30000);
+    const quint32 logins = wall->device.loginCount();
 
+    QObject owner;
+    const QHash<int, int> *losses = countLosses(grid, &owner);
     command.insert(QStringLiteral("device"), QStringLiteral("nvr"));
     QVERIFY(m_devsim.ok(command));
-    QTRY_VERIFY_WITH_TIMEOUT(!grid.frame(0)->channel() && !grid.frame(1)->channel(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(losses->value(0) > 0 && losses->value(1) > 0, 20000);
     QTRY_VERIFY(toasted(text));
-    QCOMPARE(wall->device.getLoginState(), int(LUDevice::Online));
-    const QHash<qint64, int> waiting{{wall->channel(0)->ID, 0}, {wall->channel(1)->ID, 1}};
-    QCOMPARE(grid.screen.waitingChannels(), waiting);
-    // Ended now, the client would open them again in their windows.
-    MainviewStatus saved;
-    grid.screen.getStatus(saved);
-    QCOMPARE(saved.streams.size(), 2);
-    for (int n = 0; n < 2; ++n) {
-        QCOMPARE(saved.streams[n].groupChannelID, wall->channel(n)->ID);
-        QCOMPARE(saved.streams[n].videoIndex, n);
-    }
-
-    // The next login brings them back, each in its window.
     const QList<quint64> since{presented(grid.frame(0)), presented(grid.frame(1))};
     QVERIFY(m_devsim.ok({{"cmd", "mediaClear"}, {"device", "nvr"}}));
-    QVERIFY(m_devsim.ok({{"cmd", "drop"}, {"device", "nvr"}}));
+
+    // No login comes: the grid opens them again, each in its window.
     QTRY_VERIFY_WITH_TIMEOUT(firstTwoPlayAgain(grid, wall, since), 30000);
+    QCOMPARE(wall->device.loginCount(), logins);
+    QCOMPARE(wall->device.getLoginState(), int(LUDevice::Online));
     QVERIFY(grid.screen.waitingChannels().isEmpty());
+    QTRY_COMPARE(grid.frame(0)->stateText(), QString());
 }
 
 void TestLiveViewRecovery::streamOfAnEarlierLoginOpensAgainAtOnce()
@@ -281,10 +308,16 @@ void TestLiveViewRecovery::streamOfAnEarlierLoginOpensAgainAtOnce()
     QTRY_VERIFY_WITH_TIMEOUT(firstTwoPlayAgain(grid, wall, since), 30000);
     QVERIFY(grid.screen.waitingChannels().isEmpty());
 
-    // Lost again in the login they were opened in, they wait for the next.
+    // Lost again in the login they were opened in, they open again in it
+    // too.
+    QObject owner;
+    const QHash<int, int> *losses = countLosses(grid, &owner);
     QVERIFY(m_devsim.ok({{"cmd", "mediaCut"}, {"kind", "live"}, {"device", "nvr"}}));
-    QTRY_VERIFY_WITH_TIMEOUT(!grid.frame(0)->channel() && !grid.frame(1)->channel(), 20000);
-    QCOMPARE(grid.screen.waitingChannels().size(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(losses->value(0) > 0 && losses->value(1) > 0, 20000);
+    const QList<quint64> after{presented(grid.frame(0)), presented(grid.frame(1))};
+    QTRY_VERIFY_WITH_TIMEOUT(firstTwoPlayAgain(grid, wall, after), 30000);
+    QCOMPARE(wall->device.loginCount(), logins + 1);
+    QVERIFY(grid.screen.waitingChannels().isEmpty());
 }
 
 void TestLiveViewRecovery::secondFamilySkipsATornMediaMessage()

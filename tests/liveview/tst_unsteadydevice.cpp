@@ -3,8 +3,8 @@
 // that drops its connection every second for a minute must not make the
 // client grow in memory or threads, nor leave a record file without its
 // index row; one that logs in and refuses every stream gets one toast per
-// refused window and one try per window and channel at each of its logins,
-// none in between.
+// refused window, one try per recording channel at each of its logins, and
+// windows that ask again by themselves, quietly, until the device serves.
 
 #include "gridharness.h"
 
@@ -100,7 +100,7 @@ private slots:
     void cleanupTestCase();
     void init();
     void cleanup();
-    void refusedStreamsAreTriedOncePerLogin();
+    void refusedStreamsAreRetriedQuietly();
     void flappingDeviceLeavesNoTrace();
 
 private:
@@ -251,7 +251,7 @@ QStringList TestUnsteadyDevice::filesWithoutRow() const
     return strays;
 }
 
-void TestUnsteadyDevice::refusedStreamsAreTriedOncePerLogin()
+void TestUnsteadyDevice::refusedStreamsAreRetriedQuietly()
 {
     constexpr int Windows = 4;
     ShownGrid grid(FourWindows);
@@ -266,30 +266,35 @@ void TestUnsteadyDevice::refusedStreamsAreTriedOncePerLogin()
     QVERIFY(m_devsim.ok({{"cmd", "mediaFault"}, {"device", "nvr"}, {"kind", "live"},
                          {"refuse", true}}));
     const qint64 before = refusals();
-    // Each login: every window and every recording channel asks once, is
-    // refused once, and waits for the next login.
+    // Each login: every recording channel asks once; every window asks, is
+    // refused, says so once and asks again by itself while the device stays
+    // logged in, a refusal like the last not toasted again.
     constexpr int PerLogin = Windows + Channels;
     for (int login = 1; login <= 2; ++login) {
         QVERIFY(m_devsim.ok({{"cmd", "drop"}, {"device", "nvr"}}));
         QTRY_COMPARE_WITH_TIMEOUT(int(logins.size()), login, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(refusals() - before >= login * PerLogin
-                                     && refusedToasts.count() >= login * Windows
-                                     && grid.screen.waitingChannels().size() == Windows,
+        const qint64 atLogin = refusals();
+        QTRY_VERIFY_WITH_TIMEOUT(refusals() - atLogin >= PerLogin + Windows
+                                     && refusedToasts.count() >= Windows,
                                  30000);
-        QCOMPARE(refusals() - before, qint64(login * PerLogin));
-        QCOMPARE(refusedToasts.count(), login * Windows);
-        QVERIFY(boundFrames(grid.screen).isEmpty());
+        QCOMPARE(refusedToasts.count(), Windows);
         QCOMPARE(m_nvr->device.getLoginState(), int(LUDevice::Online));
+        QCOMPARE(int(logins.size()), login);
     }
+    QVERIFY(refusals() - before >= 2 * (PerLogin + Windows));
 
-    // The device serves again: the next login brings the windows back.
+    // The device serves again: the windows come back without a login.
     QVERIFY(m_devsim.ok({{"cmd", "mediaClear"}, {"device", "nvr"}}));
-    QVERIFY(m_devsim.ok({{"cmd", "drop"}, {"device", "nvr"}}));
     QTRY_VERIFY_WITH_TIMEOUT(boundFrames(grid.screen).size() == Windows
                                  && presented(grid.frame(0)) > 0
                                  && presented(grid.frame(3)) > 0,
                              30000);
-    QCOMPARE(refusedToasts.count(), 2 * Windows);
+    QCOMPARE(int(logins.size()), 2);
+    QCOMPARE(refusedToasts.count(), Windows);
+    // The recording channels ask again at the next login.
+    QVERIFY(m_devsim.ok({{"cmd", "drop"}, {"device", "nvr"}}));
+    QTRY_COMPARE_WITH_TIMEOUT(int(logins.size()), 3, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(allRecording(), 30000);
 }
 
 void TestUnsteadyDevice::flappingDeviceLeavesNoTrace()
