@@ -254,6 +254,19 @@ int DODivSetOptionText(int option, const char *value)
     return Library::instance().setOptionText(option, value) ? 1 : 0;
 }
 
+int DODivRefusedCertificate(const char *hostPort, char *pinned, int pinnedSize, char *presented,
+                            int presentedSize)
+{
+    std::string was, shown;
+    if (!hostPort || !pinned || !presented ||
+        !Library::instance().pins().refused(hostPort, &was, &shown) ||
+        pinnedSize <= int(was.size()) || presentedSize <= int(shown.size()))
+        return 0;
+    std::memcpy(pinned, was.c_str(), was.size() + 1);
+    std::memcpy(presented, shown.c_str(), shown.size() + 1);
+    return 1;
+}
+
 DODivHandle DODivConnectionStart(const DODivConnectParam *param)
 {
     return param ? startConnection(paramsOf(param)) : 0;

@@ -137,7 +137,9 @@ enum {
     DODIV_OPT_SEARCH_ADDRESS =
         100,                   /* target of LAN search and network change; default "127.0.0.1" */
     DODIV_OPT_PIN_STORE = 101, /* file of pinned certificate fingerprints; default: memory only */
-    DODIV_OPT_FORGET_PIN = 102 /* "host:port" whose pinned fingerprint is dropped */
+    DODIV_OPT_FORGET_PIN = 102, /* "host:port" whose pinned fingerprint is dropped */
+    DODIV_OPT_TRUST_PIN = 103   /* "host:port fingerprint": pins the certificate that address
+                                   showed and was refused for, when it is that fingerprint */
 };
 
 /* ------------------------------------------------------------------------ */
@@ -949,6 +951,13 @@ int DODivSetOptionText(int option, const char *value);
 DODivHandle DODivConnectionStart(const DODivConnectParam *param);
 DODivHandle DODivConnectionStartEx(const DODivConnectParamEx *param);
 void DODivConnectionStop(DODivHandle *login);
+
+/* The certificate "host:port" showed last and was refused for, as it
+   differs from the pinned one: both SHA-256 fingerprints in lower-case hex
+   (64 characters and the terminating zero). 1 when there is such a
+   refusal since the address's last good login, else 0. */
+int DODivRefusedCertificate(const char *hostPort, char *pinned, int pinnedSize, char *presented,
+                            int presentedSize);
 
 /* Copies the device information block read at the last login. */
 int DODivGetDevInfo(DODivHandle login, void *buffer, int size);

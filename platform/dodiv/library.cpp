@@ -124,6 +124,12 @@ bool Library::setOptionText(int option, const char *value)
     case DODIV_OPT_FORGET_PIN:
         m_pins.forget(value);
         return true;
+    case DODIV_OPT_TRUST_PIN: {
+        const std::string text = value;
+        const size_t space = text.find(' ');
+        return space != std::string::npos &&
+               m_pins.trust(text.substr(0, space), text.substr(space + 1));
+    }
     default:
         return false;
     }
@@ -395,6 +401,10 @@ PinStore::Check PinStore::check(const std::string &key, const std::string &finge
         } else {
             result = it->second == fingerprint ? Check::Matches : Check::Changed;
         }
+        if (result == Check::Changed)
+            m_refused[key] = fingerprint;
+        else
+            m_refused.erase(key);
         unstored = !m_changes.empty();
     }
     // Also after a match: a pin that once failed to be written is retried.
@@ -403,11 +413,39 @@ PinStore::Check PinStore::check(const std::string &key, const std::string &finge
     return result;
 }
 
+bool PinStore::refused(const std::string &key, std::string *pinned, std::string *presented)
+{
+    std::lock_guard lock(m_mutex);
+    const auto refusal = m_refused.find(key);
+    const auto pin = m_pins.find(key);
+    if (refusal == m_refused.end() || pin == m_pins.end())
+        return false;
+    *pinned = pin->second;
+    *presented = refusal->second;
+    return true;
+}
+
+bool PinStore::trust(const std::string &key, const std::string &fingerprint)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        const auto refusal = m_refused.find(key);
+        if (refusal == m_refused.end() || refusal->second != fingerprint)
+            return false;
+        m_pins[key] = fingerprint;
+        m_changes[key] = fingerprint;
+        m_refused.erase(refusal);
+    }
+    flush();
+    return true;
+}
+
 void PinStore::forget(const std::string &key)
 {
     {
         std::lock_guard lock(m_mutex);
         loadLocked();
+        m_refused.erase(key);
         m_pins.erase(key);
         m_changes[key] = std::nullopt;
     }

@@ -52,6 +52,12 @@ public:
     void setFile(const std::string &path);
     Check check(const std::string &key, const std::string &fingerprint);
     void forget(const std::string &key);
+    // The fingerprints of the last refusal of key (a changed certificate),
+    // false when it has none.
+    bool refused(const std::string &key, std::string *pinned, std::string *presented);
+    // Pins the certificate key was refused for, when it is `fingerprint`:
+    // the operator trusts what was shown to them, not whatever answers next.
+    bool trust(const std::string &key, const std::string &fingerprint);
     // Writes the changes not stored yet; false when some could not be.
     bool flush();
 
@@ -68,6 +74,8 @@ private:
     bool m_loaded = false;
     bool m_writing = false;
     std::map<std::string, std::string> m_pins;
+    // The certificates refused by address, since its last good check.
+    std::map<std::string, std::string> m_refused;
     Changes m_changes;
 };
 

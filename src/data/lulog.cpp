@@ -195,6 +195,11 @@ void logModifyGroupDevice(const LogNodeIds &groupDevice)
     logDeviceOperation(groupDevice, OpGroupDevice, OpModify, LogLevelGroupDevice);
 }
 
+void logTrustCertificate(const LogNodeIds &groupDevice)
+{
+    logDeviceOperation(groupDevice, OpDevice, OpModify, LogLevelGroupDevice);
+}
+
 void logLogQuery()
 {
     auto *log = new LUOperationLog(OpLogQuery, OpQuery, LogLevelUser);

@@ -63,6 +63,9 @@ void logStartPlayback(const LogNodeIds &groupChannel);
 void logStopPlayback(const LogNodeIds &groupChannel);
 void logAddGroupDevice(const LogNodeIds &groupDevice);
 void logModifyGroupDevice(const LogNodeIds &groupDevice);
+// The operator trusted a device's new certificate: a change of the device,
+// logged against its node.
+void logTrustCertificate(const LogNodeIds &groupDevice);
 // Written at once; the writer then emits wrLogComplete().
 void logLogQuery();
 void logAddUser();

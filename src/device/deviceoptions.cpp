@@ -113,6 +113,34 @@ void DeviceOptions::forgetPin(const QString &host, quint16 port)
     DODivSetOptionText(DODIV_OPT_FORGET_PIN, key.constData());
 }
 
+bool DeviceOptions::refusedCertificate(const QString &host, quint16 port, QString *pinned,
+                                       QString *presented)
+{
+    const QByteArray key = host.toUtf8() + ':' + QByteArray::number(port);
+    char was[128] = {}, shown[128] = {};
+    if (host.isEmpty() ||
+        !DODivRefusedCertificate(key.constData(), was, sizeof was, shown, sizeof shown))
+        return false;
+    *pinned = QString::fromLatin1(was);
+    *presented = QString::fromLatin1(shown);
+    return true;
+}
+
+bool DeviceOptions::trustCertificate(const QString &host, quint16 port, const QString &presented)
+{
+    if (host.isEmpty() || presented.isEmpty())
+        return false;
+    const QByteArray value =
+        host.toUtf8() + ':' + QByteArray::number(port) + ' ' + presented.toLatin1();
+    QMutexLocker lock(&g_pinMutex);
+    // The pin goes to the file the logins read; an unreadable one stays
+    // untouched, and the login stays refused.
+    if (existsUnreadable(pinFilePath()))
+        return false;
+    handPinFile(pinFilePath());
+    return DODivSetOptionText(DODIV_OPT_TRUST_PIN, value.constData()) == 1;
+}
+
 void DeviceOptions::setEncryption(bool on)
 {
     g_encryption = on;

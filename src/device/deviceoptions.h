@@ -27,6 +27,14 @@ QString pinFilePath();
 // trusts a replaced device; nothing else forgets a pin.
 void forgetPin(const QString &host, quint16 port);
 
+// The fingerprints (SHA-256, lower-case hex) of the certificate pinned for
+// a maker's device and of the other one it showed since and was refused
+// for; false when it was refused for none since its last good login.
+bool refusedCertificate(const QString &host, quint16 port, QString *pinned, QString *presented);
+// Pins the certificate the device was refused for, when it is `presented`
+// (what the operator was shown and confirmed); false otherwise.
+bool trustCertificate(const QString &host, quint16 port, const QString &presented);
+
 // The transport encryption the facade last set.
 void setEncryption(bool on);
 bool encryption();

@@ -2,6 +2,7 @@
 
 #include "livepreview/griddevice.h"
 #include "liveview/grouptreedrag.h"
+#include "mediaui/certificatetrust.h"
 #include "mediaui/liveviewflags.h"
 
 #include "core/iconpath.h"
@@ -127,6 +128,8 @@ void MainViewTree::buildMenus()
     talk->setChecked(true);
     talk->setVisible(false);
     m_deviceMenu->addAction(talk);
+    m_entries[TrustCertificate] = new QAction(tr("Trust the new certificate..."), this);
+    m_deviceMenu->addAction(m_entries[TrustCertificate]);
     make(TwoWayAudio, 291, this);
 
     auto *channelStreams = new QActionGroup(this);
@@ -244,6 +247,8 @@ void MainViewTree::adjustDeviceMenu(QObject *node)
     const bool talkSupport = device && device->talkSupport;
     const bool online = groupDevice->loginState() == LUDevice::Online;
 
+    m_entries[TrustCertificate]->setVisible(!online && !groupDevice->isVirtual &&
+                                            hasChangedCertificate(device));
     m_entries[DeviceMobileStream]->setVisible(kind == 3);
     QAction *alarm = m_entries[AlarmSubscription];
     QAction *talk = m_entries[TwoWayTalk];

@@ -29,6 +29,8 @@ public:
         AlarmSubscription,
         RemoteConfig,
         TwoWayTalk,
+        // Shown for a device refused for a changed certificate.
+        TrustCertificate,
         // Connected by the page but placed in no menu.
         TwoWayAudio,
         ChannelMainStream,

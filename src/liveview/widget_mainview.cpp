@@ -12,6 +12,7 @@
 #include "liveview/videocontrolbarmanager.h"
 #include "liveview/widget_mainview_date.h"
 #include "liveview/widget_mainview_layoutmenu.h"
+#include "mediaui/certificatetrust.h"
 #include "mediaui/liveviewflags.h"
 #include "mediaui/luvideoscreenlayout.h"
 #include "mediaui/passwordgate.h"
@@ -21,6 +22,7 @@
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "data/dataservices.h"
+#include "data/grouplogids.h"
 #include "data/lucuruserright.h"
 #include "data/lugroupsmodel.h"
 #include "device/deviceviews.h"
@@ -256,6 +258,7 @@ void Widget_MainView::connectTree()
         {T::DeviceSubStream, qOverload<>(&Widget_MainView::subStreamAll1)},
         {T::DeviceMobileStream, qOverload<>(&Widget_MainView::mobileStreamAll1)},
         {T::RemoteConfig, &Widget_MainView::remoteConfig},
+        {T::TrustCertificate, &Widget_MainView::trustCertificate},
         {T::TwoWayAudio, &Widget_MainView::twowayAudio},
         {T::ChannelMainStream, qOverload<>(&Widget_MainView::mainStream)},
         {T::ChannelSubStream, qOverload<>(&Widget_MainView::subStream)},
@@ -554,6 +557,14 @@ void Widget_MainView::remoteConfig()
     if (passwordGate(device, true))
         return;
     RemoteConfigOpener::open(device);
+}
+
+void Widget_MainView::trustCertificate()
+{
+    LUGroupDevice *groupDevice = currentGroupDevice();
+    LUDevice *device = groupDevice ? groupDevice->device() : nullptr;
+    if (device && !groupDevice->isVirtual)
+        trustChangedCertificate(device, logIdsOf(groupDevice));
 }
 
 // --- tree and grid in step ---

@@ -107,6 +107,8 @@ public slots:
     void mobileStreamAll1(LUGroupDevice *groupDevice);
     void mobileStreamAll1();
     void remoteConfig();
+    // The device's new certificate shown and, once confirmed, trusted.
+    void trustCertificate();
     void devDualTalk(bool on);
     void twowayAudio();
     void mainStream(LUGroupChannel *channel);

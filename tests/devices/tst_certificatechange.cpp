@@ -18,24 +18,12 @@
 
 #include "support/devicefixture.h"
 
-#include <QCryptographicHash>
 #include <QFile>
-#include <QSslSocket>
 #include <QTest>
 
 using namespace GroupsFixture;
 
 namespace {
-
-QByteArray fingerprintAt(quint16 port)
-{
-    QSslSocket socket;
-    socket.setPeerVerifyMode(QSslSocket::VerifyNone);
-    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
-    if (!socket.waitForEncrypted(10000))
-        return {};
-    return socket.peerCertificate().digest(QCryptographicHash::Sha256).toHex();
-}
 
 // The pinned fingerprint of an address, empty when none.
 QByteArray pinOf(quint16 port)
@@ -113,7 +101,7 @@ void TestCertificateChange::deleteAndAddTrustsTheNewCertificate()
     const quint16 port = m_devsim.port("dvr");
     LUDevice *device = addAndWaitOnline(port);
     QVERIFY(device);
-    const QByteArray first = fingerprintAt(port);
+    const QByteArray first = DevsimFixture::fingerprintAt(port).toHex();
     QCOMPARE(pinOf(port), first);
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
                                       QFile::WriteOther;
@@ -146,7 +134,7 @@ void TestCertificateChange::deleteAndAddTrustsTheNewCertificate()
     QVERIFY(pinOf(port).isEmpty());
     LUDevice *again = addAndWaitOnline(port);
     QVERIFY(again);
-    const QByteArray renewed = fingerprintAt(port);
+    const QByteArray renewed = DevsimFixture::fingerprintAt(port).toHex();
     QVERIFY(renewed != first);
     QCOMPARE(pinOf(port), renewed);
     QCOMPARE(QFile::permissions(DeviceOptions::pinFilePath()) & others, QFile::Permissions());
@@ -166,7 +154,8 @@ void TestCertificateChange::movedDeviceDropsTheOldPin()
     QCOMPARE(devices()->modifyDevice(&edited), 0);
     QVERIFY(pinOf(port).isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(device->getLoginState(), int(LUDevice::Online), 30000);
-    QCOMPARE(pinOf(m_devsim.port("cam")), fingerprintAt(m_devsim.port("cam")));
+    QCOMPARE(pinOf(m_devsim.port("cam")),
+             DevsimFixture::fingerprintAt(m_devsim.port("cam")).toHex());
     devices()->deleteDevices({devices()->index(int(devices()->devices().indexOf(device)), 0)});
 }
 

@@ -13,7 +13,6 @@
 #include "sessionsocket.h"
 #include "simdevice.h"
 
-#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -57,18 +56,6 @@ DeviceConfig configOf(const QString &profile)
         &fleet, &error);
     Q_ASSERT(ok);
     return fleet.devices.value(0);
-}
-
-// The SHA-256 of the certificate a device shows on its port; empty when
-// no TLS session came up.
-QByteArray fingerprintAt(quint16 port)
-{
-    QSslSocket socket;
-    socket.setPeerVerifyMode(QSslSocket::VerifyNone);
-    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
-    if (!socket.waitForEncrypted(10000))
-        return {};
-    return socket.peerCertificate().digest(QCryptographicHash::Sha256);
 }
 
 bool accepts(quint16 port)
@@ -532,7 +519,7 @@ private slots:
         // Below the ports of outgoing connections, which could take it
         // while the device reboots.
         QVERIFY2(port < devsim::outgoingPortsStart(), qPrintable(QString::number(port)));
-        const QByteArray first = fingerprintAt(port);
+        const QByteArray first = DevsimFixture::fingerprintAt(port);
         QVERIFY(!first.isEmpty());
         const QFileInfo key(state.filePath(device + QStringLiteral(".key")));
         QVERIFY(key.exists());
@@ -542,14 +529,14 @@ private slots:
 
         QVERIFY2(devsim.killAndRestart(), qPrintable(devsim.error()));
         QCOMPARE(devsim.port(device), port);
-        QCOMPARE(fingerprintAt(port), first);
+        QCOMPARE(DevsimFixture::fingerprintAt(port), first);
 
         QVERIFY(devsim.ok({{"cmd", "recertify"}, {"device", device}}));
-        const QByteArray renewed = fingerprintAt(port);
+        const QByteArray renewed = DevsimFixture::fingerprintAt(port);
         QVERIFY(!renewed.isEmpty());
         QVERIFY(renewed != first);
         QVERIFY2(devsim.killAndRestart(), qPrintable(devsim.error()));
-        QCOMPARE(fingerprintAt(port), renewed);
+        QCOMPARE(DevsimFixture::fingerprintAt(port), renewed);
 
         QCOMPARE(devsim.command({{"cmd", "reboot"}, {"device", device}, {"seconds", -1}})["ok"]
                      .toBool(),
@@ -560,7 +547,7 @@ private slots:
         QVERIFY(!devsim::claimPort(port));
         QVERIFY(devsim.ok({{"cmd", "reboot"}, {"device", device}, {"seconds", 0.2}}));
         QTRY_VERIFY_WITH_TIMEOUT(accepts(port), 20000);
-        QCOMPARE(fingerprintAt(port), renewed);
+        QCOMPARE(DevsimFixture::fingerprintAt(port), renewed);
     }
 
     void withoutStateEveryRunIsANewDevice()
@@ -571,10 +558,10 @@ private slots:
                                                           {"profile", "dvr"},
                                                           {"users", QJsonArray{admin()}}}}}}),
                  qPrintable(devsim.error()));
-        const QByteArray first = fingerprintAt(devsim.port("dvr"));
+        const QByteArray first = DevsimFixture::fingerprintAt(devsim.port("dvr"));
         QVERIFY(!first.isEmpty());
         QVERIFY2(devsim.killAndRestart(), qPrintable(devsim.error()));
-        const QByteArray second = fingerprintAt(devsim.port("dvr"));
+        const QByteArray second = DevsimFixture::fingerprintAt(devsim.port("dvr"));
         QVERIFY(!second.isEmpty());
         QVERIFY(second != first);
     }

@@ -15,6 +15,8 @@
 
 #include <QMenu>
 
+#include <iterator>
+
 using namespace grid;
 
 namespace {
@@ -27,7 +29,8 @@ QString describe(MainViewTree &tree, QMenu *menu)
         return QStringLiteral("(none)");
     static const char *names[] = {"gmain", "gsub", "time",  "open",   "close",
                                   "main",  "sub",  "mobile", "alarm", "remote",
-                                  "talk",  "audio", "cmain", "csub",  "cmobile"};
+                                  "talk",  "trust", "audio", "cmain", "csub",  "cmobile"};
+    static_assert(std::size(names) == MainViewTree::EntryCount);
     QStringList parts;
     for (QAction *a : menu->actions()) {
         if (a->isSeparator()) {

@@ -13,6 +13,7 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <cstring>
 #include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -404,6 +405,35 @@ private slots:
         // Once the user accepted the new certificate, logins work again.
         const QByteArray key = QStringLiteral("127.0.0.1:%1").arg(port("rekey")).toUtf8();
         QCOMPARE(DODivSetOptionText(DODIV_OPT_FORGET_PIN, key.constData()), 1);
+        Login again(port("rekey"), "admin", AdminPassword);
+        QVERIFY(again.online());
+    }
+
+    // The operator is shown both fingerprints and trusts the one shown,
+    // never whatever answers next.
+    void changedCertificateIsTrustedAsShown()
+    {
+        const QByteArray key = QStringLiteral("127.0.0.1:%1").arg(port("rekey")).toUtf8();
+        char pinned[80] = {}, shown[80] = {};
+        Login login(port("rekey"), "admin", AdminPassword);
+        QVERIFY(login.online());
+        QCOMPARE(DODivRefusedCertificate(key.constData(), pinned, 80, shown, 80), 0);
+
+        QVERIFY(devsim.ok(cmd("rekey", "rekey")));
+        QVERIFY(devsim.ok(cmd("drop", "rekey")));
+        QVERIFY(login.events.waitCode(DODIV_STATUS_GIVEN_UP));
+        QCOMPARE(DODivRefusedCertificate(key.constData(), pinned, 80, shown, 80), 1);
+        QCOMPARE(std::strlen(pinned), size_t(64));
+        QCOMPARE(std::strlen(shown), size_t(64));
+        QVERIFY(std::strcmp(pinned, shown) != 0);
+        // No room for the terminating zero: nothing is copied.
+        char small[64];
+        QCOMPARE(DODivRefusedCertificate(key.constData(), small, 64, shown, 80), 0);
+
+        for (const QByteArray &wrong : {key + ' ' + pinned, key + " 00", QByteArray(shown)})
+            QCOMPARE(DODivSetOptionText(DODIV_OPT_TRUST_PIN, wrong.constData()), 0);
+        QCOMPARE(DODivSetOptionText(DODIV_OPT_TRUST_PIN, (key + ' ' + shown).constData()), 1);
+        QCOMPARE(DODivRefusedCertificate(key.constData(), pinned, 80, shown, 80), 0);
         Login again(port("rekey"), "admin", AdminPassword);
         QVERIFY(again.online());
     }

@@ -1,8 +1,10 @@
 // A wall that heals itself in the composed client: the Demo NVR dragged
 // onto the grid fills sixteen windows; when the recorder reboots they go,
 // and play again by themselves once it is back. When it comes back with a
-// new certificate it is refused with a toast that says what to do, and
-// deleting and adding it again brings its video back.
+// new certificate it is refused with a toast that says what to do; trusted
+// from its menu, with both fingerprints shown, it keeps its place in its
+// group and its windows play again; deleting and adding it again brings
+// its video back as well.
 #include "support/scenario/scenarioclient.h"
 
 #include "core/languagetable.h"
@@ -17,9 +19,13 @@
 #include "liveview/mainviewtree.h"
 #include "liveview/widget_mainview.h"
 #include "mainwindow/widget_controlpanel.h"
+#include "mediaui/certificatetrust.h"
 #include "support/toasts.h"
+#include "widgets/dialog_base.h"
 #include "widgets/tabpage.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -35,6 +41,12 @@ LUDevice *deviceNamed(const QString &name)
     return nullptr;
 }
 
+QString labelText(QWidget *content, const QString &name)
+{
+    auto *label = content->findChild<QLabel *>(name);
+    return label ? label->text().remove(QLatin1Char(' ')).remove(QLatin1Char('\n')) : QString();
+}
+
 } // namespace
 
 class TestScenarioRecovery : public QObject
@@ -47,6 +59,7 @@ private slots:
     void cleanupTestCase() { m_client.finish(); }
 
     void wallPlaysAgainAfterAReboot();
+    void newCertificateIsTrustedFromTheDeviceMenu();
     void newCertificateIsTrustedByDeletingAndAdding();
 
 private:
@@ -105,6 +118,65 @@ void TestScenarioRecovery::wallPlaysAgainAfterAReboot()
     QTRY_COMPARE_WITH_TIMEOUT(ScenarioClient::boundFrames(*page->screen()).size(), 15,
                               2 * PlayTimeoutMs);
     QCOMPARE(wallPlays(), before);
+}
+
+void TestScenarioRecovery::newCertificateIsTrustedFromTheDeviceMenu()
+{
+    Widget_MainView *page = livePage();
+    LUDevice *device = deviceNamed(Nvr);
+    QVERIFY(device);
+    QTRY_COMPARE_WITH_TIMEOUT(device->getLoginState(), int(LUDevice::Online), PlayTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(ScenarioClient::boundFrames(*page->screen()).size(), 15,
+                              2 * PlayTimeoutMs);
+    const QStringList before = wallPlays();
+    QCOMPARE(before.size(), 15);
+    const QModelIndex row = ScenarioClient::rowAt(page->tree(), {"Demo", Nvr});
+    QVERIFY(row.isValid());
+    const QString pinned =
+        QString::fromLatin1(DevsimFixture::fingerprintAt(device->Port).toHex());
+    QVERIFY(!pinned.isEmpty());
+    testsupport::closeToasts();
+
+    QVERIFY(m_client.fleet().ok({{"cmd", "recertify"}, {"device", Nvr}}));
+    QVERIFY(m_client.fleet().ok({{"cmd", "drop"}, {"device", Nvr}}));
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::toasts().contains(Nvr + languageText(443)),
+                             PlayTimeoutMs);
+    QVERIFY(device->getLoginState() != LUDevice::Online);
+    const QString presented =
+        QString::fromLatin1(DevsimFixture::fingerprintAt(device->Port).toHex());
+    QVERIFY(!presented.isEmpty() && presented != pinned);
+
+    // The device's menu offers the trust, and the question shows what was
+    // trusted so far beside what the device shows now.
+    page->tree()->setCurrentIndex(row);
+    QVERIFY(page->tree()->menuFor(row));
+    QAction *trust = page->tree()->entry(MainViewTree::TrustCertificate);
+    QVERIFY(trust->isVisible());
+    QString shownPinned, shownPresented;
+    m_client.answerNext(QStringLiteral("CertificateTrustContent"), [&](Dialog_Base *dialog) {
+        shownPinned = labelText(dialog->contentWidget(), QStringLiteral("pinnedFingerprint"));
+        shownPresented =
+            labelText(dialog->contentWidget(), QStringLiteral("presentedFingerprint"));
+        auto *content = qobject_cast<CertificateTrustContent *>(dialog->contentWidget());
+        if (!content)
+            return int(RESULT_CANCEL);
+        content->trustButton()->click();
+        return dialog->result();
+    });
+    trust->trigger();
+    QCOMPARE(shownPinned, pinned);
+    QCOMPARE(shownPresented, presented);
+
+    // The same device, in its group, logs in and its windows play again.
+    QTRY_COMPARE_WITH_TIMEOUT(device->getLoginState(), int(LUDevice::Online), PlayTimeoutMs);
+    QCOMPARE(deviceNamed(Nvr), device);
+    QCOMPARE(ScenarioClient::rowAt(page->tree(), {"Demo", Nvr}), row);
+    QTRY_COMPARE_WITH_TIMEOUT(ScenarioClient::boundFrames(*page->screen()).size(), 15,
+                              2 * PlayTimeoutMs);
+    QCOMPARE(wallPlays(), before);
+    page->tree()->setCurrentIndex(row);
+    QVERIFY(page->tree()->menuFor(row));
+    QVERIFY(!trust->isVisible());
 }
 
 void TestScenarioRecovery::newCertificateIsTrustedByDeletingAndAdding()

@@ -3,11 +3,13 @@
 #include "listenports.h"
 #include "support/testhome.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QScopeGuard>
+#include <QSslSocket>
 
 #include <algorithm>
 #include <csignal>
@@ -208,4 +210,14 @@ bool DevsimFixture::refresh()
         return false;
     m_bound.insert(QStringLiteral("devices"), list.value(QStringLiteral("devices")));
     return true;
+}
+
+QByteArray DevsimFixture::fingerprintAt(quint16 port)
+{
+    QSslSocket socket;
+    socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    if (!socket.waitForEncrypted(10000))
+        return {};
+    return socket.peerCertificate().digest(QCryptographicHash::Sha256);
 }

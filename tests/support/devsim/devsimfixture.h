@@ -58,6 +58,9 @@ public:
     bool asksForAlarms(const QString &device);
 
     // A fleet entry with one administrator account.
+    // The SHA-256 of the certificate a device shows on its port, read apart
+    // from the client; empty when no TLS session came up.
+    static QByteArray fingerprintAt(quint16 port);
     static QJsonObject device(const QString &name, const QString &profile, const QString &user,
                               const QString &password, const QJsonObject &extra = {});
 
