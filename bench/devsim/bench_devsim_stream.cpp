@@ -9,7 +9,9 @@
 //     bench_devsim_stream [channels=128] [seconds=30] [tickMs=20]
 //
 // tickMs > 0 polls every stream from one timer of that period; 0 arms one
-// single-shot timer per stream at its msUntilNext().
+// single-shot timer per stream at its msUntilNext(). Streams that served
+// less than 97 % of their frames (less one each), or a drain that failed,
+// make it fail (exit 3) instead of printing a figure.
 
 #include "mediasource.h"
 #include "testmediasource.h"
@@ -186,5 +188,17 @@ int main(int argc, char **argv)
                            : "a timer per stream",
                 elapsed, cpu, 100.0 * cpu / elapsed, frames,
                 double(frames) / channels / elapsed, double(bytes) / (1 << 20), prepareMs);
+    // Streams that fell behind their 25 frames a second did less work than
+    // the figure claims to cost; a drain that failed took none of it.
+    const double due = 25.0 * channels * elapsed;
+    if (double(frames) < 0.97 * due - channels) {
+        std::fprintf(stderr, "bench_devsim_stream: no figure: %lld frames of the %.0f due\n",
+                     frames, due);
+        return 3;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "bench_devsim_stream: no figure: the drain did not end well\n");
+        return 3;
+    }
     return 0;
 }
