@@ -8,9 +8,11 @@
 # output follows the tests' and its failure fails the script.
 #
 # scripts/test.sh --sanitize [ctest arguments] (or OCELLUS_SANITIZE=1) builds
-# with the undefined-behaviour sanitizer into its own folder (build-ubsan
-# unless BUILD_DIR says otherwise) and runs the suite there: any report
-# ends the test that caused it, with a stack trace.
+# with the address and undefined-behaviour sanitizers (OCELLUS_SANITIZERS
+# names others) into their own folder (build-sanitize unless BUILD_DIR says
+# otherwise, the folder scripts/sanitize-scenarios.sh builds in) and runs
+# the suite there: any report ends the test that caused it, with a stack
+# trace. Leaks are not looked for.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,12 +33,16 @@ export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file
 
 EXTRA=()
 if [ "$SANITIZE" != 0 ]; then
-    BUILD_DIR=${BUILD_DIR:-build-ubsan}
-    UBSAN_FLAGS="-fsanitize=undefined -fno-sanitize-recover=undefined"
-    EXTRA=(-DCMAKE_C_FLAGS="$UBSAN_FLAGS" -DCMAKE_CXX_FLAGS="$UBSAN_FLAGS"
-        -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=undefined
-        -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=undefined)
+    BUILD_DIR=${BUILD_DIR:-build-sanitize}
+    # The compiler of scripts/sanitize-scenarios.sh, which shares the folder.
+    export CC=${CC:-clang} CXX=${CXX:-clang++}
+    SANITIZERS=${OCELLUS_SANITIZERS:-address,undefined}
+    SANITIZE_FLAGS="-fsanitize=$SANITIZERS -fno-sanitize-recover=all -fno-omit-frame-pointer"
+    EXTRA=(-DCMAKE_C_FLAGS="$SANITIZE_FLAGS" -DCMAKE_CXX_FLAGS="$SANITIZE_FLAGS"
+        -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=$SANITIZERS"
+        -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=$SANITIZERS")
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:halt_on_error=1}
 fi
 BUILD_DIR=${BUILD_DIR:-build}
 
