@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class LUDevice;
 
 // How a page opens a device's remote configuration without naming the
@@ -14,7 +16,13 @@ using Opener = void (*)(LUDevice *device);
 void install(Opener opener);
 // Runs the installed opener for the device (the caller has checked the
 // right, that the device is online and its password); false when none is
-// installed.
+// installed, or when the device is of the second family, which has no
+// remote configuration here: a toast says so.
 bool open(LUDevice *device);
+
+inline QString noConfigurationText()
+{
+    return QStringLiteral("This device's family has no remote configuration in this client.");
+}
 
 } // namespace RemoteConfigOpener

@@ -526,6 +526,9 @@ void TestMainView::remoteConfigGuards_data()
         << int(LUDevice::Online) << true << false << "" << 0;
     QTest::newRow("password to change: the change dialog")
         << int(LUDevice::Online) << false << true << "Dialog_Base" << 1042;
+    // Its pages' queries would all fail: told why, no window.
+    QTest::newRow("second family: toast only")
+        << int(LUDevice::Online) << false << false << "" << -1;
 }
 
 void TestMainView::remoteConfigGuards()
@@ -537,6 +540,8 @@ void TestMainView::remoteConfigGuards()
     QFETCH(int, toast);
     five->device.setLoginState(login);
     five->device.askNewPassword = newPassword;
+    five->device.FactoryType = toast == -1 ? 1 : 0;
+    const auto sameFamily = qScopeGuard([this] { five->device.FactoryType = 0; });
     if (operatorUser)
         loginOperator();
     QString shown;
@@ -548,7 +553,9 @@ void TestMainView::remoteConfigGuards()
     select(page, five->groupDevice);
     page.remoteConfig();
     QCOMPARE(shown, dialog);
-    if (toast)
+    if (toast == -1)
+        QCOMPARE(toasts(), QStringList{RemoteConfigOpener::noConfigurationText()});
+    else if (toast)
         QVERIFY(toasted(toast));
     else
         QVERIFY(toasts().isEmpty());
