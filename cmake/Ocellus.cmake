@@ -241,6 +241,13 @@ function(ocellus_include_roots name)
     file(MAKE_DIRECTORY ${_root})
     foreach(_seen ${_folders})
         get_filename_component(_leaf ${_seen} NAME)
+        get_filename_component(_parent ${_seen} DIRECTORY)
+        # A sub-folder with a line of its own (src/remoteconfig/device) is
+        # reached through its parent's link as "remoteconfig/device/..."; a
+        # link of its own would take the name of a floor ("device/").
+        if(_parent IN_LIST _folders)
+            continue()
+        endif()
         if(EXISTS ${PROJECT_SOURCE_DIR}/${_seen})
             file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${_seen} ${_root}/${_leaf} SYMBOLIC)
         endif()
