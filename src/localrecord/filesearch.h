@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/devicetime.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QSet>
@@ -117,11 +119,6 @@ public:
 private:
     FileSearch() = default;
 };
-
-// Microseconds since 1970 of a device's wall clock, rounded to the second,
-// as a UTC date-time; and back.
-QDateTime dateTimeFromMicroseconds(quint64 us);
-quint64 dateTimeToMicroseconds(const QDateTime &time);
 
 // Zero-fills size bytes of buffer and copies at most size - 1 bytes of the
 // UTF-8 text, never half a character. A null buffer or an empty text

@@ -2,8 +2,8 @@
 
 #include "remotedeviceinfo.h"
 
+#include "core/devicetime.h"
 #include "device/devicefacade.h"
-#include "localrecord/filesearch.h"
 
 namespace {
 // The device information's 32-bit channel-presence mask.
