@@ -7,6 +7,7 @@
 
 #include "core/languagetable.h"
 #include "core/settings.h"
+#include "device/channelstates.h"
 #include "device/devicecustomevents.h"
 #include "device/devicefacade.h"
 #include "widgets/dialog_base.h"
@@ -25,8 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int ChannelRecordSize = 48;
 
 // A read-only status line and a progress bar sharing one place 360 wide.
 // Its height follows the status line: the style sheet's padding makes a
@@ -196,17 +195,16 @@ void FirmwareUpdatePage::chooseCameraFile(const QString &path)
 {
     m_cameraFile = path;
     m_cameraPath->setText(path);
-    const QByteArray *records = channelInfoList();
+    const ChannelStates states(channelInfoList());
     const int type = cameraUpgradeType(path);
     if (type < 0)
         return; // neither kind of camera file: the boxes stay as they are
     for (int n = 0; n < qMin(channelCount(), int(MaxCameraChannels)); ++n) {
         bool usable = false;
-        if (records && (n + 1) * ChannelRecordSize <= records->size()) {
-            const qsizetype at = qsizetype(n) * ChannelRecordSize;
-            const bool online = DeviceBlocks::u8(*records, int(at + 28)) == 2;
-            const int cameraType = DeviceBlocks::u8(*records, int(at + 38));
-            const quint32 protocol = DeviceBlocks::u32(*records, int(at + 40));
+        if (states.hasRecord(n)) {
+            const bool online = states.connected(n);
+            const int cameraType = states.cameraType(n);
+            const quint32 protocol = states.protocol(n);
             usable = online && (type == 5 ? protocol == 0 && hasMarker(path, cameraType)
                                           : protocol == 5);
         }

@@ -8,6 +8,7 @@
 
 #include "core/languagetable.h"
 #include "core/settings.h"
+#include "device/channelstates.h"
 #include "device/configrecords.h"
 #include "device/deviceblocks.h"
 #include "device/ludevice.h"
@@ -41,7 +42,6 @@ constexpr int GridFormAt = 221;
 constexpr int PushFlagsAt = 244; // bit 7: the push option
 constexpr quint32 SelectableBit = 0x80;
 constexpr quint32 ZoneEditBit = 0x100;
-constexpr quint32 SubStreamBit = 0x2;
 constexpr int AreasAt = int(offsetof(MotionRecord, zone));
 constexpr int RectsAt = AreasAt + int(offsetof(MotionAreas, rect));
 constexpr int AreaSensitivityAt = AreasAt + int(offsetof(MotionAreas, sensitivity));
@@ -480,12 +480,7 @@ bool MotionPage::selectable(int channel) const
 
 quint32 MotionPage::abilities(int channel) const
 {
-    const QByteArray *status = channelInfoList();
-    const qsizetype offset =
-        qsizetype(channel) * LUDevice::ChannelRecordSize + LUDevice::ChannelRecordCapabilityOffset;
-    return status && channel >= 0 && offset + 4 <= status->size()
-               ? DeviceBlocks::u32(*status, offset)
-               : 0;
+    return ChannelStates(channelInfoList()).capabilities(channel);
 }
 
 void MotionPage::rebuildChannels(bool typeThreeOnly)
@@ -500,10 +495,7 @@ void MotionPage::rebuildChannels(bool typeThreeOnly)
     m_selectable = 0;
     int fallback = -1;
     for (int i = 0; i < channelCount() && i < m_records.size(); ++i) {
-        const qsizetype stateAt =
-            qsizetype(i) * LUDevice::ChannelRecordSize + LUDevice::ChannelRecordStateOffset;
-        const bool connected = status && stateAt < status->size() &&
-                               quint8(status->at(stateAt)) == LUDevice::ChannelConnected;
+        const bool connected = ChannelStates(status).connected(i);
         QString text;
         bool usable = false;
         if (hybrid && i < analog) {
@@ -1289,7 +1281,7 @@ void MotionPage::doPreview()
     const RemoteDeviceInfo *info = deviceInfo();
     if (deviceType() != 3 && (!info || info->hybridNibble() == 0)) {
         request.buffering = 3;
-    } else if (channelInfoList() && !(abilities(channel) & SubStreamBit)) {
+    } else if (channelInfoList() && !ChannelStates(channelInfoList()).hasSubStream(channel)) {
         request.streamType = 0;
         request.buffering = 7;
     } else {

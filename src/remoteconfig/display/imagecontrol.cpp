@@ -3,6 +3,7 @@
 #include "remoteconfig/framework/pageeditstate.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
+#include "device/channelstates.h"
 #include "device/ludevice.h"
 #include "remoteconfig/framework/remotesetwidget.h"
 #include "remoteconfig/framework/rubberwidget.h"
@@ -27,29 +28,12 @@ using namespace RemoteConfig;
 namespace {
 
 constexpr int ImagePageIndex = 35;
-constexpr quint32 ImageAbility = 0x800;   // the channel's image can be set
-constexpr quint32 SubStreamAbility = 0x2;
-constexpr int CameraKindOffset = 40;       // of a channel's state record
 constexpr int IrisBit = 1;                 // of the information's byte 416
 
 const char *const Shutters[ImageControl::ShutterRows] = {
     "1/5",   "1/8",   "1/15",  "1/25",  "1/30",   "1/50",   "1/60",   "1/100",  "1/120",
     "1/150", "1/180", "1/200", "1/240", "1/250",  "1/300",  "1/360",  "1/480",  "1/500",
     "1/600", "1/700", "1/1000", "1/1500", "1/2500", "1/5000", "1/10000", "1/12000", "1/20000"};
-
-quint8 stateOf(const QByteArray *records, int channel)
-{
-    const qsizetype at =
-        qsizetype(channel) * LUDevice::ChannelRecordSize + LUDevice::ChannelRecordStateOffset;
-    return records && channel >= 0 && at < records->size() ? quint8(records->at(at)) : 0;
-}
-
-quint32 wordOf(const QByteArray *records, int channel, int offset)
-{
-    const qsizetype at = qsizetype(channel) * LUDevice::ChannelRecordSize + offset;
-    return records && channel >= 0 && at + 4 <= records->size() ? DeviceBlocks::u32(*records, at)
-                                                                : 0;
-}
 
 QStringList texts(std::initializer_list<int> ids)
 {
@@ -397,8 +381,7 @@ void ImageControl::rebuildChannels(bool hybridRules)
     // A channel the device sent no record for is neither listed nor chosen.
     const int count = qMin(channelCount(), int(m_records.size()));
     for (int n = 0; n < count; ++n) {
-        const bool capable = wordOf(status, n, LUDevice::ChannelRecordCapabilityOffset) &
-                             ImageAbility;
+        const bool capable = ChannelStates(status).can(n, ChannelStates::ImageSettable);
         if (hybrid && n < analog) {
             if (capable) {
                 m_supported[size_t(n)] = true;
@@ -407,7 +390,7 @@ void ImageControl::rebuildChannels(bool hybridRules)
             }
             continue;
         }
-        if (stateOf(status, n) != LUDevice::ChannelConnected)
+        if (!ChannelStates(status).connected(n))
             continue;
         m_channel->addItem(hybrid ? languageText(527) + QLatin1Char(' ') + languageText(1487) +
                                         QString::number(n - analog + 1)
@@ -644,7 +627,7 @@ void ImageControl::switchChannel(int row, bool store, bool show)
         if (const ImageControlRecord *found = recordOf(n)) {
             const ImageControlRecord r = *found;
             const bool kind2 =
-                deviceType() != 4 && wordOf(channelInfoList(), n, CameraKindOffset) == 2;
+                deviceType() != 4 && ChannelStates(channelInfoList()).protocol(n) == 2;
             m_angleLabel->setVisible(kind2);
             m_immediate[Angle]->setVisible(kind2);
             m_defogLabel->setVisible(kind2);
@@ -844,7 +827,7 @@ void ImageControl::doPreview()
     request.channel = n;
     request.receiver = this;
     const bool sub =
-        !status || wordOf(status, n, LUDevice::ChannelRecordCapabilityOffset) & SubStreamAbility;
+        !status || ChannelStates(status).hasSubStream(n);
     request.streamType = sub ? 1 : 0;
     request.buffering = sub ? 8 : 7;
     if (!m_preview.start(session(), deviceInfo(), request, m_area))

@@ -8,7 +8,7 @@
 #include "remoteconfig/framework/slider.h"
 
 #include "core/languagetable.h"
-#include "device/deviceblocks.h"
+#include "device/channelstates.h"
 #include "device/devicefacade.h"
 #include "device/ludevice.h"
 #include "widgets/model_msghelper.h"
@@ -28,8 +28,6 @@ using namespace RemoteConfig;
 namespace {
 
 constexpr int LivePageIndex = 0;
-constexpr quint32 LiveAbility = 0x8;    // the channel's display can be set
-constexpr quint32 SubStreamAbility = 0x2;
 constexpr int PictureWidth = 704;
 constexpr int PictureHeight = 576;
 constexpr int NameField = 40;
@@ -48,20 +46,6 @@ QLabel *label(const QString &text)
     // Narrow enough that the form and the 375 wide preview fit the page.
     l->setFixedSize(100, 23);
     return l;
-}
-
-quint8 statusByte(const QByteArray *records, int channel, int offset)
-{
-    const qsizetype at = qsizetype(channel) * LUDevice::ChannelRecordSize + offset;
-    return records && channel >= 0 && at < records->size() ? quint8(records->at(at)) : 0;
-}
-
-quint32 abilitiesOf(const QByteArray *records, int channel)
-{
-    const qsizetype at =
-        qsizetype(channel) * LUDevice::ChannelRecordSize + LUDevice::ChannelRecordCapabilityOffset;
-    return records && channel >= 0 && at + 4 <= records->size() ? DeviceBlocks::u32(*records, at)
-                                                                : 0;
 }
 
 // Between the picture's and the preview's coordinates, to the nearest
@@ -273,13 +257,12 @@ void NewNVRLivePage::rebuildChannels(bool defaults)
         QString text = languageText(1487) + QString::number(n + 1);
         bool usable = true;
         if (!camera && !(hybrid && n < analog)) {
-            if (statusByte(status, n, LUDevice::ChannelRecordStateOffset) !=
-                LUDevice::ChannelConnected)
+            if (!ChannelStates(status).connected(n))
                 continue;
             if (hybrid)
                 text = languageText(527) + QLatin1Char(' ') + languageText(1487) +
                        QString::number(n - analog + 1);
-            usable = abilitiesOf(status, n) & LiveAbility;
+            usable = ChannelStates(status).can(n, ChannelStates::LiveSettable);
         }
         if (usable) {
             m_allowed[size_t(n)] = true;
@@ -486,7 +469,7 @@ void NewNVRLivePage::startPreview()
     if (plain) {
         request.streamType = 1;
         request.buffering = 3;
-    } else if (!status || abilitiesOf(status, channel) & SubStreamAbility) {
+    } else if (!status || ChannelStates(status).hasSubStream(channel)) {
         request.streamType = 1;
         request.buffering = 8;
     } else {

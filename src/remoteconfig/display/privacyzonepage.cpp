@@ -8,7 +8,7 @@
 
 #include "core/languagetable.h"
 #include "core/logcategories.h"
-#include "device/deviceblocks.h"
+#include "device/channelstates.h"
 #include "device/devicefacade.h"
 #include "device/ludevice.h"
 #include "widgets/lucombobox.h"
@@ -31,24 +31,7 @@ using namespace RemoteConfig;
 namespace {
 
 constexpr int PrivacyPageIndex = 2;
-constexpr quint32 PrivacyAbility = 0x40; // the IP channel can mask zones
-constexpr quint32 SubStreamAbility = 0x2;
 constexpr int MaxPrivacyZonesOffset = 177;
-
-quint8 stateOf(const QByteArray *records, int channel)
-{
-    const qsizetype at =
-        qsizetype(channel) * LUDevice::ChannelRecordSize + LUDevice::ChannelRecordStateOffset;
-    return records && channel >= 0 && at < records->size() ? quint8(records->at(at)) : 0;
-}
-
-quint32 abilitiesOf(const QByteArray *records, int channel)
-{
-    const qsizetype at =
-        qsizetype(channel) * LUDevice::ChannelRecordSize + LUDevice::ChannelRecordCapabilityOffset;
-    return records && channel >= 0 && at + 4 <= records->size() ? DeviceBlocks::u32(*records, at)
-                                                                : 0;
-}
 
 void appendRecord(const void *element, void *user)
 {
@@ -215,12 +198,12 @@ void PrivacyZonePage::rebuildChannels(bool hybridRules)
             m_channel->addItem(languageText(1487) + QString::number(n + 1), n);
             continue;
         }
-        if (stateOf(status, n) != LUDevice::ChannelConnected)
+        if (!ChannelStates(status).connected(n))
             continue;
         const QString text = hybrid ? languageText(527) + QLatin1Char(' ') + languageText(1487) +
                                           QString::number(n - analog + 1)
                                     : languageText(1487) + QString::number(n + 1);
-        if (abilitiesOf(status, n) & PrivacyAbility) {
+        if (ChannelStates(status).can(n, ChannelStates::PrivacyZones)) {
             m_selectable[size_t(n)] = true;
             if (first < 0)
                 first = m_channel->count();
@@ -425,7 +408,7 @@ void PrivacyZonePage::doPreview()
     if (!ipChannels) {
         request.streamType = 1;
         request.buffering = 3;
-    } else if (!status || abilitiesOf(status, channel) & SubStreamAbility) {
+    } else if (!status || ChannelStates(status).hasSubStream(channel)) {
         request.streamType = 1;
         request.buffering = 8;
     } else {
