@@ -1,6 +1,7 @@
 // Start-up as far as the login: the client runs in a child process of this
 // test (the same program with "--client"), whose dialogs are answered
 // through the dialog hook and which reports what it showed and who got in.
+#include "support/hangguard.h"
 #include "support/testhome.h"
 
 #include "accounts/widget_account_addsupper.h"
@@ -103,6 +104,8 @@ struct Run
 {
     int exitCode = -1;
     QStringList lines;
+    // Empty when the client ended by itself; else what it did meanwhile.
+    QString hang;
 };
 
 } // namespace
@@ -170,15 +173,24 @@ Run TestStartupLogin::start(const QString &answer)
     client.setProcessEnvironment(env);
     client.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--client")});
     Run run;
-    if (!client.waitForFinished(30000)) {
+    // Only a hung client takes this long; a loaded machine's is slow.
+    const bool ended = client.waitForFinished(ChildHangMs);
+    if (!ended) {
         client.kill();
         client.waitForFinished();
-        return run;
     }
     run.exitCode = client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -2;
     for (const QByteArray &line : client.readAllStandardOutput().split('\n'))
         if (!line.isEmpty())
             run.lines << QString::fromUtf8(line);
+    if (!ended) {
+        run.hang = QStringLiteral("the client (%1) did not end in %2 ms; it printed [%3]; its "
+                                  "error output ends: %4")
+                       .arg(answer)
+                       .arg(ChildHangMs)
+                       .arg(run.lines.join(QStringLiteral(" | ")),
+                            QString::fromLocal8Bit(client.readAllStandardError().right(2000)));
+    }
     return run;
 }
 
@@ -202,6 +214,7 @@ void TestStartupLogin::autoCreatedSuperUserStartsStraightIn()
 {
     writeSettings({{QStringLiteral("function-customize/auto_create_super"), true}});
     const Run run = start(QStringLiteral("cancel"));
+    QVERIFY2(run.hang.isEmpty(), qPrintable(run.hang));
     // The super user's first login opens the first-run wizard.
     QCOMPARE(run.lines, (QStringList{"dialog=Widget_Wizard",
                                      "window=Tst_startuplogin user=admin type=0", "exit=0"}));
@@ -217,6 +230,7 @@ void TestStartupLogin::autoCreatedSuperUserStartsStraightIn()
 void TestStartupLogin::firstStartAsksForTheSuperUser()
 {
     const Run run = start(QStringLiteral("register:boss:secret9:0"));
+    QVERIFY2(run.hang.isEmpty(), qPrintable(run.hang));
     QCOMPARE(run.lines, (QStringList{"dialog=Widget_Account_AddSupper", "dialog=Widget_Wizard",
                                      "window=Tst_startuplogin user=boss type=0", "exit=0"}));
     QCOMPARE(column(QStringLiteral("SELECT count(*) FROM TUser")), QStringLiteral("1"));
@@ -225,6 +239,7 @@ void TestStartupLogin::firstStartAsksForTheSuperUser()
 void TestStartupLogin::refusingTheFirstSuperUserEnds()
 {
     const Run run = start(QStringLiteral("cancel"));
+    QVERIFY2(run.hang.isEmpty(), qPrintable(run.hang));
     QCOMPARE(run.lines, (QStringList{"dialog=Widget_Account_AddSupper", "exit=0"}));
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(column(QStringLiteral("SELECT count(*) FROM TUser")), QStringLiteral("0"));
@@ -233,10 +248,12 @@ void TestStartupLogin::refusingTheFirstSuperUserEnds()
 void TestStartupLogin::rememberedUserAndTheLoginDialog()
 {
     Run run = start(QStringLiteral("register:boss:secret9:1"));
+    QVERIFY2(run.hang.isEmpty(), qPrintable(run.hang));
     QCOMPARE(run.lines.value(2), QStringLiteral("window=Tst_startuplogin user=boss type=0"));
 
     // Remembered: straight in, and no wizard after the first login.
     run = start(QStringLiteral("cancel"));
+    QVERIFY2(run.hang.isEmpty(), qPrintable(run.hang));
     QCOMPARE(run.lines, (QStringList{"window=Tst_startuplogin user=boss type=0", "exit=0"}));
     QCOMPARE(column(QStringLiteral("SELECT LoginTimes FROM TUser WHERE Name = 'boss'")),
              QStringLiteral("2"));
@@ -244,6 +261,7 @@ void TestStartupLogin::rememberedUserAndTheLoginDialog()
     // The remembered name is gone: the login dialog.
     writeSettings({{QStringLiteral("autoLogin/username"), QStringLiteral("ghost")}});
     run = start(QStringLiteral("login:boss:secret9"));
+    QVERIFY2(run.hang.isEmpty(), qPrintable(run.hang));
     QCOMPARE(run.lines, (QStringList{"dialog=Widget_Account_Login",
                                      "window=Tst_startuplogin user=boss type=0", "exit=0"}));
     QCOMPARE(column(QStringLiteral("SELECT LoginTimes FROM TUser WHERE Name = 'boss'")),
@@ -251,6 +269,7 @@ void TestStartupLogin::rememberedUserAndTheLoginDialog()
 
     // Cancel there ends the client with 0 before any main window.
     run = start(QStringLiteral("cancel"));
+    QVERIFY2(run.hang.isEmpty(), qPrintable(run.hang));
     QCOMPARE(run.lines, (QStringList{"dialog=Widget_Account_Login", "exit=0"}));
     QCOMPARE(run.exitCode, 0);
 }

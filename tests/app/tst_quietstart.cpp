@@ -57,7 +57,7 @@ void TestQuietStart::standardError()
         env.insert(QStringLiteral("QT_LOGGING_RULES"), rules);
     client.setProcessEnvironment(env);
     client.start(ClientHome::program(), QStringList());
-    QVERIFY(client.waitForStarted());
+    QVERIFY(client.waitForStarted(ChildHangMs));
 
     // Up to the dialog or the window: the database exists and, where the
     // rules show them, the expected lines were written.
@@ -71,11 +71,11 @@ void TestQuietStart::standardError()
                 return false;
         return true;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(reachedAll(), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(reachedAll(), err.constData(), ChildHangMs);
     // The request comes at once: the client watches for it from its start,
     // whichever step it is in.
     ::kill(pid_t(client.processId()), SIGTERM);
-    QVERIFY(client.waitForFinished(20000));
+    QVERIFY(client.waitForFinished(ChildHangMs));
     QCOMPARE(client.exitStatus(), QProcess::NormalExit);
     QCOMPARE(client.exitCode(), 0);
     err += client.readAllStandardError();

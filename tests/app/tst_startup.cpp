@@ -1,6 +1,7 @@
 // Runs the real client executable with a fresh home and checks what a user
 // sees of its start: files created, one instance per user, clean exits.
 #include "app/csingleapp.h"
+#include "support/hangguard.h"
 #include "support/testhome.h"
 
 #include <QDeadlineTimer>
@@ -48,7 +49,7 @@ QString instanceServerName(const QString &home)
 // takes a connection to its single-instance server and lets it go, as it
 // does a second start's. A client still starting may not listen yet (or a
 // killed one's socket may still lie there): the connection is tried again.
-bool answersItsServer(const QString &home, int ms = 10000)
+bool answersItsServer(const QString &home, int ms = ChildHangMs)
 {
     const QDeadlineTimer deadline(ms);
     do {
@@ -86,8 +87,11 @@ private:
     // The executable and the files it needs, copied into a folder of its own
     // so that a test may damage them; returns the executable's path.
     static QString copyClient(const QTemporaryDir &dir);
-    bool waitForFile(const QString &path, int ms = 10000);
-    static int exitCodeOf(QProcess *p, int ms = 10000);
+    // The waits for a client's state only end at a hang: a client that is
+    // merely slow on a loaded machine gets there.
+    bool waitForFile(const QString &path, int ms = ChildHangMs);
+    // -1000: still running, -2000: crashed.
+    static int exitCodeOf(QProcess *p, int ms = ChildHangMs);
 
     std::unique_ptr<QTemporaryDir> m_home;
     QList<QProcess *> m_processes;
@@ -121,18 +125,14 @@ QProcess *TestStartup::start(const QString &program, const QString &home)
     p->setProcessEnvironment(env);
     p->setProgram(program.isEmpty() ? TestHome::binDir() + QStringLiteral("/ocellus") : program);
     p->start();
-    p->waitForStarted();
+    p->waitForStarted(ChildHangMs);
     m_processes << p;
     return p;
 }
 
 bool TestStartup::waitForFile(const QString &path, int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!QFileInfo::exists(path) && t.elapsed() < ms)
-        QTest::qWait(50);
-    return QFileInfo::exists(path);
+    return QTest::qWaitFor([&] { return QFileInfo::exists(path); }, ms);
 }
 
 int TestStartup::exitCodeOf(QProcess *p, int ms)
@@ -220,7 +220,7 @@ void TestStartup::crashLeavesDumpAndSignalStatus()
     QVERIFY(waitForFile(m_home->path() + QStringLiteral("/.config/veltrano/ocellus/ocellus.ini")));
     QVERIFY(answersItsServer(m_home->path()));
     ::kill(pid_t(client->processId()), SIGSEGV);
-    QVERIFY(client->waitForFinished(10000));
+    QVERIFY2(client->waitForFinished(ChildHangMs), "the client lived on after SIGSEGV");
     QCOMPARE(client->exitStatus(), QProcess::CrashExit);
     QStringList created = bin.entryList(dumpFilter, QDir::Files);
     for (const QString &name : before)
@@ -361,13 +361,15 @@ void TestStartup::damagedLanguageFile()
         return;
     }
     QByteArray err;
-    QElapsedTimer waited;
-    waited.start();
-    while (!err.contains("English is shown instead") && waited.elapsed() < 10000) {
-        client->waitForReadyRead(200);
+    const QDeadlineTimer deadline(ChildHangMs);
+    while (!err.contains("English is shown instead") && client->state() == QProcess::Running &&
+           !deadline.hasExpired()) {
+        client->waitForReadyRead(int(deadline.remainingTime()));
         err += client->readAllStandardError();
     }
-    QVERIFY2(err.contains(file.toUtf8()), err.constData());
+    err += client->readAllStandardError();
+    QVERIFY2(err.contains("English is shown instead") && err.contains(file.toUtf8()),
+             err.constData());
     QCOMPARE(client->state(), QProcess::Running);
 }
 

@@ -50,19 +50,20 @@ void TestClientLibraries::librariesLiveAsLongAsTheClient()
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ocellus.device.debug=true"));
     client.setProcessEnvironment(env);
     client.start(ClientHome::program(), {});
-    QVERIFY(client.waitForStarted());
+    QVERIFY(client.waitForStarted(ChildHangMs));
     QByteArray err;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            err += client.readAllStandardError();
-            return err.contains("device libraries ready");
-        },
-        20000));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     err += client.readAllStandardError();
+                     return err.contains("device libraries ready");
+                 },
+                 ChildHangMs),
+             err.constData());
     // Past the login (or into its dialog) before the request to end.
     QTest::qWait(1500);
     QCOMPARE(client.state(), QProcess::Running);
     ::kill(pid_t(client.processId()), SIGTERM);
-    QVERIFY(client.waitForFinished(20000));
+    QVERIFY(client.waitForFinished(ChildHangMs));
     err += client.readAllStandardError();
     QCOMPARE(client.exitStatus(), QProcess::NormalExit);
     QCOMPARE(client.exitCode(), 0);

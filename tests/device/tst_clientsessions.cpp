@@ -41,17 +41,17 @@ void TestClientSessions::oneSessionPerStoredDevice()
     client.setProcessEnvironment(home.environment());
     client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     client.start(ClientHome::program(), {});
-    QVERIFY(client.waitForStarted());
+    QVERIFY(client.waitForStarted(ChildHangMs));
 
-    QTRY_VERIFY_WITH_TIMEOUT(sessions("dvr") == 1 && sessions("cam") == 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(sessions("dvr") == 1 && sessions("cam") == 1, ChildHangMs);
     QTest::qWait(1500); // no second session follows
     QCOMPARE(sessions("dvr"), 1);
     QCOMPARE(sessions("cam"), 1);
 
     ::kill(pid_t(client.processId()), SIGTERM);
-    QVERIFY(client.waitForFinished(20000));
+    QVERIFY(client.waitForFinished(ChildHangMs));
     QCOMPARE(client.exitCode(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(sessions("dvr") == 0 && sessions("cam") == 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(sessions("dvr") == 0 && sessions("cam") == 0, DeviceHangMs);
 }
 
 OCELLUS_TEST_MAIN(TestClientSessions)

@@ -160,7 +160,7 @@ private slots:
         appSettings()->sync();
 
         ReadyChild child;
-        QVERIFY2(child.start(QString::fromLatin1(ChildVariable), QStringLiteral("1"), 60000),
+        QVERIFY2(child.start(QString::fromLatin1(ChildVariable), QStringLiteral("1"), ChildHangMs),
                  qPrintable(child.error()));
         QVERIFY(child.kill());
 

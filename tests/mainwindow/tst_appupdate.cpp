@@ -6,6 +6,7 @@
 // update once wrote.
 
 #include "support/groupsfixture.h"
+#include "support/hangguard.h"
 #include "support/testhome.h"
 
 #include "app/startup.h"
@@ -20,6 +21,7 @@
 #include "widgets/dialog_base.h"
 #include "widgets/widget_confirmbox.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -125,11 +127,23 @@ public:
             args << QStringLiteral("--mute");
         process.setProcessChannelMode(QProcess::SeparateChannels);
         process.start(QStringLiteral("/usr/bin/python3"), args);
-        if (!process.waitForStarted(5000))
+        // Its first line is the port it listens on; only a hung server
+        // takes until the deadline.
+        const QDeadlineTimer deadline(ChildHangMs);
+        if (!process.waitForStarted(ChildHangMs)) {
+            error = QStringLiteral("the FTP server did not start: ") + process.errorString();
             return false;
-        for (int i = 0; i < 100 && !process.canReadLine(); ++i)
-            process.waitForReadyRead(100);
-        port = process.readLine().trimmed().toInt();
+        }
+        while (!process.canReadLine() && process.state() == QProcess::Running &&
+               !deadline.hasExpired())
+            process.waitForReadyRead(int(deadline.remainingTime()));
+        port = process.canReadLine() ? process.readLine().trimmed().toInt() : 0;
+        if (port <= 0) {
+            error = QStringLiteral("the FTP server printed no port (%1): %2")
+                        .arg(process.state() == QProcess::Running ? QStringLiteral("still running")
+                                                                  : QStringLiteral("ended"),
+                             QString::fromLocal8Bit(process.readAllStandardError().right(2000)));
+        }
         return port > 0;
     }
     ~FtpServer()
@@ -143,6 +157,7 @@ public:
     QTemporaryDir root;
     QProcess process;
     int port = 0;
+    QString error; // why start() failed
 };
 
 } // namespace
@@ -343,7 +358,7 @@ void TestAppUpdate::newerVersionDownloadsAndOpens()
     QFETCH(QString, installer);
     FtpServer server;
     publish(server, QStringLiteral("1.0.1"), installer, sign(m_key, m_payload));
-    QVERIFY(server.start());
+    QVERIFY2(server.start(), qPrintable(server.error));
 
     Window_Main main;
     main.show();
@@ -352,8 +367,8 @@ void TestAppUpdate::newerVersionDownloadsAndOpens()
     connect(update, &CAppUpdate::updateCommandRequest, &main,
             [&progress](int value) { progress << value; });
     main.startAppUpdate(update);
-    QTRY_COMPARE_WITH_TIMEOUT(m_questions, 1, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!main.isVisible(), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_questions, 1, ChildHangMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!main.isVisible(), ChildHangMs);
 
     QCOMPARE(progress.first(), -1);
     progress.removeFirst();
@@ -401,14 +416,14 @@ void TestAppUpdate::nothingAskedWhenCheckFails()
     QFETCH(QString, serverVersion);
     FtpServer server;
     publish(server, serverVersion, Installer, sign(m_key, m_payload));
-    QVERIFY(server.start());
+    QVERIFY2(server.start(), qPrintable(server.error));
     if (!localIni)
         QFile::remove(m_localIni);
     Window_Main main;
     CAppUpdate *update = makeUpdate(server, password);
     QSignalSpy ended(update, &CAppUpdate::checkEnded);
     main.startAppUpdate(update);
-    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, ChildHangMs);
     QCOMPARE(ended.first().first().toBool(), false);
     // No question may follow the end: nothing marks that but a span.
     QTest::qWait(100);
@@ -419,13 +434,13 @@ void TestAppUpdate::refusedAnswerDownloadsNothing()
 {
     FtpServer server;
     publish(server, QStringLiteral("1.1"), Installer, sign(m_key, m_payload));
-    QVERIFY(server.start());
+    QVERIFY2(server.start(), qPrintable(server.error));
     m_answer = RESULT_CANCEL;
     Window_Main main;
     main.show();
     CAppUpdate *update = makeUpdate(server);
     main.startAppUpdate(update);
-    QTRY_COMPARE_WITH_TIMEOUT(m_questions, 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_questions, 1, ChildHangMs);
     // Declined: no progress dialog may open; nothing marks that but a span.
     QTest::qWait(300);
     QVERIFY(!main.updateProgressDialog());
@@ -463,7 +478,7 @@ void TestAppUpdate::failedDownloads()
             writeFile(server.windows() + published + QStringLiteral(".sig"),
                       sign(signature == 0 ? m_key : m_otherKey, m_payload));
     }
-    QVERIFY(server.start());
+    QVERIFY2(server.start(), qPrintable(server.error));
     GroupsFixture::takeToasts();
 
     Window_Main main;
@@ -472,7 +487,7 @@ void TestAppUpdate::failedDownloads()
     QSignalSpy failed(update, &CAppUpdate::updateFailed);
     QSignalSpy finished(update, &CAppUpdate::downloadAppFinishRequest);
     main.startAppUpdate(update);
-    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, ChildHangMs);
     QTRY_VERIFY(!main.updateProgressDialog());
     QCOMPARE(finished.count(), 0);
     QVERIFY(main.isVisible());
@@ -491,7 +506,8 @@ void TestAppUpdate::cancelDeletesPartialFile()
 {
     FtpServer server;
     publish(server, QStringLiteral("1.0.1"), Installer, sign(m_key, m_payload));
-    QVERIFY(server.start(64 * 1024)); // about ten seconds for the payload
+    // About ten seconds for the payload.
+    QVERIFY2(server.start(64 * 1024), qPrintable(server.error));
     Window_Main main;
     main.show();
     CAppUpdate *update = makeUpdate(server);
@@ -499,14 +515,14 @@ void TestAppUpdate::cancelDeletesPartialFile()
     connect(update, &CAppUpdate::updateCommandRequest, &main,
             [&progress](int value) { progress << value; });
     main.startAppUpdate(update);
-    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last() > 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last() > 0, ChildHangMs);
     const QString partial = m_work->path() + QStringLiteral("/download/") + Installer;
     QVERIFY(QFile::exists(partial));
     QVERIFY(main.updateProgressDialog());
     auto *content = qobject_cast<CAppUpdateProgress *>(main.updateProgressDialog()->contentWidget());
     QVERIFY(content);
     QTest::mouseClick(content->cancelButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(partial), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(partial), ChildHangMs);
     // Cancelled: the window must stay; nothing marks that but a span.
     QTest::qWait(300);
     QVERIFY(main.isVisible());
@@ -546,7 +562,7 @@ void TestAppUpdate::hostileServers()
     QFETCH(int, toastId);
     FtpServer server;
     publish(server, QStringLiteral("1.0.1"), installer, sign(m_key, m_payload));
-    QVERIFY(server.start(throttle));
+    QVERIFY2(server.start(throttle), qPrintable(server.error));
     GroupsFixture::takeToasts();
     Window_Main main;
     main.show();
@@ -574,7 +590,7 @@ void TestAppUpdate::hostileServers()
 void TestAppUpdate::silentServerEndsTheCheck()
 {
     FtpServer server;
-    QVERIFY(server.start(0, true));
+    QVERIFY2(server.start(0, true), qPrintable(server.error));
     Window_Main main;
     CAppUpdate *update = makeUpdate(server);
     QSignalSpy ended(update, &CAppUpdate::checkEnded);
@@ -605,14 +621,14 @@ void TestAppUpdate::plantedFilesAreLeftAlone()
                                                     QDir::System | QDir::NoDotAndDotDot);
 
     publish(server, QStringLiteral("1.0.1"), Installer, sign(m_key, m_payload));
-    QVERIFY(server.start());
+    QVERIFY2(server.start(), qPrintable(server.error));
     {
         Window_Main main;
         main.show();
         CAppUpdate *update = makeUpdate(server);
         update->setDownloadFolder(QString());
         main.startAppUpdate(update);
-        QTRY_VERIFY_WITH_TIMEOUT(!main.isVisible(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!main.isVisible(), ChildHangMs);
     }
     const QString url = Service::getSettings()->pendingInstallerUrl;
     const QString installer = QUrl(url).toLocalFile();
@@ -652,7 +668,7 @@ void TestAppUpdate::ownFolderGoesAfterAFailure()
     const QString &tmp = shared.path;
     publish(server, QStringLiteral("1.0.1"), QStringLiteral("more-setup.run"),
             sign(m_key, m_payload));
-    QVERIFY(server.start());
+    QVERIFY2(server.start(), qPrintable(server.error));
     {
         Window_Main main;
         main.show();
@@ -660,7 +676,7 @@ void TestAppUpdate::ownFolderGoesAfterAFailure()
         update->setDownloadFolder(QString());
         QSignalSpy failed(update, &CAppUpdate::updateFailed);
         main.startAppUpdate(update);
-        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, ChildHangMs);
         QCOMPARE(QDir(tmp).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
     }
     QCOMPARE(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

@@ -1,5 +1,6 @@
 // Runs the client executable on a fresh home that holds the backup of an
 // earlier installation, and checks the files it creates from it.
+#include "support/hangguard.h"
 #include "support/testhome.h"
 
 #include "support/dbfixture.h"
@@ -95,7 +96,7 @@ void TestFirstStart::takesOverTheBackup()
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     client.setProcessEnvironment(env);
     client.start(TestHome::binDir() + QStringLiteral("/ocellus"));
-    QVERIFY(client.waitForStarted());
+    QVERIFY(client.waitForStarted(ChildHangMs));
 
     // The database is the last file start-up writes: its backup goes after a
     // merge, and a line tells of a backup that was not taken over.
@@ -103,15 +104,15 @@ void TestFirstStart::takesOverTheBackup()
         // The backed-up key goes right after the database backup.
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(backupDb) &&
                                      (keyPresent || !QFileInfo::exists(backupKey)),
-                                 20000);
+                                 ChildHangMs);
     } else {
         QByteArray err;
-        QTRY_VERIFY_WITH_TIMEOUT((err += client.readAllStandardError()).contains("starts empty"),
-                                 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT((err += client.readAllStandardError()).contains("starts empty"),
+                                  err.constData(), ChildHangMs);
     }
     QCOMPARE(client.state(), QProcess::Running);
     client.terminate();
-    QVERIFY(client.waitForFinished(10000));
+    QVERIFY(client.waitForFinished(ChildHangMs));
 
     const QString ini = home.filePath(QStringLiteral(".config/veltrano/ocellus/ocellus.ini"));
     const QString db = home.filePath(QStringLiteral(".config/veltrano/ocellus/ocellus.db"));

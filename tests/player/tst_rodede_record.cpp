@@ -4,6 +4,7 @@
 
 #include "playerutil.h"
 #include "rodede/rodedevideosurface.h"
+#include "support/hangguard.h"
 #include "support/readychild.h"
 #include "support/testhome.h"
 
@@ -231,7 +232,9 @@ private slots:
             QProcess p;
             p.start(ffprobe, {"-v", "error", "-show_entries", "format=duration:stream=codec_name",
                               "-of", "default=nw=1", path(name)});
-            QVERIFY(p.waitForFinished(20000));
+            QVERIFY2(
+                p.waitForFinished(ChildHangMs),
+                qPrintable(name + QStringLiteral(": ffprobe did not end: ") + p.errorString()));
             const QString out = QString::fromUtf8(p.readAllStandardOutput());
             QCOMPARE(p.exitCode(), 0);
             QVERIFY2(out.contains("codec_name=h264"), qPrintable(out));
@@ -251,7 +254,7 @@ private slots:
         QFETCH(QString, name);
         const QString file = path(name);
         ReadyChild child;
-        QVERIFY2(child.start(QStringLiteral("RODEDE_CHILD_RECORD"), file, 20000),
+        QVERIFY2(child.start(QStringLiteral("RODEDE_CHILD_RECORD"), file, ChildHangMs),
                  qPrintable(child.error()));
         QVERIFY(child.kill());
 

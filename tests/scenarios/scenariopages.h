@@ -4,6 +4,7 @@
 // fleet's devices in the main view's tree, the window's page buttons and
 // its save as the operator presses them.
 
+#include "support/hangguard.h"
 #include "support/scenario/scenarioclient.h"
 
 #include "core/languagetable.h"
@@ -22,8 +23,9 @@
 
 namespace ScenarioPages {
 
-// How long a device of the fleet may take to log in.
-constexpr int OnlineTimeoutMs = 20000;
+// How long a device of the fleet may take to log in before the test calls
+// it a hang.
+constexpr int OnlineTimeoutMs = DeviceHangMs;
 // Devices of the demo fleet.
 inline const char *const Dvr = "Demo DVR";
 inline const char *const Nvr = "Demo NVR";

@@ -126,7 +126,7 @@ int ClientHome::runUntil(const std::function<bool()> &ready, int readyMs) const
     client.setProcessEnvironment(environment());
     client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     client.start(program(), {});
-    if (!client.waitForStarted())
+    if (!client.waitForStarted(ChildHangMs))
         return -100;
     if (!QTest::qWaitFor(ready, readyMs)) {
         client.kill();
@@ -134,7 +134,7 @@ int ClientHome::runUntil(const std::function<bool()> &ready, int readyMs) const
         return -101;
     }
     ::kill(pid_t(client.processId()), SIGTERM);
-    if (!client.waitForFinished(20000))
+    if (!client.waitForFinished(ChildHangMs))
         return -102;
     return client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -103;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/hangguard.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
@@ -41,7 +43,7 @@ public:
     // (SIGTERM) and waits for it: its exit code; -100 when it did not
     // start, -101 when it was never ready (then killed), -102 when it did
     // not end, -103 when it crashed.
-    int runUntil(const std::function<bool()> &ready, int readyMs = 30000) const;
+    int runUntil(const std::function<bool()> &ready, int readyMs = ChildHangMs) const;
 
     // HOME and XDG_CONFIG_HOME here, the offscreen platform.
     QProcessEnvironment environment() const;

@@ -42,9 +42,9 @@ public:
     int count(int type) const;
     QList<SeenEvent> ofType(int type) const;
     // Waits until at least n events of the type came.
-    bool waitFor(int type, int n = 1, int ms = 5000);
+    bool waitFor(int type, int n = 1, int ms = DeviceHangMs);
     // Waits for an event of the type with this code.
-    bool waitForCode(int type, int code, int ms = 5000);
+    bool waitForCode(int type, int code, int ms = DeviceHangMs);
 
 protected:
     bool event(QEvent *event) override;
@@ -76,7 +76,10 @@ public:
                 const QString &password = FleetPassword, qintptr userValue = 77);
     ~FacadeLogin();
 
-    bool online(int ms = 8000) { return receiver.waitForCode(ConnectStatusEventType, 101, ms); }
+    bool online(int ms = DeviceHangMs)
+    {
+        return receiver.waitForCode(ConnectStatusEventType, 101, ms);
+    }
     void logout();
 
     EventRecorder receiver;

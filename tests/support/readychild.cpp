@@ -16,7 +16,7 @@ bool ReadyChild::start(const QString &variable, const QString &value, int timeou
     env.insert(variable, value);
     process.setProcessEnvironment(env);
     process.start(QCoreApplication::applicationFilePath(), testSelection());
-    if (!process.waitForStarted()) {
+    if (!process.waitForStarted(ChildHangMs)) {
         m_error = QStringLiteral("did not start: ") + process.errorString();
         return false;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/hangguard.h"
+
 #include <QProcess>
 #include <QString>
 
@@ -13,7 +15,7 @@ public:
     // Starts the child with variable=value and waits until it says READY.
     // False when it did not start or ended first; error() tells why, with
     // the end of what the child wrote to its error output.
-    bool start(const QString &variable, const QString &value, int timeoutMs);
+    bool start(const QString &variable, const QString &value, int timeoutMs = ChildHangMs);
     // SIGKILL, then waits until it is gone.
     bool kill();
     QString error() const { return m_error; }

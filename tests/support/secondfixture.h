@@ -20,7 +20,10 @@ public:
                          qintptr userValue = 77);
     ~SecondLogin();
 
-    bool online(int ms = 8000) { return receiver.waitForCode(ConnectStatusEventType, 101, ms); }
+    bool online(int ms = DeviceHangMs)
+    {
+        return receiver.waitForCode(ConnectStatusEventType, 101, ms);
+    }
     DevLibHandle handle() const { return session ? session->mLoginHandle : 0; }
 
     EventRecorder receiver;

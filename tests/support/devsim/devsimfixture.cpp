@@ -59,30 +59,51 @@ bool DevsimFixture::start(const QJsonObject &fleet, int timeoutMs)
     // A test that dies without cleaning up takes its emulator along.
     m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_process.start(program, args);
+    QDeadlineTimer deadline(timeoutMs);
     if (!m_process.waitForStarted(timeoutMs)) {
         m_error = QStringLiteral("devsim did not start: ") + m_process.errorString();
         return false;
     }
-    QDeadlineTimer deadline(timeoutMs);
+    // Its first line names the ports it bound; the deadline only catches a
+    // hung emulator.
     while (!m_process.canReadLine()) {
         if (m_process.state() != QProcess::Running ||
             !m_process.waitForReadyRead(int(deadline.remainingTime()))) {
-            m_error = QStringLiteral("devsim printed no ports");
+            m_error = QStringLiteral("devsim printed no ports line in %1 ms: %2")
+                          .arg(timeoutMs)
+                          .arg(seen(m_process.peek(m_process.bytesAvailable())));
             stop();
             return false;
         }
     }
-    const QJsonDocument doc = QJsonDocument::fromJson(m_process.readLine());
-    m_bound = doc.object();
+    const QByteArray line = m_process.readLine();
+    m_bound = QJsonDocument::fromJson(line).object();
+    if (!m_bound.contains(QStringLiteral("control"))) {
+        m_error = QStringLiteral("devsim printed no control port: ") + seen(line);
+        stop();
+        return false;
+    }
     // The control port listens on the fleet's bind address.
     m_control.connectToHost(m_bound.value(QStringLiteral("bind")).toString(QStringLiteral("127.0.0.1")),
                             controlPort());
-    if (!m_bound.contains(QStringLiteral("control")) || !m_control.waitForConnected(timeoutMs)) {
-        m_error = QStringLiteral("no control connection");
+    if (!m_control.waitForConnected(int(deadline.remainingTime()))) {
+        m_error = QStringLiteral("no control connection to port %1 (%2): %3")
+                      .arg(controlPort())
+                      .arg(m_control.errorString(), seen(line));
         stop();
         return false;
     }
     return true;
+}
+
+QString DevsimFixture::seen(const QByteArray &printed) const
+{
+    const QString state = m_process.state() == QProcess::Running ? QStringLiteral("still running")
+                          : m_process.exitStatus() == QProcess::CrashExit
+                              ? QStringLiteral("crashed")
+                              : QStringLiteral("ended with %1").arg(m_process.exitCode());
+    return QStringLiteral("devsim %1; printed \"%2\"; its log ends \"%3\"")
+        .arg(state, QString::fromUtf8(printed.left(400)), logText().right(1000));
 }
 
 void DevsimFixture::stop()

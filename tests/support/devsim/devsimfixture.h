@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/hangguard.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
@@ -15,12 +17,13 @@ public:
     DevsimFixture();
     ~DevsimFixture();
 
-    // Writes the fleet file and starts the emulator; false with error().
-    bool start(const QJsonObject &fleet, int timeoutMs = 15000);
+    // Writes the fleet file and starts the emulator; false with error(),
+    // which tells what the emulator did and wrote meanwhile.
+    bool start(const QJsonObject &fleet, int timeoutMs = ChildHangMs);
     void stop();
     // Ends the emulator without its "quit" (a power cut) and starts the same
     // fleet again on the ports it had bound, as a rebooted fleet comes back.
-    bool killAndRestart(int timeoutMs = 15000);
+    bool killAndRestart(int timeoutMs = ChildHangMs);
     // Devices keep their key and certificate in this folder across starts
     // (--state-dir); empty: a new identity at every start.
     void setStateDir(const QString &dir) { m_stateDir = dir; }
@@ -44,8 +47,8 @@ public:
     QJsonObject deviceEntry(const QString &device) const;
 
     // One control command; the reply object ({"ok": false, ...} on failure).
-    QJsonObject command(const QJsonObject &request, int timeoutMs = 5000);
-    bool ok(const QJsonObject &request, int timeoutMs = 5000)
+    QJsonObject command(const QJsonObject &request, int timeoutMs = DeviceHangMs);
+    bool ok(const QJsonObject &request, int timeoutMs = DeviceHangMs)
     {
         return command(request, timeoutMs).value(QStringLiteral("ok")).toBool();
     }
@@ -67,6 +70,8 @@ public:
 private:
     // Gives up the claims on the ports of an emulator started again.
     void releaseClaims();
+    // What the emulator is and wrote so far, for a failed start.
+    QString seen(const QByteArray &printed) const;
 
     QTemporaryDir m_dir;
     QJsonObject m_fleet;

@@ -135,13 +135,13 @@ struct Events
         return cv.wait_for(lock, std::chrono::milliseconds(ms), pred);
     }
 
-    bool waitCode(int code, int ms = 5000)
+    bool waitCode(int code, int ms = DeviceHangMs)
     {
         return waitFor([&] { return std::count(codes.begin(), codes.end(), code) > 0; }, ms);
     }
 
     // Waits until more than n reports came.
-    bool waitCodeAt(size_t n, int ms = 5000)
+    bool waitCodeAt(size_t n, int ms = DeviceHangMs)
     {
         return waitFor([&] { return codes.size() > n; }, ms);
     }
@@ -152,7 +152,7 @@ struct Events
         return codes;
     }
 
-    QByteArray waitData(int type, int ms = 3000)
+    QByteArray waitData(int type, int ms = DeviceHangMs)
     {
         QByteArray out;
         waitFor(
@@ -211,7 +211,7 @@ public:
         DODivConnectionStop(&handle);
         events.stopped = true;
     }
-    bool online(int ms = 5000) { return events.waitCode(DODIV_STATUS_ONLINE, ms); }
+    bool online(int ms = DeviceHangMs) { return events.waitCode(DODIV_STATUS_ONLINE, ms); }
 
     Events events;
     DODivHandle handle = 0;

@@ -1,5 +1,6 @@
 #include "scenarioclient.h"
 
+#include "support/hangguard.h"
 #include "support/testhome.h"
 #include "support/xvfb/xvfbdisplay.h"
 
@@ -100,7 +101,11 @@ bool ScenarioClient::startFleet()
     seed.start(TestHome::binDir() + QStringLiteral("/demoseed"), {portsPath, DevicePassword});
     if (!seed.waitForFinished(120000) || seed.exitStatus() != QProcess::NormalExit ||
         seed.exitCode() != 0) {
-        m_error = QStringLiteral("demoseed failed");
+        m_error = seed.state() == QProcess::Running
+                      ? QStringLiteral("demoseed still running after 120 s")
+                      : QStringLiteral("demoseed failed: exit %1, %2")
+                            .arg(seed.exitCode())
+                            .arg(seed.exitStatus() == QProcess::CrashExit ? "crashed" : "ended");
         return false;
     }
     return true;
@@ -129,8 +134,8 @@ bool ScenarioClient::start()
     case ClientSession::Start::Shown:
         break;
     }
-    if (!QTest::qWaitForWindowExposed(m_session->mainWindow())) {
-        m_error = QStringLiteral("the main window was not shown");
+    if (!QTest::qWaitForWindowExposed(m_session->mainWindow(), ChildHangMs)) {
+        m_error = QStringLiteral("the main window was not exposed in %1 ms").arg(ChildHangMs);
         return false;
     }
     return true;
@@ -173,7 +178,7 @@ bool ScenarioClient::clickTile(Widget_ControlPanel::Tile tile) const
 VideoSearchWidget *ScenarioClient::videoSearchFor(const QStringList &path) const
 {
     if (!clickTile(Widget_ControlPanel::Tile::File) ||
-        !QTest::qWaitFor([this] { return page(ViewType::File) != nullptr; }))
+        !QTest::qWaitFor([this] { return page(ViewType::File) != nullptr; }, DeviceHangMs))
         return nullptr;
     auto *files = qobject_cast<Widget_FileManagement *>(page(ViewType::File));
     if (!files)
@@ -184,10 +189,10 @@ VideoSearchWidget *ScenarioClient::videoSearchFor(const QStringList &path) const
     tree->expandAll();
     const QModelIndex row = rowAt(tree, path);
     // Clicked once the row is wide enough for its name.
-    if (!row.isValid() || !QTest::qWaitFor([tree, row, &path] {
-            return tree->visualRect(row).width() >
-                   tree->fontMetrics().horizontalAdvance(path.last());
-        }))
+    const auto wideEnough = [tree, row, &path] {
+        return tree->visualRect(row).width() > tree->fontMetrics().horizontalAdvance(path.last());
+    };
+    if (!row.isValid() || !QTest::qWaitFor(wideEnough, DeviceHangMs))
         return nullptr;
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
                       tree->visualRect(row).center());
