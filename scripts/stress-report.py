@@ -10,8 +10,8 @@ import sys
 
 STATUS = re.compile(r"^\s*\d+/\d+\s+Test\s+#\d+:\s+(\S+)\s+\.*\s*(.*?)\s+([\d.]+)\s+sec\s*$")
 # What a failing QTest function prints about itself.
-TELLING = re.compile(r"FAIL!|Loc: \[|QFATAL|Received signal|Caught unhandled exception|XPASS|"
-                     r"AddressSanitizer|runtime error:")
+TELLING = re.compile(r"FAIL!|Loc: \[|^\s+(Actual|Expected)\s|QFATAL|Received signal|"
+                     r"Caught unhandled exception|XPASS|AddressSanitizer|runtime error:")
 
 
 def timeouts(path):
