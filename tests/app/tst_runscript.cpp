@@ -2,10 +2,10 @@
 // and checks what a user meets at its start and end: a missing display is
 // named before anything is built or started, and the demo fleet never
 // outlives the script, however it ends.
+#include "support/hangguard.h"
 #include "support/testhome.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -61,13 +61,11 @@ bool alive(qint64 pid)
     return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH);
 }
 
-bool waitForFile(const QString &path, int ms = 30000)
+// The script and its stand-ins are shell programs: on a loaded machine
+// each start takes seconds, so only a hung script reaches the bound.
+bool waitForFile(const QString &path, int ms = ChildHangMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!QFileInfo::exists(path) && timer.elapsed() < ms)
-        QTest::qWait(20);
-    return QFileInfo::exists(path);
+    return QTest::qWaitFor([&] { return QFileInfo::exists(path); }, ms);
 }
 
 } // namespace
@@ -110,7 +108,7 @@ QProcess *TestRunScript::startScript(const QString &displayVariable, const QStri
     m_script = std::make_unique<QProcess>();
     m_script->setProcessEnvironment(env);
     m_script->start(TestHome::sourceDir() + QStringLiteral("/scripts/run.sh"), QStringList());
-    m_script->waitForStarted();
+    m_script->waitForStarted(ChildHangMs);
     return m_script.get();
 }
 
@@ -137,7 +135,7 @@ void TestRunScript::noDisplayStopsBeforeTheBuild()
     QProcess *script = startScript(QString(), QString());
     QVERIFY(script);
     // A quick script may have ended already; waitForFinished() then says false.
-    QVERIFY(script->state() == QProcess::NotRunning || script->waitForFinished(30000));
+    QVERIFY(script->state() == QProcess::NotRunning || script->waitForFinished(ChildHangMs));
     QCOMPARE(script->exitStatus(), QProcess::NormalExit);
     QVERIFY(script->exitCode() != 0);
     const QByteArray err = script->readAllStandardError();
@@ -187,7 +185,7 @@ void TestRunScript::fleetEndsWithTheScript()
         ::kill(pid_t(script->processId()), signal);
     }
     // A quick script may have ended already; waitForFinished() then says false.
-    QVERIFY(script->state() == QProcess::NotRunning || script->waitForFinished(30000));
+    QVERIFY(script->state() == QProcess::NotRunning || script->waitForFinished(ChildHangMs));
     QCOMPARE(script->exitStatus(), QProcess::NormalExit);
     QCOMPARE(script->exitCode(), expectedStatus);
     QVERIFY(QFileInfo::exists(m_stubs->path() + QStringLiteral("/build.log")));
