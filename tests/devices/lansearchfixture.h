@@ -99,7 +99,8 @@ inline QLineEdit *detail(Widget_Device_Online *dialog, const char *labelName)
     return nullptr;
 }
 
-inline bool waitIdle(Widget_Device_Online *dialog, int ms = 8000)
+// Until the search ended; the bound only catches one that never ends.
+inline bool waitIdle(Widget_Device_Online *dialog, int ms = DeviceHangMs)
 {
     return QTest::qWaitFor([dialog] { return !dialog->isSearching(); }, ms);
 }

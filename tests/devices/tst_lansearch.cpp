@@ -35,11 +35,15 @@ struct SearchDialog
     Dialog_Base host;
 };
 
-void post(QObject *to, int type, const QByteArray &data)
+// An answer as the library hands it over, delivered at once: the search's
+// own end waits in the event queue until the event loop runs, so answers
+// that a loaded machine takes longer to make than the search lasts still
+// all come while it runs, as the test means them to.
+void answer(QObject *to, int type, const QByteArray &data)
 {
-    QCoreApplication::postEvent(
-        to, new QDevDataEvent(type, data.isEmpty() ? nullptr : data.constData(),
-                              int(data.size()), reinterpret_cast<qintptr>(to)));
+    QDevDataEvent event(type, data.isEmpty() ? nullptr : data.constData(), int(data.size()),
+                        reinterpret_cast<qintptr>(to));
+    QCoreApplication::sendEvent(to, &event);
 }
 
 } // namespace
@@ -298,8 +302,7 @@ void TestLanSearch::eventsThatAreNoResult()
     QFETCH(QByteArray, record);
     QFETCH(bool, listed);
     SearchDialog search;
-    post(search.content, type, record);
-    QCoreApplication::sendPostedEvents(search.content);
+    answer(search.content, type, record);
     QVERIFY(waitIdle(search.content));
     QCOMPARE(rowOfPort(7001) >= 0, listed);
 }
@@ -340,9 +343,8 @@ void TestLanSearch::answersThatRepeatOrAreMalformed()
     QFETCH(QList<QByteArray>, answers);
     QFETCH(QList<int>, listedPorts);
     SearchDialog search;
-    for (const QByteArray &answer : answers)
-        post(search.content, SearchDeviceEventType, answer);
-    QCoreApplication::sendPostedEvents(search.content);
+    for (const QByteArray &reply : answers)
+        answer(search.content, SearchDeviceEventType, reply);
     QVERIFY(waitIdle(search.content));
     QList<int> listed;
     LUOnlineDevicesModel *found = Service::getOnlineDevicesModel();
@@ -367,10 +369,9 @@ void TestLanSearch::aBurstStopsAtTheLimit()
     for (int i = 0; i < Burst; ++i) {
         const QByteArray mac = "02:00:00:01:" + QByteArray::number(i / 256) + ":" +
                                QByteArray::number(i % 256);
-        post(search.content, SearchDeviceEventType,
+        answer(search.content, SearchDeviceEventType,
              searchRecord("127.0.0.9", quint32(20000 + i), 4, "DVR", mac.constData()));
     }
-    QCoreApplication::sendPostedEvents(search.content);
     QVERIFY(waitIdle(search.content));
     QCOMPARE(search.content->resultCount(), Limit);
     QCOMPARE(Service::getOnlineDevicesModel()->rowCount(), Limit);
@@ -409,8 +410,7 @@ void TestLanSearch::refreshStartsAnew()
 
     // A record that arrives after the end (the discovery may answer late)
     // neither lists a row nor marks a search as running that never ends.
-    post(search.content, SearchDeviceEventType, searchRecord("127.0.0.9", 7001, 4));
-    QCoreApplication::sendPostedEvents(search.content);
+    answer(search.content, SearchDeviceEventType, searchRecord("127.0.0.9", 7001, 4));
     QVERIFY(!search.content->isSearching());
     QCOMPARE(rowOfPort(7001), -1);
 }
