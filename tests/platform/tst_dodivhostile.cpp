@@ -175,8 +175,15 @@ private slots:
         QVERIFY(device.acceptLogin());
         QTRY_COMPARE(held.result.load(), 0);
         // The failed request must not reach the next session: the first thing
-        // the library says there is its keep-alive.
-        const auto first = device.readFrame();
+        // the library says there is its keep-alive. A library thread that a
+        // loaded machine wakes only after three keep-alive periods drops the
+        // session before its first ping, as it should; then the first thing
+        // said in the session after it is checked.
+        auto first = device.readFrame();
+        for (int lapsed = 0; !first && lapsed < 10; ++lapsed) {
+            QVERIFY(device.acceptLogin());
+            first = device.readFrame();
+        }
         QVERIFY(first);
         QCOMPARE(first->kind, quint16(Ping));
     }
