@@ -89,9 +89,12 @@ QStringList TestScenarioRecovery::wallPlays()
     const QList<PreviewVideoFrame *> frames = ScenarioClient::boundFrames(*livePage()->screen());
     for (PreviewVideoFrame *frame : frames)
         names << frame->channel()->Name;
-    for (PreviewVideoFrame *frame : frames)
-        if (!ScenarioClient::pictureMoves(frame, PlayTimeoutMs))
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        if (!ScenarioClient::pictureMoves(frames[i], PlayTimeoutMs)) {
+            qWarning("the window of %s shows no moving picture", qPrintable(names[i]));
             return {};
+        }
+    }
     return names;
 }
 
