@@ -140,7 +140,8 @@ FakeDevice::FakeDevice()
 bool FakeDevice::acceptAndGreet()
 {
     using namespace dodiv::wire;
-    if (!m_server.waitForNewConnection(5000))
+    // The library reconnects after a back-off of up to four seconds.
+    if (!m_server.waitForNewConnection(DeviceHangMs))
         return false;
     m_socket.reset(m_server.nextPendingConnection());
     m_reader = dodiv::wire::FrameReader();
