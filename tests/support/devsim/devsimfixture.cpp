@@ -238,7 +238,7 @@ QByteArray DevsimFixture::fingerprintAt(quint16 port)
     QSslSocket socket;
     socket.setPeerVerifyMode(QSslSocket::VerifyNone);
     socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
-    if (!socket.waitForEncrypted(10000))
+    if (!socket.waitForEncrypted(DeviceHangMs))
         return {};
     return socket.peerCertificate().digest(QCryptographicHash::Sha256);
 }
