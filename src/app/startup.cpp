@@ -45,6 +45,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QSessionManager>
 #include <QSettings>
 #include <QTranslator>
 #include <QUrl>
@@ -574,6 +575,9 @@ void ClientSession::finish(int result)
     shutDown(result);
     // shutDown freed the texts.
     d->languageLoaded = false;
+    // What the close wrote (the alarm subscriptions among it) is on disk
+    // before anything else can end the process.
+    syncAppSettings();
 }
 
 int runClient(int argc, char **argv)
@@ -589,6 +593,10 @@ int runClient(int argc, char **argv)
     dropOffscreenPlatformNotices();
     setUpApplication(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
 
+    // A desktop session that ends asks the client to save before it may
+    // kill it.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                     [](QSessionManager &) { syncAppSettings(); });
     ClientSession session(app);
     switch (session.start()) {
     case ClientSession::Start::Failed:

@@ -2,14 +2,70 @@
 
 #include "appglobals.h"
 
+#include <QAtomicInt>
 #include <QAtomicPointer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdlib>
+
+namespace {
+
+// Set by a change not yet on disk, cleared by the write.
+QAtomicInt s_unsaved;
+// Set while a coalesced write is scheduled.
+QAtomicInt s_syncScheduled;
+
+void syncIfUnsaved()
+{
+    if (s_unsaved.loadAcquire())
+        syncAppSettings();
+}
+
+// The client can end by many paths (a signal, a session ending, exit() of a
+// broken display connection) and a crash ends it without any: the file is
+// written a moment after each change, and once more whenever the process
+// ends normally, with or without an application object.
+void scheduleSync()
+{
+    s_unsaved.storeRelease(1);
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        syncAppSettings();
+        return;
+    }
+    if (!s_syncScheduled.testAndSetOrdered(0, 1))
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            QTimer::singleShot(SettingsSyncDelayMs, QCoreApplication::instance(), [] {
+                s_syncScheduled.storeRelease(0);
+                syncIfUnsaved();
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
 
 QSettings *appSettings()
 {
-    static QSettings *settings = new QSettings(QSettings::IniFormat, QSettings::UserScope,
-                                               appCompanyName(), appSettingsName());
+    static QSettings *settings = [] {
+        auto *created = new QSettings(QSettings::IniFormat, QSettings::UserScope,
+                                      appCompanyName(), appSettingsName());
+        // Lives on the main thread whichever thread asked first: its own
+        // queued writes need an event loop that runs as long as the client.
+        if (QCoreApplication *app = QCoreApplication::instance();
+            app && created->thread() != app->thread())
+            created->moveToThread(app->thread());
+        qAddPostRoutine(syncIfUnsaved);
+        std::atexit(syncIfUnsaved);
+        return created;
+    }();
     return settings;
 }
 
@@ -18,8 +74,14 @@ QString appSettingsFileName()
     return appSettings()->fileName();
 }
 
+void noteSettingsChanged()
+{
+    scheduleSync();
+}
+
 void syncAppSettings()
 {
+    s_unsaved.storeRelease(0);
     appSettings()->sync();
 }
 
@@ -46,6 +108,7 @@ QVariant configValue(const QString &key, const QVariant &defaultValue)
 void setConfigValue(const QString &key, const QVariant &value)
 {
     appSettings()->setValue(key, value);
+    scheduleSync();
 }
 
 namespace {

@@ -8,9 +8,15 @@
 class QSettings;
 
 // The user's settings file, one process-wide object created on first use.
+// A change through setConfigValue is on disk within SettingsSyncDelayMs
+// (changes in that time are written together) and at any normal end of the
+// process; whoever writes through appSettings() directly calls
+// noteSettingsChanged().
 QSettings *appSettings();
 QString appSettingsFileName();
+constexpr int SettingsSyncDelayMs = 1000;
 void syncAppSettings();
+void noteSettingsChanged();
 // The database file: the settings file with its ".ini" suffix made ".db".
 QString databaseFileNameFor(const QString &settingsPath);
 QString appDatabaseFileName();

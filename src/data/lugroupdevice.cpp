@@ -112,6 +112,14 @@ bool LUGroupDevice::hasDeviceChannelRight(int kind, const LUGroupChannel *channe
     return mask & (1u << channel->NO);
 }
 
+void LUGroupDevice::setAlarmEnabled(bool enabled)
+{
+    if (alarmEnabled == enabled)
+        return;
+    alarmEnabled = enabled;
+    emit ModelEvents::instance()->alarmSubscriptionChanged(this);
+}
+
 void LUGroupDevice::reportAlarm(int channelNo, int kind, int status)
 {
     if (!alarmEnabled)

@@ -33,7 +33,8 @@ public:
     const QList<LUGroupChannel *> &channels() const { return m_channels; }
     LUDevice *device() const { return m_device.data(); }
     void setDevice(LUDevice *device);
-    void setAlarmEnabled(bool enabled) { alarmEnabled = enabled; }
+    // Announced when it changes, so the subscriptions can be kept.
+    void setAlarmEnabled(bool enabled);
     void *session() const;
     // 0 online, 1 offline, 2 connecting; 2 without a device.
     int loginState() const;

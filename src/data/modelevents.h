@@ -41,6 +41,8 @@ signals:
     // An alarm of a group device that has alarms enabled: its channel
     // number, kind and status (1 start, 0 end).
     void alarmRaised(LUGroupDevice *device, int channelNo, int kind, int status);
+    // A group device's alarm subscription was switched on or off.
+    void alarmSubscriptionChanged(LUGroupDevice *device);
 
 private:
     ModelEvents() = default;

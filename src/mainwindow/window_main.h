@@ -164,6 +164,9 @@ private:
     void showCentredControlPanel();
     void restoreAlarmSubscriptions(bool all);
     void saveAlarmSubscriptions();
+    // The subscriptions are written when one changes, not only at close:
+    // a client that is killed or crashes keeps them.
+    void followAlarmSubscriptions();
 
     QHash<int, QWidget *> m_kindPages;
     QWidget *m_controlPanel = nullptr;
@@ -176,6 +179,8 @@ private:
     QThread *m_recordThread = nullptr; // the record operator's own
     bool m_confirmClose = true;
     bool m_liveViewRestored = false;
+    // A subscription changed and its save waits for the end of the turn.
+    bool m_subscriptionsSavePending = false;
     LuDockWidget *m_dock = nullptr;
     Widget_StatusBar *m_statusBar = nullptr;
     Widget_StatusWidget *m_statusWidget = nullptr;

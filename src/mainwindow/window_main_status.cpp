@@ -13,9 +13,13 @@
 #include "data/lugroup.h"
 #include "data/lugroupdevice.h"
 #include "data/lugroupsmodel.h"
+#include "data/modelevents.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -57,6 +61,19 @@ void Window_Main::saveAlarmSubscriptions()
             ids << QString::number(node->ID);
     }
     Service::getSettings()->alarmSubscribedDevices.setValue(ids);
+}
+
+void Window_Main::followAlarmSubscriptions()
+{
+    // Restoring switches many on in one turn: they are written once.
+    connect(ModelEvents::instance(), &ModelEvents::alarmSubscriptionChanged, this, [this] {
+        if (std::exchange(m_subscriptionsSavePending, true))
+            return;
+        QTimer::singleShot(0, this, [this] {
+            m_subscriptionsSavePending = false;
+            saveAlarmSubscriptions();
+        });
+    });
 }
 
 void Window_Main::restoreAlarmSubscriptions(bool all)
@@ -146,6 +163,7 @@ void Window_Main::showCentredControlPanel()
 
 void Window_Main::restoreStatus()
 {
+    followAlarmSubscriptions();
     const QList<WindowStatus> windows = restoreWindowStatus();
     if (windows.isEmpty()) {
         showCentredControlPanel();

@@ -1,10 +1,24 @@
 #include "core/appglobals.h"
 #include "core/settings.h"
+#include "support/readychild.h"
 #include "support/testhome.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdlib>
+
+namespace {
+// Set in a copy of this program that writes a setting and then ends as the
+// variable's value says; the parent reads the file the copy wrote.
+const char ChildVariable[] = "OCELLUS_SETTINGS_CHILD";
+const char ChildConfigVariable[] = "OCELLUS_SETTINGS_CHILD_CONFIG";
+const QString ChildKey = QStringLiteral("alarmSubscribedDevice/values");
+const QStringList ChildValue{QStringLiteral("7"), QStringLiteral("12")};
+} // namespace
 
 class TestSettings : public QObject
 {
@@ -21,6 +35,8 @@ private slots:
     void editionsImposeTheirChoiceAtEveryStart();
     void alarmSoundComesFromDefaultIni();
     void distValueReadsTheShippedFile();
+    void changeIsOnDiskHoweverTheProcessEnds_data();
+    void changeIsOnDiskHoweverTheProcessEnds();
 
 private:
     QList<int> setFlags() const;
@@ -28,6 +44,18 @@ private:
 
 void TestSettings::initTestCase()
 {
+    if (const QByteArray how = qgetenv(ChildVariable); !how.isEmpty()) {
+        // The copy: its settings file in the folder the parent reads.
+        qputenv("XDG_CONFIG_HOME", qgetenv(ChildConfigVariable));
+        initClientValues();
+        appCompanyName() = QStringLiteral("veltrano");
+        setConfigValue(ChildKey, ChildValue);
+        if (how == "exit")
+            std::exit(0); // no event loop ever runs
+        sayReady();
+        QTest::qWait(3600 * 1000); // killed while it waits
+        std::exit(1);
+    }
     initClientValues();
     appCompanyName() = QStringLiteral("veltrano");
     QVERIFY(Service::getSettings());
@@ -178,6 +206,44 @@ void TestSettings::distValueReadsTheShippedFile()
                  .toString(),
              QStringLiteral("274051"));
     QCOMPARE(Settings::distValue(QStringLiteral("no/such"), 5).toInt(), 5);
+}
+
+void TestSettings::changeIsOnDiskHoweverTheProcessEnds_data()
+{
+    QTest::addColumn<QString>("how");
+    // exit() from anywhere, with no event loop left to write it.
+    QTest::newRow("exit() at once") << QStringLiteral("exit");
+    // A crash or kill -9: only what is on disk by then survives.
+    QTest::newRow("SIGKILL once the delay has passed") << QStringLiteral("kill");
+}
+
+void TestSettings::changeIsOnDiskHoweverTheProcessEnds()
+{
+    QFETCH(QString, how);
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    const QString file = config.path() + QStringLiteral("/veltrano/ocellus/ocellus.ini");
+    const auto written = [&] {
+        return QSettings(file, QSettings::IniFormat).value(ChildKey).toStringList() == ChildValue;
+    };
+    qputenv(ChildConfigVariable, config.path().toLocal8Bit());
+    ReadyChild child;
+    if (how == QStringLiteral("exit")) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(ChildVariable), how);
+        child.process.setProcessEnvironment(env);
+        child.process.start(QCoreApplication::applicationFilePath(), testSelection());
+        QVERIFY(child.process.waitForFinished(60000));
+        QCOMPARE(child.process.exitCode(), 0);
+        QVERIFY2(written(), "the value written before exit() is in the file");
+        return;
+    }
+    QVERIFY2(child.start(QString::fromLatin1(ChildVariable), how, 60000),
+             qPrintable(child.error()));
+    // The copy waits to be killed: the file fills without any end of it.
+    QTRY_VERIFY2_WITH_TIMEOUT(written(), "the value reached the file while the copy runs", 30000);
+    QVERIFY(child.kill());
+    QVERIFY(written());
 }
 
 OCELLUS_TEST_MAIN_CORE(TestSettings)
