@@ -49,15 +49,14 @@ struct KindTexts
     int start;
     int end;
     int type;
-    void (*log)(const LogNodeIds &);
 };
 
 const KindTexts *kindTexts(int kind)
 {
     static const KindTexts table[] = {
-        {324, 325, 330, logMotionAlarm},
-        {326, 327, 331, logIoAlarm},
-        {328, 329, 328, logVideoLossAlarm},
+        {324, 325, 330},
+        {326, 327, 331},
+        {328, 329, 328},
     };
     return kind >= 0 && kind < 3 ? &table[kind] : nullptr;
 }
@@ -123,11 +122,13 @@ bool reencodeJpeg(const QString &path)
 } // namespace
 
 Model_Alarm::Model_Alarm(LUGroupDevice *groupDevice, int channelNo, int kind_, int status,
-                         QObject *parent)
+                         QObject *parent, qint64 arrivedMs)
     : QObject(parent), kind(kind_)
 {
     sequence = ++s_sequence;
-    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    // When the report arrived, not when it was handed on: in a storm the
+    // two lie apart, and the operator reads when the alarm happened.
+    const qint64 ms = arrivedMs > 0 ? arrivedMs : QDateTime::currentMSecsSinceEpoch();
     const LocalSecond &local = localSecond(ms);
     time = QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, local.offsetFromUtc);
     timeText = local.text;
@@ -152,7 +153,7 @@ Model_Alarm::Model_Alarm(LUGroupDevice *groupDevice, int channelNo, int kind_, i
     ids.groupId = groupDevice->GroupID;
     ids.groupDeviceId = groupDevice->ID;
     ids.groupChannelId = channel->ID;
-    texts->log(ids);
+    logAlarmOfKind(ids, kind, ms, state == 0);
 }
 
 QString Model_Alarm::typeText() const
@@ -178,9 +179,10 @@ Model_Alarms::~Model_Alarms()
     stopAllAlarmProcesses();
 }
 
-void Model_Alarms::addAlarm(LUGroupDevice *groupDevice, int channelNo, int kind, int status)
+void Model_Alarms::addAlarm(LUGroupDevice *groupDevice, int channelNo, int kind, int status,
+                            qint64 arrivedMs)
 {
-    auto *alarm = new Model_Alarm(groupDevice, channelNo, kind, status);
+    auto *alarm = new Model_Alarm(groupDevice, channelNo, kind, status, nullptr, arrivedMs);
     if (!alarm->valid) {
         delete alarm;
         return;

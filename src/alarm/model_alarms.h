@@ -30,8 +30,9 @@ class Model_Alarm : public QObject
 public:
     enum Kind { Motion = 0, AlarmInput = 1, VideoLoss = 2 };
 
+    // arrivedMs: when the report came (ms since the epoch), 0 for now.
     Model_Alarm(LUGroupDevice *groupDevice, int channelNo, int kind, int status,
-                QObject *parent = nullptr);
+                QObject *parent = nullptr, qint64 arrivedMs = 0);
 
     QString typeText() const;
 
@@ -87,8 +88,10 @@ public:
     ~Model_Alarms() override;
 
     // An alarm of a group device's channel (its number in the channel
-    // nodes); status 1 starts an alarm, 0 ends it.
-    void addAlarm(LUGroupDevice *groupDevice, int channelNo, int kind, int status);
+    // nodes); status 1 starts an alarm, 0 ends it. The row shows arrivedMs
+    // (ms since the epoch) when given, else the time now.
+    void addAlarm(LUGroupDevice *groupDevice, int channelNo, int kind, int status,
+                  qint64 arrivedMs = 0);
     const QList<Model_Alarm *> &alarms() const { return m_alarms; }
     // The status bar's table of the alarms of the shown kinds, newest on top.
     QAbstractItemModel *table() const;

@@ -95,8 +95,10 @@ void connectModelEvents(QObject *context)
     QObject::connect(
         events, &ModelEvents::alarmRaised, context,
         [](LUGroupDevice *device, int channelNo, int kind, int status) {
+            DevMsgDistributor *hub = Service::getDevMsgDistributor();
             if (Model_Alarms *alarms = Service::getAlarmsModel())
-                alarms->addAlarm(device, channelNo, kind, status);
+                alarms->addAlarm(device, channelNo, kind, status,
+                                 hub ? hub->handedOnArrivalMs() : 0);
         },
         direct);
 

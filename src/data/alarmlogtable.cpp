@@ -4,6 +4,10 @@
 #include "data/logtypecatalogue.h"
 #include "data/lulogstruct.h"
 
+namespace {
+constexpr int DroppedReportsText = 93202;
+} // namespace
+
 AlarmLogTable::AlarmLogTable() : NodeLogTable("TAlarmLog", AlarmLogAllTypes) {}
 
 void AlarmLogTable::insertLog(const LUAlarmLog &log, int level)
@@ -15,8 +19,26 @@ void AlarmLogTable::insertLog(const LUAlarmLog &log, int level)
 
 QList<LULogStruct *> AlarmLogTable::queryLogs(const LogSearch &search)
 {
-    return recordsOf<LUAlarmLog>(queryRows(search),
-                                 [](const Row &row) { return typeText(row.logType); });
+    return recordsOf<LUAlarmLog>(queryRows(search), [](const Row &row) {
+        if (row.logType == DroppedReportsType)
+            return languageText(DroppedReportsText).arg(row.content);
+        return row.content == AlarmEndContent ? endText(row.logType) : typeText(row.logType);
+    });
+}
+
+// The end of an alarm reads as the alarm list's end row does.
+QString AlarmLogTable::endText(int type)
+{
+    switch (type) {
+    case 3:
+        return languageText(329);
+    case 4:
+        return languageText(325);
+    case 12:
+        return languageText(327);
+    default:
+        return typeText(type);
+    }
 }
 
 QString AlarmLogTable::typeText(int type)

@@ -7,6 +7,7 @@
 #include "data/lugroup.h"
 #include "data/lugroupchannel.h"
 #include "data/lugroupsmodel.h"
+#include "data/lulog.h"
 #include "data/lurecordschemodelmanager.h"
 #include "data/modelevents.h"
 #include "device/ludevice.h"
@@ -125,6 +126,22 @@ void LUGroupDevice::reportAlarm(int channelNo, int kind, int status)
     if (!alarmEnabled)
         return;
     emit ModelEvents::instance()->alarmRaised(this, channelNo, kind, status);
+}
+
+void LUGroupDevice::logAlarm(int channelNo, int kind, int status, qint64 arrivedMs) const
+{
+    if (!alarmEnabled)
+        return;
+    for (const LUGroupChannel *channel : m_channels) {
+        if (!channel || channel->NO != channelNo)
+            continue;
+        LogNodeIds ids;
+        ids.groupId = GroupID;
+        ids.groupDeviceId = ID;
+        ids.groupChannelId = channel->ID;
+        logAlarmOfKind(ids, kind, arrivedMs, status == 0);
+        return;
+    }
 }
 
 void LUGroupDevice::loadChannels()

@@ -42,6 +42,10 @@ public:
     // One alarm report of the channel numbered channelNo: kind 0 motion, 1
     // input, 2 video loss; status 1 starts it, 0 ends it.
     void reportAlarm(int channelNo, int kind, int status);
+    // Only the alarm log's entry of such a report, at its arrival time (ms
+    // since the epoch): a repeat that the alarm list merged into one that
+    // waits is still logged.
+    void logAlarm(int channelNo, int kind, int status, qint64 arrivedMs) const;
 
     // Rebuilds the channels from the database.
     void loadChannels();

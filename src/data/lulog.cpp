@@ -1,5 +1,6 @@
 #include "lulog.h"
 
+#include "data/alarmlogtable.h"
 #include "data/dataservices.h"
 #include "data/luclock.h"
 #include "data/lulogstruct.h"
@@ -40,7 +41,7 @@ QString nowText()
     return localSecond(QDateTime::currentMSecsSinceEpoch()).text;
 }
 
-template <class Record> void stampAndEmit(Record *log, const LogNodeIds &node)
+template <class Record> void stampAndEmit(Record *log, const LogNodeIds &node, qint64 atMs = 0)
 {
     log->userId = currentUserId();
     if (log->level >= LogLevelGroup)
@@ -49,8 +50,17 @@ template <class Record> void stampAndEmit(Record *log, const LogNodeIds &node)
         log->groupDeviceId = node.groupDeviceId;
     if (log->level == LogLevelGroupChannel)
         log->groupChannelId = node.groupChannelId;
-    log->happenTime = nowText();
+    log->happenTime = atMs > 0 && LUClock::instance()->isSystemClock() ? localSecond(atMs).text
+                                                                         : nowText();
     LULogWriter::submit(log);
+}
+
+void logChannelAlarmAt(const LogNodeIds &groupChannel, int type, qint64 atMs, bool ended)
+{
+    auto *log = new LUAlarmLog(type, LogLevelGroupChannel);
+    if (ended)
+        log->content = AlarmLogTable::AlarmEndContent;
+    stampAndEmit(log, groupChannel, atMs);
 }
 } // namespace
 
@@ -120,19 +130,33 @@ void logSystem(int type)
     LULogWriter::submit(log);
 }
 
-void logVideoLossAlarm(const LogNodeIds &groupChannel)
+void logVideoLossAlarm(const LogNodeIds &groupChannel, qint64 atMs, bool ended)
 {
-    logChannelAlarm(groupChannel, AlarmVideoLoss, LogLevelGroupChannel);
+    logChannelAlarmAt(groupChannel, AlarmVideoLoss, atMs, ended);
 }
 
-void logMotionAlarm(const LogNodeIds &groupChannel)
+void logMotionAlarm(const LogNodeIds &groupChannel, qint64 atMs, bool ended)
 {
-    logChannelAlarm(groupChannel, AlarmMotion, LogLevelGroupChannel);
+    logChannelAlarmAt(groupChannel, AlarmMotion, atMs, ended);
 }
 
-void logIoAlarm(const LogNodeIds &groupChannel)
+void logIoAlarm(const LogNodeIds &groupChannel, qint64 atMs, bool ended)
 {
-    logChannelAlarm(groupChannel, AlarmIo, LogLevelGroupChannel);
+    logChannelAlarmAt(groupChannel, AlarmIo, atMs, ended);
+}
+
+void logAlarmOfKind(const LogNodeIds &groupChannel, int kind, qint64 atMs, bool ended)
+{
+    static constexpr int types[] = {AlarmMotion, AlarmIo, AlarmVideoLoss};
+    if (kind >= 0 && kind < 3)
+        logChannelAlarmAt(groupChannel, types[kind], atMs, ended);
+}
+
+void logDroppedAlarmReports(quint64 count)
+{
+    auto *log = new LUAlarmLog(AlarmLogTable::DroppedReportsType, LogLevelUser);
+    log->content = quint32(qMin<quint64>(count, 0xffffffffu));
+    stampAndEmit(log, LogNodeIds());
 }
 
 void logAddDevice()

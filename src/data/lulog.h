@@ -48,9 +48,16 @@ void logChannelOperation(const LogNodeIds &groupChannel, int type, int content, 
 void logSystem(int type);
 
 // Entries the client writes.
-void logVideoLossAlarm(const LogNodeIds &groupChannel);
-void logMotionAlarm(const LogNodeIds &groupChannel);
-void logIoAlarm(const LogNodeIds &groupChannel);
+// An alarm's start or end of a channel, at the time its report arrived (ms
+// since the epoch; 0 or a test clock: now).
+void logVideoLossAlarm(const LogNodeIds &groupChannel, qint64 atMs = 0, bool ended = false);
+void logMotionAlarm(const LogNodeIds &groupChannel, qint64 atMs = 0, bool ended = false);
+void logIoAlarm(const LogNodeIds &groupChannel, qint64 atMs = 0, bool ended = false);
+// The same by the alarm list's kind (0 motion, 1 input, 2 video loss);
+// other kinds log nothing.
+void logAlarmOfKind(const LogNodeIds &groupChannel, int kind, qint64 atMs, bool ended);
+// Alarm reports the client dropped in a storm, with their count.
+void logDroppedAlarmReports(quint64 count);
 void logAddDevice();
 void logModifyDevice();
 void logAddGroup(const LogNodeIds &group);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QEvent>
 #include <QImage>
 
@@ -115,8 +116,17 @@ class QAlaramEvent : public DeviceBlockEvent
 {
 public:
     QAlaramEvent(int type, int code, qintptr userValue, const void *data, int length)
-        : DeviceBlockEvent(type, code, userValue, data, length)
+        : DeviceBlockEvent(type, code, userValue, data, length),
+          m_arrivedMs(QDateTime::currentMSecsSinceEpoch())
     {}
+
+    // When the library handed the report over (ms since the epoch): the
+    // GUI thread may handle it later, and an alarm is listed by when it came.
+    qint64 arrivedMs() const { return m_arrivedMs; }
+    void setArrivedMs(qint64 ms) { m_arrivedMs = ms; }
+
+private:
+    qint64 m_arrivedMs;
 };
 
 // Progress of an upgrade (1007) or a download (1008). For code 402 data

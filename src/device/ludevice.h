@@ -138,6 +138,9 @@ public:
 
     // Cached alarm sound bits of one channel (bit 0 motion, 1 video loss,
     // 2 alarm input); channels outside 0..63 have none and are never written.
+    // While the alarm notices of a report go out: when the library handed
+    // the report over (ms since the epoch); 0 otherwise.
+    qint64 reportArrivedMs() const { return m_reportArrivedMs; }
     int alarmBits(int channelNo) const;
     void setAlarmBits(int channelNo, int bits);
 
@@ -298,5 +301,7 @@ private:
     QTimer *m_loginTimer = nullptr;
     // The network parameters were asked for on the session in use.
     bool m_networkAsked = false;
+    // While an alarm report is handled: when it came from the library.
+    qint64 m_reportArrivedMs = 0;
     QPointer<QNetworkReply> m_probeReply;
 };

@@ -156,8 +156,10 @@ private:
         }
         case AlarmEventType: {
             auto *e = static_cast<QAlaramEvent *>(event);
-            return std::make_unique<QAlaramEvent>(AlarmEventType, e->code(), e->userValue(),
-                                                  e->data().constData(), e->length());
+            auto copy = std::make_unique<QAlaramEvent>(AlarmEventType, e->code(), e->userValue(),
+                                                       e->data().constData(), e->length());
+            copy->setArrivedMs(e->arrivedMs());
+            return copy;
         }
         case PlayEventType: {
             auto *e = static_cast<QPlayEvent *>(event);
@@ -210,7 +212,9 @@ void LUDevice::customEvent(QEvent *event)
         auto *data = static_cast<QAlaramEvent *>(event);
         if (data->userValue() == 0)
             return;
+        m_reportArrivedMs = data->arrivedMs();
         handleData(data->code(), data->data());
+        m_reportArrivedMs = 0;
         return;
     }
     case PlayEventType: {

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QHashFunctions>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -38,9 +39,16 @@ public:
     // Alarm kinds: motion, alarm input, video loss, and a cached device event.
     enum AlarmKind { KindMotion = 0, KindAlarmInput = 1, KindVideoLoss = 2, KindDeviceEvent = 3 };
     static constexpr int AlarmCacheIntervalMs = 500;
-    // The time one turn of the event loop may spend handing cached reports
-    // on; the rest waits for the next turn.
-    static constexpr int HandOnSliceMs = 8;
+    // Handing reports on (a row, a log entry, linkage) takes at most
+    // HandOnBudgetMs of every FrameMs of the GUI thread; the rest waits for
+    // the next frame, so a storm never holds the window.
+    static constexpr int FrameMs = 16;
+    static constexpr int HandOnBudgetMs = 4;
+    // Reports waiting (cached or to be handed on) at most. A repeat of one
+    // that waits (same device, channel, kind and state) is merged into it:
+    // logged, but no row or linkage of its own. Beyond the bound a report
+    // is dropped, counted and the drop told once the queue is empty again.
+    static constexpr int MaxPendingAlarms = 4096;
     static constexpr int ExtendedAlarmSize = 104;
     // Channel counts reported within this time are stored together.
     static constexpr int ChannelCountBatchMs = 200;
@@ -52,6 +60,7 @@ public:
         int status = 0;
         QByteArray data;
         bool sounded = false; // its sound played as it arrived
+        qint64 arrivedMs = 0; // when the report came, ms since the epoch
     };
 
     explicit DevMsgDistributor(QObject *parent = nullptr);
@@ -100,6 +109,13 @@ public:
     // the report already sounded, so an alarm sounds once.
     void playReportedAlarmSound(int kind);
     void setAlarmSoundEnabled(bool on);
+    // While a report is handed on: when it arrived (ms since the epoch),
+    // which its row and its log entry show; 0 otherwise.
+    qint64 handedOnArrivalMs() const { return mHandedOnArrivalMs; }
+    // Since the start: reports merged into one that waited, and reports
+    // dropped at the bound.
+    quint64 mergedAlarmReports() const { return mMergedReports; }
+    quint64 droppedAlarmReports() const { return mDroppedReports; }
     void notifyVideoLoss(LUDevice *device, int channel, int status);
     void showStatusMarks(const QByteArray &block, LUDevice *device);
 
@@ -148,6 +164,9 @@ signals:
     void StatusReportAllGet();
     void LastReportAllGet();
     void VlossAlarmRequest(bool lost);
+    // Reports were dropped at the bound since the last notice; sent once
+    // the queue is empty again.
+    void alarmReportsDropped(quint64 count);
 
 public slots:
     // Takes the cache and hands its reports on, as many as fit in one
@@ -162,6 +181,27 @@ private:
         AlarmCacheEntry entry;
     };
     void handOnSlice();
+    // A report's identity for merging repeats that wait.
+    struct PendingKey
+    {
+        LUDevice *device;
+        int channel;
+        int kind;
+        int status;
+        bool operator==(const PendingKey &o) const
+        {
+            return device == o.device && channel == o.channel && kind == o.kind &&
+                   status == o.status;
+        }
+    };
+    friend size_t qHash(const PendingKey &key, size_t seed)
+    {
+        return qHashMulti(seed, key.device, key.channel, key.kind, key.status);
+    }
+    // False when the report is merged or dropped (and counted).
+    bool admitPending(LUDevice *device, const AlarmCacheEntry &entry);
+    void releasePending(LUDevice *device, const AlarmCacheEntry &entry);
+    void tellDrops();
 
     void loadAlarmMasks(LUDevice *device);
     // Which strategy each channel has and which kinds each strategy
@@ -222,6 +262,13 @@ private:
     bool mAlarmSoundOn = false;
     // While a report is handed on: whether it has sounded.
     bool *mHandedOnSounded = nullptr;
+    qint64 mHandedOnArrivalMs = 0;
+    // Per report identity, how many wait (cached or to be handed on).
+    QHash<PendingKey, int> mPendingKeys;
+    int mPendingCount = 0;
+    quint64 mMergedReports = 0;
+    quint64 mDroppedReports = 0;
+    quint64 mDropsUntold = 0;
 };
 
 namespace Service {

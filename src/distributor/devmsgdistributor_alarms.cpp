@@ -16,6 +16,7 @@
 #include "mediaui/alarmsoundplayer.h"
 #include "widgets/model_msghelper.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSaveFile>
@@ -70,6 +71,10 @@ void DevMsgDistributor::alarmReport(LUDevice *device, int type, const QByteArray
     const int kind = kindOfType(type);
     if (!device || kind < 0)
         return;
+    // A report that came through the library carries its arrival; one
+    // handed in directly arrives now.
+    const qint64 arrived = device->reportArrivedMs() > 0 ? device->reportArrivedMs()
+                                                         : QDateTime::currentMSecsSinceEpoch();
     if (DevInfo::extendedReports(device->devInfo)) {
         const QByteArray report = fixedCopy(payload, ExtendedAlarmSize);
         const int channels = u8(device->devInfo, DevInfo::ChannelCount);
@@ -85,7 +90,7 @@ void DevMsgDistributor::alarmReport(LUDevice *device, int type, const QByteArray
             putU32(copy, 0, quint32(c));
             putU32(copy, 4, quint32(status));
             qCDebug(lcDevice) << "alarm type:" << kind << "channel:" << c << "status:" << status;
-            cacheAlarm(device, {kind, c, status, copy});
+            cacheAlarm(device, {kind, c, status, copy, false, arrived});
             if (kind == KindVideoLoss)
                 notifyVideoLoss(device, c, status);
         }
@@ -100,7 +105,7 @@ void DevMsgDistributor::alarmReport(LUDevice *device, int type, const QByteArray
     const int channel = int(u32(payload, 0));
     const int status = int(u32(payload, 4));
     qCDebug(lcDevice) << "alarm type:" << kind << "channel:" << channel << "status:" << status;
-    cacheAlarm(device, {kind, channel, status, payload});
+    cacheAlarm(device, {kind, channel, status, payload, false, arrived});
     if (kind == KindVideoLoss)
         notifyVideoLoss(device, channel, status);
 }
@@ -112,12 +117,15 @@ void DevMsgDistributor::cacheAlarm(LUDevice *device, AlarmCacheEntry entry)
     const int kind = entry.kind;
     const int channel = entry.channel;
     const Settings *settings = Settings::instance();
+    // The sound is the report's own, as it arrives, merged or not.
     if (alarmsEnabledFor(device) &&
         (settings->editionFlag(FlagSoundAlways) || settings->editionFlag(FlagSoundAlwaysB) ||
          (device->alarmBits(channel) & LUAlarmConfig::soundBitOf(kind)))) {
         playAlarmSound(kind);
         entry.sounded = true;
     }
+    if (!admitPending(device, entry))
+        return;
     mAlarmCache[device].prepend(std::move(entry));
     if (!mAlarmDevices.contains(device))
         mAlarmDevices.append(device);
@@ -127,13 +135,73 @@ void DevMsgDistributor::cacheDeviceEvent(LUDevice *device, const QByteArray &pay
 {
     if (!device)
         return;
-    mAlarmCache[device].prepend({KindDeviceEvent, 0, 0, fixedCopy(payload, DeviceEventSize)});
+    AlarmCacheEntry entry{KindDeviceEvent, 0, 0, fixedCopy(payload, DeviceEventSize), false,
+                          QDateTime::currentMSecsSinceEpoch()};
+    if (!admitPending(device, entry))
+        return;
+    mAlarmCache[device].prepend(std::move(entry));
     if (!mAlarmDevices.contains(device))
         mAlarmDevices.append(device);
 }
 
+// Device events differ in their data and are never merged; alarms are
+// identified by device, channel, kind and state.
+bool DevMsgDistributor::admitPending(LUDevice *device, const AlarmCacheEntry &entry)
+{
+    if (entry.kind != KindDeviceEvent) {
+        const auto waiting = mPendingKeys.constFind({device, entry.channel, entry.kind, entry.status});
+        if (waiting != mPendingKeys.constEnd() && *waiting > 0) {
+            // No row and no linkage of its own, but its log entry: the log
+            // has every report at the time it came.
+            ++mMergedReports;
+            for (const LUGroupDevice *node : groupDevicesOf(device, true))
+                node->logAlarm(entry.channel, entry.kind, entry.status, entry.arrivedMs);
+            return false;
+        }
+    }
+    if (mPendingCount >= MaxPendingAlarms) {
+        ++mDroppedReports;
+        ++mDropsUntold;
+        return false;
+    }
+    ++mPendingCount;
+    if (entry.kind != KindDeviceEvent)
+        ++mPendingKeys[{device, entry.channel, entry.kind, entry.status}];
+    return true;
+}
+
+void DevMsgDistributor::releasePending(LUDevice *device, const AlarmCacheEntry &entry)
+{
+    --mPendingCount;
+    if (entry.kind == KindDeviceEvent)
+        return;
+    const auto waiting = mPendingKeys.find({device, entry.channel, entry.kind, entry.status});
+    if (waiting != mPendingKeys.end() && --*waiting <= 0)
+        mPendingKeys.erase(waiting);
+}
+
+// Said once for a storm: when the queue has emptied, with the count of that
+// stretch.
+void DevMsgDistributor::tellDrops()
+{
+    if (mDropsUntold == 0 || mPendingCount > 0)
+        return;
+    const quint64 count = std::exchange(mDropsUntold, 0);
+    qCWarning(lcDevice) << count << "alarm reports dropped: more than" << MaxPendingAlarms
+                        << "waited";
+    emit alarmReportsDropped(count);
+}
+
 void DevMsgDistributor::removeAlarmCache(LUDevice *device)
 {
+    if (const auto cached = mAlarmCache.constFind(device); cached != mAlarmCache.constEnd()) {
+        for (const AlarmCacheEntry &entry : *cached)
+            releasePending(device, entry);
+    }
+    for (const PendingAlarm &pending : mHandOn) {
+        if (pending.device == device)
+            releasePending(device, pending.entry);
+    }
     if (mAlarmCache.remove(device))
         qCDebug(lcDevice) << "mAlarmCache.remove(realDev);";
     mAlarmDevices.removeAll(device);
@@ -164,19 +232,23 @@ void DevMsgDistributor::processAlarmCache()
                 mHandOn.push_back({device, std::move(entry)});
         }
     }
-    // Reached again from a report being handed on: the running slice goes on.
-    if (!mHandingOn)
+    // Reached again from a report being handed on, or while the frame's
+    // budget is spent: the running hand-on goes on at its own pace.
+    if (!mHandingOn && !mHandOnTimer->isActive())
         handOnSlice();
 }
 
 // A storm caches hundreds of reports in one interval, and a report that
 // starts linkage costs milliseconds: handed on in one go they would hold the
-// GUI thread for seconds. A slice ends when its time is up, with at least one
-// report handed on, and the next turn of the event loop takes the rest.
+// GUI thread for seconds, and handed on slice after slice they left it no
+// time for anything else. So they take a budget of each frame, at least one
+// report, and the rest of the frame is the window's.
 void DevMsgDistributor::handOnSlice()
 {
-    if (mHandOn.empty())
+    if (mHandOn.empty()) {
+        tellDrops();
         return;
+    }
     mHandingOn = true;
     QElapsedTimer slice;
     slice.start();
@@ -185,18 +257,24 @@ void DevMsgDistributor::handOnSlice()
     do {
         PendingAlarm pending = std::move(mHandOn.front());
         mHandOn.pop_front();
+        // A repeat that comes while this one is handed on waits anew.
+        releasePending(pending.device, pending.entry);
         if (pending.device != nodesOf || nodesOf == nullptr) {
             nodesOf = pending.device;
             nodes = groupDevicesOf(pending.device, true);
         }
         mHandedOnSounded = &pending.entry.sounded;
+        mHandedOnArrivalMs = pending.entry.arrivedMs;
         for (LUGroupDevice *node : std::as_const(nodes))
             node->reportAlarm(pending.entry.channel, pending.entry.kind, pending.entry.status);
         mHandedOnSounded = nullptr;
-    } while (!mHandOn.empty() && slice.elapsed() < HandOnSliceMs);
+        mHandedOnArrivalMs = 0;
+    } while (!mHandOn.empty() && slice.elapsed() < HandOnBudgetMs);
     mHandingOn = false;
     if (!mHandOn.empty())
-        mHandOnTimer->start(0);
+        mHandOnTimer->start(int(qMax<qint64>(0, FrameMs - slice.elapsed())));
+    else
+        tellDrops();
 }
 
 // --- Sounds ----------------------------------------------------------------

@@ -60,6 +60,9 @@ Widget_StatusBar::Widget_StatusBar(bool autoHide, bool collapsed, QWidget *paren
     m_max = toolButton(1179, this);
     m_hide = toolButton(1180, this);
     m_sound = toolButton(1181, this);
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("statusnotice"));
+    m_notice->hide();
     m_clear->setIcon(QIcon(iconPath(QStringLiteral("clearinfo"))));
     m_max->setIcon(QIcon(iconPath(QStringLiteral("statusbarmax"))));
 
@@ -90,6 +93,7 @@ Widget_StatusBar::Widget_StatusBar(bool autoHide, bool collapsed, QWidget *paren
     m_layout->addWidget(m_sound);
     m_layout->addWidget(m_counters);
     m_layout->addWidget(m_databaseFault, 1);
+    m_layout->addWidget(m_notice);
     m_layout->addStretch(1);
     m_layout->addWidget(m_autoHideButton);
     m_layout->addWidget(m_max);
@@ -177,6 +181,7 @@ void Widget_StatusBar::btnClearClicked()
 {
     m_counters->resetAll();
     m_lastCounted = 0; // the alarm list numbers from 1 again
+    showNotice(QString());
     emit ClearClicked();
 }
 
@@ -206,6 +211,13 @@ void Widget_StatusBar::doAlarmInserted(Model_Alarm *alarm)
     m_lastCounted = alarm->sequence;
     if (Flicker *counter = m_counters->counterOf(alarm->kind))
         counter->increment();
+}
+
+void Widget_StatusBar::showNotice(const QString &text)
+{
+    m_notice->setText(text);
+    m_notice->setToolTip(text);
+    m_notice->setVisible(!text.isEmpty());
 }
 
 void Widget_StatusBar::btnAlarmSoundClicked()

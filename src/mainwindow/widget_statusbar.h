@@ -38,6 +38,10 @@ public:
     QToolButton *maxButton() const { return m_max; }
     QToolButton *hideButton() const { return m_hide; }
     QToolButton *soundButton() const { return m_sound; }
+    // A line beside the counters that stays until the list is cleared:
+    // what the operator must know about the list itself (reports dropped).
+    QLabel *noticeLabel() const { return m_notice; }
+    void showNotice(const QString &text);
     // The icon name each two-state button shows now.
     QString hideIconName() const;
     QString soundIconName() const;
@@ -78,6 +82,7 @@ private:
     QToolButton *m_max = nullptr;
     QToolButton *m_hide = nullptr;
     QToolButton *m_sound = nullptr;
+    QLabel *m_notice = nullptr;
     bool m_autoHide = false;
     bool m_collapsed = true;
     bool m_soundOn = false;

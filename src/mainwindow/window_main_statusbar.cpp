@@ -11,6 +11,7 @@
 #include "core/languagetable.h"
 #include "data/dbconnection.h"
 #include "data/dbfaults.h"
+#include "data/lulog.h"
 #include "distributor/devmsgdistributor.h"
 #include "widgets/tabpage.h"
 
@@ -61,6 +62,13 @@ void Window_Main::createStatusBar()
             Qt::QueuedConnection);
     if (DbFaults::seen())
         showFault(DbConnection::databaseFileName(), DbFaults::firstFault());
+    // Reports dropped in a storm are said once, here and in the alarm log.
+    if (DevMsgDistributor *hub = Service::getDevMsgDistributor()) {
+        connect(hub, &DevMsgDistributor::alarmReportsDropped, m_statusBar, [this](quint64 count) {
+            m_statusBar->showNotice(languageText(93200).arg(count));
+            logDroppedAlarmReports(count);
+        });
+    }
     btnHideClicked(m_statusBar->isCollapsed());
     m_dock->show();
     m_dock->raise();

@@ -22,6 +22,7 @@
 #include "support/testhome.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -114,6 +115,10 @@ private slots:
     void alarmsReachEveryGroupDeviceNewestFirst();
     void extendedReportsCacheEachConcernedChannel_data();
     void extendedReportsCacheEachConcernedChannel();
+    void repeatsThatWaitAreMerged_data();
+    void repeatsThatWaitAreMerged();
+    void beyondTheBoundDroppedAndToldOnce();
+    void reportKeepsItsArrivalTime();
     void alarmSoundsByKind();
     void soundMasksFollowTheStoredStrategies();
     void deviceClosesOnlyItsDirectNodes();
@@ -256,6 +261,119 @@ void TestDistributor::extendedReportsCacheEachConcernedChannel()
     // Handed on in slices of the event loop: a slow machine may need more
     // than one.
     QTRY_COMPARE(seen, statuses);
+}
+
+void TestDistributor::repeatsThatWaitAreMerged_data()
+{
+    // Reports "type:channel/status" in the order they come; "|" hands on
+    // what waits and waits until it is handed on.
+    QTest::addColumn<QStringList>("reports");
+    // kind:channel/status at node A, newest first as the cache hands on
+    QTest::addColumn<QStringList>("handedOn");
+    QTest::addColumn<int>("merged");
+    QTest::newRow("a start repeated while it waits")
+        << QStringList{"191:1/1", "191:1/1", "191:1/1"} << QStringList{"0:1/1"} << 2;
+    QTest::newRow("start and end wait once each")
+        << QStringList{"191:1/1", "191:1/0", "191:1/1", "191:1/0"}
+        << QStringList{"0:1/0", "0:1/1"} << 2;
+    QTest::newRow("another channel or kind is no repeat")
+        << QStringList{"191:1/1", "191:2/1", "192:1/1"}
+        << QStringList{"1:1/1", "0:2/1", "0:1/1"} << 0;
+    QTest::newRow("a repeat after the first was handed on")
+        << QStringList{"191:1/1", "|", "191:1/1", "191:1/1"} << QStringList{"0:1/1", "0:1/1"}
+        << 1;
+}
+
+void TestDistributor::repeatsThatWaitAreMerged()
+{
+    QFETCH(QStringList, reports);
+    QFETCH(QStringList, handedOn);
+    QFETCH(int, merged);
+    QStringList seen;
+    QObject context;
+    connect(ModelEvents::instance(), &ModelEvents::alarmRaised, &context,
+            [&](LUGroupDevice *node, int channel, int kind, int status) {
+                if (node->ID == m_dvrInA)
+                    seen << QString("%1:%2/%3").arg(kind).arg(channel).arg(status);
+            });
+    LUDevice *dvr = device(m_dvr);
+    const quint64 mergedBefore = hub()->mergedAlarmReports();
+    const quint64 droppedBefore = hub()->droppedAlarmReports();
+    int handedSoFar = 0;
+    for (const QString &report : reports) {
+        if (report == QLatin1String("|")) {
+            handedSoFar = int(seen.size()) + 1;
+            hub()->processAlarmCache();
+            QTRY_COMPARE(seen.size(), handedSoFar);
+            continue;
+        }
+        const int type = report.section(':', 0, 0).toInt();
+        const QString channelStatus = report.section(':', 1);
+        hub()->alarmReport(dvr, type,
+                           simpleAlarm(channelStatus.section('/', 0, 0).toInt(),
+                                       channelStatus.section('/', 1).toInt()));
+    }
+    hub()->processAlarmCache();
+    QTRY_COMPARE(hub()->cachedAlarmCount(), 0);
+    QCOMPARE(seen, handedOn);
+    QCOMPARE(hub()->mergedAlarmReports() - mergedBefore, quint64(merged));
+    QCOMPARE(hub()->droppedAlarmReports(), droppedBefore);
+}
+
+// More reports than may wait: the rest are dropped, counted, and told once
+// when the queue has emptied. Every report is accounted for.
+void TestDistributor::beyondTheBoundDroppedAndToldOnce()
+{
+    constexpr int Sent = DevMsgDistributor::MaxPendingAlarms + 500;
+    int handed = 0;
+    QObject context;
+    connect(ModelEvents::instance(), &ModelEvents::alarmRaised, &context,
+            [&](LUGroupDevice *node) { handed += node->ID == m_dvrInA; });
+    QSignalSpy told(hub(), &DevMsgDistributor::alarmReportsDropped);
+    const quint64 mergedBefore = hub()->mergedAlarmReports();
+    const quint64 droppedBefore = hub()->droppedAlarmReports();
+    LUDevice *dvr = device(m_dvr);
+    for (int n = 0; n < Sent; ++n)
+        hub()->alarmReport(dvr, 191, simpleAlarm(n, 1));
+    QCOMPARE(hub()->cachedAlarmCount(), DevMsgDistributor::MaxPendingAlarms);
+    QCOMPARE(hub()->droppedAlarmReports() - droppedBefore, quint64(500));
+    QCOMPARE(told.size(), 0); // not while the storm waits
+    hub()->processAlarmCache();
+    QTRY_COMPARE_WITH_TIMEOUT(hub()->cachedAlarmCount(), 0, 60000);
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first().first().toULongLong(), quint64(500));
+    QCOMPARE(quint64(handed) + (hub()->mergedAlarmReports() - mergedBefore) +
+                 (hub()->droppedAlarmReports() - droppedBefore),
+             quint64(Sent));
+    // Room again: the next report waits and is handed on, nothing more told.
+    hub()->alarmReport(dvr, 191, simpleAlarm(1, 0));
+    hub()->processAlarmCache();
+    QTRY_COMPARE(handed, DevMsgDistributor::MaxPendingAlarms + 1);
+    QCOMPARE(told.size(), 1);
+}
+
+// The row and the log entry of a report show when it arrived, however long
+// it waited to be handed on.
+void TestDistributor::reportKeepsItsArrivalTime()
+{
+    QList<qint64> arrivals;
+    QObject context;
+    connect(ModelEvents::instance(), &ModelEvents::alarmRaised, &context,
+            [&](LUGroupDevice *node) {
+                if (node->ID == m_dvrInA)
+                    arrivals << hub()->handedOnArrivalMs();
+            });
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    hub()->alarmReport(device(m_dvr), 191, simpleAlarm(1, 1));
+    const qint64 after = QDateTime::currentMSecsSinceEpoch();
+    // Handed on at a later tick of the cache.
+    QTRY_COMPARE(arrivals.size(), 1);
+    QVERIFY2(arrivals.first() >= before && arrivals.first() <= after,
+             qPrintable(QStringLiteral("%1 not in [%2, %3]")
+                            .arg(arrivals.first())
+                            .arg(before)
+                            .arg(after)));
+    QCOMPARE(hub()->handedOnArrivalMs(), qint64(0)); // only while handed on
 }
 
 void TestDistributor::alarmSoundsByKind()

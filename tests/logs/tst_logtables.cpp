@@ -1,12 +1,16 @@
 #include "support/logtestdb.h"
 #include "support/testhome.h"
 
+#include "core/languagetable.h"
 #include "data/alarmlogtable.h"
 #include "data/logtypecatalogue.h"
+#include "data/lulog.h"
 #include "data/lulogstruct.h"
+#include "data/lulogwriter.h"
 #include "data/operationlogtable.h"
 #include "data/systemlogtable.h"
 
+#include <QDateTime>
 #include <QTest>
 
 namespace {
@@ -98,6 +102,9 @@ private slots:
     void alarmAndSystemSearch();
     void deleteIncludesTheCutOff();
     void typeTexts();
+    void alarmRowsReadApart_data();
+    void alarmRowsReadApart();
+    void alarmEntryTakesItsArrivalTime();
 };
 
 void TestLogTables::initTestCase()
@@ -405,6 +412,58 @@ void TestLogTables::typeTexts()
     QCOMPARE(operationLogTextId(17, 9), 1752);
     QCOMPARE(operationLogTextId(18, 0), -1);
     QCOMPARE(systemLogTextId(4), 1665);
+}
+
+void TestLogTables::alarmRowsReadApart_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("content");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("motion start") << 4 << 4 << AlarmLogTable::typeText(4);
+    QTest::newRow("motion end") << 4 << 0 << languageText(325);
+    QTest::newRow("input end") << 12 << 0 << languageText(327);
+    QTest::newRow("video loss end") << 3 << 0 << languageText(329);
+    QTest::newRow("reports dropped in a storm")
+        << AlarmLogTable::DroppedReportsType << 1234 << languageText(93202).arg(1234);
+}
+
+// The start and the end of one alarm read apart in the log, as in the list.
+void TestLogTables::alarmRowsReadApart()
+{
+    QFETCH(int, type);
+    QFETCH(int, content);
+    QFETCH(QString, text);
+    QVERIFY(!text.isEmpty());
+    LUAlarmLog alarm(type, 1);
+    alarm.userId = 3;
+    alarm.content = quint32(content);
+    alarm.happenTime = QStringLiteral("2024-05-10 01:00:00");
+    alarm.write();
+    LogSearch search = searchOfDay();
+    search.type = AlarmLogAllTypes;
+    const QList<LULogStruct *> logs = AlarmLogTable().queryLogs(search);
+    QCOMPARE(logs.size(), 1);
+    QCOMPARE(logs.first()->contentText, text);
+    qDeleteAll(logs);
+}
+
+// An alarm's entry has the time its report arrived; its end is an end.
+void TestLogTables::alarmEntryTakesItsArrivalTime()
+{
+    LULogWriter::stopThread(); // stored as it is logged
+    const qint64 arrived = QDateTime::fromString(QStringLiteral("2024-05-10 01:02:03"),
+                                                 QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                               .toMSecsSinceEpoch();
+    LogNodeIds ids;
+    ids.groupId = 1;
+    ids.groupDeviceId = 10;
+    ids.groupChannelId = 100;
+    logMotionAlarm(ids, arrived, false);
+    logMotionAlarm(ids, arrived + 1000, true);
+    QCOMPARE(ClientDb::value("SELECT group_concat(HappenTime || '/' || Content, ',') FROM "
+                             "(SELECT * FROM TAlarmLog ORDER BY ID)")
+                 .toString(),
+             QStringLiteral("2024-05-10 01:02:03/4,2024-05-10 01:02:04/0"));
 }
 
 OCELLUS_TEST_MAIN_CORE(TestLogTables)
