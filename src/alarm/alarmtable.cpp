@@ -5,6 +5,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -76,6 +77,13 @@ QVariant AlarmTable::data(const QModelIndex &index, int role) const
             return QBrush(Qt::blue);
         if (column == Model_Alarms::RecordColumn && !alarm->recordPath.isEmpty())
             return QColor(Qt::blue);
+        return QVariant();
+    case Qt::ToolTipRole:
+        // The whole file, which the cell may show cut.
+        if (column == Model_Alarms::CaptureColumn && !alarm->capturePath.isEmpty())
+            return QDir::toNativeSeparators(alarm->capturePath);
+        if (column == Model_Alarms::RecordColumn && !alarm->recordPath.isEmpty())
+            return QDir::toNativeSeparators(alarm->recordPath);
         return QVariant();
     case Model_Alarms::AlarmRole:
         if (column == 0)

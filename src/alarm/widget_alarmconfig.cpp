@@ -3,6 +3,7 @@
 #include "lualarmcionfigdelege.h"
 
 #include "core/languagetable.h"
+#include "core/settings.h"
 #include "core/userprompt.h"
 #include "data/dataservices.h"
 #include "data/lualarmconfig.h"
@@ -34,6 +35,7 @@
 namespace {
 constexpr int TextSaveFailed = 92100;
 constexpr int TextTablesMissing = 92101;
+constexpr int SoundOffText = 93201;
 constexpr int ItemHeight = 25;
 
 void toast(int textId)
@@ -308,6 +310,11 @@ void Widget_AlarmConfig::setPanelsDisabled(bool disabled)
             if (QLineEdit *edit = timeEditOf(box))
                 edit->setEnabled(!disabled && box->isChecked());
         }
+        // A tick that can never sound is not offered as if it could; what
+        // is stored stays as it is.
+        const bool soundOn = Service::getSettings()->alarmSoundAvailable();
+        panel.sound->setEnabled(!disabled && soundOn);
+        panel.sound->setToolTip(soundOn ? QString() : languageText(SoundOffText));
     }
     for (QPushButton *button : {m_pNewStartrgy, m_pDelStrategy, m_strategySave})
         button->setEnabled(!disabled);

@@ -64,6 +64,12 @@ public:
     static QVariant distValue(const QString &key, const QVariant &defaultValue = QVariant());
 
     ConfigItem<bool> alarmSound{QStringLiteral("function-customize/AlarmSound"), false};
+    // Whether alarm sounds can play at all: the edition sets the switch at
+    // every start, and only editions 11 and 18 let the operator turn it on.
+    bool alarmSoundAvailable() const
+    {
+        return editionFlag(11) || editionFlag(18) || alarmSound.value();
+    }
     bool largeLayout = false;
 
 private:

@@ -11,9 +11,11 @@
 #include "widgets/model_msghelper.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 
@@ -63,12 +65,37 @@ void LUAlarmTableView::widenTextColumns(int columns)
 void LUAlarmTableView::rowsInserted(const QModelIndex &parent, int start, int end)
 {
     QTableView::rowsInserted(parent, start, end);
+    // In a storm rows come several a second: each pushed the row under the
+    // pointer down, and a click meant for one alarm's capture opened
+    // another's. The rows on screen stay where they are instead.
+    if (m_pointerOver && start == 0 && !parent.isValid()) {
+        const int added = (end - start + 1) * verticalHeader()->defaultSectionSize();
+        QScrollBar *bar = verticalScrollBar();
+        bar->setMaximum(bar->maximum() + added);
+        bar->setValue(bar->value() + added);
+        m_heldOffset += added;
+    }
     // The vertical header learns of the rows after the view: the widths
     // are measured once it has.
     if (m_textColumns > 0)
         QMetaObject::invokeMethod(
             this, [this] { widenTextColumns(m_textColumns); }, Qt::QueuedConnection);
     emit alarmInserted(model() ? alarmOfRow(model(), 0) : nullptr);
+}
+
+bool LUAlarmTableView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::Enter) {
+        m_pointerOver = true;
+        m_heldOffset = 0;
+    } else if (event->type() == QEvent::Leave) {
+        m_pointerOver = false;
+        // Back to the newest rows, unless the operator scrolled elsewhere.
+        if (m_heldOffset > 0 && verticalScrollBar()->value() == m_heldOffset)
+            verticalScrollBar()->setValue(0);
+        m_heldOffset = 0;
+    }
+    return QTableView::viewportEvent(event);
 }
 
 Widget_StatusBottom::Widget_StatusBottom(QWidget *parent) : QFrame(parent)
@@ -116,6 +143,10 @@ Widget_StatusWidget::Widget_StatusWidget(QWidget *parent) : QWidget(parent)
     m_alarmView->setColumnWidth(Model_Alarms::CaptureColumn, 130);
     m_alarmView->setColumnWidth(Model_Alarms::RecordColumn, 130);
     m_alarmView->setTextColumns(Model_Alarms::CaptureColumn);
+    // A file name too long for its cell is cut once, in the middle so its
+    // number and extension show; its tool tip has it whole.
+    m_alarmView->setWordWrap(false);
+    m_alarmView->setTextElideMode(Qt::ElideMiddle);
     connect(m_alarmView, &QTableView::clicked, this, &Widget_StatusWidget::clicked);
 
     Model_Events *events = Service::getEventsModel();

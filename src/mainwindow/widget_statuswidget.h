@@ -25,15 +25,23 @@ public:
     }
     // Widens each of the first columns that is narrower than its texts.
     void widenTextColumns(int columns);
+    // Whether new rows on top are kept from moving the rows on screen: while
+    // the pointer is over the list, the operator is about to click a row.
+    bool holdsRows() const { return m_pointerOver; }
 
 signals:
     void alarmInserted(Model_Alarm *alarm);
 
 protected:
     void rowsInserted(const QModelIndex &parent, int start, int end) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     int m_textColumns = 0;
+    bool m_pointerOver = false;
+    // Pixels the list was scrolled down to hold its rows while the pointer
+    // was over it; given back when it leaves, unless the operator scrolled.
+    int m_heldOffset = 0;
 };
 
 // The filter row below the alarm list: one box per alarm kind.

@@ -7,6 +7,7 @@
 #include "alarm/lualarmcionfigdelege.h"
 #include "alarm/widget_alarmconfig.h"
 #include "core/languagetable.h"
+#include "core/settings.h"
 #include "data/dataservices.h"
 #include "data/ludevicesmodel.h"
 #include "data/lualarmconfig.h"
@@ -179,7 +180,13 @@ private:
     }
 
 private slots:
-    void initTestCase() { setUp(); }
+    void initTestCase()
+    {
+        setUp();
+        // An edition whose alarm sound is on: elsewhere the ticks are not
+        // offered (soundTicksFollowTheEdition).
+        Service::getSettings()->alarmSound.setValue(true);
+    }
 
     void init()
     {
@@ -658,6 +665,45 @@ private slots:
         QCOMPARE(m_page->strategyList()->count(), 0);
         click(m_page->saveButton());
         QVERIFY(takeToasts().isEmpty());
+        m_page.reset();
+        stopModels();
+    }
+
+    void soundTicksFollowTheEdition_data()
+    {
+        QTest::addColumn<int>("editionFlag"); // 0: none set
+        QTest::addColumn<bool>("soundSwitch");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("the edition switches sound off") << 0 << false << false;
+        QTest::newRow("the edition switches sound on") << 0 << true << true;
+        QTest::newRow("edition 11, its own sound button") << 11 << false << true;
+        QTest::newRow("edition 18, its own sound button") << 18 << false << true;
+    }
+
+    void soundTicksFollowTheEdition()
+    {
+        QFETCH(int, editionFlag);
+        QFETCH(bool, soundSwitch);
+        QFETCH(bool, offered);
+        Settings *settings = Service::getSettings();
+        settings->alarmSound.setValue(soundSwitch);
+        if (editionFlag)
+            settings->setEditionFlag(editionFlag, true);
+        const auto restore = qScopeGuard([settings, editionFlag] {
+            settings->alarmSound.setValue(true);
+            if (editionFlag)
+                settings->setEditionFlag(editionFlag, false);
+        });
+        startModels();
+        openPage();
+        for (int type = 0; type < 3; ++type) {
+            QCheckBox *sound = m_page->panel(type).sound;
+            QCOMPARE(sound->isEnabled(), offered);
+            QCOMPARE(sound->toolTip(), offered ? QString() : languageText(93201));
+            // The other ticks stay offered either way.
+            if (QCheckBox *capture = m_page->panel(type).capture)
+                QVERIFY(capture->isEnabled());
+        }
         m_page.reset();
         stopModels();
     }

@@ -97,6 +97,8 @@ void TestAlarmSound::initTestCase()
     QVERIFY2(error.isEmpty(), qPrintable(error));
     AlarmSoundPlayer::setFactory([this] { return std::make_unique<FakePlayer>(&m_log); });
     Settings::instance()->motionSound.setValue(MotionSound);
+    // An edition whose alarm sound is on: elsewhere the ticks are not offered.
+    Settings::instance()->alarmSound.setValue(true);
     Dialog_Base::setExecHook([](Dialog_Base *) { return 0; });
 }
 

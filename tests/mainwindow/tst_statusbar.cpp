@@ -8,12 +8,15 @@
 
 #include "alarm/model_alarms.h"
 #include "core/iconpath.h"
+#include "core/languagetable.h"
 #include "core/settings.h"
 #include "data/dataservices.h"
 #include "data/dbfaults.h"
+#include "data/luclock.h"
 #include "data/lugroup.h"
 #include "data/lugroupdevice.h"
 #include "data/lugroupsmodel.h"
+#include "distributor/devmsgdistributor.h"
 #include "mainwindow/alarmflicker.h"
 #include "mainwindow/tabbar.h"
 #include "mainwindow/widget_statusbar.h"
@@ -25,11 +28,14 @@
 #include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QCursor>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSqlError>
 #include <QTest>
 #include <QThread>
@@ -103,6 +109,9 @@ private slots:
     void soundStatePersists();
     void alarmsBeyondLimitDropOldest();
     void databaseFaultIsShown();
+    void rowUnderPointerStaysDuringStorm();
+    void rowShowsArrivalAndWholeFileName();
+    void droppedReportsSaidOnce();
 };
 
 void TestStatusBar::firstStartIsCollapsedStrip()
@@ -401,6 +410,91 @@ void TestStatusBar::databaseFaultIsShown()
     QCoreApplication::processEvents();
     QVERIFY2(!fault->text().contains(QStringLiteral("later")), qPrintable(fault->text()));
     DbFaults::resetForTests();
+}
+
+// The operator aims at a row while alarms keep coming: the row under the
+// pointer stays the one aimed at; away from the list, the newest is on top.
+void TestStatusBar::rowUnderPointerStaysDuringStorm()
+{
+    Window_Main main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QTest::mouseClick(main.statusBar()->alarmButton(), Qt::LeftButton);
+    QTRY_COMPARE(main.alarmDock()->height(), 230);
+    Model_Alarms *alarms = Service::getAlarmsModel();
+    for (int i = 0; i < 20; ++i)
+        alarms->addAlarm(firstGroupDevice(), 1 + i % 2, Model_Alarm::Motion, 1);
+    LUAlarmTableView *view = main.statusWidget()->alarmView();
+    const auto alarmAt = [view](const QPoint &at) {
+        return view->indexAt(at).siblingAtColumn(0).data(Model_Alarms::AlarmRole).value<void *>();
+    };
+    const QPoint aim(view->viewport()->width() / 2, view->rowViewportPosition(2) + 5);
+    QCursor::setPos(view->viewport()->mapToGlobal(aim));
+    QTRY_VERIFY(view->holdsRows());
+    void *aimed = alarmAt(aim);
+    QVERIFY(aimed);
+    for (int burst = 0; burst < 3; ++burst) {
+        for (int i = 0; i < 7; ++i)
+            alarms->addAlarm(firstGroupDevice(), 1 + i % 2, Model_Alarm::Motion, 1 - i % 2);
+        QCoreApplication::processEvents();
+        QCOMPARE(alarmAt(aim), aimed);
+    }
+    QCOMPARE(alarms->table()->rowCount(), 41);
+    // Away from the list, the newest row shows at the top again.
+    QCursor::setPos(main.mapToGlobal(QPoint(main.width() / 2, 40)));
+    QTRY_VERIFY(!view->holdsRows());
+    QTRY_COMPARE(view->verticalScrollBar()->value(), 0);
+    QCOMPARE(alarmAt(QPoint(5, view->rowViewportPosition(0) + 2)),
+             static_cast<void *>(alarms->alarms().last()));
+}
+
+// A row tells when its report arrived, not when it was handled; a file name
+// too long for the capture cell is cut once, on one line, and its tool tip
+// has the whole path.
+void TestStatusBar::rowShowsArrivalAndWholeFileName()
+{
+    Window_Main main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    Model_Alarms *alarms = Service::getAlarmsModel();
+    const qint64 arrived = QDateTime::currentMSecsSinceEpoch() - 7 * 60 * 1000;
+    alarms->addAlarm(firstGroupDevice(), 1, Model_Alarm::Motion, 1, arrived);
+    Model_Alarm *alarm = alarms->alarms().last();
+    QCOMPARE(alarm->time.toMSecsSinceEpoch(), arrived);
+    const QAbstractItemModel *table = alarms->table();
+    QCOMPARE(table->index(0, 0).data().toString(), localSecond(arrived).text);
+
+    alarm->capturePath = QDir::homePath() +
+                         QStringLiteral("/ocellus/picture/a-rather-long-folder/"
+                                        "hall_dvr_CH1_20260102030405_alarm_capture_0001.jpg");
+    const QModelIndex capture = table->index(0, Model_Alarms::CaptureColumn);
+    QCOMPARE(capture.data(Qt::ToolTipRole).toString(),
+             QDir::toNativeSeparators(alarm->capturePath));
+    QCOMPARE(capture.data().toString(), QFileInfo(alarm->capturePath).fileName());
+    LUAlarmTableView *view = main.statusWidget()->alarmView();
+    QVERIFY(!view->wordWrap());
+    QCOMPARE(view->textElideMode(), Qt::ElideMiddle);
+    QVERIFY(table->index(0, 0).data(Qt::ToolTipRole).isNull());
+}
+
+// Reports dropped at the bound are said once, when the queue is empty
+// again: one line in the status bar, with the count.
+void TestStatusBar::droppedReportsSaidOnce()
+{
+    Window_Main main;
+    DevMsgDistributor *hub = Service::getDevMsgDistributor();
+    QVERIFY(hub);
+    QLabel *notice = main.statusBar()->noticeLabel();
+    QVERIFY(notice->isHidden());
+    int told = 0;
+    connect(hub, &DevMsgDistributor::alarmReportsDropped, &main, [&told] { ++told; });
+    emit hub->alarmReportsDropped(1234);
+    QCOMPARE(told, 1);
+    QVERIFY(!notice->isHidden());
+    QCOMPARE(notice->text(), languageText(93200).arg(1234));
+    // Clearing the list clears what was said about it.
+    QTest::mouseClick(main.statusBar()->clearButton(), Qt::LeftButton);
+    QVERIFY(notice->isHidden());
 }
 
 OCELLUS_XVFB_TEST_MAIN(TestStatusBar)
