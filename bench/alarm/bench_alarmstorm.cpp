@@ -9,6 +9,7 @@
 // Usage: bench_alarmstorm [seconds = 60] [reports per second = 1000]
 #include "benchrun.h"
 #include "stallprobe.h"
+#include "stormfleet.h"
 #include "support/devicefixture.h"
 #include "support/groupsfixture.h"
 #include "support/testhome.h"
@@ -55,19 +56,12 @@ constexpr int Channels = 16;
 constexpr int LinkedChannels = 32;
 constexpr int Previews = 16;
 
+const StormFleet Fleet(QStringLiteral("storm"), Devices, Channels);
+
 QString deviceName(int d)
 {
-    return QStringLiteral("storm%1").arg(d, 2, 10, QLatin1Char('0'));
+    return Fleet.name(d);
 }
-
-// Plays nothing: the sound's cost is the player's, not the client's.
-class SilentPlayer : public AlarmSoundPlayer
-{
-public:
-    bool isAvailable() const override { return true; }
-    void play(const QString &) override {}
-    void stop() override {}
-};
 
 // A field of /proc/self/status or /proc/self/smaps_rollup in MB (kB
 // fields) or as a count; -1 when it is not there.
@@ -87,36 +81,9 @@ double procField(const char *file, const char *name)
     return -1;
 }
 
-double residentMb()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-qint64 reportsSent(DevsimFixture &devsim)
-{
-    qint64 sent = 0;
-    for (int d = 1; d <= Devices; ++d)
-        sent += devsim.command({{"cmd", "alarmReports"}, {"device", deviceName(d)}})
-                    .value(QStringLiteral("sent"))
-                    .toInteger();
-    return sent;
-}
-
 qint64 alarmLogRows()
 {
     return value(QStringLiteral("SELECT COUNT(*) FROM TAlarmLog")).toLongLong();
-}
-
-bool setAlarmPeriod(DevsimFixture &devsim, int ms)
-{
-    for (int d = 1; d <= Devices; ++d)
-        if (!devsim.ok({{"cmd", "alarmPeriod"}, {"device", deviceName(d)}, {"ms", ms}}))
-            return false;
-    return true;
 }
 
 // Motion on the first channel of the first 32 devices: record and popup
@@ -343,41 +310,13 @@ int main(int argc, char **argv)
     // The client's log writer, as its main window starts it: the alarm
     // log rows are written on its thread.
     LULogWriter::startThread();
-    const QJsonArray users{QJsonObject{{"name", "admin"}, {"password", FleetPassword}}};
-    QJsonArray fleet;
-    for (int d = 1; d <= Devices; ++d)
-        fleet.append(DevsimFixture::device(deviceName(d), QStringLiteral("dvr"), {}, {},
-                                           {{"users", users}, {"channels", Channels}}));
     DevsimFixture devsim;
-    if (const QString error = startFleet(&devsim, fleet); !error.isEmpty()) {
+    if (const QString error = Fleet.start(&devsim); !error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    const qint64 group = addGroup(QStringLiteral("Storm"), 0);
-    for (int d = 1; d <= Devices; ++d) {
-        const qint64 id = addDevice(deviceName(d), QStringLiteral("127.0.0.1"),
-                                    devsim.port(deviceName(d)), Channels);
-        exec(QStringLiteral("UPDATE TDevice SET Password = ? WHERE ID = ?"), {FleetPassword, id});
-        const qint64 node = addGroupDevice(group, id, deviceName(d), d);
-        for (int c = 0; c < Channels; ++c)
-            addChannel(node, QStringLiteral("c%1").arg(c), c, c);
-    }
     AlarmSoundPlayer::setFactory([] { return std::make_unique<SilentPlayer>(); });
     Settings::instance()->motionSound.setValue(QStringLiteral("/sounds/motion.wav"));
-    startModels();
-    const bool online = BenchRun::waitUntil(
-        [] {
-            for (LUDevice *device : Service::getDevicesModel()->devices())
-                if (device->Name.startsWith(QLatin1String("storm")) &&
-                    device->getLoginState() != LUDevice::Online)
-                    return false;
-            return true;
-        },
-        120000);
-    if (!online) {
-        std::fprintf(stderr, "not every emulated recorder logged in\n");
-        return 1;
-    }
     for (LUGroup *g : Service::getGroupsModel()->groups())
         for (LUGroupDevice *n : g->groupDevices())
             n->alarmEnabled = true;
@@ -405,18 +344,18 @@ int main(int argc, char **argv)
 
     const Phase quiet = run(std::min(seconds, 30), nullptr, nullptr);
     const qint64 rowsBefore = alarmLogRows();
-    const qint64 sentBefore = reportsSent(devsim);
+    const qint64 sentBefore = Fleet.reportsSent(devsim);
     const double memoryBefore = residentMb();
     double memoryAt10s = 0;
-    if (!setAlarmPeriod(devsim, periodMs)) {
+    if (!Fleet.setAlarmPeriod(devsim, periodMs)) {
         std::fprintf(stderr, "the alarm period was refused\n");
         return 1;
     }
     StallProbe probe;
     const Phase storm = run(seconds, &memoryAt10s, &probe);
-    setAlarmPeriod(devsim, 0);
+    Fleet.setAlarmPeriod(devsim, 0);
     const double memoryAtEnd = residentMb();
-    const qint64 sent = reportsSent(devsim) - sentBefore;
+    const qint64 sent = Fleet.reportsSent(devsim) - sentBefore;
     // The log is written on its own thread: it catches up once the storm ends.
     BenchRun::waitUntil([&] { return alarmLogRows() - rowsBefore >= sent; }, 60000);
     const qint64 logged = alarmLogRows() - rowsBefore;
