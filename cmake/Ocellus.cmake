@@ -17,7 +17,10 @@ set(OCELLUS_PCH_HEADERS
 set(OCELLUS_TEST_PCH_HEADERS ${OCELLUS_PCH_HEADERS}
     <QtTest/QTest> <QtTest/QSignalSpy> <QtWidgets/QApplication> <QtWidgets/QPushButton>
     <QtWidgets/QLabel> <QtWidgets/QLineEdit> <QtCore/QTemporaryDir> <QtCore/QDir>
-    <QtCore/QFile> <QtCore/QJsonArray> <QtCore/QTimer> <cstring> <functional>)
+    <QtCore/QFile> <QtCore/QJsonArray> <QtCore/QTimer> <cstring> <functional>
+    # QTRY_* waits for its state however long a loaded machine takes, up to
+    # a guard that only a hang reaches.
+    ${PROJECT_SOURCE_DIR}/tests/support/trywaits.h)
 
 function(ocellus_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra)

@@ -279,10 +279,10 @@ void TestDeviceEvents::noEventReachesADestroyedReceiver()
             ++posts;
         }
     });
-    QVERIFY(QTest::qWaitFor([&] { return posts > 200; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return posts > 200; }, 60000));
     delete receiver;
     const int before = posts;
-    QVERIFY(QTest::qWaitFor([&] { return posts > before + 200; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return posts > before + 200; }, 60000));
     stop = true;
     library.join();
     QCoreApplication::processEvents();

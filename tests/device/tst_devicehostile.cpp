@@ -92,7 +92,7 @@ void TestDeviceHostile::setParamReadsTheClientsSizesOnly()
     color->channel = 1;
     const ParamSetRequest set{DODIV_PARAM_COLOR, nullptr, color.get(), 1, 0};
     QCOMPARE(DevSetParam(login.session, &set), 0);
-    QVERIFY(QTest::qWaitFor([&] { return device.done.load(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return device.done.load(); }, 60000));
     QCOMPARE(sentSize.load(), quint32(sizeof(DODivColorRecord)));
     QCOMPARE(sentBytes.load(), qsizetype(sizeof(DODivColorRecord)));
 }

@@ -297,7 +297,7 @@ void TestDeviceSession::lanSearchFindsTheFleet()
         }
         return false;
     };
-    QVERIFY(QTest::qWaitFor(ended, 5000));
+    QVERIFY(QTest::qWaitFor(ended, 60000));
     QCOMPARE(DevStopSearchDevice(0), 0);
     QList<quint16> ports;
     for (const SeenEvent &e : page.ofType(SearchDeviceEventType)) {

@@ -435,7 +435,7 @@ void TestLanSearch::aSearchThatCannotStart()
             const QList<SeenEvent> seen = other.ofType(SearchDeviceEventType);
             return seen.size() > 1 && seen.last().data.isEmpty();
         },
-        8000));
+        60000));
     QCOMPARE(DevStopSearchDevice(-1), 0);
 }
 

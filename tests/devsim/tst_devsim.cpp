@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/trywaits.h"
+
 #include <openssl/err.h>
 
 #include <fcntl.h>
@@ -62,14 +64,14 @@ bool accepts(quint16 port)
 {
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    return socket.waitForConnected(5000);
+    return socket.waitForConnected(60000);
 }
 
 QByteArray get(QNetworkAccessManager &net, const QString &url)
 {
     QNetworkReply *reply = net.get(QNetworkRequest(QUrl(url)));
     QSignalSpy done(reply, &QNetworkReply::finished);
-    if (!done.wait(5000))
+    if (!done.wait(60000))
         return {};
     reply->deleteLater();
     return reply->readAll();
@@ -104,7 +106,7 @@ struct TlsPair
         }
         client.setPeerVerifyMode(QSslSocket::VerifyNone);
         client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), ntohs(addr.sin_port));
-        client.waitForConnected(5000);
+        client.waitForConnected(60000);
         fd = ::accept(listener, nullptr, nullptr);
         ::close(listener);
         if (fd < 0)

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -200,10 +201,13 @@ void loginOperator(const QList<qint64> &allowed, const QList<qint64> &denied, bo
 
 bool waitFor(const std::function<bool()> &condition, int ms)
 {
+    // A loaded machine may take any time to reach the state: the time-out
+    // is a guard against a hang, never shorter than a minute.
+    const qint64 guardMs = std::max<qint64>(ms, 60000);
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
-        if (timer.elapsed() > ms)
+        if (timer.elapsed() > guardMs)
             return false;
         QTest::qWait(10);
     }

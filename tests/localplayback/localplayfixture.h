@@ -65,7 +65,8 @@ QStringList takeToasts();
 void loginOperator(const QList<qint64> &allowed, const QList<qint64> &denied,
                    bool capture = false, bool record = false);
 void loginSuper();
-// Spins the event loop until the condition holds or the time is up.
+// Spins the event loop until the condition holds; false once `ms` or a
+// minute passed, whichever is longer (only a hang gets that far).
 bool waitFor(const std::function<bool()> &condition, int ms);
 
 // Rows "presses" (f fast, s slow, p pause, 1 single frame) and "labels"

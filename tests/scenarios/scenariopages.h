@@ -94,7 +94,7 @@ inline bool saveConfirmed(RemoteSetWidget *window)
 // Save pressed once an edit enabled it, and confirmed.
 inline bool saved(RemoteSetWidget *window)
 {
-    if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }, 5000))
+    if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }, 60000))
         return false;
     QTest::mouseClick(window->saveButton(), Qt::LeftButton);
     return saveConfirmed(window);

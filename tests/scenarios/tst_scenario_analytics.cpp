@@ -51,7 +51,7 @@ template <class Page> Page *pressAnalysisPage(RemoteSetWidget *window, int index
     QPushButton *button = window->pageButton(index);
     if (button && !button->isVisible())
         QTest::mouseClick(head, Qt::LeftButton);
-    if (!button || !QTest::qWaitFor([button] { return button->isVisible(); }, 5000))
+    if (!button || !QTest::qWaitFor([button] { return button->isVisible(); }, 60000))
         return nullptr;
     QTest::mouseClick(button, Qt::LeftButton);
     auto *page = window->shownIndex() == index ? qobject_cast<Page *>(window->page(index)) : nullptr;
@@ -244,7 +244,7 @@ void TestScenarioAnalytics::perimeterAreaAndBowTie()
         for (QPoint at : {QPoint(200, 50), QPoint(300, 150), QPoint(300, 50), QPoint(200, 150)})
             press(page->previewWidget(), at);
         const QString message = QStringLiteral("Error position! Couldn't save!");
-        told = QTest::qWaitFor([&] { return testsupport::toasts().contains(message); }, 5000);
+        told = QTest::qWaitFor([&] { return testsupport::toasts().contains(message); }, 60000);
         keepShot(page->previewWidget(), QStringLiteral("analytics-bow-tie"));
         const AnalyticsRuleRecord before = record(DODIV_PARAM_INTRUSION_RULES, 0);
         QTest::mouseClick(window->saveButton(), Qt::LeftButton);

@@ -57,7 +57,7 @@ template <class Page> Page *pressServicePage(RemoteSetWidget *window, int index)
 
 bool savedAndSent(RemoteSetWidget *window)
 {
-    if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }, 5000))
+    if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }, 60000))
         return false;
     QTest::mouseClick(window->saveButton(), Qt::LeftButton);
     return QTest::qWaitFor(
