@@ -301,8 +301,9 @@ int picturesMade(const QList<LUGroupChannel *> &channels)
 {
     LULocalRecordFileInfosMng *index = Service::getLocalRecordFileInfosMng();
     return int(std::count_if(channels.cbegin(), channels.cend(), [&](LUGroupChannel *c) {
-        const LULocalRecordFileInfo *open = index->openFileInfo(c);
-        return open && QFileInfo::exists(FileSearch::snapshotPathOfRecord(open->filePath));
+        const LocalRecordFileEntry open = index->openFileInfo(c);
+        return open.key != 0 &&
+               QFileInfo::exists(FileSearch::snapshotPathOfRecord(open.filePath));
     }));
 }
 
@@ -311,7 +312,7 @@ int picturesMade(const QList<LUGroupChannel *> &channels)
 void clearRecords(const QString &root)
 {
     LULocalRecordFileInfosMng *index = Service::getLocalRecordFileInfosMng();
-    for (LULocalRecordFileInfo *entry : index->fileInfos())
+    for (const LocalRecordFileEntry &entry : index->fileInfos())
         index->removeFileInfo(entry);
     QDir(root).removeRecursively();
     QDir().mkpath(root);
@@ -461,16 +462,16 @@ struct ReadBack
 ReadBack readBack(qint64 channelId)
 {
     ReadBack back;
-    QList<LULocalRecordFileInfo *> rows; // in the order the files were started
-    for (LULocalRecordFileInfo *entry : Service::getLocalRecordFileInfosMng()->fileInfos()) {
-        if (entry->ChannelId == channelId)
+    QList<LocalRecordFileEntry> rows; // in the order the files were started
+    for (const LocalRecordFileEntry &entry : Service::getLocalRecordFileInfosMng()->fileInfos()) {
+        if (entry.ChannelId == channelId)
             rows.append(entry);
     }
     qint64 previous = 0;
-    for (const LULocalRecordFileInfo *row : std::as_const(rows)) {
+    for (const LocalRecordFileEntry &row : std::as_const(rows)) {
         ++back.files;
-        back.openRows += !row->closed;
-        auto reader = rodede::MediaReader::open(row->filePath.toStdString());
+        back.openRows += !row.closed;
+        auto reader = rodede::MediaReader::open(row.filePath.toStdString());
         if (!reader) {
             ++back.gaps;
             continue;
@@ -486,7 +487,7 @@ ReadBack readBack(qint64 channelId)
                 if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
                     std::printf("  channel %lld file %d (%s): step %lld us at %s, %s\n",
                                 qlonglong(channelId), back.files,
-                                qPrintable(QFileInfo(row->filePath).fileName()),
+                                qPrintable(QFileInfo(row.filePath).fileName()),
                                 qlonglong(packet.timeUs - previous),
                                 qPrintable(dateTimeFromMicroseconds(quint64(packet.timeUs))
                                                .toString(QStringLiteral("hh:mm:ss.zzz"))),
@@ -501,10 +502,10 @@ ReadBack readBack(qint64 channelId)
         if (!back.firstUs)
             back.firstUs = fileFirst;
         back.lastUs = fileLast;
-        if (row->StartTime != dateTimeFromMicroseconds(quint64(fileFirst)) ||
-            row->EndTime != dateTimeFromMicroseconds(quint64(fileLast)))
+        if (row.StartTime != dateTimeFromMicroseconds(quint64(fileFirst)) ||
+            row.EndTime != dateTimeFromMicroseconds(quint64(fileLast)))
             ++back.rowMismatches;
-        const QString day = QFileInfo(row->filePath).dir().dirName();
+        const QString day = QFileInfo(row.filePath).dir().dirName();
         back.days.insert(day);
         if (dateTimeFromMicroseconds(quint64(fileLast)).date().toString(QStringLiteral("yyyyMMdd")) !=
             day)

@@ -92,9 +92,8 @@ bool isFileBeingWritten(const QString &path)
         return true;
     const QString canonical = QFileInfo(path).absoluteFilePath();
     if (LULocalRecordFileInfosMng *index = Service::getLocalRecordFileInfosMng()) {
-        for (const LULocalRecordFileInfo *entry : index->fileInfos()) {
-            if (!entry->entry().closed &&
-                QFileInfo(entry->entry().filePath).absoluteFilePath() == canonical)
+        for (const LocalRecordFileEntry &entry : index->fileInfos()) {
+            if (!entry.closed && QFileInfo(entry.filePath).absoluteFilePath() == canonical)
                 return true;
         }
     }

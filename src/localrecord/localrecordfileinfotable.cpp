@@ -49,7 +49,7 @@ QString LocalRecordFileInfoTable::timeText(const QDateTime &time)
     return time.isValid() ? time.toString(TimeFormat) : QStringLiteral("");
 }
 
-bool LocalRecordFileInfoTable::insert(LULocalRecordFileInfo *entry)
+bool LocalRecordFileInfoTable::insert(LocalRecordFileEntry *entry)
 {
     if (!execBound(m_db.query,
                    QStringLiteral("INSERT INTO TLocalRecordFileInfo(GroupDevId, ChannelId, "
@@ -62,18 +62,18 @@ bool LocalRecordFileInfoTable::insert(LULocalRecordFileInfo *entry)
     return true;
 }
 
-bool LocalRecordFileInfoTable::updateTimes(const LULocalRecordFileInfo *entry)
+bool LocalRecordFileInfoTable::updateTimes(const LocalRecordFileEntry &entry)
 {
     return execBound(m_db.query,
                      QStringLiteral("UPDATE TLocalRecordFileInfo SET StartTime = ?, EndTime = ? "
                                     "WHERE ID = ?"),
-                     {timeText(entry->StartTime), timeText(entry->EndTime), entry->ID});
+                     {timeText(entry.StartTime), timeText(entry.EndTime), entry.ID});
 }
 
-bool LocalRecordFileInfoTable::removeById(const LULocalRecordFileInfo *entry)
+bool LocalRecordFileInfoTable::removeById(qint64 id)
 {
     return execBound(m_db.query, QStringLiteral("DELETE FROM TLocalRecordFileInfo WHERE ID = ?"),
-                     {entry->ID});
+                     {id});
 }
 
 bool LocalRecordFileInfoTable::removeAll()
@@ -81,23 +81,23 @@ bool LocalRecordFileInfoTable::removeAll()
     return execBound(m_db.query, QStringLiteral("DELETE FROM TLocalRecordFileInfo"));
 }
 
-QList<LULocalRecordFileInfo *> LocalRecordFileInfoTable::selectAll()
+QList<LocalRecordFileEntry> LocalRecordFileInfoTable::selectAll()
 {
-    QList<LULocalRecordFileInfo *> entries;
+    QList<LocalRecordFileEntry> entries;
     if (!execBound(m_db.query, QStringLiteral("SELECT ID, GroupDevId, ChannelId, filePath, "
                                               "SaveTime, StartTime, EndTime FROM "
                                               "TLocalRecordFileInfo ORDER BY SaveTime, ID")))
         return entries;
     while (m_db.query.next()) {
-        auto *entry = new LULocalRecordFileInfo;
-        entry->ID = m_db.query.value(0).toLongLong();
-        entry->GroupDevId = m_db.query.value(1).toLongLong();
-        entry->ChannelId = m_db.query.value(2).toLongLong();
-        entry->filePath = m_db.query.value(3).toString();
-        entry->SaveTime = timeOfText(m_db.query.value(4).toString());
-        entry->StartTime = timeOfText(m_db.query.value(5).toString());
-        entry->EndTime = timeOfText(m_db.query.value(6).toString());
-        entry->closed = entry->StartTime.isValid() && entry->EndTime.isValid();
+        LocalRecordFileEntry entry;
+        entry.ID = m_db.query.value(0).toLongLong();
+        entry.GroupDevId = m_db.query.value(1).toLongLong();
+        entry.ChannelId = m_db.query.value(2).toLongLong();
+        entry.filePath = m_db.query.value(3).toString();
+        entry.SaveTime = timeOfText(m_db.query.value(4).toString());
+        entry.StartTime = timeOfText(m_db.query.value(5).toString());
+        entry.EndTime = timeOfText(m_db.query.value(6).toString());
+        entry.closed = entry.StartTime.isValid() && entry.EndTime.isValid();
         entries.append(entry);
     }
     return entries;

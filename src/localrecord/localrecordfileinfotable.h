@@ -4,19 +4,19 @@
 
 #include <QList>
 
-class LULocalRecordFileInfo;
+struct LocalRecordFileEntry;
 
 // TLocalRecordFileInfo on the calling thread's connection.
 class LocalRecordFileInfoTable
 {
 public:
     // Stores a new row; its ID goes into the entry.
-    bool insert(LULocalRecordFileInfo *entry);
-    bool updateTimes(const LULocalRecordFileInfo *entry);
-    bool removeById(const LULocalRecordFileInfo *entry);
+    bool insert(LocalRecordFileEntry *entry);
+    bool updateTimes(const LocalRecordFileEntry &entry);
+    bool removeById(qint64 id);
     bool removeAll();
-    // New entries by SaveTime, then by row; empty on failure.
-    QList<LULocalRecordFileInfo *> selectAll();
+    // The rows by SaveTime, then by ID; empty on failure.
+    QList<LocalRecordFileEntry> selectAll();
 
     static QString timeText(const QDateTime &time);
 

@@ -44,18 +44,14 @@ LULocalRecordFileInfosMng::LULocalRecordFileInfosMng(QObject *parent) : QObject(
     load();
 }
 
-LULocalRecordFileInfosMng::~LULocalRecordFileInfosMng()
-{
-    for (const auto &item : m_byOrder)
-        delete item.second;
-}
+LULocalRecordFileInfosMng::~LULocalRecordFileInfosMng() = default;
 
-bool LULocalRecordFileInfosMng::isGone(const LULocalRecordFileInfo *entry) const
+bool LULocalRecordFileInfosMng::isGone(const LocalRecordFileEntry &entry)
 {
     // Only a scheduled record under a save root whose day folder is there
     // but the file is not counts as deleted: a volume that is not mounted
     // today, or a row that never came from the operator, keeps its row.
-    const QFileInfo file(entry->filePath);
+    const QFileInfo file(entry.filePath);
     if (file.exists())
         return false;
     FileSearch::NameFields fields;
@@ -88,7 +84,7 @@ void LULocalRecordFileInfosMng::repairTornRecord(const QString &path)
     std::fflush(stderr);
 }
 
-bool LULocalRecordFileInfosMng::closeFromFile(LULocalRecordFileInfo *entry)
+bool LULocalRecordFileInfosMng::closeFromFile(LocalRecordFileEntry *entry)
 {
     qint64 start = 0;
     qint64 end = 0;
@@ -102,69 +98,66 @@ bool LULocalRecordFileInfosMng::closeFromFile(LULocalRecordFileInfo *entry)
 
 void LULocalRecordFileInfosMng::load()
 {
-    const QList<LULocalRecordFileInfo *> loaded = LocalRecordFileInfoTable().selectAll();
+    const QList<LocalRecordFileEntry> loaded = LocalRecordFileInfoTable().selectAll();
     QMutexLocker locker(&m_lock);
-    for (LULocalRecordFileInfo *entry : loaded) {
+    for (LocalRecordFileEntry entry : loaded) {
         if (isGone(entry)) {
             qCDebug(lcRecord).noquote()
-                << "record index: the file" << entry->filePath << "is gone, its row leaves";
-            if (!LocalRecordFileInfoTable().removeById(entry)) {
+                << "record index: the file" << entry.filePath << "is gone, its row leaves";
+            if (!LocalRecordFileInfoTable().removeById(entry.ID))
                 append(entry);
-                continue;
-            }
-            delete entry;
             continue;
         }
-        if (!QFileInfo::exists(entry->filePath))
-            qCDebug(lcRecord).noquote() << "record index: kept the row of" << entry->filePath
+        if (!QFileInfo::exists(entry.filePath))
+            qCDebug(lcRecord).noquote() << "record index: kept the row of" << entry.filePath
                                         << "although the file is not there";
         // Without its span an entry left open by a run that ended while
         // writing would never be chosen for overwriting.
-        if (!entry->closed && QFileInfo::exists(entry->filePath)) {
-            repairTornRecord(entry->filePath);
-            if (closeFromFile(entry))
+        if (!entry.closed && QFileInfo::exists(entry.filePath)) {
+            repairTornRecord(entry.filePath);
+            if (closeFromFile(&entry))
                 LocalRecordFileInfoTable().updateTimes(entry);
             else
-                qCDebug(lcRecord).noquote() << "record index: no span in" << entry->filePath;
+                qCDebug(lcRecord).noquote() << "record index: no span in" << entry.filePath;
         }
         append(entry);
     }
 }
 
-void LULocalRecordFileInfosMng::append(LULocalRecordFileInfo *entry)
+quint64 LULocalRecordFileInfosMng::append(LocalRecordFileEntry entry)
 {
-    const quint64 order = m_nextOrder++;
-    m_byOrder.emplace(order, entry);
-    m_orderOf.insert(entry, order);
-    if (!entry->closed)
-        m_open[entry->ChannelId].append(entry);
-    if (entry->SaveTime.isValid())
-        m_bySaveTime.emplace(entry->SaveTime, order);
+    const quint64 key = m_nextKey++;
+    entry.key = key;
+    if (!entry.closed)
+        m_open[entry.ChannelId].append(key);
+    if (entry.SaveTime.isValid())
+        m_bySaveTime.emplace(entry.SaveTime, key);
+    m_byKey.emplace(key, std::move(entry));
+    return key;
 }
 
-void LULocalRecordFileInfosMng::forget(LULocalRecordFileInfo *entry)
+void LULocalRecordFileInfosMng::forget(quint64 key)
 {
-    const auto found = m_orderOf.constFind(entry);
-    if (found == m_orderOf.cend())
+    const auto found = m_byKey.find(key);
+    if (found == m_byKey.end())
         return;
-    const quint64 order = found.value();
-    m_orderOf.erase(found);
-    m_byOrder.erase(order);
-    m_bySaveTime.erase({entry->SaveTime, order});
-    auto open = m_open.find(entry->ChannelId);
+    const LocalRecordFileEntry &entry = found->second;
+    m_bySaveTime.erase({entry.SaveTime, key});
+    auto open = m_open.find(entry.ChannelId);
     if (open != m_open.end()) {
-        open->removeOne(entry);
+        open->removeOne(key);
         if (open->isEmpty())
             m_open.erase(open);
     }
+    m_byKey.erase(found);
 }
 
-QList<LULocalRecordFileInfo *> LULocalRecordFileInfosMng::fileInfos() const
+QList<LocalRecordFileEntry> LULocalRecordFileInfosMng::fileInfos() const
 {
     QMutexLocker locker(&m_lock);
-    QList<LULocalRecordFileInfo *> entries;
-    entries.reserve(qsizetype(m_byOrder.size()));
-    for (const auto &item : m_byOrder)
+    QList<LocalRecordFileEntry> entries;
+    entries.reserve(qsizetype(m_byKey.size()));
+    for (const auto &item : m_byKey)
         entries.append(item.second);
     return entries;
 }
@@ -172,36 +165,38 @@ QList<LULocalRecordFileInfo *> LULocalRecordFileInfosMng::fileInfos() const
 int LULocalRecordFileInfosMng::count() const
 {
     QMutexLocker locker(&m_lock);
-    return int(m_byOrder.size());
+    return int(m_byKey.size());
 }
 
-LULocalRecordFileInfo *LULocalRecordFileInfosMng::createFileInfo(LUGroupChannel *channel,
-                                                                 const QString &path)
+LocalRecordFileEntry LULocalRecordFileInfosMng::createFileInfo(LUGroupChannel *channel,
+                                                              const QString &path)
 {
     if (!channel)
-        return nullptr;
-    auto *entry = new LULocalRecordFileInfo;
-    entry->ChannelId = channel->ID;
+        return {};
+    LocalRecordFileEntry entry;
+    entry.ChannelId = channel->ID;
     const LUGroupDevice *node = channel->groupDevice();
-    entry->GroupDevId = node ? node->ID : channel->GroupDeviceID;
-    entry->filePath = path;
-    entry->SaveTime = LUClock::instance()->now();
-    addFileInfo(entry);
+    entry.GroupDevId = node ? node->ID : channel->GroupDeviceID;
+    entry.filePath = path;
+    entry.SaveTime = LUClock::instance()->now();
+    if (!LocalRecordFileInfoTable().insert(&entry))
+        qCDebug(lcRecord).noquote()
+            << "record index: no row for" << entry.filePath << "yet; kept for the next save";
+    QMutexLocker locker(&m_lock);
+    entry.key = append(entry);
     return entry;
 }
 
-bool LULocalRecordFileInfosMng::addFileInfo(LULocalRecordFileInfo *entry)
+bool LULocalRecordFileInfosMng::addFileInfo(const LocalRecordFileEntry &entry)
 {
-    if (!entry)
-        return false;
-    const bool stored = LocalRecordFileInfoTable().insert(entry);
-    if (!stored)
+    LocalRecordFileEntry stored = entry;
+    const bool inserted = LocalRecordFileInfoTable().insert(&stored);
+    if (!inserted)
         qCDebug(lcRecord).noquote()
-            << "record index: no row for" << entry->filePath << "yet; kept for the next save";
+            << "record index: no row for" << stored.filePath << "yet; kept for the next save";
     QMutexLocker locker(&m_lock);
-    if (!m_orderOf.contains(entry))
-        append(entry);
-    return stored;
+    append(stored);
+    return inserted;
 }
 
 LocalRecordFileEntry LULocalRecordFileInfosMng::closeFileInfo(LUGroupChannel *channel,
@@ -210,87 +205,95 @@ LocalRecordFileEntry LULocalRecordFileInfosMng::closeFileInfo(LUGroupChannel *ch
     if (!channel)
         return {};
     qCDebug(lcRecord) << "start time or end time " << startUs << endUs;
-    LULocalRecordFileInfo *entry = nullptr;
+    LocalRecordFileEntry closed;
     {
         QMutexLocker locker(&m_lock);
         auto open = m_open.find(channel->ID);
         if (open == m_open.end())
             return {};
-        entry = open->takeLast();
+        const quint64 key = open->takeLast();
         if (open->isEmpty())
             m_open.erase(open);
-        entry->StartTime = dateTimeFromMicroseconds(startUs);
-        entry->EndTime = dateTimeFromMicroseconds(endUs);
+        LocalRecordFileEntry &entry = m_byKey.at(key);
+        entry.StartTime = dateTimeFromMicroseconds(startUs);
+        entry.EndTime = dateTimeFromMicroseconds(endUs);
         // A device clock that went back inside the file gives a last frame
         // before the first; the timeline and the day search need a span.
-        if (entry->EndTime < entry->StartTime)
-            entry->EndTime = entry->StartTime;
-        entry->closed = true;
+        if (entry.EndTime < entry.StartTime)
+            entry.EndTime = entry.StartTime;
+        entry.closed = true;
+        closed = entry;
     }
-    // A refused update leaves the times in memory for the next saveAll.
-    if (entry->ID != -1 && !LocalRecordFileInfoTable().updateTimes(entry))
+    // A refused update leaves the times in memory for the next saveAll (a
+    // saveAll or a removal in between stored or dropped the row itself).
+    if (closed.ID != -1 && !LocalRecordFileInfoTable().updateTimes(closed))
         qCDebug(lcRecord).noquote()
-            << "record index: the span of" << entry->filePath << "is not stored yet";
-    QMutexLocker locker(&m_lock);
-    return entry->entry();
+            << "record index: the span of" << closed.filePath << "is not stored yet";
+    return closed;
 }
 
-LULocalRecordFileInfo *LULocalRecordFileInfosMng::openFileInfo(const LUGroupChannel *channel) const
+LocalRecordFileEntry LULocalRecordFileInfosMng::openFileInfo(const LUGroupChannel *channel) const
 {
     QMutexLocker locker(&m_lock);
     const auto open = m_open.constFind(channel->ID);
-    return open == m_open.cend() || open->isEmpty() ? nullptr : open->last();
+    return open == m_open.cend() || open->isEmpty() ? LocalRecordFileEntry{}
+                                                     : m_byKey.at(open->last());
 }
 
-bool LULocalRecordFileInfosMng::removeFileInfo(LULocalRecordFileInfo *entry)
+bool LULocalRecordFileInfosMng::removeFileInfo(const LocalRecordFileEntry &entry)
 {
-    if (!entry)
-        return false;
-    if (entry->ID != -1 && !LocalRecordFileInfoTable().removeById(entry)) {
+    qint64 id = -1;
+    {
+        QMutexLocker locker(&m_lock);
+        const auto found = m_byKey.find(entry.key);
+        if (entry.key == 0 || found == m_byKey.end())
+            return false;
+        id = found->second.ID;
+    }
+    if (id != -1 && !LocalRecordFileInfoTable().removeById(id)) {
         qCDebug(lcRecord) << " delete record file failure! ";
         return false;
     }
-    {
-        QMutexLocker locker(&m_lock);
-        if (!m_orderOf.contains(entry))
-            return true;
-        forget(entry);
-    }
-    delete entry;
+    // Two threads removing the same entry both drop its row; one of them
+    // takes it out.
+    QMutexLocker locker(&m_lock);
+    if (m_byKey.find(entry.key) == m_byKey.end())
+        return false;
+    forget(entry.key);
     return true;
 }
 
-LULocalRecordFileInfo *LULocalRecordFileInfosMng::oldestFileInfo() const
+LocalRecordFileEntry LULocalRecordFileInfosMng::oldestFileInfo() const
 {
     QMutexLocker locker(&m_lock);
     if (m_bySaveTime.empty())
-        return nullptr;
-    return m_byOrder.at(m_bySaveTime.begin()->second);
+        return {};
+    return m_byKey.at(m_bySaveTime.begin()->second);
 }
 
 bool LULocalRecordFileInfosMng::saveAll()
 {
     QMutexLocker locker(&m_lock);
-    if (m_byOrder.empty())
+    if (m_byKey.empty())
         return true;
-    QList<QPair<LULocalRecordFileInfo *, qint64>> oldIds;
+    QList<QPair<quint64, qint64>> oldIds;
     DbAtomicWrite write;
     LocalRecordFileInfoTable table;
     bool stored = write.started() && table.removeAll();
-    for (const auto &item : m_byOrder) {
-        LULocalRecordFileInfo *entry = item.second;
+    for (auto &item : m_byKey) {
+        LocalRecordFileEntry &entry = item.second;
         if (!stored)
             break;
         if (isGone(entry))
             continue;
-        oldIds.append({entry, entry->ID});
-        stored = table.insert(entry);
+        oldIds.append({item.first, entry.ID});
+        stored = table.insert(&entry);
         if (!stored)
             qCDebug(lcRecord) << "save local record file failure!";
     }
     if (stored && write.commit())
         return true;
-    for (const auto &[entry, id] : oldIds)
-        entry->ID = id;
+    for (const auto &[key, id] : oldIds)
+        m_byKey.at(key).ID = id;
     return false;
 }

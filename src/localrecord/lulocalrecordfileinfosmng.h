@@ -19,11 +19,11 @@ class LUGroupChannel;
 // The index of scheduled record files, in the database and in memory in
 // creation order. The record operator creates and closes entries on its
 // thread, the save-path rotation removes them on its own, the file tree
-// reads them on the GUI thread: one lock guards the list. Close, remove and
-// the oldest entry are found through side indexes, as the list of a long
-// loop recording holds tens of thousands of files.
-//
-// Entries are deleted only by removeFileInfo and the destructor.
+// reads them on the GUI thread: one lock guards the entries, and every
+// entry leaves the index as a copy, so that no caller ever holds one that
+// another thread changes or removes. Close, remove and the oldest entry are
+// found through side indexes, as the list of a long loop recording holds
+// tens of thousands of files.
 class LULocalRecordFileInfosMng : public QObject
 {
     Q_OBJECT
@@ -34,25 +34,27 @@ public:
     ~LULocalRecordFileInfosMng() override;
 
     // The entries in creation order.
-    QList<LULocalRecordFileInfo *> fileInfos() const;
+    QList<LocalRecordFileEntry> fileInfos() const;
     int count() const;
 
     // A new open entry for the file just started; kept in memory (ID -1)
-    // even when its row was refused, so saveAll can store it later.
-    LULocalRecordFileInfo *createFileInfo(LUGroupChannel *channel, const QString &path);
-    // False when the row was refused; the entry is kept all the same.
-    bool addFileInfo(LULocalRecordFileInfo *entry);
+    // even when its row was refused, so saveAll can store it later. Key 0
+    // without a channel.
+    LocalRecordFileEntry createFileInfo(LUGroupChannel *channel, const QString &path);
+    // Takes in a new entry (its key is given here); false when its row was
+    // refused, the entry is kept all the same.
+    bool addFileInfo(const LocalRecordFileEntry &entry);
     // Closes the channel's newest open entry with the stream span of its
-    // file (microseconds of the device's wall clock); a copy of the closed
-    // entry, with an empty path when the channel had none open.
+    // file (microseconds of the device's wall clock); the closed entry, key
+    // 0 and an empty path when the channel had none open.
     LocalRecordFileEntry closeFileInfo(LUGroupChannel *channel, quint64 startUs, quint64 endUs);
-    // The channel's newest open entry, null when none.
-    LULocalRecordFileInfo *openFileInfo(const LUGroupChannel *channel) const;
-    // Deletes the row and the entry; false (nothing changed) when the row
-    // stays.
-    bool removeFileInfo(LULocalRecordFileInfo *entry);
-    // The entry started first; null when there is none.
-    LULocalRecordFileInfo *oldestFileInfo() const;
+    // The channel's newest open entry; key 0 when none.
+    LocalRecordFileEntry openFileInfo(const LUGroupChannel *channel) const;
+    // Deletes the row and the entry of that key; false (nothing changed)
+    // when the row stays or the index no longer holds the entry.
+    bool removeFileInfo(const LocalRecordFileEntry &entry);
+    // The entry started first; key 0 when there is none.
+    LocalRecordFileEntry oldestFileInfo() const;
     // Rewrites the table from memory in one transaction: every entry whose
     // file is not known to be gone gets a new row. On failure the old rows
     // and IDs stay.
@@ -67,22 +69,22 @@ public slots:
 
 private:
     void load();
-    void append(LULocalRecordFileInfo *entry);
-    void forget(LULocalRecordFileInfo *entry);
-    bool closeFromFile(LULocalRecordFileInfo *entry);
+    // Gives the entry its key and takes it in (under m_lock).
+    quint64 append(LocalRecordFileEntry entry);
+    void forget(quint64 key);
+    static bool closeFromFile(LocalRecordFileEntry *entry);
     // An ".avi" left open by a run that ended while writing it is written
     // anew with its index and duration; what cannot be repaired is said on
     // stderr.
     static void repairTornRecord(const QString &path);
-    bool isGone(const LULocalRecordFileInfo *entry) const;
+    static bool isGone(const LocalRecordFileEntry &entry);
 
     mutable QMutex m_lock;
-    quint64 m_nextOrder = 0;
-    std::map<quint64, LULocalRecordFileInfo *> m_byOrder;
-    QHash<const LULocalRecordFileInfo *, quint64> m_orderOf;
-    // Open entries per channel ID, oldest first.
-    QHash<qint64, QList<LULocalRecordFileInfo *>> m_open;
-    // (SaveTime, order) of the entries with a valid SaveTime.
+    quint64 m_nextKey = 1;
+    std::map<quint64, LocalRecordFileEntry> m_byKey;
+    // Keys of the open entries per channel ID, oldest first.
+    QHash<qint64, QList<quint64>> m_open;
+    // (SaveTime, key) of the entries with a valid SaveTime.
     std::set<std::pair<QDateTime, quint64>> m_bySaveTime;
 };
 

@@ -153,11 +153,11 @@ bool LULocalRecordFileMng::overwriteAllowed() const
     if (ConfigItem<bool>(QStringLiteral("localRecord/autoCover"), true).value())
         return true;
     LULocalRecordFileInfosMng *index = Service::getLocalRecordFileInfosMng();
-    const LULocalRecordFileInfo *oldest = index ? index->oldestFileInfo() : nullptr;
-    if (!oldest)
+    const LocalRecordFileEntry oldest = index ? index->oldestFileInfo() : LocalRecordFileEntry{};
+    if (oldest.key == 0)
         return false;
     const int days = ConfigItem<int>(QStringLiteral("localRecord/durationDays"), 30).value();
-    return oldest->SaveTime.date().addDays(days) <= LUClock::instance()->now().date();
+    return oldest.SaveTime.date().addDays(days) <= LUClock::instance()->now().date();
 }
 
 void LULocalRecordFileMng::checkSavePaths(bool suspended, const QSet<qint64> &recording)
@@ -259,19 +259,19 @@ int LULocalRecordFileMng::deleteOldestDayFiles(const QSet<qint64> &recording)
 
     struct Candidate
     {
-        LULocalRecordFileInfo *entry;
+        LocalRecordFileEntry entry;
         int root;
     };
     QList<Candidate> candidates;
     std::optional<QDate> day;
-    for (LULocalRecordFileInfo *entry : index->fileInfos()) {
-        if (!entry->closed || recording.contains(entry->ChannelId) || !entry->SaveTime.isValid())
+    for (const LocalRecordFileEntry &entry : index->fileInfos()) {
+        if (!entry.closed || recording.contains(entry.ChannelId) || !entry.SaveTime.isValid())
             continue;
-        const int root = rootOfRecord(entry->filePath, roots);
+        const int root = rootOfRecord(entry.filePath, roots);
         if (root < 0)
             continue;
         candidates.append({entry, root});
-        const QDate date = entry->SaveTime.date();
+        const QDate date = entry.SaveTime.date();
         if (!day || date < *day)
             day = date;
     }
@@ -281,9 +281,9 @@ int LULocalRecordFileMng::deleteOldestDayFiles(const QSet<qint64> &recording)
     int deleted = 0;
     QSet<int> freedRoots;
     for (const Candidate &c : std::as_const(candidates)) {
-        if (c.entry->SaveTime.date() != *day)
+        if (c.entry.SaveTime.date() != *day)
             continue;
-        const QString path = QFileInfo(QDir::fromNativeSeparators(c.entry->filePath)).absoluteFilePath();
+        const QString path = QFileInfo(QDir::fromNativeSeparators(c.entry.filePath)).absoluteFilePath();
         if (QFileInfo::exists(path)) {
             if (!QFile::remove(path)) {
                 qCDebug(lcRecord).noquote() << "delete file failure" << path;
@@ -292,12 +292,11 @@ int LULocalRecordFileMng::deleteOldestDayFiles(const QSet<qint64> &recording)
             freedRoots.insert(c.root);
         } else {
             qCDebug(lcRecord).noquote()
-                << "record" << c.entry->ChannelId << path << "was gone; its entry leaves";
+                << "record" << c.entry.ChannelId << path << "was gone; its entry leaves";
         }
         removeSnapshots(path);
-        const LocalRecordFileEntry copy = c.entry->entry();
         if (index->removeFileInfo(c.entry)) {
-            emit recordFileDeleted(copy);
+            emit recordFileDeleted(c.entry);
             ++deleted;
         }
     }

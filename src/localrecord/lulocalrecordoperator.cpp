@@ -570,8 +570,9 @@ void LULocalRecordOperator::startRecordFile(QLUFactory *session, LUGroupChannel 
         channel->recordStrategy->lastSwitchTime = LUClock::instance()->now().time();
     report(channel, 0);
     if (LULocalRecordFileInfosMng *index = Service::getLocalRecordFileInfosMng()) {
-        if (LULocalRecordFileInfo *entry = index->createFileInfo(channel, path))
-            emit addRecordFileReq(entry->entry());
+        const LocalRecordFileEntry entry = index->createFileInfo(channel, path);
+        if (entry.key != 0)
+            emit addRecordFileReq(entry);
     }
 }
 
@@ -603,11 +604,11 @@ bool LULocalRecordOperator::finishFile(LUGroupChannel *channel, QLUFactory *sess
 void LULocalRecordOperator::closeWithSpan(LUGroupChannel *channel, LULocalRecordFileInfosMng *index,
                                           qint64 firstUs, qint64 lastUs)
 {
-    const LULocalRecordFileInfo *open = index->openFileInfo(channel);
-    if (open && !QFileInfo::exists(open->filePath)) {
+    const LocalRecordFileEntry open = index->openFileInfo(channel);
+    if (open.key != 0 && !QFileInfo::exists(open.filePath)) {
         // Its folder was deleted while it recorded: a row without its file
         // would be offered for playback forever.
-        qCDebug(lcRecord).noquote() << "the record" << open->filePath << "vanished while written";
+        qCDebug(lcRecord).noquote() << "the record" << open.filePath << "vanished while written";
         settleUnfinishedFile(channel, index);
         return;
     }
@@ -620,12 +621,12 @@ void LULocalRecordOperator::closeWithSpan(LUGroupChannel *channel, LULocalRecord
 void LULocalRecordOperator::settleUnfinishedFile(LUGroupChannel *channel,
                                                  LULocalRecordFileInfosMng *index)
 {
-    LULocalRecordFileInfo *open = index->openFileInfo(channel);
-    if (!open)
+    const LocalRecordFileEntry open = index->openFileInfo(channel);
+    if (open.key == 0)
         return;
     qint64 firstUs = 0;
     qint64 lastUs = 0;
-    if (LULocalRecordFileInfosMng::spanOfFile(open->filePath, &firstUs, &lastUs)) {
+    if (LULocalRecordFileInfosMng::spanOfFile(open.filePath, &firstUs, &lastUs)) {
         // Finishing failed, but the frames written stay playable.
         const LocalRecordFileEntry closed =
             index->closeFileInfo(channel, quint64(firstUs), quint64(lastUs));
@@ -634,11 +635,10 @@ void LULocalRecordOperator::settleUnfinishedFile(LUGroupChannel *channel,
     }
     // Not a frame reached the file (stopped before the first key frame):
     // neither the file nor its row is worth keeping.
-    const LocalRecordFileEntry dropped = open->entry();
-    QFile::remove(dropped.filePath);
-    QFile::remove(FileSearch::snapshotPathOfRecord(dropped.filePath));
+    QFile::remove(open.filePath);
+    QFile::remove(FileSearch::snapshotPathOfRecord(open.filePath));
     if (index->removeFileInfo(open))
-        emit recordFileDropped(dropped);
+        emit recordFileDropped(open);
 }
 
 void LULocalRecordOperator::closeStream(LUGroupChannel *channel)
@@ -744,8 +744,9 @@ void LULocalRecordOperator::continueInNextFile(LUGroupChannel *channel)
         channel->recordStrategy->lastSwitchTime = LUClock::instance()->now().time();
     report(channel, 0);
     if (index) {
-        if (LULocalRecordFileInfo *entry = index->createFileInfo(channel, path))
-            emit addRecordFileReq(entry->entry());
+        const LocalRecordFileEntry entry = index->createFileInfo(channel, path);
+        if (entry.key != 0)
+            emit addRecordFileReq(entry);
     }
 }
 

@@ -89,8 +89,8 @@ void LUTreeModel::reload()
     endResetModel();
     addAllEntryNodes();
     if (LULocalRecordFileInfosMng *index = Service::getLocalRecordFileInfosMng()) {
-        for (const LULocalRecordFileInfo *info : index->fileInfos())
-            m_channelFiles[info->ChannelId].append(info->entry());
+        for (const LocalRecordFileEntry &info : index->fileInfos())
+            m_channelFiles[info.ChannelId].append(info);
     }
 }
 
@@ -105,8 +105,8 @@ void LUTreeModel::clearTree()
 void LUTreeModel::addAllEntryNodes()
 {
     if (LULocalRecordFileInfosMng *index = Service::getLocalRecordFileInfosMng()) {
-        for (const LULocalRecordFileInfo *info : index->fileInfos())
-            addEntryNodes(info->entry());
+        for (const LocalRecordFileEntry &info : index->fileInfos())
+            addEntryNodes(info);
     }
 }
 

@@ -186,8 +186,8 @@ void TestUnsteadyDevice::cleanupTestCase()
 {
     recorder()->stopWorker();
     m_nvr.reset();
-    for (LULocalRecordFileInfo *entry : m_index->fileInfos())
-        QVERIFY2(entry->closed, qPrintable(entry->filePath));
+    for (const LocalRecordFileEntry &entry : m_index->fileInfos())
+        QVERIFY2(entry.closed, qPrintable(entry.filePath));
     QVERIFY2(filesWithoutRow().isEmpty(), qPrintable(filesWithoutRow().join(' ')));
     QVERIFY2(m_disk.strays().isEmpty(), qPrintable(m_disk.strays().join(' ')));
     Service::setCurUser(nullptr);
@@ -236,8 +236,8 @@ qint64 TestUnsteadyDevice::refusals()
 QStringList TestUnsteadyDevice::filesWithoutRow() const
 {
     QSet<QString> rows;
-    for (LULocalRecordFileInfo *entry : m_index->fileInfos())
-        rows.insert(QFileInfo(entry->filePath).absoluteFilePath());
+    for (const LocalRecordFileEntry &entry : m_index->fileInfos())
+        rows.insert(QFileInfo(entry.filePath).absoluteFilePath());
     QStringList strays;
     QDirIterator files(m_root, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
@@ -345,9 +345,9 @@ void TestUnsteadyDevice::flappingDeviceLeavesNoTrace()
              qPrintable(QString::number(end.rssKb)));
 
     QVERIFY2(filesWithoutRow().isEmpty(), qPrintable(filesWithoutRow().join(' ')));
-    for (LULocalRecordFileInfo *entry : m_index->fileInfos())
-        if (entry->closed)
-            QVERIFY2(entry->StartTime <= entry->EndTime, qPrintable(entry->filePath));
+    for (const LocalRecordFileEntry &entry : m_index->fileInfos())
+        if (entry.closed)
+            QVERIFY2(entry.StartTime <= entry.EndTime, qPrintable(entry.filePath));
 }
 
 OCELLUS_TEST_MAIN(TestUnsteadyDevice)

@@ -112,13 +112,13 @@ void setUp(QObject *owner)
 void addIndexRow(qint64 groupDevice, qint64 channel, const QString &path, const QDateTime &start,
                  const QDateTime &end, bool closed)
 {
-    auto *info = new LULocalRecordFileInfo;
-    info->GroupDevId = groupDevice;
-    info->ChannelId = channel;
-    info->filePath = path;
-    info->SaveTime = info->StartTime = start;
-    info->EndTime = end;
-    info->closed = closed;
+    LocalRecordFileEntry info;
+    info.GroupDevId = groupDevice;
+    info.ChannelId = channel;
+    info.filePath = path;
+    info.SaveTime = info.StartTime = start;
+    info.EndTime = end;
+    info.closed = closed;
     QVERIFY(Service::getLocalRecordFileInfosMng()->addFileInfo(info));
 }
 

@@ -16,9 +16,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 using namespace ClientDb;
 
@@ -31,21 +35,39 @@ QString indexRows()
                                "ORDER BY ID"));
 }
 
-QStringList pathsOf(const QList<LULocalRecordFileInfo *> &entries)
+QStringList pathsOf(const QList<LocalRecordFileEntry> &entries)
 {
     QStringList paths;
-    for (const LULocalRecordFileInfo *entry : entries)
-        paths << QFileInfo(entry->filePath).fileName();
+    for (const LocalRecordFileEntry &entry : entries)
+        paths << QFileInfo(entry.filePath).fileName();
     return paths;
 }
 
-LULocalRecordFileInfo *entryAt(const QString &path, const QDateTime &saved)
+QList<quint64> keysOf(const QList<LocalRecordFileEntry> &entries)
 {
-    auto *entry = new LULocalRecordFileInfo;
-    entry->ChannelId = 12;
-    entry->GroupDevId = 5;
-    entry->filePath = path;
-    entry->SaveTime = saved;
+    QList<quint64> keys;
+    for (const LocalRecordFileEntry &entry : entries)
+        keys << entry.key;
+    return keys;
+}
+
+// The index's entry of that key as it is now; key 0 when it has none.
+LocalRecordFileEntry now(const LULocalRecordFileInfosMng &index, quint64 key)
+{
+    for (const LocalRecordFileEntry &entry : index.fileInfos()) {
+        if (entry.key == key)
+            return entry;
+    }
+    return {};
+}
+
+LocalRecordFileEntry entryAt(const QString &path, const QDateTime &saved)
+{
+    LocalRecordFileEntry entry;
+    entry.ChannelId = 12;
+    entry.GroupDevId = 5;
+    entry.filePath = path;
+    entry.SaveTime = saved;
     return entry;
 }
 
@@ -103,44 +125,53 @@ private slots:
     void createCloseRemove()
     {
         LULocalRecordFileInfosMng index;
-        QCOMPARE(index.oldestFileInfo(), nullptr);
-        LULocalRecordFileInfo *older = index.createFileInfo(m_twelve, record(10, 0));
-        LULocalRecordFileInfo *newer = index.createFileInfo(m_twelve, record(10, 30));
+        QCOMPARE(index.oldestFileInfo().key, quint64(0));
+        const LocalRecordFileEntry older = index.createFileInfo(m_twelve, record(10, 0));
+        const LocalRecordFileEntry newer = index.createFileInfo(m_twelve, record(10, 30));
         // Bound, not pasted: quotes and colons of names reach the row as they are.
         const QString quoted = root() + QStringLiteral("20240310/Front_Gate_ 1'_CH2_5_5_13_"
                                                        "20240310100000.rf");
-        LULocalRecordFileInfo *other = index.createFileInfo(m_thirteen, quoted);
-        QVERIFY(RecordFixture::touch(older->filePath));
+        const LocalRecordFileEntry other = index.createFileInfo(m_thirteen, quoted);
+        QVERIFY(RecordFixture::touch(older.filePath));
         QVERIFY(RecordFixture::touch(quoted));
-        QCOMPARE(index.fileInfos(), QList<LULocalRecordFileInfo *>({older, newer, other}));
-        QCOMPARE(newer->GroupDevId, qint64(5));
-        QVERIFY(newer->SaveTime.isValid() && !newer->closed);
+        QCOMPARE(index.fileInfos(), QList<LocalRecordFileEntry>({older, newer, other}));
+        QVERIFY(older.key != 0 && newer.key != older.key && other.key != newer.key);
+        QCOMPARE(newer.GroupDevId, qint64(5));
+        QVERIFY(newer.SaveTime.isValid() && !newer.closed);
         QCOMPARE(indexRows(),
-                 QStringLiteral("%1||;%2||;%3||").arg(older->filePath, newer->filePath, quoted));
+                 QStringLiteral("%1||;%2||;%3||").arg(older.filePath, newer.filePath, quoted));
 
-        index.closeFileInfo(m_twelve, ElevenUs, ElevenUs + 600000000);
-        QVERIFY(newer->closed && !older->closed);
-        QCOMPARE(newer->StartTime, QDateTime(QDate(2024, 3, 10), QTime(11, 0), Qt::UTC));
+        const LocalRecordFileEntry closed =
+            index.closeFileInfo(m_twelve, ElevenUs, ElevenUs + 600000000);
+        QCOMPARE(closed.key, newer.key);
+        QCOMPARE(closed, now(index, newer.key));
+        QVERIFY(closed.closed && !now(index, older.key).closed);
+        QCOMPARE(closed.StartTime, QDateTime(QDate(2024, 3, 10), QTime(11, 0), Qt::UTC));
         QCOMPARE(value(QStringLiteral("SELECT StartTime || '-' || EndTime FROM "
                                       "TLocalRecordFileInfo WHERE ID = ?"),
-                       {newer->ID})
+                       {newer.ID})
                      .toString(),
                  QStringLiteral("20240310 11:00:00-20240310 11:10:00"));
-        index.closeFileInfo(nullptr, 1, 2);
+        QCOMPARE(index.closeFileInfo(nullptr, 1, 2).key, quint64(0));
         index.closeFileInfo(m_twelve, ElevenUs, ElevenUs + 1000000);
-        QVERIFY(older->closed);
+        QVERIFY(now(index, older.key).closed);
         const QString before = indexRows();
-        index.closeFileInfo(m_twelve, 5, 6); // nothing open any more
+        // nothing open any more
+        QCOMPARE(index.closeFileInfo(m_twelve, 5, 6).filePath, QString());
         QCOMPARE(indexRows(), before);
 
         QVERIFY(index.removeFileInfo(newer));
-        QCOMPARE(index.fileInfos(), QList<LULocalRecordFileInfo *>({older, other}));
+        QCOMPARE(keysOf(index.fileInfos()), QList<quint64>({older.key, other.key}));
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM TLocalRecordFileInfo")).toInt(), 2);
+        // A copy of an entry the index no longer holds removes nothing.
+        QVERIFY(!index.removeFileInfo(newer));
+        QVERIFY(!index.removeFileInfo(LocalRecordFileEntry{}));
+        QCOMPARE(index.count(), 2);
 
         LULocalRecordFileInfosMng reloaded;
-        QCOMPARE(pathsOf(reloaded.fileInfos()), QStringList({QFileInfo(older->filePath).fileName(),
+        QCOMPARE(pathsOf(reloaded.fileInfos()), QStringList({QFileInfo(older.filePath).fileName(),
                                                              QFileInfo(quoted).fileName()}));
-        QFile::remove(older->filePath);
+        QFile::remove(older.filePath);
         QFile::remove(quoted);
     }
 
@@ -148,14 +179,55 @@ private slots:
     {
         LULocalRecordFileInfosMng index;
         const QDateTime nine(QDate(2024, 3, 10), QTime(9, 0));
-        auto *late = entryAt(record(10, 0), nine.addSecs(3600));
-        auto *first = entryAt(record(9, 0), nine);
-        auto *second = entryAt(record(9, 1), nine);
-        for (LULocalRecordFileInfo *entry : {late, first, second})
+        for (const LocalRecordFileEntry &entry :
+             {entryAt(record(10, 0), nine.addSecs(3600)), entryAt(record(9, 0), nine),
+              entryAt(record(9, 1), nine)})
             QVERIFY(index.addFileInfo(entry));
-        QCOMPARE(index.oldestFileInfo(), first);
+        const LocalRecordFileEntry first = index.oldestFileInfo();
+        QCOMPARE(first.filePath, record(9, 0));
         QVERIFY(index.removeFileInfo(first));
-        QCOMPARE(index.oldestFileInfo(), second);
+        QCOMPARE(index.oldestFileInfo().filePath, record(9, 1));
+    }
+
+    // The record operator makes, closes and removes entries on its thread
+    // while the GUI reads the index: every entry a reader gets is a whole
+    // copy of its own, never one the other thread changes or frees under
+    // it (a ThreadSanitizer build, OCELLUS_TSAN, checks the memory itself).
+    void readersGetWholeCopiesWhileAnotherThreadWrites()
+    {
+        LULocalRecordFileInfosMng index;
+        constexpr int Files = 200;
+        std::atomic<bool> done = false;
+        std::thread writer([&] {
+            for (int i = 0; i < Files; ++i) {
+                const LocalRecordFileEntry made =
+                    index.createFileInfo(m_twelve, record(14, 0) + QString::number(i));
+                index.closeFileInfo(m_twelve, quint64(ElevenUs), quint64(ElevenUs) + 1000000);
+                if (i % 2 == 1)
+                    index.removeFileInfo(made);
+            }
+            done = true;
+        });
+        QStringList wrong;
+        int looks = 0;
+        while (!done.load() || looks == 0) {
+            QSet<quint64> keys;
+            for (const LocalRecordFileEntry &entry : index.fileInfos()) {
+                if (entry.key == 0 || keys.contains(entry.key) || entry.filePath.isEmpty() ||
+                    (entry.closed && entry.EndTime != entry.StartTime.addSecs(1)))
+                    wrong << entry.filePath;
+                keys.insert(entry.key);
+            }
+            const LocalRecordFileEntry oldest = index.oldestFileInfo();
+            if (oldest.key != 0 && !oldest.filePath.startsWith(root()))
+                wrong << oldest.filePath;
+            ++looks;
+        }
+        writer.join();
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(' ')));
+        QCOMPARE(index.count(), Files / 2);
+        for (const LocalRecordFileEntry &entry : index.fileInfos())
+            QVERIFY2(entry.closed, qPrintable(entry.filePath));
     }
 
     // saveAll gives new IDs in list order and leaves out files that are
@@ -171,28 +243,30 @@ private slots:
         QVERIFY(RecordFixture::touch(refused));
         injectFailure(QStringLiteral("BEFORE INSERT ON TLocalRecordFileInfo WHEN NEW.filePath "
                                      "LIKE '%CH9%'"));
-        LULocalRecordFileInfo *a = index.createFileInfo(m_twelve, kept);
-        LULocalRecordFileInfo *b = index.createFileInfo(m_twelve, gone);
-        LULocalRecordFileInfo *c = index.createFileInfo(m_thirteen, refused);
-        QCOMPARE(c->ID, qint64(-1));
-        QCOMPARE(index.fileInfos(), QList<LULocalRecordFileInfo *>({a, b, c}));
+        const LocalRecordFileEntry a = index.createFileInfo(m_twelve, kept);
+        const LocalRecordFileEntry b = index.createFileInfo(m_twelve, gone);
+        const LocalRecordFileEntry c = index.createFileInfo(m_thirteen, refused);
+        QCOMPARE(c.ID, qint64(-1));
+        QCOMPARE(index.fileInfos(), QList<LocalRecordFileEntry>({a, b, c}));
 
         // Refused again: the old rows and IDs stay.
         const QString before = indexRows();
-        const qint64 idOfA = a->ID;
         QVERIFY(!index.saveAll());
         QCOMPARE(indexRows(), before);
-        QCOMPARE(a->ID, idOfA);
+        QCOMPARE(index.fileInfos(), QList<LocalRecordFileEntry>({a, b, c}));
 
         exec(QStringLiteral("DROP TRIGGER Injected"));
         QVERIFY(index.saveAll());
-        for (const LULocalRecordFileInfo *entry : {a, c})
+        for (const quint64 key : {a.key, c.key}) {
+            const LocalRecordFileEntry entry = now(index, key);
             QCOMPARE(value(QStringLiteral("SELECT ID FROM TLocalRecordFileInfo WHERE filePath = ?"),
-                           {entry->filePath})
+                           {entry.filePath})
                          .toLongLong(),
-                     entry->ID);
+                     entry.ID);
+        }
+        QVERIFY(now(index, c.key).ID != -1);
         QCOMPARE(indexRows(), QStringLiteral("%1||;%2||").arg(kept, refused));
-        QCOMPARE(index.fileInfos(), QList<LULocalRecordFileInfo *>({a, b, c}));
+        QCOMPARE(keysOf(index.fileInfos()), QList<quint64>({a.key, b.key, c.key}));
         QFile::remove(kept);
         QFile::remove(refused);
     }
@@ -234,15 +308,15 @@ private slots:
         QCOMPARE(pathsOf(index.fileInfos()),
                  pathsOf({entryAt(otherDay, {}), entryAt(unmounted, {}), entryAt(elsewhere, {}),
                           entryAt(offGrammar, {}), entryAt(staleRf, {}), entryAt(staleMp4, {})}));
-        QCOMPARE(index.fileInfos().at(1)->filePath, unmounted);
+        QCOMPARE(index.fileInfos().at(1).filePath, unmounted);
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM TLocalRecordFileInfo")).toInt(), 6);
 
-        const LULocalRecordFileInfo *rf = index.fileInfos().at(4);
-        const LULocalRecordFileInfo *mp4 = index.fileInfos().at(5);
-        QVERIFY(rf->closed && mp4->closed);
-        QCOMPARE(rf->StartTime, QDateTime(QDate(2024, 3, 10), QTime(11, 0), Qt::UTC));
-        QCOMPARE(rf->EndTime, QDateTime(QDate(2024, 3, 10), QTime(11, 0, 2), Qt::UTC));
-        QCOMPARE(mp4->StartTime, QDateTime(QDate(2024, 3, 10), QTime(11, 5), Qt::UTC));
+        const LocalRecordFileEntry rf = index.fileInfos().at(4);
+        const LocalRecordFileEntry mp4 = index.fileInfos().at(5);
+        QVERIFY(rf.closed && mp4.closed);
+        QCOMPARE(rf.StartTime, QDateTime(QDate(2024, 3, 10), QTime(11, 0), Qt::UTC));
+        QCOMPARE(rf.EndTime, QDateTime(QDate(2024, 3, 10), QTime(11, 0, 2), Qt::UTC));
+        QCOMPARE(mp4.StartTime, QDateTime(QDate(2024, 3, 10), QTime(11, 5), Qt::UTC));
         QCOMPARE(value(QStringLiteral("SELECT StartTime || '-' || EndTime FROM "
                                       "TLocalRecordFileInfo WHERE filePath = ?"),
                        {staleRf})

@@ -304,24 +304,26 @@ private slots:
         QFETCH(QList<int>, selected);
         QFETCH(int, start);
         LULocalRecordFileInfosMng *index = Service::getLocalRecordFileInfosMng();
-        QList<LULocalRecordFileInfo *> rows;
+        QList<LocalRecordFileEntry> rows;
         const auto forget = qScopeGuard([&] {
             LUTreeModel::instance()->clearSlots();
-            for (LULocalRecordFileInfo *row : std::as_const(rows))
-                index->removeFileInfo(row);
+            for (const LocalRecordFileEntry &entry : index->fileInfos()) {
+                if (m_videos.contains(entry.filePath))
+                    index->removeFileInfo(entry);
+            }
             LUTreeModel::instance()->reload();
         });
         for (const QString &path : std::as_const(m_videos)) {
             FileSearch::NameFields fields;
             QVERIFY(FileSearch::parseName(QFileInfo(path).fileName(), &fields));
-            auto *row = new LULocalRecordFileInfo;
-            row->GroupDevId = fields.groupDeviceId;
-            row->ChannelId = fields.channelId;
-            row->filePath = path;
-            row->SaveTime = row->StartTime =
+            LocalRecordFileEntry row;
+            row.GroupDevId = fields.groupDeviceId;
+            row.ChannelId = fields.channelId;
+            row.filePath = path;
+            row.SaveTime = row.StartTime =
                 QDateTime::fromString(fields.time, QStringLiteral("yyyyMMddhhmmss"));
-            row->EndTime = row->StartTime.addSecs(60);
-            row->closed = true;
+            row.EndTime = row.StartTime.addSecs(60);
+            row.closed = true;
             QVERIFY(index->addFileInfo(row));
             rows << row;
         }
@@ -331,7 +333,7 @@ private slots:
         for (LUGroup *root : tree->roots())
             for (LUGroupDevice *device : root->groupDevices())
                 for (LUGroupChannel *node : device->channels())
-                    if (node->ID == rows.first()->ChannelId)
+                    if (node->ID == rows.first().ChannelId)
                         c1 = node;
         QVERIFY(c1);
         QVERIFY(tree->addChosenChannel(c1));
@@ -390,11 +392,11 @@ private slots:
         FilesInWriting::Hold writer;
         LULocalRecordFileInfosMng *index = Service::getLocalRecordFileInfosMng();
         QVERIFY(index);
-        LULocalRecordFileInfo *open = nullptr;
+        LocalRecordFileEntry open;
         const auto forget = qScopeGuard([&] { index->removeFileInfo(open); });
         if (scheduled) {
             open = index->createFileInfo(channel({"G", "Cam", "c1"}), writing);
-            QVERIFY(open);
+            QVERIFY(open.key != 0);
         } else {
             // Spelled as a writer may spell it.
             writer.hold(QFileInfo(writing).absolutePath() + QStringLiteral("/../") +

@@ -57,29 +57,29 @@ private:
                QStringLiteral("10%1").arg(minute, 2, 10, QLatin1Char('0')) +
                QStringLiteral("00.rf");
     }
-    LULocalRecordFileInfo *indexed(const QString &path, int channel, const QDate &saved,
-                                   bool closed = true)
+    // False when the file could not be made.
+    bool indexed(const QString &path, int channel, const QDate &saved, bool closed = true)
     {
         if (!RecordFixture::touch(path))
-            return nullptr;
-        auto *entry = new LULocalRecordFileInfo;
-        entry->ChannelId = channel;
-        entry->GroupDevId = 5;
-        entry->filePath = path;
-        entry->SaveTime = QDateTime(saved, QTime(10, 0));
+            return false;
+        LocalRecordFileEntry entry;
+        entry.ChannelId = channel;
+        entry.GroupDevId = 5;
+        entry.filePath = path;
+        entry.SaveTime = QDateTime(saved, QTime(10, 0));
         if (closed) {
-            entry->StartTime = entry->SaveTime;
-            entry->EndTime = entry->SaveTime.addSecs(60);
-            entry->closed = true;
+            entry.StartTime = entry.SaveTime;
+            entry.EndTime = entry.SaveTime.addSecs(60);
+            entry.closed = true;
         }
         m_index->addFileInfo(entry);
-        return entry;
+        return true;
     }
     QStringList indexedPaths() const
     {
         QStringList paths;
-        for (const LULocalRecordFileInfo *entry : m_index->fileInfos())
-            paths << entry->filePath;
+        for (const LocalRecordFileEntry &entry : m_index->fileInfos())
+            paths << entry.filePath;
         return paths;
     }
 

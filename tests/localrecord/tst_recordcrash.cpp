@@ -41,11 +41,11 @@ void storeRoot(const QString &root)
     settings->sync();
 }
 
-QList<LULocalRecordFileInfo *> entriesOf(LULocalRecordFileInfosMng &index)
+QList<LocalRecordFileEntry> entriesOf(LULocalRecordFileInfosMng &index)
 {
-    QList<LULocalRecordFileInfo *> found;
-    for (LULocalRecordFileInfo *entry : index.fileInfos()) {
-        if (entry->ChannelId == EngineRig::ChannelId)
+    QList<LocalRecordFileEntry> found;
+    for (const LocalRecordFileEntry &entry : index.fileInfos()) {
+        if (entry.ChannelId == EngineRig::ChannelId)
             found.append(entry);
     }
     return found;
@@ -83,11 +83,11 @@ int recordChild()
     // The span written in the newest file, -1 while it holds no frame (the
     // writer keeps a group of pictures until the next key frame).
     const auto newestSpanUs = [&] {
-        const QList<LULocalRecordFileInfo *> entries = entriesOf(*index);
+        const QList<LocalRecordFileEntry> entries = entriesOf(*index);
         qint64 firstUs = 0;
         qint64 lastUs = 0;
         if (entries.isEmpty() ||
-            !LULocalRecordFileInfosMng::spanOfFile(entries.last()->filePath, &firstUs, &lastUs))
+            !LULocalRecordFileInfosMng::spanOfFile(entries.last().filePath, &firstUs, &lastUs))
             return qint64(-1);
         return lastUs - firstUs;
     };
@@ -166,24 +166,24 @@ private slots:
 
         // The next start.
         LULocalRecordFileInfosMng index;
-        const QList<LULocalRecordFileInfo *> entries = entriesOf(index);
+        const QList<LocalRecordFileEntry> entries = entriesOf(index);
         QCOMPARE(entries.size(), 2);
         QStringList indexed;
         qint64 previousLastUs = 0;
-        for (const LULocalRecordFileInfo *entry : entries) {
-            indexed.append(entry->filePath);
-            QVERIFY2(entry->closed, qPrintable(entry->filePath));
+        for (const LocalRecordFileEntry &entry : entries) {
+            indexed.append(entry.filePath);
+            QVERIFY2(entry.closed, qPrintable(entry.filePath));
             qint64 firstUs = 0;
             qint64 lastUs = 0;
-            QVERIFY2(LULocalRecordFileInfosMng::spanOfFile(entry->filePath, &firstUs, &lastUs),
-                     qPrintable(entry->filePath));
-            QCOMPARE(entry->StartTime, dateTimeFromMicroseconds(quint64(firstUs)));
-            QCOMPARE(entry->EndTime, dateTimeFromMicroseconds(quint64(lastUs)));
+            QVERIFY2(LULocalRecordFileInfosMng::spanOfFile(entry.filePath, &firstUs, &lastUs),
+                     qPrintable(entry.filePath));
+            QCOMPARE(entry.StartTime, dateTimeFromMicroseconds(quint64(firstUs)));
+            QCOMPARE(entry.EndTime, dateTimeFromMicroseconds(quint64(lastUs)));
             // The killed file, three seconds long, holds at least its
             // first whole group of pictures (25 frames) and follows on from
             // the first file frame for frame.
             if (previousLastUs) {
-                QVERIFY2(lastUs - firstUs >= 24 * 40000, qPrintable(entry->filePath));
+                QVERIFY2(lastUs - firstUs >= 24 * 40000, qPrintable(entry.filePath));
                 QCOMPARE(firstUs - previousLastUs, qint64(40000));
             }
             previousLastUs = lastUs;

@@ -55,14 +55,22 @@ Span spanOf(const QString &path)
     return span;
 }
 
-QList<LULocalRecordFileInfo *> entriesOf(qint64 channelId)
+QList<LocalRecordFileEntry> entriesOf(qint64 channelId)
 {
-    QList<LULocalRecordFileInfo *> found;
-    for (LULocalRecordFileInfo *entry : Service::getLocalRecordFileInfosMng()->fileInfos()) {
-        if (entry->ChannelId == channelId)
+    QList<LocalRecordFileEntry> found;
+    for (const LocalRecordFileEntry &entry : Service::getLocalRecordFileInfosMng()->fileInfos()) {
+        if (entry.ChannelId == channelId)
             found.append(entry);
     }
     return found;
+}
+
+// The path of the channel's newest file, from one look at the index; empty
+// when it has none.
+QString newestFileOf(qint64 channelId)
+{
+    const QList<LocalRecordFileEntry> entries = entriesOf(channelId);
+    return entries.isEmpty() ? QString() : entries.last().filePath;
 }
 
 // The channel's newest file holds written frames: the writer keeps a group
@@ -71,8 +79,8 @@ QList<LULocalRecordFileInfo *> entriesOf(qint64 channelId)
 // leaves the index.
 bool newestFileHoldsFrames(qint64 channelId)
 {
-    const QList<LULocalRecordFileInfo *> entries = entriesOf(channelId);
-    return !entries.isEmpty() && spanOf(entries.last()->filePath).firstUs > 0;
+    const QList<LocalRecordFileEntry> entries = entriesOf(channelId);
+    return !entries.isEmpty() && spanOf(entries.last().filePath).firstUs > 0;
 }
 
 // The channel's newest file holds a written frame of that day. The split at
@@ -82,10 +90,10 @@ bool newestFileHoldsFrames(qint64 channelId)
 // makes it hold frames at all.
 bool newestFileReaches(qint64 channelId, const QDate &day)
 {
-    const QList<LULocalRecordFileInfo *> entries = entriesOf(channelId);
+    const QList<LocalRecordFileEntry> entries = entriesOf(channelId);
     if (entries.isEmpty())
         return false;
-    const Span span = spanOf(entries.last()->filePath);
+    const Span span = spanOf(entries.last().filePath);
     return span.lastUs > 0 && dateTimeFromMicroseconds(quint64(span.lastUs)).date() >= day;
 }
 
@@ -188,12 +196,11 @@ private:
     // before go: a test counts the files of its own run only.
     void forgetRecordFiles()
     {
-        const QList<LULocalRecordFileInfo *> entries = m_index->fileInfos();
-        for (LULocalRecordFileInfo *entry : entries) {
-            const LocalRecordFileEntry copy = entry->entry();
-            QFile::remove(copy.filePath);
-            QVERIFY2(m_index->removeFileInfo(entry), qPrintable(copy.filePath));
-            LUTreeModel::instance()->delRecordFile(copy);
+        const QList<LocalRecordFileEntry> entries = m_index->fileInfos();
+        for (const LocalRecordFileEntry &entry : entries) {
+            QFile::remove(entry.filePath);
+            QVERIFY2(m_index->removeFileInfo(entry), qPrintable(entry.filePath));
+            LUTreeModel::instance()->delRecordFile(entry);
         }
         QCOMPARE(m_index->count(), 0);
         QVERIFY(!LUTreeModel::instance()->hasRecordFiles(ChannelId));
@@ -316,13 +323,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(newestFileReaches(ChannelId, days[2]), FramesMs);
         recorder()->stopWorker();
 
-        const QList<LULocalRecordFileInfo *> entries = entriesOf(ChannelId);
+        const QList<LocalRecordFileEntry> entries = entriesOf(ChannelId);
         QCOMPARE(entries.size(), 3);
         Span previous;
         for (int i = 0; i < entries.size(); ++i) {
-            const LULocalRecordFileInfo *entry = entries[i];
-            QVERIFY2(entry->closed, qPrintable(entry->filePath));
-            const QFileInfo file(entry->filePath);
+            const LocalRecordFileEntry entry = entries[i];
+            QVERIFY2(entry.closed, qPrintable(entry.filePath));
+            const QFileInfo file(entry.filePath);
             FileSearch::NameFields fields;
             QVERIFY2(FileSearch::parseName(file.fileName(), &fields), qPrintable(file.fileName()));
             QVERIFY(fields.scheduled);
@@ -332,13 +339,13 @@ private slots:
             QCOMPARE(file.absolutePath() + '/',
                      root(1) + days[i].toString(QStringLiteral("yyyyMMdd")) + '/');
             // The row holds what the file holds, to the second.
-            const Span span = spanOf(entry->filePath);
+            const Span span = spanOf(entry.filePath);
             QVERIFY(span.firstUs > 0);
-            QCOMPARE(entry->StartTime, dateTimeFromMicroseconds(quint64(span.firstUs)));
-            QCOMPARE(entry->EndTime, dateTimeFromMicroseconds(quint64(span.lastUs)));
+            QCOMPARE(entry.StartTime, dateTimeFromMicroseconds(quint64(span.firstUs)));
+            QCOMPARE(entry.EndTime, dateTimeFromMicroseconds(quint64(span.lastUs)));
             // The last frame of a file lies in its day; the next day's file
             // may begin with the group of pictures just before midnight.
-            QCOMPARE(entry->EndTime.date(), days[i]);
+            QCOMPARE(entry.EndTime.date(), days[i]);
             // Frames follow on across files: no frame lost, none twice.
             if (i > 0)
                 QCOMPARE(span.firstUs - previous.lastUs, qint64(40000));
@@ -424,7 +431,7 @@ private slots:
             QTRY_COMPARE(m_reports.last().result, 2);
             QCOMPARE(m_reports.last().state, -1);
             QCOMPARE(entriesOf(ChannelId).size(), 1);
-            QVERIFY(entriesOf(ChannelId).last()->closed);
+            QVERIFY(entriesOf(ChannelId).last().closed);
         }
     }
 
@@ -473,7 +480,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(newestFileHoldsFrames(ChannelId), FramesMs);
         const int seen = int(m_reports.size());
-        const QString damagedFile = entriesOf(ChannelId).last()->filePath;
+        const QString damagedFile = entriesOf(ChannelId).last().filePath;
         // What the device's connection events do: the state first, then
         // the operator hears of it (a tick in between must not open the
         // stream again).
@@ -487,9 +494,9 @@ private slots:
         QVERIFY(!recorder()->hasStream(m_rig.channel));
         QCOMPARE(resultsSince(seen), reports);
         // Either way the finished file's entry holds its span.
-        const LULocalRecordFileInfo *last = entriesOf(ChannelId).last();
-        QVERIFY(last->closed);
-        QCOMPARE(last->EndTime, dateTimeFromMicroseconds(quint64(spanOf(last->filePath).lastUs)));
+        const LocalRecordFileEntry last = entriesOf(ChannelId).last();
+        QVERIFY(last.closed);
+        QCOMPARE(last.EndTime, dateTimeFromMicroseconds(quint64(spanOf(last.filePath).lastUs)));
         // Nothing marks "not opened again": three ticks would have.
         passTicks(3);
         QVERIFY(!recorder()->hasStream(m_rig.channel));
@@ -517,7 +524,7 @@ private slots:
                                      !entriesOf(ChannelId).isEmpty(),
                                  15000);
         const qsizetype before = entriesOf(ChannelId).size();
-        const QString cutFile = entriesOf(ChannelId).last()->filePath;
+        const QString cutFile = entriesOf(ChannelId).last().filePath;
         // Two key frames reach the file, so that it holds a span.
         QTRY_VERIFY_WITH_TIMEOUT(spanOf(cutFile).lastUs - spanOf(cutFile).firstUs > 1000000,
                                  FramesMs);
@@ -526,14 +533,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(resultsSince(0).contains(4), 15000);
         QTRY_COMPARE_WITH_TIMEOUT(entriesOf(ChannelId).size(), before + 1, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel), 15000);
-        const QList<LULocalRecordFileInfo *> entries = entriesOf(ChannelId);
-        const LULocalRecordFileInfo *cut = entries.at(before - 1);
-        QCOMPARE(cut->filePath, cutFile);
-        QVERIFY(cut->closed);
-        QVERIFY(cut->StartTime <= cut->EndTime);
-        QCOMPARE(cut->EndTime, dateTimeFromMicroseconds(quint64(spanOf(cutFile).lastUs)));
-        QVERIFY(entries.last()->filePath != cutFile);
-        QVERIFY(!entries.last()->closed);
+        const QList<LocalRecordFileEntry> entries = entriesOf(ChannelId);
+        const LocalRecordFileEntry cut = entries.at(before - 1);
+        QCOMPARE(cut.filePath, cutFile);
+        QVERIFY(cut.closed);
+        QVERIFY(cut.StartTime <= cut.EndTime);
+        QCOMPARE(cut.EndTime, dateTimeFromMicroseconds(quint64(spanOf(cutFile).lastUs)));
+        QVERIFY(entries.last().filePath != cutFile);
+        QVERIFY(!entries.last().closed);
         // The report of the new stream's first frames comes from the
         // operator's thread after the stream counts as recording.
         QTRY_COMPARE_WITH_TIMEOUT(m_reports.last().result, 0, 15000);
@@ -549,7 +556,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(newestFileHoldsFrames(ChannelId), FramesMs);
         QVERIFY(m_rig.devsim.ok({{"cmd", "streamStatus"}, {"device", "dvr"}, {"code", 208}}));
         QTRY_VERIFY_WITH_TIMEOUT(!recorder()->hasStream(m_rig.channel), 15000);
-        QVERIFY(entriesOf(ChannelId).last()->closed);
+        QVERIFY(entriesOf(ChannelId).last().closed);
         passTicks(3);
         QVERIFY(!recorder()->hasStream(m_rig.channel));
         recorder()->deviceOnline(&m_rig.device);
@@ -589,16 +596,15 @@ private slots:
             QVERIFY(recorder()->isSuspended());
             QVERIFY(!recorder()->hasStream(m_rig.channel));
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(!entriesOf(ChannelId).isEmpty() &&
-                                         entriesOf(ChannelId).last()->filePath.startsWith(
+            QTRY_VERIFY_WITH_TIMEOUT(newestFileOf(ChannelId).startsWith(
                                              m_dir.path() + '/' + recordsUnder + '/'),
                                      5000);
         }
         // Whatever happened, the files written before are whole and indexed.
         recorder()->stopWorker();
-        for (const LULocalRecordFileInfo *entry : entriesOf(ChannelId)) {
-            QVERIFY2(entry->closed, qPrintable(entry->filePath));
-            QVERIFY2(spanOf(entry->filePath).firstUs > 0, qPrintable(entry->filePath));
+        for (const LocalRecordFileEntry &entry : entriesOf(ChannelId)) {
+            QVERIFY2(entry.closed, qPrintable(entry.filePath));
+            QVERIFY2(spanOf(entry.filePath).firstUs > 0, qPrintable(entry.filePath));
         }
     }
 
@@ -653,7 +659,7 @@ private slots:
         QTRY_COMPARE(m_reports.last().result, 0);
         QCOMPARE(foldedResultsSince(0), results);
         QCOMPARE(entriesOf(ChannelId).size(), entriesBefore + 1);
-        QVERIFY(entriesOf(ChannelId).last()->filePath.startsWith(dayFolder + '/'));
+        QVERIFY(entriesOf(ChannelId).last().filePath.startsWith(dayFolder + '/'));
     }
 
     // The main window's close stops every record, then ends the operator's
@@ -703,8 +709,8 @@ private slots:
         exec(QStringLiteral("DROP TRIGGER CountTimeRowsDeleted"));
         QCOMPARE(deleted, writes * rowsPerWrite);
         QVERIFY(!recorder()->hasStream(m_rig.channel));
-        for (const LULocalRecordFileInfo *entry : entriesOf(ChannelId))
-            QVERIFY2(entry->closed, qPrintable(entry->filePath));
+        for (const LocalRecordFileEntry &entry : entriesOf(ChannelId))
+            QVERIFY2(entry.closed, qPrintable(entry.filePath));
     }
 
     // A channel waiting for "Start Record" shows whether its schedule
@@ -786,7 +792,7 @@ private slots:
                                  15000);
         // A switch hands the frames since the last key frame to the next
         // file: the first one needs its second key frame first.
-        const QString first = entriesOf(ChannelId).last()->filePath;
+        const QString first = entriesOf(ChannelId).last().filePath;
         QTRY_VERIFY_WITH_TIMEOUT(holdsASecond(first), FramesMs);
 
         if (jump == QLatin1String("-1h"))
@@ -813,23 +819,23 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(entriesOf(ChannelId).size() == before + 2 &&
                                      recorder()->isRecording(m_rig.channel),
                                  90000);
-        const QString second = entriesOf(ChannelId).last()->filePath;
+        const QString second = entriesOf(ChannelId).last().filePath;
         QTRY_VERIFY_WITH_TIMEOUT(spanOf(second).firstUs != 0, FramesMs);
         const qint64 more = recorder()->measuredTicks();
         QTRY_VERIFY_WITH_TIMEOUT(recorder()->measuredTicks() >= more + 4, 10000);
         recorder()->stopWorker();
         recorder()->measureTickLock(false);
 
-        const QList<LULocalRecordFileInfo *> entries = entriesOf(ChannelId).mid(before);
+        const QList<LocalRecordFileEntry> entries = entriesOf(ChannelId).mid(before);
         QCOMPARE(entries.size(), 2);
-        for (const LULocalRecordFileInfo *entry : entries) {
-            QVERIFY2(entry->closed, qPrintable(entry->filePath));
-            QVERIFY2(QFileInfo::exists(entry->filePath), qPrintable(entry->filePath));
-            QCOMPARE(QFileInfo(entry->filePath).absolutePath() + '/', today);
-            QVERIFY2(entry->StartTime.isValid() && entry->EndTime >= entry->StartTime,
-                     qPrintable(entry->filePath));
+        for (const LocalRecordFileEntry &entry : entries) {
+            QVERIFY2(entry.closed, qPrintable(entry.filePath));
+            QVERIFY2(QFileInfo::exists(entry.filePath), qPrintable(entry.filePath));
+            QCOMPARE(QFileInfo(entry.filePath).absolutePath() + '/', today);
+            QVERIFY2(entry.StartTime.isValid() && entry.EndTime >= entry.StartTime,
+                     qPrintable(entry.filePath));
             // The row places the file on the PC's day as its folder does.
-            QCOMPARE(entry->StartTime.date(), pcStart.date());
+            QCOMPARE(entry.StartTime.date(), pcStart.date());
         }
         // Stored as well as held.
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM TLocalRecordFileInfo WHERE "
@@ -895,8 +901,7 @@ private slots:
         recorder()->startWorker();
         // The file counts as recording a moment before its entry exists.
         QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel) &&
-                                     !entriesOf(ChannelId).isEmpty() &&
-                                     entriesOf(ChannelId).last()->filePath.startsWith(first),
+                                     newestFileOf(ChannelId).startsWith(first),
                                  15000);
         prompt.takeTold();
         StderrCapture errors;
@@ -926,8 +931,7 @@ private slots:
             QVERIFY(!recorder()->hasStream(m_rig.channel));
         } else {
             // The file in the root that went away may have left the index.
-            QTRY_VERIFY_WITH_TIMEOUT(!entriesOf(ChannelId).isEmpty() &&
-                                         entriesOf(ChannelId).last()->filePath.startsWith(root(2)) &&
+            QTRY_VERIFY_WITH_TIMEOUT(newestFileOf(ChannelId).startsWith(root(2)) &&
                                          recorder()->isRecording(m_rig.channel),
                                      15000);
         }
@@ -979,7 +983,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(newestFileHoldsFrames(ChannelId), FramesMs);
         const int seen = int(m_reports.size());
-        const QString damagedFile = entriesOf(ChannelId).last()->filePath;
+        const QString damagedFile = entriesOf(ChannelId).last().filePath;
 
         QVERIFY(QDir(dir).removeRecursively());
         const QByteArray planted("not a folder");
@@ -1000,13 +1004,16 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(m_reports.last().result, lastResult, 10000);
             QVERIFY(!recorder()->isRecording(m_rig.channel));
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(
-                !entriesOf(ChannelId).isEmpty() &&
-                    entriesOf(ChannelId).last()->filePath != damagedFile &&
-                    entriesOf(ChannelId).last()->filePath.startsWith(
-                        m_dir.path() + '/' + recordsUnder + '/') &&
-                    recorder()->isRecording(m_rig.channel),
-                15000);
+            // One look at the index per try: the recorder may drop an
+            // empty file between two.
+            const auto inNextFile = [&] {
+                const QList<LocalRecordFileEntry> entries = entriesOf(ChannelId);
+                return !entries.isEmpty() && entries.last().filePath != damagedFile &&
+                       entries.last().filePath.startsWith(m_dir.path() + '/' + recordsUnder +
+                                                          '/') &&
+                       recorder()->isRecording(m_rig.channel);
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(inNextFile(), 15000);
             QTRY_COMPARE(m_reports.last().result, lastResult);
         }
         // The next file holds a key frame and what follows it.
@@ -1025,13 +1032,13 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), planted);
         }
-        const QList<LULocalRecordFileInfo *> entries = entriesOf(ChannelId);
+        const QList<LocalRecordFileEntry> entries = entriesOf(ChannelId);
         for (qsizetype i = entriesBefore; i < entries.size(); ++i) {
-            const LULocalRecordFileInfo *entry = entries[i];
-            QVERIFY2(entry->closed, qPrintable(entry->filePath));
-            QVERIFY2(QFileInfo::exists(entry->filePath), qPrintable(entry->filePath));
-            QCOMPARE(entry->EndTime,
-                     dateTimeFromMicroseconds(quint64(spanOf(entry->filePath).lastUs)));
+            const LocalRecordFileEntry entry = entries[i];
+            QVERIFY2(entry.closed, qPrintable(entry.filePath));
+            QVERIFY2(QFileInfo::exists(entry.filePath), qPrintable(entry.filePath));
+            QCOMPARE(entry.EndTime,
+                     dateTimeFromMicroseconds(quint64(spanOf(entry.filePath).lastUs)));
         }
         QCOMPARE(entries.size() > entriesBefore, !recordsUnder.isEmpty());
     }

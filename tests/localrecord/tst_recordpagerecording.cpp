@@ -92,9 +92,9 @@ struct Rows
 Rows rowsOf(qint64 channelId)
 {
     Rows rows;
-    for (const LULocalRecordFileInfo *entry : Service::getLocalRecordFileInfosMng()->fileInfos()) {
-        if (entry->ChannelId == channelId)
-            ++(entry->closed ? rows.closed : rows.open);
+    for (const LocalRecordFileEntry &entry : Service::getLocalRecordFileInfosMng()->fileInfos()) {
+        if (entry.ChannelId == channelId)
+            ++(entry.closed ? rows.closed : rows.open);
     }
     return rows;
 }
@@ -134,11 +134,12 @@ private:
     // frame): a file ended before that is empty and leaves the index.
     static bool holdsFrames(LUGroupChannel *channel)
     {
-        const LULocalRecordFileInfo *open =
+        const LocalRecordFileEntry open =
             Service::getLocalRecordFileInfosMng()->openFileInfo(channel);
         qint64 firstUs = 0;
         qint64 lastUs = 0;
-        return open && LULocalRecordFileInfosMng::spanOfFile(open->filePath, &firstUs, &lastUs);
+        return open.key != 0 &&
+               LULocalRecordFileInfosMng::spanOfFile(open.filePath, &firstUs, &lastUs);
     }
 
 private slots:
@@ -242,9 +243,9 @@ private slots:
         QCOMPARE(resultsSince(seen).count(0), 1);
         QVERIFY(resultsSince(seen).count(4) + 1 == resultsSince(seen).size());
         LULocalRecordFileInfosMng *index = Service::getLocalRecordFileInfosMng();
-        const LULocalRecordFileInfo *first = index->openFileInfo(m_channel);
-        QVERIFY(first);
-        const QString firstFile = first->filePath;
+        const LocalRecordFileEntry first = index->openFileInfo(m_channel);
+        QVERIFY(first.key != 0);
+        const QString firstFile = first.filePath;
         QTRY_VERIFY_WITH_TIMEOUT(holdsFrames(m_channel), 20000);
 
         // The sub stream, saved: one stop, then the record goes on.
@@ -263,13 +264,13 @@ private slots:
         QCOMPARE(afterChange.count(0), 1);
         // The first file was finished with its span; the record goes on in
         // a file of its own.
-        const LULocalRecordFileInfo *second = index->openFileInfo(m_channel);
-        QVERIFY(second);
-        QVERIFY(second->filePath != firstFile);
+        const LocalRecordFileEntry second = index->openFileInfo(m_channel);
+        QVERIFY(second.key != 0);
+        QVERIFY(second.filePath != firstFile);
         bool firstClosed = false;
-        for (const LULocalRecordFileInfo *entry : index->fileInfos())
-            if (entry->filePath == firstFile)
-                firstClosed = entry->closed && entry->EndTime.isValid();
+        for (const LocalRecordFileEntry &entry : index->fileInfos())
+            if (entry.filePath == firstFile)
+                firstClosed = entry.closed && entry.EndTime.isValid();
         QVERIFY(firstClosed);
 
         // Unticked: the record ends and the channel leaves the operator.
@@ -281,7 +282,7 @@ private slots:
         // Nothing marks "not opened again": three ticks would have.
         QTest::qWait(3 * LULocalRecordOperator::TickMs);
         QVERIFY(!recorder()->hasStream(m_channel));
-        QVERIFY(!index->openFileInfo(m_channel));
+        QCOMPARE(index->openFileInfo(m_channel).key, quint64(0));
     }
 
     // Unticked and ticked again, and deleted from the tree, while the
@@ -311,7 +312,7 @@ private slots:
                                [&](LUGroupChannel *c) { return recorder()->isRecording(c); });
         };
         QTRY_VERIFY_WITH_TIMEOUT(allRecord({stays, toggled, deleted}), 20000);
-        const QString staysFile = Service::getLocalRecordFileInfosMng()->openFileInfo(stays)->filePath;
+        const QString staysFile = Service::getLocalRecordFileInfosMng()->openFileInfo(stays).filePath;
 
         // A file that never got a frame goes with its row: each round waits
         // until the file holds frames (and so no two files of the channel
@@ -347,7 +348,7 @@ private slots:
         // The others record on through the ticks after.
         QTest::qWait(3 * LULocalRecordOperator::TickMs);
         QVERIFY(allRecord({stays, toggled}));
-        QCOMPARE(Service::getLocalRecordFileInfosMng()->openFileInfo(stays)->filePath, staysFile);
+        QCOMPARE(Service::getLocalRecordFileInfosMng()->openFileInfo(stays).filePath, staysFile);
         QCOMPARE(recorder()->busyChannelIds(), (QSet<qint64>{stays->ID, toggledId}));
     }
 };

@@ -30,11 +30,11 @@ namespace {
 constexpr int Channels = 16;
 constexpr qint64 NodeId = 40;
 
-QList<LULocalRecordFileInfo *> entriesOf(qint64 channelId)
+QList<LocalRecordFileEntry> entriesOf(qint64 channelId)
 {
-    QList<LULocalRecordFileInfo *> found;
-    for (LULocalRecordFileInfo *entry : Service::getLocalRecordFileInfosMng()->fileInfos()) {
-        if (entry->ChannelId == channelId)
+    QList<LocalRecordFileEntry> found;
+    for (const LocalRecordFileEntry &entry : Service::getLocalRecordFileInfosMng()->fileInfos()) {
+        if (entry.ChannelId == channelId)
             found.append(entry);
     }
     return found;
@@ -144,8 +144,8 @@ void TestRecordRecovery::cleanupTestCase()
 {
     recorder()->stopWorker();
     m_device.logout();
-    for (LULocalRecordFileInfo *entry : m_index->fileInfos())
-        QVERIFY2(entry->closed, qPrintable(entry->filePath));
+    for (const LocalRecordFileEntry &entry : m_index->fileInfos())
+        QVERIFY2(entry.closed, qPrintable(entry.filePath));
     QVERIFY2(m_disk.strays().isEmpty(), qPrintable(m_disk.strays().join(' ')));
     DevCleanup();
 }
@@ -161,9 +161,9 @@ bool TestRecordRecovery::allRecording() const
 bool TestRecordRecovery::allInNewFiles(const QSet<QString> &before) const
 {
     for (LUGroupChannel *channel : m_channels) {
-        const QList<LULocalRecordFileInfo *> entries = entriesOf(channel->ID);
+        const QList<LocalRecordFileEntry> entries = entriesOf(channel->ID);
         if (!recorder()->isRecording(channel) || entries.isEmpty()
-            || before.contains(entries.last()->filePath) || entries.last()->closed)
+            || before.contains(entries.last().filePath) || entries.last().closed)
             return false;
     }
     return true;
@@ -202,8 +202,8 @@ void TestRecordRecovery::recordingComesBack()
     QFETCH(bool, goesAway);
     QTRY_VERIFY_WITH_TIMEOUT(allRecording(), 30000);
     QSet<QString> before;
-    for (LULocalRecordFileInfo *entry : m_index->fileInfos())
-        before.insert(entry->filePath);
+    for (const LocalRecordFileEntry &entry : m_index->fileInfos())
+        before.insert(entry.filePath);
 
     QSignalSpy logins(DeviceEvents::instance(), &DeviceEvents::deviceOnline);
     QVERIFY(fault(kind));
@@ -217,12 +217,12 @@ void TestRecordRecovery::recordingComesBack()
 
     // Only the files being written now are open; every other row holds the
     // span its file holds.
-    for (LULocalRecordFileInfo *entry : m_index->fileInfos()) {
-        const bool current = recorder()->isRecording(m_channels.value(int(entry->ChannelId - 500)))
-                             && entry == entriesOf(entry->ChannelId).last();
-        QVERIFY2(current || entry->closed, qPrintable(entry->filePath));
-        if (entry->closed)
-            QVERIFY2(entry->StartTime <= entry->EndTime, qPrintable(entry->filePath));
+    for (const LocalRecordFileEntry &entry : m_index->fileInfos()) {
+        const bool current = recorder()->isRecording(m_channels.value(int(entry.ChannelId - 500)))
+                             && entry == entriesOf(entry.ChannelId).last();
+        QVERIFY2(current || entry.closed, qPrintable(entry.filePath));
+        if (entry.closed)
+            QVERIFY2(entry.StartTime <= entry.EndTime, qPrintable(entry.filePath));
     }
 }
 

@@ -106,11 +106,11 @@ private slots:
 
         LULocalRecordFileInfosMng *index = Service::getLocalRecordFileInfosMng();
         for (const LocalRecordFileEntry &e : {a, b, c}) {
-            auto *info = new LULocalRecordFileInfo;
-            info->GroupDevId = e.GroupDevId;
-            info->ChannelId = e.ChannelId;
-            info->filePath = e.filePath;
-            info->SaveTime = e.SaveTime;
+            LocalRecordFileEntry info;
+            info.GroupDevId = e.GroupDevId;
+            info.ChannelId = e.ChannelId;
+            info.filePath = e.filePath;
+            info.SaveTime = e.SaveTime;
             QVERIFY(index->addFileInfo(info));
         }
         model->reload();
@@ -166,13 +166,13 @@ private slots:
         LUTreeModel *model = LUTreeModel::instance();
         LULocalRecordFileInfosMng *index = Service::getLocalRecordFileInfosMng();
         for (qint64 channel : {21, 22, 23}) {
-            auto *info = new LULocalRecordFileInfo;
-            info->GroupDevId = 6;
-            info->ChannelId = channel;
-            info->filePath = file(QStringLiteral("ch%1.rf").arg(channel));
-            info->SaveTime = info->StartTime = m_day;
-            info->EndTime = m_day.addSecs(600);
-            info->closed = true;
+            LocalRecordFileEntry info;
+            info.GroupDevId = 6;
+            info.ChannelId = channel;
+            info.filePath = file(QStringLiteral("ch%1.rf").arg(channel));
+            info.SaveTime = info.StartTime = m_day;
+            info.EndTime = m_day.addSecs(600);
+            info.closed = true;
             QVERIFY(index->addFileInfo(info));
         }
         model->reload();
@@ -232,13 +232,13 @@ private slots:
         QAbstractItemModelTester tester(model);
 
         for (int no : {2, 1, 0}) {
-            auto *info = new LULocalRecordFileInfo;
-            info->GroupDevId = node;
-            info->ChannelId = channels[no];
-            info->filePath = file(QStringLiteral("order%1.rf").arg(no));
-            info->SaveTime = info->StartTime = m_day.addSecs(60 * (3 - no));
-            info->EndTime = info->StartTime.addSecs(60);
-            info->closed = true;
+            LocalRecordFileEntry info;
+            info.GroupDevId = node;
+            info.ChannelId = channels[no];
+            info.filePath = file(QStringLiteral("order%1.rf").arg(no));
+            info.SaveTime = info.StartTime = m_day.addSecs(60 * (3 - no));
+            info.EndTime = info.StartTime.addSecs(60);
+            info.closed = true;
             QVERIFY(index->addFileInfo(info));
         }
         model->reload();
