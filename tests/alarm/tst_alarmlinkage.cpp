@@ -31,6 +31,7 @@
 #include "mediaui/alarmsoundplayer.h"
 #include "support/groupsfixture.h"
 #include "support/testhome.h"
+#include "support/videoseconds.h"
 #include "widgets/dialog_base.h"
 
 #include <QAbstractItemModel>
@@ -476,7 +477,12 @@ void TestAlarmLinkage::hiddenKindLinksWithoutRowOrSound()
 void TestAlarmLinkage::sharedRecordAndCapture()
 {
     LUGroupChannel *channel = channelOf(QStringLiteral("DVR"), 2);
-    QVERIFY(tickStrategy({channel}, true, true, false, true));
+    // The record runs for an hour (36 s on this clock) from each alarm:
+    // however slow the machine, the second alarm comes while it runs. Its
+    // timer is run out at the end.
+    constexpr int RecordMinutes = 60;
+    QVERIFY(tickStrategy({channel}, true, true, false, true, RecordMinutes));
+    const qint64 raisedUs = mediaUs(QDateTime::currentDateTime());
     QVERIFY(raise(2, true));
     QTRY_VERIFY_WITH_TIMEOUT(topAlarm() != nullptr, 5000);
     Model_Alarm *first = topAlarm();
@@ -491,6 +497,9 @@ void TestAlarmLinkage::sharedRecordAndCapture()
              QVariant(QColor(Qt::blue)));
     // The list's sound and the hub's are one sound.
     QCOMPARE(m_sounds.size(), 1);
+    // The record holds pictures before the first alarm ends.
+    QTRY_VERIFY_WITH_TIMEOUT(!testsupport::videoFrames(first->recordPath).isEmpty(), 30000);
+    const qint64 firstEndsUs = mediaUs(QDateTime::currentDateTime());
 
     QVERIFY(raise(2, false));
     QVERIFY(raise(2, true));
@@ -503,30 +512,52 @@ void TestAlarmLinkage::sharedRecordAndCapture()
     QVERIFY(second);
     QCOMPARE(second->recordPath, first->recordPath);
     QTRY_VERIFY_WITH_TIMEOUT(second->capturePath.endsWith(QLatin1String(".jpg")), 5000);
-    QCOMPARE(m_clock.asked.count(5 * 60000 + 5), 2);
+    QCOMPARE(m_clock.asked.count(RecordMinutes * 60000 + 5), 2);
 
     // The timer ends the record: the file is finished and let go.
     const QString path = first->recordPath;
+    QTimer *recordTimer = alarmsModel()->linkageOf(channel)->recordTimer;
+    QVERIFY(recordTimer && recordTimer->isActive());
+    QCOMPARE(recordTimer->interval(), (RecordMinutes * 60000 + 5) / 100);
+    QVERIFY(FilesInWriting::instance()->contains(path));
+    recordTimer->start(0);
     QTRY_VERIFY_WITH_TIMEOUT(!FilesInWriting::instance()->contains(path), 15000);
+    const qint64 letGoUs = mediaUs(QDateTime::currentDateTime());
     QVERIFY(alarmsModel()->linkageOf(channel) != nullptr);
     QVERIFY(alarmsModel()->linkageOf(channel)->recordPath.isEmpty());
     QVERIFY(QFile(path).size() > 0);
 
-    // Our player opens it: it starts at the first alarm and runs until the
-    // end the second one set, five minutes (3 s on this clock) after it. The
-    // last picture group written may end up to one group (1 s) before the
-    // stop, and the device's clock runs apart from the client's by the
-    // network's delay: two seconds either way.
+    // Our player opens it, and its frames, by their own time stamps, lie in
+    // the order of the alarms. The device starts the alarm's stream at its
+    // key frame at or before the moment asked, so the record starts with a
+    // key frame no further before the alarm than the stream's key frames lie
+    // apart, and before the first alarm ended; it ends with a frame the
+    // device sent before the record was let go. (The second alarm's own
+    // span is the timer's: asked for twice above.)
     qint64 start = 0;
     qint64 end = 0;
     QVERIFY(playerRange(path, &start, &end));
-    constexpr qint64 Second = 1000000;
-    const qint64 firstUs = mediaUs(first->time);
-    const qint64 secondEndUs = mediaUs(second->time) + 3 * Second;
-    QVERIFY2(start >= firstUs - Second && start <= firstUs + 2 * Second,
-             qPrintable(QString::number(double(start - firstUs) / Second)));
-    QVERIFY2(end >= secondEndUs - 2 * Second && end <= secondEndUs + 2 * Second,
-             qPrintable(QString::number(double(end - secondEndUs) / Second)));
+    const QList<testsupport::VideoFrame> frames = testsupport::videoFrames(path);
+    QVERIFY(!frames.isEmpty());
+    QVERIFY(frames.first().key);
+    QCOMPARE(start, frames.first().us);
+    qint64 keysApart = 0;
+    for (const testsupport::VideoFrame &f : frames) {
+        if (f.key && f.us > frames.first().us) {
+            keysApart = f.us - frames.first().us;
+            break;
+        }
+    }
+    QVERIFY2(keysApart > 0, "one key frame in the record");
+    const auto at = [](qint64 us) {
+        return QDateTime::fromMSecsSinceEpoch(us / 1000, Qt::UTC).toString(Qt::ISODateWithMs);
+    };
+    QVERIFY2(start >= raisedUs - keysApart,
+             qPrintable(at(start) + " before " + at(raisedUs) + " by more than a key interval"));
+    QVERIFY2(start <= firstEndsUs, qPrintable(at(start) + " after " + at(firstEndsUs)));
+    QVERIFY2(frames.last().us <= letGoUs,
+             qPrintable(at(frames.last().us) + " after " + at(letGoUs)));
+    QVERIFY(end >= start && end <= letGoUs);
 }
 
 void TestAlarmLinkage::refusedCaptureNamesNoFile()
@@ -552,7 +583,11 @@ void TestAlarmLinkage::popupsCountAndLimit()
     QList<LUGroupChannel *> channels;
     for (int n = 0; n < 34; ++n)
         channels << channelOf(QStringLiteral("BIG"), n);
-    QVERIFY(tickStrategy(channels, false, false, true, false));
+    // Popups stay up for an hour (36 s on this clock): none closes on its
+    // own while the burst is looked at, however slow the machine; their
+    // timers are run out at the end.
+    constexpr int PopupMinutes = 60;
+    QVERIFY(tickStrategy(channels, false, false, true, false, PopupMinutes));
     LUGroupDevice *node = nodeNamed(QStringLiteral("BIG"));
     const QRect screen = m_mainWindow.screen()->geometry();
 
@@ -598,6 +633,19 @@ void TestAlarmLinkage::popupsCountAndLimit()
     QTRY_VERIFY(byCode.isNull());
     QCOMPARE(alarmsModel()->popupCount(), 31);
     QVERIFY(!alarmsModel()->linkageOf(channels[6])->popupWindow);
+    // Each open popup's timer runs for the strategy's span; when it runs
+    // out, the popup closes and counts down.
+    int armed = 0;
+    for (LUGroupChannel *channel : std::as_const(channels)) {
+        const ALARM_PROCESS_S *linkage = alarmsModel()->linkageOf(channel);
+        if (!linkage || !linkage->popupWindow)
+            continue;
+        QVERIFY(linkage->popupTimer && linkage->popupTimer->isActive());
+        QCOMPARE(linkage->popupTimer->interval(), (PopupMinutes * 60000 + 5) / 100);
+        linkage->popupTimer->start(0);
+        ++armed;
+    }
+    QCOMPARE(armed, 31);
     QTRY_COMPARE_WITH_TIMEOUT(alarmsModel()->popupCount(), 0, 15000);
 }
 

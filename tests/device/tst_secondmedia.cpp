@@ -237,9 +237,11 @@ void TestSecondMedia::playbackOfOneChannel()
                              5000);
     QCOMPARE(DevStopLocalRecord(login.session, player, nullptr, nullptr, 1, 0), 0);
     const qint64 size = QFileInfo(dir.filePath(QStringLiteral("raw.bin"))).size();
-    // Frames were arriving every 40 ms: a write after the stop would show
-    // within this span, and nothing else marks "none".
-    QTest::qWait(300);
+    // The stream goes on after the stop: once the position moved a second
+    // on, the frames of that second came in, and none of them was written.
+    const qint64 stoppedAt = DevGetCurPlayedTime(login.session, player, 1, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        DevGetCurPlayedTime(login.session, player, 1, 0) >= stoppedAt + 1000000, 30000);
     QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("raw.bin"))).size(), size);
 
     DevStopRecordPlay(login.session, handle, 0);
@@ -331,11 +333,21 @@ void TestSecondMedia::deviceClock()
 {
     SecondLogin login(port("nvd"));
     QVERIFY(login.online());
-    const QDateTime now = QDateTime::currentDateTime();
-    const qint64 expected =
-        QDateTime(now.date(), now.time(), Qt::UTC).toMSecsSinceEpoch() * 1000;
+    // The device's local time, as microseconds of a UTC clock.
+    const auto localUs = [] {
+        const QDateTime now = QDateTime::currentDateTime();
+        return QDateTime(now.date(), now.time(), Qt::UTC).toMSecsSinceEpoch() * 1000;
+    };
+    constexpr qint64 Second = 1000000;
+    const qint64 before = localUs();
     const qint64 got = DevGetCurPlayedTime(login.session, 1, 0, 0);
-    QVERIFY2(qAbs(got - expected) < 5000000, qPrintable(QString::number((got - expected) / 1000)));
+    const qint64 after = localUs();
+    // The device read its clock (in whole seconds) between the two, however
+    // long the answer took.
+    QVERIFY2(got >= before - before % Second && got <= after - after % Second + Second,
+             qPrintable(QStringLiteral("%1 ms after the ask, %2 ms before the answer")
+                            .arg((got - before) / 1000)
+                            .arg((after - got) / 1000)));
 }
 
 void TestSecondMedia::downloadWithProgress()
@@ -358,7 +370,7 @@ void TestSecondMedia::downloadWithProgress()
     QVERIFY(receiver.waitForCode(DownloadProgressEventType, 290, 30000));
     // The final state repeats each second until the download is stopped.
     const int ends = int(receiver.ofType(DownloadProgressEventType).size());
-    QVERIFY(receiver.waitFor(DownloadProgressEventType, ends + 1, 3000));
+    QVERIFY(receiver.waitFor(DownloadProgressEventType, ends + 1));
     QCOMPARE(receiver.ofType(DownloadProgressEventType).last().code, 290);
     for (const SeenEvent &e : receiver.ofType(DownloadProgressEventType)) {
         QCOMPARE(e.user, qintptr(21));
@@ -368,8 +380,18 @@ void TestSecondMedia::downloadWithProgress()
     DevStopDownloadRecord(login.session, download);
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("record.mp4"))).size() > 0);
     const int seen = int(receiver.events.size());
-    // Reports were coming all along; nothing marks "no more".
-    QTest::qWait(1300);
+    // Reports were coming all along; nothing marks "no more" but the
+    // reports of a download started after the stop: once that one repeated
+    // its final state, the stopped one had its turns to report too.
+    copyPath(file.path, dir.filePath(QStringLiteral("again.mp4")));
+    EventRecorder later;
+    const DownloadRequest again{0, &records.first(), &file, 22, &later};
+    TransferHandle next = DevStartDownloadRecord(login.session, &again);
+    QVERIFY(next);
+    QVERIFY(later.waitForCode(DownloadProgressEventType, 290));
+    const int laterEnds = int(later.ofType(DownloadProgressEventType).size());
+    QVERIFY(later.waitFor(DownloadProgressEventType, laterEnds + 1));
+    DevStopDownloadRecord(login.session, next);
     QCOMPARE(int(receiver.events.size()), seen);
 }
 

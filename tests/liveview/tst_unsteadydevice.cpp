@@ -331,7 +331,22 @@ void TestUnsteadyDevice::flappingDeviceLeavesNoTrace()
     QList<quint64> since;
     for (int n = 0; n < Channels; ++n)
         since << presented(grid.frame(n));
-    QTRY_VERIFY_WITH_TIMEOUT(wallPlays(grid, since) && allRecording(), 30000);
+    // Every window shows new pictures and every channel records again, once
+    // the last login's streams came back however slowly; the failure names
+    // what did not.
+    QString missing;
+    const auto healed = [&] {
+        missing.clear();
+        for (int n = 0; n < Channels; ++n) {
+            PreviewVideoFrame *frame = grid.frame(n);
+            if (frame->channel() != m_nvr->channel(n) || presented(frame) <= since.value(n))
+                missing += QStringLiteral(" window %1").arg(n);
+            if (!recorder()->isRecording(m_nvr->channel(n)))
+                missing += QStringLiteral(" record %1").arg(n);
+        }
+        return missing.isEmpty();
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(healed(), qPrintable("not back:" + missing), 60000);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const ProcessFigures end = processFigures();
     qInfo("%d drops in %lld ms: RSS %lld -> %lld KiB, threads %d -> %d", drops,

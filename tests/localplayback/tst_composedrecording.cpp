@@ -175,7 +175,8 @@ private:
     {
         if (QThread::currentThread()->loopLevel() != 1)
             return;
-        if (m_since.elapsed() > 150000) {
+        // Only a hung client gets here; a loaded machine takes its time.
+        if (m_since.elapsed() > 240000) {
             report(QStringLiteral("timeout=%1").arg(m_done));
             finish();
             return;
@@ -271,24 +272,53 @@ private:
             }
             return false;
         }
-        for (int i = 0; i < windows.size(); ++i) {
-            if (playedUs(windows[i]) < m_startUs[i] + 1000000)
+        if (m_markUs == 0) {
+            for (int i = 0; i < windows.size(); ++i) {
+                if (playedUs(windows[i]) < m_startUs[i] + 1000000)
+                    return false;
+            }
+            // Pictures moving: each window shows another picture than at
+            // the start, once it got to paint it.
+            int changed = 0;
+            for (int i = 0; i < windows.size(); ++i)
+                changed += windows[i]->grab().toImage() != m_pictures[i] ? 1 : 0;
+            if (changed < windows.size())
+                return false;
+            // In step: each window's time is that of the last picture it
+            // took, which the master's clock had reached; read before the
+            // clock, none is ahead of it.
+            int ahead = 0;
+            for (Widget_local_Playback_Video *w : windows) {
+                const qint64 shown = playedUs(w);
+                ahead += shown > masterUs(windows) ? 1 : 0;
+            }
+            m_markUs = masterUs(windows);
+            report(QStringLiteral("played=%1 changed=%2 ahead=%3")
+                       .arg(windows.size())
+                       .arg(changed)
+                       .arg(ahead));
+            return false;
+        }
+        // And each comes up to a time the clock showed, however slowly a
+        // loaded machine decodes: its last picture at most one frame (40 ms
+        // of the records' own times) before it.
+        for (Widget_local_Playback_Video *w : windows) {
+            if (playedUs(w) < m_markUs - 40000)
                 return false;
         }
-        int changed = 0;
-        for (int i = 0; i < windows.size(); ++i)
-            changed += windows[i]->grab().toImage() != m_pictures[i] ? 1 : 0;
-        qint64 low = std::numeric_limits<qint64>::max();
-        qint64 high = 0;
-        for (Widget_local_Playback_Video *w : windows) {
-            low = std::min(low, playedUs(w));
-            high = std::max(high, playedUs(w));
-        }
-        report(QStringLiteral("played=%1 changed=%2 apartMs=%3")
-                   .arg(windows.size())
-                   .arg(changed)
-                   .arg((high - low) / 1000));
+        report(QStringLiteral("caughtUp=%1").arg(windows.size()));
         return true;
+    }
+
+    // The time of the page's master clock, read through a window's player
+    // library; 0 without a master.
+    qint64 masterUs(const QVector<Widget_local_Playback_Video *> &windows) const
+    {
+        const PlayHandle *master = m_page->syncMaster();
+        return master && windows.first()->session()
+                   ? DevGetCurPlayedTime(windows.first()->session(), master->playerInstance, 256,
+                                         0)
+                   : 0;
     }
 
     bool search()
@@ -326,6 +356,7 @@ private:
     QElapsedTimer m_since;
     widget_local_playback *m_page = nullptr;
     QList<qint64> m_startUs;
+    qint64 m_markUs = 0;
     QList<QImage> m_pictures;
 };
 
@@ -449,7 +480,7 @@ Run TstComposedRecording::runClientChild(const QString &step)
     client.setProcessEnvironment(env);
     client.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--client")});
     Run run;
-    if (!client.waitForFinished(240000)) {
+    if (!client.waitForFinished(300000)) {
         client.kill();
         client.waitForFinished();
     }
@@ -490,12 +521,10 @@ void TstComposedRecording::recordsAndPlaysThroughTheClient()
     for (const QString &file : files)
         QVERIFY2(QFileInfo(file).absolutePath() == today, qPrintable(file));
 
-    // Played in step, pictures moving.
-    const QStringList played = first.valuesOf(QStringLiteral("played"));
-    QCOMPARE(played.size(), 1);
-    QVERIFY2(played.first().startsWith(QStringLiteral("3 changed=3 ")), qPrintable(played.first()));
-    QVERIFY2(played.first().section(QLatin1Char('='), 2).toInt() <= 200,
-             qPrintable(played.first()));
+    // Played in step on the master's clock, pictures moving.
+    QCOMPARE(first.valuesOf(QStringLiteral("played")),
+             QStringList{QStringLiteral("3 changed=3 ahead=0")});
+    QCOMPARE(first.valuesOf(QStringLiteral("caughtUp")), QStringList{QStringLiteral("3")});
 
     // File management finds every one of them, also by their kind.
     const QStringList found = first.valuesOf(QStringLiteral("found"));

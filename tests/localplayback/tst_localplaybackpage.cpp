@@ -295,8 +295,9 @@ private slots:
         page.stop();
     }
 
-    // Sixteen windows under one master play within 100 ms of each other;
-    // the master's end of list stops them all.
+    // Sixteen windows play on one master's clock: none shows a picture the
+    // clock has not reached, each comes up to the clock, and the page's
+    // pointer shows the clock. The master's end of list stops them all.
     void synchronousSixteen()
     {
         widget_local_playback page;
@@ -310,34 +311,56 @@ private slots:
         page.play();
         QVERIFY(page.syncMaster());
         QVERIFY(page.isPlaying());
+        const QVector<Widget_local_Playback_Video *> windows = page.windows().mid(0, 16);
+        // The master's clock, read through a window's player library.
+        const auto masterUs = [&] {
+            return DevGetCurPlayedTime(windows[0]->session(), page.syncMaster()->playerInstance,
+                                       256, 0);
+        };
         QVERIFY(LocalPlayFixture::waitFor(
             [&] {
-                for (Widget_local_Playback_Video *w : page.windows().mid(0, 16))
+                for (Widget_local_Playback_Video *w : windows)
                     if (playedUs(w) < qint64(dateTimeToMicroseconds(Ten)) + 1000000)
                         return false;
                 return true;
             },
             8000));
-        // Each window's time moves as its pictures are shown, so one look
-        // can fall between two pictures of one of them (on a loaded
-        // machine, more than 100 ms apart): under one master they meet
-        // again.
-        qint64 apart = 0;
-        const auto inStep = [&] {
-            qint64 low = std::numeric_limits<qint64>::max();
-            qint64 high = 0;
-            for (Widget_local_Playback_Video *w : page.windows().mid(0, 16)) {
-                const qint64 t = playedUs(w);
-                low = std::min(low, t);
-                high = std::max(high, t);
+        // Each window's time is that of the last picture it took, which the
+        // clock had reached when it was taken: read before the clock, no
+        // window is ahead of it.
+        for (Widget_local_Playback_Video *w : windows) {
+            const qint64 shown = playedUs(w);
+            const qint64 clock = masterUs();
+            QVERIFY2(shown <= clock, qPrintable(QStringLiteral("window %1 at %2 us past the clock")
+                                                    .arg(windows.indexOf(w))
+                                                    .arg(shown - clock)));
+        }
+        // And each comes up to a time the clock showed, however slowly a
+        // loaded machine decodes: its last picture at most one frame (40 ms
+        // of the records' own times) before it.
+        const qint64 mark = masterUs();
+        QVERIFY(mark > 0);
+        QString behind;
+        const auto caughtUp = [&] {
+            behind.clear();
+            for (int i = 0; i < windows.size(); ++i) {
+                if (playedUs(windows[i]) < mark - 40000)
+                    behind += QStringLiteral(" %1").arg(i);
             }
-            apart = high - low;
-            return apart <= 100000;
+            return behind.isEmpty();
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(inStep(), qPrintable(QString::number(apart)), 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(caughtUp(), qPrintable("behind the clock:" + behind), 30000);
         QCOMPARE(page.speedLabel()->text(), QString());
+        // The pointer shows the clock as the page read it: between the
+        // clock before and after, to the second the timeline shows.
+        const QTime before = dateTimeFromMicroseconds(quint64(masterUs())).time();
         page.changeSysPointerTimer();
-        QVERIFY(page.timeline()->bars()->rowAt(9)->area()->pointerTime() >= QTime(10, 0, 1));
+        const QTime after = dateTimeFromMicroseconds(quint64(masterUs())).time();
+        const QTime pointer = page.timeline()->bars()->rowAt(9)->area()->pointerTime();
+        QVERIFY2(pointer >= before && pointer <= after,
+                 qPrintable(pointer.toString() + " outside " + before.toString() + " - " +
+                            after.toString()));
+        QVERIFY(pointer >= QTime(10, 0, 1));
 
         // A drop while the master plays changes nothing.
         page.searchResponse(LocalPlayFixture::channelNode(Joined), page.windows()[5]);

@@ -6,6 +6,7 @@
 
 #include "playback/widget_playback_filedownload.h"
 
+#include "device/devicecustomevents.h"
 #include "support/testhome.h"
 #include "widgets/dialog_base.h"
 #include "widgets/ludatetimeedit.h"
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTableWidget>
-#include <QTimer>
 #include <QTest>
 
 using namespace dl;
@@ -27,6 +27,48 @@ constexpr int RunMs = 120000;
 struct Range
 {
     QDateTime begin, end;
+};
+
+// Every text the dialog's piece counter showed, in order. The counter
+// changes only while the dialog takes a progress report, so each report is
+// handed to the dialog here and the counter read right after it: a loaded
+// machine cannot hide a state between two looks.
+class CounterLog : public QObject
+{
+public:
+    explicit CounterLog(Widget_Playback_FileDownload &dialog) : m_dialog(dialog)
+    {
+        note();
+        m_dialog.installEventFilter(this);
+    }
+    ~CounterLog() override { m_dialog.removeEventFilter(this); }
+
+    QStringList seen()
+    {
+        note();
+        return m_seen;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != &m_dialog || event->type() != QEvent::Type(DownloadProgressEventType))
+            return false;
+        static_cast<QObject &>(m_dialog).event(event);
+        note();
+        return true;
+    }
+
+private:
+    void note()
+    {
+        const QString text = m_dialog.findChild<QLabel *>("label_downNo")->text();
+        if (m_seen.isEmpty() || m_seen.last() != text)
+            m_seen << text;
+    }
+
+    Widget_Playback_FileDownload &m_dialog;
+    QStringList m_seen;
 };
 
 } // namespace
@@ -234,17 +276,10 @@ private slots:
         Widget_Playback_FileDownload dialog(m_rec->channel, m_day, &list);
         pickRange(dialog, b, n);
         QCOMPARE(counter(dialog), QStringLiteral("0 / 3"));
-        QStringList seen;
-        QTimer watch;
-        connect(&watch, &QTimer::timeout, this, [&] {
-            const QString text = counter(dialog);
-            if (seen.isEmpty() || seen.last() != text)
-                seen << text;
-        });
-        watch.start(5);
+        CounterLog log(dialog);
         dialog.findChild<QPushButton *>("downloadButton")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.isBusy(), RunMs);
-        watch.stop();
+        const QStringList seen = log.seen();
         const QStringList wanted{"1 / 3", "2 / 3", "3 / 3", languageText(1135)};
         QStringList pieceCounts = seen;
         pieceCounts.removeAll(QStringLiteral("0 / 3"));

@@ -20,6 +20,7 @@
 #include "support/dbfixture.h"
 #include "support/dodiv/mediafixture.h"
 #include "support/testhome.h"
+#include "support/videoseconds.h"
 #include "widgets/dialog_base.h"
 #include "widgets/lucalendar.h"
 #include "widgets/lucalendarbutton.h"
@@ -45,6 +46,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <limits>
 #include <functional>
 
 using namespace pb;
@@ -103,6 +105,35 @@ QList<int> shownWindows(const Widget_Playback &page)
 QDateTime clockOf(Widget_Playback_Video *window)
 {
     return QDateTime::fromString(window->clockText(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// The frames a clip lacks, said in words (empty when none): the device's
+// records come at one pace, so within one record no two frames of the clip
+// may lie further apart than the shortest step between them.
+QString framesMissing(const QList<testsupport::VideoFrame> &frames, const QList<IndexRecord> &records)
+{
+    qint64 step = std::numeric_limits<qint64>::max();
+    for (qsizetype i = 1; i < frames.size(); ++i)
+        step = std::min(step, frames[i].us - frames[i - 1].us);
+    if (step <= 0)
+        return QStringLiteral("frames out of order or twice, step %1 us").arg(step);
+    const auto recordOf = [&](qint64 us) {
+        for (qsizetype r = 0; r < records.size(); ++r) {
+            if (us >= micros(records[r].start) && us <= micros(records[r].end) + 1000000)
+                return r;
+        }
+        return qsizetype(-1);
+    };
+    for (qsizetype i = 1; i < frames.size(); ++i) {
+        const qint64 gap = frames[i].us - frames[i - 1].us;
+        if (gap * 2 >= step * 3 && recordOf(frames[i].us) == recordOf(frames[i - 1].us))
+            return QStringLiteral("%1 us without a frame after frame %2 of %3 (step %4 us)")
+                .arg(gap)
+                .arg(i - 1)
+                .arg(frames.size())
+                .arg(step);
+    }
+    return {};
 }
 
 QStringList *capturedLog = nullptr;
@@ -770,16 +801,23 @@ void TestPlaybackPage::captureAndClips()
     QCOMPARE(QFileInfo(picture).suffix(), QStringLiteral("png"));
     closeToasts();
 
-    const QDateTime clipStart = clockOf(window);
+    // The window's clock shows the position it last read to the nearest
+    // second: at the press the player is at half a second before it or
+    // later (dateTimeToMicroseconds gives that earliest time).
+    const QDateTime pressed = clockOf(window);
     window->record();
     QVERIFY(window->isRecording());
     // The file page must not delete the clip under its writer.
     QVERIFY(FilesInWriting::instance()->contains(window->clipPath()));
-    // Four seconds of the record played into the clip, however long a
-    // loaded machine takes for them.
-    QTRY_VERIFY_WITH_TIMEOUT(clockOf(window) >= clipStart.addSecs(4), 60000);
+    // The clip runs until the clock shows a second past the mark: by then
+    // every frame up to the mark went through the player into it, however
+    // long a loaded machine took for them.
+    const QDateTime mark = pressed.addSecs(4);
+    QTRY_VERIFY_WITH_TIMEOUT(clockOf(window) > mark, 60000);
     window->record();
     QVERIFY(!window->isRecording());
+    const qint64 stoppedAt =
+        DevGetCurPlayedTime(window->session(), window->playObject()->playerInstance, 1, 0);
     const QString clip = window->clipPath();
     QVERIFY(!FilesInWriting::instance()->contains(clip));
     QCOMPARE(QFileInfo(clip).suffix(), suffix);
@@ -787,7 +825,26 @@ void TestPlaybackPage::captureAndClips()
     QCOMPARE(fields.kind, int(FileSearch::PlaybackClip));
     QTRY_COMPARE(toasts(), QStringList{clip});
     window->stop();
-    // The clip opens again with about the recorded length.
+
+    // The clip, by its own time stamps: it starts at a key frame at or
+    // after the press, holds every frame the record had from there on, and
+    // ends past the mark but not past the position at the stop.
+    const QList<testsupport::VideoFrame> frames = testsupport::videoFrames(clip);
+    QVERIFY2(frames.size() > 1, qPrintable(clip));
+    QVERIFY(frames.first().key);
+    const auto at = [](qint64 us) {
+        return dateTimeFromMicroseconds(quint64(us)).toString(Qt::ISODateWithMs);
+    };
+    QVERIFY2(frames.first().us >= qint64(dateTimeToMicroseconds(pressed)),
+             qPrintable(at(frames.first().us) + " < " + pressed.toString(Qt::ISODate)));
+    QVERIFY2(frames.last().us >= micros(mark),
+             qPrintable(at(frames.last().us) + " < " + mark.toString(Qt::ISODate)));
+    QVERIFY2(frames.last().us <= stoppedAt,
+             qPrintable(at(frames.last().us) + " > " + at(stoppedAt)));
+    const QList<IndexRecord> seeded = indexRecords(devsim, QStringLiteral("rec0"), 6, day);
+    const QString missing = framesMissing(frames, seeded);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    // The clip opens again in the player with the span of its frames.
     PlayFileRequest request{};
     copyStringToBuffer(request.path, clip, sizeof request.path);
     const PreviewWindow none{nullptr, 0, 0, 0};
@@ -795,10 +852,10 @@ void TestPlaybackPage::captureAndClips()
     QVERIFY2(file, qPrintable(clip));
     qint64 first = 0, last = 0;
     QCOMPARE(DevGetPlayFileTimeRange(file, request.playerInstance, &first, &last), 0);
-    const double seconds = double(last - first) / 1e6;
     DevClosePlayFile(file);
     DevLogout(file);
-    QVERIFY2(seconds > 2.0 && seconds < 7.0, qPrintable(QString::number(seconds)));
+    QCOMPARE(first, frames.first().us);
+    QVERIFY2(last >= micros(mark), qPrintable(at(last)));
 }
 
 void TestPlaybackPage::withoutRightsOnlyAToast_data()

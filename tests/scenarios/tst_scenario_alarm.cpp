@@ -30,6 +30,8 @@
 
 namespace {
 constexpr int TimeoutMs = 20000;
+// Only a client or an emulator that hangs takes this long.
+constexpr int HangMs = 60000;
 
 Model_Alarm *topAlarm()
 {
@@ -89,7 +91,7 @@ void TestScenarioAlarm::alarmInputStartsAndEnds()
         command.insert("on", on);
         // The DVR logs in and subscribes after the first paint: an alarm
         // sent before reaches nobody, so it is sent again until it shows.
-        QDeadlineTimer deadline(TimeoutMs);
+        QDeadlineTimer deadline(HangMs);
         bool shown = false;
         while (!shown && !deadline.hasExpired()) {
             QVERIFY(m_client.fleet().ok(command));
@@ -145,9 +147,27 @@ void TestScenarioAlarm::motionLinksAndCloseEndsAll()
     QTRY_COMPARE(alarms->popupCount(), 1);
     const ALARM_PROCESS_S *linkage = alarms->linkageOf(alarm->channel);
     QVERIFY(linkage && linkage->popupWindow);
+    // Centred on the main window's screen, by the layout's rule: the window
+    // manager may frame the window and shift it by its frame, and an odd
+    // size centres to half a pixel, so the centre may be off by the frame's
+    // width or height and a pixel. The window manager places it when it
+    // gets to it: the state is waited for.
     const QRect screen = m_client.mainWindow()->screen()->geometry();
-    QVERIFY(qAbs(linkage->popupWindow->geometry().center().x() - screen.center().x()) <= 1);
-    QVERIFY(qAbs(linkage->popupWindow->geometry().center().y() - screen.center().y()) <= 1);
+    QString placed;
+    const auto centred = [&] {
+        const QWidget *window = linkage->popupWindow;
+        const QRect inner = window->geometry();
+        const QRect frame = window->frameGeometry();
+        placed = QStringLiteral("window %1,%2 %3x%4, frame %5,%6 %7x%8, screen %9x%10")
+                     .arg(inner.x()).arg(inner.y()).arg(inner.width()).arg(inner.height())
+                     .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                     .arg(screen.width()).arg(screen.height());
+        return qAbs(inner.center().x() - screen.center().x()) <=
+                   frame.width() - inner.width() + 1 &&
+               qAbs(inner.center().y() - screen.center().y()) <=
+                   frame.height() - inner.height() + 1;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(centred(), qPrintable(placed), TimeoutMs);
     const QString record = alarm->recordPath;
     QVERIFY(FilesInWriting::instance()->contains(record));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(record).size() > 0, TimeoutMs);

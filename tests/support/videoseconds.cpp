@@ -1,9 +1,12 @@
 #include "support/videoseconds.h"
 
+#include "rodede/media.h"
 #include "rodede/rodede.h"
 
 #include <QProcess>
 #include <QStringList>
+
+#include <memory>
 
 namespace testsupport {
 
@@ -42,6 +45,19 @@ double probedSeconds(const QString &path)
 }
 
 } // namespace
+
+QList<VideoFrame> videoFrames(const QString &path)
+{
+    QList<VideoFrame> frames;
+    const std::unique_ptr<rodede::MediaReader> reader =
+        rodede::MediaReader::open(path.toStdString());
+    rodede::MediaPacket packet;
+    while (reader && reader->next(&packet)) {
+        if (packet.isVideo())
+            frames.append({packet.timeUs, packet.key});
+    }
+    return frames;
+}
 
 double videoSeconds(const QString &path)
 {
