@@ -16,7 +16,9 @@
 #include "support/toasts.h"
 #include "widgets/model_msghelper.h"
 
+#include <QEvent>
 #include <QLabel>
+#include <QList>
 #include <QPushButton>
 #include <QTest>
 
@@ -79,6 +81,26 @@ private:
 
     DevsimFixture m_devsim;
     std::unique_ptr<LUDevice> m_dvr;
+};
+
+// Records every change of a widget's enabled state, in order.
+class EnabledChanges : public QObject
+{
+public:
+    explicit EnabledChanges(QWidget *widget) : m_widget(widget) { widget->installEventFilter(this); }
+    ~EnabledChanges() override { m_widget->removeEventFilter(this); }
+    QList<bool> states;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::EnabledChange)
+            states << m_widget->isEnabled();
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
 };
 
 // Without its mobile access and RTSP pages (information bytes 223 and 228)
@@ -219,10 +241,15 @@ void TestRemoteWindow::failedQueryAskedAgain()
     QVERIFY(!window->pageNeedsQuery(22));
 
     // A dropped session comes back by itself; nothing is owed.
+    // The session may be back before a poll would see the button disabled,
+    // so its changes are recorded as they happen.
     const int queries = general->queries;
+    EnabledChanges changes(window->refreshButton());
     QVERIFY(m_devsim.ok({{"cmd", "drop"}, {"device", "dvr"}}));
-    QTRY_VERIFY_WITH_TIMEOUT(!window->refreshButton()->isEnabled(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(changes.states.contains(false), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(window->refreshButton()->isEnabled(), 15000);
+    QCOMPARE(changes.states.first(), false);
+    QCOMPARE(changes.states.last(), true);
     QCOMPARE(general->queries, queries);
 }
 
