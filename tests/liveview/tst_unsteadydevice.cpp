@@ -61,6 +61,15 @@ ProcessFigures processFigures()
         else if (parts[0] == "Threads:")
             figures.threads = parts[1].toInt();
     }
+    // The player's picture conversion is a fixed pool started on first use,
+    // which a drop may or may not reach before the first measure: its
+    // threads are no trace of the flapping.
+    const QString tasks = QStringLiteral("/proc/self/task");
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks + u'/' + task + QStringLiteral("/comm"));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "rodede-convert")
+            --figures.threads;
+    }
     return figures;
 }
 
