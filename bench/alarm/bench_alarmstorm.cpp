@@ -81,11 +81,6 @@ double procField(const char *file, const char *name)
     return -1;
 }
 
-qint64 alarmLogRows()
-{
-    return value(QStringLiteral("SELECT COUNT(*) FROM TAlarmLog")).toLongLong();
-}
-
 // Motion on the first channel of the first 32 devices: record and popup
 // for a minute, a picture, the sound.
 bool linkChannels()

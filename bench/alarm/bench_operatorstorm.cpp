@@ -79,11 +79,6 @@ constexpr int SigtermAfterS = 15;
 
 const StormFleet Fleet(QStringLiteral("op"), Devices, Channels);
 
-qint64 alarmLogRows()
-{
-    return value(QStringLiteral("SELECT COUNT(*) FROM TAlarmLog")).toLongLong();
-}
-
 // Every channel of every device: picture, record, popup, sound, on motion.
 bool linkEverything()
 {

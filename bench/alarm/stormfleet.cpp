@@ -1,6 +1,7 @@
 #include "stormfleet.h"
 
 #include "benchrun.h"
+#include "support/dbfixture.h"
 #include "support/devicefixture.h"
 #include "support/groupsfixture.h"
 
@@ -82,4 +83,9 @@ double residentMb()
         return -1;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+qint64 alarmLogRows()
+{
+    return value(QStringLiteral("SELECT COUNT(*) FROM TAlarmLog")).toLongLong();
 }

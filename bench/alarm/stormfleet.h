@@ -31,6 +31,9 @@ private:
     int m_channels;
 };
 
+// Rows of the client's alarm log, every kind.
+qint64 alarmLogRows();
+
 // Plays nothing: the sound's cost is the player's, not the client's.
 class SilentPlayer : public AlarmSoundPlayer
 {
