@@ -121,7 +121,8 @@ private slots:
         QCOMPARE(DODivSearchDev(&param), 1);
         {
             std::unique_lock lock(found.mutex);
-            QVERIFY(found.cv.wait_for(lock, std::chrono::seconds(5), [&] { return found.ended; }));
+            QVERIFY(found.cv.wait_for(lock, std::chrono::milliseconds(DeviceHangMs),
+                                      [&] { return found.ended; }));
         }
         // No event follows the end by design; a stray record would come
         // with the replies, which arrive within milliseconds here.

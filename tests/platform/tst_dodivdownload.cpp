@@ -223,7 +223,7 @@ private slots:
         // The time-out of a device that sends nothing more.
         DODivSetOption(DODIV_OPT_REQUEST_TIMEOUT_MS, 800);
         Login login(port("rec"), "admin", AdminPassword);
-        DODivSetOption(DODIV_OPT_REQUEST_TIMEOUT_MS, 5000);
+        DODivSetOption(DODIV_OPT_REQUEST_TIMEOUT_MS, TestRequestTimeoutMs);
         QVERIFY(login.online());
         QTemporaryDir dir;
         const DODivRecordItem item = itemOf(record);
@@ -254,7 +254,7 @@ private slots:
         const auto &[channel, record] = *found;
         DODivSetOption(DODIV_OPT_REQUEST_TIMEOUT_MS, 800);
         const auto restore =
-            qScopeGuard([] { DODivSetOption(DODIV_OPT_REQUEST_TIMEOUT_MS, 5000); });
+            qScopeGuard([] { DODivSetOption(DODIV_OPT_REQUEST_TIMEOUT_MS, TestRequestTimeoutMs); });
         Login login(port("rec"), "admin", AdminPassword);
         QVERIFY(login.online());
         QTemporaryDir dir;

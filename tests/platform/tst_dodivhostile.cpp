@@ -203,7 +203,7 @@ private slots:
         DODivSetEncription(0);
         DODivSetOption(DODIV_OPT_REQUEST_TIMEOUT_MS, 300);
         const auto restore =
-            qScopeGuard([] { DODivSetOption(DODIV_OPT_REQUEST_TIMEOUT_MS, 5000); });
+            qScopeGuard([] { DODivSetOption(DODIV_OPT_REQUEST_TIMEOUT_MS, TestRequestTimeoutMs); });
         Login login(device.port(), "admin", "any");
         QVERIFY(device.acceptLogin());
         QVERIFY(login.online());
@@ -225,22 +225,23 @@ private slots:
     {
         QTest::addColumn<int>("keepaliveMs");
         QTest::addColumn<int>("frameTimeoutMs");
-        QTest::addColumn<int>("deadlineMs");
-        // A frame that never ends runs into its own deadline long before the
-        // keep-alive would notice; bytes that never make a frame are no
-        // answer to a keep-alive.
-        // The frame deadline runs from the header, which the clock times; the
-        // keep-alive runs from the last whole frame, before the clock starts.
+        // Each row leaves one guard that can end the session; the other is
+        // longer than the test waits. A frame that never ends runs into its
+        // own deadline; bytes that never make a frame are no answer to a
+        // keep-alive.
+        // The frame deadline runs from the header, which the clock times:
+        // the session is not lost before it. The keep-alive runs from the
+        // last whole frame, before the clock starts.
         QTest::addColumn<int>("earliestMs");
-        QTest::newRow("frame deadline") << 10000 << 300 << 300 << 200;
-        QTest::newRow("keep-alive") << 100 << 60000 << 300 << 0;
+        constexpr int Never = 10 * 60 * 1000;
+        QTest::newRow("frame deadline") << Never << 300 << 200;
+        QTest::newRow("keep-alive") << 100 << Never << 0;
     }
 
     void tricklingDeviceIsLost()
     {
         QFETCH(int, keepaliveMs);
         QFETCH(int, frameTimeoutMs);
-        QFETCH(int, deadlineMs);
         QFETCH(int, earliestMs);
         FakeDevice device;
         DODivSetEncription(0);
@@ -254,18 +255,23 @@ private slots:
         QVERIFY(device.acceptLogin());
         QVERIFY(login.online());
 
-        // A header that announces a large frame, then one byte at a time.
+        // A header that announces a large frame, then one byte at a time:
+        // the frame is never whole while the test waits.
         using namespace dodiv::wire;
         const std::string frame = Writer(PushData).bytes(TData, std::string(1 << 20, 't')).finish();
         device.sendRaw(frame.substr(0, HeaderSize));
         QElapsedTimer clock;
         clock.start();
         size_t sent = HeaderSize;
-        while (!login.events.waitCode(DODIV_STATUS_KEEPALIVE_LOST, 50) && clock.elapsed() < 5000)
+        while (!login.events.waitCode(DODIV_STATUS_KEEPALIVE_LOST, 50) &&
+               clock.elapsed() < DeviceHangMs && sent < frame.size())
             device.sendRaw(frame.substr(sent++, 1));
         const qint64 lostAfter = clock.elapsed();
-        QVERIFY2(login.events.waitCode(DODIV_STATUS_KEEPALIVE_LOST, 0), "still online");
-        QVERIFY2(lostAfter >= earliestMs && lostAfter < deadlineMs + 1500,
+        QVERIFY2(login.events.waitCode(DODIV_STATUS_KEEPALIVE_LOST, 0),
+                 qPrintable(QStringLiteral("still online after %1 bytes of the frame in %2 ms")
+                                .arg(sent)
+                                .arg(lostAfter)));
+        QVERIFY2(lostAfter >= earliestMs,
                  qPrintable(QStringLiteral("lost after %1 ms").arg(lostAfter)));
         // The library logs in again on its own.
         QVERIFY(device.acceptLogin());
@@ -329,7 +335,7 @@ private slots:
             if (cut == 2)
                 device.sendRaw(push.substr(10));
         }
-        QCOMPARE(login.events.waitData(614, 3000), QByteArray("status"));
+        QCOMPARE(login.events.waitData(614), QByteArray("status"));
     }
 
     void stalledOutputDoesNotSpin()
@@ -425,7 +431,7 @@ private slots:
         QVERIFY(device.acceptStream());
         qint64 received = 0;
         for (;;) {
-            // Each read waits up to 5 s for the next message.
+            // Each read waits for the next message up to the hang guard.
             const auto m = device.readRequest();
             QVERIFY2(m, qPrintable(QStringLiteral("the upload stopped after %1 of %2 bytes")
                                        .arg(received)

@@ -206,7 +206,7 @@ private slots:
         QCOMPARE(DODivQueryParamHeadNoWait(0, id, nullptr, head, &noteHead, &e), 0);
         QCOMPARE(DODivQueryParamHeadNoWait(login.handle, id, nullptr, head, nullptr, &e), 0);
         QCOMPARE(DODivQueryParamHeadNoWait(login.handle, id, nullptr, head, &noteHead, &e), 1);
-        QVERIFY(e.waitFor([&] { return !e.replies.empty(); }, 5000));
+        QVERIFY(e.waitFor([&] { return !e.replies.empty(); }, DeviceHangMs));
         QCOMPARE(e.replies.size(), size_t(1));
         QCOMPARE(e.replies[0].first, id);
         QCOMPARE(e.replies[0].second.isNull(), !answered);
@@ -383,7 +383,7 @@ private slots:
                 {{"command", 301}, {"code", 3}, {"text", "smtp failed"}, {"delayMs", 50}})));
         rc.command = 301;
         QCOMPARE(DODivRemoteTest(login.handle, &rc), 1);
-        QVERIFY(e.waitFor([&] { return !e.replies.empty(); }, 3000));
+        QVERIFY(e.waitFor([&] { return !e.replies.empty(); }, DeviceHangMs));
         QCOMPARE(e.replies[0].first, 301);
         QCOMPARE(qint32(qFromLittleEndian<quint32>(e.replies[0].second.constData())), 3);
         QCOMPARE(QByteArray(e.replies[0].second.constData() + 4), QByteArray("smtp failed"));
@@ -400,7 +400,7 @@ private slots:
         rc.command = 323;
         rc.timeout_ms = 150;
         QCOMPARE(DODivRemoteTest(login.handle, &rc), 1);
-        QVERIFY(e.waitFor([&] { return e.replies.size() >= 2; }, 3000));
+        QVERIFY(e.waitFor([&] { return e.replies.size() >= 2; }, DeviceHangMs));
         QCOMPARE(e.replies[1].first, 323);
         QCOMPARE(qFromLittleEndian<quint32>(e.replies[1].second.constData()),
                  quint32(DODIV_REPLY_TIMEOUT));
@@ -434,7 +434,7 @@ private slots:
         // kept waiting for as long as the device stays away.
         QVERIFY(devsim.ok(cmd("stop", "flaky")));
         QVERIFY(e.waitCode(DODIV_STATUS_LOST));
-        QVERIFY(e.waitFor([&] { return !e.replies.empty(); }, 5000));
+        QVERIFY(e.waitFor([&] { return !e.replies.empty(); }, DeviceHangMs));
         QCOMPARE(e.replies.size(), size_t(1));
         QCOMPARE(e.replies[0].first, 323);
         QCOMPARE(qFromLittleEndian<quint32>(e.replies[0].second.constData()),

@@ -126,7 +126,7 @@ struct Playback
         return DODivReplayRecordData(handle) == 1;
     }
 
-    template <typename Pred> bool waitFor(Pred pred, int ms = 10000)
+    template <typename Pred> bool waitFor(Pred pred, int ms = DeviceHangMs)
     {
         std::unique_lock lock(mutex);
         return cv.wait_for(lock, std::chrono::milliseconds(ms), pred);
@@ -168,7 +168,7 @@ private slots:
         const QDateTime end = begin.addSecs(12);
         Playback playback;
         QVERIFY(playback.start(login.handle, 3, begin, end));
-        QVERIFY(playback.waitFor([&] { return playback.ended; }, 20000));
+        QVERIFY(playback.waitFor([&] { return playback.ended; }, 12000 + DeviceHangMs));
         std::lock_guard lock(playback.mutex);
         const auto &f = playback.frames;
         QVERIFY(!f.empty());

@@ -98,7 +98,7 @@ struct Preview
             RODedeDestroyPlayInstance(std::exchange(port, 0));
     }
 
-    bool waitCode(int code, int ms = 5000)
+    bool waitCode(int code, int ms = DeviceHangMs)
     {
         std::unique_lock lock(mutex);
         return cv.wait_for(lock, std::chrono::milliseconds(ms), [&] {

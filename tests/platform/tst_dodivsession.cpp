@@ -155,7 +155,8 @@ private slots:
         DODivSetEncription(1);
         // Long enough that no handshake times out before all are connected.
         DODivSetOption(DODIV_OPT_CONNECT_TIMEOUT_MS, 8000);
-        const auto restore = qScopeGuard([] { DODivSetOption(DODIV_OPT_CONNECT_TIMEOUT_MS, 3000); });
+        const auto restore =
+            qScopeGuard([] { DODivSetOption(DODIV_OPT_CONNECT_TIMEOUT_MS, TestConnectTimeoutMs); });
 
         std::vector<std::unique_ptr<Login>> logins;
         for (int i = 0; i < Logins; ++i)
@@ -363,7 +364,8 @@ private slots:
             auto login = std::make_unique<Login>(port("storm"), "admin", AdminPassword);
             QVERIFY(login->online());
             QCOMPARE(DODivAlarmSubscribe(login->handle, 1), 1);
-            QVERIFY(login->events.waitFor([&] { return login->events.data.size() > 5; }, 3000));
+            QVERIFY(
+                login->events.waitFor([&] { return login->events.data.size() > 5; }, DeviceHangMs));
             login->stop();
             // Alarms came every millisecond: a late one would show at once.
             QTest::qWait(20);

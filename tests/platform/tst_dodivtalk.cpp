@@ -38,7 +38,7 @@ struct Talk
         t->cv.notify_all();
     }
 
-    template <typename Pred> bool waitFor(Pred pred, int ms = 5000)
+    template <typename Pred> bool waitFor(Pred pred, int ms = DeviceHangMs)
     {
         std::unique_lock lock(mutex);
         return cv.wait_for(lock, std::chrono::milliseconds(ms), pred);
@@ -95,7 +95,7 @@ struct Upgrade
     }
 
     // The final code, 0 when none came in time.
-    int waitEnd(int ms = 10000)
+    int waitEnd(int ms = DeviceHangMs)
     {
         waitFor([&] { return endLocked() != 0; }, ms);
         return endCode();
@@ -125,7 +125,8 @@ struct Log
     bool wait()
     {
         std::unique_lock lock(mutex);
-        return cv.wait_for(lock, std::chrono::seconds(5), [&] { return calls > 0; });
+        return cv.wait_for(lock, std::chrono::milliseconds(DeviceHangMs),
+                           [&] { return calls > 0; });
     }
 
     QList<DODivLogRecord> records() const
@@ -366,7 +367,7 @@ private slots:
     {
         DODivSetOption(DODIV_OPT_REQUEST_TIMEOUT_MS, 300);
         Login login(port("mvr"), "admin", AdminPassword);
-        DODivSetOption(DODIV_OPT_REQUEST_TIMEOUT_MS, 5000);
+        DODivSetOption(DODIV_OPT_REQUEST_TIMEOUT_MS, TestRequestTimeoutMs);
         QVERIFY(login.online());
         QVERIFY(devsim.ok(cmd("freeze", "mvr")));
         const auto thaw = qScopeGuard([&] { devsim.ok(cmd("freeze", "mvr", {{"on", false}})); });

@@ -58,9 +58,11 @@ private:
         if (!device.acceptLogin())
             return;
         while (!m_stop) {
-            const auto request = device.readRequest();
+            // A short wait: nothing within it only means the stop flag
+            // is looked at again.
+            const auto request = device.readRequest(1000);
             if (!request)
-                continue; // nothing within the wait: look at the stop flag
+                continue;
             if (request->kind != ParamQuery && request->kind != ParamSet) {
                 device.send(Writer(Result, request->seq).u32(TStatus, Ok).finish());
                 continue;

@@ -2,6 +2,7 @@
 
 #include "rodede/rodede.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QTest>
@@ -42,8 +43,8 @@ bool initDodivForTests()
         return false;
     DODivSetOption(DODIV_OPT_RECONNECT_MS, 100);
     DODivSetOption(DODIV_OPT_LOGIN_RETRIES, 2);
-    DODivSetOption(DODIV_OPT_CONNECT_TIMEOUT_MS, 3000);
-    DODivSetOption(DODIV_OPT_REQUEST_TIMEOUT_MS, 5000);
+    DODivSetOption(DODIV_OPT_CONNECT_TIMEOUT_MS, TestConnectTimeoutMs);
+    DODivSetOption(DODIV_OPT_REQUEST_TIMEOUT_MS, TestRequestTimeoutMs);
     return true;
 }
 
@@ -169,11 +170,13 @@ bool FakeDevice::acceptLogin(const std::string &after)
     return true;
 }
 
-std::optional<dodiv::wire::Message> FakeDevice::readFrame()
+std::optional<dodiv::wire::Message> FakeDevice::readFrame(int ms)
 {
     dodiv::wire::Message m;
+    QDeadlineTimer deadline(ms);
     while (m_reader.next(&m) == dodiv::wire::FrameReader::NeedMore) {
-        if (!m_socket->bytesAvailable() && !m_socket->waitForReadyRead(5000))
+        if (!m_socket->bytesAvailable() &&
+            !m_socket->waitForReadyRead(int(deadline.remainingTime())))
             return std::nullopt;
         const QByteArray data = m_socket->readAll();
         m_reader.append(data.constData(), size_t(data.size()));
@@ -181,10 +184,11 @@ std::optional<dodiv::wire::Message> FakeDevice::readFrame()
     return m;
 }
 
-std::optional<dodiv::wire::Message> FakeDevice::readRequest()
+std::optional<dodiv::wire::Message> FakeDevice::readRequest(int ms)
 {
+    QDeadlineTimer deadline(ms);
     for (;;) {
-        auto m = readFrame();
+        auto m = readFrame(int(deadline.remainingTime()));
         if (!m || (m->kind != dodiv::wire::Ping && m->kind != dodiv::wire::Pong))
             return m;
     }

@@ -31,8 +31,15 @@
 inline const QString AdminPassword = QStringLiteral("adm1n");
 inline const QString GuestPassword = QStringLiteral("guest1");
 
-// Starts the library with short reconnection pauses and time-outs; false
-// when it would not start.
+// The library's own waits in the tests: a handshake or a device's answer
+// comes late on a loaded machine, never this late. They stay below the
+// tests' waits for a device, so that a test still sees what follows a
+// time-out. A test that wants a time-out sets its own and puts these back.
+constexpr int TestConnectTimeoutMs = DeviceHangMs / 2;
+constexpr int TestRequestTimeoutMs = DeviceHangMs / 2;
+
+// Starts the library with short reconnection pauses and the time-outs
+// above; false when it would not start.
 bool initDodivForTests();
 // Starts the emulator with the shared fleet (and more devices) and the
 // library pointed at it; an error text, empty when done.
@@ -266,9 +273,10 @@ public:
     // Takes the next session and logs it in; after goes out in the same
     // write as the login reply.
     bool acceptLogin(const std::string &after = {});
-    std::optional<dodiv::wire::Message> readFrame();
+    // The next message, none when nothing whole came within ms.
+    std::optional<dodiv::wire::Message> readFrame(int ms = DeviceHangMs);
     // The next message that is not a keep-alive.
-    std::optional<dodiv::wire::Message> readRequest();
+    std::optional<dodiv::wire::Message> readRequest(int ms = DeviceHangMs);
     // Before the library connects: its session then stalls as soon as the
     // device stops reading.
     void shrinkReceiveBuffer();
