@@ -4,14 +4,15 @@
 // playback tree in step, and follows schedules, device connections and full
 // roots. The PC clock is a test clock; free space comes from a fake.
 
-#include "core/settings.h"
 #include "core/languagetable.h"
+#include "core/settings.h"
 #include "core/userprompt.h"
+#include "data/dbconnection.h"
 #include "data/dbtransaction.h"
 #include "localrecord/enginerig.h"
 #include "localrecord/filesearch.h"
-#include "localrecord/lulocalrecordfilemng.h"
 #include "localrecord/lulocalrecordfileinfosmng.h"
+#include "localrecord/lulocalrecordfilemng.h"
 #include "localrecord/lulocalrecordoperator.h"
 #include "localrecord/lusavepathlist.h"
 #include "localrecord/lutreemodel.h"
@@ -21,18 +22,19 @@
 #include "support/testhome.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QJsonObject>
 #include <QTemporaryFile>
 #include <QTest>
 
 #include <cstdio>
+#include <optional>
+#include <thread>
 #include <unistd.h>
 
 using namespace ClientDb;
@@ -439,24 +441,51 @@ private slots:
     {
         recorder()->startWorker();
         QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel), 15000);
+        // A tick that waited for the database under the schedule lock would
+        // hold the lock while another writer holds the database, and an
+        // entry point would wait on that writer. The worker's connection
+        // waits past the test's hang guard here, not SQLite's few seconds:
+        // such a wait shows as an entry point that does not return while
+        // the writer holds, not as a slow one.
+        const auto workerBusyTimeout = [](int ms) {
+            QMetaObject::invokeMethod(
+                LULocalRecordOperator::instance(),
+                [ms] {
+                    DbConnection().query.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms));
+                },
+                Qt::BlockingQueuedConnection);
+        };
+        workerBusyTimeout(10 * 60 * 1000);
+        const auto restoreTimeout = qScopeGuard([&] { workerBusyTimeout(5000); });
         recorder()->measureTickLock(true);
         const auto measureOff = qScopeGuard([this] { recorder()->measureTickLock(false); });
-        {
-            // What a device deletion does on this thread: its rows first,
-            // inside its own transaction, then the operator's entry points.
-            const DbTransaction deletion;
-            QVERIFY(deletion.began());
-            const qint64 ticks = recorder()->measuredTicks();
-            QTRY_VERIFY_WITH_TIMEOUT(recorder()->measuredTicks() >= ticks + 2, 15000);
-            QElapsedTimer waited;
-            waited.start();
+
+        // What a device deletion does: its rows first, inside its own
+        // transaction, then the operator's entry points, here on a thread
+        // of their own so that the writer stays held until they return.
+        std::optional<DbTransaction> deletion(std::in_place);
+        QVERIFY(deletion->began());
+        std::atomic<bool> returned{false};
+        std::thread entry;
+        const auto release = qScopeGuard([&] {
+            deletion.reset();
+            if (entry.joinable())
+                entry.join();
+        });
+        // The ticks go on while the other writer holds the database.
+        qint64 ticks = recorder()->measuredTicks();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder()->measuredTicks() >= ticks + 2, 15000);
+        entry = std::thread([&] {
             recorder()->stopVirtualChannelRecords(1);
-            QVERIFY2(waited.elapsed() < 2000, qPrintable(QString::number(waited.elapsed())));
-        }
-        QVERIFY2(recorder()->longestTickLockNs() < 2000000000LL,
-                 qPrintable(QString::number(recorder()->longestTickLockNs())));
+            returned = true;
+        });
+        QTRY_VERIFY2(returned.load(), "the entry point waited while another writer held");
+        ticks = recorder()->measuredTicks();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder()->measuredTicks() >= ticks + 2, 15000);
+        QVERIFY(deletion->commit());
+        deletion.reset();
         // The ticks left for later go on once the database is free.
-        const qint64 ticks = recorder()->measuredTicks();
+        ticks = recorder()->measuredTicks();
         QTRY_VERIFY_WITH_TIMEOUT(recorder()->measuredTicks() >= ticks + 2, 10000);
         QVERIFY(recorder()->isRecording(m_rig.channel));
     }
