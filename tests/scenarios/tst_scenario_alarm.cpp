@@ -11,6 +11,7 @@
 #include "alarm/widget_alarmconfig.h"
 #include "core/filesinwriting.h"
 #include "data/lualarmconfig.h"
+#include "data/lugroupchannel.h"
 #include "data/lugroupsmodel.h"
 #include "mainwindow/widget_statuswidget.h"
 #include "mainwindow/window_main.h"
@@ -33,13 +34,25 @@ constexpr int TimeoutMs = 20000;
 // Only a client or an emulator that hangs takes this long.
 constexpr int HangMs = 60000;
 
-Model_Alarm *topAlarm()
+Model_Alarm *alarmAt(const QAbstractItemModel *table, int row)
 {
-    Model_Alarms *alarms = Service::getAlarmsModel();
-    if (!alarms || alarms->table()->rowCount() == 0)
-        return nullptr;
     return static_cast<Model_Alarm *>(
-        alarms->table()->index(0, 0).data(Model_Alarms::AlarmRole).value<void *>());
+        table->index(row, 0).data(Model_Alarms::AlarmRole).value<void *>());
+}
+
+// The newest started alarm of that kind on the Demo DVR's channel (counted
+// from 0), null when the list has none.
+Model_Alarm *newestStartOf(int kind, int channel)
+{
+    const QAbstractItemModel *table = Service::getAlarmsModel()->table();
+    for (int row = 0; row < table->rowCount(); ++row) {
+        Model_Alarm *alarm = alarmAt(table, row);
+        if (alarm && alarm->kind == kind && alarm->state == 1 &&
+            alarm->deviceName == QLatin1String("Demo DVR") && alarm->channel &&
+            int(alarm->channel->NO) == channel)
+            return alarm;
+    }
+    return nullptr;
 }
 
 // The texts of the alarm list's newest row of that kind, as the operator
@@ -126,20 +139,40 @@ void TestScenarioAlarm::motionLinksAndCloseEndsAll()
             QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
         QVERIFY(box->isChecked());
     }
+    // The demo DVR's motion alarm walks over its channels on a timer, each
+    // start a new alarm with this strategy's linkage and popup: stopped
+    // before the strategy counts, the only linked motion alarm is the test's.
+    QVERIFY(m_client.fleet().ok({{"cmd", "alarmPeriod"}, {"device", "Demo DVR"}, {"ms", 0}}));
     QTest::mouseClick(page->saveButton(), Qt::LeftButton);
 
-    QVERIFY(m_client.fleet().ok({{"cmd", "alarm"}, {"device", "Demo DVR"}, {"kind", "motion"},
-                                 {"channel", 0}, {"on", true}}));
-    QTRY_VERIFY_WITH_TIMEOUT(topAlarm() && topAlarm()->state == 1 &&
-                                 !topAlarm()->recordPath.isEmpty() &&
-                                 !topAlarm()->capturePath.isEmpty(),
+    // Ended first in case the walk left it on, then started: a start the
+    // client missed is sent again until it shows.
+    const int channel = 0;
+    QJsonObject motionAlarm{
+        {"cmd", "alarm"}, {"device", "Demo DVR"}, {"kind", "motion"}, {"channel", channel}};
+    const auto started = [&] { return newestStartOf(Model_Alarm::Motion, channel) != nullptr; };
+    QDeadlineTimer deadline(HangMs);
+    bool shown = false;
+    while (!shown && !deadline.hasExpired()) {
+        for (const bool on : {false, true}) {
+            motionAlarm.insert("on", on);
+            QVERIFY(m_client.fleet().ok(motionAlarm));
+        }
+        shown = QTest::qWaitFor(started, 1000);
+    }
+    QVERIFY2(shown, "the motion alarm's start");
+    Model_Alarm *alarm = newestStartOf(Model_Alarm::Motion, channel);
+    QTRY_VERIFY_WITH_TIMEOUT(!alarm->recordPath.isEmpty() && !alarm->capturePath.isEmpty(),
                              TimeoutMs);
-    Model_Alarm *alarm = topAlarm();
+    // Its row: an end that came with it may list above it.
     const QAbstractItemModel *table = Service::getAlarmsModel()->table();
-    QCOMPARE(table->index(0, Model_Alarms::RecordColumn).data(Qt::ForegroundRole),
+    int row = table->rowCount() - 1;
+    while (row >= 0 && alarmAt(table, row) != alarm)
+        --row;
+    QVERIFY(row >= 0);
+    QCOMPARE(table->index(row, Model_Alarms::RecordColumn).data(Qt::ForegroundRole),
              QVariant(QColor(Qt::blue)));
-    QVERIFY(!alarm->capturePath.isEmpty());
-    QCOMPARE(table->index(0, Model_Alarms::CaptureColumn).data().toString(),
+    QCOMPARE(table->index(row, Model_Alarms::CaptureColumn).data().toString(),
              QFileInfo(alarm->capturePath).fileName());
     QVERIFY(QFileInfo(alarm->capturePath).size() > 0);
 
