@@ -3,6 +3,7 @@
 // devices, deleting only on Yes, and remote configuration of an offline
 // device.
 #include "devicepagesfixture.h"
+#include "support/hangguard.h"
 
 #include "devices/widget_devicemanagement.h"
 #include "mediaui/remoteconfigopener.h"
@@ -196,7 +197,7 @@ void TestDevicePage::modifyAndRemote()
         return;
     // The login with the new credentials reports back.
     QSignalSpy login(modified, &LUDevice::loginSuccessful);
-    QVERIFY(login.wait(10000));
+    QVERIFY(login.wait(DeviceHangMs));
     QCOMPARE(formButton(page, "m_pBtnRemote")->isEnabled(), remoteAfterLogin);
 }
 

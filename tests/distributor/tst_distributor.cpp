@@ -628,7 +628,7 @@ void TestDistributor::switchingRunsOnTheClock()
     QSignalSpy ticks(hub(), &DevMsgDistributor::screenSwitchRemainTick);
     QSignalSpy switches(hub(), &DevMsgDistributor::multiScreenSwitchRequest);
     hub()->startScreenSwitch(3000);
-    QVERIFY(switches.wait(5000));
+    QVERIFY(switches.wait(testsupport::TryHangGuardMs));
     QCOMPARE(ticks.size(), 3);
     hub()->stopScreenSwitch();
     QCOMPARE(ticks.last().at(0).toInt(), -1);

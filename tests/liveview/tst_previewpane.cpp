@@ -4,6 +4,7 @@
 // marks and drags between frames.
 
 #include "paneharness.h"
+#include "support/hangguard.h"
 
 #include "livepreview/previewregistry.h"
 #include "livepreview/previewrgbpanel.h"
@@ -416,8 +417,8 @@ static bool waitWritten(const QString &path)
                    start = QFileInfo(path).size();
                    return start > 0;
                },
-               20000) &&
-           QTest::qWaitFor([&] { return QFileInfo(path).size() > start; }, 20000);
+               DeviceHangMs) &&
+           QTest::qWaitFor([&] { return QFileInfo(path).size() > start; }, DeviceHangMs);
 }
 
 void TestPreviewPane::recordStopAndSwitch()

@@ -199,7 +199,7 @@ private slots:
         QSignalSpy done(&dialog, &Widget_DialogBase::doneRequest);
         dialog.start();
         QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
-        QVERIFY(done.size() == 1 || done.wait(10000));
+        QVERIFY(done.size() == 1 || done.wait(testsupport::TryHangGuardMs));
         QVERIFY(!QFile::exists(target));
         QCOMPARE(read(source).isEmpty(), false);
     }

@@ -5,8 +5,9 @@
 // the function on the shown channel only; a copy keeps each target's
 // record channels; the pages show only for devices with the analytics
 // bit, and the three older ones never.
-#include "support/testhome.h"
 #include "remoteconfigfixture.h"
+#include "support/hangguard.h"
+#include "support/testhome.h"
 
 #include "device/configrecords.h"
 #include "device/devicefacade.h"
@@ -212,7 +213,7 @@ Page *TestAnalyticsPages::openOn(RemoteConfigDialogBase &dialog, int index)
 {
     dialog.show();
     Page *p = open<Page>(dialog, index);
-    if (!p || !QTest::qWaitFor([p] { return p->isEnabled(); }, 5000))
+    if (!p || !QTest::qWaitFor([p] { return p->isEnabled(); }, DeviceHangMs))
         return nullptr;
     switchOn(p);
     return p;
@@ -221,7 +222,7 @@ Page *TestAnalyticsPages::openOn(RemoteConfigDialogBase &dialog, int index)
 bool TestAnalyticsPages::save(RemoteConfigDialogBase &dialog)
 {
     RemoteSetWidget *window = dialog.remoteSetWidget();
-    if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }, 5000))
+    if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }, DeviceHangMs))
         return false;
     QTest::mouseClick(window->saveButton(), Qt::LeftButton);
     return true;
@@ -602,7 +603,7 @@ AVDPage *openAvd(RemoteConfigDialogBase &dialog)
     dialog.show();
     dialog.remoteSetWidget()->openPage(31);
     auto *p = qobject_cast<AVDPage *>(dialog.remoteSetWidget()->page(31));
-    if (!p || !QTest::qWaitFor([p] { return p->isEnabled(); }, 5000))
+    if (!p || !QTest::qWaitFor([p] { return p->isEnabled(); }, DeviceHangMs))
         return nullptr;
     return p;
 }

@@ -5,6 +5,7 @@
 // nothing, and the dialogs' own rules on their own; the analog channel
 // switches of a hybrid recorder.
 #include "remoteconfigfixture.h"
+#include "support/hangguard.h"
 
 #include "device/devicefacade.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
@@ -83,7 +84,8 @@ QByteArray ipRecord(int channel, const QByteArray &address, quint8 protocol = 1)
 int addFound(Dialog_Base *d, int rows)
 {
     auto *quick = qobject_cast<IPCAddQuick *>(d->contentWidget());
-    if (!quick || !QTest::qWaitFor([quick] { return quick->addButton()->isEnabled(); }, 10000))
+    if (!quick ||
+        !QTest::qWaitFor([quick] { return quick->addButton()->isEnabled(); }, DeviceHangMs))
         return int(RESULT_CANCEL);
     const int listed = quick->table()->rowCount();
     for (int row = 0; row < (rows < 0 ? listed : qMin(rows, listed)); ++row)
@@ -430,7 +432,7 @@ void TestIpChannelPage::quickAddAssignsFreeChannels()
         if (!quick)
             return int(RESULT_CANCEL);
         // The search runs once the dialog is shown.
-        if (!QTest::qWaitFor([quick] { return quick->addButton()->isEnabled(); }, 10000))
+        if (!QTest::qWaitFor([quick] { return quick->addButton()->isEnabled(); }, DeviceHangMs))
             return int(RESULT_CANCEL);
         listed = quick->table()->rowCount();
         for (int row = 0; row < listed; ++row)

@@ -2,8 +2,9 @@
 // recorders: grid cells and areas edited with the mouse reach the device's
 // records in their own bytes only, the zone is painted over the picture
 // through the draw callback, and refusals keep every edit.
-#include "support/testhome.h"
 #include "remoteconfigfixture.h"
+#include "support/hangguard.h"
+#include "support/testhome.h"
 
 #include "core/settings.h"
 #include "device/configrecords.h"
@@ -342,7 +343,7 @@ void TestMotionPage::dragRepaintsChangedPart()
     const auto askedAfter = [&asked](const std::function<void()> &move) {
         asked = QRegion();
         move();
-        return QTest::qWaitFor([&asked] { return !asked.isEmpty(); }, 5000);
+        return QTest::qWaitFor([&asked] { return !asked.isEmpty(); }, DeviceHangMs);
     };
     {
         RemoteConfigDialogBase dialog(m_devices["dvr44"].get());

@@ -88,7 +88,7 @@ template <class Page> Page *pressPage(RemoteSetWidget *window, int index)
 inline bool saveConfirmed(RemoteSetWidget *window)
 {
     const QString confirmed = languageText(613) + u' ' + languageText(649);
-    return QTest::qWaitFor([&] { return window->statusLabel()->text() == confirmed; }, 10000);
+    return QTest::qWaitFor([&] { return window->statusLabel()->text() == confirmed; }, ChildHangMs);
 }
 
 // Save pressed once an edit enabled it, and confirmed.

@@ -3,6 +3,7 @@
 // found again with its direction; a perimeter area of four corners, and a
 // bow tie that is told and refused; two stationary-object areas kept.
 #include "scenariopages.h"
+#include "support/hangguard.h"
 #include "support/scenario/scenarioclient.h"
 #include "support/testhome.h"
 #include "support/toasts.h"
@@ -55,7 +56,7 @@ template <class Page> Page *pressAnalysisPage(RemoteSetWidget *window, int index
         return nullptr;
     QTest::mouseClick(button, Qt::LeftButton);
     auto *page = window->shownIndex() == index ? qobject_cast<Page *>(window->page(index)) : nullptr;
-    if (!page || !QTest::qWaitFor([page] { return page->isEnabled(); }, 10000))
+    if (!page || !QTest::qWaitFor([page] { return page->isEnabled(); }, ChildHangMs))
         return nullptr;
     return page;
 }
@@ -182,7 +183,7 @@ void TestScenarioAnalytics::lineDrawnOverVideoAndKept()
     QVERIFY(openRemoteConfig([&](Dialog_Base *dialog) {
         auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
         auto *page = pressAnalysisPage<LineCrossing>(window, LineIndex);
-        if (!page || !QTest::qWaitFor([page] { return page->preview().running(); }, 10000))
+        if (!page || !QTest::qWaitFor([page] { return page->preview().running(); }, ChildHangMs))
             return int(RESULT_CANCEL);
         moving = ScenarioClient::pictureMoves(page->previewWidget(), 10000);
         switchOn(page);
@@ -211,7 +212,7 @@ void TestScenarioAnalytics::lineDrawnOverVideoAndKept()
         shown = page->editor().line(0);
         // The label box comes with the next picture drawn.
         const bool labelled =
-            QTest::qWaitFor([page] { return page->editor().hitBox(0).isValid(); }, 10000);
+            QTest::qWaitFor([page] { return page->editor().hitBox(0).isValid(); }, ChildHangMs);
         Q_UNUSED(labelled);
         label = page->editor().hitBox(0);
         keepShot(page->previewWidget(), QStringLiteral("analytics-line-reopened"));

@@ -5,6 +5,7 @@
 // demo HVR's analog channel 4 is switched off and saved, and its channel
 // status table lists every channel.
 #include "scenariopages.h"
+#include "support/hangguard.h"
 #include "support/scenario/scenarioclient.h"
 
 #include "data/lugroupdevice.h"
@@ -107,7 +108,8 @@ void TestScenarioIpChannels::nvrChannelsFreedAndQuickAdded()
     m_client.answerNext("Widget_ConfirmBox", [](Dialog_Base *) { return int(RESULT_YES); });
     m_client.answerNext("IPCAddQuick", [&](Dialog_Base *dialog) {
         auto *quick = qobject_cast<IPCAddQuick *>(dialog->contentWidget());
-        if (!quick || !QTest::qWaitFor([quick] { return quick->addButton()->isEnabled(); }, 10000))
+        if (!quick ||
+            !QTest::qWaitFor([quick] { return quick->addButton()->isEnabled(); }, ChildHangMs))
             return int(RESULT_CANCEL);
         found = quick->table()->rowCount();
         for (int row = 0; row < found; ++row) {
@@ -131,10 +133,12 @@ void TestScenarioIpChannels::nvrChannelsFreedAndQuickAdded()
         channel16 = iconOf(table, 15, 4);
         // Channel 4's camera removed, then the found camera added.
         click(table, 3, 2);
-        if (!QTest::qWaitFor([&] { return iconOf(table, 3, 2) == QLatin1String("ipc_add"); }))
+        if (!QTest::qWaitFor([&] { return iconOf(table, 3, 2) == QLatin1String("ipc_add"); },
+                             ChildHangMs))
             return int(RESULT_CANCEL);
         QTest::mouseClick(page->quickAddButton(), Qt::LeftButton);
-        if (!QTest::qWaitFor([&] { return iconOf(table, 3, 2) == QLatin1String("ipc_delete"); }))
+        if (!QTest::qWaitFor([&] { return iconOf(table, 3, 2) == QLatin1String("ipc_delete"); },
+                             ChildHangMs))
             return int(RESULT_CANCEL);
         boundAddress = cell(table, 3, 5);
         boundState = iconOf(table, 3, 4);
@@ -170,10 +174,10 @@ void TestScenarioIpChannels::hybridAnalogChannelSwitchedOff()
         QEvent enter(QEvent::Enter);
         QCoreApplication::sendEvent(box, &enter);
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
-        if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }))
+        if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }, ChildHangMs))
             return int(RESULT_CANCEL);
         QTest::mouseClick(window->saveButton(), Qt::LeftButton);
-        saved = QTest::qWaitFor([&] { return !window->saveButton()->isEnabled(); }, 10000);
+        saved = QTest::qWaitFor([&] { return !window->saveButton()->isEnabled(); }, ChildHangMs);
         if (QPushButton *status = window->pageButton(ChannelInfoPage)) {
             status->click();
             if (auto *info = qobject_cast<ChannelInfo *>(window->page(ChannelInfoPage)))

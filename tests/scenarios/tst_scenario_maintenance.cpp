@@ -117,7 +117,7 @@ void TestScenarioMaintenance::weeklyRebootSavedAndRefreshed()
         QTest::keyClick(page->periodBox(), Qt::Key_Home);
         QTest::keyClick(page->periodBox(), Qt::Key_Down);
         page->timeEdit()->setTime(QTime(15, 0));
-        if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }))
+        if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }, ChildHangMs))
             return int(RESULT_CANCEL);
         QTest::mouseClick(window->saveButton(), Qt::LeftButton);
         if (!saveConfirmed(window))
@@ -147,7 +147,7 @@ void TestScenarioMaintenance::loadDefaultRestoresTheFactoryPlan()
         if (!page)
             return int(RESULT_CANCEL);
         tick(page->categoryBox(PlanCategory));
-        if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }))
+        if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }, ChildHangMs))
             return int(RESULT_CANCEL);
         QTest::mouseClick(window->saveButton(), Qt::LeftButton);
         if (!saveConfirmed(window))

@@ -114,7 +114,7 @@ void TestScenarioOldStreams::recordStreamFrameRateSaved()
         page->channelCombo()->setCurrentIndex(1);
         auto *fps = page->findChild<ComboBox *>("mainFrameRate");
         chooseByKeys(fps, fps->findText("12"));
-        if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }))
+        if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }, ChildHangMs))
             return int(RESULT_CANCEL);
         QTest::mouseClick(window->saveButton(), Qt::LeftButton);
         return int(saveConfirmed(window) ? RESULT_ACCEPTED : RESULT_CANCEL);
@@ -150,7 +150,7 @@ void TestScenarioOldStreams::subStreamBitRateCopiedToAll()
             return int(RESULT_CANCEL);
         QTest::mouseClick(copy->checkAll, Qt::LeftButton, {}, QPoint(5, copy->checkAll->height() / 2));
         QTest::mouseClick(copy->okButton, Qt::LeftButton);
-        if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }))
+        if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }, ChildHangMs))
             return int(RESULT_CANCEL);
         QTest::mouseClick(window->saveButton(), Qt::LeftButton);
         return int(saveConfirmed(window) ? RESULT_ACCEPTED : RESULT_CANCEL);
@@ -186,7 +186,7 @@ void TestScenarioOldStreams::ptzDuplicateAddressRefusedThenSaved()
         page->channelCombo()->setCurrentIndex(2);
         auto *address = page->findChild<ComboBox *>("ptzAddress");
         chooseByKeys(address, 1); // channel 2's address
-        if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }))
+        if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }, ChildHangMs))
             return int(RESULT_CANCEL);
         m_client.answerNext(QStringLiteral("Widget_ConfirmBox"), [&](Dialog_Base *) {
             refused = true;
@@ -195,7 +195,7 @@ void TestScenarioOldStreams::ptzDuplicateAddressRefusedThenSaved()
         QTest::mouseClick(window->saveButton(), Qt::LeftButton);
         keptAddress = address->currentText();
         chooseByKeys(address, 29);
-        if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }))
+        if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }, ChildHangMs))
             return int(RESULT_CANCEL);
         QTest::mouseClick(window->saveButton(), Qt::LeftButton);
         return int(saveConfirmed(window) ? RESULT_ACCEPTED : RESULT_CANCEL);
@@ -224,7 +224,7 @@ void TestScenarioOldStreams::liveNameKeptAndSaved()
         page->channelCombo()->setCurrentIndex(1);
         page->channelCombo()->setCurrentIndex(0);
         kept = name->text();
-        if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }))
+        if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }, ChildHangMs))
             return int(RESULT_CANCEL);
         QTest::mouseClick(window->saveButton(), Qt::LeftButton);
         return int(saveConfirmed(window) ? RESULT_ACCEPTED : RESULT_CANCEL);

@@ -103,7 +103,7 @@ void TestScenarioRemoteConfig::diskChoiceSavedAndReadBack()
         chosen = (combo->currentIndex() + 1) % combo->count();
         combo->setFocus();
         QTest::keyClick(combo, chosen == 0 ? Qt::Key_Home : Qt::Key_Down);
-        if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }))
+        if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }, ChildHangMs))
             return int(RESULT_CANCEL);
         QTest::mouseClick(window->saveButton(), Qt::LeftButton);
         const QString confirmed = languageText(613) + u' ' + languageText(649);

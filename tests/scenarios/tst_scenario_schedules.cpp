@@ -4,6 +4,7 @@
 // every day; the demo HVR's snapshot plan copies channel 2 to channel 3.
 // Each board is pictured into the build folder's "scenario-shots".
 #include "scenariopages.h"
+#include "support/hangguard.h"
 #include "support/scenario/scenarioclient.h"
 
 #include "core/languagetable.h"
@@ -68,12 +69,12 @@ void dragDay(WeekScheduleBoard *board, int day, int s0, int s1)
 
 bool pageSaved(RemoteSetWidget *window, ParamDlg *page)
 {
-    if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }))
+    if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }, ChildHangMs))
         return false;
     QTest::mouseClick(window->saveButton(), Qt::LeftButton);
     const QString sent = languageText(613) + u' ' + page->pageName() + u' ' + languageText(651) +
                          u',' + languageText(652);
-    return QTest::qWaitFor([&] { return window->statusLabel()->text() == sent; }, 10000);
+    return QTest::qWaitFor([&] { return window->statusLabel()->text() == sent; }, ChildHangMs);
 }
 
 // A picture of the page, to be looked at.

@@ -4,6 +4,7 @@
 // back); the DVR's camera-form log lists today's logins with their details
 // as tool tips and writes its report file.
 #include "scenariopages.h"
+#include "support/hangguard.h"
 #include "support/scenario/scenarioclient.h"
 
 #include "core/languagetable.h"
@@ -109,7 +110,8 @@ void TestScenarioSystemPages::nvrInformationAndClock()
             return int(RESULT_CANCEL);
         before = general->deviceDate()->date();
         QTest::mouseClick(general->syncButton(), Qt::LeftButton);
-        if (!QTest::qWaitFor([&] { return window->statusLabel()->text() == savedLine(); }, 10000))
+        if (!QTest::qWaitFor([&] { return window->statusLabel()->text() == savedLine(); },
+                             ChildHangMs))
             return int(RESULT_CANCEL);
         status = window->statusLabel()->text();
         QTest::mouseClick(window->refreshButton(), Qt::LeftButton);

@@ -166,7 +166,7 @@ void TestScenarioUsersNetwork::nvrNetworkDnsKeptAddressRefused()
         dnsSaved = saved(window);
         auto *address = page->findChild<QLineEdit *>("address");
         typeOver(address, "127.0.0.2");
-        if (QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }))
+        if (QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }, ChildHangMs))
             QTest::mouseClick(window->saveButton(), Qt::LeftButton);
         failure = window->statusLabel()->text();
         kept = address->text();
