@@ -330,8 +330,15 @@ void PreviewVideo::deviceLoginState(bool loggedIn)
     // Not every family ends its streams when the connection to the device
     // is lost; a stream kept here would show its last picture as if it were
     // live. (A logout closes the views before the session goes.)
-    if (m_playHandle && m_device && m_device->getLoginState() == LUDevice::Connecting)
+    // A window bound while the session was already gone (its state still
+    // on its way here) has no stream to end or stall: it waits for the
+    // device's return like the others.
+    if (!m_device || m_device->getLoginState() != LUDevice::Connecting)
+        return;
+    if (m_playHandle)
         loseStream(2185);
+    else if (m_frame && m_channel)
+        loseStream(0);
 }
 
 void PreviewVideo::stopFrame()

@@ -411,8 +411,12 @@ void LUVideoScreen::openWaitingChannels(const QList<LUGroupChannel *> &channels)
             continue;
         }
         // A channel the device reports offline keeps waiting for a later
-        // login.
-        if (!previewable(channel))
+        // login; so does every channel of a device that is not logged in:
+        // the pane would be bound with no stream to watch, and the
+        // device's return would find no window waiting for it.
+        const LUGroupDevice *groupDevice = channel->groupDevice();
+        if (!previewable(channel) || !groupDevice
+            || groupDevice->loginState() != LUDevice::Online)
             continue;
         const int window = windowForWaiting(*waiting);
         if (window < 0)

@@ -38,6 +38,7 @@ private slots:
     void endedStreamOpensAgainByItself_data();
     void endedStreamOpensAgainByItself();
     void streamOfAnEarlierLoginOpensAgainAtOnce();
+    void streamNotAskedForWaitsLikeALostOne();
     void secondFamilySkipsATornMediaMessage();
 
 private:
@@ -318,6 +319,35 @@ void TestLiveViewRecovery::streamOfAnEarlierLoginOpensAgainAtOnce()
     QTRY_VERIFY_WITH_TIMEOUT(firstTwoPlayAgain(grid, wall, after), 30000);
     QCOMPARE(wall->device.loginCount(), logins + 1);
     QVERIFY(grid.screen.waitingChannels().isEmpty());
+}
+
+void TestLiveViewRecovery::streamNotAskedForWaitsLikeALostOne()
+{
+    WallDevice *wall = m_nvr.get();
+    ShownGrid grid(FourWindows);
+    // The session is gone with its connection while the device's state is
+    // still on its way to the grid: the window is bound, no stream can be
+    // asked for, and none will end or stall to say so.
+    wall->device.logout(true);
+    wall->device.setLoginState(LUDevice::Online);
+    wall->channel(0)->setPreviewState(LUGroupChannel::Idle, true);
+    grid.screen.openChannels({wall->channel(0)});
+    QCOMPARE(grid.frame(0)->channel(), wall->channel(0));
+
+    // The loss arrives (the device connects again): the window waits and
+    // says why ...
+    wall->device.setLoginState(LUDevice::Offline);
+    wall->device.login();
+    QVERIFY(!grid.frame(0)->channel());
+    QCOMPARE(grid.frame(0)->stateText(), QStringLiteral("Device offline, reconnecting"));
+    QVERIFY(grid.screen.waitingChannels().contains(wall->channel(0)->ID));
+
+    // ... and plays again in its own window once the device is back.
+    QTRY_VERIFY_WITH_TIMEOUT(grid.frame(0)->channel() == wall->channel(0)
+                                 && presented(grid.frame(0)) > 0,
+                             30000);
+    QVERIFY(grid.screen.waitingChannels().isEmpty());
+    QTRY_COMPARE(grid.frame(0)->stateText(), QString());
 }
 
 void TestLiveViewRecovery::secondFamilySkipsATornMediaMessage()
