@@ -253,17 +253,18 @@ void TestPageWidgets::toggleStripKeepsItsSizes()
     holder.resize(400, 60);
     holder.show();
     QVERIFY(QTest::qWaitForWindowExposed(&holder));
-    // The style may add its border; a text button's width or padding is wrong.
-    const auto near = [](int actual, int given) { return actual >= given && actual <= given + 2; };
-    QVERIFY2(near(box->allButton()->width(), 28), qPrintable(QString::number(box->allButton()->width())));
+    // The width the page gave is the whole button, its border included: a
+    // border added on top of it pushed a strip of 24 hours a pixel past
+    // its page.
+    QCOMPARE(box->allButton()->width(), 28);
     for (int i = 0; i < box->buttonCount(); ++i) {
         DragPushButton *b = box->button(i);
-        QVERIFY2(near(b->width(), 24), qPrintable(QString::number(b->width())));
+        QCOMPARE(b->width(), 24);
         QVERIFY(b->fontMetrics().horizontalAdvance(b->text()) <= b->width() - 2);
         const QRect inBox(b->mapTo(box, QPoint(0, 0)), b->size());
         QVERIFY2(box->rect().contains(inBox), qPrintable(b->text()));
     }
-    QVERIFY(box->width() <= 28 + 2 + 8 * (24 + 2));
+    QVERIFY(box->width() <= 28 + 8 * 24);
 }
 
 void TestPageWidgets::toggleBoxCaptions_data()

@@ -78,15 +78,23 @@ RecScheduleBox::RecScheduleBox(QWidget *parent, int count, bool gridMode)
 // The client's style sheet gives every push button a text button's minimum
 // width and padding, which pushed a strip of toggles past its page and cut
 // its last numbers off; the box's own rules keep the sizes its page gave.
+// A style sheet's widths leave the border out, so the rules name the border
+// too: the page's width is the button's whole width, border included.
 void RecScheduleBox::keepSizesUnderStyle()
 {
+    constexpr int Border = 1;
+    const auto rule = [](const char *selector, int width) {
+        const int inner = qMax(0, width - 2 * Border);
+        return QStringLiteral("%1 { min-width: %2px; max-width: %2px; padding: 0px; "
+                              "border-width: %3px; }")
+            .arg(QLatin1String(selector))
+            .arg(inner)
+            .arg(Border);
+    };
     const int width = m_count ? m_buttons[0]->width() : (m_width > 0 ? m_width : DefaultButtonSize);
-    QString rules = QStringLiteral("DragPushButton { min-width: %1px; max-width: %1px; "
-                                   "padding: 0px; }")
-                        .arg(width);
+    QString rules = rule("DragPushButton", width);
     if (m_allWidth > 0)
-        rules += QStringLiteral("PushButton { min-width: %1px; max-width: %1px; padding: 0px; }")
-                     .arg(m_allWidth);
+        rules += rule("PushButton", m_allWidth);
     setStyleSheet(rules);
 }
 

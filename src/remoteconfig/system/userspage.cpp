@@ -192,7 +192,9 @@ UsersPage::UsersPage(QWidget *parent)
         m_channelChecks[size_t(c)] = check;
         m_channelBoxes[size_t(c)] = box;
     }
-    m_channelGroup->setFixedHeight(220);
+    // As tall as its four rows: a fixed height squeezed the strips' buttons
+    // under their bottom edge.
+    m_channelGroup->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(5, 5, 5, 5);
