@@ -100,7 +100,10 @@ AlarmPage::AlarmPage(QWidget *parent)
     setObjectName(QStringLiteral("pageWidget"));
     infoLabel()->setText(languageText(2));
     m_input->setObjectName(QStringLiteral("input"));
-    m_input->setFixedSize(120, 23);
+    // The inputs' names ("Motion+Alarm16") are the longest of the column.
+    m_input->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_input->setMinimumWidth(120);
+    m_input->setFixedHeight(23);
     m_copyButton->setObjectName(QStringLiteral("copy"));
     m_copyButton->setFixedSize(160, 23);
     m_outputs16->setObjectName(QStringLiteral("outputs"));
@@ -110,7 +113,7 @@ AlarmPage::AlarmPage(QWidget *parent)
         QCoreApplication::translate("AlarmPage", ":checked {background-color: rgb(0, 147, 220);}"));
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setContentsMargins(8, 12, 8, 12);
     layout->addWidget(infoLabel());
     auto *copyRow = new QHBoxLayout;
     copyRow->addSpacing(320);
@@ -137,8 +140,12 @@ AlarmPage::AlarmPage(QWidget *parent)
     row(5, m_outputsLabel, m_outputs16);
     layout->addLayout(grid);
 
-    m_recordGroup->setFixedSize(550, 250);
+    // The page's width for eight channels a row, "Channel16" each, and the
+    // rows' height: fixed sizes cut the names and the grid's last column.
+    // Tight margins and a narrow gap between box and name make the room.
+    m_recordGroup->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *recordLayout = new QVBoxLayout(m_recordGroup);
+    recordLayout->setContentsMargins(4, 6, 4, 6);
     auto *recordRow = new QHBoxLayout;
     recordRow->addWidget(m_record);
     recordRow->addWidget(label(1470));
@@ -146,8 +153,11 @@ AlarmPage::AlarmPage(QWidget *parent)
     recordRow->addStretch();
     recordLayout->addLayout(recordRow);
     recordLayout->addWidget(m_checkAll);
-    m_channelGroup->setFixedWidth(548);
+    m_channelGroup->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));
     auto *boxes = new QGridLayout(m_channelGroup);
+    boxes->setContentsMargins(4, 6, 4, 6);
+    boxes->setHorizontalSpacing(0);
+    boxes->setVerticalSpacing(8);
     for (int i = 0; i < 64; ++i) {
         auto *box = new CheckBox;
         box->setObjectName(QStringLiteral("ch%1").arg(i + 1));

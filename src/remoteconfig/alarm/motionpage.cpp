@@ -227,7 +227,7 @@ void MotionPage::buildWidgets()
         QCoreApplication::translate("MotionPage", ":checked {background-color: rgb(0, 147, 220);}"));
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setContentsMargins(6, 12, 6, 12);
     layout->setSpacing(6);
     layout->addWidget(infoLabel());
     auto *top = new QHBoxLayout;
@@ -239,6 +239,8 @@ void MotionPage::buildWidgets()
     layout->addLayout(top);
 
     auto *columns = new QHBoxLayout(m_enable);
+    columns->setContentsMargins(4, 6, 4, 6);
+    columns->setSpacing(4);
     auto *left = new QVBoxLayout;
     auto *sensitivityRow = new QHBoxLayout;
     sensitivityRow->addWidget(m_sensitivityLabel);
@@ -264,8 +266,15 @@ void MotionPage::buildWidgets()
     recordRow->addStretch();
     recordLayout->addLayout(recordRow);
     recordLayout->addWidget(m_checkAll);
+    // The left column's width is what the zone editor's fixed 375 px leave
+    // of the page: tight margins, no gaps between the channel columns and a
+    // narrow gap between box and number keep eight two-digit numbers whole.
+    recordLayout->setContentsMargins(3, 6, 3, 6);
+    m_channelGroup->setStyleSheet(QStringLiteral("QCheckBox { spacing: 3px; }"));
     auto *boxes = new QGridLayout(m_channelGroup);
-    boxes->setSpacing(3);
+    boxes->setContentsMargins(3, 4, 3, 4);
+    boxes->setHorizontalSpacing(0);
+    boxes->setVerticalSpacing(3);
     m_channelGroup->setFixedHeight(120);
     for (int i = 0; i < 64; ++i) {
         auto *box = check(QString::number(i + 1), "");
@@ -279,7 +288,8 @@ void MotionPage::buildWidgets()
     m_options->setVerticalSpacing(5);
     m_options->addWidget(m_label1472, 0, 0);
     m_options->addWidget(m_combo1472, 0, 1);
-    m_options->addWidget(m_check1472, 0, 2);
+    // In the combo's place: the page shows one or the other.
+    m_options->addWidget(m_check1472, 0, 1);
     m_options->addWidget(m_label1473, 1, 0);
     m_options->addWidget(m_combo1473, 1, 1);
     m_options->addWidget(m_outputBox, 1, 1, 1, 2);
