@@ -53,7 +53,6 @@ IPFilter::IPFilter(QWidget *parent)
     m_delete->setText(languageText(1629));
     m_delete->setFixedSize(80, 23);
     m_table->setObjectName(QStringLiteral("addresses"));
-    m_table->setFixedHeight(450);
     m_table->setColumnCount(3);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_table->verticalHeader()->hide();
@@ -82,8 +81,8 @@ IPFilter::IPFilter(QWidget *parent)
     layout->addSpacing(10);
     layout->addLayout(buttons);
     layout->addSpacing(10);
-    layout->addWidget(m_table);
-    layout->addStretch();
+    // The rest of the page's height: a fixed one ran past its bottom edge.
+    layout->addWidget(m_table, 1);
 
     connect(m_add, &QPushButton::clicked, this, &IPFilter::OnBtnAddClicked);
     connect(m_delete, &QPushButton::clicked, this, &IPFilter::OnBtnDelClicked);

@@ -75,6 +75,10 @@ void ChannelStatusTable::initPage()
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setFixedSize(650, 300);
     shapeColumns();
+    // A heading wider than the width its page gave widens its column.
+    QHeaderView *header = m_table->horizontalHeader();
+    for (int c = 0; c < m_table->columnCount(); ++c)
+        m_table->setColumnWidth(c, qMax(m_table->columnWidth(c), header->sectionSizeHint(c)));
 }
 
 void ChannelStatusTable::appendElement(const void *element, void *page)
