@@ -7,6 +7,7 @@
 #include "scenariopages.h"
 #include "support/hangguard.h"
 #include "support/scenario/scenarioclient.h"
+#include "support/scenario/textroom.h"
 
 #include "data/lugroupdevice.h"
 #include "data/lugroupsmodel.h"
@@ -105,6 +106,7 @@ void TestScenarioIpChannels::nvrChannelsFreedAndQuickAdded()
     QString boundState;
     QString boundName;
     int found = 0;
+    QStringList quickCut;
     m_client.answerNext("Widget_ConfirmBox", [](Dialog_Base *) { return int(RESULT_YES); });
     m_client.answerNext("IPCAddQuick", [&](Dialog_Base *dialog) {
         auto *quick = qobject_cast<IPCAddQuick *>(dialog->contentWidget());
@@ -112,6 +114,7 @@ void TestScenarioIpChannels::nvrChannelsFreedAndQuickAdded()
             !QTest::qWaitFor([quick] { return quick->addButton()->isEnabled(); }, ChildHangMs))
             return int(RESULT_CANCEL);
         found = quick->table()->rowCount();
+        quickCut = TextRoom::faults(dialog);
         for (int row = 0; row < found; ++row) {
             if (cell(quick->table(), row, 4) == QLatin1String("Demo Camera-2"))
                 click(quick->table(), row, 0);
@@ -149,6 +152,8 @@ void TestScenarioIpChannels::nvrChannelsFreedAndQuickAdded()
     QCOMPARE(states.count("ipc_on"), 15);
     QCOMPARE(channel16, QString("ipc_off"));
     QVERIFY(found >= 2); // every camera of the fleet
+    // Each found camera's address, name and firmware read whole.
+    QVERIFY2(quickCut.isEmpty(), qPrintable(quickCut.join(u'\n')));
     QCOMPARE(boundName, QString("Demo Camera-2"));
     QCOMPARE(boundAddress, QString("127.0.0.1"));
     QCOMPARE(boundState, QString("ipc_on"));

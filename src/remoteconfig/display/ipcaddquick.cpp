@@ -186,6 +186,14 @@ void IPCAddQuick::fillTable()
         for (int c = 0; c < cells.size(); ++c)
             m_table->setItem(row, c + 1, textItem(cells.at(c)));
     }
+    // A text column widens to its longest text and heading, never below
+    // the width the dialog gave it: a found camera's address, name or
+    // firmware is read whole.
+    for (int c = 1; c < m_table->columnCount(); ++c) {
+        const int given = m_table->columnWidth(c);
+        m_table->resizeColumnToContents(c);
+        m_table->setColumnWidth(c, qMax(given, m_table->columnWidth(c)));
+    }
 }
 
 void IPCAddQuick::OnCellClicked(int row, int column)

@@ -231,6 +231,16 @@ void IPCamera::fillTable()
         for (int c = 0; c < cells.size(); ++c)
             m_table->setItem(row, StateColumn + 1 + c, textItem(cells.at(c)));
     }
+    // Columns narrower than their texts elided them ("Chann...",
+    // "255.000.000.0..."): a text column widens to its longest text and
+    // heading, never below the width the page gave it.
+    for (int c = LabelColumn; c < m_table->columnCount(); ++c) {
+        if (c > LabelColumn && c <= StateColumn)
+            continue;
+        const int given = m_table->columnWidth(c);
+        m_table->resizeColumnToContents(c);
+        m_table->setColumnWidth(c, qMax(given, m_table->columnWidth(c)));
+    }
 }
 
 int IPCamera::getDefaultParam()
