@@ -254,9 +254,9 @@ void Walk::cell(const QAbstractItemView *view, const QModelIndex &index)
     }
     auto *table = qobject_cast<const QTableView *>(view);
     auto *tree = qobject_cast<const QTreeView *>(view);
-    if (view->textElideMode() == Qt::ElideNone || (table && table->wordWrap()) ||
-        (tree && tree->wordWrap()))
+    if (view->textElideMode() == Qt::ElideNone)
         return;
+    const bool wraps = (table && table->wordWrap()) || (tree && tree->wordWrap());
     QStyleOptionViewItem option;
     option.initFrom(view->viewport());
     option.font = view->font();
@@ -267,8 +267,26 @@ void Walk::cell(const QAbstractItemView *view, const QModelIndex &index)
     option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     option.textElideMode = view->textElideMode();
     const int need = view->itemDelegateForIndex(index)->sizeHint(option, index).width();
-    if (need > rect.width())
+    if (need <= rect.width())
+        return;
+    if (!wraps) {
         tooNarrow(view, text, need, rect.width());
+        return;
+    }
+    // A wrapping cell breaks its text at spaces: a word wider than the
+    // cell's text room is still elided, and lines past the row's height
+    // are cut.
+    const QFontMetrics &metrics = option.fontMetrics;
+    const int room = rect.width() - (need - widestLine(metrics, text));
+    const QRect wrapped =
+        metrics.boundingRect(QRect(0, 0, qMax(room, 1), 1 << 20), Qt::TextWordWrap, text);
+    if (wrapped.width() > room)
+        tooNarrow(view, text, wrapped.width(), room);
+    else if (wrapped.height() > rect.height())
+        faults << QStringLiteral("%1: \"%2\" needs %3 px of height, has %4")
+                      .arg(placeOf(view, top), text)
+                      .arg(wrapped.height())
+                      .arg(rect.height());
 }
 
 void Walk::cells(const QAbstractItemView *view)
