@@ -25,6 +25,10 @@ in the folder's LIBS, in a target_link_libraries() in any file, or through
 a variable set() or list(APPEND)ed before -- the linking target's folder
 must be allowed to see the library's folder.
 
+Channel records: the layout of a device's channel records (their size and
+field offsets, and reading the bytes of LUDevice::channelRecords) stays in
+src/device; everything above asks ChannelStates.
+
   check-layers.py [ROOT]         checks the tree at ROOT (default: this repository)
   check-layers.py --self-test    breaks a copy of the tree once per rule and
                                  fails unless every break is caught
@@ -43,6 +47,10 @@ LIBRARY_NAME = re.compile(r'^ocellus_\w+$')
 CALL = re.compile(r'\b(\w+)\s*\(', re.MULTILINE)
 VARIABLE = re.compile(r'\$\{(\w+)\}')
 SOURCES = ('.cpp', '.h', '.c')
+CHANNEL_RECORD_LAYOUT = re.compile(
+    r'\bChannelRecord(?:Size|StateOffset|VideoLossOffset|CapabilityOffset)\b'
+    r'|\bchannelRecords\s*(?:\.|\[)')
+CHANNEL_RECORD_OWNER = 'src/device/'
 BASES = ('src', 'platform')
 
 
@@ -248,10 +256,25 @@ def check_libraries(tree):
     return errors
 
 
+def check_channel_records(tree):
+    """The channel records' layout is read in src/device only."""
+    errors = []
+    for path in source_files(tree):
+        relative = path.relative_to(tree.root).as_posix()
+        if relative.startswith(CHANNEL_RECORD_OWNER):
+            continue
+        text = path.read_text(errors='replace')
+        for match in CHANNEL_RECORD_LAYOUT.finditer(text):
+            line = text.count('\n', 0, match.start()) + 1
+            errors.append(f'{relative}:{line}: reads the channel records\' layout '
+                          f'("{match.group(0)}"); ask device/channelstates.h')
+    return errors
+
+
 def check(root):
     tree = Tree(root)
     return (check_table(tree) + check_folders(tree) + check_includes(tree) +
-            check_libraries(tree))
+            check_libraries(tree) + check_channel_records(tree))
 
 
 # Each deliberate break: (what it shows, file, text appended or (old, new) replaced).
@@ -272,6 +295,10 @@ BREAKS = [
     ('a link built from a variable', 'src/CMakeLists.txt',
      '\nset(_more ocellus_widgets)\nlist(APPEND _more ocellus_mainwindow)\n'
      'target_link_libraries(ocellus_data PUBLIC ${_more})\n'),
+    ('a channel-record offset outside src/device', 'src/remoteconfig/record/recparapage.cpp',
+     '\nstatic const int stateAt = LUDevice::ChannelRecordStateOffset;\n'),
+    ('a raw channel-record read outside src/device', 'src/livepreview/previewvideo.cpp',
+     '\nstatic int firstByte(const LUDevice &d) { return d.channelRecords.at(0); }\n'),
     ('a table line naming a folder below it', 'scripts/layers.txt',
      ('src/core\n', 'src/core            src/data\n')),
 ]

@@ -82,7 +82,7 @@ bool RemoteConfigDialogBase::fillDeviceInfo()
     info->session = session;
     info->userName = m_device->User;
     info->password = m_device->Password;
-    m_window->setChannelInfoList(&m_device->channelRecords);
+    m_window->setChannelStates(ChannelStates(&m_device->channelRecords));
     return read;
 }
 

@@ -289,7 +289,7 @@ void TestFirmwarePage::cameraBoxes()
     FirmwareUpdatePage page;
     page.setDeviceInfo(&info);
     page.setChannelCount(5);
-    page.setChannelInfoList(&records);
+    page.setChannelStates(ChannelStates(&records));
     page.initPage();
     QVERIFY(page.cameraSection()->isVisibleTo(&page));
     QVERIFY(page.channelBox(4)->isVisibleTo(&page));

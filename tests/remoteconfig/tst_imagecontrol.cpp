@@ -376,7 +376,7 @@ void TestImageControl::absentChannelStaysEditable()
     page.setSession(info.session);
     page.setDeviceInfo(&info);
     page.setChannelCount(info.channelCount());
-    page.setChannelInfoList(&m_devices["nvr"]->channelRecords);
+    page.setChannelStates(ChannelStates(&m_devices["nvr"]->channelRecords));
     page.initPage();
     QCOMPARE(page.getParam(), 0);
     QCOMPARE(page.channelSelector()->count(), 4);

@@ -195,7 +195,7 @@ void FirmwareUpdatePage::chooseCameraFile(const QString &path)
 {
     m_cameraFile = path;
     m_cameraPath->setText(path);
-    const ChannelStates states(channelInfoList());
+    const ChannelStates &states = channelStates();
     const int type = cameraUpgradeType(path);
     if (type < 0)
         return; // neither kind of camera file: the boxes stay as they are

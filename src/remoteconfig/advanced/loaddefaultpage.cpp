@@ -8,7 +8,6 @@
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "device/devicefacade.h"
-#include "device/ludevice.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -79,16 +78,13 @@ void LoadDefaultPage::detachReplyReceivers()
 
 void LoadDefaultPage::initPage()
 {
-    const QByteArray *records = channelInfoList();
+    const ChannelStates &states = channelStates();
     for (int i = 0; i < CameraBoxes; ++i) {
         if (i >= channelCount()) {
             m_cameras[i]->hide();
             continue;
         }
-        const qsizetype at =
-            qsizetype(i) * LUDevice::ChannelRecordSize + LUDevice::ChannelRecordStateOffset;
-        m_cameras[i]->setEnabled(deviceType() == 3 && records && at < records->size() &&
-                                 quint8(records->at(at)) == LUDevice::ChannelConnected);
+        m_cameras[i]->setEnabled(deviceType() == 3 && states.connected(i));
     }
     m_categories[LastCategory]->setVisible(deviceInfo() && deviceInfo()->bit(DevInfo::Flags230, 6) &&
                                            deviceType() == 4);

@@ -9,7 +9,6 @@
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "device/devicefacade.h"
-#include "device/ludevice.h"
 #include "widgets/dialog_base.h"
 #include "widgets/widget_check_password.h"
 #include "widgets/widget_confirmbox.h"
@@ -150,16 +149,13 @@ void MaintainPage::initPage()
             Qt::UniqueConnection);
     const bool cameras = deviceType() == 3 && (editionFlag(9) || editionFlag(31));
     if (deviceType() == 3) {
-        const QByteArray *records = channelInfoList();
+        const ChannelStates &states = channelStates();
         for (int i = 0; i < CameraBoxes; ++i) {
             if (i >= channelCount()) {
                 m_cameras[i]->hide();
                 continue;
             }
-            const qsizetype at = qsizetype(i) * LUDevice::ChannelRecordSize +
-                                 LUDevice::ChannelRecordStateOffset;
-            m_cameras[i]->setEnabled(records && at < records->size() &&
-                                     quint8(records->at(at)) == LUDevice::ChannelConnected);
+            m_cameras[i]->setEnabled(states.connected(i));
         }
     }
     m_cameraGroup->setVisible(cameras);

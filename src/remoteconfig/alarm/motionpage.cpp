@@ -490,7 +490,7 @@ bool MotionPage::selectable(int channel) const
 
 quint32 MotionPage::abilities(int channel) const
 {
-    return ChannelStates(channelInfoList()).capabilities(channel);
+    return channelStates().capabilities(channel);
 }
 
 void MotionPage::rebuildChannels(bool typeThreeOnly)
@@ -498,14 +498,14 @@ void MotionPage::rebuildChannels(bool typeThreeOnly)
     const RemoteDeviceInfo *info = deviceInfo();
     const bool hybrid = !typeThreeOnly && info && info->hybridNibble() == 1;
     const int analog = info ? info->analogChannels() : 0;
-    const QByteArray *status = channelInfoList();
+    const ChannelStates &status = channelStates();
     const int remembered = m_shownRow < 0 ? 0 : channelOfRow(m_shownRow);
     const QSignalBlocker quiet(m_channel);
     m_channel->clear();
     m_selectable = 0;
     int fallback = -1;
     for (int i = 0; i < channelCount() && i < m_records.size(); ++i) {
-        const bool connected = ChannelStates(status).connected(i);
+        const bool connected = status.connected(i);
         QString text;
         bool usable = false;
         if (hybrid && i < analog) {
@@ -1291,7 +1291,7 @@ void MotionPage::doPreview()
     const RemoteDeviceInfo *info = deviceInfo();
     if (deviceType() != 3 && (!info || info->hybridNibble() == 0)) {
         request.buffering = 3;
-    } else if (channelInfoList() && !ChannelStates(channelInfoList()).hasSubStream(channel)) {
+    } else if (channelStates().available() && !channelStates().hasSubStream(channel)) {
         request.streamType = 0;
         request.buffering = 7;
     } else {

@@ -6,9 +6,7 @@
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
 #include "core/languagetable.h"
-#include "device/deviceblocks.h"
 #include "device/devicefacade.h"
-#include "device/ludevice.h"
 #include "widgets/model_msghelper.h"
 
 #include <QCoreApplication>
@@ -33,7 +31,6 @@ constexpr int AlarmOutputs = 169;  // of the device information block
 constexpr int ListDivisor = 235;
 constexpr int RecordOutputs = 4;   // room of the record's output bytes
 constexpr int RecordChannels = 32; // width of the record-channel mask
-constexpr quint32 SubStreamAbility = 0x2;
 const char *const CheckedStyle = ":checked {background-color: rgb(0, 147, 220);}";
 
 ComboBox *combo(const char *name, int width = 128)
@@ -113,14 +110,6 @@ RecScheduleBox *buttonRow(const char *name, bool grid)
     row->hideAllButton();
     row->setButtonStyleSheet(QLatin1String(CheckedStyle));
     return row;
-}
-
-quint32 abilitiesOf(const QByteArray *records, int channel)
-{
-    const qsizetype at =
-        qsizetype(channel) * LUDevice::ChannelRecordSize + LUDevice::ChannelRecordCapabilityOffset;
-    return records && channel >= 0 && at + 4 <= records->size() ? DeviceBlocks::u32(*records, at)
-                                                                : 0;
 }
 
 void drawCallback(QPainter *painter, int32_t, int32_t, void *user, int32_t, int32_t)
@@ -528,11 +517,11 @@ void AnalyticsRulePage::startPreview()
     PagePreview::Request request;
     request.channel = channel;
     request.receiver = this;
-    const QByteArray *status = channelInfoList();
+    const ChannelStates &status = channelStates();
     const bool plain = deviceType() != 3 && (!deviceInfo() || deviceInfo()->hybridNibble() == 0);
     if (plain) {
         request.buffering = 3;
-    } else if (!status || abilitiesOf(status, channel) & SubStreamAbility) {
+    } else if (!status.available() || status.hasSubStream(channel)) {
         request.buffering = 8;
     } else {
         request.streamType = 0;

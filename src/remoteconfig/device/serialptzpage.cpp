@@ -27,8 +27,6 @@ constexpr int ParityAt = int(offsetof(SerialPtzRecord, parity));
 constexpr int SwitchAt = int(offsetof(SerialPtzRecord, ptz_switch));
 constexpr int SignalAt = int(offsetof(SerialPtzRecord, signal_type));
 constexpr int AddressAt = int(offsetof(SerialPtzRecord, address));
-constexpr quint32 PtzAbility = 0x400; // of a channel state's ability word
-constexpr int AbilityAt = 44;
 
 ComboBox *list(const char *name)
 {
@@ -117,11 +115,9 @@ void PIZPage::fillChannelList()
     const int analog = info && info->hybridNibble() != 0 ? info->analogChannels() : count;
     for (int i = 0; i < qMin(analog, count); ++i)
         channels->addItem(languageText(1487) + QString::number(i + 1), i);
-    const QByteArray *states = channelInfoList();
-    for (int i = analog; states && i < count; ++i) {
-        const qsizetype at = qsizetype(i) * LUDevice::ChannelRecordSize;
-        if (DeviceBlocks::u8(*states, at + LUDevice::ChannelRecordStateOffset) ==
-            LUDevice::ChannelConnected)
+    const ChannelStates &states = channelStates();
+    for (int i = analog; states.available() && i < count; ++i) {
+        if (states.connected(i))
             channels->addItem(QStringLiteral("IP ") + languageText(1487) +
                                   QString::number(i - analog + 1),
                               i);
@@ -188,14 +184,12 @@ void PIZPage::listConnectedChannels()
     channels->clear();
     m_ptzChannels = 0;
     int defaultRow = -1;
-    const QByteArray *states = channelInfoList();
-    for (int i = 0; states && i < channelCount(); ++i) {
-        const qsizetype at = qsizetype(i) * LUDevice::ChannelRecordSize;
-        if (DeviceBlocks::u8(*states, at + LUDevice::ChannelRecordStateOffset) !=
-            LUDevice::ChannelConnected)
+    const ChannelStates &states = channelStates();
+    for (int i = 0; states.available() && i < channelCount(); ++i) {
+        if (!states.connected(i))
             continue;
         channels->addItem(languageText(1487) + QString::number(i + 1), i);
-        if (i < 64 && DeviceBlocks::u32(*states, at + AbilityAt) & PtzAbility) {
+        if (i < 64 && states.can(i, LUDevice::HasPtz)) {
             m_ptzChannels |= quint64(1) << i;
             if (defaultRow < 0)
                 defaultRow = channels->count() - 1;

@@ -4,7 +4,6 @@
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 #include "device/channelstates.h"
-#include "device/ludevice.h"
 #include "remoteconfig/framework/remotesetwidget.h"
 #include "remoteconfig/framework/rubberwidget.h"
 #include "remoteconfig/framework/slider.h"
@@ -12,7 +11,6 @@
 #include "core/languagetable.h"
 #include "device/deviceblocks.h"
 #include "device/devicefacade.h"
-#include "device/ludevice.h"
 #include "widgets/model_msghelper.h"
 
 #include <QCoreApplication>
@@ -374,14 +372,14 @@ void ImageControl::rebuildChannels(bool hybridRules)
     const int remembered = m_currentRow < 0 ? 0 : channelAt(m_currentRow);
     m_channel->clear();
     m_supported.assign(size_t(qMax(channelCount(), 0)), false);
-    const QByteArray *status = channelInfoList();
+    const ChannelStates &status = channelStates();
     const bool hybrid = hybridRules && deviceInfo() && deviceInfo()->hybridNibble() == 1;
     const int analog = deviceInfo() ? deviceInfo()->analogChannels() : 0;
     int first = -1;
     // A channel the device sent no record for is neither listed nor chosen.
     const int count = qMin(channelCount(), int(m_records.size()));
     for (int n = 0; n < count; ++n) {
-        const bool capable = ChannelStates(status).can(n, ChannelStates::ImageSettable);
+        const bool capable = status.can(n, ChannelStates::ImageSettable);
         if (hybrid && n < analog) {
             if (capable) {
                 m_supported[size_t(n)] = true;
@@ -390,7 +388,7 @@ void ImageControl::rebuildChannels(bool hybridRules)
             }
             continue;
         }
-        if (!ChannelStates(status).connected(n))
+        if (!status.connected(n))
             continue;
         m_channel->addItem(hybrid ? languageText(527) + QLatin1Char(' ') + languageText(1487) +
                                         QString::number(n - analog + 1)
@@ -627,7 +625,7 @@ void ImageControl::switchChannel(int row, bool store, bool show)
         if (const ImageControlRecord *found = recordOf(n)) {
             const ImageControlRecord r = *found;
             const bool kind2 =
-                deviceType() != 4 && ChannelStates(channelInfoList()).protocol(n) == 2;
+                deviceType() != 4 && channelStates().protocol(n) == 2;
             m_angleLabel->setVisible(kind2);
             m_immediate[Angle]->setVisible(kind2);
             m_defogLabel->setVisible(kind2);
@@ -822,12 +820,11 @@ void ImageControl::doPreview()
     if (m_preview.running() || !session())
         return;
     const int n = qMax(channelAt(m_channel->currentIndex()), 0);
-    const QByteArray *status = channelInfoList();
+    const ChannelStates &status = channelStates();
     PagePreview::Request request;
     request.channel = n;
     request.receiver = this;
-    const bool sub =
-        !status || ChannelStates(status).hasSubStream(n);
+    const bool sub = !status.available() || status.hasSubStream(n);
     request.streamType = sub ? 1 : 0;
     request.buffering = sub ? 8 : 7;
     if (!m_preview.start(session(), deviceInfo(), request, m_area))

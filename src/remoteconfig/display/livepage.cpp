@@ -7,7 +7,6 @@
 #include "core/languagetable.h"
 #include "device/configrecords.h"
 #include "device/deviceblocks.h"
-#include "device/ludevice.h"
 #include "device/streaminfo.h"
 #include "widgets/lucombobox.h"
 
@@ -164,16 +163,14 @@ void LivePage::fillChannelList()
     const RemoteDeviceInfo *info = deviceInfo();
     const bool hybrid = info && info->hybridNibble() != 0;
     const int analog = info ? info->analogChannels() : 0;
-    const QByteArray *states = channelInfoList();
+    const ChannelStates &states = channelStates();
     for (int i = 0; i < channelCount(); ++i) {
         QString text = languageText(1487) + QString::number(i + 1);
         if (hybrid && i >= analog) {
             // Without the channels' states the IP channels are not listed.
-            if (!states)
+            if (!states.available())
                 break;
-            const qsizetype at = qsizetype(i) * LUDevice::ChannelRecordSize;
-            if (DeviceBlocks::u8(*states, at + LUDevice::ChannelRecordStateOffset) ==
-                LUDevice::ChannelConnected)
+            if (states.connected(i))
                 text += QStringLiteral("-IP");
         }
         channels->addItem(text);

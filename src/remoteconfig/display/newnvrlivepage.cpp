@@ -10,7 +10,6 @@
 #include "core/languagetable.h"
 #include "device/channelstates.h"
 #include "device/devicefacade.h"
-#include "device/ludevice.h"
 #include "widgets/model_msghelper.h"
 
 #include <QCoreApplication>
@@ -248,7 +247,7 @@ void NewNVRLivePage::rebuildChannels(bool defaults)
     const QSignalBlocker quiet(m_channel);
     m_channel->clear();
     m_allowed.assign(size_t(qMax(count, 0)), false);
-    const QByteArray *status = channelInfoList();
+    const ChannelStates &status = channelStates();
     const bool camera = deviceType() == 4;
     const bool hybrid = !defaults && deviceInfo() && deviceInfo()->hybridNibble() == 1;
     const int analog = deviceInfo() ? deviceInfo()->analogChannels() : 0;
@@ -257,12 +256,12 @@ void NewNVRLivePage::rebuildChannels(bool defaults)
         QString text = languageText(1487) + QString::number(n + 1);
         bool usable = true;
         if (!camera && !(hybrid && n < analog)) {
-            if (!ChannelStates(status).connected(n))
+            if (!status.connected(n))
                 continue;
             if (hybrid)
                 text = languageText(527) + QLatin1Char(' ') + languageText(1487) +
                        QString::number(n - analog + 1);
-            usable = ChannelStates(status).can(n, ChannelStates::LiveSettable);
+            usable = status.can(n, ChannelStates::LiveSettable);
         }
         if (usable) {
             m_allowed[size_t(n)] = true;
@@ -464,12 +463,12 @@ void NewNVRLivePage::startPreview()
     PagePreview::Request request;
     request.channel = channel;
     request.receiver = this;
-    const QByteArray *status = channelInfoList();
+    const ChannelStates &status = channelStates();
     const bool plain = deviceType() != 3 && (!deviceInfo() || deviceInfo()->hybridNibble() == 0);
     if (plain) {
         request.streamType = 1;
         request.buffering = 3;
-    } else if (!status || ChannelStates(status).hasSubStream(channel)) {
+    } else if (!status.available() || status.hasSubStream(channel)) {
         request.streamType = 1;
         request.buffering = 8;
     } else {

@@ -10,7 +10,6 @@
 #include "core/logcategories.h"
 #include "device/channelstates.h"
 #include "device/devicefacade.h"
-#include "device/ludevice.h"
 #include "widgets/lucombobox.h"
 #include "widgets/model_msghelper.h"
 
@@ -186,7 +185,7 @@ void PrivacyZonePage::rebuildChannels(bool hybridRules)
     const QSignalBlocker quiet(m_channel);
     m_channel->clear();
     m_selectable.assign(size_t(qMax(channelCount(), 0)), false);
-    const QByteArray *status = channelInfoList();
+    const ChannelStates &status = channelStates();
     const bool hybrid = hybridRules && deviceInfo() && deviceInfo()->hybridNibble() == 1;
     const int analog = deviceInfo() ? deviceInfo()->analogChannels() : 0;
     int first = -1;
@@ -198,12 +197,12 @@ void PrivacyZonePage::rebuildChannels(bool hybridRules)
             m_channel->addItem(languageText(1487) + QString::number(n + 1), n);
             continue;
         }
-        if (!ChannelStates(status).connected(n))
+        if (!status.connected(n))
             continue;
         const QString text = hybrid ? languageText(527) + QLatin1Char(' ') + languageText(1487) +
                                           QString::number(n - analog + 1)
                                     : languageText(1487) + QString::number(n + 1);
-        if (ChannelStates(status).can(n, ChannelStates::PrivacyZones)) {
+        if (status.can(n, ChannelStates::PrivacyZones)) {
             m_selectable[size_t(n)] = true;
             if (first < 0)
                 first = m_channel->count();
@@ -403,12 +402,12 @@ void PrivacyZonePage::doPreview()
     PagePreview::Request request;
     request.channel = channel;
     request.receiver = this;
-    const QByteArray *status = channelInfoList();
+    const ChannelStates &status = channelStates();
     const bool ipChannels = deviceType() == 3 || (deviceInfo() && deviceInfo()->hybridNibble() != 0);
     if (!ipChannels) {
         request.streamType = 1;
         request.buffering = 3;
-    } else if (!status || ChannelStates(status).hasSubStream(channel)) {
+    } else if (!status.available() || status.hasSubStream(channel)) {
         request.streamType = 1;
         request.buffering = 8;
     } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/channelstates.h"
 #include "widgets/widget_dialogbase.h"
 
 #include <QByteArray>
@@ -31,10 +32,10 @@ public:
     QLUFactory *session() const { return m_session; }
     void setChannelCount(int count) { m_channelCount = count; }
     int channelCount() const { return m_channelCount; }
-    // The device's IP-channel records (48 bytes each), for network and
-    // hybrid recorders; null otherwise.
-    void setChannelInfoList(const QByteArray *records) { m_channelInfo = records; }
-    const QByteArray *channelInfoList() const { return m_channelInfo; }
+    // The states of the device's IP channels, for network and hybrid
+    // recorders; unavailable otherwise.
+    void setChannelStates(const ChannelStates &states) { m_channelStates = states; }
+    const ChannelStates &channelStates() const { return m_channelStates; }
     int deviceType() const { return m_deviceType; }
     int familyCode() const { return m_familyCode; }
     bool familyFlag() const { return m_familyFlag; }
@@ -66,7 +67,7 @@ protected:
 private:
     QLabel *m_info;
     RemoteDeviceInfo *m_deviceInfo = nullptr;
-    const QByteArray *m_channelInfo = nullptr;
+    ChannelStates m_channelStates;
     bool m_familyFlag = false;
     int m_channelCount = 0;
     int m_deviceType = 0;

@@ -7,7 +7,6 @@
 
 #include "core/languagetable.h"
 #include "core/settings.h"
-#include "device/ludevice.h"
 #include "widgets/dialog_base.h"
 #include "widgets/model_msghelper.h"
 #include "widgets/widget_confirmbox.h"
@@ -318,7 +317,7 @@ void RemoteSetWidget::attachPage(ParamDlg *page, int index)
     page->setChannelCount(m_info.channelCount());
     page->setDeviceInfo(&m_info);
     if (m_context.type() == 3 || m_context.hybrid())
-        page->setChannelInfoList(m_channelInfo);
+        page->setChannelStates(m_channelStates);
     if (m_context.type() == 4)
         page->setSdCardPageShown(m_context.sdCardPage);
     page->initPage();
@@ -373,21 +372,15 @@ bool RemoteSetWidget::channelCapabilityAvailable(int index, int bit, int bit2)
 {
     if (m_context.type() != 3)
         return true;
-    if (m_channelInfo) {
-        const QByteArray &records = *m_channelInfo;
-        // A capability bit of a record's 32-bit word at byte 44.
-        const auto capable = [&records](qsizetype at, int b) {
-            return b < 0 || (DeviceBlocks::u8(records, at + 44 + b / 8) >> (b % 8)) & 1;
+    if (m_channelStates.available()) {
+        const ChannelStates &states = m_channelStates;
+        // A bit of the channel's capability word, or none asked for.
+        const auto capable = [&states](int ch, int b) {
+            return b < 0 || states.can(ch, quint32(1) << b);
         };
         const int count = m_info.channelCount();
-        for (int ch = 0; ch < count; ++ch) {
-            const qsizetype at = qsizetype(ch) * LUDevice::ChannelRecordSize;
-            if (at + LUDevice::ChannelRecordSize > records.size())
-                break;
-            const bool connected =
-                DeviceBlocks::u8(records, at + LUDevice::ChannelRecordStateOffset) ==
-                LUDevice::ChannelConnected;
-            if (connected && capable(at, bit) && capable(at, bit2))
+        for (int ch = 0; ch < count && states.hasRecord(ch); ++ch) {
+            if (states.connected(ch) && capable(ch, bit) && capable(ch, bit2))
                 return true;
         }
     }

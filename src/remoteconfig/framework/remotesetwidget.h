@@ -5,6 +5,7 @@
 #include "remotecommand.h"
 #include "remotedeviceinfo.h"
 
+#include "device/channelstates.h"
 #include "widgets/widget_dialogbase.h"
 
 #include <QPointer>
@@ -38,7 +39,7 @@ public:
     void setDevice(LUDevice *device) { m_device = device; }
     LUDevice *device() const { return m_device; }
     RemoteDeviceInfo *deviceInfo() { return &m_info; }
-    void setChannelInfoList(const QByteArray *records) { m_channelInfo = records; }
+    void setChannelStates(const ChannelStates &states) { m_channelStates = states; }
 
     void buildMenu();
     // The first page of a new window: the opening page of the device, or,
@@ -149,7 +150,7 @@ private:
     RemoteDeviceInfo m_info;
     RemoteConfig::PageContext m_context;
     QPointer<LUDevice> m_device;
-    const QByteArray *m_channelInfo = nullptr;
+    ChannelStates m_channelStates;
 
     ListTreeWidget *m_list = nullptr;
     QScrollArea *m_listArea = nullptr;

@@ -29,8 +29,6 @@ namespace {
 
 constexpr int ChannelKindThirdMode = 5;
 constexpr quint32 AmrCapability = 0x80000; // of the capability word (byte 416)
-constexpr int StatusTypeOffset = 38;
-constexpr int StatusKindOffset = 40;
 
 bool editionFlag9()
 {
@@ -266,14 +264,13 @@ void NewNvrStreamPage::initPage()
 NewNvrStreamPage::ChannelStatus NewNvrStreamPage::statusOf(int channel) const
 {
     ChannelStatus s;
-    const QByteArray *records = channelInfoList();
-    const qsizetype at = qsizetype(channel) * LUDevice::ChannelRecordSize;
-    if (!records || channel < 0 || at + LUDevice::ChannelRecordSize > records->size())
+    const ChannelStates &states = channelStates();
+    if (!states.hasRecord(channel))
         return s;
-    s.online = DeviceBlocks::u8(*records, at + LUDevice::ChannelRecordStateOffset);
-    s.ipcDevType = DeviceBlocks::u8(*records, at + StatusTypeOffset);
-    s.kind = DeviceBlocks::u32(*records, at + StatusKindOffset);
-    s.abilities = DeviceBlocks::u32(*records, at + LUDevice::ChannelRecordCapabilityOffset);
+    s.online = states.state(channel);
+    s.ipcDevType = states.cameraType(channel);
+    s.kind = states.protocol(channel);
+    s.abilities = states.capabilities(channel);
     return s;
 }
 

@@ -9,7 +9,6 @@
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "device/configrecords.h"
-#include "device/ludevice.h"
 
 #include <QCoreApplication>
 #include <QFormLayout>
@@ -200,7 +199,7 @@ void RecParaPage::rebuildChannels()
     const int keep = m_shown >= 0 ? m_shown : shownChannel();
     const RemoteDeviceInfo *info = deviceInfo();
     const int analog = info ? info->analogChannels() : 0;
-    const QByteArray *states = channelInfoList();
+    const ChannelStates &states = channelStates();
     const QSignalBlocker quiet(m_channel);
     m_channel->clear();
     const int count = qMin(channelCount(), m_records.count());
@@ -213,12 +212,7 @@ void RecParaPage::rebuildChannels()
             m_channel->addItem(text, i);
         } else if (kind() == Recorder) {
             // Only the channels online are listed.
-            const qsizetype at = qsizetype(i) * LUDevice::ChannelRecordSize;
-            const bool online =
-                states && at + LUDevice::ChannelRecordSize <= states->size() &&
-                quint8(states->at(at + LUDevice::ChannelRecordStateOffset)) ==
-                    LUDevice::ChannelConnected;
-            if (online)
+            if (states.hasRecord(i) && states.connected(i))
                 m_channel->addItem(languageText(1487) + QString::number(i + 1), i);
         } else {
             QString text = languageText(1487) + QString::number(i + 1);
