@@ -104,7 +104,8 @@ SimDevice::SimDevice(const DeviceConfig &config, const QHostAddress &bind, QObje
     m_abilities = QList<quint32>(channels, 0xfff);
     m_params.reset(facts());
     m_alarmTimer = new QTimer(this);
-    connect(m_alarmTimer, &QTimer::timeout, this, &SimDevice::alarmTick);
+    m_alarmTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_alarmTimer, &QTimer::timeout, this, &SimDevice::alarmTimeout);
     setMediaSource(makeTestMediaSource(mediaConfig()));
 }
 
@@ -155,7 +156,7 @@ bool SimDevice::start(QString *error)
     m_running = true;
     appendLog(0, 0, QByteArray("Power on").leftJustified(28, '\0'));
     if (m_config.alarmPeriodMs > 0)
-        m_alarmTimer->start(m_config.alarmPeriodMs);
+        startAlarmTimer();
     return true;
 }
 
@@ -890,9 +891,33 @@ void SimDevice::setAlarmPeriod(int ms)
 {
     m_config.alarmPeriodMs = ms;
     if (ms > 0 && m_running)
-        m_alarmTimer->start(ms);
+        startAlarmTimer();
     else
         m_alarmTimer->stop();
+}
+
+void SimDevice::startAlarmTimer()
+{
+    m_alarmClock.start();
+    m_alarmTicks = 0;
+    m_alarmTimer->start(m_config.alarmPeriodMs);
+}
+
+// A timer that fires late (one thread serving every stream of the fleet, a
+// loaded machine) made far fewer reports than the period asks for: the
+// ticks it missed are made up at the next timeout, up to a second's worth,
+// so the rate holds while the emulator has any time to spare.
+void SimDevice::alarmTimeout()
+{
+    const qint64 period = qMax(1, m_config.alarmPeriodMs);
+    const qint64 due = m_alarmClock.elapsed() / period;
+    const qint64 mostAtOnce = qMax<qint64>(1, 1000 / period);
+    if (due - m_alarmTicks > mostAtOnce)
+        m_alarmTicks = due - mostAtOnce;
+    while (m_alarmTicks < due) {
+        ++m_alarmTicks;
+        alarmTick();
+    }
 }
 
 void SimDevice::alarmTick()

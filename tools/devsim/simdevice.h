@@ -10,6 +10,7 @@
 #include "paramstore.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QJsonObject>
@@ -228,6 +229,8 @@ private:
     bool startWeb();
     bool startSilentWeb();
     void alarmTick();
+    void alarmTimeout();
+    void startAlarmTimer();
     void reboot();
     void runUpgrade();
 
@@ -256,6 +259,9 @@ private:
     QList<quint32> m_abilities;
     QTimer *m_alarmTimer = nullptr;
     int m_alarmChannel = -1;
+    // Ticks made since the period was set, against the clock of that period.
+    QElapsedTimer m_alarmClock;
+    qint64 m_alarmTicks = 0;
     quint64 m_alarmReportsSent = 0;
     QByteArray m_netNonce;
     qint64 m_netNonceTime = 0;
