@@ -36,6 +36,9 @@ signals:
     void alarmReported(LUDevice *device, int type, const QByteArray &payload);
     // Device event 213 as received.
     void deviceEventReported(LUDevice *device, const QByteArray &payload);
+    // Alarm reports (those above and 213) dropped before they were read,
+    // more than the bound waiting: said once their queue has emptied.
+    void alarmReportsDropped(quint64 count);
     // A status block (610, 614) to show as marks on live video.
     void statusMarksReported(LUDevice *device, const QByteArray &block);
     // A status block (610, 614) for the status report files.

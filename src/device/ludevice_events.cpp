@@ -97,10 +97,18 @@ private:
     qint64 m_start = -1;
 };
 
+// The queue has a bound: a device that reports faster than the GUI thread
+// can take even the cheap first step would otherwise grow it without end.
+// Beyond it, data reports are dropped and counted; connection and play
+// notices are never dropped (a login or a stop missed would leave the
+// device in a wrong state, and they come once per change). The alarm
+// reports among the dropped are said once the queue has emptied, for the
+// operator's count; the others in the log.
 class ReportPacer : public QObject
 {
 public:
     static constexpr int SliceMs = 20;
+    static constexpr int MaxWaitingReports = 4096;
 
     static ReportPacer &instance()
     {
@@ -123,10 +131,18 @@ public:
             }
             return false;
         }
+        const bool data = int(event->type()) == AlarmEventType;
+        if (data && m_waitingData >= MaxWaitingReports) {
+            const int code = static_cast<QAlaramEvent *>(event)->code();
+            ++(isAlarm(code) ? m_alarmsDropped : m_othersDropped);
+            return true;
+        }
         std::unique_ptr<QEvent> copy = copyOf(event);
         if (!copy)
             return false;
         m_queue.push_back({device, device->getSession(), std::move(copy)});
+        if (data)
+            ++m_waitingData;
         m_timer.start();
         return true;
     }
@@ -170,12 +186,17 @@ private:
         }
     }
 
+    // The kinds the distributor lists and links (and counts when dropped).
+    static bool isAlarm(int code) { return code == 189 || code == 191 || code == 192 || code == 213; }
+
     void workOff()
     {
         m_slice.start();
         while (!m_queue.empty() && m_slice.elapsed() < SliceMs) {
             Report report = std::move(m_queue.front());
             m_queue.pop_front();
+            if (int(report.event->type()) == AlarmEventType)
+                --m_waitingData;
             if (!report.device || report.device->getSession() != report.session)
                 continue;
             m_delivering = true;
@@ -185,10 +206,23 @@ private:
         if (m_queue.empty()) {
             m_timer.stop();
             m_slice.invalidate();
+            tellDrops();
         }
     }
 
+    void tellDrops()
+    {
+        if (const quint64 others = std::exchange(m_othersDropped, 0))
+            qCWarning(lcDevice) << others << "device data reports dropped: more than"
+                                << MaxWaitingReports << "waited";
+        if (const quint64 alarms = std::exchange(m_alarmsDropped, 0))
+            emit DeviceEvents::instance()->alarmReportsDropped(alarms);
+    }
+
     std::deque<Report> m_queue;
+    int m_waitingData = 0;
+    quint64 m_alarmsDropped = 0;
+    quint64 m_othersDropped = 0;
     QTimer m_timer;
     SliceClock m_slice;
     bool m_delivering = false;

@@ -83,6 +83,8 @@ void DevMsgDistributor::listenTo(DeviceEvents *events)
     connect(events, &DeviceEvents::alarmReported, this, &DevMsgDistributor::alarmReport, direct);
     connect(events, &DeviceEvents::deviceEventReported, this,
             &DevMsgDistributor::cacheDeviceEvent, direct);
+    connect(events, &DeviceEvents::alarmReportsDropped, this,
+            &DevMsgDistributor::countDroppedBeforeRead, direct);
     connect(
         events, &DeviceEvents::statusMarksReported, this,
         [this](LUDevice *device, const QByteArray &block) { showStatusMarks(block, device); },

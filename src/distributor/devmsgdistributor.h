@@ -100,6 +100,9 @@ public:
     void alarmReport(LUDevice *device, int type, const QByteArray &payload);
     void cacheAlarm(LUDevice *device, AlarmCacheEntry entry);
     void cacheDeviceEvent(LUDevice *device, const QByteArray &payload);
+    // Reports the device layer dropped before they were read (its own
+    // queue full): counted and told with the drops here.
+    void countDroppedBeforeRead(quint64 count);
     // Forgets the cached alarms of a device that is being deleted.
     void removeAlarmCache(LUDevice *device);
     // Reports cached or waiting to be handed on.
@@ -113,7 +116,7 @@ public:
     // which its row and its log entry show; 0 otherwise.
     qint64 handedOnArrivalMs() const { return mHandedOnArrivalMs; }
     // Since the start: reports merged into one that waited, and reports
-    // dropped at the bound.
+    // dropped at a bound (here or before they were read).
     quint64 mergedAlarmReports() const { return mMergedReports; }
     quint64 droppedAlarmReports() const { return mDroppedReports; }
     void notifyVideoLoss(LUDevice *device, int channel, int status);

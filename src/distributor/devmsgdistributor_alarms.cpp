@@ -180,6 +180,13 @@ void DevMsgDistributor::releasePending(LUDevice *device, const AlarmCacheEntry &
         mPendingKeys.erase(waiting);
 }
 
+void DevMsgDistributor::countDroppedBeforeRead(quint64 count)
+{
+    mDroppedReports += count;
+    mDropsUntold += count;
+    tellDrops();
+}
+
 // Said once for a storm: when the queue has emptied, with the count of that
 // stretch.
 void DevMsgDistributor::tellDrops()

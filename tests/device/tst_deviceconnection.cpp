@@ -111,6 +111,7 @@ private slots:
     void analysisHolderKeepsTheOtherKind();
     void idTextStaysInItsField();
     void burstOfReportsIsSpreadOverTurns();
+    void reportsBeyondTheBoundAreDroppedAndCounted();
 
 private:
     ScriptedPrompt m_prompt;
@@ -514,6 +515,62 @@ void TestDeviceConnection::burstOfReportsIsSpreadOverTurns()
         QCOMPARE(handled.at(i), devices.at(i).get());
     // About 20 per slice of 20 ms; all 300 at once before.
     QVERIFY2(mostPerTurn <= 60, qPrintable(QString::number(mostPerTurn)));
+}
+
+// A device reporting faster than the GUI thread takes its reports: at most
+// the bound wait, in the order they came; the alarm reports beyond it are
+// dropped and their number told once, after the last one waiting was
+// handled. A connection report is never dropped and keeps its place.
+void TestDeviceConnection::reportsBeyondTheBoundAreDroppedAndCounted()
+{
+    constexpr int Bound = 4096;
+    constexpr int Beyond = 300;
+    LUDevice device;
+    QList<int> handled;
+    QList<QString> order;
+    QObject context;
+    connect(DeviceEvents::instance(), &DeviceEvents::alarmReported, &context,
+            [&](LUDevice *, int, const QByteArray &payload) {
+                handled << int(u32(payload, 0));
+                // The first report takes the whole slice of its turn: every
+                // later one waits.
+                if (handled.size() == 1) {
+                    const qint64 start = threadCpuNs();
+                    while (threadCpuNs() - start < 30000000) {
+                    }
+                }
+            });
+    connect(DeviceEvents::instance(), &DeviceEvents::deviceOffline, &context,
+            [&] { order << QStringLiteral("offline after %1").arg(handled.size()); });
+    connect(DeviceEvents::instance(), &DeviceEvents::alarmReportsDropped, &context,
+            [&](quint64 count) {
+                order << QStringLiteral("dropped %1 after %2").arg(count).arg(handled.size());
+            });
+    const auto post = [&device](int n) {
+        QByteArray payload(8, '\0');
+        putU32(payload, 0, quint32(n));
+        putU32(payload, 4, 1);
+        QCoreApplication::postEvent(&device, new QAlaramEvent(AlarmEventType, 191, 1,
+                                                              payload.constData(), 8));
+    };
+    // One handled at once, the bound waiting, the rest dropped; the
+    // connection report after them all waits behind the bound.
+    for (int n = 0; n < 1 + Bound + Beyond; ++n)
+        post(n);
+    QCoreApplication::postEvent(&device, new QConnectEvent(ConnectStatusEventType, 105, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(order.size(), 2, 30000);
+    QCOMPARE(order, QList<QString>({QStringLiteral("offline after %1").arg(1 + Bound),
+                                    QStringLiteral("dropped %1 after %2")
+                                        .arg(Beyond)
+                                        .arg(1 + Bound)}));
+    QCOMPARE(handled.size(), 1 + Bound);
+    for (int n = 0; n < handled.size(); ++n)
+        QCOMPARE(handled.at(n), n);
+    // Room again: the next report is handled, nothing more is told.
+    post(99999);
+    QTRY_COMPARE(handled.size(), 2 + Bound);
+    QCOMPARE(handled.last(), 99999);
+    QCOMPARE(order.size(), 2);
 }
 
 OCELLUS_TEST_MAIN(TestDeviceConnection)

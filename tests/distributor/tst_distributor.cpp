@@ -12,6 +12,7 @@
 #include "data/luuser.h"
 #include "data/modelevents.h"
 #include "device/deviceblocks.h"
+#include "device/deviceevents.h"
 #include "device/deviceviews.h"
 #include "device/ludevice.h"
 #include "distributor/devmsgdistributor.h"
@@ -118,6 +119,7 @@ private slots:
     void repeatsThatWaitAreMerged_data();
     void repeatsThatWaitAreMerged();
     void beyondTheBoundDroppedAndToldOnce();
+    void dropsBeforeReadJoinTheCount();
     void reportKeepsItsArrivalTime();
     void alarmSoundsByKind();
     void soundMasksFollowTheStoredStrategies();
@@ -350,6 +352,30 @@ void TestDistributor::beyondTheBoundDroppedAndToldOnce()
     hub()->processAlarmCache();
     QTRY_COMPARE(handed, DevMsgDistributor::MaxPendingAlarms + 1);
     QCOMPARE(told.size(), 1);
+}
+
+// Reports the device layer dropped before they were read are counted with
+// the drops here and told with them: once, when nothing waits any more.
+void TestDistributor::dropsBeforeReadJoinTheCount()
+{
+    QSignalSpy told(hub(), &DevMsgDistributor::alarmReportsDropped);
+    const quint64 droppedBefore = hub()->droppedAlarmReports();
+    LUDevice *dvr = device(m_dvr);
+    hub()->alarmReport(dvr, 191, simpleAlarm(2, 1));
+    hub()->alarmReport(dvr, 191, simpleAlarm(3, 1));
+    emit DeviceEvents::instance()->alarmReportsDropped(7);
+    emit DeviceEvents::instance()->alarmReportsDropped(5);
+    QCOMPARE(hub()->droppedAlarmReports() - droppedBefore, quint64(12));
+    QCOMPARE(told.size(), 0); // two reports still wait
+    hub()->processAlarmCache();
+    QTRY_COMPARE(hub()->cachedAlarmCount(), 0);
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first().first().toULongLong(), quint64(12));
+    // Nothing waits: told at once.
+    emit DeviceEvents::instance()->alarmReportsDropped(3);
+    QCOMPARE(told.size(), 2);
+    QCOMPARE(told.last().first().toULongLong(), quint64(3));
+    QCOMPARE(hub()->droppedAlarmReports() - droppedBefore, quint64(15));
 }
 
 // The row and the log entry of a report show when it arrived, however long
