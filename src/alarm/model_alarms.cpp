@@ -530,9 +530,15 @@ void Model_Alarms::showAlarmPopup(LUGroupChannel *channel, LUAlarmConfig *config
 {
     if (!channel || !config || !state || !alarm)
         return;
-    // The limit refuses new windows only: an open one is moved on and armed
-    // again like any other, or a storm on every channel closes them all once
-    // their first span is over.
+    // A popup open for the channel is armed again and nothing more: moved on
+    // and brought to the front at every start, a storm on its channels had
+    // the GUI thread placing and painting windows all the time, and the
+    // operator could not look at any. The limit refuses new windows only, or
+    // a storm on every channel closes them all once their first span is over.
+    if (state->popupWindow && state->popupWindow->isVisible() && state->popupTimer) {
+        state->popupTimer->start(minutesInterval(config->TriggerPopupTime));
+        return;
+    }
     if (!state->popupWindow && m_popupCount >= MaxPopups)
         return;
     // The popup shows live video: only to a user who may watch the channel.

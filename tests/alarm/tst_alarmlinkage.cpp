@@ -598,29 +598,40 @@ void TestAlarmLinkage::popupsCountAndLimit()
     alarmsModel()->addAlarm(node, 1, 0, 1);
     QCOMPARE(alarmsModel()->linkageOf(channels[1])->popupWindow->pos(),
              firstWindow->pos() + QPoint(30, 30));
-    // A second start moves the open popup on and opens no other.
+    // A second start arms the open popup again and does nothing else: it
+    // stays where it is and opens no other; the next new one cascades on.
+    const QPoint firstAt = firstWindow->pos();
+    QTimer *firstTimer = alarmsModel()->linkageOf(channels[0])->popupTimer;
+    firstTimer->stop();
     alarmsModel()->addAlarm(node, 0, 0, 1);
     QCOMPARE(alarmsModel()->popupCount(), 2);
     QCOMPARE(alarmsModel()->linkageOf(channels[0])->popupWindow, firstWindow);
-    QCOMPARE(firstWindow->pos(),
+    QVERIFY(firstTimer->isActive());
+    QCOMPARE(firstWindow->pos(), firstAt);
+    alarmsModel()->addAlarm(node, 2, 0, 1);
+    QCOMPARE(alarmsModel()->linkageOf(channels[2])->popupWindow->pos(),
              alarmsModel()->linkageOf(channels[1])->popupWindow->pos() + QPoint(30, 30));
 
-    for (int n = 2; n < 33; ++n)
+    for (int n = 3; n < 33; ++n)
         alarmsModel()->addAlarm(node, n, 0, 1);
     QCOMPARE(alarmsModel()->popupCount(), 32);
     QVERIFY(!alarmsModel()->linkageOf(channels[32])->popupWindow);
     // Of the burst, the popup of the last alarm that opened one is in front.
     QTRY_VERIFY(alarmsModel()->linkageOf(channels[31])->popupWindow->isActiveWindow());
-    // The limit refuses new windows only: an open one is still moved on
-    // and armed again, or a storm closes them all after their first span.
+    // The limit refuses new windows only: an open one is still armed
+    // again, where it is, or a storm closes them all after their first span.
     Dialog_Base *open = alarmsModel()->linkageOf(channels[3])->popupWindow;
     QTimer *openTimer = alarmsModel()->linkageOf(channels[3])->popupTimer;
     const QPoint openAt = open->pos();
     openTimer->stop();
     alarmsModel()->addAlarm(node, 3, 0, 1);
     QVERIFY(openTimer->isActive());
-    QVERIFY(open->pos() != openAt);
+    QCOMPARE(open->pos(), openAt);
+    QCOMPARE(alarmsModel()->linkageOf(channels[3])->popupWindow, open);
     QCOMPARE(alarmsModel()->popupCount(), 32);
+    // Of the burst, the last popup opened is still the one in front.
+    QCoreApplication::processEvents();
+    QVERIFY(alarmsModel()->linkageOf(channels[31])->popupWindow->isActiveWindow());
 
     // Closed by the user, by its timer, by code: each counts down once.
     alarmsModel()->linkageOf(channels[5])->popupWindow->closeDialog();
