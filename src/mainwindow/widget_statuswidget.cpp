@@ -62,6 +62,27 @@ void LUAlarmTableView::widenTextColumns(int columns)
     }
 }
 
+// Widths only grow, so only the rows that came since the last look are
+// measured, once a turn: measuring every row's text at every row that came
+// (500 rows, a few hundred new ones a second in a storm) took the GUI
+// thread whole.
+void LUAlarmTableView::widenToNewRows()
+{
+    m_widenQueued = false;
+    const int from = std::exchange(m_newFrom, -1);
+    const int count = std::exchange(m_newCount, 0);
+    if (!model() || from < 0)
+        return;
+    const int last = qMin(from + count, model()->rowCount()) - 1;
+    for (int c = 0; c < m_textColumns && c < model()->columnCount(); ++c) {
+        int needed = horizontalHeader()->sectionSizeHint(c);
+        for (int row = from; row <= last; ++row)
+            needed = qMax(needed, sizeHintForIndex(model()->index(row, c)).width());
+        if (columnWidth(c) < needed)
+            setColumnWidth(c, needed);
+    }
+}
+
 void LUAlarmTableView::rowsInserted(const QModelIndex &parent, int start, int end)
 {
     QTableView::rowsInserted(parent, start, end);
@@ -77,9 +98,14 @@ void LUAlarmTableView::rowsInserted(const QModelIndex &parent, int start, int en
     }
     // The vertical header learns of the rows after the view: the widths
     // are measured once it has.
-    if (m_textColumns > 0)
-        QMetaObject::invokeMethod(
-            this, [this] { widenTextColumns(m_textColumns); }, Qt::QueuedConnection);
+    if (m_textColumns > 0) {
+        // Rows above those waiting push them down.
+        m_newFrom = m_newFrom < 0 ? start : qMin(m_newFrom, start);
+        m_newCount += end - start + 1;
+        if (!std::exchange(m_widenQueued, true))
+            QMetaObject::invokeMethod(this, &LUAlarmTableView::widenToNewRows,
+                                      Qt::QueuedConnection);
+    }
     emit alarmInserted(model() ? alarmOfRow(model(), 0) : nullptr);
 }
 

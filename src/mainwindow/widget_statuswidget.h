@@ -37,7 +37,13 @@ protected:
     bool viewportEvent(QEvent *event) override;
 
 private:
+    void widenToNewRows();
+
     int m_textColumns = 0;
+    // Rows inserted since the text columns were last widened to them.
+    int m_newFrom = -1;
+    int m_newCount = 0;
+    bool m_widenQueued = false;
     bool m_pointerOver = false;
     // Pixels the list was scrolled down to hold its rows while the pointer
     // was over it; given back when it leaves, unless the operator scrolled.
