@@ -89,6 +89,7 @@ private slots:
     void initTestCase();
     void cleanup();
     void subscriptionsSurviveSigterm();
+    void endsByItsOwnPathDuringAStorm();
 
 private:
     bool startClient();
@@ -202,6 +203,68 @@ void TestScenarioRestart::subscriptionsSurviveSigterm()
     QTRY_VERIFY2_WITH_TIMEOUT(linked(), seen.constData(), ChildMs);
     QCOMPARE(endClient(), 0);
     QCOMPARE(storedSubscriptions(m_home), all);
+}
+
+// SIGTERM while two devices raise motion on every channel as fast as they
+// can, with every linkage running (pictures, records, popups): the client
+// ends by its own path (exit code 0, no crash, no hang), its log is whole
+// up to the end, in order: the storm's rows, then the logout as the last
+// system row, no alarm row after it. The subscriptions are on disk.
+void TestScenarioRestart::endsByItsOwnPathDuringAStorm()
+{
+    const QStringList all = groupDeviceIds(m_home);
+    QString error;
+    QVERIFY2(
+        execAll(m_home.databaseFile(),
+                {QStringLiteral("INSERT INTO TAlarmConfigStrategy(ID, Name) VALUES(901, 'all')"),
+                 QStringLiteral("INSERT INTO TAlarmConfig(StrategyID, TriggerCapture, TriggerRecord, "
+                                "TriggerRecordTime, TriggerPopup, TriggerPopupTime, TriggerSound, "
+                                "SoundFilePath, CapturePicCount, AlarmType) "
+                                "VALUES(901, 1, 1, 1, 1, 1, 0, '', 1, 0), "
+                                "(901, 0, 0, 1, 0, 1, 0, '', 1, 1), "
+                                "(901, 0, 0, 1, 0, 1, 0, '', 1, 2)"),
+                 QStringLiteral("DELETE FROM TChannelAlarmStrategy"),
+                 QStringLiteral("INSERT INTO TChannelAlarmStrategy(ChannelID, StrategyID) "
+                                "SELECT c.ID, 901 FROM TGroupChannel c "
+                                "JOIN TGroupDevice g ON c.GroupDeviceID = g.ID "
+                                "JOIN TDevice d ON g.DeviceID = d.ID "
+                                "WHERE d.Name IN ('Demo DVR', 'Demo HVR')")},
+                &error),
+        qPrintable(error));
+    const QString alarmRows = QStringLiteral("SELECT COUNT(*) FROM TAlarmLog");
+    const int rowsBefore = m_home.count(alarmRows);
+    const QString pictures = m_home.path() + QStringLiteral("/ocellus/picture");
+    const int picturesBefore = picturesUnder(pictures);
+
+    QVERIFY(startClient());
+    QTRY_COMPARE_WITH_TIMEOUT(storedSubscriptions(m_home), all, ChildMs);
+    const auto storm = [this](int ms) {
+        for (const char *device : {"Demo DVR", "Demo HVR"})
+            if (!m_fleet.ok({{"cmd", "alarmPeriod"}, {"device", device}, {"ms", ms}}))
+                return false;
+        return true;
+    };
+    QVERIFY(storm(1));
+    // The storm is listed and linked (the log is written once a second).
+    QByteArray seen;
+    const auto stormRuns = [&] {
+        const int rows = m_home.count(alarmRows) - rowsBefore;
+        const int taken = picturesUnder(pictures) - picturesBefore;
+        seen = QStringLiteral("log rows %1, pictures %2").arg(rows).arg(taken).toUtf8();
+        return rows >= 2000 && taken > 0;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(stormRuns(), seen.constData(), ChildMs);
+    const int exitCode = endClient();
+    QVERIFY(storm(0));
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(storedSubscriptions(m_home), all);
+    // 2: the logout's type in the system log.
+    QCOMPARE(m_home.count(QStringLiteral("SELECT LogType FROM TSystemLog ORDER BY ID DESC LIMIT 1")),
+             2);
+    QCOMPARE(m_home.count(QStringLiteral(
+                 "SELECT COUNT(*) FROM TAlarmLog WHERE HappenTime > "
+                 "(SELECT HappenTime FROM TSystemLog ORDER BY ID DESC LIMIT 1)")),
+             0);
 }
 
 OCELLUS_SCENARIO_MAIN(TestScenarioRestart)
