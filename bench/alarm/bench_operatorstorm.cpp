@@ -1,8 +1,8 @@
 // The operator's storm: 4 emulated recorders of 16 channels walk motion over
 // every channel as fast as asked (1,000 reports a second or more together)
 // for 60 s, and every channel links everything (a picture, a record, a popup,
-// the sound). The client is the alarm model, the distributor and an alarm
-// list in a tab beside another, as the main window has them. Measured:
+// the sound). The client is the alarm model, the distributor and the main
+// window's alarm list (its status widget) in a tab beside another. Measured:
 // - the GUI thread's longest stall (a 10 ms heartbeat);
 // - a real tab switch every 250 ms: a click posted to the tab bar until the
 //   page it shows has painted, through the event loop;
@@ -33,12 +33,14 @@
 #include "data/lualarmconfigstrategy.h"
 #include "data/ludevicesmodel.h"
 #include "data/lugroup.h"
+#include "data/lugroupchannel.h"
 #include "data/lugroupdevice.h"
 #include "data/lugroupsmodel.h"
 #include "data/lulogwriter.h"
 #include "data/luuser.h"
 #include "device/ludevice.h"
 #include "distributor/devmsgdistributor.h"
+#include "mainwindow/widget_statuswidget.h"
 #include "mediaui/alarmsoundplayer.h"
 
 #include <QApplication>
@@ -46,7 +48,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMouseEvent>
@@ -55,7 +56,6 @@
 #include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -127,15 +127,13 @@ protected:
 class TabSwitcher
 {
 public:
-    TabSwitcher(QAbstractItemModel *alarmTable)
+    TabSwitcher()
     {
         m_clock.start();
         m_other.clock = &m_clock;
         auto *listPage = new Page;
         listPage->clock = &m_clock;
-        auto *list = new QTableView(listPage);
-        list->setModel(alarmTable);
-        list->horizontalHeader()->setStretchLastSection(true);
+        auto *list = new Widget_StatusWidget(listPage);
         auto *layout = new QVBoxLayout(listPage);
         layout->addWidget(list);
         m_list = listPage;
@@ -186,6 +184,18 @@ private:
     bool m_pending = false;
     std::vector<double> m_switchesMs;
 };
+
+// Record streams the linkage still runs.
+int recordsRunning()
+{
+    int running = 0;
+    for (LUGroup *g : Service::getGroupsModel()->groups())
+        for (LUGroupDevice *n : g->groupDevices())
+            for (LUGroupChannel *c : n->channels())
+                if (const ALARM_PROCESS_S *linkage = Service::getAlarmsModel()->linkageOf(c))
+                    running += linkage->recordStream != nullptr;
+    return running;
+}
 
 // Now less the time the newest row shows: how far the list is behind.
 double newestRowAgeMs()
@@ -277,7 +287,7 @@ int measure(int seconds, double perSecond)
             n->setAlarmEnabled(true);
     DevMsgDistributor *hub = Service::getDevMsgDistributor();
     hub->setAlarmSoundEnabled(true);
-    TabSwitcher tabs(Service::getAlarmsModel()->table());
+    TabSwitcher tabs;
     QWidget popupsOn;
     popupsOn.resize(1280, 800);
     Service::getAlarmsModel()->setMainWindow(&popupsOn);
@@ -339,6 +349,8 @@ int measure(int seconds, double perSecond)
     const qint64 dropped = qint64(hub->droppedAlarmReports() - droppedBefore);
     BenchRun::runFor(AfterStormS * 1000);
     const double memoryAfter = residentMb();
+    const int popupsAfter = Service::getAlarmsModel()->popupCount();
+    const int recordsAfter = recordsRunning();
     Service::getAlarmsModel()->stopAllAlarmProcesses();
 
     const double sigterm = sigtermMs(devsim, periodMs);
@@ -354,8 +366,9 @@ int measure(int seconds, double perSecond)
     std::printf("GUI stall %.1f ms; tab switches %zu, median %.1f ms, max %.1f ms\n", stall,
                 switches.size(), switchSpread.median, switchSpread.max);
     std::printf("newest row: %.0f ms old at the end, at most %.0f ms\n", ageAtEnd, ageMax);
-    std::printf("memory: start %.0f MB, 10 s %.0f MB, 60 s %.0f MB, 60 s after %.0f MB\n",
-                memoryStart, memoryAt10, memoryAt60, memoryAfter);
+    std::printf("memory: start %.0f MB, 10 s %.0f MB, 60 s %.0f MB, 60 s after %.0f MB "
+                "(%d popups, %d records still open)\n",
+                memoryStart, memoryAt10, memoryAt60, memoryAfter, popupsAfter, recordsAfter);
     std::printf("client executable ended by SIGTERM in the storm: %.0f ms\n", sigterm);
     const bool measured = sent > 0 && logged > 0 && !switches.empty() && ageAtEnd >= 0 &&
                           memoryAt10 > 0 && sigterm >= 0;
