@@ -12,7 +12,8 @@
  * are the values of a NAPI_Callback and its user pointer. The callback runs
  * on the library's threads with the types 1 (stream data: one frame), 2 (a
  * JSON notice, NUL-terminated), 3 (connection lost), 7 (a playback ended),
- * 8 (login refused, given up) and 10 (logged in); no callback of a login or
+ * 8 (login refused, given up; the index is the refusal code, as a LOGIN's
+ * error word) and 10 (logged in); no callback of a login or
  * stream runs once the command that ends it has returned.
  *
  * Nothing the library logs carries a password or a command text.
@@ -36,6 +37,10 @@ typedef int32_t (*NAPI_Callback)(int32_t type, void *user, const void *data, int
 #define NAPI_CB_END 7
 #define NAPI_CB_REFUSED 8
 #define NAPI_CB_CONNECTED 10
+
+/* The refusal code (error word, callback index) of a device whose
+   certificate differs from the one pinned for its address. */
+#define NAPI_REFUSED_CERTIFICATE 109
 
 /* 0 when the library accepted the command. */
 int32_t NAPI_JsonCommand(const char *json, uint32_t *handle, char *reply, int32_t replySize,

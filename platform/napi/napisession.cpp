@@ -126,10 +126,10 @@ int Session::waitFirstOutcome(int timeoutMs)
     return m_outcome == -2 ? -1 : m_outcome;
 }
 
-void Session::callLogin(int type)
+void Session::callLogin(int type, int index)
 {
     if (m_callback)
-        m_callback(type, m_userData, nullptr, 0, 0);
+        m_callback(type, m_userData, nullptr, 0, index);
 }
 
 void Session::run()
@@ -166,7 +166,7 @@ void Session::run()
         } else if (outcome == Outcome::Refused) {
             // A refusal is final; the first one is the LOGIN's error word.
             if (!first)
-                callLogin(NAPI_CB_REFUSED);
+                callLogin(NAPI_CB_REFUSED, m_lastRefusal);
             settle(m_lastRefusal);
             m_transport.reset();
             return;

@@ -115,7 +115,7 @@ private:
     void reportPositions();
     void failPending();
     void wake();
-    void callLogin(int type);
+    void callLogin(int type, int index = 0);
     void finishDownload(Stream &stream, bool ok);
 
     const std::string m_host;

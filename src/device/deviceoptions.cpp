@@ -153,7 +153,12 @@ bool DeviceOptions::encryption()
 
 bool makerPinsAllowLogin(EventTarget &connection)
 {
-    if (!DeviceOptions::encryption())
+    return pinsAllowLogin(connection, DeviceOptions::encryption());
+}
+
+bool pinsAllowLogin(EventTarget &connection, bool tls)
+{
+    if (!tls)
         return true;
     const QString path = DeviceOptions::pinFilePath();
     QMutexLocker lock(&g_pinMutex);
@@ -163,10 +168,15 @@ bool makerPinsAllowLogin(EventTarget &connection)
     }
     handPinFile(QString());
     qCDebug(lcDevice, "the file of pinned device certificates cannot be read; login refused");
+    postCertificateRefusal(connection);
+    return false;
+}
+
+void postCertificateRefusal(EventTarget &connection)
+{
     for (int code : {int(DODIV_STATUS_CERT_CHANGED), int(DODIV_STATUS_GIVEN_UP)}) {
         connection.post([code](QObject *, qintptr value) -> QEvent * {
             return new (std::nothrow) QConnectEvent(ConnectStatusEventType, code, value);
         });
     }
-    return false;
 }

@@ -28,8 +28,9 @@ QString pinFilePath();
 void forgetPin(const QString &host, quint16 port);
 
 // The fingerprints (SHA-256, lower-case hex) of the certificate pinned for
-// a maker's device and of the other one it showed since and was refused
-// for; false when it was refused for none since its last good login.
+// a device address of either family and of the other one it showed since
+// and was refused for; false when it was refused for none since its last
+// good login.
 bool refusedCertificate(const QString &host, quint16 port, QString *pinned, QString *presented);
 // Pins the certificate the device was refused for, when it is `presented`
 // (what the operator was shown and confirmed); false otherwise.
@@ -47,3 +48,8 @@ bool encryption();
 // library refuses a changed certificate, 109 then 106 posted to the
 // connection target, and the library is given no file to write.
 bool makerPinsAllowLogin(EventTarget &connection);
+// The same for a login of either family over TLS (tls) or in the clear.
+bool pinsAllowLogin(EventTarget &connection, bool tls);
+// A login refused for its certificate, as the maker's library reports it:
+// 109 then 106 posted to the connection target.
+void postCertificateRefusal(EventTarget &connection);

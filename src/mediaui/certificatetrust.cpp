@@ -82,7 +82,7 @@ QString CertificateTrustContent::presentedText() const
 bool hasChangedCertificate(const LUDevice *device)
 {
     QString pinned, presented;
-    return device && device->FactoryType == 0 &&
+    return device &&
            DeviceOptions::refusedCertificate(device->Address, device->Port, &pinned, &presented);
 }
 
@@ -94,8 +94,7 @@ bool trustChangedCertificate(LUDevice *device, const LogNodeIds &node)
         return false;
     }
     QString pinned, presented;
-    if (device->FactoryType != 0 ||
-        !DeviceOptions::refusedCertificate(device->Address, device->Port, &pinned, &presented))
+    if (!DeviceOptions::refusedCertificate(device->Address, device->Port, &pinned, &presented))
         return false;
     Dialog_Base dialog(new CertificateTrustContent(device->Name, pinned, presented),
                        CertificateTrustContent::tr("Device certificate changed"));

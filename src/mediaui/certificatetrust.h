@@ -27,8 +27,8 @@ private:
     QPushButton *m_trust;
 };
 
-// Whether the device was refused for a certificate other than its pinned
-// one, and that change can be trusted here (the maker's devices).
+// Whether the device (of either family) was refused for a certificate
+// other than its pinned one, so that the change can be trusted here.
 bool hasChangedCertificate(const LUDevice *device);
 
 // Shows both fingerprints and, when a user with the device-management

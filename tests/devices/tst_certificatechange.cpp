@@ -1,7 +1,9 @@
 // A device that comes back with a new certificate is refused, and the
 // operator is told how to trust it: deleting the device forgets its pin, so
-// adding it again logs in and pins the new certificate; moving a device to
-// another address drops the old address's pin. Nothing is trusted silently.
+// adding it again logs in and pins the new certificate; trusting exactly the
+// certificate shown replaces the pin in place, for a device of either
+// family; moving a device to another address drops the old address's pin.
+// Nothing is trusted silently.
 
 #include "support/groupsfixture.h"
 
@@ -17,6 +19,7 @@
 #include "support/testhome.h"
 
 #include "support/devicefixture.h"
+#include "support/secondfixture.h"
 
 #include <QFile>
 #include <QTest>
@@ -38,10 +41,11 @@ QByteArray pinOf(quint16 port)
     return {};
 }
 
-LUDevice *newDevice(quint16 port)
+LUDevice *newDevice(quint16 port, int family = 0, const QString &name = QStringLiteral("dvr"))
 {
     auto *device = new LUDevice;
-    device->Name = QStringLiteral("dvr");
+    device->FactoryType = family;
+    device->Name = name;
     device->Address = QStringLiteral("127.0.0.1");
     device->Port = port;
     device->User = QStringLiteral("admin");
@@ -59,10 +63,13 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void deleteAndAddTrustsTheNewCertificate();
+    void trustedCertificateKeepsTheDevice_data();
+    void trustedCertificateKeepsTheDevice();
     void movedDeviceDropsTheOldPin();
 
 private:
-    LUDevice *addAndWaitOnline(quint16 port);
+    LUDevice *addAndWaitOnline(quint16 port, int family = 0,
+                               const QString &name = QStringLiteral("dvr"));
 
     DevsimFixture m_devsim;
 };
@@ -70,7 +77,7 @@ private:
 void TestCertificateChange::initTestCase()
 {
     setUp();
-    const QString error = startFleet(&m_devsim);
+    const QString error = startFleet(&m_devsim, {secondFamilyDevice(QStringLiteral("second"))});
     QVERIFY2(error.isEmpty(), qPrintable(error));
     reset();
     login(LUUser::SuperUser);
@@ -83,9 +90,9 @@ void TestCertificateChange::cleanupTestCase()
     DevCleanup();
 }
 
-LUDevice *TestCertificateChange::addAndWaitOnline(quint16 port)
+LUDevice *TestCertificateChange::addAndWaitOnline(quint16 port, int family, const QString &name)
 {
-    LUDevice *device = newDevice(port);
+    LUDevice *device = newDevice(port, family, name);
     if (devices()->addDevice(device) != 0) {
         delete device;
         return nullptr;
@@ -139,6 +146,70 @@ void TestCertificateChange::deleteAndAddTrustsTheNewCertificate()
     QCOMPARE(pinOf(port), renewed);
     QCOMPARE(QFile::permissions(DeviceOptions::pinFilePath()) & others, QFile::Permissions());
     devices()->deleteDevices({devices()->index(int(devices()->devices().indexOf(again)), 0)});
+}
+
+void TestCertificateChange::trustedCertificateKeepsTheDevice_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("family");
+    QTest::newRow("maker's family") << QStringLiteral("dvr") << 0;
+    QTest::newRow("second family") << QStringLiteral("second") << 1;
+}
+
+void TestCertificateChange::trustedCertificateKeepsTheDevice()
+{
+    QFETCH(QString, name);
+    QFETCH(int, family);
+    const quint16 port = m_devsim.port(name);
+    LUDevice *device = addAndWaitOnline(port, family, name);
+    QVERIFY(device);
+    const QByteArray first = DevsimFixture::fingerprintAt(port).toHex();
+    // Kept in the client's pin file, whichever family the device is.
+    QCOMPARE(pinOf(port), first);
+    LUGroupsModel *groups = Service::getGroupsModel();
+    LUGroup *group = groups->addGroup(QStringLiteral("T") + name);
+    QVERIFY(group);
+    QCOMPARE(groups->addDeviceToGroup(device, indexOf({group->Name}), group), 1);
+    const QModelIndex node = indexOf({group->Name, name});
+    QVERIFY(node.isValid());
+    QString pinned, presented;
+    QVERIFY(!DeviceOptions::refusedCertificate(device->Address, device->Port, &pinned, &presented));
+
+    prompt().takeTold();
+    QVERIFY(m_devsim.ok({{"cmd", "recertify"}, {"device", name}}));
+    QVERIFY(m_devsim.ok({{"cmd", "drop"}, {"device", name}}));
+    const QString told = name + languageText(443);
+    QTRY_VERIFY_WITH_TIMEOUT(prompt().told.contains(told), 30000);
+    QVERIFY(device->getLoginState() != LUDevice::Online);
+    QCOMPARE(device->lastError, languageText(443));
+    const QByteArray renewed = DevsimFixture::fingerprintAt(port).toHex();
+    QVERIFY(renewed != first);
+    QVERIFY(DeviceOptions::refusedCertificate(device->Address, device->Port, &pinned, &presented));
+    QCOMPARE(pinned.toLatin1(), first);
+    QCOMPARE(presented.toLatin1(), renewed);
+    QCOMPARE(pinOf(port), first);
+
+    // A new login before the trust is refused again at its start.
+    prompt().takeTold();
+    device->login();
+    QTRY_VERIFY_WITH_TIMEOUT(prompt().told.contains(told), 30000);
+    QVERIFY(device->getLoginState() != LUDevice::Online);
+    QCOMPARE(pinOf(port), first);
+
+    // Only what was shown is trusted; then the same device logs in, in its
+    // place in its group.
+    QVERIFY(!DeviceOptions::trustCertificate(device->Address, device->Port,
+                                             QString::fromLatin1(first)));
+    QCOMPARE(pinOf(port), first);
+    QVERIFY(DeviceOptions::trustCertificate(device->Address, device->Port, presented));
+    QCOMPARE(pinOf(port), renewed);
+    device->login();
+    QTRY_COMPARE_WITH_TIMEOUT(device->getLoginState(), int(LUDevice::Online), 30000);
+    QVERIFY(devices()->devices().contains(device));
+    QCOMPARE(indexOf({group->Name, name}), node);
+    QVERIFY(!DeviceOptions::refusedCertificate(device->Address, device->Port, &pinned, &presented));
+    devices()->deleteDevices({devices()->index(int(devices()->devices().indexOf(device)), 0)});
+    QVERIFY(pinOf(port).isEmpty());
 }
 
 void TestCertificateChange::movedDeviceDropsTheOldPin()

@@ -4,6 +4,7 @@
 #include "qrmwin.h"
 
 #include "device/devicecustomevents.h"
+#include "device/deviceoptions.h"
 #include "device/second/qthreadworker.h"
 #include "device/second/rmcommand.h"
 #include "device/second/rmreplies.h"
@@ -124,8 +125,15 @@ int32_t QRMWin::onJsonCallback(int32_t type, void *user, const void *data, int32
     case NAPI_CB_NOTICE:
         onNotice(context, data, length);
         break;
-    case NAPI_CB_LOST:
     case NAPI_CB_REFUSED:
+        // A changed certificate is said as the maker's library says it, so
+        // that the device offers its trust; the session has ended.
+        if (context->adapter && index == NAPI_REFUSED_CERTIFICATE) {
+            postCertificateRefusal(context->target);
+            break;
+        }
+        [[fallthrough]];
+    case NAPI_CB_LOST:
         if (context->adapter)
             postConnectEvent(context, 105);
         break;
@@ -155,6 +163,12 @@ DevLibHandle QRMWin::connectionStartEx(const DevLoginBlockEx *block)
     if (!mLoginContext)
         return 0;
     mLoginContext->target.set(b.receiver, b.userValue);
+    // Its devices always speak TLS: their pins are kept with the maker's.
+    if (!pinsAllowLogin(mLoginContext->target, true)) {
+        delete mLoginContext;
+        mLoginContext = nullptr;
+        return 0;
+    }
     RmCommand login("LOGIN");
     Json::Value &p = login.param();
     p["DEVTYPE"] = 0;
@@ -168,6 +182,8 @@ DevLibHandle QRMWin::connectionStartEx(const DevLoginBlockEx *block)
     quint32 handle = 0;
     int32_t error = 0;
     if (!login.send(&handle, 0, &error) || !handle) {
+        if (error == NAPI_REFUSED_CERTIFICATE)
+            postCertificateRefusal(mLoginContext->target);
         delete mLoginContext;
         mLoginContext = nullptr;
         return 0;
