@@ -21,6 +21,7 @@
 #include "localrecord/lulocalrecordoperator.h"
 #include "localrecord/lusavepathlist.h"
 #include "localrecord/lutreemodel.h"
+#include "mediaui/certificatetrust.h"
 #include "remoteconfig/advanced/ftpupgradedialog.h"
 #include "widgets/model_msghelper.h"
 
@@ -115,6 +116,10 @@ void connectModelEvents(QObject *context)
     QObject::connect(
         deviceEvents, &DeviceEvents::deviceOnline, context,
         [recorder](LUDevice *d) { recorder->deviceOnline(d); }, direct);
+    // The link of a refused certificate's toast asks what the device's menu
+    // offers, wherever the operator is.
+    QObject::connect(deviceEvents, &DeviceEvents::certificateTrustAsked, context,
+                     [](LUDevice *d) { trustChangedCertificate(d); });
     // The FTP upgrade dialog follows the devices' firmware reports from the
     // start, whether or not a configuration window was ever opened.
     connectFtpUpgradeDialog(context);

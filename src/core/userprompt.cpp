@@ -28,3 +28,11 @@ void UserPrompt::tell(const QString &text)
     else
         qCDebug(lcCore).noquote() << text;
 }
+
+void UserPrompt::tell(const QString &text, const QString &link, std::function<void()> action)
+{
+    if (s_prompt)
+        s_prompt->notifyWithLink(text, link, std::move(action));
+    else
+        qCDebug(lcCore).noquote() << text;
+}

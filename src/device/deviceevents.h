@@ -49,6 +49,9 @@ signals:
     void playNotice(LUDevice *device, int code);
     // The views of one virtual channel of a virtual device close.
     void virtualChannelClosing(qint64 deviceId, qint64 virtualChannelId);
+    // The operator followed the link of the toast that said the device was
+    // refused for a changed certificate: its trust is to be offered.
+    void certificateTrustAsked(LUDevice *device);
 
     // The device has a new channel count for its TDevice row. The row is
     // written a moment later, with the counts of other devices; once it was,

@@ -310,10 +310,16 @@ void LUDevice::handleConnectCode(int code)
         toastFailure(lastError);
         break;
     }
-    case 109:
+    case 109: {
         lastError = languageText(443);
-        toastFailure(lastError);
+        // The toast leads to the same question as the device's menu.
+        const QPointer<LUDevice> self(this);
+        UserPrompt::tell(Name + lastError, tr("Trust the new certificate..."), [self] {
+            if (self)
+                emit DeviceEvents::instance()->certificateTrustAsked(self);
+        });
         break;
+    }
     case 110:
         toastFailure(QStringLiteral("User Does Not Exist!"));
         break;

@@ -37,3 +37,6 @@ bool hasChangedCertificate(const LUDevice *device);
 // The device keeps its row, groups, windows and schedules. True when the
 // new certificate was trusted.
 bool trustChangedCertificate(LUDevice *device, const LogNodeIds &node);
+// The same, logged against the device's first node in the group tree (or
+// none when it is in no group): what the toast's link asks for.
+bool trustChangedCertificate(LUDevice *device);

@@ -26,6 +26,21 @@ void Model_MsgHelper::showMessage(const QString &text, int kind, int durationMs)
         delete popup;
         return;
     }
+    place(popup);
+}
+
+void Model_MsgHelper::showMessage(const QString &text, const QString &link,
+                                  std::function<void()> action)
+{
+    if (text.isEmpty())
+        return;
+    auto *popup = new Widget_Popup(nullptr, LinkDurationMs);
+    popup->setContent(text, link, std::move(action));
+    place(popup);
+}
+
+void Model_MsgHelper::place(QWidget *popup)
+{
     QRect area(0, 0, 800, 600);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         area = screen->availableGeometry();

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 
 // The one entry point for toasts. Every call shows its own window at the
 // bottom right of the primary screen's available area; toasts that overlap
@@ -22,11 +23,19 @@ public:
     // kind: see Widget_Popup::Kind. Shows nothing for an empty text, an
     // unknown kind or a file whose suffix does not fit the kind.
     void showMessage(const QString &text, int kind, int durationMs);
+    // A text toast with a link under it that runs `action` and closes the
+    // toast; it stays longer, so that there is time to follow the link.
+    void showMessage(const QString &text, const QString &link, std::function<void()> action);
+
+    static constexpr int LinkDurationMs = 10000;
 
     void setMainWindow(QWidget *window) { m_mainWindow = window; }
     QWidget *mainWindow() const { return m_mainWindow; }
 
 private:
+    // Bottom right of the primary screen, shown.
+    static void place(QWidget *popup);
+
     QPointer<QWidget> m_mainWindow;
 };
 

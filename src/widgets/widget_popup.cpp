@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 // Width of the text area: the toast's 200 pixels less its side margins.
 constexpr int kLinkWidth = 160;
@@ -37,7 +39,7 @@ Widget_Popup::Widget_Popup(QWidget *parent, int durationMs)
     m_textLabel->setWordWrap(true);
     m_textLabel->setStyleSheet(QStringLiteral("color:white;"));
     m_textLabel->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    connect(m_textLabel, &QLabel::linkActivated, this, &Widget_Popup::openFolder);
+    connect(m_textLabel, &QLabel::linkActivated, this, &Widget_Popup::followLink);
 
     m_layout = new QVBoxLayout(this);
     m_layout->setSpacing(2);
@@ -102,6 +104,23 @@ bool Widget_Popup::setContent(const QString &text, int kind)
     return true;
 }
 
+void Widget_Popup::setContent(const QString &text, const QString &link,
+                              std::function<void()> action)
+{
+    m_kind = KindText;
+    m_path = text; // as for a plain text toast
+    m_action = std::move(action);
+    m_pictureLabel->hide();
+    // The text is a device's name and a message: escaped, it adds no markup
+    // and no link of its own.
+    m_textLabel->setTextFormat(Qt::RichText);
+    m_textLabel->setText(
+        text.toHtmlEscaped() +
+        QStringLiteral("<br><a style=\"color:%1;\" href=\"action\">").arg(kLinkColour) +
+        link.toHtmlEscaped() + QStringLiteral("</a>"));
+    m_timer->start();
+}
+
 QSize Widget_Popup::sizeHint() const
 {
     return QSize(200, 150);
@@ -131,6 +150,18 @@ void Widget_Popup::openFolder(const QString &link)
     if (m_kind == KindText)
         return;
     DesktopOpener::showInFolder(link);
+}
+
+void Widget_Popup::followLink(const QString &link)
+{
+    if (!m_action) {
+        openFolder(link);
+        return;
+    }
+    // Taken first: the toast goes, and the action may open a modal window.
+    const std::function<void()> action = std::exchange(m_action, nullptr);
+    closeResponse();
+    action();
 }
 
 void Widget_Popup::enterEvent(QEnterEvent *event)

@@ -3,6 +3,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <functional>
+
 class Picture_label;
 class QLabel;
 class QTimer;
@@ -12,7 +14,8 @@ class QVBoxLayout;
 // which starts anew whenever the mouse leaves it. Kinds: 0 plain text,
 // 1 picture file, 2 record file, 3 text file (log, list, report); a file
 // toast shows a link to the file's folder and, for 1 and 2, a picture that
-// opens the file.
+// opens the file. A text toast may instead offer one thing to do, as a link
+// under its text.
 class Widget_Popup : public QWidget
 {
     Q_OBJECT
@@ -24,6 +27,9 @@ public:
     // Fills the toast and starts its timer; false when the text cannot be
     // shown as that kind (the caller then destroys the popup).
     bool setContent(const QString &text, int kind);
+    // A text toast with `link` under the text: following it closes the
+    // toast and runs `action`.
+    void setContent(const QString &text, const QString &link, std::function<void()> action);
 
     QSize sizeHint() const override;
 
@@ -38,6 +44,7 @@ public slots:
     void closeResponse();
     void openFile();
     void openFolder(const QString &link);
+    void followLink(const QString &link);
 
 protected:
     void enterEvent(QEnterEvent *event) override;
@@ -52,4 +59,5 @@ private:
     QPixmap m_pixmap;
     int m_kind = KindText;
     QString m_path;
+    std::function<void()> m_action;
 };

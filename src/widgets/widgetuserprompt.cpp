@@ -21,3 +21,12 @@ void WidgetUserPrompt::notify(const QString &text)
     else
         qCDebug(lcWidgets).noquote() << text;
 }
+
+void WidgetUserPrompt::notifyWithLink(const QString &text, const QString &link,
+                                      std::function<void()> action)
+{
+    if (Model_MsgHelper *toasts = Service::getMsgHelper())
+        toasts->showMessage(text, link, std::move(action));
+    else
+        qCDebug(lcWidgets).noquote() << text;
+}

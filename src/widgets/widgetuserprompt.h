@@ -9,4 +9,6 @@ class WidgetUserPrompt : public UserPrompt
 public:
     bool confirm(int textId) override;
     void notify(const QString &text) override;
+    void notifyWithLink(const QString &text, const QString &link,
+                        std::function<void()> action) override;
 };

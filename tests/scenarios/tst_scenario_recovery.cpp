@@ -2,9 +2,9 @@
 // onto the grid fills sixteen windows; when the recorder reboots they go,
 // and play again by themselves once it is back. When it comes back with a
 // new certificate it is refused with a toast that says what to do; trusted
-// from its menu, with both fingerprints shown, it keeps its place in its
-// group and its windows play again; deleting and adding it again brings
-// its video back as well.
+// from its menu or from the toast's link, with both fingerprints shown, it
+// keeps its place in its group and its windows play again; deleting and
+// adding it again brings its video back as well.
 #include "support/scenario/scenarioclient.h"
 
 #include "core/languagetable.h"
@@ -60,6 +60,7 @@ private slots:
 
     void wallPlaysAgainAfterAReboot();
     void newCertificateIsTrustedFromTheDeviceMenu();
+    void newCertificateIsTrustedFromTheToast();
     void newCertificateIsTrustedByDeletingAndAdding();
 
 private:
@@ -70,6 +71,9 @@ private:
     // The names of the channels the grid shows, once every one of them
     // shows moving pictures.
     QStringList wallPlays();
+    // Answers the next trust question with its trust button, keeping the
+    // fingerprints it showed.
+    void trustNextQuestion(QString *pinned, QString *presented);
 
     ScenarioClient m_client;
 };
@@ -156,16 +160,7 @@ void TestScenarioRecovery::newCertificateIsTrustedFromTheDeviceMenu()
     QAction *trust = page->tree()->entry(MainViewTree::TrustCertificate);
     QVERIFY(trust->isVisible());
     QString shownPinned, shownPresented;
-    m_client.answerNext(QStringLiteral("CertificateTrustContent"), [&](Dialog_Base *dialog) {
-        shownPinned = labelText(dialog->contentWidget(), QStringLiteral("pinnedFingerprint"));
-        shownPresented =
-            labelText(dialog->contentWidget(), QStringLiteral("presentedFingerprint"));
-        auto *content = qobject_cast<CertificateTrustContent *>(dialog->contentWidget());
-        if (!content)
-            return int(RESULT_CANCEL);
-        content->trustButton()->click();
-        return dialog->result();
-    });
+    trustNextQuestion(&shownPinned, &shownPresented);
     trust->trigger();
     QCOMPARE(shownPinned, pinned);
     QCOMPARE(shownPresented, presented);
@@ -180,6 +175,57 @@ void TestScenarioRecovery::newCertificateIsTrustedFromTheDeviceMenu()
     page->tree()->setCurrentIndex(row);
     QVERIFY(page->tree()->menuFor(row));
     QVERIFY(!trust->isVisible());
+}
+
+void TestScenarioRecovery::trustNextQuestion(QString *pinned, QString *presented)
+{
+    m_client.answerNext(QStringLiteral("CertificateTrustContent"), [=](Dialog_Base *dialog) {
+        *pinned = labelText(dialog->contentWidget(), QStringLiteral("pinnedFingerprint"));
+        *presented = labelText(dialog->contentWidget(), QStringLiteral("presentedFingerprint"));
+        auto *content = qobject_cast<CertificateTrustContent *>(dialog->contentWidget());
+        if (!content)
+            return int(RESULT_CANCEL);
+        content->trustButton()->click();
+        return dialog->result();
+    });
+}
+
+void TestScenarioRecovery::newCertificateIsTrustedFromTheToast()
+{
+    Widget_MainView *page = livePage();
+    LUDevice *device = deviceNamed(Nvr);
+    QVERIFY(device);
+    QTRY_COMPARE_WITH_TIMEOUT(device->getLoginState(), int(LUDevice::Online), PlayTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(ScenarioClient::boundFrames(*page->screen()).size(), 15,
+                              2 * PlayTimeoutMs);
+    const QStringList before = wallPlays();
+    QCOMPARE(before.size(), 15);
+    const QModelIndex row = ScenarioClient::rowAt(page->tree(), {"Demo", Nvr});
+    const QString pinned = QString::fromLatin1(DevsimFixture::fingerprintAt(device->Port).toHex());
+    testsupport::closeToasts();
+
+    QVERIFY(m_client.fleet().ok({{"cmd", "recertify"}, {"device", Nvr}}));
+    QVERIFY(m_client.fleet().ok({{"cmd", "drop"}, {"device", Nvr}}));
+    const QString told = Nvr + languageText(443);
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::toasts().contains(told), PlayTimeoutMs);
+    const QString presented =
+        QString::fromLatin1(DevsimFixture::fingerprintAt(device->Port).toHex());
+    QVERIFY(!presented.isEmpty() && presented != pinned);
+
+    // The toast's link asks the question the device's menu asks.
+    QString shownPinned, shownPresented;
+    trustNextQuestion(&shownPinned, &shownPresented);
+    QVERIFY(testsupport::followToastLink(told));
+    QCOMPARE(shownPinned, pinned);
+    QCOMPARE(shownPresented, presented);
+    QVERIFY(!testsupport::toasts().contains(told));
+
+    QTRY_COMPARE_WITH_TIMEOUT(device->getLoginState(), int(LUDevice::Online), PlayTimeoutMs);
+    QCOMPARE(deviceNamed(Nvr), device);
+    QCOMPARE(ScenarioClient::rowAt(page->tree(), {"Demo", Nvr}), row);
+    QTRY_COMPARE_WITH_TIMEOUT(ScenarioClient::boundFrames(*page->screen()).size(), 15,
+                              2 * PlayTimeoutMs);
+    QCOMPARE(wallPlays(), before);
 }
 
 void TestScenarioRecovery::newCertificateIsTrustedByDeletingAndAdding()

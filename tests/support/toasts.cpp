@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QTest>
 
 namespace testsupport {
 
@@ -28,6 +29,23 @@ void closeToasts()
 bool toasted(int textId)
 {
     return toasts().contains(languageText(textId));
+}
+
+bool followToastLink(const QString &text)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *popup = qobject_cast<Widget_Popup *>(w);
+        if (!popup || !popup->isVisible() || popup->path() != text)
+            continue;
+        // The link is the last line of the text, which the label centres.
+        QLabel *label = popup->textLabel();
+        const int used = qMin(label->height(), label->heightForWidth(label->width()));
+        const int bottom = (label->height() + used) / 2;
+        const int line = label->fontMetrics().lineSpacing();
+        QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(6, bottom - line / 2));
+        return true;
+    }
+    return false;
 }
 
 } // namespace testsupport

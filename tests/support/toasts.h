@@ -12,5 +12,8 @@ QStringList toasts();
 void closeToasts();
 // Whether a visible toast shows the language text of that id.
 bool toasted(int textId);
+// Clicks the link under the text of the visible toast that shows `text`;
+// false when no such toast is shown.
+bool followToastLink(const QString &text);
 
 } // namespace testsupport

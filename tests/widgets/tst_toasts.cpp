@@ -184,6 +184,33 @@ private slots:
         QVERIFY(html.size() < 2 * path.size() + 60);
     }
 
+    void linkRunsItsActionAndCloses()
+    {
+        int runs = 0;
+        Model_MsgHelper helper;
+        // A device's name is no markup: escaped, it adds no link of its own.
+        const QString text = QStringLiteral("<a href=\"x\">dvr</a>: changed");
+        helper.showMessage(text, QStringLiteral("Trust it..."), [&runs] { ++runs; });
+        QCOMPARE(openToasts().size(), 1);
+        Widget_Popup *toast = openToasts().first();
+        QCOMPARE(toast->path(), text);
+        QCOMPARE(toast->timer()->interval(), Model_MsgHelper::LinkDurationMs);
+        QLabel *label = toast->textLabel();
+        QCOMPARE(label->text().count(QStringLiteral("<a ")), 1);
+        QVERIFY(label->text().contains(text.toHtmlEscaped()));
+
+        // The first line is the text: nothing happens.
+        const int line = label->fontMetrics().lineSpacing();
+        QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(6, label->height() / 2 - line / 2));
+        QCOMPARE(runs, 0);
+        QVERIFY(toast->isVisible());
+        // The second is the link: the action runs once and the toast goes.
+        QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(6, label->height() / 2 + line / 2));
+        QCOMPARE(runs, 1);
+        QVERIFY(openToasts().isEmpty());
+        QVERIFY(m_opened.isEmpty());
+    }
+
     void recordPictureStartsClientPlayer()
     {
         const QString record = m_dir.filePath(QStringLiteral("ch1.rf"));
