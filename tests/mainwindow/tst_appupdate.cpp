@@ -37,6 +37,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString User = QStringLiteral("updater");
@@ -689,7 +691,9 @@ void TestAppUpdate::installerNotOpenedWhenBackupFails()
     writeFile(path, m_payload);
     writeFile(AppUpdateCheck::signaturePathOf(path), sign(m_key, m_payload));
     Service::getSettings()->pendingInstallerUrl = QUrl::fromLocalFile(path).toString();
-    // A file where the backup folder should be: nothing can be copied.
+    // A file where the backup folder should be: nothing can be copied. The
+    // process lets anyone read what it makes, unless told otherwise.
+    const mode_t umaskBefore = ::umask(0022);
     const QString backup = QDir::homePath() + QStringLiteral("/ocellus/backup");
     QDir(backup).removeRecursively();
     writeFile(backup, "in the way");
@@ -698,6 +702,13 @@ void TestAppUpdate::installerNotOpenedWhenBackupFails()
     QFile::remove(backup);
     QVERIFY(backUpForInstaller(m_key.publicKey));
     QCOMPARE(m_opened.size(), 1);
+    // Made here, the folder of the copied database, settings and password
+    // key is its owner's alone (0700), whatever the umask lets through.
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(QFileInfo(backup).permissions() & (owner | others), owner);
+    ::umask(umaskBefore);
 }
 
 OCELLUS_TEST_MAIN(TestAppUpdate)
