@@ -256,6 +256,9 @@ void Widget_StatusWidget::showCapture(Model_Alarm *alarm)
 
 LuDockWidget::LuDockWidget(QWidget *parent) : QFrame(parent)
 {
+    // The panel lies over the page: where its lists leave a gap, the page's
+    // buttons showed through under the last row.
+    setAutoFillBackground(true);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);

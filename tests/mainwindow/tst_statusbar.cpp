@@ -151,6 +151,18 @@ void TestStatusBar::placement()
     QCOMPARE(main.statusWidget()->isVisible(), !collapsed);
     QCOMPARE(main.statusBar()->hideIconName(),
              collapsed ? QStringLiteral("statusbarshow") : QStringLiteral("statusbarhide"));
+    // The panel lies over the page: nothing of a page beneath shows
+    // through it, such as the outlines of buttons under its last row.
+    QWidget beneath(&main);
+    QPalette red = beneath.palette();
+    red.setColor(QPalette::Window, Qt::red);
+    beneath.setPalette(red);
+    beneath.setAutoFillBackground(true);
+    beneath.setGeometry(dock);
+    beneath.show();
+    main.alarmDock()->raise();
+    QCOMPARE(main.grab(dock).toImage().convertToFormat(QImage::Format_RGB32),
+             main.alarmDock()->grab().toImage().convertToFormat(QImage::Format_RGB32));
 }
 
 void TestStatusBar::alarmButtonToggles()
