@@ -8,12 +8,16 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <QCoreApplication>
+#include <QHash>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -57,6 +61,107 @@ const BIO_METHOD *outputMethod()
 
 } // namespace
 
+// The sessions' descriptors are watched through one epoll descriptor, which
+// is the only one of them the event loop polls. Polled one by one, a
+// hundred stream connections cost every pass of the loop (a wake per frame
+// time) a look at each of them, about a fifth of the emulator's time while
+// it served them; epoll reports only the ones that are ready.
+class SessionPoller : public QObject
+{
+public:
+    static SessionPoller *forThisThread()
+    {
+        thread_local SessionPoller *poller = nullptr;
+        if (!poller) {
+            poller = new SessionPoller;
+            if (poller->m_epoll < 0) {
+                delete poller;
+                poller = nullptr;
+                return nullptr;
+            }
+            // Gone with the application; the sockets it watched are gone by then.
+            if (QCoreApplication *app = QCoreApplication::instance();
+                app && app->thread() == poller->thread()) {
+                poller->setParent(app);
+                connect(poller, &QObject::destroyed, [] { poller = nullptr; });
+            }
+        }
+        return poller;
+    }
+
+    // The socket's descriptor reported for the events asked (none: not
+    // watched at all, as epoll reports a hang-up whatever was asked).
+    bool watch(SessionSocket *socket, quint64 id, int fd, uint32_t events, uint32_t *current)
+    {
+        if (events == *current)
+            return true;
+        epoll_event e{};
+        e.events = events;
+        e.data.u64 = id;
+        const int op = events == 0 ? EPOLL_CTL_DEL : *current == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD;
+        if (::epoll_ctl(m_epoll, op, fd, &e) != 0)
+            return false;
+        *current = events;
+        if (events)
+            m_sockets.insert(id, socket);
+        else
+            m_sockets.remove(id);
+        return true;
+    }
+    void forget(quint64 id, int fd, uint32_t *current)
+    {
+        if (*current != 0 && fd >= 0)
+            ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, fd, nullptr);
+        *current = 0;
+        m_sockets.remove(id);
+    }
+    quint64 nextId() { return ++m_lastId; }
+
+    ~SessionPoller() override
+    {
+        delete m_notifier;
+        if (m_epoll >= 0)
+            ::close(m_epoll);
+    }
+
+private:
+    SessionPoller() : m_epoll(::epoll_create1(EPOLL_CLOEXEC))
+    {
+        if (m_epoll < 0)
+            return;
+        m_notifier = new QSocketNotifier(qintptr(m_epoll), QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, &SessionPoller::dispatch);
+    }
+
+    void dispatch()
+    {
+        epoll_event events[256];
+        const int n = ::epoll_wait(m_epoll, events, 256, 0);
+        for (int i = 0; i < n; ++i) {
+            // A callback may have ended this socket or another one that is
+            // further on in the list: each is looked up by its id, which
+            // no later socket takes over with the descriptor.
+            const quint64 id = events[i].data.u64;
+            const uint32_t ready = events[i].events;
+            if (ready & (EPOLLIN | EPOLLHUP | EPOLLERR)) {
+                SessionSocket *socket = m_sockets.value(id);
+                if (socket && (socket->m_watched & EPOLLIN))
+                    socket->onReadable();
+            }
+            if (ready & (EPOLLOUT | EPOLLHUP | EPOLLERR)) {
+                SessionSocket *socket = m_sockets.value(id);
+                if (socket && (socket->m_watched & EPOLLOUT))
+                    socket->onWritable();
+            }
+        }
+    }
+
+    int m_epoll = -1;
+    QSocketNotifier *m_notifier = nullptr;
+    QHash<quint64, SessionSocket *> m_sockets;
+    quint64 m_lastId = 0;
+};
+
 SessionSocket::SessionSocket(int fd, Callbacks callbacks, QObject *parent)
     : QObject(parent), m_fd(fd), m_callbacks(std::move(callbacks))
 {
@@ -68,15 +173,31 @@ SessionSocket::SessionSocket(int fd, Callbacks callbacks, QObject *parent)
     // as the push that follows a command's result, tens of milliseconds late.
     const int on = 1;
     ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    m_readNotifier = new QSocketNotifier(qintptr(m_fd), QSocketNotifier::Read, this);
-    connect(m_readNotifier, &QSocketNotifier::activated, this, &SessionSocket::onReadable);
+    m_poller = SessionPoller::forThisThread();
+    if (m_poller)
+        m_id = m_poller->nextId();
+    setWatched(EPOLLIN);
+}
+
+void SessionSocket::setWatched(uint32_t events)
+{
+    if (m_poller && m_poller->watch(this, m_id, m_fd, events, &m_watched))
+        return;
+    if (!m_failed)
+        fail(); // a descriptor that cannot be watched is a connection that cannot go on
+}
+
+void SessionSocket::unwatch()
+{
+    if (m_poller)
+        m_poller->forget(m_id, m_fd, &m_watched);
+    m_watched = 0;
 }
 
 SessionSocket::~SessionSocket()
 {
-    // The notifiers leave the event loop before their descriptor closes.
-    delete m_readNotifier;
-    delete m_writeNotifier;
+    // The descriptor leaves the event loop before it closes.
+    unwatch();
     if (m_ssl)
         SSL_free(m_ssl);
     if (m_fd >= 0)
@@ -166,7 +287,7 @@ bool SessionSocket::sendOut()
         // Output that waited for room went out with a later write (a pong,
         // a notice) before the descriptor said it was writable: whoever
         // stopped writing at a full backlog must still hear of it.
-        const bool waited = m_writeNotifier && m_writeNotifier->isEnabled();
+        const bool waited = (m_watched & EPOLLOUT) != 0;
         watchWrites(false);
         if (waited && !m_inWritable)
             QMetaObject::invokeMethod(this, &SessionSocket::announceDrained, Qt::QueuedConnection);
@@ -184,15 +305,9 @@ bool SessionSocket::sendOut()
 
 void SessionSocket::watchWrites(bool on)
 {
-    if (!m_writeNotifier) {
-        if (!on)
-            return;
-        m_writeNotifier = new QSocketNotifier(qintptr(m_fd), QSocketNotifier::Write, this);
-        connect(m_writeNotifier, &QSocketNotifier::activated, this, &SessionSocket::onWritable);
-        return;
-    }
-    if (m_writeNotifier->isEnabled() != on)
-        m_writeNotifier->setEnabled(on);
+    const uint32_t events = on ? m_watched | EPOLLOUT : m_watched & ~uint32_t(EPOLLOUT);
+    if (events != m_watched)
+        setWatched(events);
 }
 
 void SessionSocket::onWritable()
@@ -292,9 +407,7 @@ void SessionSocket::fail()
     m_failed = true;
     m_out.clear();
     m_outDone = 0;
-    if (m_readNotifier)
-        m_readNotifier->setEnabled(false);
-    watchWrites(false);
+    unwatch();
     if (m_closing) {
         finishClose();
         return;
@@ -317,7 +430,7 @@ void SessionSocket::closeAfterWrites()
         finishClose();
         return;
     }
-    m_readNotifier->setEnabled(false);
+    setWatched(m_watched & ~uint32_t(EPOLLIN));
     if (m_ssl && !m_handshaking)
         SSL_shutdown(m_ssl); // the close_notify alert, into the output
     ERR_clear_error();
@@ -332,10 +445,7 @@ void SessionSocket::finishClose()
 {
     if (m_fd < 0)
         return;
-    delete m_readNotifier;
-    m_readNotifier = nullptr;
-    delete m_writeNotifier;
-    m_writeNotifier = nullptr;
+    unwatch();
     if (m_ssl) {
         SSL_free(m_ssl);
         m_ssl = nullptr;

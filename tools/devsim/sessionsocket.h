@@ -14,10 +14,12 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 
+#include <cstdint>
 #include <functional>
 
-class QSocketNotifier;
+class SessionPoller;
 typedef struct ssl_ctx_st SSL_CTX;
 typedef struct ssl_st SSL;
 
@@ -56,6 +58,11 @@ public:
     void closeAfterWrites();
 
 private:
+    friend class SessionPoller;
+    // The events the descriptor is watched for (EPOLLIN, EPOLLOUT; none:
+    // not watched); a descriptor that cannot be watched fails the socket.
+    void setWatched(uint32_t events);
+    void unwatch();
     void onReadable();
     void onWritable();
     void announceDrained();
@@ -75,8 +82,9 @@ private:
     bool m_closing = false;
     bool m_inWritable = false;
     Callbacks m_callbacks;
-    QSocketNotifier *m_readNotifier = nullptr;
-    QSocketNotifier *m_writeNotifier = nullptr;
+    QPointer<SessionPoller> m_poller;
+    quint64 m_id = 0;
+    uint32_t m_watched = 0;
     QByteArray m_out; // output the kernel has not taken, from m_outDone on
     size_t m_outDone = 0;
 };
