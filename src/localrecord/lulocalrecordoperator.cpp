@@ -165,8 +165,10 @@ void LULocalRecordOperator::stopWorker()
 
 void LULocalRecordOperator::doWork()
 {
-    if (!m_timerId)
+    if (!m_timerId) {
+        m_ticksSinceRootCheck = RootCheckTicks; // the first tick looks at the roots
         m_timerId = startTimer(LUClock::instance()->timerInterval(TickMs));
+    }
 }
 
 void LULocalRecordOperator::quitWork()
@@ -270,6 +272,14 @@ bool LULocalRecordOperator::checkSaveRoots()
         if (m_closing)
             return false;
         suspended = m_stopped;
+        // While records run, the current root is looked at every few ticks:
+        // its checks (the folder, its free space, whether it can be written)
+        // were half of what the operator's thread cost a recording client,
+        // and the reserve of free space outlasts the second between them.
+        // A suspended operator looks at every tick, to go on at once.
+        if (!suspended && ++m_ticksSinceRootCheck < RootCheckTicks)
+            return true;
+        m_ticksSinceRootCheck = 0;
         busy = busyChannelIds();
     }
     // Only this thread starts streams, so the channels found busy stay the

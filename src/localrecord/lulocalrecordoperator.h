@@ -114,6 +114,8 @@ public:
     QRecursiveMutex &mutex;
 
     static constexpr int TickMs = 400;
+    // Ticks between two checks of the save roots while records run.
+    static constexpr int RootCheckTicks = 3;
 
 signals:
     void localRecordStatusChanegeReq(const LocalRecordStatus &status);
@@ -259,6 +261,8 @@ private:
     bool m_deferredFullReport = false;
     // Set by the operator's thread while it checks the save roots.
     bool m_checkingRoots = false;
+    int m_ticksSinceRootCheck = 0; // the operator's thread
+
     std::atomic<bool> m_measureTickLock{false};
     std::atomic<qint64> m_longestTickLockNs{0};
     std::atomic<qint64> m_measuredTicks{0};
