@@ -31,6 +31,10 @@
 
 #include <cstring>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 // Numbers the alarms of the run; an invalid alarm gives its number back.
@@ -489,9 +493,32 @@ void Model_Alarms::endRecord(LUGroupChannel *channel, ALARM_PROCESS_S *state)
         if (!state->recordPath.isEmpty())
             stopRecordFile(channel, stream);
         DevStopPreview(sessionOf(channel), stream);
+        giveBackMemoryWhenIdle();
     }
     state->recordPath.clear();
     state->recordWriting.release();
+}
+
+// A storm's popups and records hold hundreds of megabytes of frames and
+// decoder state; freed when they end, the allocator kept nearly all of it
+// (the decoders' threads each had an arena of their own), and the client
+// stayed several times its size long after the storm. Once the last of
+// them has ended and its threads have let go, the free memory goes back to
+// the system.
+void Model_Alarms::giveBackMemoryWhenIdle()
+{
+    for (const ALARM_PROCESS_S *state : std::as_const(m_linkages)) {
+        if (state->recordStream || state->popupWindow)
+            return;
+    }
+#ifdef __GLIBC__
+    if (!m_giveBackTimer) {
+        m_giveBackTimer = new QTimer(this);
+        m_giveBackTimer->setSingleShot(true);
+        connect(m_giveBackTimer, &QTimer::timeout, this, [] { malloc_trim(0); });
+    }
+    m_giveBackTimer->start(GiveBackAfterMs);
+#endif
 }
 
 void Model_Alarms::stopRecord()
@@ -597,6 +624,7 @@ void Model_Alarms::releasePopup(ALARM_PROCESS_S *state, bool now)
         delete window; // its video stops here, not at a later event loop turn
     else
         window->close();
+    giveBackMemoryWhenIdle();
 }
 
 void Model_Alarms::popupDestroyed(QObject *window)
@@ -608,6 +636,7 @@ void Model_Alarms::popupDestroyed(QObject *window)
                 state->popupTimer->stop();
             if (std::exchange(state->popupCounted, false))
                 --m_popupCount;
+            giveBackMemoryWhenIdle();
             return;
         }
     }

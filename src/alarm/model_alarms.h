@@ -162,9 +162,13 @@ private:
     // activation visits every window of the application.
     void activateLater(QWidget *window);
     void endLinkage(LUGroupChannel *channel, ALARM_PROCESS_S *&state);
+    // After the last record stream and popup of the linkages has ended.
+    void giveBackMemoryWhenIdle();
     template <typename Pred> void stopLinkagesWhere(Pred pred);
     QRect popupScreen() const;
 
+    static constexpr int GiveBackAfterMs = 1000;
+    QTimer *m_giveBackTimer = nullptr;
     int m_popupCount = 0;
     AlarmPopupPlacement m_placement;
     QPointer<QWidget> m_mainWindow;
