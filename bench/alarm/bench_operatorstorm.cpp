@@ -334,15 +334,20 @@ int measure(int seconds, double perSecond)
     const double stall = beat.longestStallMs();
     std::vector<double> switches = tabs.takeSwitches();
     const qint64 sent = Fleet.reportsSent(devsim) - sentBefore;
-    // Settled: nothing waits and the log has written what it was given.
+    // Settled: nothing waits and the log has written what it was given,
+    // for longer than the log takes between two writes (one second) and
+    // the cache between two hand-ons: reports still on their way from the
+    // sockets show up within that.
     qint64 logged = -1;
+    int stillFor = 0;
     BenchRun::waitUntil(
         [&] {
             const qint64 now = alarmLogRows() - rowsBefore;
-            const bool settled = now == logged && hub->cachedAlarmCount() == 0 &&
-                                 LULogWriter::instance()->queuedCount() == 0;
+            const bool still = now == logged && hub->cachedAlarmCount() == 0 &&
+                               LULogWriter::instance()->queuedCount() == 0;
+            stillFor = still ? stillFor + 1 : 0;
             logged = now;
-            return settled;
+            return stillFor >= 20; // polled every 100 ms
         },
         60000);
     const qint64 merged = qint64(hub->mergedAlarmReports() - mergedBefore);
