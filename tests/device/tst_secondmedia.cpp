@@ -10,11 +10,12 @@
 #include "core/settings.h"
 #include "testmedia/testmedia.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUdpSocket>
 #include <QWidget>
 #include <QtEndian>
-#include <QTest>
 
 #include <cstring>
 #include <memory>
@@ -439,9 +440,20 @@ void TestSecondMedia::localFilesThroughTheFilePlayer()
         LocalRecordRequest record{};
         copyPath(record.recordPath, path);
         QCOMPARE(DevStartLocalRecordFile(login.session, handle->playerInstance, &record), 0);
-        // Seconds of a stream that the device paces by its real clock; the
-        // family's writer shows no length while it writes.
-        QTest::qWait(3500);
+        // The family's writer shows no length while it writes; every
+        // picture drawn from now on came after the start and went to the
+        // file too. Three seconds of the device's 25 pictures a second (a
+        // device that falls behind skips ahead, so the file spans more).
+        EventRecorder drawn;
+        QCOMPARE(DevRegisterDrawFun(
+                     login.session, handle->playerInstance,
+                     [](QPainter *, int32_t, int32_t, void *, int32_t, int32_t) {}, &drawn,
+                     &window),
+                 0);
+        QTRY_VERIFY(drawn.count(RMDrawRectEventType) >= 3 * 25);
+        QCOMPARE(
+            DevRegisterDrawFun(login.session, handle->playerInstance, nullptr, nullptr, &window),
+            0);
         QCOMPARE(DevStopLocalRecord(login.session, handle->playerInstance, nullptr, nullptr, 0, 0),
                  0);
         DevStopPreview(login.session, handle);
@@ -457,6 +469,11 @@ void TestSecondMedia::localFilesThroughTheFilePlayer()
     const PreviewWindow target{&window, 0, PlayWindowStartNow, 0};
     QLUFactory *session = DevOpenPlayFile(1, &target, &request);
     QVERIFY(session);
+    // Closed whatever check fails: a player left open outlives the test.
+    const auto close = qScopeGuard([session] {
+        DevClosePlayFile(session);
+        DevLogout(session);
+    });
     const PlayerInstance player = request.playerInstance;
     QVERIFY(player);
     QTRY_VERIFY_WITH_TIMEOUT(window.shows(channel), 8000);
@@ -479,11 +496,10 @@ void TestSecondMedia::localFilesThroughTheFilePlayer()
     std::memcpy(reinterpret_cast<char *>(&capture) + 280, &marker, sizeof marker);
     QCOMPARE(DevCapture(session, &capture, 1, player), 0);
     QTRY_VERIFY(QFileInfo(picture).size() > 0);
-    // The file plays to its end.
-    QVERIFY(receiver.waitForCode(PlayStatusEventType, 11, 15000));
-    QVERIFY(DevGetCurPlayedTime(session, player, LocalFile, 0) >= 1000000);
-    DevClosePlayFile(session);
-    DevLogout(session);
+    // The file plays to its end, where its position stays: the player
+    // tells the position four times a second, so it is waited for.
+    QVERIFY(receiver.waitForCode(PlayStatusEventType, 11));
+    QTRY_VERIFY(DevGetCurPlayedTime(session, player, LocalFile, 0) >= 1000000);
 }
 
 void TestSecondMedia::talkEchoes()
