@@ -20,9 +20,15 @@ PKGS=(
     fonts-dejavu-core
 )
 
+# One question for every package: a process per package took a minute on a
+# busy machine before anything was built or started.
+declare -A installed=()
+while read -r name want ok state; do
+    [ "$want $ok $state" != "install ok installed" ] || installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PKGS[@]}" 2>/dev/null)
 missing=()
 for p in "${PKGS[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then

@@ -35,7 +35,9 @@ bool writeStandIns(const QString &root)
                        "echo \"cmake $*\" >> \"$STUB_DIR/build.log\"\n") &&
            // Every package counts as installed, so apt-get is never reached.
            writeScript(root + QStringLiteral("/path/dpkg-query"),
-                       "printf 'install ok installed'\n") &&
+                       "for p in \"$@\"; do\n"
+                       "    case \"$p\" in -*) ;; *) echo \"$p install ok installed\" ;; esac\n"
+                       "done\n") &&
            writeScript(root + QStringLiteral("/build/bin/devsim"),
                        "echo $$ > \"$STUB_DIR/devsim.pid\"\n"
                        "echo '{\"bind\": \"127.0.0.1\", \"search\": 23456, \"devices\": []}'\n"
