@@ -158,6 +158,20 @@ void releaseDecoder(uint32_t handle)
     take(handle);
 }
 
+void closeFiles()
+{
+    std::vector<uint32_t> files;
+    {
+        std::lock_guard lock(g_mutex);
+        for (const auto &[handle, player] : g_players) {
+            if (handle >= FirstFileHandle)
+                files.push_back(handle);
+        }
+    }
+    for (uint32_t handle : files)
+        NAV_Close(handle);
+}
+
 } // namespace avapi
 
 uint32_t NAV_PlayFile(const char *path, HWND window, NAV_Callback callback, void *user)

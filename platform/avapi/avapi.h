@@ -61,6 +61,10 @@ namespace avapi {
 // stream, by window index. A handle stays valid until released.
 uint32_t registerDecoder(const std::vector<int32_t> &ports);
 void releaseDecoder(uint32_t handle);
+// Closes the local files still playing, each as NAV_Close does: the
+// command library's end. A player left open ran its position thread on
+// past the program's end, which it then ended with SIGABRT.
+void closeFiles();
 
 } // namespace avapi
 #endif

@@ -468,6 +468,7 @@ void uninit()
         endAllOf(session, h);
         session->stop();
     }
+    avapi::closeFiles();
 }
 
 int32_t run(const std::string &key, const Json::Value &param, uint32_t *handle, char *reply,

@@ -1,12 +1,17 @@
-// The second family's command library without a device: its framing, and
-// commands it must refuse before anything reaches a network.
+// The second family's command library without a device: its framing,
+// commands it must refuse before anything reaches a network, and its end.
 #include "support/testhome.h"
 
+#include "avapi/avapi.h"
 #include "napi/napi.h"
 #include "napi/napiwire.h"
+#include "testmedia/testmedia.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cstring>
 
 using namespace napi::wire;
@@ -112,6 +117,43 @@ private slots:
                  NAPI_FAIL);
         QCOMPARE(reply[0], '\0');
         NAPI_JsonCommand("{\"KEY\":\"UNINIT\"}", nullptr, nullptr, 0, nullptr);
+    }
+
+    // A local file still playing when the library ends is closed with it:
+    // its position reports stop, and its player is gone.
+    void filesEndWithTheLibrary()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("loop.264"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const auto loop = testmedia::VideoLoop::get(testmedia::Resolution::CIF, 1);
+        for (int round = 0; round < 4; ++round) {
+            for (const testmedia::EncodedFrame &frame : loop->frames())
+                file.write(reinterpret_cast<const char *>(frame.data.data()),
+                           qint64(frame.data.size()));
+        }
+        file.close();
+
+        QCOMPARE(NAPI_JsonCommand("{\"KEY\":\"INIT\"}", nullptr, nullptr, 0, nullptr), NAPI_OK);
+        std::atomic<int> reports{0};
+        const NAV_Callback onReport = [](int32_t type, void *user, const void *, int32_t,
+                                         int32_t) -> int32_t {
+            if (type == 2)
+                ++*static_cast<std::atomic<int> *>(user);
+            return 0;
+        };
+        const uint32_t player =
+            NAV_PlayFile(QFile::encodeName(path).constData(), nullptr, onReport, &reports);
+        QVERIFY(player);
+        QTRY_VERIFY(reports.load() > 0);
+        NAPI_JsonCommand("{\"KEY\":\"UNINIT\"}", nullptr, nullptr, 0, nullptr);
+        const int told = reports.load();
+        QCOMPARE(NAV_Close(player), 1);
+        // Reports came four times a second: one more would show within this
+        // span, and nothing else marks "none".
+        QTest::qWait(600);
+        QCOMPARE(reports.load(), told);
     }
 
     void nothingBeforeInit()
