@@ -7,13 +7,9 @@
 #include "pacing.h"
 #include "replies.h"
 
-#include <cerrno>
 #include <cstring>
 #include <optional>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace dodiv {
 
@@ -44,81 +40,57 @@ std::string timeoutReply()
 
 Connection::Connection(ConnectParams params, Options options, bool tls)
     : m_params(std::move(params)), m_options(options), m_tls(tls),
-      m_pinKey(m_params.host + ":" + std::to_string(m_params.port)),
-      m_wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), m_link(m_wakeFd)
+      m_pinKey(m_params.host + ":" + std::to_string(m_params.port)), m_link(m_wakeFd),
+      m_pacing(m_options.reconnectMs)
 {
 }
 
-Connection::~Connection()
-{
-    if (m_thread.joinable())
-        m_thread.detach();
-    if (m_wakeFd >= 0)
-        ::close(m_wakeFd);
-}
+Connection::~Connection() = default;
 
 bool Connection::start()
 {
     if (m_wakeFd < 0)
         return false;
-    auto self = shared_from_this();
+    IoLoop *loop = nullptr;
     try {
-        m_thread = std::thread([self] { self->run(); });
+        loop = &IoLoop::pick(IoLoop::Pool::Logins);
     } catch (const std::system_error &) {
         return false;
     }
+    {
+        std::lock_guard lock(m_roundMutex);
+        m_inLoop = true;
+    }
+    loop->add(shared_from_this());
     return true;
 }
 
 bool Connection::onIoThread() const
 {
-    return std::this_thread::get_id() == m_ioThreadId.load();
+    return IoLoop::serving() == this || IoLoop::onLoginLoop();
 }
 
 void Connection::stop()
 {
     m_stopping = true;
     wake();
-    HandshakeGate::instance().wakeAll();
     {
         std::lock_guard lock(m_mutex);
         m_online = false;
         failWaiters();
     }
-    if (!m_thread.joinable())
+    // Stopped from its own callback: the rounds end after it.
+    if (IoLoop::serving() == this)
         return;
-    if (onIoThread())
-        m_thread.detach(); // stopped from its own callback: the thread ends after it
-    else
-        m_thread.join();
-}
-
-void Connection::wake()
-{
-    const uint64_t one = 1;
-    if (m_wakeFd >= 0)
-        (void)!::write(m_wakeFd, &one, sizeof one);
-}
-
-void Connection::drainWake()
-{
-    uint64_t value;
-    while (::read(m_wakeFd, &value, sizeof value) > 0) {
-    }
-}
-
-bool Connection::sleepInterruptible(int ms)
-{
-    const auto deadline = Clock::now() + milliseconds(ms);
-    while (!m_stopping) {
-        const int left = msUntil(deadline, Clock::now());
-        if (left == 0)
-            return true;
-        pollfd fd{m_wakeFd, POLLIN, 0};
-        if (::poll(&fd, 1, left) > 0)
-            drainWake();
-    }
-    return false;
+    // The loop looks at the flag under this lock before each round: once
+    // it is ours, the round in progress is over and no other starts. The
+    // login gives its handshake place back now, and the device learns at
+    // once that the session is gone; the loop closes the socket when it
+    // notices.
+    std::lock_guard lock(m_roundMutex);
+    releaseGate();
+    if (m_inLoop && m_link.transport().isOpen())
+        m_link.transport().shutdownBoth();
 }
 
 void Connection::emitStatus(int code)
@@ -140,124 +112,269 @@ void Connection::emitReply(const PendingReply &pending, std::string_view data)
         pending.callback(int(pending.command), data.data(), int(data.size()), pending.user);
 }
 
-void Connection::run()
+Served::Round Connection::round(bool readable)
 {
-    blockSigpipe();
-    m_ioThreadId = std::this_thread::get_id();
-    if (m_params.addressKind != 0) {
-        debugLine("address kind %d is not supported", m_params.addressKind);
-        emitStatus(DODIV_STATUS_GIVEN_UP);
-        return;
-    }
-    int failed = 0;
-    int refused = 0;
-    Pacing pacing(m_options.reconnectMs);
-    pacing.next(); // the first attempt is this one
-    while (!m_stopping) {
-        int code = 0;
-        const Outcome outcome = attempt(&code);
-        if (m_stopping)
-            break;
-        bool giveUp = false;
-        switch (outcome) {
-        case Outcome::Lost:
-        case Outcome::KeepaliveLost:
-            emitStatus(outcome == Outcome::Lost ? DODIV_STATUS_LOST : DODIV_STATUS_KEEPALIVE_LOST);
-            stateLine(m_pinKey.c_str(), "lost", "connection to %s lost; reconnecting",
-                      m_pinKey.c_str());
-            failed = refused = 0;
-            pacing.reset();
-            giveUp = !m_params.reconnect;
-            break;
-        case Outcome::ConnectFailed:
-            ++failed;
-            giveUp = !m_params.reconnect ||
-                     (m_options.reconnectTries > 0 && failed >= m_options.reconnectTries);
-            break;
-        case Outcome::Refused:
-            emitStatus(code);
-            ++refused;
-            giveUp = !m_params.reconnect ||
-                     (m_options.loginRetries > 0 && refused >= m_options.loginRetries);
-            break;
-        case Outcome::Fatal:
-            emitStatus(code);
-            giveUp = true;
-            break;
-        case Outcome::Stopped:
-        case Outcome::Online:
-            return;
-        }
-        if (giveUp) {
+    if (m_stopping)
+        return Round::Ended;
+    const auto now = Clock::now();
+    if (!m_begun) {
+        m_begun = true;
+        if (m_params.addressKind != 0) {
+            debugLine("address kind %d is not supported", m_params.addressKind);
             emitStatus(DODIV_STATUS_GIVEN_UP);
-            break;
+            return Round::Ended;
         }
-        if (!sleepInterruptible(pacing.next()))
-            break;
-        // A wake-up that came before this attempt (a request queued while
-        // the session was lost) must not cut its connection short.
-        drainWake();
+        m_pacing.next(); // the first attempt is this one
+        m_phase = Phase::Paused;
+        m_due = now;
     }
-    m_link.transport().close();
+    const std::optional<Outcome> outcome = advance(readable, now);
+    if (m_stopping)
+        return Round::Ended;
+    if (!outcome)
+        return Round::Going;
+    return settle(*outcome, now) && !m_stopping ? Round::Going : Round::Ended;
 }
 
-Connection::Outcome Connection::attempt(int *code)
+std::optional<Connection::Outcome> Connection::advance(bool readable, Clock::time_point now)
+{
+    for (;;) {
+        const Phase before = m_phase;
+        std::optional<Outcome> outcome;
+        switch (m_phase) {
+        case Phase::Paused:
+            if (now < m_due)
+                return std::nullopt;
+            outcome = startConnect(now);
+            break;
+        case Phase::Connecting:
+            outcome = connecting(now);
+            break;
+        case Phase::InLine:
+            if (!HandshakeGate::instance().granted(m_ticket))
+                return std::nullopt;
+            // Reached a moment ago, the device answers at once.
+            m_ticket.reset();
+            m_holdsPlace = true;
+            outcome = startConnect(now);
+            break;
+        case Phase::Securing:
+            outcome = secure(now);
+            break;
+        case Phase::Greeting:
+        case Phase::LoggingIn:
+            outcome = exchange(now);
+            break;
+        case Phase::Online:
+            return serveRound(readable, now);
+        }
+        if (outcome || m_stopping)
+            return outcome;
+        if (m_phase == before)
+            return std::nullopt; // waits for the socket, a wake or its time
+    }
+}
+
+std::optional<Connection::Outcome> Connection::unreachable(const std::string &error)
+{
+    stateLine(m_pinKey.c_str(), "unreachable", "connection to %s failed: %s; retrying",
+              m_pinKey.c_str(), error.c_str());
+    return Outcome::ConnectFailed;
+}
+
+std::optional<Connection::Outcome> Connection::startConnect(Clock::time_point now)
 {
     m_link.close();
     m_outbuf.clear();
     std::string error;
-    // The TCP connection; the attempt's outcome when it was not made.
-    const auto notConnected = [&]() -> std::optional<Outcome> {
-        if (m_link.connect(m_params.host, m_params.port, m_options.connectTimeoutMs, &error))
+    const Transport::Step step =
+        m_link.transport().connectStart(m_params.host, m_params.port, &error);
+    if (step == Transport::Step::Failed)
+        return unreachable(error);
+    m_phase = Phase::Connecting;
+    m_due = now + milliseconds(m_options.connectTimeoutMs);
+    return connecting(now);
+}
+
+// The handshake's time-out runs from its place on. With none free the login
+// waits in line without its connection, which a device drops when nothing
+// is said on it for long (and a bounded wait with it made the last in a
+// long line fail and wait out the reconnection pause), then connects again.
+std::optional<Connection::Outcome> Connection::connecting(Clock::time_point now)
+{
+    std::string error;
+    const Transport::Step step = m_link.transport().connectStep(&error);
+    if (step == Transport::Step::Failed)
+        return unreachable(error);
+    if (step == Transport::Step::Pending) {
+        if (Clock::now() < m_due)
             return std::nullopt;
-        if (m_stopping)
-            return Outcome::Stopped;
-        stateLine(m_pinKey.c_str(), "unreachable", "connection to %s failed: %s; retrying",
-                  m_pinKey.c_str(), error.c_str());
-        return Outcome::ConnectFailed;
-    };
-    if (const std::optional<Outcome> failed = notConnected())
-        return *failed;
-    // The handshake's time-out runs from its place on. With none free the
-    // login waits in line without its connection, which a device drops when
-    // nothing is said on it for long (and a bounded wait with it made the
-    // last in a long line fail and wait out the reconnection pause), then
-    // connects again: reached a moment ago, the device answers at once.
-    std::optional<HandshakeGate::Place> place;
-    place.emplace(milliseconds(0), m_stopping);
-    if (!*place) {
-        m_link.close();
-        do
-            place.emplace(hours(1), m_stopping);
-        while (!*place && !m_stopping);
-        if (m_stopping)
-            return Outcome::Stopped;
-        if (const std::optional<Outcome> failed = notConnected())
-            return *failed;
+        return unreachable("connect timed out");
     }
-    const Link::Dialed dialed =
-        m_link.secure(m_tls, m_options.connectTimeoutMs, m_pinKey, &error);
-    if (m_stopping)
-        return Outcome::Stopped;
-    if (dialed == Link::Dialed::PinChanged) {
-        debugLine("certificate of %s differs from the pinned one; login refused: delete and add "
-                  "the device again to trust its new certificate",
-                  m_pinKey.c_str());
-        *code = DODIV_STATUS_CERT_CHANGED;
+    if (!m_holdsPlace) {
+        HandshakeGate &gate = HandshakeGate::instance();
+        m_holdsPlace = gate.tryEnter();
+        if (!m_holdsPlace) {
+            m_link.close();
+            m_ticket = std::make_shared<HandshakeGate::Ticket>();
+            std::weak_ptr<Connection> weak = weak_from_this();
+            m_ticket->wake = [weak] {
+                if (auto self = weak.lock())
+                    self->wake();
+            };
+            m_phase = Phase::InLine;
+            gate.join(m_ticket);
+            return std::nullopt;
+        }
+    }
+    m_phase = Phase::Securing;
+    m_due = now + milliseconds(m_options.connectTimeoutMs);
+    // The device tells plain from TLS by the first byte, so the plain
+    // protocol starts with a ping.
+    if (!m_tls)
+        m_outbuf = wire::Writer(wire::Ping, 0).finish();
+    return secure(now);
+}
+
+std::optional<Connection::Outcome> Connection::secure(Clock::time_point now)
+{
+    if (m_tls) {
+        std::string fingerprint, error;
+        const Transport::Step step =
+            m_link.transport().tlsStep(Library::instance().sslContext(), &fingerprint, &error);
+        if (step == Transport::Step::Failed)
+            return unreachable(error);
+        if (step == Transport::Step::Pending) {
+            if (Clock::now() < m_due)
+                return std::nullopt;
+            return unreachable("TLS handshake timed out");
+        }
+        if (Library::instance().pins().check(m_pinKey, fingerprint) == PinStore::Check::Changed) {
+            debugLine("certificate of %s differs from the pinned one; login refused: delete and "
+                      "add the device again to trust its new certificate",
+                      m_pinKey.c_str());
+            m_lastCode = DODIV_STATUS_CERT_CHANGED;
+            return Outcome::Fatal;
+        }
+    }
+    m_phase = Phase::Greeting;
+    m_due = now + milliseconds(m_options.connectTimeoutMs);
+    return exchange(now);
+}
+
+bool Connection::flush(Clock::time_point now)
+{
+    while (!m_outbuf.empty()) {
+        size_t written = 0;
+        const auto io = m_link.transport().write(m_outbuf.data(), m_outbuf.size(), &written);
+        if (io == Transport::Io::Closed)
+            return false;
+        if (written) {
+            m_outbuf.erase(0, written);
+            m_lastSend = now;
+        }
+        if (io == Transport::Io::WouldBlock)
+            break;
+    }
+    return true;
+}
+
+bool Connection::readAvailable()
+{
+    // A bounded number of reads per round keeps a chatty device from
+    // starving time-outs and stop requests.
+    char buffer[16384];
+    for (int i = 0; i < 16; ++i) {
+        size_t got = 0;
+        const auto io = m_link.transport().read(buffer, sizeof buffer, &got);
+        if (io == Transport::Io::Closed)
+            return false;
+        if (io == Transport::Io::WouldBlock)
+            break;
+        m_link.reader().append(buffer, got);
+    }
+    return true;
+}
+
+// Reads the greeting, proves the password and takes the login reply.
+std::optional<Connection::Outcome> Connection::exchange(Clock::time_point now)
+{
+    if (!flush(now))
+        return Outcome::ConnectFailed;
+    // What came before the device closed the connection is still looked at.
+    const bool open = readAvailable();
+    wire::Message message;
+    const wire::FrameReader::Result r = m_link.reader().next(&message);
+    if (r == wire::FrameReader::Bad) {
+        debugLine("malformed frame from %s (%s); closing", m_pinKey.c_str(),
+                  m_link.reader().error());
+        return Outcome::ConnectFailed;
+    }
+    if (r == wire::FrameReader::Ok)
+        return m_phase == Phase::Greeting ? greeted(message) : loggedIn(message, now);
+    if (!open || Clock::now() >= m_due)
+        return Outcome::ConnectFailed;
+    return std::nullopt;
+}
+
+std::optional<Connection::Outcome> Connection::greeted(const wire::Message &hello)
+{
+    if (hello.kind == wire::Error) {
+        // The device turned the session down before greeting, such as a
+        // plain session to a device that requires TLS.
+        debugLine("%s refused the session", m_pinKey.c_str());
+        m_lastCode = DODIV_STATUS_REFUSED;
+        return Outcome::Refused;
+    }
+    if (hello.kind != wire::Hello) {
+        debugLine("%s sent message %u instead of a greeting", m_pinKey.c_str(), hello.kind);
+        return Outcome::ConnectFailed;
+    }
+    const uint32_t vmin = hello.u32Or(wire::TVersionMin, 0);
+    const uint32_t vmax = hello.u32Or(wire::TVersionMax, 0);
+    if (vmin > ProtocolVersion || vmax < ProtocolVersion) {
+        debugLine("%s speaks protocol versions %u to %u only", m_pinKey.c_str(), vmin, vmax);
+        m_lastCode = DODIV_STATUS_UNSUPPORTED;
         return Outcome::Fatal;
     }
-    if (dialed != Link::Dialed::Ok) {
-        stateLine(m_pinKey.c_str(), "unreachable", "connection to %s failed: %s; retrying",
-                  m_pinKey.c_str(), error.c_str());
+    const std::string_view nonce = hello.bytes(wire::TNonce);
+    if (nonce.size() != auth::NonceSize) {
+        debugLine("%s sent a malformed greeting", m_pinKey.c_str());
         return Outcome::ConnectFailed;
     }
-    const Outcome shaken = handshake(code);
-    place.reset();
-    if (shaken != Outcome::Online)
-        return shaken;
+    const std::string clientNonce = auth::randomBytes(auth::NonceSize);
+    const std::string proof =
+        auth::loginProof(m_params.password, nonce, clientNonce, m_params.user);
+    wire::Writer login(wire::Login, 0);
+    login.u32(wire::TVersionMax, ProtocolVersion)
+        .text(wire::TUser, m_params.user)
+        .bytes(wire::TClientNonce, clientNonce)
+        .bytes(wire::TProof, proof)
+        .u32(wire::TLoginMode, uint32_t(m_params.strictLogin) << 8 | m_params.loginMode);
+    m_outbuf += login.finish();
+    m_phase = Phase::LoggingIn;
+    const auto now = Clock::now();
+    m_due = now + milliseconds(m_options.requestTimeoutMs);
+    return exchange(now);
+}
 
+std::optional<Connection::Outcome> Connection::loggedIn(const wire::Message &reply,
+                                                        Clock::time_point now)
+{
+    auto accepted = parseLoginReply(reply);
+    if (!accepted) {
+        debugLine("%s sent a malformed login reply (message %u)", m_pinKey.c_str(), reply.kind);
+        return Outcome::ConnectFailed;
+    }
+    if (accepted->status != 0) {
+        m_lastCode = int(accepted->status);
+        return Outcome::Refused;
+    }
+    releaseGate();
     {
         std::lock_guard lock(m_mutex);
+        m_info = std::move(accepted->info);
+        m_table = std::move(accepted->table);
         m_online = true;
         ++m_generation;
         if (m_subscribed) {
@@ -266,9 +383,118 @@ Connection::Outcome Connection::attempt(int *code)
             m_queue.push_back(w.finish());
         }
     }
+    m_phase = Phase::Online;
+    m_failed = m_refused = 0;
     stateLine(m_pinKey.c_str(), "ok", "%s online again", m_pinKey.c_str());
     emitStatus(DODIV_STATUS_ONLINE);
-    const Outcome served = serve();
+    if (m_stopping)
+        return Outcome::Stopped;
+    m_lastSend = now;
+    m_liveness =
+        Liveness(3 * milliseconds(m_options.keepaliveMs), milliseconds(m_options.frameTimeoutMs));
+    m_liveness.reset(now);
+    // What came in the login reply's read (a device may push at once) is
+    // not seen by the loop again.
+    bool completed = false;
+    if (const std::optional<Outcome> end = handleReceived(&completed))
+        return end;
+    return serveRound(false, now);
+}
+
+std::optional<Connection::Outcome> Connection::handleReceived(bool *completed)
+{
+    wire::Message message;
+    wire::FrameReader::Result r;
+    while ((r = m_link.reader().next(&message)) == wire::FrameReader::Ok) {
+        *completed = true;
+        handle(message);
+        if (m_stopping)
+            return Outcome::Stopped;
+    }
+    if (r == wire::FrameReader::Bad) {
+        debugLine("malformed frame from %s (%s); closing", m_pinKey.c_str(),
+                  m_link.reader().error());
+        return Outcome::Lost;
+    }
+    return std::nullopt;
+}
+
+std::optional<Connection::Outcome> Connection::serveRound(bool readable, Clock::time_point now)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        for (std::string &frame : m_queue)
+            m_outbuf += frame;
+        m_queue.clear();
+    }
+    if (m_liveness.expired(now)) {
+        debugLine(m_liveness.frameTooSlow(now) ? "%s did not finish a frame in time"
+                                               : "%s stopped answering",
+                  m_pinKey.c_str());
+        return Outcome::KeepaliveLost;
+    }
+    const auto keepalive = milliseconds(m_options.keepaliveMs);
+    if (m_outbuf.empty() && now - m_lastSend >= keepalive)
+        m_outbuf = wire::Writer(wire::Ping, 0).finish();
+    if (!flush(now))
+        return Outcome::Lost;
+    if (readable || m_link.transport().hasBuffered()) {
+        const bool open = readAvailable();
+        bool completed = false;
+        if (const std::optional<Outcome> end = handleReceived(&completed))
+            return end;
+        if (!open)
+            return Outcome::Lost;
+        m_liveness.update(now, completed, m_link.reader().buffered() > 0);
+    }
+    expireReplies(now);
+    return std::nullopt;
+}
+
+short Connection::ioEvents() const
+{
+    switch (m_phase) {
+    case Phase::Connecting:
+    case Phase::Securing:
+        if (m_link.transport().stepEvents())
+            return m_link.transport().stepEvents();
+        break;
+    case Phase::Paused:
+    case Phase::InLine:
+        return 0;
+    default:
+        break;
+    }
+    return m_link.transport().pollEvents(!m_outbuf.empty());
+}
+
+Connection::Clock::time_point Connection::nextRound(Clock::time_point now) const
+{
+    if (m_link.transport().hasBuffered())
+        return now;
+    switch (m_phase) {
+    case Phase::InLine:
+        return Clock::time_point::max();
+    case Phase::Online:
+        break;
+    default:
+        return m_due;
+    }
+    auto next = m_liveness.deadline();
+    // With output waiting no ping is due: the loop wakes when the socket
+    // takes more, and a past ping time would make it spin.
+    if (m_outbuf.empty())
+        next = std::min(next, m_lastSend + milliseconds(m_options.keepaliveMs));
+    std::lock_guard lock(m_mutex);
+    for (const auto &[seq, pending] : m_replies)
+        next = std::min(next, pending.deadline);
+    for (const auto &[seq, async] : m_asyncs)
+        next = std::min(next, async.deadline);
+    return next;
+}
+
+void Connection::endSession()
+{
     std::vector<PendingReply> orphaned;
     std::vector<AsyncReply> orphanedAsyncs;
     {
@@ -293,7 +519,6 @@ Connection::Outcome Connection::attempt(int *code)
         }
         failWaiters();
     }
-    m_link.transport().close();
     if (!orphaned.empty()) {
         const std::string block = timeoutReply();
         for (const PendingReply &p : orphaned)
@@ -303,181 +528,78 @@ Connection::Outcome Connection::attempt(int *code)
         if (!m_stopping)
             a.done(nullptr);
     }
-    return served;
 }
 
-// Reads the greeting, proves the password and takes the login reply.
-Connection::Outcome Connection::handshake(int *code)
+bool Connection::settle(Outcome outcome, Clock::time_point now)
 {
-    *code = 0;
-    const auto failed = [this] { return m_stopping ? Outcome::Stopped : Outcome::ConnectFailed; };
-    wire::Message hello;
-    if (!m_link.readMessage(&hello, m_options.connectTimeoutMs, m_pinKey.c_str()))
-        return failed();
-    if (hello.kind == wire::Error) {
-        // The device turned the session down before greeting, such as a
-        // plain session to a device that requires TLS.
-        debugLine("%s refused the session", m_pinKey.c_str());
-        *code = DODIV_STATUS_REFUSED;
-        return Outcome::Refused;
+    const bool wasOnline = m_phase == Phase::Online;
+    m_link.transport().close();
+    m_outbuf.clear();
+    releaseGate();
+    m_phase = Phase::Paused;
+    if (wasOnline)
+        endSession();
+    if (m_stopping)
+        return false;
+    bool giveUp = false;
+    switch (outcome) {
+    case Outcome::Lost:
+    case Outcome::KeepaliveLost:
+        emitStatus(outcome == Outcome::Lost ? DODIV_STATUS_LOST : DODIV_STATUS_KEEPALIVE_LOST);
+        stateLine(m_pinKey.c_str(), "lost", "connection to %s lost; reconnecting",
+                  m_pinKey.c_str());
+        m_failed = m_refused = 0;
+        m_pacing.reset();
+        giveUp = !m_params.reconnect;
+        break;
+    case Outcome::ConnectFailed:
+        ++m_failed;
+        giveUp = !m_params.reconnect ||
+                 (m_options.reconnectTries > 0 && m_failed >= m_options.reconnectTries);
+        break;
+    case Outcome::Refused:
+        emitStatus(m_lastCode);
+        ++m_refused;
+        giveUp = !m_params.reconnect ||
+                 (m_options.loginRetries > 0 && m_refused >= m_options.loginRetries);
+        break;
+    case Outcome::Fatal:
+        emitStatus(m_lastCode);
+        giveUp = true;
+        break;
+    case Outcome::Stopped:
+    case Outcome::Online:
+        return false;
     }
-    if (hello.kind != wire::Hello) {
-        debugLine("%s sent message %u instead of a greeting", m_pinKey.c_str(), hello.kind);
-        return failed();
+    if (giveUp) {
+        emitStatus(DODIV_STATUS_GIVEN_UP);
+        return false;
     }
-    const uint32_t vmin = hello.u32Or(wire::TVersionMin, 0);
-    const uint32_t vmax = hello.u32Or(wire::TVersionMax, 0);
-    if (vmin > ProtocolVersion || vmax < ProtocolVersion) {
-        debugLine("%s speaks protocol versions %u to %u only", m_pinKey.c_str(), vmin, vmax);
-        *code = DODIV_STATUS_UNSUPPORTED;
-        return Outcome::Fatal;
-    }
-    const std::string_view nonce = hello.bytes(wire::TNonce);
-    if (nonce.size() != auth::NonceSize) {
-        debugLine("%s sent a malformed greeting", m_pinKey.c_str());
-        return failed();
-    }
-    const std::string clientNonce = auth::randomBytes(auth::NonceSize);
-    const std::string proof =
-        auth::loginProof(m_params.password, nonce, clientNonce, m_params.user);
-    wire::Writer login(wire::Login, 0);
-    login.u32(wire::TVersionMax, ProtocolVersion)
-        .text(wire::TUser, m_params.user)
-        .bytes(wire::TClientNonce, clientNonce)
-        .bytes(wire::TProof, proof)
-        .u32(wire::TLoginMode, uint32_t(m_params.strictLogin) << 8 | m_params.loginMode);
-    if (!m_link.sendNow(login.finish(), m_options.requestTimeoutMs))
-        return failed();
-    wire::Message reply;
-    if (!m_link.readMessage(&reply, m_options.requestTimeoutMs, m_pinKey.c_str()))
-        return failed();
-    auto accepted = parseLoginReply(reply);
-    if (!accepted) {
-        debugLine("%s sent a malformed login reply (message %u)", m_pinKey.c_str(), reply.kind);
-        return failed();
-    }
-    if (accepted->status != 0) {
-        *code = int(accepted->status);
-        return Outcome::Refused;
-    }
-    std::lock_guard lock(m_mutex);
-    m_info = std::move(accepted->info);
-    m_table = std::move(accepted->table);
-    return Outcome::Online;
+    m_due = now + milliseconds(m_pacing.next());
+    return true;
 }
 
-Connection::Outcome Connection::serve()
+void Connection::endRounds(Round how)
 {
-    m_lastSend = Clock::now();
-    const auto keepalive = milliseconds(m_options.keepaliveMs);
-    Liveness liveness(3 * keepalive, milliseconds(m_options.frameTimeoutMs));
-    liveness.reset(m_lastSend);
-    // Handles the complete messages the reader holds; the session's end
-    // when one is malformed or a stop came meanwhile.
-    const auto handleReceived = [this](bool *completed) -> std::optional<Outcome> {
-        wire::Message message;
-        wire::FrameReader::Result r;
-        while ((r = m_link.reader().next(&message)) == wire::FrameReader::Ok) {
-            *completed = true;
-            handle(message);
-            if (m_stopping)
-                return Outcome::Stopped;
-        }
-        if (r == wire::FrameReader::Bad) {
-            debugLine("malformed frame from %s (%s); closing", m_pinKey.c_str(),
-                      m_link.reader().error());
-            return Outcome::Lost;
-        }
-        return std::nullopt;
-    };
-    // What came in the login reply's read (a device may push at once) is
-    // not seen by poll again.
-    bool completed = false;
-    if (const std::optional<Outcome> end = handleReceived(&completed))
-        return *end;
-    char buffer[65536];
-    for (;;) {
-        if (m_stopping)
-            return Outcome::Stopped;
-        {
-            std::lock_guard lock(m_mutex);
-            for (std::string &frame : m_queue)
-                m_outbuf += frame;
-            m_queue.clear();
-        }
-        auto now = Clock::now();
-        if (liveness.expired(now)) {
-            debugLine(liveness.frameTooSlow(now) ? "%s did not finish a frame in time"
-                                                 : "%s stopped answering",
-                      m_pinKey.c_str());
-            return Outcome::KeepaliveLost;
-        }
-        if (m_outbuf.empty() && now - m_lastSend >= keepalive)
-            m_outbuf = wire::Writer(wire::Ping, 0).finish();
+    (void)how;
+    releaseGate();
+    if (m_phase == Phase::Online) {
+        m_phase = Phase::Paused;
+        endSession();
+    }
+    m_link.close();
+}
 
-        int timeout = msUntil(liveness.deadline(), now);
-        // With output waiting no ping is due: poll wakes when the socket
-        // takes more, and a past ping time would make it spin.
-        if (m_outbuf.empty())
-            timeout = std::min(timeout, msUntil(m_lastSend + keepalive, now));
-        {
-            std::lock_guard lock(m_mutex);
-            for (const auto &[seq, pending] : m_replies)
-                timeout = std::min(timeout, msUntil(pending.deadline, now));
-            for (const auto &[seq, async] : m_asyncs)
-                timeout = std::min(timeout, msUntil(async.deadline, now));
-        }
-        if (m_link.transport().hasBuffered())
-            timeout = 0;
-        pollfd fds[2] = {{m_link.transport().fd(), m_link.transport().pollEvents(!m_outbuf.empty()), 0},
-                         {m_wakeFd, POLLIN, 0}};
-        const int n = ::poll(fds, 2, timeout);
-        if (n < 0 && errno != EINTR)
-            return Outcome::Lost;
-        if (fds[1].revents & POLLIN)
-            drainWake();
-        if (m_stopping)
-            return Outcome::Stopped;
-        now = Clock::now();
-
-        while (!m_outbuf.empty()) {
-            size_t written = 0;
-            const auto io = m_link.transport().write(m_outbuf.data(), m_outbuf.size(), &written);
-            if (io == Transport::Io::Closed)
-                return Outcome::Lost;
-            if (written) {
-                m_outbuf.erase(0, written);
-                m_lastSend = now;
-            }
-            if (io == Transport::Io::WouldBlock)
-                break;
-        }
-
-        if (fds[0].revents || m_link.transport().hasBuffered()) {
-            // A bounded number of reads per round keeps a chatty device
-            // from starving time-outs and stop requests.
-            // What came before the device closed the session (such as a last
-            // notice) is still handled.
-            bool closed = false;
-            for (int i = 0; i < 16; ++i) {
-                size_t got = 0;
-                const auto io = m_link.transport().read(buffer, sizeof buffer, &got);
-                if (io == Transport::Io::Closed) {
-                    closed = true;
-                    break;
-                }
-                if (io == Transport::Io::WouldBlock)
-                    break;
-                m_link.reader().append(buffer, got);
-            }
-            completed = false;
-            if (const std::optional<Outcome> end = handleReceived(&completed))
-                return *end;
-            if (closed)
-                return Outcome::Lost;
-            liveness.update(now, completed, m_link.reader().buffered() > 0);
-        }
-        expireReplies(now);
+void Connection::releaseGate()
+{
+    HandshakeGate &gate = HandshakeGate::instance();
+    if (m_ticket) {
+        gate.cancel(m_ticket);
+        m_ticket.reset();
+    }
+    if (m_holdsPlace) {
+        gate.leave();
+        m_holdsPlace = false;
     }
 }
 

@@ -1,11 +1,19 @@
 #pragma once
 
-// One login to one device: a thread that connects, logs in, serves the
-// session and reconnects, reporting through the caller's callbacks.
+// One login to one device: it connects, logs in, serves the session and
+// reconnects, reporting through the caller's callbacks. All of it runs as
+// rounds on one of the logins' IO loops (ioloop.h), never waiting: a connect
+// or a handshake in progress, a reconnection pause, a wait for a handshake
+// place, each is a state that the next round takes up, when the socket is
+// ready, the time has come or the login was woken.
 
 #include "dodiv.h"
+#include "handshakegate.h"
+#include "ioloop.h"
 #include "library.h"
 #include "link.h"
+#include "liveness.h"
+#include "pacing.h"
 #include "wire.h"
 
 #include <atomic>
@@ -17,7 +25,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace dodiv {
@@ -37,17 +44,15 @@ struct ConnectParams
     DODivStatusCallback statusCallback = nullptr;
 };
 
-class Connection : public std::enable_shared_from_this<Connection>
+class Connection : public Served, public std::enable_shared_from_this<Connection>
 {
 public:
-    using Clock = std::chrono::steady_clock;
-
     Connection(ConnectParams params, Options options, bool tls);
-    ~Connection();
+    ~Connection() override;
 
-    // Starts the login's thread. False when the connection has no wake-up
-    // descriptor (the thread could then not be stopped in its waits) or no
-    // thread can be made: the login does not run.
+    // Hands the login to an IO loop. False when the connection has no
+    // wake-up descriptor (it could then not be stopped or given requests)
+    // or the loops could not be started: the login does not run.
     bool start();
     // No callback of this connection runs after stop() returns (unless stop
     // is called from one of its own callbacks, which then ends the series).
@@ -59,10 +64,11 @@ public:
 
     using Fill = std::function<void(wire::Writer &)>;
     // Sends a request and waits for its reply in the caller's thread; a set
-    // cancel flag ends the wait early.
+    // cancel flag ends the wait early. Refused on the logins' loops, where
+    // the wait would hold up every login the loop serves.
     std::optional<wire::Message> request(uint16_t kind, const Fill &fill, int timeoutMs = 0,
                                          const std::atomic<bool> *cancel = nullptr);
-    // Sends a request whose reply is handed to done on this login's thread,
+    // Sends a request whose reply is handed to done on this login's loop,
     // or nullptr once when none came within the time-out or the session was
     // lost. False when it was not sent (done is then never called); nothing
     // is called after stop() returned.
@@ -90,6 +96,16 @@ public:
 
 private:
     enum class Outcome { Online, Lost, KeepaliveLost, ConnectFailed, Refused, Fatal, Stopped };
+    // Where an attempt stands.
+    enum class Phase {
+        Paused,     // until m_due, before the next attempt
+        Connecting, // the TCP connection, until m_due
+        InLine,     // for a handshake place, with no connection
+        Securing,   // the TLS handshake, until m_due
+        Greeting,   // for the device's greeting, until m_due
+        LoggingIn,  // the login and its reply, until m_due
+        Online,
+    };
 
     struct Waiter
     {
@@ -112,16 +128,44 @@ private:
         Clock::time_point deadline;
     };
 
-    void run();
-    Outcome attempt(int *code);
-    Outcome handshake(int *code);
-    Outcome serve();
+    Round round(bool readable) override;
+    Clock::time_point nextRound(Clock::time_point now) const override;
+    int ioFd() const override { return m_link.transport().fd(); }
+    uint64_t ioGeneration() const override { return m_link.transport().generation(); }
+    short ioEvents() const override;
+    void endRounds(Round how) override;
+    const std::string &servedName() const override { return m_pinKey; }
+
+    // Takes the attempt as far as it goes now; an outcome once it ended.
+    std::optional<Outcome> advance(bool readable, Clock::time_point now);
+    std::optional<Outcome> startConnect(Clock::time_point now);
+    std::optional<Outcome> connecting(Clock::time_point now);
+    std::optional<Outcome> secure(Clock::time_point now);
+    // The greeting, then the login and its reply.
+    std::optional<Outcome> exchange(Clock::time_point now);
+    std::optional<Outcome> greeted(const wire::Message &hello);
+    std::optional<Outcome> loggedIn(const wire::Message &reply, Clock::time_point now);
+    std::optional<Outcome> serveRound(bool readable, Clock::time_point now);
+    // Handles the complete messages the reader holds; the session's end
+    // when one is malformed or a stop came meanwhile.
+    std::optional<Outcome> handleReceived(bool *completed);
+    // Writes what it can of m_outbuf; false when the connection closed.
+    bool flush(Clock::time_point now);
+    // Reads what the socket has (a bounded number of reads); false when the
+    // device closed the connection.
+    bool readAvailable();
+    // After an attempt ended: the callbacks (a refusal's code is
+    // m_lastCode) and the pause before the next; false when the login gives
+    // up.
+    bool settle(Outcome outcome, Clock::time_point now);
+    // Fails what waited on the session that ended.
+    void endSession();
+    void releaseGate();
+    std::optional<Outcome> unreachable(const std::string &error);
+
     void handle(wire::Message &message);
     void expireReplies(Clock::time_point now);
     void failWaiters();
-    void wake();
-    void drainWake();
-    bool sleepInterruptible(int ms);
     void emitStatus(int code);
     void emitData(int type, std::string_view data);
     void emitReply(const PendingReply &pending, std::string_view data);
@@ -133,13 +177,10 @@ private:
     Options m_options;
     bool m_tls;
     std::string m_pinKey;
-    int m_wakeFd = -1;
     Link m_link;
-    std::thread m_thread;
     std::atomic<bool> m_stopping{false};
-    std::atomic<std::thread::id> m_ioThreadId{};
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_cv;
     bool m_online = false;
     uint64_t m_generation = 0;
@@ -152,9 +193,19 @@ private:
     std::vector<wire::ParamDescriptor> m_table;
     bool m_subscribed = false;
 
-    // IO thread only.
+    // The loop's rounds only (and stop() once they ended).
+    bool m_begun = false;
+    Phase m_phase = Phase::Paused;
+    Clock::time_point m_due{};
+    Pacing m_pacing;
+    int m_failed = 0;
+    int m_refused = 0;
+    int m_lastCode = 0; // the status of the last refusal or fatal end
+    bool m_holdsPlace = false;
+    std::shared_ptr<HandshakeGate::Ticket> m_ticket;
     std::string m_outbuf;
     Clock::time_point m_lastSend;
+    Liveness m_liveness{std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
 };
 
 } // namespace dodiv

@@ -25,8 +25,8 @@
  *   stream (preview, playback, download, upgrade, talk) is made after the
  *   stop call for that handle has returned; a stop call made from one of the
  *   handle's own callbacks returns at once and no callback follows it.
- * - A callback must not make a blocking call (a query or command that waits
- *   for the device) on the login that called it: such a call fails at once.
+ * - A login's callbacks come in order from one thread that serves many
+ *   logins: they must not block, and a blocking call from one fails at once.
  */
 #ifndef DODIV_H
 #define DODIV_H
@@ -946,8 +946,8 @@ int DODivSetOptionText(int option, const char *value);
 
 /* Login. The handle is returned at once; the outcome arrives through the
    status callback (101 online, 103/104/110 refused, ...). 0 when the login
-   cannot run: library not started, no address, or no descriptor or thread
-   left for it. */
+   cannot run: library not started, no address, or no descriptor left for
+   it (or its threads cannot be started). */
 DODivHandle DODivConnectionStart(const DODivConnectParam *param);
 DODivHandle DODivConnectionStartEx(const DODivConnectParamEx *param);
 void DODivConnectionStop(DODivHandle *login);

@@ -10,52 +10,76 @@ HandshakeGate &HandshakeGate::instance()
 
 // First come, first served: a free place taken by whoever asked last left
 // the longest waiting to run out of time in line, again and again.
-bool HandshakeGate::enter(std::chrono::milliseconds most, const std::atomic<bool> &stopping)
+bool HandshakeGate::tryEnter()
 {
-    std::unique_lock lock(m_mutex);
-    if (stopping)
-        return false;
+    std::lock_guard lock(m_mutex);
     if (m_free > 0 && m_line.empty()) {
         --m_free;
         return true;
     }
-    Waiter me;
-    const auto at = m_line.insert(m_line.end(), &me);
-    me.turn.wait_for(lock, most, [&] { return me.granted || stopping; });
-    if (!me.granted) {
-        m_line.erase(at);
-        return false;
+    return false;
+}
+
+void HandshakeGate::join(const std::shared_ptr<Ticket> &ticket)
+{
+    std::shared_ptr<Ticket> next;
+    {
+        std::lock_guard lock(m_mutex);
+        ticket->granted = false;
+        m_line.push_back(ticket);
+        // A place freed between a failed tryEnter() and now.
+        if (m_free > 0) {
+            --m_free;
+            next = handOnLocked();
+        }
     }
-    if (stopping) {
-        handOnLocked();
-        return false;
+    if (next && next->wake)
+        next->wake();
+}
+
+bool HandshakeGate::granted(const std::shared_ptr<Ticket> &ticket)
+{
+    std::lock_guard lock(m_mutex);
+    return ticket->granted;
+}
+
+void HandshakeGate::cancel(const std::shared_ptr<Ticket> &ticket)
+{
+    std::shared_ptr<Ticket> next;
+    {
+        std::lock_guard lock(m_mutex);
+        if (ticket->granted) {
+            ticket->granted = false;
+            next = handOnLocked();
+        } else {
+            m_line.remove(ticket);
+        }
     }
-    return true;
+    if (next && next->wake)
+        next->wake();
 }
 
 void HandshakeGate::leave()
 {
-    std::lock_guard lock(m_mutex);
-    handOnLocked();
+    std::shared_ptr<Ticket> next;
+    {
+        std::lock_guard lock(m_mutex);
+        next = handOnLocked();
+    }
+    if (next && next->wake)
+        next->wake();
 }
 
-void HandshakeGate::handOnLocked()
+std::shared_ptr<HandshakeGate::Ticket> HandshakeGate::handOnLocked()
 {
     if (m_line.empty()) {
         ++m_free;
-        return;
+        return nullptr;
     }
-    Waiter *next = m_line.front();
+    std::shared_ptr<Ticket> next = std::move(m_line.front());
     m_line.pop_front();
     next->granted = true;
-    next->turn.notify_one();
-}
-
-void HandshakeGate::wakeAll()
-{
-    std::lock_guard lock(m_mutex);
-    for (Waiter *waiter : m_line)
-        waiter->turn.notify_one();
+    return next;
 }
 
 int HandshakeGate::placesFree()

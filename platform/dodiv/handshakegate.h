@@ -6,11 +6,13 @@
 // logins starting together each took their share of the processor at once,
 // every TLS handshake outlasted its time-out, and all of them failed and
 // started again together; in line, each one has the time it needs.
+//
+// Nobody waits here: logins share a few threads. One that finds no place
+// joins the line with a ticket and is woken when the place is its own.
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
+#include <functional>
 #include <list>
+#include <memory>
 #include <mutex>
 
 namespace dodiv {
@@ -20,52 +22,35 @@ class HandshakeGate
 public:
     static constexpr int Places = 256;
 
+    // A login's place in line; wake is called (without the gate's lock) when
+    // the place it waits for is given to it.
+    struct Ticket
+    {
+        std::function<void()> wake;
+        bool granted = false; // under the gate's lock
+    };
+
     static HandshakeGate &instance();
 
-    // Waits at most the given time for a place, in the order of arrival;
-    // false when none came or stopping was set meanwhile (see wakeAll).
-    bool enter(std::chrono::milliseconds most, const std::atomic<bool> &stopping);
+    // Takes a place when one is free and nobody waits for one.
+    bool tryEnter();
+    // Waits in line, in the order of arrival.
+    void join(const std::shared_ptr<Ticket> &ticket);
+    // Whether the ticket's place was given; the place is then held.
+    bool granted(const std::shared_ptr<Ticket> &ticket);
+    // Leaves the line; a place given meanwhile goes to the next.
+    void cancel(const std::shared_ptr<Ticket> &ticket);
     void leave();
-    // Has every waiter look at its stopping flag again.
-    void wakeAll();
 
     int placesFree();
 
-    // A place held until release() or the end of the scope.
-    class Place
-    {
-    public:
-        Place(std::chrono::milliseconds most, const std::atomic<bool> &stopping)
-            : m_held(instance().enter(most, stopping))
-        {
-        }
-        ~Place() { release(); }
-        Place(const Place &) = delete;
-        Place &operator=(const Place &) = delete;
-        explicit operator bool() const { return m_held; }
-        void release()
-        {
-            if (m_held)
-                instance().leave();
-            m_held = false;
-        }
-
-    private:
-        bool m_held;
-    };
-
 private:
-    struct Waiter
-    {
-        std::condition_variable turn;
-        bool granted = false;
-    };
-
-    // With the mutex held: the place goes to the first in line, else back.
-    void handOnLocked();
+    // With the mutex held: the place goes to the first in line (returned,
+    // to be woken after the lock), else back.
+    std::shared_ptr<Ticket> handOnLocked();
 
     std::mutex m_mutex;
-    std::list<Waiter *> m_line;
+    std::list<std::shared_ptr<Ticket>> m_line;
     int m_free = Places;
 };
 

@@ -1,7 +1,6 @@
 #include "ioloop.h"
 
 #include "log.h"
-#include "stream.h"
 #include "transport.h"
 
 #include <algorithm>
@@ -17,7 +16,8 @@ namespace dodiv {
 
 namespace {
 
-thread_local const Stream *t_serving = nullptr;
+thread_local const Served *t_serving = nullptr;
+thread_local bool t_loginLoop = false;
 
 // The low bit of an entry's epoll data marks its stream's wake descriptor
 // (entries are aligned, so the bit is free); data 0 is the loop's own.
@@ -33,27 +33,55 @@ uint32_t epollEvents(short events)
     return out;
 }
 
-// One loop per four cores, at most four: a loop's share of the work is the
-// network receive of its streams, small beside their decoding.
-size_t loopCount()
+} // namespace
+
+Served::Served() : m_wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+Served::~Served()
 {
-    return std::clamp<size_t>(std::thread::hardware_concurrency() / 4, 1, 4);
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
 }
 
-} // namespace
+void Served::wake()
+{
+    const uint64_t one = 1;
+    if (m_wakeFd >= 0)
+        (void)!::write(m_wakeFd, &one, sizeof one);
+}
+
+void Served::drainWake()
+{
+    uint64_t value;
+    while (::read(m_wakeFd, &value, sizeof value) > 0) {
+    }
+}
+
+// Streams: one loop per four cores, at most four: a loop's share of the
+// work is the network receive of its streams, small beside their decoding.
+// Logins: one per two cores, at most eight: a burst of TLS handshakes (all
+// devices coming back at once) is the most they do, and it is spread over
+// them while half the cores stay for the rest of the process.
+size_t IoLoop::loopCount(Pool pool)
+{
+    const size_t cores = std::thread::hardware_concurrency();
+    return pool == Pool::Streams ? std::clamp<size_t>(cores / 4, 1, 4)
+                                 : std::clamp<size_t>(cores / 2, 1, 8);
+}
 
 struct IoLoop::Entry
 {
-    std::shared_ptr<Stream> stream; // null once it left the loop
+    std::shared_ptr<Served> served; // null once it left the loop
     int fd = -1;
-    uint32_t events = 0; // registered for the socket
+    uint64_t generation = 0; // of the socket registered
+    uint32_t events = 0;     // registered for the socket
     Clock::time_point due = Clock::time_point::max();
     bool readable = false;
     bool ready = false; // in this pass's list of streams to serve
 };
 
-IoLoop::IoLoop(int index)
-    : m_index(index), m_epoll(::epoll_create1(EPOLL_CLOEXEC)),
+IoLoop::IoLoop(Pool pool, int index)
+    : m_pool(pool), m_index(index), m_epoll(::epoll_create1(EPOLL_CLOEXEC)),
       m_wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
     epoll_event ev{};
@@ -77,33 +105,37 @@ IoLoop::~IoLoop()
     ::close(m_wakeFd);
 }
 
-IoLoop &IoLoop::pick()
+IoLoop &IoLoop::pick(Pool pool)
 {
     static std::mutex mutex;
-    // Never destroyed: streams still running when the process ends keep
+    // Never destroyed: connections still running when the process ends keep
     // their loop, as they kept their own threads before.
-    static auto *loops = new std::vector<std::unique_ptr<IoLoop>>();
+    static auto *pools = new std::vector<std::unique_ptr<IoLoop>>[2];
     std::lock_guard lock(mutex);
-    if (loops->empty()) {
-        for (size_t i = 0; i < loopCount(); ++i)
-            loops->push_back(std::make_unique<IoLoop>(int(i)));
-    }
-    return **std::min_element(loops->begin(), loops->end(), [](const auto &a, const auto &b) {
-        return a->streamCount() < b->streamCount();
+    auto &loops = pools[pool == Pool::Streams ? 0 : 1];
+    while (loops.size() < loopCount(pool))
+        loops.push_back(std::make_unique<IoLoop>(pool, int(loops.size())));
+    return **std::min_element(loops.begin(), loops.end(), [](const auto &a, const auto &b) {
+        return a->servedCount() < b->servedCount();
     });
 }
 
-const Stream *IoLoop::serving()
+const Served *IoLoop::serving()
 {
     return t_serving;
 }
 
-void IoLoop::add(std::shared_ptr<Stream> stream)
+bool IoLoop::onLoginLoop()
+{
+    return t_loginLoop;
+}
+
+void IoLoop::add(std::shared_ptr<Served> served)
 {
     ++m_count;
     {
         std::lock_guard lock(m_mutex);
-        m_incoming.push_back(std::move(stream));
+        m_incoming.push_back(std::move(served));
     }
     wakeLoop();
 }
@@ -120,32 +152,56 @@ void IoLoop::watch(Entry &entry, int op)
     ev.events = entry.events;
     ev.data.u64 = uint64_t(reinterpret_cast<uintptr_t>(&entry));
     if (::epoll_ctl(m_epoll, op, entry.fd, &ev) != 0)
-        debugLine("stream of %s cannot be watched (%d)", entry.stream->peer().c_str(), errno);
+        debugLine("connection of %s cannot be watched (%d)", entry.served->servedName().c_str(),
+                  errno);
+}
+
+void IoLoop::rewatch(Entry &entry)
+{
+    Served &served = *entry.served;
+    const int fd = served.ioFd();
+    const uint64_t generation = served.ioGeneration();
+    const uint32_t wanted = fd >= 0 ? epollEvents(served.ioEvents()) : 0;
+    if (generation != entry.generation || fd != entry.fd) {
+        // The socket registered was closed, and its registration went with
+        // it; the number may be the new socket's again.
+        entry.fd = fd;
+        entry.generation = generation;
+        entry.events = wanted;
+        if (fd >= 0)
+            watch(entry, EPOLL_CTL_ADD);
+    } else if (fd >= 0 && wanted != entry.events) {
+        entry.events = wanted;
+        watch(entry, EPOLL_CTL_MOD);
+    }
 }
 
 void IoLoop::forget(Entry &entry)
 {
-    ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, entry.fd, nullptr);
-    ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, entry.stream->m_wakeFd, nullptr);
+    // Only a socket still open is still registered; a closed one's number
+    // may belong to another connection of this loop by now.
+    if (entry.fd >= 0 && entry.fd == entry.served->ioFd() &&
+        entry.generation == entry.served->ioGeneration())
+        ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, entry.fd, nullptr);
+    ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, entry.served->m_wakeFd, nullptr);
 }
 
 void IoLoop::adopt(Clock::time_point now)
 {
-    std::vector<std::shared_ptr<Stream>> incoming;
+    std::vector<std::shared_ptr<Served>> incoming;
     {
         std::lock_guard lock(m_mutex);
         incoming.swap(m_incoming);
     }
-    for (auto &stream : incoming) {
+    for (auto &served : incoming) {
         auto entry = std::make_unique<Entry>();
-        entry->stream = std::move(stream);
-        entry->fd = entry->stream->m_link.transport().fd();
-        entry->events = epollEvents(entry->stream->ioEvents());
-        watch(*entry, EPOLL_CTL_ADD);
+        entry->served = std::move(served);
+        entry->generation = entry->served->ioGeneration() - 1; // not registered yet
+        rewatch(*entry);
         epoll_event ev{};
         ev.events = EPOLLIN;
         ev.data.u64 = uint64_t(reinterpret_cast<uintptr_t>(entry.get())) | WakeTag;
-        ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, entry->stream->m_wakeFd, &ev);
+        ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, entry->served->m_wakeFd, &ev);
         // Its first round runs in this pass.
         entry->due = now;
         m_nextDue = now;
@@ -155,33 +211,30 @@ void IoLoop::adopt(Clock::time_point now)
 
 bool IoLoop::serve(Entry &entry, Clock::time_point now)
 {
-    Stream &stream = *entry.stream;
+    Served &served = *entry.served;
     const bool readable = entry.readable;
     entry.readable = false;
-    Stream::Round how;
+    Served::Round how;
     {
-        std::lock_guard lock(stream.m_roundMutex);
-        t_serving = &stream;
-        how = stream.round(readable);
-        if (how == Stream::Round::Going) {
-            entry.due = stream.nextRound(now);
-            const uint32_t wanted = epollEvents(stream.ioEvents());
-            if (wanted != entry.events) {
-                entry.events = wanted;
-                watch(entry, EPOLL_CTL_MOD);
-            }
+        std::lock_guard lock(served.m_roundMutex);
+        t_serving = &served;
+        how = served.round(readable);
+        if (how == Served::Round::Going) {
+            entry.due = served.nextRound(now);
+            rewatch(entry);
         } else {
             forget(entry);
-            stream.m_inLoop = false;
-            stream.endRounds(how);
+            served.m_inLoop = false;
+            served.endRounds(how);
         }
         t_serving = nullptr;
     }
-    if (how != Stream::Round::Going) {
-        // The last reference may be this one: the stream ends here, outside
-        // its lock.
-        entry.stream.reset();
+    if (how != Served::Round::Going) {
+        // The last reference may be this one: the connection ends here,
+        // outside its lock.
+        entry.served.reset();
         --m_count;
+        m_anyEnded = true;
         return false;
     }
     m_nextDue = std::min(m_nextDue, entry.due);
@@ -191,7 +244,9 @@ bool IoLoop::serve(Entry &entry, Clock::time_point now)
 void IoLoop::run()
 {
     blockSigpipe();
-    const std::string name = "dodiv-io" + std::to_string(m_index);
+    t_loginLoop = m_pool == Pool::Logins;
+    const std::string name =
+        (m_pool == Pool::Logins ? "dodiv-login" : "dodiv-io") + std::to_string(m_index);
     pthread_setname_np(pthread_self(), name.c_str());
     std::vector<epoll_event> events(256);
     std::vector<Entry *> ready;
@@ -200,7 +255,8 @@ void IoLoop::run()
         const int n = ::epoll_wait(m_epoll, events.data(), int(events.size()),
                                    msUntil(m_nextDue, now));
         if (n < 0 && errno != EINTR) {
-            debugLine("stream IO loop %d failed (%d)", m_index, errno);
+            debugLine("IO loop %s%d failed (%d)", m_pool == Pool::Logins ? "login" : "", m_index,
+                      errno);
             return;
         }
         now = Clock::now();
@@ -214,10 +270,10 @@ void IoLoop::run()
                 continue;
             }
             auto *entry = reinterpret_cast<Entry *>(uintptr_t(data & ~WakeTag));
-            if (!entry->stream)
+            if (!entry->served)
                 continue;
             if (data & WakeTag)
-                entry->stream->drainWake();
+                entry->served->drainWake();
             else
                 entry->readable = true;
             if (!entry->ready) {
@@ -228,19 +284,21 @@ void IoLoop::run()
         adopt(now);
         for (Entry *entry : ready) {
             entry->ready = false;
-            if (entry->stream)
+            if (entry->served)
                 serve(*entry, now);
         }
         if (now >= m_nextDue) {
             m_nextDue = Clock::time_point::max();
             for (auto &entry : m_entries) {
-                if (entry->stream && entry->due <= now)
+                if (entry->served && entry->due <= now)
                     serve(*entry, now);
-                if (entry->stream)
+                if (entry->served)
                     m_nextDue = std::min(m_nextDue, entry->due);
             }
         }
-        std::erase_if(m_entries, [](const auto &entry) { return !entry->stream; });
+        if (m_anyEnded)
+            std::erase_if(m_entries, [](const auto &entry) { return !entry->served; });
+        m_anyEnded = false;
     }
 }
 

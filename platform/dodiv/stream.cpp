@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace dodiv {
@@ -26,8 +25,7 @@ constexpr size_t ReadRoom = 16384;
 
 Stream::Stream(std::shared_ptr<Connection> login, uint32_t kind)
     : m_login(std::move(login)), m_kind(kind), m_options(m_login->options()),
-      m_peer(m_login->pinKey()), m_wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
-      m_link(m_wakeFd)
+      m_peer(m_login->pinKey()), m_link(m_wakeFd)
 {
 }
 
@@ -36,15 +34,6 @@ Stream::~Stream()
     if (m_thread.joinable())
         m_thread.detach();
     m_link.close();
-    if (m_wakeFd >= 0)
-        ::close(m_wakeFd);
-}
-
-void Stream::wake()
-{
-    const uint64_t one = 1;
-    if (m_wakeFd >= 0)
-        (void)!::write(m_wakeFd, &one, sizeof one);
 }
 
 void Stream::send(std::string frame)
@@ -178,7 +167,7 @@ void Stream::run()
     }
     // The opening thread's work is done; callbacks now come from the loop.
     m_threadId = std::thread::id();
-    IoLoop::pick().add(shared_from_this());
+    IoLoop::pick(IoLoop::Pool::Streams).add(shared_from_this());
 }
 
 void Stream::beginRounds()
@@ -212,13 +201,6 @@ Stream::Round Stream::serveHere()
         if (fds[1].revents & POLLIN)
             drainWake();
         readable = n > 0 && fds[0].revents != 0;
-    }
-}
-
-void Stream::drainWake()
-{
-    uint64_t value;
-    while (::read(m_wakeFd, &value, sizeof value) > 0) {
     }
 }
 

@@ -12,9 +12,10 @@
 // after stop() returned, and a stop() from one of the stream's own
 // callbacks returns at once.
 
+#include "ioloop.h"
 #include "library.h"
-#include "liveness.h"
 #include "link.h"
+#include "liveness.h"
 #include "wire.h"
 
 #include <atomic>
@@ -29,15 +30,11 @@ namespace dodiv {
 
 class Connection;
 
-class Stream : public std::enable_shared_from_this<Stream>
+class Stream : public Served, public std::enable_shared_from_this<Stream>
 {
 public:
-    using Clock = std::chrono::steady_clock;
-
     Stream(std::shared_ptr<Connection> login, uint32_t kind);
-    virtual ~Stream();
-    Stream(const Stream &) = delete;
-    Stream &operator=(const Stream &) = delete;
+    ~Stream() override;
 
     // Opens the stream in the calling thread: ticket, connection and the
     // device's answer. False when the device refused (status then holds
@@ -78,7 +75,7 @@ protected:
     // Bytes queued but not yet written (flow control of uploads).
     size_t pendingOutput() const;
     // Wakes the stream's thread (after state shared with callers changed).
-    void wake();
+    using Served::wake;
     // Whether the stream's rounds keep a thread of their own: for a kind
     // whose callbacks may block (disk writes, long uploads), which would
     // hold up every stream sharing its IO thread.
@@ -91,30 +88,27 @@ protected:
     const Options &options() const { return m_options; }
 
 private:
-    friend class IoLoop;
-    enum class Round { Going, Ended, Failed };
-
     void run();
     Round serveHere();
     void beginRounds();
     // One round: output, tick(), time-outs, then what the device sent when
-    // readable. Going while the stream goes on.
-    Round round(bool readable);
+    // readable.
+    Round round(bool readable) override;
     Round readMessages(Clock::time_point now);
     bool flushOutput(Clock::time_point now);
-    // When the next round is due without input or a wake.
-    Clock::time_point nextRound(Clock::time_point now) const;
-    short ioEvents() const;
-    void drainWake();
+    Clock::time_point nextRound(Clock::time_point now) const override;
+    int ioFd() const override { return m_link.transport().fd(); }
+    uint64_t ioGeneration() const override { return m_link.transport().generation(); }
+    short ioEvents() const override;
     // After the last round: broken() for a failure not caused by stop().
-    void endRounds(Round how);
+    void endRounds(Round how) override;
+    const std::string &servedName() const override { return m_peer; }
     bool inOwnCallback() const;
 
     std::shared_ptr<Connection> m_login;
     const uint32_t m_kind;
     const Options m_options;
     const std::string m_peer;
-    int m_wakeFd = -1;
     Link m_link;
     bool m_opened = false;
     // The thread that opens the stream, and serves it too with ownThread().
@@ -123,10 +117,6 @@ private:
     std::atomic<std::thread::id> m_threadId{};
     bool m_finished = false;
     bool m_timedOut = false;
-    // Held by a shared IO thread through each round of this stream, so that
-    // stop() from another thread can wait for the round in progress.
-    std::mutex m_roundMutex;
-    bool m_inLoop = false; // under m_roundMutex
 
     std::mutex m_outMutex;
     std::vector<std::string> m_outQueue;

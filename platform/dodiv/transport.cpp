@@ -6,6 +6,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -91,11 +92,20 @@ void Transport::close()
         SSL_free(m_ssl);
         m_ssl = nullptr;
     }
+    closeSocket();
+    m_addresses.clear();
+    m_readWantsWrite = m_writeWantsRead = m_mayHoldRecords = false;
+}
+
+void Transport::closeSocket()
+{
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
+        ++m_generation;
     }
-    m_readWantsWrite = m_writeWantsRead = m_mayHoldRecords = false;
+    m_connected = false;
+    m_stepEvents = 0;
 }
 
 void Transport::shutdownBoth()
@@ -104,8 +114,7 @@ void Transport::shutdownBoth()
         ::shutdown(m_fd, SHUT_RDWR);
 }
 
-bool Transport::connectTo(const std::string &host, uint16_t port, int timeoutMs, int wakeFd,
-                          std::string *error)
+Transport::Step Transport::connectStart(const std::string &host, uint16_t port, std::string *error)
 {
     close();
     addrinfo hints{};
@@ -116,90 +125,144 @@ bool Transport::connectTo(const std::string &host, uint16_t port, int timeoutMs,
     const int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
     if (rc != 0 || !list) {
         *error = "cannot resolve the device address";
-        return false;
+        return Step::Failed;
     }
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    bool connected = false;
-    for (addrinfo *ai = list; ai && !connected; ai = ai->ai_next) {
-        const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                                ai->ai_protocol);
-        if (fd < 0)
+    for (addrinfo *ai = list; ai; ai = ai->ai_next) {
+        if (ai->ai_addrlen > sizeof(sockaddr_storage))
             continue;
-        int r = ::connect(fd, ai->ai_addr, ai->ai_addrlen);
-        if (r != 0 && errno == EINPROGRESS) {
-            const int w = waitFor(fd, POLLOUT, remainingMs(deadline), wakeFd);
-            if (w == 1) {
-                int soError = 0;
-                socklen_t len = sizeof soError;
-                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len);
-                r = soError == 0 ? 0 : -1;
-                if (soError)
-                    *error = std::strerror(soError);
-            } else {
-                *error = w == 0 ? "connect timed out" : "interrupted";
-                r = -1;
-            }
-        } else if (r != 0) {
-            *error = std::strerror(errno);
-        }
-        if (r == 0) {
-            const int one = 1;
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            m_fd = fd;
-            connected = true;
-        } else {
-            ::close(fd);
-        }
+        Address a{};
+        std::memcpy(&a.address, ai->ai_addr, ai->ai_addrlen);
+        a.length = ai->ai_addrlen;
+        m_addresses.push_back(a);
     }
     ::freeaddrinfo(list);
-    return connected;
+    // Tried in the order given, from the front.
+    std::reverse(m_addresses.begin(), m_addresses.end());
+    *error = "cannot resolve the device address";
+    return connectNext(error);
 }
 
-bool Transport::startTls(SSL_CTX *ctx, int timeoutMs, int wakeFd, std::string *fingerprint,
-                         std::string *error)
+Transport::Step Transport::connectNext(std::string *error)
 {
-    m_ssl = SSL_new(ctx);
-    if (!m_ssl || SSL_set_fd(m_ssl, m_fd) != 1) {
-        *error = "cannot create the TLS session";
-        return false;
+    while (!m_addresses.empty()) {
+        closeSocket();
+        const Address a = m_addresses.back();
+        m_addresses.pop_back();
+        const int fd = ::socket(a.address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            *error = std::strerror(errno);
+            continue;
+        }
+        m_fd = fd;
+        ++m_generation;
+        if (::connect(fd, reinterpret_cast<const sockaddr *>(&a.address), a.length) == 0)
+            return connectStep(error);
+        if (errno == EINPROGRESS) {
+            m_stepEvents = POLLOUT;
+            return Step::Pending;
+        }
+        *error = std::strerror(errno);
     }
+    closeSocket();
+    return Step::Failed;
+}
+
+Transport::Step Transport::connectStep(std::string *error)
+{
+    if (m_fd < 0)
+        return Step::Failed;
+    if (!m_connected) {
+        pollfd fd{m_fd, POLLOUT, 0};
+        if (::poll(&fd, 1, 0) == 0)
+            return Step::Pending;
+        int soError = 0;
+        socklen_t len = sizeof soError;
+        if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &soError, &len) != 0)
+            soError = errno;
+        if (soError) {
+            *error = std::strerror(soError);
+            return connectNext(error);
+        }
+        const int one = 1;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        m_connected = true;
+        m_addresses.clear();
+        m_stepEvents = 0;
+    }
+    return Step::Done;
+}
+
+bool Transport::connectTo(const std::string &host, uint16_t port, int timeoutMs, int wakeFd,
+                          std::string *error)
+{
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        ERR_clear_error();
-        const int r = SSL_connect(m_ssl);
-        if (r == 1)
-            break;
+    Step step = connectStart(host, port, error);
+    while (step == Step::Pending) {
+        const int w = waitFor(m_fd, m_stepEvents, remainingMs(deadline), wakeFd);
+        if (w != 1) {
+            *error = w == 0 ? "connect timed out" : "interrupted";
+            close();
+            return false;
+        }
+        step = connectStep(error);
+    }
+    return step == Step::Done;
+}
+
+Transport::Step Transport::tlsStep(SSL_CTX *ctx, std::string *fingerprint, std::string *error)
+{
+    if (!m_ssl) {
+        m_ssl = SSL_new(ctx);
+        if (!m_ssl || SSL_set_fd(m_ssl, m_fd) != 1) {
+            *error = "cannot create the TLS session";
+            return Step::Failed;
+        }
+    }
+    ERR_clear_error();
+    const int r = SSL_connect(m_ssl);
+    if (r != 1) {
         const int e = SSL_get_error(m_ssl, r);
-        short events = 0;
         if (e == SSL_ERROR_WANT_READ)
-            events = POLLIN;
+            m_stepEvents = POLLIN;
         else if (e == SSL_ERROR_WANT_WRITE)
-            events = POLLOUT;
+            m_stepEvents = POLLOUT;
         else {
             *error = "TLS handshake failed";
-            return false;
+            return Step::Failed;
         }
-        const int w = waitFor(m_fd, events, remainingMs(deadline), wakeFd);
-        if (w != 1) {
-            *error = w == 0 ? "TLS handshake timed out" : "interrupted";
-            return false;
-        }
+        return Step::Pending;
     }
+    m_stepEvents = 0;
     X509 *cert = SSL_get1_peer_certificate(m_ssl);
     if (!cert) {
         *error = "the device sent no certificate";
-        return false;
+        return Step::Failed;
     }
     unsigned char *der = nullptr;
     const int len = i2d_X509(cert, &der);
     X509_free(cert);
     if (len <= 0) {
         *error = "unreadable device certificate";
-        return false;
+        return Step::Failed;
     }
     *fingerprint = auth::sha256Hex(std::string_view(reinterpret_cast<char *>(der), size_t(len)));
     OPENSSL_free(der);
-    return true;
+    return Step::Done;
+}
+
+bool Transport::startTls(SSL_CTX *ctx, int timeoutMs, int wakeFd, std::string *fingerprint,
+                         std::string *error)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    Step step;
+    while ((step = tlsStep(ctx, fingerprint, error)) == Step::Pending) {
+        const int w = waitFor(m_fd, m_stepEvents, remainingMs(deadline), wakeFd);
+        if (w != 1) {
+            *error = w == 0 ? "TLS handshake timed out" : "interrupted";
+            return false;
+        }
+    }
+    return step == Step::Done;
 }
 
 Transport::Io Transport::read(char *buffer, size_t capacity, size_t *got)

@@ -2,12 +2,15 @@
 
 // One TCP connection, optionally under TLS, used by a single thread in
 // non-blocking mode. Waits honour a wake descriptor so that a stop request
-// interrupts a connect or a handshake at once.
+// interrupts a connect or a handshake at once. The connect and the TLS
+// handshake also go in steps, for an event loop that serves many logins.
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/socket.h>
+#include <vector>
 
 typedef struct ssl_ctx_st SSL_CTX;
 typedef struct ssl_st SSL;
@@ -18,6 +21,9 @@ class Transport
 {
 public:
     enum class Io { Ok, WouldBlock, Closed };
+    // A step of a connect or handshake: done, waiting for stepEvents(), or
+    // failed (error says why).
+    enum class Step { Done, Pending, Failed };
 
     Transport() = default;
     ~Transport();
@@ -32,6 +38,19 @@ public:
     // device certificate.
     bool startTls(SSL_CTX *ctx, int timeoutMs, int wakeFd, std::string *fingerprint,
                   std::string *error);
+
+    // The connect in steps: resolves and starts connecting to the first
+    // address; connectStep() looks whether it stands, moving on to the next
+    // address when one refused.
+    Step connectStart(const std::string &host, uint16_t port, std::string *error);
+    Step connectStep(std::string *error);
+    // The TLS handshake in steps; done gives the fingerprint as startTls.
+    Step tlsStep(SSL_CTX *ctx, std::string *fingerprint, std::string *error);
+    // What the step in progress waits for.
+    short stepEvents() const { return m_stepEvents; }
+    // Changes whenever a socket opens or closes, so that a watcher knows its
+    // registration went with the old one even when the number is the same.
+    uint64_t generation() const { return m_generation; }
 
     Io read(char *buffer, size_t capacity, size_t *got);
     Io write(const char *data, size_t length, size_t *written);
@@ -48,7 +67,19 @@ public:
     void close();
 
 private:
+    struct Address
+    {
+        sockaddr_storage address;
+        socklen_t length;
+    };
+    Step connectNext(std::string *error);
+    void closeSocket();
+
     int m_fd = -1;
+    uint64_t m_generation = 0;
+    short m_stepEvents = 0;
+    std::vector<Address> m_addresses; // not yet tried
+    bool m_connected = false;
     SSL *m_ssl = nullptr;
     bool m_readWantsWrite = false;
     bool m_writeWantsRead = false;

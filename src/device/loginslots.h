@@ -1,8 +1,8 @@
 #pragma once
 
 // How many device logins the process can hold at once. A login keeps a
-// thread and a wake-up descriptor in the device library for as long as it
-// lasts, a socket while it connects or is online, and for a moment the
+// wake-up descriptor in the device library (its threads are shared) for as
+// long as it lasts, a socket while it connects or is online, and for a moment the
 // connection that fetches its media-port page (counted apart, as those are
 // few at a time): past the descriptor
 // limit the library's sockets fail, and with them the client's own files,

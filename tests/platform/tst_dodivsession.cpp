@@ -5,6 +5,7 @@
 #include "support/testhome.h"
 
 #include "dodiv/handshakegate.h"
+#include "dodiv/ioloop.h"
 #include "dodiv/log.h"
 
 #include <QDir>
@@ -37,6 +38,13 @@ qsizetype failedAttempts()
     return std::count_if(g_libraryLog.cbegin(), g_libraryLog.cend(), [](const QString &line) {
         return line.startsWith(QLatin1String("connection to ")) && line.contains(" failed: ");
     });
+}
+
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task"))
+                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                   .size());
 }
 
 int highestDescriptor()
@@ -292,6 +300,36 @@ private slots:
         QVERIFY(devsim.ok(cmd("drop", "flaky")));
         QVERIFY(login.events.waitCodeAt(4));
         QTRY_VERIFY(devsim.command(cmd("sessions", "flaky"))["sessions"][0]["subscribed"].toBool());
+    }
+
+    // Logins share the library's few login threads instead of one each,
+    // and every callback of a login comes from one of them, in order, across
+    // a lost session and the next.
+    void loginsShareTheirThreads()
+    {
+        DODivSetEncription(1);
+        const int loops = int(dodiv::IoLoop::loopCount(dodiv::IoLoop::Pool::Logins));
+        // More than the loops, within what the device takes.
+        const int count = std::min(loops + 8, 16);
+        const int before = threadCount();
+        std::vector<std::unique_ptr<Login>> logins;
+        for (int i = 0; i < count; ++i)
+            logins.push_back(std::make_unique<Login>(port("flaky"), "admin", AdminPassword));
+        for (const auto &login : logins)
+            QVERIFY(login->online());
+        const int during = threadCount();
+        QVERIFY2(during <= before + loops,
+                 qPrintable(QStringLiteral("%1 threads before, %2 with %3 logins")
+                                .arg(before)
+                                .arg(during)
+                                .arg(count)));
+        QVERIFY(devsim.ok(cmd("drop", "flaky")));
+        for (const auto &login : logins) {
+            QVERIFY(login->events.waitCodeAt(2));
+            QCOMPARE(login->events.codesNow(), (std::vector<int>{101, 105, 101}));
+            std::lock_guard lock(login->events.mutex);
+            QCOMPARE(login->events.statusThreads.size(), size_t(1));
+        }
     }
 
     void givesUpAfterTries()

@@ -25,7 +25,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 inline const QString AdminPassword = QStringLiteral("adm1n");
@@ -86,6 +88,7 @@ struct Events
     std::mutex mutex;
     std::condition_variable cv;
     std::vector<int> codes;
+    std::set<std::thread::id> statusThreads; // the threads the status callbacks came from
     std::vector<std::pair<int, QByteArray>> data;
     std::vector<std::pair<int, QByteArray>> replies;
     // Set once stop returned; a callback after that is a fault.
@@ -107,6 +110,7 @@ struct Events
         e->note();
         std::lock_guard lock(e->mutex);
         e->codes.push_back(code);
+        e->statusThreads.insert(std::this_thread::get_id());
         e->cv.notify_all();
     }
 
