@@ -12,7 +12,8 @@
 // refused, the longest stall while the devices log in, how many are online
 // when all are or the seconds are over, and the most descriptors and
 // threads the process held, the limit in force after the client raised it
-// and the logins it allows at once, and how many still wait for one. The
+// and the logins it allows at once, how many still wait for one, and the
+// memory the process grew by per online device. The
 // list carries three rows to refuse: a repeated address and port, a row
 // without a name, a foreign element.
 
@@ -56,9 +57,13 @@ namespace {
 // again together, so that after a minute a few hundred were online.
 constexpr int DevicesPerEmulator = 1000;
 constexpr int DevicesPerEntry = 1024; // the emulator's most per fleet entry
-// Threads on the whole machine past which a run stops early: every login
-// has a thread, and the machine is shared.
+// Threads on the whole machine past which a run stops early: a library
+// that gave every login a thread again would take the shared machine down.
 constexpr long MostMachineThreads = 28000;
+// Threads the process may hold besides two per core, whatever the number
+// of devices: the GUI thread, the client's own workers (log writer, record
+// operator, disk watcher, alarm pictures), Qt's and the bench's sampler.
+constexpr long FixedThreads = 24;
 const QString User = QStringLiteral("admin");
 const QString Password = QStringLiteral("Bench123");
 
@@ -106,10 +111,16 @@ long statusField(const char *field)
         return -1;
     const QByteArray key = QByteArray(field) + ':';
     for (const QByteArray &line : status.readAll().split('\n')) {
+        // "Threads:\t12", "VmRSS:\t  123456 kB": the number before any unit.
         if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().toLong();
+            return line.mid(key.size()).simplified().split(' ').value(0).toLong();
     }
     return -1;
+}
+
+long threadLimit()
+{
+    return 2 * long(std::thread::hardware_concurrency()) + FixedThreads;
 }
 
 // The fourth field of /proc/loadavg: running/total scheduling entities.
@@ -172,6 +183,7 @@ int importOnce(const QString &path, int descriptors, int seconds)
     BenchInstallation::Models models;
     models.use({});
     LUDevicesModel *model = Service::getDevicesModel();
+    const long rssBeforeKB = statusField("VmRSS");
 
     // Sampled on a thread of the bench's own: the listing of ten thousand
     // descriptors took a quarter of the GUI thread's time during the
@@ -217,22 +229,27 @@ int importOnce(const QString &path, int descriptors, int seconds)
     sampling = false;
     sampler.join();
     sample();
-    BenchRun::printFigures({{"descriptorLimit", double(descriptors)},
-                            {"limitInForce", double(LoginSlots::descriptorLimit())},
-                            {"loginSlots", double(LoginSlots::capacity())},
-                            {"waiting", double(model->pendingLogins())},
-                            {"importMs", double(importMs)},
-                            {"importStallMs", double(importStallMs)},
-                            {"entries", double(report.entries)},
-                            {"added", double(report.added)},
-                            {"refused", double(report.refused)},
-                            {"storeFailed", report.added == 0 ? 1.0 : 0.0},
-                            {"online", double(online)},
-                            {"allOnlineMs", double(allOnlineMs)},
-                            {"loginStallMs", double(watch.longestMs())},
-                            {"peakDescriptors", double(peakDescriptors.load())},
-                            {"peakThreads", double(peakThreads.load())},
-                            {"stoppedEarly", stoppedEarly ? 1.0 : 0.0}});
+    const long rssOnlineKB = statusField("VmRSS");
+    BenchRun::printFigures(
+        {{"descriptorLimit", double(descriptors)},
+         {"limitInForce", double(LoginSlots::descriptorLimit())},
+         {"loginSlots", double(LoginSlots::capacity())},
+         {"waiting", double(model->pendingLogins())},
+         {"importMs", double(importMs)},
+         {"importStallMs", double(importStallMs)},
+         {"entries", double(report.entries)},
+         {"added", double(report.added)},
+         {"refused", double(report.refused)},
+         {"storeFailed", report.added == 0 ? 1.0 : 0.0},
+         {"online", double(online)},
+         {"allOnlineMs", double(allOnlineMs)},
+         {"loginStallMs", double(watch.longestMs())},
+         {"peakDescriptors", double(peakDescriptors.load())},
+         {"peakThreads", double(peakThreads.load())},
+         {"threadLimit", double(threadLimit())},
+         {"rssGrowthMB", double(rssOnlineKB - rssBeforeKB) / 1024.0},
+         {"kbPerOnlineDevice", online > 0 ? double(rssOnlineKB - rssBeforeKB) / online : -1.0},
+         {"stoppedEarly", stoppedEarly ? 1.0 : 0.0}});
     std::fflush(stdout);
     QDir(QDir::homePath()).removeRecursively();
     std::_Exit(0);
@@ -295,6 +312,9 @@ int measure(int argc, char **argv)
             BenchRun::fail(which + "ended without its figures");
         if (value("stoppedEarly") != 0)
             BenchRun::fail(which + "stopped early, the machine's threads running out");
+        if (value("peakThreads") > double(threadLimit()))
+            BenchRun::fail(which + std::to_string(long(value("peakThreads"))) +
+                           " threads, more than two per core and " + std::to_string(FixedThreads));
         if (value("online") < value("added"))
             BenchRun::fail(which + "only " + std::to_string(int(value("online"))) + " of " +
                            std::to_string(int(value("added"))) + " devices came online");
