@@ -41,15 +41,17 @@ Model_Alarm *alarmAt(const QAbstractItemModel *table, int row)
 }
 
 // The newest started alarm of that kind on the Demo DVR's channel (counted
-// from 0), null when the list has none.
-Model_Alarm *newestStartOf(int kind, int channel)
+// from 0) that took a picture and started a record; null when the list has
+// none.
+Model_Alarm *newestLinkedStartOf(int kind, int channel)
 {
     const QAbstractItemModel *table = Service::getAlarmsModel()->table();
     for (int row = 0; row < table->rowCount(); ++row) {
         Model_Alarm *alarm = alarmAt(table, row);
         if (alarm && alarm->kind == kind && alarm->state == 1 &&
             alarm->deviceName == QLatin1String("Demo DVR") && alarm->channel &&
-            int(alarm->channel->NO) == channel)
+            int(alarm->channel->NO) == channel && !alarm->recordPath.isEmpty() &&
+            !alarm->capturePath.isEmpty())
             return alarm;
     }
     return nullptr;
@@ -145,12 +147,14 @@ void TestScenarioAlarm::motionLinksAndCloseEndsAll()
     QVERIFY(m_client.fleet().ok({{"cmd", "alarmPeriod"}, {"device", "Demo DVR"}, {"ms", 0}}));
     QTest::mouseClick(page->saveButton(), Qt::LeftButton);
 
-    // Ended first in case the walk left it on, then started: a start the
-    // client missed is sent again until it shows.
+    // Ended first in case the walk left it on, then started. A start the
+    // client missed, or one that came before the saved strategy reached
+    // the channel, is sent again until a start with its picture and record
+    // shows (a start while the first one's popup is open only arms it).
     const int channel = 0;
     QJsonObject motionAlarm{
         {"cmd", "alarm"}, {"device", "Demo DVR"}, {"kind", "motion"}, {"channel", channel}};
-    const auto started = [&] { return newestStartOf(Model_Alarm::Motion, channel) != nullptr; };
+    const auto linked = [&] { return newestLinkedStartOf(Model_Alarm::Motion, channel); };
     QDeadlineTimer deadline(HangMs);
     bool shown = false;
     while (!shown && !deadline.hasExpired()) {
@@ -158,12 +162,10 @@ void TestScenarioAlarm::motionLinksAndCloseEndsAll()
             motionAlarm.insert("on", on);
             QVERIFY(m_client.fleet().ok(motionAlarm));
         }
-        shown = QTest::qWaitFor(started, 1000);
+        shown = QTest::qWaitFor([&] { return linked() != nullptr; }, 5000);
     }
-    QVERIFY2(shown, "the motion alarm's start");
-    Model_Alarm *alarm = newestStartOf(Model_Alarm::Motion, channel);
-    QTRY_VERIFY_WITH_TIMEOUT(!alarm->recordPath.isEmpty() && !alarm->capturePath.isEmpty(),
-                             TimeoutMs);
+    Model_Alarm *alarm = linked();
+    QVERIFY2(alarm, "a motion start with its picture and record");
     // Its row: an end that came with it may list above it.
     const QAbstractItemModel *table = Service::getAlarmsModel()->table();
     int row = table->rowCount() - 1;
