@@ -29,6 +29,11 @@ Channel records: the layout of a device's channel records (their size and
 field offsets, and reading the bytes of LUDevice::channelRecords) stays in
 src/device; everything above asks ChannelStates.
 
+Edition flags: no call of Settings::editionFlag() passes a bare number; the
+device pages (src/remoteconfig) also wrap it in no function of their own
+(editionFlag(int), editionFlag9()): their flags are named in
+src/core/editionflags.h.
+
   check-layers.py [ROOT]         checks the tree at ROOT (default: this repository)
   check-layers.py --self-test    breaks a copy of the tree once per rule and
                                  fails unless every break is caught
@@ -51,6 +56,10 @@ CHANNEL_RECORD_LAYOUT = re.compile(
     r'\bChannelRecord(?:Size|StateOffset|VideoLossOffset|CapabilityOffset)\b'
     r'|\bchannelRecords\s*(?:\.|\[)')
 CHANNEL_RECORD_OWNER = 'src/device/'
+BARE_EDITION_FLAG = re.compile(r'\beditionFlag\s*\(\s*\d')
+EDITION_FLAG_WRAPPER = re.compile(r'\beditionFlag\d*\s*\(\s*(?:int\b|\))')
+EDITION_FLAG_OWNER = 'src/core/settings.h'
+PAGES = 'src/remoteconfig/'
 BASES = ('src', 'platform')
 
 
@@ -271,10 +280,29 @@ def check_channel_records(tree):
     return errors
 
 
+def check_edition_flags(tree):
+    """Edition flags are tested by name, through Settings itself."""
+    errors = []
+    for path in source_files(tree):
+        relative = path.relative_to(tree.root).as_posix()
+        if relative == EDITION_FLAG_OWNER:
+            continue
+        text = path.read_text(errors='replace')
+        found = list(BARE_EDITION_FLAG.finditer(text))
+        if relative.startswith(PAGES):
+            found += EDITION_FLAG_WRAPPER.finditer(text)
+        for match in found:
+            line = text.count('\n', 0, match.start()) + 1
+            errors.append(f'{relative}:{line}: "{match.group(0)}": name the edition flag in '
+                          f'core/editionflags.h and ask Settings::editionFlag()')
+    return errors
+
+
 def check(root):
     tree = Tree(root)
     return (check_table(tree) + check_folders(tree) + check_includes(tree) +
-            check_libraries(tree) + check_channel_records(tree))
+            check_libraries(tree) + check_channel_records(tree) +
+            check_edition_flags(tree))
 
 
 # Each deliberate break: (what it shows, file, text appended or (old, new) replaced).
@@ -299,6 +327,10 @@ BREAKS = [
      '\nstatic const int stateAt = LUDevice::ChannelRecordStateOffset;\n'),
     ('a raw channel-record read outside src/device', 'src/livepreview/previewvideo.cpp',
      '\nstatic int firstByte(const LUDevice &d) { return d.channelRecords.at(0); }\n'),
+    ('an edition flag by number', 'src/liveview/luvideoscreen.cpp',
+     '\nstatic bool dark() { return Settings::instance()->editionFlag(12); }\n'),
+    ('a wrapper of its own around the edition flags', 'src/remoteconfig/system/infopage.cpp',
+     '\nstatic bool editionFlag(int n) { return Settings::instance()->editionFlag(n); }\n'),
     ('a table line naming a folder below it', 'scripts/layers.txt',
      ('src/core\n', 'src/core            src/data\n')),
 ]

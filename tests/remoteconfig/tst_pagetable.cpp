@@ -139,8 +139,8 @@ void TestPageTable::visibility()
     PageContext context;
     context.block = devsimBlock(profile, infoBytes);
     context.sdCardPage = sdCard;
-    context.editionFlag18 = flags;
-    context.editionFlag44 = flags;
+    context.ownPageSet = flags;
+    context.zeroChannelPage = flags;
     QCOMPARE(shownList(context), shown);
     const QString cats = QString::number(categoryShown(2, context)) +
                          QString::number(categoryShown(8, context));

@@ -6,6 +6,7 @@
 #include "remoteconfig/framework/recschedulebox.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
+#include "core/editionflags.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "device/configrecords.h"
@@ -111,7 +112,7 @@ bool EventsPage::extended() const
 {
     // The list shown follows the code stored.
     const int type = deviceType() == 6 ? 0 : deviceType();
-    return Settings::instance()->editionFlag(9) && type != 3;
+    return Settings::instance()->editionFlag(EditionFlag::LongAlarmListsB) && type != 3;
 }
 
 void EventsPage::initPage()

@@ -5,6 +5,7 @@
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
+#include "core/editionflags.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "device/channelstates.h"
@@ -147,7 +148,8 @@ void FirmwareUpdatePage::initPage()
     m_stop->setEnabled(false);
     m_deviceProgress->setValue(0);
     m_deviceStatus->clear();
-    const bool cameras = deviceType() == 3 && Service::getSettings()->editionFlag(9);
+    const bool cameras =
+        deviceType() == 3 && Service::getSettings()->editionFlag(EditionFlag::CameraSectionA);
     m_cameraSection->setVisible(cameras);
     for (int i = 0; i < MaxCameraChannels; ++i)
         m_channels[size_t(i)]->setVisible(cameras && i < channelCount());

@@ -5,6 +5,7 @@
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
+#include "core/editionflags.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "device/devicefacade.h"
@@ -88,7 +89,8 @@ void LoadDefaultPage::initPage()
     }
     m_categories[LastCategory]->setVisible(deviceInfo() && deviceInfo()->bit(DevInfo::Flags230, 6) &&
                                            deviceType() == 4);
-    const bool cameras = deviceType() == 3 && Service::getSettings()->editionFlag(9);
+    const bool cameras =
+        deviceType() == 3 && Service::getSettings()->editionFlag(EditionFlag::CameraSectionA);
     m_cameraGroup->setVisible(cameras);
     m_cameraDefaults->setVisible(cameras);
 }

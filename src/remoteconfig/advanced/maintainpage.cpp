@@ -6,6 +6,7 @@
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
+#include "core/editionflags.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "device/devicefacade.h"
@@ -43,11 +44,6 @@ constexpr int Clock12At = 14;
 constexpr int NamesAt = 16;
 constexpr int NameSize = 32;
 constexpr int CombinedDayOffset = 6;
-
-bool editionFlag(int n)
-{
-    return Service::getSettings()->editionFlag(n);
-}
 
 quint8 byteOf(const QByteArray &record, int at)
 {
@@ -95,8 +91,12 @@ MaintainPage::MaintainPage(QWidget *parent)
     m_amPm->hide();
     m_entryLabel->hide();
     m_entry->hide();
-    m_reboot->setVisible(editionFlag(9) || editionFlag(20) || editionFlag(24) ||
-                         editionFlag(31) || editionFlag(54));
+    const Settings *settings = Service::getSettings();
+    m_reboot->setVisible(settings->editionFlag(EditionFlag::RebootButtonA) ||
+                         settings->editionFlag(EditionFlag::RebootButtonB) ||
+                         settings->editionFlag(EditionFlag::RebootButtonC) ||
+                         settings->editionFlag(EditionFlag::RebootButtonD) ||
+                         settings->editionFlag(EditionFlag::RebootButtonE));
     m_cameraGroup->setFixedHeight(120);
     m_cameraReboot->hide();
 
@@ -147,7 +147,9 @@ void MaintainPage::initPage()
             Qt::UniqueConnection);
     connect(m_period, &QComboBox::currentIndexChanged, this, &MaintainPage::timeChose,
             Qt::UniqueConnection);
-    const bool cameras = deviceType() == 3 && (editionFlag(9) || editionFlag(31));
+    const bool cameras =
+        deviceType() == 3 && (Service::getSettings()->editionFlag(EditionFlag::CameraSectionA) ||
+                              Service::getSettings()->editionFlag(EditionFlag::CameraSectionB));
     if (deviceType() == 3) {
         const ChannelStates &states = channelStates();
         for (int i = 0; i < CameraBoxes; ++i) {
@@ -270,11 +272,11 @@ int MaintainPage::query(bool defaults)
     const QTime time(hour % 24, byteOf(m_record, HourAt + 1) % 60,
                      byteOf(m_record, HourAt + 2) % 60, byteOf(m_record, HourAt + 3));
     m_time->setTime(time);
-    if (editionFlag(17))
+    if (Service::getSettings()->editionFlag(EditionFlag::FixedMainEntryC))
         m_entry->setCurrentIndex(byteOf(m_record, EntryAt) < m_entry->count()
                                      ? byteOf(m_record, EntryAt)
                                      : -1);
-    if (editionFlag(18))
+    if (Service::getSettings()->editionFlag(EditionFlag::NoAmPm))
         m_amPm->hide();
     disableChose(m_autoReboot->currentIndex());
 
@@ -305,7 +307,10 @@ void MaintainPage::fillEntryChoice()
     m_entry->addItem(languageText(1492), 0);
     const int chosen = byteOf(m_record, EntryAt);
     int remembered = 0;
-    if (editionFlag(21) || editionFlag(9) || editionFlag(17)) {
+    const Settings *settings = Service::getSettings();
+    if (settings->editionFlag(EditionFlag::FixedMainEntryA) ||
+        settings->editionFlag(EditionFlag::FixedMainEntryB) ||
+        settings->editionFlag(EditionFlag::FixedMainEntryC)) {
         m_entry->addItem(languageText(1500), 1);
     } else {
         const int mask = byteOf(m_record, EntryMaskAt);
@@ -321,7 +326,8 @@ void MaintainPage::fillEntryChoice()
                 remembered = m_entry->count() - 1;
         }
     }
-    if (editionFlag(21) || editionFlag(9))
+    if (settings->editionFlag(EditionFlag::FixedMainEntryA) ||
+        settings->editionFlag(EditionFlag::FixedMainEntryB))
         m_entry->setCurrentIndex(chosen < m_entry->count() ? chosen : -1);
     else
         m_entry->setCurrentIndex(remembered);

@@ -7,6 +7,7 @@
 #include "remoteconfig/framework/recschedulebox.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
+#include "core/editionflags.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "device/configrecords.h"
@@ -185,7 +186,8 @@ bool AlarmPage::extended() const
     // follow one variant.
     const int type = deviceType() == 6 ? 0 : deviceType();
     const Settings *s = Settings::instance();
-    return s->editionFlag(21) || (s->editionFlag(9) && type != 3);
+    return s->editionFlag(EditionFlag::LongAlarmListsA) ||
+           (s->editionFlag(EditionFlag::LongAlarmListsB) && type != 3);
 }
 
 void AlarmPage::initPage()
@@ -217,12 +219,15 @@ void AlarmPage::initPage()
     const QList<int> longTimes{1505, 1507, 2192, 1508, 1509, 1512, 1513, 1515};
     const QList<int> shortTimes{1509, 1512, 1513, 1515};
     if (type == 0)
-        AlarmOptions::fill(m_recordTime, ext                     ? QList<int>{1507, 1509, 1512, 1513, 1515}
-                                         : s->editionFlag(27) ? longTimes
-                                                              : shortTimes);
+        AlarmOptions::fill(m_recordTime, ext ? QList<int>{1507, 1509, 1512, 1513, 1515}
+                                         : s->editionFlag(EditionFlag::FineRecordTimes)
+                                             ? longTimes
+                                             : shortTimes);
     else
-        AlarmOptions::fill(m_recordTime,
-                           s->editionFlag(21) || s->editionFlag(27) ? longTimes : shortTimes);
+        AlarmOptions::fill(m_recordTime, s->editionFlag(EditionFlag::LongAlarmListsA) ||
+                                                 s->editionFlag(EditionFlag::FineRecordTimes)
+                                             ? longTimes
+                                             : shortTimes);
     m_label1472->setVisible(ext);
     m_combo1472->setVisible(ext);
     m_check1472->setVisible(!ext);

@@ -6,6 +6,7 @@
 #include "remoteconfig/framework/remotedeviceinfo.h"
 #include "remoteconfig/framework/rubberwidget.h"
 
+#include "core/editionflags.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "device/channelstates.h"
@@ -45,11 +46,6 @@ constexpr quint32 ZoneEditBit = 0x100;
 constexpr int AreasAt = int(offsetof(MotionRecord, zone));
 constexpr int RectsAt = AreasAt + int(offsetof(MotionAreas, rect));
 constexpr int AreaSensitivityAt = AreasAt + int(offsetof(MotionAreas, sensitivity));
-
-bool flag(int n)
-{
-    return Settings::instance()->editionFlag(n);
-}
 
 QLabel *label(const QString &text, int width = 115)
 {
@@ -336,7 +332,9 @@ bool MotionPage::extended() const
 {
     // One variant for the output-time list shown and the code stored.
     const int type = deviceType() == 6 ? 0 : deviceType();
-    return type != 4 && (flag(21) || (flag(9) && type != 3));
+    const Settings *s = Settings::instance();
+    return type != 4 && (s->editionFlag(EditionFlag::LongAlarmListsA) ||
+                         (s->editionFlag(EditionFlag::LongAlarmListsB) && type != 3));
 }
 
 void MotionPage::initPage()
@@ -387,7 +385,9 @@ void MotionPage::initPage()
             box->addItem(QString::number(i));
         box->setCurrentIndex(0);
     }
-    const bool ext0 = type == 0 && (flag(9) || flag(21));
+    const bool ext0 =
+        type == 0 && (Settings::instance()->editionFlag(EditionFlag::LongAlarmListsB) ||
+                      Settings::instance()->editionFlag(EditionFlag::LongAlarmListsA));
     AlarmOptions::fill(m_combo1472, ext0 ? QList<int>{1492, 1502, 1503, 1504, 1505, 1506, 1507,
                                                       1508, 1509}
                                          : QList<int>{1492, 1491});
@@ -396,7 +396,7 @@ void MotionPage::initPage()
         AlarmOptions::fill(m_recordTime, {1505, 1507, 1508, 1509});
     else if (ext0)
         AlarmOptions::fill(m_recordTime, {1507, 1509, 1512, 1513, 1515});
-    else if (flag(27))
+    else if (Settings::instance()->editionFlag(EditionFlag::FineRecordTimes))
         AlarmOptions::fill(m_recordTime, {1505, 1507, 2192, 1508, 1509, 1512, 1513, 1515});
     else
         AlarmOptions::fill(m_recordTime, {1509, 1512, 1513, 1515});
@@ -436,7 +436,8 @@ void MotionPage::initPage()
     } else {
         m_label1478->setText(languageText(1478));
     }
-    m_push->setVisible(flag(18) && info && info->bit(PushFlagsAt, 7));
+    m_push->setVisible(Settings::instance()->editionFlag(EditionFlag::MotionPush) && info &&
+                       info->bit(PushFlagsAt, 7));
     if (type == 4) {
         m_label1473->show();
         m_combo1473->show();
@@ -689,7 +690,7 @@ void MotionPage::showChannel(int row, bool store, bool load)
             put(r, offsetof(MotionRecord, option1476), m_check1476->isChecked() ? 1 : 0);
             put(r, offsetof(MotionRecord, sensitivity), m_sensitivity->currentIndex());
             put(r, offsetof(MotionRecord, option1475), m_check1475->isChecked() ? 1 : 0);
-            if (m_push->isVisible() || flag(18))
+            if (m_push->isVisible() || Settings::instance()->editionFlag(EditionFlag::MotionPush))
                 put(r, offsetof(MotionRecord, push), m_push->isChecked() ? 1 : 0);
         }
     }

@@ -7,6 +7,7 @@
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
+#include "core/editionflags.h"
 #include "core/iconpath.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
@@ -105,7 +106,7 @@ NewIPCDevLog::NewIPCDevLog(QWidget *parent)
     m_minorType->setFixedSize(150, 23);
     m_search->setFixedSize(100, 23);
     m_openFolder->setFixedSize(130, 23);
-    m_openFolder->setVisible(Service::getSettings()->editionFlag(26));
+    m_openFolder->setVisible(Service::getSettings()->editionFlag(EditionFlag::LogReportFolder));
     initDayRange(m_startDate, m_startTime, m_endDate, m_endTime);
     m_table->setFixedHeight(350);
     buildLayout();
@@ -334,7 +335,7 @@ bool NewIPCDevLog::showLogResult(const QByteArray &reply)
     LogReportFile report;
     const Settings *settings = Service::getSettings();
     if (!report.open(settings->reportFolder.value(), LUClock::instance()->now(),
-                     settings->editionFlag(26))) {
+                     settings->editionFlag(EditionFlag::LogReportFolder))) {
         m_lastReport.clear();
         return true;
     }

@@ -3,9 +3,10 @@
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
+#include "core/editionflags.h"
 #include "core/languagetable.h"
-#include "core/settings.h"
 #include "core/logcategories.h"
+#include "core/settings.h"
 #include "device/devicefacade.h"
 #include "device/diskparam.h"
 
@@ -24,9 +25,10 @@ QList<int> overwriteItems(int deviceType, bool noRecordTime)
     const Settings *settings = Service::getSettings();
     if (deviceType == 4)
         return {1497, 162};
-    if (settings->editionFlag(9) && deviceType == 0 && !noRecordTime)
+    if (settings->editionFlag(EditionFlag::DiskOverwriteDaysA) && deviceType == 0 && !noRecordTime)
         return {1492, 162, 1525, 1527, 1528, 1529, 1530, 1531};
-    if ((settings->editionFlag(9) && deviceType == 0) || settings->editionFlag(21))
+    if ((settings->editionFlag(EditionFlag::DiskOverwriteDaysA) && deviceType == 0) ||
+        settings->editionFlag(EditionFlag::DiskOverwriteDaysB))
         return {1492, 162, 1525, 1526, 1527, 1528, 1530, 163};
     if (noRecordTime)
         return {1492, 162, 1525, 1527, 1528, 1529, 1530, 1531};

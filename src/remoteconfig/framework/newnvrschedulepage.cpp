@@ -2,6 +2,7 @@
 
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
+#include "core/editionflags.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "device/configrecords.h"
@@ -32,8 +33,9 @@ QStringList radioTexts(int mode, int mask)
               << languageText(230) << languageText(643) << QStringLiteral("PID");
     } else {
         texts << languageText(64) << languageText(63)
-              << (Settings::instance()->editionFlag(18) ? QStringLiteral("Exception")
-                                                        : languageText(66))
+              << (Settings::instance()->editionFlag(EditionFlag::PlainScheduleLabels)
+                      ? QStringLiteral("Exception")
+                      : languageText(66))
               << languageText(230) << languageText(643) << QStringLiteral("PID");
     }
     if (mask == 63) {

@@ -206,7 +206,9 @@ const PageRow Rows[PageCount] = {
     {6, 622, nullptr, 3, always, CLASS(NetworkPage)},
     {7, 0, nullptr, -1, never, CLASS(VideoStreamSet)},
     {8, 624, nullptr, 1,
-     [](C c) { return c.type() == 3 || c.type() == 4 || c.hybrid() || c.type() == 0 || c.type() == 1; },
+     [](C c) {
+         return c.type() == 3 || c.type() == 4 || c.hybrid() || c.type() == 0 || c.type() == 1;
+     },
      [](C c) -> const char * {
          return c.olderClasses() ? SubStreamPageName : NewNVRSubStreamPageName;
      },
@@ -216,7 +218,7 @@ const PageRow Rows[PageCount] = {
          const int t = c.type();
          const bool shown = t == 3 || t == 4 || ((t == 2 || t == 5) && c.hybrid()) ||
                             ((t == 0 || t == 1) && c.hybrid() && analogDiffers(c));
-         return shown && !(c.editionFlag18 && t == 3);
+         return shown && !(c.ownPageSet && t == 3);
      },
      CLASS(NewNVRMobileStreamPage), 2},
     {10, 625, nullptr, 3, always, CLASS(Email_And_EmailSchedulePage), -1, -1, false, true},
@@ -239,7 +241,7 @@ const PageRow Rows[PageCount] = {
      [](C c) { return (c.type() != 3 && c.type() != 4) || c.bit(DevInfo::Flags232, 1); },
      CLASS(PIZPage)},
     {19, 633, nullptr, 5,
-     [](C c) { return c.bit(DevInfo::Flags229, 7) && !(c.editionFlag18 && c.type() == 0); },
+     [](C c) { return c.bit(DevInfo::Flags229, 7) && !(c.ownPageSet && c.type() == 0); },
      CLASS(CloudStorage_And_EmailPage), -1, -1, false, true},
     {20, 0, nullptr, -1, never, noClass},
     {21, 0, nullptr, -1, never, noClass},
@@ -255,11 +257,10 @@ const PageRow Rows[PageCount] = {
     {30, 643, nullptr, 8, never, CLASS(PEAPage), -1, -1, true},
     {31, 644, nullptr, 8, never, CLASS(AVDPage)},
     {32, 645, nullptr, 8, never, CLASS(OSCPage), -1, -1, true},
-    {33, 642, nullptr, 8,
-     [](C c) { return analysis(c) && c.byteAt(DevInfo::FamilyCode) == 2; },
+    {33, 642, nullptr, 8, [](C c) { return analysis(c) && c.byteAt(DevInfo::FamilyCode) == 2; },
      CLASS(NewDVRSchedulePage)},
-    {34, 0, "Auto-Upgrade", 7,
-     [](C c) { return c.editionFlag18 && c.type() == 0 && c.autoUpgrade; }, CLASS(AutoUpgrade)},
+    {34, 0, "Auto-Upgrade", 7, [](C c) { return c.ownPageSet && c.type() == 0 && c.autoUpgrade; },
+     CLASS(AutoUpgrade)},
     {35, 1799, nullptr, 0, [](C c) { return recorderOrHybrid(c) && analogDiffers(c); },
      CLASS(ImageControl), 11, -1, true},
     {36, 1968, nullptr, 4, familyCamera, CLASS(LensShade)},
@@ -290,7 +291,7 @@ const PageRow Rows[PageCount] = {
      CLASS(AnalogCh)},
     {49, 2117, nullptr, 2, [](C c) { return c.hybrid(); }, CLASS(CaptureSet)},
     {50, 2118, nullptr, 2, [](C c) { return c.hybrid(); }, CLASS(CapturePlan)},
-    {51, 632, nullptr, 5, [](C c) { return c.editionFlag44; }, CLASS(ZeroChannelPage)},
+    {51, 632, nullptr, 5, [](C c) { return c.zeroChannelPage; }, CLASS(ZeroChannelPage)},
     {52, 2128, nullptr, 6, nibbleSet, CLASS(RecordInfo)},
     {53, 2127, nullptr, 6, nibbleSet, CLASS(ChannelInfo)},
     {54, 2144, nullptr, 3, otherCamera, CLASS(IEEEPage)},

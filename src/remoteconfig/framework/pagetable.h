@@ -28,8 +28,8 @@ struct PageContext
     int sdCardPage = -1;     // the device's "sdcardpageshow" answer (S)
     bool chineseUi = false;  // its language list names "CHS"
     bool autoUpgrade = false; // its automatic-upgrade capability
-    bool editionFlag18 = false;
-    bool editionFlag44 = false;
+    bool ownPageSet = false;  // EditionFlag::OwnPageSet
+    bool zeroChannelPage = false; // EditionFlag::ZeroChannelPage
     int channelCount = 0; // of the IP-channel records handed to the window
 
     int type() const;    // T: bits 40-43, 6 counted as 0

@@ -5,6 +5,7 @@
 #include "paramdlg.h"
 #include "passwordform.h"
 
+#include "core/editionflags.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "widgets/dialog_base.h"
@@ -29,11 +30,6 @@ namespace {
 constexpr int UsersPageIndex = 23;
 constexpr int LogPageIndex = 39;
 constexpr int SaveConfirmMs = 2000;
-
-bool editionFlag(int n)
-{
-    return Service::getSettings()->editionFlag(n);
-}
 
 QString text(int id)
 {
@@ -95,7 +91,7 @@ RemoteSetWidget::~RemoteSetWidget()
 
 void RemoteSetWidget::buildBottomRow()
 {
-    const bool narrow = editionFlag(18);
+    const bool narrow = Service::getSettings()->editionFlag(EditionFlag::NarrowWindowButtons);
     const int w = narrow ? 90 : 120;
     auto *bottom = new QWidget(this);
     m_status = new QLabel(bottom);
@@ -150,8 +146,8 @@ bool RemoteSetWidget::buttonAvailable(int index) const
 void RemoteSetWidget::buildMenu()
 {
     m_context.block = m_info.block;
-    m_context.editionFlag18 = editionFlag(18);
-    m_context.editionFlag44 = editionFlag(44);
+    m_context.ownPageSet = Service::getSettings()->editionFlag(EditionFlag::OwnPageSet);
+    m_context.zeroChannelPage = Service::getSettings()->editionFlag(EditionFlag::ZeroChannelPage);
     if (m_device) {
         m_context.sdCardPage = m_device->sdCardPage;
         m_context.chineseUi = m_device->chineseUi;
@@ -184,7 +180,7 @@ void RemoteSetWidget::buildMenu()
         connect(m_list->categoryButton(c), &QPushButton::clicked, this,
                 &RemoteSetWidget::pressListButton);
 
-    if (m_context.editionFlag18) {
+    if (m_context.ownPageSet) {
         const QString kind = m_context.type() != 0 ? QStringLiteral("NVR") : QStringLiteral("DVR");
         m_buttons[0]->setText(QStringLiteral("Settings"));
         m_buttons[6]->setText(QStringLiteral("Main"));
@@ -437,7 +433,7 @@ void RemoteSetWidget::showPage(int index)
     m_saveBox->setVisible(!noButtons && !noSave);
     static constexpr int DefaultPages[] = {0,  2,  3,  4,  5,  6,  8,  9,  10, 12, 15,
                                            16, 17, 18, 22, 23, 28, 29, 34, 35, 49, 50};
-    m_defaultBox->setVisible(editionFlag(18) &&
+    m_defaultBox->setVisible(Service::getSettings()->editionFlag(EditionFlag::DefaultsBox) &&
                              std::find(std::begin(DefaultPages), std::end(DefaultPages), index) !=
                                  std::end(DefaultPages));
     m_save->setEnabled(m_editState.modified(index));
@@ -523,7 +519,9 @@ void RemoteSetWidget::brush()
 
 bool RemoteSetWidget::editionPasswordCheck() const
 {
-    return editionFlag(18) || (m_context.type() == 3 && editionFlag(15));
+    const Settings *settings = Service::getSettings();
+    return settings->editionFlag(EditionFlag::PasswordFormA) ||
+           (m_context.type() == 3 && settings->editionFlag(EditionFlag::PasswordFormB));
 }
 
 void RemoteSetWidget::paramSetSlot()
@@ -677,12 +675,13 @@ bool RemoteSetWidget::checkPasswordRules(int index)
     in.familyCode = m_info.familyCode();
     in.connectionUser = m_info.userName;
     in.connectionPassword = m_info.password;
-    in.flag9 = editionFlag(9);
-    in.flag15 = editionFlag(15);
-    in.flag18 = editionFlag(18);
-    in.flag21 = editionFlag(21);
-    in.flag26 = editionFlag(26);
-    in.flag47 = editionFlag(47);
+    const Settings *settings = Service::getSettings();
+    in.flag9 = settings->editionFlag(EditionFlag::PasswordEightA);
+    in.flag15 = settings->editionFlag(EditionFlag::PasswordFormB);
+    in.flag18 = settings->editionFlag(EditionFlag::PasswordFormA);
+    in.flag21 = settings->editionFlag(EditionFlag::PasswordEightB);
+    in.flag26 = settings->editionFlag(EditionFlag::PasswordSixToThirteen);
+    in.flag47 = settings->editionFlag(EditionFlag::PasswordLettersAndDigits);
     const PasswordRuleOutcome outcome = RemoteConfig::checkPasswordRules(in);
     if (!outcome.failed()) {
         if (outcome.clearFields) {

@@ -5,6 +5,7 @@
 
 #include "paramdlg.h"
 
+#include "core/editionflags.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "device/ludevice.h"
@@ -284,15 +285,15 @@ void RemoteSetWidget::DDNS_testStatus()
         return;
     }
     const int code = command->reply().code;
-    const bool edition49 = Service::getSettings()->editionFlag(49);
-    const int id = ReplyTexts::ddns(code, edition49);
+    const bool loginService = Service::getSettings()->editionFlag(EditionFlag::DdnsLoginService);
+    const int id = ReplyTexts::ddns(code, loginService);
     setStatus(text(id));
     enable(page, RemoteCommandPage::DdnsTest);
     if (QAbstractButton *button = buttonOf(page, RemoteCommandPage::DdnsTest))
         button->setEnabled(true);
     // A DDNS page of this edition writes its settings only after a test:
     // the answers of success and of an unknown outcome both save them.
-    if (edition49 && (id == 2172 || id == 2179)) {
+    if (loginService && (id == 2172 || id == 2179)) {
         page->setTested(true);
         if (ParamDlg *dlg = this->page(12))
             dlg->setParam();

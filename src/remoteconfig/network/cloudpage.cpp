@@ -8,6 +8,7 @@
 #include "remoteconfig/framework/recschedulebox.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
+#include "core/editionflags.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "device/configrecords.h"
@@ -510,10 +511,10 @@ void CloudEmailPage::initPage()
 {
     const Settings *settings = Service::getSettings();
     m_kind = kindOf(deviceInfo());
-    if (settings->editionFlag(10)) {
+    if (settings->editionFlag(EditionFlag::PresetMailService)) {
         m_enable->addItem(languageText(22));
         m_test->hide();
-    } else if (settings->editionFlag(11)) {
+    } else if (settings->editionFlag(EditionFlag::ServiceTestHiddenB)) {
         m_test->hide();
     } else if ((familyCode() == 2 || familyCode() == 3) && deviceType() != 3) {
         m_test->hide();

@@ -5,6 +5,7 @@
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
+#include "core/editionflags.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "device/configrecords.h"
@@ -59,7 +60,8 @@ QString editionSuffix()
 {
     const Settings *settings = Service::getSettings();
     QString suffix;
-    for (int flag : {13, 10, 11, 28}) {
+    for (int flag : {EditionFlag::DdnsSuffixA, EditionFlag::DdnsSuffixB, EditionFlag::DdnsSuffixC,
+                     EditionFlag::DdnsSuffixD}) {
         if (settings->editionFlag(flag))
             suffix = setting(QStringLiteral("ddns_suffix_edition%1").arg(flag), QString());
     }
@@ -173,7 +175,7 @@ void DDNSPage::initPage()
     for (int v = 0; v <= 22; ++v)
         m_service->addItem(v == 4 ? QStringLiteral("DYNDNS ") : serviceName(v));
     m_service->setCurrentIndex(0);
-    for (int flag : {28, 49}) {
+    for (int flag : {EditionFlag::OwnDdnsService, EditionFlag::DdnsLoginService}) {
         if (!settings->editionFlag(flag))
             continue;
         m_service->clear();
@@ -181,9 +183,11 @@ void DDNSPage::initPage()
             setting(QStringLiteral("ddns_service_edition%1").arg(flag), QStringLiteral("DDNS")));
         m_service->setCurrentIndex(0);
     }
-    if (settings->editionFlag(10) || settings->editionFlag(11) || settings->editionFlag(49))
+    if (settings->editionFlag(EditionFlag::ServiceTestHiddenA) ||
+        settings->editionFlag(EditionFlag::ServiceTestHiddenB) ||
+        settings->editionFlag(EditionFlag::DdnsLoginService))
         m_test->hide();
-    const bool login = settings->editionFlag(49);
+    const bool login = settings->editionFlag(EditionFlag::DdnsLoginService);
     m_userLoginLabel->setVisible(login);
     m_userLogin->setVisible(login);
     if (login)
@@ -225,14 +229,15 @@ int DDNSPage::query(bool defaults)
     m_domain->setText(recordText(offsetof(DdnsParam, domain), sizeof DdnsParam::domain));
     m_user->setText(recordText(offsetof(DdnsParam, user), sizeof DdnsParam::user));
     m_password->setText(recordText(offsetof(DdnsParam, password), sizeof DdnsParam::password));
-    if (settings->editionFlag(49)) {
+    if (settings->editionFlag(EditionFlag::DdnsLoginService)) {
         const bool on = r.at(offsetof(DdnsParam, user_login)) != 0;
         m_userLogin->setCurrentIndex(on ? 1 : 0);
         m_user->setEnabled(on);
         m_password->setEnabled(on);
     }
     const QString deviceId = recordText(offsetof(DdnsParam, device_id), sizeof DdnsParam::device_id);
-    if (settings->editionFlag(15) && settings->languageCurrent.value() == 2 && !deviceId.isEmpty()) {
+    if (settings->editionFlag(EditionFlag::DdnsDeviceId) &&
+        settings->languageCurrent.value() == 2 && !deviceId.isEmpty()) {
         m_deviceId->setText(deviceId);
         m_deviceIdLabel->show();
         m_deviceId->show();
@@ -244,7 +249,8 @@ int DDNSPage::query(bool defaults)
         }
     }
     m_group->setChecked(r.at(offsetof(DdnsParam, enable)) != 0);
-    if (!settings->editionFlag(28) && !settings->editionFlag(49)) {
+    if (!settings->editionFlag(EditionFlag::OwnDdnsService) &&
+        !settings->editionFlag(EditionFlag::DdnsLoginService)) {
         const quint32 mask0 = qFromLittleEndian<quint32>(r.constData() + offsetof(DdnsParam, service_mask0));
         const quint32 mask1 = qFromLittleEndian<quint32>(r.constData() + offsetof(DdnsParam, service_mask1));
         const int chosen = quint8(r.at(offsetof(DdnsParam, service)));
@@ -264,7 +270,7 @@ int DDNSPage::query(bool defaults)
     OnCbnSelchangeComboAddress();
     setPageReady();
     setEnabled(true);
-    if (!settings->editionFlag(10)) {
+    if (!settings->editionFlag(EditionFlag::ServiceTestHiddenA)) {
         if (m_testCommand.attach(session(), TestCommand))
             m_testCommand.setReplyPending(true);
         if (m_idCommand.attach(session(), IdCommand))
@@ -315,7 +321,9 @@ void DDNSPage::switchDomainMode(bool normal)
                        static_cast<QWidget *>(m_password)})
         w->setVisible(normal);
     m_get->hide();
-    if (!settings->editionFlag(10) && !settings->editionFlag(11) && !settings->editionFlag(49))
+    if (!settings->editionFlag(EditionFlag::ServiceTestHiddenA) &&
+        !settings->editionFlag(EditionFlag::ServiceTestHiddenB) &&
+        !settings->editionFlag(EditionFlag::DdnsLoginService))
         m_test->setVisible(normal);
     const bool filling = m_filling;
     m_filling = true;
@@ -342,7 +350,7 @@ void DDNSPage::switchDomainMode(bool normal)
         m_domain->setText(m_idText);
         m_domainLabel->setText(languageText(48));
         m_domain->setReadOnly(true);
-        if (settings->editionFlag(9))
+        if (settings->editionFlag(EditionFlag::DdnsGetDomain))
             m_get->show();
     }
     m_filling = filling;
@@ -364,7 +372,7 @@ int DDNSPage::setParam()
 {
     if (!session() || !deviceInfo() || !m_record.loaded())
         return 1;
-    if (Service::getSettings()->editionFlag(49) && !m_tested) {
+    if (Service::getSettings()->editionFlag(EditionFlag::DdnsLoginService) && !m_tested) {
         OnBtnDDNSTest();
         return -1;
     }
@@ -393,7 +401,8 @@ int DDNSPage::setParam()
     // A service the list does not hold keeps the stored value.
     if (m_service->currentData().isValid())
         out[int(offsetof(DdnsParam, service))] = char(currentValue() & 0xff);
-    if (m_userLogin->currentIndex() >= 0 && Service::getSettings()->editionFlag(49))
+    if (m_userLogin->currentIndex() >= 0 &&
+        Service::getSettings()->editionFlag(EditionFlag::DdnsLoginService))
         out[int(offsetof(DdnsParam, user_login))] = char(m_userLogin->currentIndex());
     qToLittleEndian(qint32(sizeof(DdnsParam)), out.data());
     return m_record.write(session(), out);

@@ -7,6 +7,7 @@
 #include "remoteconfig/framework/remotedeviceinfo.h"
 #include "remoteconfig/framework/newnvrschedulepage.h"
 
+#include "core/editionflags.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "device/configrecords.h"
@@ -159,12 +160,12 @@ void EmailPage::initPage()
     m_encryption->setCurrentIndex(0);
     m_enable->clear();
     m_enable->addItems({languageText(1493), languageText(1494)});
-    if (settings->editionFlag(10)) {
+    if (settings->editionFlag(EditionFlag::PresetMailService)) {
         m_enable->addItem(languageText(60));
         m_test->hide();
         m_cancel->hide();
     }
-    if (settings->editionFlag(11)) {
+    if (settings->editionFlag(EditionFlag::ServiceTestHiddenB)) {
         if (m_enable->count() > 2)
             m_enable->removeItem(2);
         m_test->hide();
@@ -195,8 +196,9 @@ void EmailPage::initPage()
         if (own && info->bit(ScheduleBits + 1, 0))
             m_scheduleAvailable = true;
         else if (!own &&
-                 (settings->editionFlag(9) || settings->editionFlag(17) ||
-                  settings->editionFlag(15)) &&
+                 (settings->editionFlag(EditionFlag::MailScheduleA) ||
+                  settings->editionFlag(EditionFlag::MailScheduleB) ||
+                  settings->editionFlag(EditionFlag::MailScheduleC)) &&
                  scheduleModel(info->familyValue(), info->modelWord()))
             m_scheduleAvailable = true;
         m_schedule->setVisible(m_scheduleAvailable && info->deviceKind() != 4);
@@ -252,7 +254,8 @@ int EmailPage::query(bool defaults)
     m_filling = false;
     if (result == 0) {
         setEnabled(true);
-        if (!Service::getSettings()->editionFlag(10) && m_command.attach(session(), testCommand())) {
+        if (!Service::getSettings()->editionFlag(EditionFlag::ServiceTestHiddenA) &&
+            m_command.attach(session(), testCommand())) {
             // A test from an earlier window still waits; this page shows
             // its answer.
             setEnabled(false);

@@ -6,6 +6,7 @@
 #include "remoteconfig/framework/remotedeviceinfo.h"
 #include "remoteconfig/framework/copychooser.h"
 
+#include "core/editionflags.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "device/configrecords.h"
@@ -152,7 +153,7 @@ void EmailSchedulePage::setWord(int offset, quint32 value)
 void EmailSchedulePage::initPage()
 {
     const RemoteDeviceInfo *info = deviceInfo();
-    const bool flag11 = Service::getSettings()->editionFlag(11);
+    const bool warning = Service::getSettings()->editionFlag(EditionFlag::WarningScheduleRows);
     m_channel->clear();
     // Beyond the record's 32 channels there is nothing to show or keep.
     const int channels = shownChannels();
@@ -170,11 +171,10 @@ void EmailSchedulePage::initPage()
         m_day->addItem(languageText(1532 + d));
     m_day->setCurrentIndex(0);
     for (int i = 0; i < Rows; ++i) {
-        m_rows[i]->setButtonStyleSheet(
-            QLatin1String(flag11 ? Looks[i].style11 : Looks[i].style));
+        m_rows[i]->setButtonStyleSheet(QLatin1String(warning ? Looks[i].style11 : Looks[i].style));
         m_rows[i]->setButtonCount(Hours);
     }
-    if (flag11)
+    if (warning)
         m_rowLabels[2]->setText(QStringLiteral("Warning"));
     m_rowWidgets[1]->setVisible(info && (info->byteAt(DevInfo::AlarmPageCount) != 0 ||
                                          info->bit(DevInfo::Flags247, 0)));

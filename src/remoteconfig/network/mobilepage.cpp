@@ -2,6 +2,7 @@
 
 #include "remoteconfig/framework/paramwidgets.h"
 
+#include "core/editionflags.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "device/configrecords.h"
@@ -70,7 +71,8 @@ MobilePage::MobilePage(QWidget *parent)
 void MobilePage::initPage()
 {
     const Settings *settings = Service::getSettings();
-    m_port->setEnabled(!(settings->editionFlag(10) || settings->editionFlag(11)));
+    m_port->setEnabled(!(settings->editionFlag(EditionFlag::FixedDevicePorts) ||
+                         settings->editionFlag(EditionFlag::FixedMobilePort)));
     m_port->setMaxLength(5);
 }
 

@@ -5,6 +5,7 @@
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
+#include "core/editionflags.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "device/configrecords.h"
@@ -74,11 +75,6 @@ ComboBox *namedCombo(const char *name)
     return box;
 }
 
-bool editionFlag(int n)
-{
-    return Settings::instance()->editionFlag(n);
-}
-
 } // namespace
 
 NetworkPage::NetworkPage(QWidget *parent)
@@ -110,19 +106,29 @@ NetworkPage::NetworkPage(QWidget *parent)
     }
     extra->setText(QStringLiteral("0"));
 
-    const bool flag18 = editionFlag(18);
+    const bool plainLabels = Settings::instance()->editionFlag(EditionFlag::PlainPortLabels);
     m_controls = {mediaPort,     webPort,          extra,         mode1Name,
                   mode1Password, mode3Text1,       mode3Text2,    mode3Name,
                   mode3Password, addressEdit(DeviceAddress), addressEdit(Mask),
                   addressEdit(Gateway), addressEdit(Dns1), addressEdit(Dns2),
                   m_optionA,     m_optionB};
-    const QString labels[RowCount] = {
-        flag18 ? QStringLiteral("Media Port") : languageText(353),
-        flag18 ? QStringLiteral("Web port") : languageText(354),
-        languageText(366), languageText(358), languageText(359), languageText(364),
-        languageText(365), languageText(358), languageText(359), languageText(355),
-        languageText(356), languageText(357), languageText(360), languageText(361),
-        languageText(362), languageText(363)};
+    const QString labels[RowCount] = {plainLabels ? QStringLiteral("Media Port")
+                                                  : languageText(353),
+                                      plainLabels ? QStringLiteral("Web port") : languageText(354),
+                                      languageText(366),
+                                      languageText(358),
+                                      languageText(359),
+                                      languageText(364),
+                                      languageText(365),
+                                      languageText(358),
+                                      languageText(359),
+                                      languageText(355),
+                                      languageText(356),
+                                      languageText(357),
+                                      languageText(360),
+                                      languageText(361),
+                                      languageText(362),
+                                      languageText(363)};
 
     auto *grid = new QGridLayout;
     grid->setContentsMargins(0, 0, 0, 0);
@@ -196,24 +202,26 @@ void NetworkPage::initPage()
         return offset < block.size() ? quint8(block.at(offset)) : quint8(0);
     };
     const int type = info ? info->windowType() : 0;
-    m_flag9 = editionFlag(9);
-    m_flag10 = editionFlag(10);
+    m_optionBShown = Settings::instance()->editionFlag(EditionFlag::NetworkOptionB);
+    m_fixedPorts = Settings::instance()->editionFlag(EditionFlag::FixedDevicePorts);
     m_controls[ExtraRow]->setProperty("text", QStringLiteral("0"));
     static_cast<LineEdit *>(m_controls[MediaPortRow])->setMaxLength(5);
     static_cast<LineEdit *>(m_controls[WebPortRow])->setMaxLength(5);
-    if (m_flag10) {
+    if (m_fixedPorts) {
         setRowEnabled(MediaPortRow, false);
         setRowEnabled(WebPortRow, false);
     }
     for (RowTable *table : {&m_modes02, &m_mode1, &m_mode3}) {
-        if (m_flag9)
+        if (m_optionBShown)
             (*table)[OptionBRow] = 1;
-        if (editionFlag(13))
+        if (Settings::instance()->editionFlag(EditionFlag::NetworkExtraRow))
             (*table)[ExtraRow] = 1;
     }
     if (byteAt(223) == 0) {
         const int family = info ? info->familyCode() : 0;
-        const bool hide = editionFlag(11) || editionFlag(17) || family == 2 || family == 3;
+        const bool hide = Settings::instance()->editionFlag(EditionFlag::NetworkExtraRowHiddenA) ||
+                          Settings::instance()->editionFlag(EditionFlag::NetworkExtraRowHiddenB) ||
+                          family == 2 || family == 3;
         setRowShown(ExtraRow, !hide);
         m_modes02[ExtraRow] = m_mode3[ExtraRow] = hide ? 0 : 1;
     }
@@ -229,7 +237,7 @@ void NetworkPage::initPage()
     m_fourthMode = ((byteAt(229) >> 2) & 3) == 3;
     if (m_fourthMode)
         m_mode->addItem(languageText(367), 3);
-    if (m_flag10 && m_mode->count() > 1)
+    if (m_fixedPorts && m_mode->count() > 1)
         m_mode->removeItem(1);
     m_mode->setCurrentIndex(0);
     doChannelComboBoxMode();
@@ -317,14 +325,14 @@ void NetworkPage::show(const QByteArray &block)
     static_cast<LineEdit *>(m_controls[ExtraRow])
         ->setText(QString::number(qFromLittleEndian<quint16>(block.constData() + ExtraOffset)));
     const int mode = quint8(block.at(ModeOffset));
-    if (m_flag10) {
+    if (m_fixedPorts) {
         const int position = mode == 0 ? 0 : mode - 1;
         if (position < m_mode->count())
             m_mode->setCurrentIndex(position);
     } else if (const int index = m_mode->findData(mode); index >= 0) {
         m_mode->setCurrentIndex(index);
     }
-    if (m_flag9)
+    if (m_optionBShown)
         m_optionB->setCurrentIndex(quint8(block.at(OptionBOffset)) < 2 ? quint8(block.at(OptionBOffset))
                                                                        : -1);
     doChannelComboBoxMode();
@@ -385,9 +393,9 @@ int NetworkPage::setParam()
     qToLittleEndian(quint16(extraValue), out.data() + ExtraOffset);
     if (m_mode->currentIndex() >= 0) {
         const int position = m_mode->currentIndex();
-        out[ModeOffset] = char(m_flag10 ? (position == 0 ? 0 : position + 1) : selectedMode());
+        out[ModeOffset] = char(m_fixedPorts ? (position == 0 ? 0 : position + 1) : selectedMode());
     }
-    if (m_flag9 && m_optionB->currentIndex() >= 0)
+    if (m_optionBShown && m_optionB->currentIndex() >= 0)
         out[OptionBOffset] = char(m_optionB->currentIndex());
     qToLittleEndian(qint32(out.size()), out.data());
     ParamSetRequest request;

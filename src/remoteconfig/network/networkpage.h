@@ -60,6 +60,6 @@ private:
     QByteArray m_block;
     bool m_loaded = false;
     bool m_fourthMode = false;
-    bool m_flag9 = false;
-    bool m_flag10 = false;
+    bool m_optionBShown = false; // the edition shows and writes option B
+    bool m_fixedPorts = false;   // the edition fixes media and web ports
 };

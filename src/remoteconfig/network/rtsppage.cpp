@@ -3,6 +3,7 @@
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
+#include "core/editionflags.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "device/configrecords.h"
@@ -83,12 +84,14 @@ void RTSPPage::initPage()
     }
     const Settings *settings = Service::getSettings();
     m_instruction->setText(
-        settings->editionFlag(14)
+        settings->editionFlag(EditionFlag::RtspOwnInstruction)
             ? languageText(1833)
             : QStringLiteral("Instruction:rtsp://IP:Port:/chA/B\nA:00(ch1),01(ch2)...\nB:0(main "
                              "stream),1(sub stream)\n"));
     const int family = familyCode();
-    if ((family == 2 || family == 3) && (settings->editionFlag(27) || settings->editionFlag(15)))
+    if ((family == 2 || family == 3) &&
+        (settings->editionFlag(EditionFlag::RtspNumberedInstructionA) ||
+         settings->editionFlag(EditionFlag::RtspNumberedInstructionB)))
         m_instruction->setText(languageText(2004));
     if (deviceType() == 4) {
         m_authRow->hide();

@@ -3,6 +3,7 @@
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
+#include "core/editionflags.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "device/configrecords.h"
@@ -137,18 +138,18 @@ void MainStreamPage::initPage()
         return;
     const RemoteDeviceInfo &info = *deviceInfo();
     const Settings *settings = Service::getSettings();
-    const auto flag = [settings](int n) { return settings && settings->editionFlag(n); };
+    const auto flag = [settings](int f) { return settings && settings->editionFlag(f); };
     m_device.login = info.byteAt(DevInfo::LoginResolution);
     m_device.deviceType = info.windowType();
     m_device.typeWord = info.modelWord();
     m_device.familyWord = info.familyValue();
     m_device.standard = info.byteAt(DevInfo::VideoStandard);
     m_device.byte254 = info.byteAt(DevInfo::List1024Size);
-    m_device.flag9 = flag(9);
-    m_device.flag10 = flag(10);
-    m_device.flag11 = flag(11);
-    m_device.flag17 = flag(17);
-    m_device.flag21 = flag(21);
+    m_device.flag9 = flag(EditionFlag::TableFrameRatesB);
+    m_device.flag10 = flag(EditionFlag::BitrateLevelsA);
+    m_device.flag11 = flag(EditionFlag::BitrateLevelsB);
+    m_device.flag17 = flag(EditionFlag::BitrateLevelsC);
+    m_device.flag21 = flag(EditionFlag::TableFrameRatesA);
     m_budget = DeviceBlocks::u16(info.block, DevInfo::FrameBudget);
     m_budgetChannels = info.channelCount();
     m_modeChannels = info.byteAt(DevInfo::SecondSwitchCount);

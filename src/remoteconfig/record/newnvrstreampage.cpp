@@ -5,6 +5,7 @@
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
+#include "core/editionflags.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "device/deviceblocks.h"
@@ -30,9 +31,9 @@ namespace {
 constexpr int ChannelKindThirdMode = 5;
 constexpr quint32 AmrCapability = 0x80000; // of the capability word (byte 416)
 
-bool editionFlag9()
+bool streamAdvice()
 {
-    return Service::getSettings()->editionFlag(9);
+    return Service::getSettings()->editionFlag(EditionFlag::StreamAdvice);
 }
 
 ComboBox *list(const char *name, int width = 185)
@@ -475,7 +476,7 @@ void NewNvrStreamPage::showChannel()
     const ChannelStatus status = statusOf(n);
     const bool camera = deviceType() == 4;
 
-    if (editionFlag9() && !camera) {
+    if (streamAdvice() && !camera) {
         const bool third = status.kind == ChannelKindThirdMode;
         {
             const QSignalBlocker quiet(m_mode);
@@ -659,19 +660,19 @@ void NewNvrStreamPage::OnResChanged(int row)
         m_bitrate->setCurrentIndex(0);
     if (m_profile.refill != StreamProfile::FramesBitratesAdvice)
         return;
-    if (editionFlag9() && deviceType() != 4 && statusOf(n).kind != ChannelKindThirdMode)
+    if (streamAdvice() && deviceType() != 4 && statusOf(n).kind != ChannelKindThirdMode)
         applyRecommendation(StreamProfile::recommendedBitrate(e.width, e.height, r->frame_rate));
 }
 
 bool NewNvrStreamPage::thirdModeFps() const
 {
-    return editionFlag9() && deviceType() != 4 &&
+    return streamAdvice() && deviceType() != 4 &&
            statusOf(shownChannel()).kind == ChannelKindThirdMode && m_mode->currentIndex() == 2;
 }
 
 void NewNvrStreamPage::OnFpsChanged(int row)
 {
-    if (!editionFlag9() || deviceType() == 4)
+    if (!streamAdvice() || deviceType() == 4)
         return;
     const int n = shownChannel();
     const NewNvrStreamRecord *r = recordOf(n);

@@ -6,6 +6,7 @@
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
+#include "core/editionflags.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "device/configrecords.h"
@@ -158,7 +159,8 @@ void RecParaPage::initPage()
     }
     fill(m_c601, {608, 609});
     m_time->clear();
-    const bool fine = Settings::instance()->editionFlag(16) || kind() == Camera;
+    const bool fine =
+        Settings::instance()->editionFlag(EditionFlag::FinePackTimes) || kind() == Camera;
     const QList<int> minutes = kind() == Camera ? QList<int>{5, 10, 15}
                                : fine           ? QList<int>{5, 10, 15, 30}
                                                 : QList<int>{15, 30, 45, 60};
@@ -170,7 +172,7 @@ void RecParaPage::initPage()
     m_stream->clear();
     m_stream->addItem(languageText(605), 0);
     m_stream->addItem(languageText(606), 1);
-    if (Settings::instance()->editionFlag(13))
+    if (Settings::instance()->editionFlag(EditionFlag::DoubleStreamRecord))
         m_stream->addItem(QStringLiteral("DoubleStream"), 0);
     m_stream->setCurrentIndex(0);
     if (kind() == Other)

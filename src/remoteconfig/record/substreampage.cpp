@@ -3,6 +3,7 @@
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
+#include "core/editionflags.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "device/configrecords.h"
@@ -51,8 +52,8 @@ SubStream::Device readDevice(const RemoteDeviceInfo &info)
     d.streamMode = info.byteAt(DevInfo::StreamMode);
     d.loginResolution = info.byteAt(DevInfo::LoginResolution);
     d.rangeFlag = info.bit(DevInfo::StateSubscription, DevInfo::RangeFlagBit);
-    d.flag17 = settings && settings->editionFlag(17);
-    d.flag18 = settings && settings->editionFlag(18);
+    d.flag17 = settings && settings->editionFlag(EditionFlag::BitrateLevelsC);
+    d.flag18 = settings && settings->editionFlag(EditionFlag::CappedSubStreamRate);
     return d;
 }
 

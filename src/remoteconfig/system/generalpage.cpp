@@ -6,6 +6,7 @@
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
+#include "core/editionflags.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "data/luclock.h"
@@ -147,7 +148,7 @@ GeneralPage::GeneralPage(QWidget *parent)
     infoLabel()->setText(languageText(127));
     setObjectName(QStringLiteral("pageWidget"));
     const Settings *settings = Service::getSettings();
-    const bool persian = settings->editionFlag(22);
+    const bool persian = settings->editionFlag(EditionFlag::PersianCalendar);
     const QDateTime now = LUClock::instance()->now();
     for (DateEdit *edit : {m_deviceDate, m_dstStartDate, m_dstEndDate}) {
         edit->setCalendarPopup(true);
@@ -295,7 +296,8 @@ QString GeneralPage::timeZoneText(int index)
 bool GeneralPage::ntpShiftedIndexes() const
 {
     const Settings *settings = Service::getSettings();
-    return settings->editionFlag(10) && !settings->editionFlag(11);
+    return settings->editionFlag(EditionFlag::NtpShiftedIndexes) &&
+           !settings->editionFlag(EditionFlag::NtpPlainIndexes);
 }
 
 bool GeneralPage::formatsAt76() const
@@ -329,9 +331,9 @@ void GeneralPage::initPage()
     }
     if (deviceType() == 3)
         fill(m_listChoice, {1492, 1509, 1512, 1513, 1515, 1516});
-    else if (settings->editionFlag(17))
+    else if (settings->editionFlag(EditionFlag::GeneralTimeListA))
         fill(m_listChoice, {1509, 1512, 1513, 1515, 1518, 1492});
-    else if (settings->editionFlag(27))
+    else if (settings->editionFlag(EditionFlag::GeneralTimeListB))
         fill(m_listChoice, {1512, 1513, 1515, 1516, 1492});
     else
         fill(m_listChoice, {1509, 1512, 1513, 1515, 1516, 1492});
@@ -340,7 +342,8 @@ void GeneralPage::initPage()
         m_familySwitch->hide();
         m_familyLabel->hide();
     }
-    const QDate lowest = settings->editionFlag(22) ? QDate(1000, 1, 1) : QDate(2000, 1, 1);
+    const QDate lowest =
+        settings->editionFlag(EditionFlag::PersianCalendar) ? QDate(1000, 1, 1) : QDate(2000, 1, 1);
     for (DateEdit *edit : {m_deviceDate, m_dstStartDate, m_dstEndDate}) {
         const QSignalBlocker quiet(edit);
         edit->setDateRange(lowest, QDate(2036, 12, 31));
@@ -382,7 +385,7 @@ void GeneralPage::initPage()
 
 bool GeneralPage::isValidDeviceTime(int year, int month, int day, int hour, int minute, int second)
 {
-    if (Service::getSettings()->editionFlag(22))
+    if (Service::getSettings()->editionFlag(EditionFlag::PersianCalendar))
         return true;
     return year >= 1900 && month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour >= 0 &&
            hour <= 23 && minute >= 0 && minute <= 60 && second >= 0 && second <= 60;
@@ -508,7 +511,7 @@ int GeneralPage::load(bool defaults)
     const int hour = u8(m_timeBlock, tb(12));
     const int minute = u8(m_timeBlock, tb(13));
     const int second = u8(m_timeBlock, tb(14));
-    if (Service::getSettings()->editionFlag(22))
+    if (Service::getSettings()->editionFlag(EditionFlag::PersianCalendar))
         showPersian(QDate(year, month, day));
     if (isValidDeviceTime(year, month, day, hour, minute, second)) {
         {
@@ -726,7 +729,7 @@ void GeneralPage::UserDefined(int index)
 
 void GeneralPage::OnTimeChanged(const QDate &date)
 {
-    if (Service::getSettings()->editionFlag(22))
+    if (Service::getSettings()->editionFlag(EditionFlag::PersianCalendar))
         showPersian(date);
 }
 

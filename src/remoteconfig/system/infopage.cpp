@@ -2,10 +2,11 @@
 
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
+#include "core/editionflags.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
-#include "device/devicefacade.h"
 #include "device/deviceblocks.h"
+#include "device/devicefacade.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -94,14 +95,14 @@ void InFoPage::initPage()
     const Settings *settings = Service::getSettings();
     if (settings->languageCurrent.value() == 2)
         removeRow(15);
-    if (settings->editionFlag(10)) {
+    if (settings->editionFlag(EditionFlag::InfoRowsA)) {
         removeRow(2);
         removeRow(10);
         const bool bit2 = deviceInfo() && deviceInfo()->bit(DevInfo::Flags228, 2);
         removeRow(bit2 ? 14 : 1);
         return;
     }
-    if (settings->editionFlag(11)) {
+    if (settings->editionFlag(EditionFlag::InfoRowsB)) {
         for (int row : {14, 1, 2, 10})
             removeRow(row);
         return;

@@ -8,6 +8,7 @@
 #include "remoteconfig/framework/recschedulebox.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
+#include "core/editionflags.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "device/configrecords.h"
@@ -76,9 +77,12 @@ constexpr RightBox RightBoxes[UsersPage::RightBits] = {
     {727, 0, 1}, {730, 1, 0}, {731, 1, 1}, {728, 0, 2}, {726, 0, 0},
     {729, 0, 3}, {732, 1, 2}, {733, 1, 3}, {2124, 2, 0}, {0, 0, 4}};
 
-bool editionFlag(int n)
+// Editions with the current-password form check it on every account change.
+bool passwordForm()
 {
-    return Settings::instance()->editionFlag(n);
+    const Settings *settings = Settings::instance();
+    return settings->editionFlag(EditionFlag::PasswordFormA) ||
+           settings->editionFlag(EditionFlag::PasswordFormB);
 }
 
 QString nameOf(const QByteArray &record)
@@ -171,7 +175,7 @@ UsersPage::UsersPage(QWidget *parent)
     m_rightsGroup->setFixedHeight(80);
     m_live->hide();
     m_rights[8]->hide();
-    m_rights[9]->setVisible(editionFlag(41));
+    m_rights[9]->setVisible(Settings::instance()->editionFlag(EditionFlag::AudioRight));
 
     static const char *const channelNames[] = {"backup", "preview", "playback", "ptz"};
     auto *channels = new QVBoxLayout(m_channelGroup);
@@ -209,7 +213,7 @@ UsersPage::UsersPage(QWidget *parent)
     layout->addWidget(m_channelGroup);
     layout->addStretch();
 
-    if (editionFlag(13)) {
+    if (Settings::instance()->editionFlag(EditionFlag::PasswordAlwaysUsed)) {
         m_usePasswordLabel->hide();
         m_usePassword->hide();
     }
@@ -238,10 +242,11 @@ void UsersPage::initPage()
     m_rightsByteOne = info && info->byteAt(DevInfo::NewPassword) == 1;
     m_longPasswords = info && info->bit(DevInfo::Flags228, 3);
     m_enable->setCurrentIndex(0);
-    m_usePassword->setCurrentIndex(editionFlag(13) ? 1 : 0);
+    m_usePassword->setCurrentIndex(
+        Settings::instance()->editionFlag(EditionFlag::PasswordAlwaysUsed) ? 1 : 0);
     const int type = deviceType();
-    const bool flag15 = editionFlag(15);
-    const bool flag18 = editionFlag(18);
+    const bool flag15 = Settings::instance()->editionFlag(EditionFlag::PasswordFormB);
+    const bool flag18 = Settings::instance()->editionFlag(EditionFlag::PasswordFormA);
     if (type == 0 || flag18 || (type == 3 && flag15)) {
         m_currentLabel->hide();
         m_current->hide();
@@ -305,18 +310,21 @@ void UsersPage::initPage()
     const bool family23 = family == 2 || family == 3;
     int limit = 13;
     QString placeholder = QStringLiteral("Input 6-13 characters");
-    if (!family23 && type != 3 && !editionFlag(9) && !flag15) {
+    if (!family23 && type != 3 && !Settings::instance()->editionFlag(EditionFlag::PasswordEightA) &&
+        !flag15) {
         limit = 6;
         placeholder = languageText(722);
     } else if (flag15 && type == 0 && !family23) {
         limit = 6;
         placeholder = languageText(722);
-    } else if (editionFlag(47) || editionFlag(45)) {
+    } else if (Settings::instance()->editionFlag(EditionFlag::PasswordLettersAndDigits) ||
+               Settings::instance()->editionFlag(EditionFlag::PasswordEightToThirteen)) {
         placeholder = QStringLiteral("Input 8-13 characters");
-    } else if (editionFlag(48) || editionFlag(13)) {
+    } else if (Settings::instance()->editionFlag(EditionFlag::PasswordUpToSixteenA) ||
+               Settings::instance()->editionFlag(EditionFlag::PasswordUpToSixteenB)) {
         limit = 16;
         placeholder = QStringLiteral("Input 8-16 characters");
-    } else if (!editionFlag(26)) {
+    } else if (!Settings::instance()->editionFlag(EditionFlag::PasswordSixToThirteen)) {
         limit = 8;
         placeholder = languageText(723);
     }
@@ -519,7 +527,7 @@ void UsersPage::OnLbnSelchangeListUser()
     const int row = m_list->currentRow();
     if (row < 0 || row == m_currentRow || row >= m_records.size())
         return;
-    if ((editionFlag(18) || editionFlag(15)) && !verifyPassword()) {
+    if (passwordForm() && !verifyPassword()) {
         const QSignalBlocker quiet(m_list);
         m_list->setCurrentRow(m_currentRow);
         return;
@@ -582,8 +590,8 @@ void UsersPage::OnEnKillfocusEditUsername()
 
 void UsersPage::OnCbnSelchangeComboUsepsw()
 {
-    if (deviceType() == 3 && m_records.size() == ListedAccounts && !editionFlag(18) &&
-        !editionFlag(15) && m_currentRow < m_records.size() &&
+    if (deviceType() == 3 && m_records.size() == ListedAccounts && !passwordForm() &&
+        m_currentRow < m_records.size() &&
         m_usePassword->currentIndex() != m_records.at(m_currentRow).at(UsePasswordOffset) &&
         m_name->text() == QLatin1String("admin"))
         toast(languageText(1830));
@@ -627,7 +635,7 @@ bool UsersPage::collectUser(QByteArray *record)
         toast(languageText(656));
         return false;
     }
-    if (deviceType() == 3 && !editionFlag(18) && !editionFlag(15)) {
+    if (deviceType() == 3 && !passwordForm()) {
         if (name == QLatin1String("admin") &&
             m_usePassword->currentIndex() != m_loadUsePassword.value(0, 0) &&
             (!deviceInfo() || m_current->text() != deviceInfo()->password)) {
