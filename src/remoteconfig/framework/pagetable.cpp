@@ -181,29 +181,30 @@ const char *noClass(C)
 const PageRow Rows[PageCount] = {
     {0, 615, nullptr, 0, always,
      [](C c) -> const char * { return c.olderClasses() ? LivePageName : NewNVRLivePageName; }, 3,
-     -1, true},
+     -1, true, false, PageRow::Defaults},
     {1, 616, nullptr, 0,
      [](C c) {
          const int t = c.type();
          return (((t == 3 || c.hybrid()) && t != 4) || (t != 3 && t != 4 && c.nibble() >= 2)) &&
                 analogDiffers(c);
      },
-     CLASS(IPCamera)},
-    {2, 618, nullptr, 0, always, CLASS(PrivacyZonePage), 6, -1, true},
-    {3, 619, nullptr, 1, recordPages, CLASS(RecParaPage)},
+     CLASS(IPCamera), -1, -1, false, false, PageRow::NoSave},
+    {2, 618, nullptr, 0, always, CLASS(PrivacyZonePage), 6, -1, true, false, PageRow::Defaults},
+    {3, 619, nullptr, 1, recordPages, CLASS(RecParaPage), -1, -1, false, false, PageRow::Defaults},
     {4, 620, nullptr, 1, recordPages,
      [](C c) -> const char * {
          return c.type() == 3 || c.byteAt(DevInfo::FamilyCode) == 2 ||
                         c.byteAt(DevInfo::FamilyCode) == 3 || c.family()
                     ? NewNVRSchedulePageName
                     : SchedulePageName;
-     }},
+     },
+     -1, -1, false, false, PageRow::Defaults},
     {5, 621, nullptr, 1, always,
      [](C c) -> const char * {
          return c.olderClasses() ? MainStreamPageName : NewNVRMainStreamPageName;
      },
-     0},
-    {6, 622, nullptr, 3, always, CLASS(NetworkPage)},
+     0, -1, false, false, PageRow::Defaults},
+    {6, 622, nullptr, 3, always, CLASS(NetworkPage), -1, -1, false, false, PageRow::Defaults},
     {7, 0, nullptr, -1, never, CLASS(VideoStreamSet)},
     {8, 624, nullptr, 1,
      [](C c) {
@@ -212,7 +213,7 @@ const PageRow Rows[PageCount] = {
      [](C c) -> const char * {
          return c.olderClasses() ? SubStreamPageName : NewNVRSubStreamPageName;
      },
-     1},
+     1, -1, false, false, PageRow::Defaults},
     {9, 316, nullptr, 1,
      [](C c) {
          const int t = c.type();
@@ -220,49 +221,54 @@ const PageRow Rows[PageCount] = {
                             ((t == 0 || t == 1) && c.hybrid() && analogDiffers(c));
          return shown && !(c.ownPageSet && t == 3);
      },
-     CLASS(NewNVRMobileStreamPage), 2},
-    {10, 625, nullptr, 3, always, CLASS(Email_And_EmailSchedulePage), -1, -1, false, true},
+     CLASS(NewNVRMobileStreamPage), 2, -1, false, false, PageRow::Defaults},
+    {10, 625, nullptr, 3, always, CLASS(Email_And_EmailSchedulePage), -1, -1, false, true,
+     PageRow::Defaults},
     {11, 626, nullptr, 3,
      [](C c) { return c.type() != 3 && c.type() != 4 && c.byteAt(DevInfo::MobileHidden) != 1; },
      CLASS(MobilePage)},
-    {12, 627, nullptr, 3, always, CLASS(DDNSPage), -1, -1, false, true},
+    {12, 627, nullptr, 3, always, CLASS(DDNSPage), -1, -1, false, true, PageRow::Defaults},
     {13, 646, nullptr, 3, [](C c) { return c.bit(DevInfo::Flags228, 1) || c.type() == 4; },
      CLASS(RTSPPage)},
     {14, 647, nullptr, 3, [](C c) { return c.bit(DevInfo::Flags229, 6) || c.type() == 4; },
      CLASS(FTPPage), -1, -1, false, true},
-    {15, 628, nullptr, 4, always, CLASS(MotionPage), 7, 8, true},
+    {15, 628, nullptr, 4, always, CLASS(MotionPage), 7, 8, true, false, PageRow::Defaults},
     {16, 629, nullptr, 4,
      [](C c) {
          return c.byteAt(DevInfo::AlarmPageCount) != 0 || (c.type() == 4 && c.sdCardPage == 1);
      },
-     [](C c) -> const char * { return c.type() == 4 ? NewIPCAlarmPageName : AlarmPageName; }},
-    {17, 630, nullptr, 5, recordPages, CLASS(HDDPage)},
+     [](C c) -> const char * { return c.type() == 4 ? NewIPCAlarmPageName : AlarmPageName; }, -1,
+     -1, false, false, PageRow::Defaults},
+    {17, 630, nullptr, 5, recordPages, CLASS(HDDPage), -1, -1, false, false, PageRow::Defaults},
     {18, 631, nullptr, 5,
      [](C c) { return (c.type() != 3 && c.type() != 4) || c.bit(DevInfo::Flags232, 1); },
-     CLASS(PIZPage)},
+     CLASS(PIZPage), -1, -1, false, false, PageRow::Defaults},
     {19, 633, nullptr, 5,
      [](C c) { return c.bit(DevInfo::Flags229, 7) && !(c.ownPageSet && c.type() == 0); },
      CLASS(CloudStorage_And_EmailPage), -1, -1, false, true},
     {20, 0, nullptr, -1, never, noClass},
     {21, 0, nullptr, -1, never, noClass},
-    {22, 634, nullptr, 6, always, CLASS(GeneralPage)},
-    {23, 635, nullptr, 6, always, CLASS(UsersPage)},
-    {24, 636, nullptr, 6, always, CLASS(InFoPage)},
+    {22, 634, nullptr, 6, always, CLASS(GeneralPage), -1, -1, false, false, PageRow::Defaults},
+    {23, 635, nullptr, 6, always, CLASS(UsersPage), -1, -1, false, false,
+     PageRow::Defaults | PageRow::PasswordForm},
+    {24, 636, nullptr, 6, always, CLASS(InFoPage), -1, -1, false, false, PageRow::NoSave},
     {25, 637, nullptr, 6, [](C c) { return c.bit(DevInfo::Flags229, 5); }, CLASS(SystemID)},
-    {26, 638, nullptr, 7, always, CLASS(FirmwareUpdatePage)},
+    {26, 638, nullptr, 7, always, CLASS(FirmwareUpdatePage), -1, -1, false, false,
+     PageRow::NoButtons},
     {27, 639, nullptr, 7, always, CLASS(LoadDefaultPage)},
-    {28, 640, nullptr, 7, [](C c) { return c.type() != 4; }, CLASS(EventsPage)},
+    {28, 640, nullptr, 7, [](C c) { return c.type() != 4; }, CLASS(EventsPage), -1, -1, false,
+     false, PageRow::Defaults},
     {29, 641, nullptr, 7, [](C c) { return !c.bit(DevInfo::Flags230, 0) || c.type() == 4; },
-     CLASS(MaintainPage), -1, -1, false, true},
+     CLASS(MaintainPage), -1, -1, false, true, PageRow::Defaults},
     {30, 643, nullptr, 8, never, CLASS(PEAPage), -1, -1, true},
     {31, 644, nullptr, 8, never, CLASS(AVDPage)},
     {32, 645, nullptr, 8, never, CLASS(OSCPage), -1, -1, true},
     {33, 642, nullptr, 8, [](C c) { return analysis(c) && c.byteAt(DevInfo::FamilyCode) == 2; },
      CLASS(NewDVRSchedulePage)},
     {34, 0, "Auto-Upgrade", 7, [](C c) { return c.ownPageSet && c.type() == 0 && c.autoUpgrade; },
-     CLASS(AutoUpgrade)},
+     CLASS(AutoUpgrade), -1, -1, false, false, PageRow::Defaults},
     {35, 1799, nullptr, 0, [](C c) { return recorderOrHybrid(c) && analogDiffers(c); },
-     CLASS(ImageControl), 11, -1, true},
+     CLASS(ImageControl), 11, -1, true, false, PageRow::Defaults},
     {36, 1968, nullptr, 4, familyCamera, CLASS(LensShade)},
     {37, 1985, nullptr, 5, camera, CLASS(VoiceControl)},
     {38, 1938, nullptr, 3, camera, CLASS(IPFilter)},
@@ -273,7 +279,7 @@ const PageRow Rows[PageCount] = {
      [](C c) -> const char * {
          return c.family() || c.type() == 0 ? NewIPCDevLogName : DevLogName;
      },
-     -1, -1, false, true},
+     -1, -1, false, true, PageRow::NoButtons | PageRow::LogFolder},
     {40, 1943, nullptr, 3, otherCamera, CLASS(SnmpBase)},
     {41, 1934, nullptr, 4, otherCamera, CLASS(AlarmBlock)},
     {42, 0, "GB28181", 3, [](C c) { return otherCamera(c) && c.chineseUi; }, CLASS(GB28181)},
@@ -289,8 +295,10 @@ const PageRow Rows[PageCount] = {
          return c.hybrid() && analogDiffers(c) && !excluded;
      },
      CLASS(AnalogCh)},
-    {49, 2117, nullptr, 2, [](C c) { return c.hybrid(); }, CLASS(CaptureSet)},
-    {50, 2118, nullptr, 2, [](C c) { return c.hybrid(); }, CLASS(CapturePlan)},
+    {49, 2117, nullptr, 2, [](C c) { return c.hybrid(); }, CLASS(CaptureSet), -1, -1, false, false,
+     PageRow::Defaults},
+    {50, 2118, nullptr, 2, [](C c) { return c.hybrid(); }, CLASS(CapturePlan), -1, -1, false,
+     false, PageRow::Defaults},
     {51, 632, nullptr, 5, [](C c) { return c.zeroChannelPage; }, CLASS(ZeroChannelPage)},
     {52, 2128, nullptr, 6, nibbleSet, CLASS(RecordInfo)},
     {53, 2127, nullptr, 6, nibbleSet, CLASS(ChannelInfo)},
@@ -312,6 +320,15 @@ QHash<QString, PageFactory> &factories()
 const PageRow &pageRow(int index)
 {
     return Rows[size_t(qBound(0, index, PageCount - 1))];
+}
+
+int pageWith(PageRow::Role role)
+{
+    for (const PageRow &row : Rows) {
+        if (row.has(role))
+            return row.index;
+    }
+    return -1;
 }
 
 int pageCategory(int index, const PageContext &c)

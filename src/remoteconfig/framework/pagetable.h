@@ -59,9 +59,22 @@ struct PageRow
     int channelBit2 = -1; // a second bit both must have, or -1
     bool preview = false; // runs a live preview while shown
     bool keepsReplies = false; // the window remembers it for remote-test replies
+    // What the window's bottom row and checks do around the page.
+    enum Role : unsigned {
+        NoSave = 1,       // no Save button of its own (Save all stays)
+        NoButtons = 2,    // neither Refresh, Save nor Save all
+        Defaults = 4,     // the edition's defaults box is offered
+        PasswordForm = 8, // the accounts page: password rules before any save
+        LogFolder = 16,   // the log page that opens the log folder
+    };
+    unsigned roles = 0;
+
+    bool has(Role role) const { return (roles & role) != 0; }
 };
 
 const PageRow &pageRow(int index);
+// The first page whose row has a role, or -1.
+int pageWith(PageRow::Role role);
 // Category of a button on this device (button 8 sits in the network
 // category on device types 0 and 1).
 int pageCategory(int index, const PageContext &context);

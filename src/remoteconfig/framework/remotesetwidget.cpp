@@ -27,8 +27,6 @@ using namespace RemoteConfig;
 
 namespace {
 
-constexpr int UsersPageIndex = 23;
-constexpr int LogPageIndex = 39;
 constexpr int SaveConfirmMs = 2000;
 
 QString text(int id)
@@ -48,6 +46,19 @@ QWidget *boxed(QWidget *child, int width, int height, QWidget *parent)
 
 // The pages with a live preview, in the order the window walks them.
 constexpr int PreviewOrder[] = {2, 35, 44, 15, 30, 55, 56, 57, 32, 0};
+
+// The pages the window treats apart, found by their rows' roles.
+int passwordPage()
+{
+    static const int index = RemoteConfig::pageWith(RemoteConfig::PageRow::PasswordForm);
+    return index;
+}
+
+int logPage()
+{
+    static const int index = RemoteConfig::pageWith(RemoteConfig::PageRow::LogFolder);
+    return index;
+}
 
 } // namespace
 
@@ -354,13 +365,13 @@ void RemoteSetWidget::bringForward(QWidget *page)
 void RemoteSetWidget::IPCQueryDevLog()
 {
     setStatus(QStringLiteral("Query Log Info..."));
-    if (auto *log = dynamic_cast<LogQueryPage *>(page(LogPageIndex)))
+    if (auto *log = dynamic_cast<LogQueryPage *>(page(logPage())))
         log->OnBtnSearchClicked();
 }
 
 void RemoteSetWidget::DevLogToFile()
 {
-    if (auto *log = dynamic_cast<LogQueryPage *>(page(LogPageIndex)))
+    if (auto *log = dynamic_cast<LogQueryPage *>(page(logPage())))
         log->openLogFolder();
 }
 
@@ -426,16 +437,13 @@ void RemoteSetWidget::showPage(int index)
             b->setChecked(i == index);
         }
     }
-    const bool noSave = index == 1 || index == 24;
-    const bool noButtons = index == 26 || index == 39;
+    const PageRow &row = pageRow(index);
+    const bool noButtons = row.has(PageRow::NoButtons);
     m_refreshBox->setVisible(!noButtons);
     m_saveAllBox->setVisible(!noButtons);
-    m_saveBox->setVisible(!noButtons && !noSave);
-    static constexpr int DefaultPages[] = {0,  2,  3,  4,  5,  6,  8,  9,  10, 12, 15,
-                                           16, 17, 18, 22, 23, 28, 29, 34, 35, 49, 50};
+    m_saveBox->setVisible(!noButtons && !row.has(PageRow::NoSave));
     m_defaultBox->setVisible(Service::getSettings()->editionFlag(EditionFlag::DefaultsBox) &&
-                             std::find(std::begin(DefaultPages), std::end(DefaultPages), index) !=
-                                 std::end(DefaultPages));
+                             row.has(PageRow::Defaults));
     m_save->setEnabled(m_editState.modified(index));
     bringForward(shown);
     m_shown = index;
@@ -444,7 +452,7 @@ void RemoteSetWidget::showPage(int index)
     if (m_needsQuery[size_t(index)]) {
         m_editState.paramPageReady = false;
         result = shown->getParam();
-        if (index == UsersPageIndex)
+        if (index == passwordPage())
             if (auto *form = dynamic_cast<PasswordForm *>(shown))
                 form->connectUserList();
         if (result == 0) {
@@ -492,7 +500,7 @@ void RemoteSetWidget::brush()
         m_lastRefreshed = shown;
     }
     int result;
-    if (m_shown == UsersPageIndex) {
+    if (m_shown == passwordPage()) {
         result = shown->getParam();
         if (auto *form = dynamic_cast<PasswordForm *>(shown))
             form->connectUserList();
@@ -532,9 +540,9 @@ void RemoteSetWidget::paramSetSlot()
         setSaveButtons(true, true);
         return;
     }
-    if (m_shown == UsersPageIndex) {
+    if (m_shown == passwordPage()) {
         auto *form = dynamic_cast<PasswordForm *>(shown);
-        if (checkPasswordRules(UsersPageIndex) ||
+        if (checkPasswordRules(passwordPage()) ||
             (editionPasswordCheck() && m_info.byteAt(DevInfo::NewPassword) == 1 && form &&
              !form->verifyPassword())) {
             setSaveButtons(true, true);
@@ -589,9 +597,9 @@ void RemoteSetWidget::allParamSetSlot()
             return;
         }
     }
-    if (m_editState.modified(UsersPageIndex) && page(UsersPageIndex)) {
-        auto *form = dynamic_cast<PasswordForm *>(page(UsersPageIndex));
-        if (checkPasswordRules(UsersPageIndex) ||
+    if (m_editState.modified(passwordPage()) && page(passwordPage())) {
+        auto *form = dynamic_cast<PasswordForm *>(page(passwordPage()));
+        if (checkPasswordRules(passwordPage()) ||
             (editionPasswordCheck() && m_info.userName == QLatin1String("admin") && form &&
              !form->verifyPassword())) {
             setSaveButtons(true, true);
@@ -651,21 +659,21 @@ void RemoteSetWidget::stopPreview()
 
 bool RemoteSetWidget::checkPasswordRules(int index)
 {
-    auto *form = dynamic_cast<PasswordForm *>(page(UsersPageIndex));
+    auto *form = dynamic_cast<PasswordForm *>(page(passwordPage()));
     if (!form)
         return false;
-    if (m_shown != UsersPageIndex && m_editState.modified(UsersPageIndex)) {
+    if (m_shown != passwordPage() && m_editState.modified(passwordPage())) {
         // The rules speak of the users page: it is shown first.
-        QPushButton *button = m_buttons[size_t(UsersPageIndex)];
+        QPushButton *button = m_buttons[size_t(passwordPage())];
         for (QPushButton *b : m_buttons) {
             const QSignalBlocker quiet(b);
             b->setChecked(b == button);
         }
         m_save->setEnabled(true);
-        m_stack->setCurrentWidget(page(UsersPageIndex));
-        m_shown = UsersPageIndex;
+        m_stack->setCurrentWidget(page(passwordPage()));
+        m_shown = passwordPage();
     }
-    if (index != UsersPageIndex) {
+    if (index != passwordPage()) {
         setStatus(QString());
         return false;
     }
