@@ -33,9 +33,6 @@ public:
     const QByteArray &head() const { return m_head; }
 
 private:
-    static void takeHead(const void *head, void *self);
-    static void takeElement(const void *element, void *self);
-
     int m_paramId;
     int m_elementSize;
     int m_headSize;

@@ -1,9 +1,9 @@
 #include "channelrecordspage.h"
 
 #include "pageeditstate.h"
+#include "paramexchange.h"
 
 #include "core/languagetable.h"
-#include "device/devicefacade.h"
 #include "widgets/dialog_base.h"
 #include "widgets/lucombobox.h"
 #include "widgets/widget_confirmbox.h"
@@ -13,8 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-
-#include <cstring>
 
 ChannelRecordsPage::ChannelRecordsPage(const Exchange &exchange, QWidget *parent)
     : ParamDlg(parent), m_exchange(exchange), m_channels(new LuComboBox(this)),
@@ -78,42 +76,22 @@ void ChannelRecordsPage::connectFrame()
     connect(m_copy, &QPushButton::clicked, this, &ChannelRecordsPage::copyWindows);
 }
 
-void ChannelRecordsPage::copyHead(const void *data, void *page)
-{
-    auto *self = static_cast<ChannelRecordsPage *>(page);
-    if (data && self)
-        self->m_head = QByteArray(static_cast<const char *>(data), self->m_exchange.headSize);
-}
-
-void ChannelRecordsPage::copyElement(const void *data, void *page)
-{
-    auto *self = static_cast<ChannelRecordsPage *>(page);
-    // Up to 256 channels: a channel mask holds no more.
-    if (data && self && self->m_records.size() < 256)
-        self->m_records.append(
-            QByteArray(static_cast<const char *>(data), self->m_exchange.recordSize));
-}
-
 int ChannelRecordsPage::query(bool defaults)
 {
     if (!session())
         return 1;
+    RemoteConfig::ParamRead read;
+    read.paramId = m_exchange.paramId;
+    read.headSize = m_exchange.headSize;
+    read.elementSize = m_exchange.recordSize;
+    read.maxElements = 256; // a channel mask holds no more channels
+    read.defaults = defaults;
+    RemoteConfig::ParamData data{QByteArray(m_exchange.headSize, '\0'), {}};
+    const int result = RemoteConfig::readParam(session(), read, &data);
+    m_head = data.head;
     m_records.clear();
-    m_head = QByteArray(m_exchange.headSize, '\0');
-    ChannelMaskHeader mask;
-    mask.size = sizeof mask;
-    std::memset(mask.mask, 0xff, sizeof mask.mask);
-    ParamQueryRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.param_id = m_exchange.paramId;
-    request.condition = &mask;
-    request.head_size = m_exchange.headSize;
-    request.head_callback = m_exchange.headSize ? &ChannelRecordsPage::copyHead : nullptr;
-    request.element_size = m_exchange.recordSize;
-    request.element_callback = &ChannelRecordsPage::copyElement;
-    request.user = this;
-    const int result =
-        defaults ? DevQueryDefaultParam(session(), &request) : DevQueryParam(session(), &request);
+    for (int n = 0; n < data.count(read.elementSize); ++n)
+        m_records.append(data.element(n, read.elementSize));
     if (result != 0) {
         m_loaded = false;
         setEnabled(false);
@@ -190,14 +168,9 @@ int ChannelRecordsPage::setParam()
     QByteArray elements;
     for (const QByteArray &r : m_records)
         elements += r;
-    const QByteArray head = headToWrite();
-    ParamSetRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.paramId = m_exchange.paramId;
-    request.head = m_exchange.headSize ? head.constData() : nullptr;
-    request.elements = m_records.isEmpty() ? nullptr : elements.constData();
-    request.elementCount = qint32(m_records.size());
-    return DevSetParam(session(), &request);
+    const QByteArray head = m_exchange.headSize ? headToWrite() : QByteArray();
+    return RemoteConfig::writeParam(session(), m_exchange.paramId, head, elements,
+                                    int(m_records.size()));
 }
 
 bool ChannelRecordsPage::tell(const QString &message, int titleId)

@@ -101,8 +101,6 @@ protected:
 
 private:
     int query(bool defaults);
-    static void copyHead(const void *data, void *page);
-    static void copyElement(const void *data, void *page);
 
     Exchange m_exchange;
     QByteArray m_head;

@@ -1,7 +1,8 @@
 #include "recordpage.h"
 
+#include "paramexchange.h"
+
 #include "core/languagetable.h"
-#include "device/devicefacade.h"
 #include "widgets/dialog_base.h"
 #include "widgets/widget_confirmbox.h"
 
@@ -9,8 +10,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QtEndian>
-
-#include <cstring>
 
 RecordPage::RecordPage(const Exchange &exchange, QWidget *parent)
     : ParamDlg(parent), m_exchange(exchange), m_record(exchange.size, '\0')
@@ -43,60 +42,37 @@ bool RecordPage::tell(const QString &message)
     return box.exec() == RESULT_YES;
 }
 
-void RecordPage::copyHead(const void *record, void *page)
-{
-    auto *self = static_cast<RecordPage *>(page);
-    if (record && self)
-        std::memcpy(self->m_reply.data(), record, size_t(self->m_reply.size()));
-}
-
-void RecordPage::copyElement(const void *record, void *page)
-{
-    // Each element delivered overwrites the record: the last one stays.
-    copyHead(record, page);
-}
-
 int RecordPage::query(QByteArray *out)
 {
-    m_reply = QByteArray(m_exchange.size, '\0');
-    qToLittleEndian(qint32(m_exchange.size), m_reply.data());
-    ChannelMaskHeader mask;
-    mask.size = sizeof mask;
-    std::memset(mask.mask, 0xff, sizeof mask.mask);
+    QByteArray empty(m_exchange.size, '\0');
+    qToLittleEndian(qint32(m_exchange.size), empty.data());
     // The condition block of a record sent as its own condition is a copy,
     // so that the reply lands in a buffer of its own.
-    const QByteArray own = m_reply;
-    const void *condition = nullptr;
-    if (m_exchange.condition == Exchange::AllChannels)
-        condition = &mask;
-    else if (m_exchange.condition == Exchange::OwnRecord)
-        condition = own.constData();
+    const QByteArray own = empty;
     const bool head = m_exchange.carrier == Exchange::Head;
+    RemoteConfig::ParamRead read;
+    read.paramId = m_exchange.paramId;
+    read.headSize = head ? m_exchange.size : 0;
+    read.elementSize = head ? 0 : m_exchange.size;
+    read.condition =
+        m_exchange.condition == Exchange::AllChannels ? RemoteConfig::ParamRead::AllChannels
+        : m_exchange.condition == Exchange::OwnRecord ? RemoteConfig::ParamRead::Block
+                                                      : RemoteConfig::ParamRead::NoCondition;
+    read.block = own.constData();
+    RemoteConfig::ParamData data;
     int result;
     if (m_exchange.form == Exchange::Callback) {
-        ParamQueryRequest request;
-        std::memset(&request, 0, sizeof request);
-        request.param_id = m_exchange.paramId;
-        request.condition = condition;
-        request.head_size = head ? m_exchange.size : 0;
-        request.head_callback = head ? &RecordPage::copyHead : nullptr;
-        request.element_size = head ? 0 : m_exchange.size;
-        request.element_callback = head ? nullptr : &RecordPage::copyElement;
-        request.user = this;
-        result = DevQueryParam(session(), &request);
+        data.head = empty;
+        result = RemoteConfig::readParam(session(), read, &data);
+        // Each element delivered overwrites the record: the last one stays.
+        *out = head                           ? data.head
+               : data.count(read.elementSize) ? data.elements.right(read.elementSize)
+                                              : empty;
     } else {
-        ParamQueryExRequest request;
-        std::memset(&request, 0, sizeof request);
-        request.param_id = m_exchange.paramId;
-        request.condition = condition;
-        request.head = head ? m_reply.data() : nullptr;
-        request.head_size = head ? m_exchange.size : 0;
-        request.elements = head ? nullptr : m_reply.data();
-        request.element_size = head ? 0 : m_exchange.size;
-        request.element_count = head ? 0 : 1;
-        result = DevQueryParamEx(session(), &request);
+        (head ? data.head : data.elements) = empty;
+        result = RemoteConfig::readParamInto(session(), read, &data);
+        *out = head ? data.head : data.elements;
     }
-    *out = m_reply;
     return result;
 }
 
@@ -139,16 +115,9 @@ int RecordPage::setParam()
     if (!m_exchange.keepSize)
         qToLittleEndian(qint32(m_exchange.size), out.data());
     finishRecord(&out);
-    ParamSetRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.paramId = m_exchange.paramId;
-    if (m_exchange.carrier == Exchange::Head) {
-        request.head = out.constData();
-    } else {
-        request.elements = out.constData();
-        request.elementCount = 1;
-    }
-    const int result = DevSetParam(session(), &request);
+    const int result = m_exchange.carrier == Exchange::Head
+                           ? RemoteConfig::writeParam(session(), m_exchange.paramId, out)
+                           : RemoteConfig::writeParam(session(), m_exchange.paramId, {}, out, 1);
     if (result == 0) {
         m_record = out;
         m_form.markStored();

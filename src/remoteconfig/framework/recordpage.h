@@ -71,13 +71,10 @@ protected:
     bool tell(const QString &message);
 
 private:
-    static void copyHead(const void *record, void *page);
-    static void copyElement(const void *record, void *page);
     int query(QByteArray *out);
 
     Exchange m_exchange;
     RemoteConfig::FieldForm m_form;
     QByteArray m_record;
-    QByteArray m_reply;
     bool m_loaded = false;
 };

@@ -1,10 +1,8 @@
 #include "servicerecord.h"
 
-#include "device/devicefacade.h"
+#include "remoteconfig/framework/paramexchange.h"
 
 #include <QtEndian>
-
-#include <cstring>
 
 int ServiceRecord::query(QLUFactory *session, bool defaults, int elementSize)
 {
@@ -15,24 +13,20 @@ int ServiceRecord::query(QLUFactory *session, bool defaults, int elementSize)
     QByteArray element(elementSize, '\0');
     if (elementSize >= 4)
         qToLittleEndian(qint32(elementSize), element.data());
-    ParamQueryExRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.param_id = m_paramId;
-    request.head = head.data();
-    request.head_size = int(head.size());
-    if (elementSize > 0) {
-        request.elements = element.data();
-        request.element_size = elementSize;
-        request.element_count = 1;
-    }
-    const int result =
-        defaults ? DevQueryDefaultParamEx(session, &request) : DevQueryParamEx(session, &request);
+    RemoteConfig::ParamRead read;
+    read.paramId = m_paramId;
+    read.headSize = int(head.size());
+    read.elementSize = elementSize;
+    read.condition = RemoteConfig::ParamRead::NoCondition;
+    read.defaults = defaults;
+    RemoteConfig::ParamData data{head, element};
+    const int result = RemoteConfig::readParamInto(session, read, &data);
     if (result != 0)
         return result;
     // Default values fill the form but the record as read stays the base of
     // the bytes the form does not bind.
-    m_record = head;
-    m_element = element;
+    m_record = data.head;
+    m_element = data.elements;
     m_loaded = true;
     m_form.load(m_record);
     return 0;
@@ -49,15 +43,8 @@ int ServiceRecord::write(QLUFactory *session, const QByteArray &head, const QByt
 {
     if (!session || !m_loaded)
         return 1;
-    ParamSetRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.paramId = m_paramId;
-    request.head = head.constData();
-    if (!element.isEmpty()) {
-        request.elements = element.constData();
-        request.elementCount = 1;
-    }
-    const int result = DevSetParam(session, &request);
+    const int result =
+        RemoteConfig::writeParam(session, m_paramId, head, element, element.isEmpty() ? 0 : 1);
     if (result == 0) {
         m_record = head;
         if (!element.isEmpty())

@@ -1,0 +1,60 @@
+#pragma once
+
+// The one way a device page reads and writes a parameter of its device.
+// A read collects the head and the elements as the device delivers them
+// (its current or its factory values); a write sends a head and elements
+// back. The page keeps what it read and writes from it, so bytes it does
+// not interpret go back as the device sent them.
+
+#include <QByteArray>
+
+class QLUFactory;
+
+namespace RemoteConfig {
+
+struct ParamRead
+{
+    enum Condition { NoCondition, AllChannels, Block };
+
+    int paramId = 0;
+    int headSize = 0;    // 0: no head
+    int elementSize = 0; // 0: no elements
+    Condition condition = AllChannels;
+    const void *block = nullptr; // the condition block (Block): begins with its size
+    int maxElements = -1;        // further elements are dropped; -1: all
+    bool defaults = false;       // the factory values
+};
+
+// What a read delivered. The caller may preset the head: it stays as set
+// when the device sends none.
+struct ParamData
+{
+    QByteArray head;
+    QByteArray elements; // whole elements, channel 0 first
+
+    int count(int elementSize) const
+    {
+        return elementSize > 0 ? int(elements.size() / elementSize) : 0;
+    }
+    // The element n of elementSize bytes; empty when none was delivered.
+    QByteArray element(int n, int elementSize) const
+    {
+        return n >= 0 && n < count(elementSize)
+                   ? elements.mid(qsizetype(n) * elementSize, elementSize)
+                   : QByteArray();
+    }
+};
+
+// Reads through the library's callbacks. 0 on success, else the library's
+// result (what arrived before the failure is in out).
+int readParam(QLUFactory *session, const ParamRead &read, ParamData *out);
+// Reads into buffers the caller sized: out->head for the head and
+// out->elements for its whole elements (the size word of each preset
+// where the parameter wants one).
+int readParamInto(QLUFactory *session, const ParamRead &read, ParamData *out);
+// Writes a head (none when empty) and elementCount elements (none when
+// empty). 0 on success, else the library's result.
+int writeParam(QLUFactory *session, int paramId, const QByteArray &head,
+               const QByteArray &elements = {}, int elementCount = 0);
+
+} // namespace RemoteConfig
