@@ -1,6 +1,7 @@
 #include "avdpage.h"
 
 #include "remoteconfig/framework/pageeditstate.h"
+#include "remoteconfig/framework/paramexchange.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/recschedulebox.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
@@ -68,16 +69,6 @@ void storeIndex(const ComboBox *box, quint8 &byte)
 {
     if (box->currentIndex() >= 0)
         byte = quint8(box->currentIndex());
-}
-
-void appendRecord(const void *element, void *user)
-{
-    auto *records = static_cast<std::vector<AvdRecord> *>(user);
-    if (!element || !records)
-        return;
-    AvdRecord r;
-    std::memcpy(&r, element, sizeof r);
-    records->push_back(r);
 }
 
 } // namespace
@@ -231,17 +222,7 @@ int AVDPage::getParam()
     m_records.clear();
     if (!session())
         return 1;
-    ChannelMaskHeader mask;
-    mask.size = sizeof mask;
-    std::memset(mask.mask, 0xff, sizeof mask.mask);
-    ParamQueryRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.param_id = DODIV_PARAM_AVD;
-    request.condition = &mask;
-    request.element_size = sizeof(AvdRecord);
-    request.element_callback = &appendRecord;
-    request.user = &m_records;
-    const int result = DevQueryParam(session(), &request);
+    const int result = RemoteConfig::readChannelRecords(session(), DODIV_PARAM_AVD, &m_records);
     if (m_records.size() > size_t(qMax(channelCount(), 0)))
         m_records.resize(size_t(qMax(channelCount(), 0)));
     if (result != 0 || m_records.empty()) {
@@ -277,12 +258,7 @@ int AVDPage::setParam()
     if (!session() || !m_loaded || m_records.empty())
         return 1;
     storeChannel();
-    ParamSetRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.paramId = DODIV_PARAM_AVD;
-    request.elements = m_records.data();
-    request.elementCount = int(m_records.size());
-    return DevSetParam(session(), &request) == 0 ? 0 : 1;
+    return RemoteConfig::writeChannelRecords(session(), DODIV_PARAM_AVD, m_records) == 0 ? 0 : 1;
 }
 
 void AVDPage::showChannel()

@@ -1,6 +1,7 @@
 #include "ruleframe.h"
 
 #include "remoteconfig/framework/pageeditstate.h"
+#include "remoteconfig/framework/paramexchange.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/recschedulebox.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
@@ -116,16 +117,6 @@ void drawCallback(QPainter *painter, int32_t, int32_t, void *user, int32_t, int3
 {
     if (painter && user)
         static_cast<AnalyticsRulePage *>(user)->drawRules(painter);
-}
-
-void appendRecord(const void *element, void *user)
-{
-    auto *records = static_cast<std::vector<AnalyticsRuleRecord> *>(user);
-    if (!element || !records)
-        return;
-    AnalyticsRuleRecord r;
-    std::memcpy(&r, element, sizeof r);
-    records->push_back(r);
 }
 
 } // namespace
@@ -336,19 +327,7 @@ int AnalyticsRulePage::query()
     m_records.clear();
     if (!session())
         return 1;
-    ChannelMaskHeader mask;
-    mask.size = sizeof mask;
-    std::memset(mask.mask, 0xff, sizeof mask.mask);
-    ParamQueryRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.param_id = m_layout.paramId;
-    request.condition = &mask;
-    request.element_size = sizeof(AnalyticsRuleRecord);
-    request.element_callback = &appendRecord;
-    request.user = &m_records;
-    const int result = DevQueryParam(session(), &request);
-    if (result != 0)
-        m_records.clear();
+    const int result = RemoteConfig::readChannelRecords(session(), m_layout.paramId, &m_records);
     // Records beyond the device's channels are none of its channels.
     if (m_records.size() > size_t(qMax(channelCount(), 0)))
         m_records.resize(size_t(qMax(channelCount(), 0)));
@@ -400,12 +379,7 @@ int AnalyticsRulePage::setParam()
         m_editReported = false;
         return 1;
     }
-    ParamSetRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.paramId = m_layout.paramId;
-    request.elements = m_records.data();
-    request.elementCount = int(m_records.size());
-    const int result = DevSetParam(session(), &request);
+    const int result = RemoteConfig::writeChannelRecords(session(), m_layout.paramId, m_records);
     if (result == 0)
         m_editReported = false;
     return result == 0 ? 0 : 1;

@@ -3,6 +3,7 @@
 #include "newnvrlivevideowidget.h"
 
 #include "remoteconfig/framework/pageeditstate.h"
+#include "remoteconfig/framework/paramexchange.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 #include "remoteconfig/framework/slider.h"
@@ -282,40 +283,12 @@ void NewNVRLivePage::rebuildChannels(bool defaults)
 
 // --- the device -------------------------------------------------------------
 
-namespace {
-
-void appendElement(const void *element, void *user)
-{
-    auto *records = static_cast<std::vector<NewNvrLiveRecord> *>(user);
-    if (!element || !records)
-        return;
-    NewNvrLiveRecord r;
-    std::memcpy(&r, element, sizeof r);
-    records->push_back(r);
-}
-
-} // namespace
-
 int NewNVRLivePage::query(bool defaults)
 {
     m_records.clear();
     if (!session())
         return 1;
-    ChannelMaskHeader mask;
-    mask.size = sizeof mask;
-    std::memset(mask.mask, 0xff, sizeof mask.mask);
-    ParamQueryRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.param_id = DODIV_PARAM_NEW_LIVE;
-    request.condition = &mask;
-    request.element_size = sizeof(NewNvrLiveRecord);
-    request.element_callback = &appendElement;
-    request.user = &m_records;
-    const int result =
-        defaults ? DevQueryDefaultParam(session(), &request) : DevQueryParam(session(), &request);
-    if (result != 0)
-        m_records.clear();
-    return result;
+    return RemoteConfig::readChannelRecords(session(), DODIV_PARAM_NEW_LIVE, &m_records, defaults);
 }
 
 void NewNVRLivePage::loadTransparency()
@@ -364,12 +337,7 @@ int NewNVRLivePage::setParam()
     if (!session() || !deviceInfo() || m_records.empty())
         return 1;
     storeChannel();
-    ParamSetRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.paramId = DODIV_PARAM_NEW_LIVE;
-    request.elements = m_records.data();
-    request.elementCount = int(m_records.size());
-    return DevSetParam(session(), &request);
+    return RemoteConfig::writeChannelRecords(session(), DODIV_PARAM_NEW_LIVE, m_records);
 }
 
 // --- loading and storing ----------------------------------------------------

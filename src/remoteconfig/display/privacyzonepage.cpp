@@ -3,6 +3,7 @@
 #include "privacyzonerecord.h"
 
 #include "remoteconfig/framework/pageeditstate.h"
+#include "remoteconfig/framework/paramexchange.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
@@ -31,16 +32,6 @@ namespace {
 
 constexpr int PrivacyPageIndex = 2;
 constexpr int MaxPrivacyZonesOffset = 177;
-
-void appendRecord(const void *element, void *user)
-{
-    auto *records = static_cast<std::vector<PrivacyZoneRecord> *>(user);
-    if (!element || !records)
-        return;
-    PrivacyZoneRecord r;
-    std::memcpy(&r, element, sizeof r);
-    records->push_back(r);
-}
 
 void drawCallback(QPainter *painter, int32_t, int32_t, void *user, int32_t, int32_t)
 {
@@ -227,21 +218,8 @@ int PrivacyZonePage::query(bool defaults)
     m_records.clear();
     if (!session())
         return 1;
-    ChannelMaskHeader mask;
-    mask.size = sizeof mask;
-    std::memset(mask.mask, 0xff, sizeof mask.mask);
-    ParamQueryRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.param_id = DODIV_PARAM_PRIVACY_ZONES;
-    request.condition = &mask;
-    request.element_size = sizeof(PrivacyZoneRecord);
-    request.element_callback = &appendRecord;
-    request.user = &m_records;
-    const int result =
-        defaults ? DevQueryDefaultParam(session(), &request) : DevQueryParam(session(), &request);
-    if (result != 0)
-        m_records.clear();
-    return result;
+    return RemoteConfig::readChannelRecords(session(), DODIV_PARAM_PRIVACY_ZONES, &m_records,
+                                            defaults);
 }
 
 int PrivacyZonePage::getParam()
@@ -305,12 +283,8 @@ int PrivacyZonePage::setParam()
     if (!session() || !deviceInfo() || m_records.empty())
         return 1;
     syncChannel(m_nPreSel, true, true);
-    ParamSetRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.paramId = DODIV_PARAM_PRIVACY_ZONES;
-    request.elements = m_records.data();
-    request.elementCount = int(m_records.size());
-    const int result = DevSetParam(session(), &request);
+    const int result =
+        RemoteConfig::writeChannelRecords(session(), DODIV_PARAM_PRIVACY_ZONES, m_records);
     qCDebug(lcDevice) << "ret = " << result;
     syncChannel(m_channel->currentIndex(), false, true);
     return result;

@@ -8,6 +8,10 @@
 
 #include <QByteArray>
 
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
 class QLUFactory;
 
 namespace RemoteConfig {
@@ -56,5 +60,37 @@ int readParamInto(QLUFactory *session, const ParamRead &read, ParamData *out);
 // empty). 0 on success, else the library's result.
 int writeParam(QLUFactory *session, int paramId, const QByteArray &head,
                const QByteArray &elements = {}, int elementCount = 0);
+
+// A record of every channel, as many as the device sent; none after a
+// failure. 0 on success, else the library's result.
+template <typename Record>
+int readChannelRecords(QLUFactory *session, int paramId, std::vector<Record> *records,
+                       bool defaults = false)
+{
+    static_assert(std::is_trivially_copyable_v<Record>);
+    records->clear();
+    ParamRead read;
+    read.paramId = paramId;
+    read.elementSize = int(sizeof(Record));
+    read.defaults = defaults;
+    ParamData data;
+    const int result = readParam(session, read, &data);
+    if (result != 0)
+        return result;
+    records->resize(size_t(data.count(read.elementSize)));
+    if (!records->empty())
+        std::memcpy(records->data(), data.elements.constData(), records->size() * sizeof(Record));
+    return 0;
+}
+
+// Writes the records back, one element each.
+template <typename Record>
+int writeChannelRecords(QLUFactory *session, int paramId, const std::vector<Record> &records)
+{
+    static_assert(std::is_trivially_copyable_v<Record>);
+    const QByteArray elements = QByteArray::fromRawData(
+        reinterpret_cast<const char *>(records.data()), qsizetype(records.size() * sizeof(Record)));
+    return writeParam(session, paramId, {}, elements, int(records.size()));
+}
 
 } // namespace RemoteConfig

@@ -2,6 +2,7 @@
 
 #include "remoteconfig/framework/copywidget.h"
 #include "remoteconfig/framework/pageeditstate.h"
+#include "remoteconfig/framework/paramexchange.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
@@ -348,40 +349,12 @@ void NewNvrStreamPage::rebuildChannels(bool defaults)
 
 // --- the device -------------------------------------------------------------
 
-namespace {
-
-void appendRecord(const void *element, void *user)
-{
-    auto *records = static_cast<std::vector<NewNvrStreamRecord> *>(user);
-    if (!element || !records)
-        return;
-    NewNvrStreamRecord r;
-    std::memcpy(&r, element, sizeof r);
-    records->push_back(r);
-}
-
-} // namespace
-
 int NewNvrStreamPage::query(bool defaults)
 {
     m_records.clear();
     if (!session())
         return 1;
-    ChannelMaskHeader mask;
-    mask.size = sizeof mask;
-    std::memset(mask.mask, 0xff, sizeof mask.mask);
-    ParamQueryRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.param_id = m_profile.paramId;
-    request.condition = &mask;
-    request.element_size = sizeof(NewNvrStreamRecord);
-    request.element_callback = &appendRecord;
-    request.user = &m_records;
-    const int result =
-        defaults ? DevQueryDefaultParam(session(), &request) : DevQueryParam(session(), &request);
-    if (result != 0)
-        m_records.clear();
-    return result;
+    return RemoteConfig::readChannelRecords(session(), m_profile.paramId, &m_records, defaults);
 }
 
 int NewNvrStreamPage::getParam()
@@ -422,12 +395,7 @@ int NewNvrStreamPage::setParam()
     if (!session() || !deviceInfo() || m_records.empty())
         return 1;
     storeChannel();
-    ParamSetRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.paramId = m_profile.paramId;
-    request.elements = m_records.data();
-    request.elementCount = int(m_records.size());
-    return DevSetParam(session(), &request);
+    return RemoteConfig::writeChannelRecords(session(), m_profile.paramId, m_records);
 }
 
 // --- loading and storing ----------------------------------------------------
