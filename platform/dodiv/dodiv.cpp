@@ -3,6 +3,7 @@
 // login's connection.
 
 #include "dodiv.h"
+#include "dodivwrites.h"
 
 #include "connection.h"
 #include "library.h"
@@ -137,12 +138,28 @@ int bufferQuery(DODivHandle login, const DODivParamQueryEx *q, uint32_t form)
     return 1;
 }
 
+static_assert(int(DODIV_SET_FAILED) == int(wire::Failed) &&
+                  int(DODIV_SET_WRONG_SIZE) == int(wire::WrongSize) &&
+                  int(DODIV_SET_UNKNOWN_PARAM) == int(wire::UnknownId) &&
+                  int(DODIV_SET_NOT_ALLOWED) == int(wire::NotAllowed) &&
+                  int(DODIV_SET_BAD_VALUE) == int(wire::BadRequest) &&
+                  int(DODIV_SET_UNSUPPORTED) == int(wire::Unsupported),
+              "a write's refusal is reported with the device's own code");
+
+// What the calling thread's last parameter write met (DODivLastSetParamStatus).
+thread_local int t_lastSetStatus = DODIV_SET_NOT_SENT;
+
 int setParam(DODivHandle login, uint32_t id, const void *condition, const void *head,
              int32_t headSize, const void *elements, int32_t elementSize, int32_t elementCount)
 {
+    t_lastSetStatus = DODIV_SET_NOT_SENT;
     auto connection = connectionOf(login);
+    if (!connection) {
+        t_lastSetStatus = DODIV_SET_OFFLINE;
+        return 0;
+    }
     const auto cond = conditionBlock(condition);
-    if (!connection || !cond || elementCount < 0 || !sizesUsable(headSize, elementSize))
+    if (!cond || elementCount < 0 || !sizesUsable(headSize, elementSize))
         return 0;
     if (elementCount > 0 && (!elements || elementSize <= 0 ||
                              int64_t(elementCount) * elementSize > int64_t(wire::MaxPayload) / 2))
@@ -152,6 +169,10 @@ int setParam(DODivHandle login, uint32_t id, const void *condition, const void *
     // without sensors.
     if (!head && !elementCount && !elements)
         return 0;
+    if (!connection->isOnline()) {
+        t_lastSetStatus = DODIV_SET_OFFLINE;
+        return 0;
+    }
     auto reply = connection->request(wire::ParamSet, [&](wire::Writer &w) {
         w.u32(wire::TParamId, id);
         if (!cond->empty())
@@ -164,7 +185,10 @@ int setParam(DODivHandle login, uint32_t id, const void *condition, const void *
                 .bytes(wire::TElements, elements, size_t(elementCount) * size_t(elementSize));
         }
     });
-    return Connection::statusOf(reply) == wire::Ok ? 1 : 0;
+    // No reply: the device stopped answering, or the connection broke while
+    // waiting; whether the device applied the write is not known.
+    t_lastSetStatus = reply ? int(Connection::statusOf(*reply)) : DODIV_REPLY_TIMEOUT;
+    return t_lastSetStatus == int(wire::Ok) ? 1 : 0;
 }
 
 // Words of each PTZ command record; commands outside the table are refused
@@ -354,8 +378,14 @@ int DODivQueryTemporaryParam(DODivHandle login, const DODivTemporaryQuery *query
     return 1;
 }
 
+int DODivLastSetParamStatus(void)
+{
+    return t_lastSetStatus;
+}
+
 int DODivSetParam(DODivHandle login, const DODivParamSet *request)
 {
+    t_lastSetStatus = DODIV_SET_NOT_SENT;
     if (!request)
         return 0;
     int32_t headSize = 0;
@@ -380,6 +410,7 @@ int DODivSetParam(DODivHandle login, const DODivParamSet *request)
 
 int DODivSetParamEx(DODivHandle login, const DODivParamSetEx *request)
 {
+    t_lastSetStatus = DODIV_SET_NOT_SENT;
     if (!request || (request->head_size > 0 && !request->head))
         return 0;
     return setParam(login, uint32_t(request->param_id), request->condition,
@@ -432,7 +463,10 @@ int DODivPTZControl(DODivHandle login, int code, const void *record)
     auto reply = connection->request(wire::Ptz, [&](wire::Writer &w) {
         w.u32(wire::TCode, uint32_t(code)).bytes(wire::TWords, record, size_t(words) * 4);
     });
-    return Connection::statusOf(reply) == wire::Ok ? 1 : 0;
+    // No reply: the device stopped answering, or the connection broke while
+    // waiting; whether the device applied the write is not known.
+    t_lastSetStatus = reply ? int(Connection::statusOf(*reply)) : DODIV_REPLY_TIMEOUT;
+    return t_lastSetStatus == int(wire::Ok) ? 1 : 0;
 }
 
 int DODivAlarmSubscribe(DODivHandle login, int on)

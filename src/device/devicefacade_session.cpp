@@ -2,6 +2,7 @@
 // otherwise trip over and returns its failure value without reaching it.
 #include "devicefacade.h"
 
+#include "device/paramwrite.h"
 #include "device/qluosadapter.h"
 #include "device/sessioncommands.h"
 
@@ -93,16 +94,47 @@ int DevQueryTemporaryParam(QLUFactory *session, const ParamTemporaryRequest *req
     return a && request ? mapped(a->queryTemporaryParam(session->mLoginHandle, request)) : 1;
 }
 
-int DevSetParam(QLUFactory *session, const ParamSetRequest *request)
+namespace {
+thread_local ParamWriteStatus t_lastParamWrite;
+
+// A write to a session without a login (no session, or its login could not
+// start) meets an offline device; one without a request sends nothing.
+template<typename Request, typename Write>
+int paramWrite(QLUFactory *session, const Request *request, Write write)
 {
     QLUosAdapter *a = loggedIn(session);
-    return a && request ? mapped(a->setParam(session->mLoginHandle, request)) : 1;
+    if (!a || !request) {
+        t_lastParamWrite = {request ? ParamWriteStatus::Offline : ParamWriteStatus::NotSent, 0};
+        return 1;
+    }
+    const int result = write(*a, session->mLoginHandle, request);
+    t_lastParamWrite = a->lastParamWrite(result);
+    return mapped(result);
+}
+} // namespace
+
+int DevSetParam(QLUFactory *session, const ParamSetRequest *request)
+{
+    return paramWrite(session, request, [](QLUosAdapter &a, DevLibHandle login, auto *r) {
+        return a.setParam(login, r);
+    });
 }
 
 int DevSetParamEx(QLUFactory *session, const ParamSetExRequest *request)
 {
-    QLUosAdapter *a = loggedIn(session);
-    return a && request ? mapped(a->setParamEx(session->mLoginHandle, request)) : 1;
+    return paramWrite(session, request, [](QLUosAdapter &a, DevLibHandle login, auto *r) {
+        return a.setParamEx(login, r);
+    });
+}
+
+ParamWriteStatus DevLastParamWrite()
+{
+    return t_lastParamWrite;
+}
+
+void DevForgetParamWrite()
+{
+    t_lastParamWrite = {};
 }
 
 int DevRemoteTest(QLUFactory *session, const RemoteTestRequest *request)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/devicerequests.h"
+#include "device/paramwrite.h"
 
 #include <functional>
 
@@ -42,6 +43,13 @@ public:
     virtual int queryTemporaryParam(DevLibHandle login, const ParamTemporaryRequest *request) = 0;
     virtual int setParam(DevLibHandle login, const ParamSetRequest *request) = 0;
     virtual int setParamEx(DevLibHandle login, const ParamSetExRequest *request) = 0;
+    // What the calling thread's last setParam or setParamEx met; a family
+    // that cannot tell reports only the result.
+    virtual ParamWriteStatus lastParamWrite(int result) const
+    {
+        return result ? ParamWriteStatus{ParamWriteStatus::Done, 0}
+                      : ParamWriteStatus{ParamWriteStatus::Refused, 0};
+    }
 
     // Remote commands: 0 sent; the reply arrives as event 1010 at the
     // receiver registered for the command id.

@@ -5,6 +5,7 @@
 #include "support/testhome.h"
 
 #include "dodiv/dodivparams.h"
+#include "dodiv/dodivwrites.h"
 
 #include <QtEndian>
 #include <QTest>
@@ -266,16 +267,22 @@ private slots:
         QTest::addColumn<int>("element");
         QTest::addColumn<int>("count");
         QTest::addColumn<bool>("write");
+        // The device's refusal as DODivLastSetParamStatus tells it.
+        QTest::addColumn<int>("status");
 
-        QTest::newRow("network head too short") << 511 << 270 << 0 << 0 << false;
-        QTest::newRow("colour element too short") << 508 << 0 << 15 << 8 << false;
-        QTest::newRow("users without elements") << 505 << 48 << 0 << 0 << false;
-        QTest::newRow("unknown parameter") << 999 << 16 << 0 << 0 << false;
-        QTest::newRow("defaults are write-only") << 521 << 12 << 0 << 0 << false;
-        QTest::newRow("head size word differs") << 502 << 500 << 0 << 0 << true;
-        QTest::newRow("colour without a channel") << 508 << 0 << 16 << 1 << true;
-        QTest::newRow("users with an empty name") << 505 << 0 << 272 << 1 << true;
-        QTest::newRow("network on another port") << 511 << 272 << 0 << 0 << true;
+        QTest::newRow("network head too short") << 511 << 270 << 0 << 0 << false << 0;
+        QTest::newRow("colour element too short") << 508 << 0 << 15 << 8 << false << 0;
+        QTest::newRow("users without elements") << 505 << 48 << 0 << 0 << false << 0;
+        QTest::newRow("unknown parameter") << 999 << 16 << 0 << 0 << false << 0;
+        QTest::newRow("defaults are write-only") << 521 << 12 << 0 << 0 << false << 0;
+        QTest::newRow("head size word differs")
+            << 502 << 500 << 0 << 0 << true << int(DODIV_SET_WRONG_SIZE);
+        QTest::newRow("colour without a channel")
+            << 508 << 0 << 16 << 1 << true << int(DODIV_SET_BAD_VALUE);
+        QTest::newRow("users with an empty name")
+            << 505 << 0 << 272 << 1 << true << int(DODIV_SET_BAD_VALUE);
+        QTest::newRow("network on another port")
+            << 511 << 272 << 0 << 0 << true << int(DODIV_SET_NOT_ALLOWED);
     }
 
     void wrongRequestsAreRefused()
@@ -285,6 +292,7 @@ private slots:
         QFETCH(int, element);
         QFETCH(int, count);
         QFETCH(bool, write);
+        QFETCH(int, status);
 
         Login login(port("mvr"), "admin", AdminPassword);
         QVERIFY(login.online());
@@ -318,6 +326,20 @@ private slots:
         DODivParamSet set{id, head ? headBuf.constData() : nullptr,
                           count ? elements.constData() : nullptr, count, 0};
         QCOMPARE(DODivSetParam(login.handle, &set), 0);
+        QCOMPARE(DODivLastSetParamStatus(), status);
+        // A write the device takes clears it; one the library cannot send
+        // is no refusal of the device.
+        DODivNetworkRecord kept;
+        std::memset(&kept, 0, sizeof kept);
+        kept.size = sizeof kept;
+        DODivParamQueryEx read{511, nullptr, &kept, 272, nullptr, 0, 0, 0};
+        QCOMPARE(DODivQueryParamEx(login.handle, &read), 1);
+        DODivParamSet same{511, &kept, nullptr, 0, 0};
+        QCOMPARE(DODivSetParam(login.handle, &same), 1);
+        QCOMPARE(DODivLastSetParamStatus(), 0);
+        DODivParamSet unusable{id, nullptr, nullptr, 0, 0};
+        QCOMPARE(DODivSetParam(login.handle, &unusable), 0);
+        QCOMPARE(DODivLastSetParamStatus(), DODIV_SET_NOT_SENT);
     }
 
     void statusReports_data()

@@ -10,6 +10,8 @@
 #include "device/maker/makerrules.h"
 #include "device/paramsizes.h"
 
+#include "dodiv/dodivwrites.h"
+
 #include <cstring>
 #include <new>
 
@@ -200,8 +202,15 @@ int QLUWin::queryTemporaryParam(DevLibHandle login, const ParamTemporaryRequest 
     return DODivQueryTemporaryParam(login, request);
 }
 
+namespace {
+// Set by each write of the calling thread, also one that never reached the
+// library, which would still report the write before it.
+thread_local bool t_writeReachedLibrary = false;
+} // namespace
+
 int QLUWin::setParam(DevLibHandle login, const ParamSetRequest *request)
 {
+    t_writeReachedLibrary = false;
     if (!request)
         return 0;
     // The library would take the element size from the device and read that
@@ -209,6 +218,7 @@ int QLUWin::setParam(DevLibHandle login, const ParamSetRequest *request)
     const auto sizes = paramWriteSizes(request->paramId, request->head);
     if (!sizes)
         return 0;
+    t_writeReachedLibrary = true;
     DODivParamSetEx param;
     std::memset(&param, 0, sizeof param);
     param.param_id = request->paramId;
@@ -224,7 +234,27 @@ int QLUWin::setParam(DevLibHandle login, const ParamSetRequest *request)
 
 int QLUWin::setParamEx(DevLibHandle login, const ParamSetExRequest *request)
 {
+    t_writeReachedLibrary = true;
     return DODivSetParamEx(login, request);
+}
+
+ParamWriteStatus QLUWin::lastParamWrite(int result) const
+{
+    if (!t_writeReachedLibrary)
+        return {ParamWriteStatus::NotSent, 0};
+    const int status = DODivLastSetParamStatus();
+    if (result && status == 0)
+        return {ParamWriteStatus::Done, 0};
+    switch (status) {
+    case DODIV_SET_NOT_SENT:
+        return {ParamWriteStatus::NotSent, 0};
+    case DODIV_SET_OFFLINE:
+        return {ParamWriteStatus::Offline, 0};
+    case DODIV_REPLY_TIMEOUT:
+        return {ParamWriteStatus::NoAnswer, 0};
+    default:
+        return {ParamWriteStatus::Refused, status};
+    }
 }
 
 int QLUWin::remoteTest(DevLibHandle login, const RemoteTestRequest *request)

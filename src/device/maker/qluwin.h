@@ -40,6 +40,7 @@ public:
     int queryTemporaryParam(DevLibHandle login, const ParamTemporaryRequest *request) override;
     int setParam(DevLibHandle login, const ParamSetRequest *request) override;
     int setParamEx(DevLibHandle login, const ParamSetExRequest *request) override;
+    ParamWriteStatus lastParamWrite(int result) const override;
     int remoteTest(DevLibHandle login, const RemoteTestRequest *request) override;
     void detachReplyReceiver(DevLibHandle login, int command) override;
     int attachReplyReceiver(DevLibHandle login, qintptr userValue, QObject *receiver,
