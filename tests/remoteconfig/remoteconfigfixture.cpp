@@ -121,9 +121,9 @@ QString saveSent(const QString &page)
            text(652);
 }
 
-QString saveFailed()
+QString saveFailed(SaveFailure reason, int action)
 {
-    return text(613) + QLatin1Char(' ') + text(650);
+    return text(reason).arg(text(action));
 }
 
 QImage testPicture(QSize size)

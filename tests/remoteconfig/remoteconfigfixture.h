@@ -61,7 +61,9 @@ QString text(int id);
 // The status line texts of the window.
 QString queried(const QString &button, bool ok);
 QString saveSent(const QString &page);
-QString saveFailed();
+// A failed save of the action (text 613 Save, 614 Save All) with its reason.
+enum SaveFailure { NothingSent = 94017, DeviceForbids = 94012 };
+QString saveFailed(SaveFailure reason, int action = 613);
 
 // A picture that differs from pixel to pixel, so a blend over it shows in
 // every colour; and how many pixels of two pictures differ by more than

@@ -309,7 +309,7 @@ void TestAnalyticsPages::bowTieRefusesSave()
         QCOMPARE(records("nvr", DODIV_PARAM_INTRUSION_RULES), before);
         // Refused, not stuck: without a further edit Save and Save All stay
         // usable, the status line says the save failed, the area is kept.
-        QCOMPARE(window->statusLabel()->text(), saveFailed());
+        QCOMPARE(window->statusLabel()->text(), saveFailed(NothingSent));
         QVERIFY(window->saveButton()->isEnabled());
         QVERIFY(window->saveAllButton()->isEnabled());
         QVERIFY(window->editState().modified(IntrusionPageIndex));

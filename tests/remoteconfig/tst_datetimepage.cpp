@@ -450,7 +450,7 @@ void TestDateTimePage::refusedWrite()
     QVERIFY(page);
     QVERIFY(m_devsim.ok({{"cmd", "refuseWrites"}, {"device", "dvr"}, {"id", 524}, {"on", true}}));
     QTest::mouseClick(page->syncButton(), Qt::LeftButton);
-    QCOMPARE(dialog.remoteSetWidget()->statusLabel()->text(), text(613) + ' ' + text(650));
+    QCOMPARE(dialog.remoteSetWidget()->statusLabel()->text(), saveFailed(DeviceForbids));
     QVERIFY(page->isEnabled());
 }
 

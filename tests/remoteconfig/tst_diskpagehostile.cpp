@@ -218,7 +218,9 @@ void TestDiskPageHostile::dropDuringSave()
     QTRY_VERIFY(w.window.saveButton()->isEnabled());
     QTest::mouseClick(w.window.saveButton(), Qt::LeftButton);
     QCOMPARE(writes.load(), 1);
-    QCOMPARE(w.status(), text(613) + " " + text(650));
+    // The session broke before an answer came: the save may or may not
+    // have been applied, and the line says so.
+    QCOMPARE(w.status(), text(94011).arg(text(613)));
     QVERIFY(w.window.saveButton()->isEnabled());
     QVERIFY(w.window.editState().modified(17));
 }

@@ -578,7 +578,7 @@ void TestFtpCloud::cloudRefusalKeepsEdits()
         type(container->storagePage()->accountEdit(), "refused");
         QTRY_VERIFY(window->saveButton()->isEnabled());
         QTest::mouseClick(window->saveButton(), Qt::LeftButton);
-        QTRY_COMPARE(window->statusLabel()->text(), text(613) + QLatin1Char(' ') + text(650));
+        QTRY_COMPARE(window->statusLabel()->text(), saveFailed(DeviceForbids));
         QCOMPARE(container->storagePage()->accountEdit()->text(), QStringLiteral("refused"));
         QVERIFY(window->saveButton()->isEnabled());
     }

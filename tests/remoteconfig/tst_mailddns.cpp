@@ -395,7 +395,7 @@ void TestMailDdns::deviceRefusalKeepsEdits()
         choose(container->emailPage()->enableBox(), 1);
         type(container->emailPage()->serverEdit(), "127.0.0.9");
         save(window);
-        QTRY_COMPARE(window->statusLabel()->text(), text(613) + QLatin1Char(' ') + text(650));
+        QTRY_COMPARE(window->statusLabel()->text(), saveFailed(DeviceForbids));
         QCOMPARE(container->emailPage()->serverEdit()->text(), QStringLiteral("127.0.0.9"));
         QVERIFY(window->saveButton()->isEnabled());
     }

@@ -604,7 +604,7 @@ void TestOlderChannelPages::ptzDuplicateAddressRefused()
     QCOMPARE(m_messages.size(), 1);
     QVERIFY2(m_messages.first().contains(text(397)), qPrintable(m_messages.first()));
     // The refusal leaves Save usable for the correction.
-    QCOMPARE(dialog.remoteSetWidget()->statusLabel()->text(), saveFailed());
+    QCOMPARE(dialog.remoteSetWidget()->statusLabel()->text(), saveFailed(NothingSent));
     QVERIFY(dialog.remoteSetWidget()->saveButton()->isEnabled());
     QCOMPARE(block("dvr", DODIV_PARAM_SERIAL_PTZ).records, before.records);
     QCOMPARE(addressBox->currentText(), QStringLiteral("2"));

@@ -254,7 +254,7 @@ void TestOldStreamPages::recordStreamBudgetRefusesSave()
     QCOMPARE(fps->currentText(), QStringLiteral("26"));
     QVERIFY(dialog.remoteSetWidget()->editState().anyModified());
     // The refusal leaves Save usable for the correction.
-    QCOMPARE(dialog.remoteSetWidget()->statusLabel()->text(), saveFailed());
+    QCOMPARE(dialog.remoteSetWidget()->statusLabel()->text(), saveFailed(NothingSent));
     QVERIFY(dialog.remoteSetWidget()->saveButton()->isEnabled());
 }
 

@@ -584,7 +584,7 @@ void TestPageRoundTrip::deviceRefusalKeepsEdits()
     enterValue(port, "8000");
     QTRY_VERIFY(window->saveButton()->isEnabled());
     QTest::mouseClick(window->saveButton(), Qt::LeftButton);
-    QCOMPARE(window->statusLabel()->text(), text(613) + " " + text(650));
+    QCOMPARE(window->statusLabel()->text(), saveFailed(DeviceForbids));
     QCOMPARE(port->text(), QStringLiteral("8000"));
     QVERIFY(window->editState().modified(13));
     QCOMPARE(record("dvr", DODIV_PARAM_RTSP).toHex(), before.toHex());

@@ -288,7 +288,7 @@ void TestRemoteWindow::saveFailureKeepsThePage()
     QTRY_VERIFY(window->saveButton()->isEnabled());
     QVERIFY(m_devsim.ok({{"cmd", "refuseWrites"}, {"device", "dvr"}, {"id", 503}}));
     QTest::mouseClick(window->saveButton(), Qt::LeftButton);
-    QCOMPARE(status(window), text(613) + " " + text(650));
+    QCOMPARE(status(window), saveFailed(DeviceForbids));
     QVERIFY(window->saveButton()->isEnabled());
     QVERIFY(window->saveAllButton()->isEnabled());
     QVERIFY(window->editState().modified(17));

@@ -652,7 +652,7 @@ void TestStreamPages::deviceRefusalKeepsEdits()
     QVERIFY(scale->isVisible());
     typeOver(scale, "77");
     save(dialog);
-    QCOMPARE(window->statusLabel()->text(), text(613) + " " + text(650));
+    QCOMPARE(window->statusLabel()->text(), saveFailed(DeviceForbids));
     QCOMPARE(scale->text(), QStringLiteral("77"));
     QVERIFY(window->editState().modified(MainPage));
     QCOMPARE(records("cam", DODIV_PARAM_MAIN_STREAM), before);

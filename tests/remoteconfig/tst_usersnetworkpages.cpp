@@ -636,7 +636,7 @@ void TestUsersNetworkPages::networkDeviceRefusesAddressMove()
     typeOver(address, "0.0.0.1"); // the page takes it; the device does not move
     save(dialog);
     QVERIFY(m_messages.isEmpty());
-    QCOMPARE(dialog.remoteSetWidget()->statusLabel()->text(), text(613) + " " + text(650));
+    QCOMPARE(dialog.remoteSetWidget()->statusLabel()->text(), saveFailed(DeviceForbids));
     QCOMPARE(address->text(), QStringLiteral("0.0.0.1"));
     QCOMPARE(head("dvr", DODIV_PARAM_NETWORK).toHex(), before.toHex());
 }
@@ -738,6 +738,8 @@ void TestUsersNetworkPages::ipFilterAddresses()
         QVERIFY(after.isEmpty());
         QCOMPARE(page->table()->item(0, 1)->text(), typed);
         QVERIFY(dialog.remoteSetWidget()->editState().modified(IpFilterIndex));
+        // The page said why; the window adds no "Save failed!" of the device.
+        QCOMPARE(dialog.remoteSetWidget()->statusLabel()->text(), saveFailed(NothingSent));
         return;
     }
     QCOMPARE(after, QList<QByteArray>{addressEntry(0, qPrintable(stored), true)});

@@ -2,7 +2,8 @@
 // device menu the dialog opens on the disk page of the demo DVR with
 // devsim's disks; a choice made in the combo is saved to the device and a
 // new dialog reads it back; the NVR's menu has the capture category and
-// the camera names its choice "SD Card Overwrite".
+// the camera names its choice "SD Card Overwrite". A save that fails says
+// whether the device refused it or could not be reached.
 #include "scenariopages.h"
 #include "support/scenario/scenarioclient.h"
 
@@ -55,6 +56,8 @@ private slots:
     void cleanupTestCase() { m_client.finish(); }
 
     void diskChoiceSavedAndReadBack();
+    void saveFailureSaysWhy_data();
+    void saveFailureSaysWhy();
     void categoriesByKind_data();
     void categoriesByKind();
 
@@ -122,6 +125,62 @@ void TestScenarioRemoteConfig::diskChoiceSavedAndReadBack()
         return int(RESULT_ACCEPTED);
     }));
     QCOMPARE(shown, chosen);
+}
+
+void TestScenarioRemoteConfig::saveFailureSaysWhy_data()
+{
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<QJsonObject>("mend");
+    QTest::addColumn<bool>("offline");
+    QTest::addColumn<int>("reason");
+    // devsim answers a refused write with status 4.
+    QTest::newRow("refused") << QJsonObject{{"cmd", "refuseWrites"}, {"id", 503}, {"on", true}}
+                             << QJsonObject{{"cmd", "refuseWrites"}, {"id", 503}, {"on", false}}
+                             << false << 94012;
+    QTest::newRow("offline") << QJsonObject{{"cmd", "stop"}} << QJsonObject{{"cmd", "start"}}
+                             << true << 94010;
+    QTest::newRow("no answer") << QJsonObject{{"cmd", "freeze"}, {"on", true}}
+                               << QJsonObject{{"cmd", "freeze"}, {"on", false}} << false << 94011;
+}
+
+void TestScenarioRemoteConfig::saveFailureSaysWhy()
+{
+    QFETCH(QJsonObject, fault);
+    QFETCH(QJsonObject, mend);
+    QFETCH(bool, offline);
+    QFETCH(int, reason);
+    QTRY_VERIFY_WITH_TIMEOUT(deviceReady(livePage(), Dvr), OnlineTimeoutMs);
+    const int before = deviceOverwrite(Dvr);
+    QString status;
+    bool saveOffered = false;
+    QVERIFY(m_client.openRemoteConfig(Dvr, [&](Dialog_Base *dialog) {
+        dialog->show();
+        auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
+        HDDPage *page = window ? diskPage(window) : nullptr;
+        if (!page || window->shownIndex() != DiskPage)
+            return int(RESULT_CANCEL);
+        ComboBox *combo = page->overwriteBox();
+        combo->setFocus();
+        QTest::keyClick(combo, combo->currentIndex() + 1 == combo->count() ? Qt::Key_Home
+                                                                           : Qt::Key_Down);
+        if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }))
+            return int(RESULT_CANCEL);
+        fault["device"] = Dvr;
+        m_client.fleet().command(fault);
+        if (offline && !QTest::qWaitFor([&] { return !online(livePage(), Dvr); }, OnlineTimeoutMs))
+            return int(RESULT_CANCEL);
+        saveOffered = window->saveButton()->isEnabled();
+        QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+        status = window->statusLabel()->text();
+        mend["device"] = Dvr;
+        m_client.fleet().command(mend);
+        return int(RESULT_ACCEPTED);
+    }));
+    QVERIFY(saveOffered);
+    QCOMPARE(status, languageText(reason).arg(languageText(613)));
+    // The device kept its value.
+    QTRY_VERIFY_WITH_TIMEOUT(online(livePage(), Dvr), OnlineTimeoutMs);
+    QCOMPARE(deviceOverwrite(Dvr), before);
 }
 
 void TestScenarioRemoteConfig::categoriesByKind_data()

@@ -174,7 +174,8 @@ void TestScenarioUsersNetwork::nvrNetworkDnsKeptAddressRefused()
         return int(RESULT_ACCEPTED);
     }));
     QVERIFY(dnsSaved);
-    QCOMPARE(failure, languageText(613) + u' ' + languageText(650));
+    // devsim keeps its address: the device does not allow the move.
+    QCOMPARE(failure, languageText(94012).arg(languageText(613)));
     QCOMPARE(kept, QStringLiteral("127.0.0.2"));
 
     QString dns;

@@ -4,10 +4,12 @@
 #include "logquerypage.h"
 #include "paramdlg.h"
 #include "passwordform.h"
+#include "windowstatus.h"
 
 #include "core/editionflags.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
+#include "device/paramwrite.h"
 #include "widgets/dialog_base.h"
 #include "widgets/model_msghelper.h"
 #include "widgets/widget_confirmbox.h"
@@ -555,6 +557,7 @@ void RemoteSetWidget::paramSetSlot()
         setSaveButtons(true, true);
         return;
     }
+    DevForgetParamWrite();
     const int result = shown->setParam();
     m_lastSaveResult = result;
     m_pageName = shown->pageName();
@@ -569,7 +572,7 @@ void RemoteSetWidget::paramSetSlot()
     } else {
         m_lastSaveSucceeded = false;
         setSaveButtons(true, true);
-        setStatus(text(613) + QLatin1Char(' ') + text(650));
+        setStatus(SystemPages::saveFailureText(text(613), DevLastParamWrite()));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "data/luclock.h"
 #include "device/devicefacade.h"
+#include "device/paramwrite.h"
 #include "widgets/dialog_base.h"
 #include "widgets/persiandate.h"
 #include "widgets/widget_confirmbox.h"
@@ -654,8 +655,9 @@ int GeneralPage::setParam()
 
 void GeneralPage::reportSyncSave(int result)
 {
-    SystemPages::showWindowStatus(this, languageText(613) + QLatin1Char(' ') +
-                                            languageText(result == 0 ? 649 : 650));
+    SystemPages::showWindowStatus(
+        this, result == 0 ? languageText(613) + QLatin1Char(' ') + languageText(649)
+                          : SystemPages::saveFailureText(languageText(613), DevLastParamWrite()));
 }
 
 void GeneralPage::OnBnClickedButtonPc()
@@ -667,6 +669,7 @@ void GeneralPage::OnBnClickedButtonPc()
         m_deviceDate->setDate(now.date());
     }
     m_deviceTime->setTime(now.time());
+    DevForgetParamWrite();
     reportSyncSave(setParam());
 }
 
