@@ -103,6 +103,8 @@ private slots:
     void twelveHourClockWritesTheHourItRead();
     void entryChoice();
     void rebootWithPasswordAndConfirmation();
+    void rebootOfferedAsTheTextSays_data();
+    void rebootOfferedAsTheTextSays();
     void rebootCancelledSendsNothing_data();
     void rebootCancelledSendsNothing();
     void cameraRebootMask();
@@ -297,6 +299,27 @@ void TestMaintenancePages::rebootWithPasswordAndConfirmation()
     QCOMPARE(login.last().at(0).toBool(), true);
     QTRY_COMPARE_WITH_TIMEOUT(dvr->getLoginState(), int(LUDevice::Online), 30000);
     QCOMPARE(remoteLog("dvr").last().first, 303);
+}
+
+// The page's line speaks of a reboot "now" only where it has the button.
+void TestMaintenancePages::rebootOfferedAsTheTextSays_data()
+{
+    QTest::addColumn<bool>("editionReboots");
+    QTest::addColumn<int>("textId");
+    QTest::newRow("default edition: the schedule only") << false << 94030;
+    QTest::newRow("edition with the button") << true << 295;
+}
+
+void TestMaintenancePages::rebootOfferedAsTheTextSays()
+{
+    QFETCH(bool, editionReboots);
+    QFETCH(int, textId);
+    Settings::instance()->setEditionFlag(9, editionReboots);
+    RemoteConfigDialogBase dialog(device("dvr"));
+    MaintainPage *page = maintainPage(dialog);
+    QVERIFY(page);
+    QCOMPARE(page->rebootButton()->isHidden(), !editionReboots);
+    QCOMPARE(page->infoLabel()->text(), text(textId));
 }
 
 void TestMaintenancePages::rebootCancelledSendsNothing_data()

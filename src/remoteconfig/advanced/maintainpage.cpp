@@ -162,6 +162,8 @@ void MaintainPage::initPage()
     }
     m_cameraGroup->setVisible(cameras);
     m_cameraReboot->setVisible(cameras);
+    // Editions without the reboot button reboot on the schedule only.
+    infoLabel()->setText(languageText(m_reboot->isHidden() ? 94030 : 295));
 }
 
 bool MaintainPage::combinedDayNumbering() const
