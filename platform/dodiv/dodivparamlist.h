@@ -99,8 +99,10 @@ inline constexpr ParamRow ParamList[] = {
     paramlist::row<DODivDefaultsRecord>(DODIV_PARAM_DEFAULTS, wire::NoElements, wire::CanSet),
     paramlist::row<DODivSystemRecord>(DODIV_PARAM_SYSTEM, wire::NoElements, paramlist::ReadWrite,
                                       5, 0, 0xffff, DODIV_SYSTEM_RECORD_SHORT),
+    // The reboot plan, restored with "Advanced", the menu category that
+    // lists its page.
     paramlist::row<DODivMaintainRecord>(DODIV_PARAM_MAINTAIN, wire::NoElements,
-                                        paramlist::ReadWrite, 5),
+                                        paramlist::ReadWrite, 6),
     // Built on request by the device (cameras a recorder found).
     paramlist::row<paramlist::NoRecord, DODivFoundCamera>(
         DODIV_PARAM_FOUND_CAMERAS, wire::List, wire::CanQuery | wire::IsTemporary, -1, 64),

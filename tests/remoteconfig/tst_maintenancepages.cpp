@@ -427,12 +427,31 @@ void TestMaintenancePages::loadDefaultRestoresTickedCategories()
     auto *page = qobject_cast<LoadDefaultPage *>(window->page(27));
     QVERIFY(page);
     dialog.show();
-    // The category that holds the reboot plan, ticked with the pointer.
-    tick(page->categoryBox(5));
+    // The category that holds the reboot plan ("Advanced", where the menu
+    // lists its page), ticked with the pointer.
+    tick(page->categoryBox(6));
     QTRY_VERIFY(window->saveButton()->isEnabled());
     QVERIFY(!page->selectAllBox()->isChecked());
-    QTest::mouseClick(window->saveButton(), Qt::LeftButton);
-    QCOMPARE(page->record(), QByteArray("\x0c\0\0\0\0\0\0\0\0\x01\0\0", 12));
+    const QByteArray record("\x0c\0\0\0\0\0\0\0\0\0\x01\0", 12);
+    // Declined, nothing is restored and the window says nothing went out.
+    Answers answers;
+    answers.confirm = false;
+    {
+        DialogAnswers hook(&answers);
+        QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+    }
+    QCOMPARE(answers.asked, 1);
+    QCOMPARE(page->record(), record);
+    QCOMPARE(window->statusLabel()->text(), text(94017).arg(text(613)));
+    QVERIFY(window->saveButton()->isEnabled());
+    QCOMPARE(int(quint8(deviceParam("dvr", DODIV_PARAM_MAINTAIN).at(4))), 15);
+    answers.confirm = true;
+    {
+        DialogAnswers hook(&answers);
+        QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+    }
+    QCOMPARE(answers.asked, 2);
+    QCOMPARE(page->record(), record);
     QTRY_COMPARE_WITH_TIMEOUT(int(quint8(deviceParam("dvr", DODIV_PARAM_MAINTAIN).at(4))), 3,
                               10000);
 }
@@ -454,6 +473,8 @@ void TestMaintenancePages::loadDefaultHiddenBoxes()
     for (int i = 0; i < 7; ++i)
         QVERIFY(page->categoryBox(i)->isChecked());
     QVERIFY(!page->categoryBox(7)->isChecked());
+    Answers answers;
+    DialogAnswers hook(&answers);
     QCOMPARE(page->setParam(), 0);
     QCOMPARE(page->record(), QByteArray("\x0c\0\0\0\x01\x01\x01\x01\x01\x01\x01\0", 12));
     // Unticking one category unticks select-all; ticking it again ticks it.

@@ -36,8 +36,9 @@ namespace {
 
 constexpr int LoadDefaultIndex = 27;
 constexpr int MaintainIndex = 29;
-// The category of parameter 521 that restores the reboot plan.
-constexpr int PlanCategory = 5;
+// The category of parameter 521 that restores the reboot plan: "Advanced",
+// as the menu lists the maintenance page there.
+constexpr int PlanCategory = 6;
 
 // The operator's click on a check box: the pointer enters it, then presses
 // its indicator.
@@ -141,6 +142,7 @@ void TestScenarioMaintenance::loadDefaultRestoresTheFactoryPlan()
     QTRY_VERIFY_WITH_TIMEOUT(online(livePage(), "Demo DVR"), OnlineTimeoutMs);
     QCOMPARE(int(plan().at(4)), 15);
     QTime shown;
+    bool restoreAsked = false;
     QVERIFY(openRemoteConfig("Demo DVR", [&](Dialog_Base *dialog) {
         auto *window = qobject_cast<RemoteSetWidget *>(dialog->contentWidget());
         auto *page = pressPage<LoadDefaultPage>(window, LoadDefaultIndex);
@@ -149,6 +151,11 @@ void TestScenarioMaintenance::loadDefaultRestoresTheFactoryPlan()
         tick(page->categoryBox(PlanCategory));
         if (!QTest::qWaitFor([&] { return window->saveButton()->isEnabled(); }, ChildHangMs))
             return int(RESULT_CANCEL);
+        m_client.answerNext(QStringLiteral("Widget_ConfirmBox"), [&](Dialog_Base *box) {
+            restoreAsked = true;
+            qobject_cast<Widget_ConfirmBox *>(box->contentWidget())->yesButton()->click();
+            return box->result();
+        });
         QTest::mouseClick(window->saveButton(), Qt::LeftButton);
         if (!saveConfirmed(window))
             return int(RESULT_CANCEL);
@@ -159,6 +166,7 @@ void TestScenarioMaintenance::loadDefaultRestoresTheFactoryPlan()
         shown = maintain->timeEdit()->time();
         return int(RESULT_ACCEPTED);
     }));
+    QVERIFY(restoreAsked);
     // devsim's factory plan: 3 AM, off.
     QCOMPARE(shown, QTime(3, 0));
     QCOMPARE(int(plan().at(4)), 3);

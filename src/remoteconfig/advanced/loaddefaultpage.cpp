@@ -9,6 +9,8 @@
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "device/devicefacade.h"
+#include "widgets/dialog_base.h"
+#include "widgets/widget_confirmbox.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -142,6 +144,13 @@ int LoadDefaultPage::setParam()
         const CheckBox *box = m_categories[i];
         // A hidden box may hold a tick from before it was hidden.
         m_record[4 + i] = char(box->isChecked() && !box->isHidden() ? 1 : 0);
+    }
+    // The device's present values of the ticked categories are lost for
+    // good: asked first, as a reboot is.
+    if (m_record.mid(4).contains('\x01')) {
+        Dialog_Base box(new Widget_ConfirmBox(languageText(94031)), languageText(1631), this);
+        if (box.exec() != RESULT_YES)
+            return 1;
     }
     ParamSetRequest request;
     std::memset(&request, 0, sizeof request);
