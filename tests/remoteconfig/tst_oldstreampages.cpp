@@ -15,6 +15,7 @@
 #include "remoteconfig/record/substreampage.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
 #include "remoteconfig/record/mainstreampage.h"
+#include "remoteconfig/record/ratenotice.h"
 #include "widgets/dialog_base.h"
 #include "widgets/widget_confirmbox.h"
 
@@ -204,7 +205,15 @@ void TestOldStreamPages::recordStreamChannelFrameRate()
         auto *fps = page->findChild<ComboBox *>("mainFrameRate");
         QCOMPARE(fps->count(), frames);
         QCOMPARE(fps->currentText(), QStringLiteral("20"));
+        auto *rate = page->findChild<ComboBox *>("mainBitRate");
+        const QString rateBefore = rate->currentText();
+        // The operator's hand on the list, then his choice.
+        QTest::keyClick(fps, Qt::Key_Shift);
         choose(fps, fps->findText("12"));
+        // The bit rate that followed the frame rate is pointed out.
+        QVERIFY(rate->currentText() != rateBefore);
+        QCOMPARE(dialog.remoteSetWidget()->statusLabel()->text(),
+                 RateNotice::text(rateBefore, rate->currentText(), QStringLiteral("12")));
         save(dialog, page, true);
     }
     const Block after = block(device, DODIV_PARAM_RECORD_STREAM);

@@ -1,5 +1,7 @@
 #include "mainstreampage.h"
 
+#include "ratenotice.h"
+
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
@@ -219,6 +221,7 @@ void MainStreamPage::initPage()
     connect(m_resolution, &QComboBox::currentIndexChanged, this,
             &MainStreamPage::doChannelComboBoxMainresolution);
     connect(m_mode, &QComboBox::currentIndexChanged, this, &MainStreamPage::doChannelComboBoxMode);
+    new RateNotice(m_frameRate, [this] { return m_bitRate->currentText(); }, this);
     connectFrame();
 }
 

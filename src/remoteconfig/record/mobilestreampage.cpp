@@ -1,5 +1,7 @@
 #include "mobilestreampage.h"
 
+#include "ratenotice.h"
+
 #include "remoteconfig/framework/pageeditstate.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
@@ -92,6 +94,7 @@ void MobileStreamPage::initPage()
     if (m_device.deviceType == 3)
         infoLabel()->hide();
     connect(m_frameRate, &QComboBox::activated, this, &MobileStreamPage::OnComboFpsChanged);
+    new RateNotice(m_frameRate, [this] { return m_bitRate->currentText(); }, this);
     connectFrame();
 }
 

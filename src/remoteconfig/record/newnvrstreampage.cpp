@@ -1,5 +1,7 @@
 #include "newnvrstreampage.h"
 
+#include "ratenotice.h"
+
 #include "remoteconfig/framework/copywidget.h"
 #include "remoteconfig/framework/pageeditstate.h"
 #include "remoteconfig/framework/paramexchange.h"
@@ -129,6 +131,9 @@ NewNvrStreamPage::NewNvrStreamPage(const StreamProfile &profile, QWidget *parent
     connect(m_codec, &QComboBox::currentIndexChanged, this,
             &NewNvrStreamPage::OnVideoCodeTypeChanged);
     connect(m_copyButton, &QPushButton::clicked, this, &NewNvrStreamPage::OnClickBtnCopy);
+    new RateNotice(
+        m_frameRate,
+        [this] { return m_editShown ? m_bitrateEdit->text() : m_bitrate->currentText(); }, this);
     if (m_enable)
         connect(m_enable, &QCheckBox::clicked, this, &NewNvrStreamPage::OnEnableClicked);
 }

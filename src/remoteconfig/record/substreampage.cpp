@@ -1,5 +1,7 @@
 #include "substreampage.h"
 
+#include "ratenotice.h"
+
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
@@ -134,6 +136,7 @@ void SubStreamPage::initPage()
             &SubStreamPage::OnCbnSelchangeComboSubresolution);
     connect(m_bitRate, &QComboBox::currentIndexChanged, this,
             &SubStreamPage::OnCbnSelchangeComboSubbitrae);
+    new RateNotice(m_frameRate, [this] { return m_bitRate->currentText(); }, this);
     connectFrame();
 }
 
