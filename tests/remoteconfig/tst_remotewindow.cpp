@@ -18,6 +18,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QList>
 #include <QPushButton>
 #include <QTest>
@@ -68,6 +69,7 @@ private slots:
     void failedQueryAskedAgain();
     void saveAllWithOneRefused();
     void saveFailureKeepsThePage();
+    void subStreamFollowsTheNetworkPage();
     void deviceRefusingWrites();
     void switchWithinTheConfirmation();
     void pageThatAnsweredItself();
@@ -278,6 +280,19 @@ void TestRemoteWindow::saveAllWithOneRefused()
     QCOMPARE(testPage(window, 22)->writes, 1);
     clickPage(window, 22);
     QVERIFY(window->saveButton()->isEnabled());
+}
+
+// The DVR keeps its sub stream among the network pages, listed after the
+// network page itself.
+void TestRemoteWindow::subStreamFollowsTheNetworkPage()
+{
+    constexpr int Network = 6, SubStream = 8, NetworkCategory = 3;
+    RemoteConfigDialogBase dialog(m_dvr.get());
+    RemoteSetWidget *window = dialog.remoteSetWidget();
+    QVBoxLayout *network = window->categoryList()->containerLayout(NetworkCategory);
+    QCOMPARE(network->indexOf(window->pageButton(Network)), 0);
+    QCOMPARE(network->indexOf(window->pageButton(SubStream)), 1);
+    QVERIFY(!window->pageButton(SubStream)->isHidden());
 }
 
 void TestRemoteWindow::saveFailureKeepsThePage()

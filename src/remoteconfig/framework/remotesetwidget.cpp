@@ -173,7 +173,7 @@ void RemoteSetWidget::buildMenu()
         button->hide();
         m_buttons[size_t(i)] = button;
     }
-    for (int index : placementOrder()) {
+    const auto place = [this](int index) {
         const PageRow &row = pageRow(index);
         const int category = pageCategory(index, m_context);
         const QString caption =
@@ -183,6 +183,17 @@ void RemoteSetWidget::buildMenu()
         addPageButton(button, caption, m_list->container(category),
                       m_list->containerLayout(category), available);
         button->setVisible(available);
+    };
+    // A sub stream kept among the network pages follows the network page
+    // there, not its place among the record pages.
+    constexpr int NetworkPage = 6, SubStreamPage = 8, NetworkCategory = 3;
+    const bool subStreamMoved = pageCategory(SubStreamPage, m_context) == NetworkCategory;
+    for (int index : placementOrder()) {
+        if (index == SubStreamPage && subStreamMoved)
+            continue;
+        place(index);
+        if (index == NetworkPage && subStreamMoved)
+            place(SubStreamPage);
     }
     m_list->setCategoryVisible(2, categoryShown(2, m_context));
     m_list->setCategoryVisible(8, categoryShown(8, m_context));
