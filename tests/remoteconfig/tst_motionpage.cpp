@@ -84,6 +84,7 @@ private slots:
     void failedQueryRefusesSave();
     void networkRecorderChannelRules();
     void previewFollowsPage();
+    void previewStartsAgainAfterAnOutage();
     void plantedOversizedGridKept();
     void defaultsOfferSave();
 
@@ -651,6 +652,30 @@ void TestMotionPage::previewFollowsPage()
     QTRY_VERIFY(!p->preview().running());
     QVERIFY(open(dialog) == p);
     QVERIFY(p->preview().running());
+}
+
+// A lost session stops the preview (it would hold its last picture), and
+// the device's return starts it again.
+void TestMotionPage::previewStartsAgainAfterAnOutage()
+{
+    LUDevice *nvr = m_devices["nvr"].get();
+    RemoteConfigDialogBase dialog(nvr);
+    dialog.show();
+    MotionPage *p = open(dialog);
+    QVERIFY(p);
+    QVERIFY(p->preview().running());
+    // The preview as each change of the login is told, connected after the
+    // window, which has followed the change by then.
+    QList<QPair<bool, bool>> seen;
+    const QMetaObject::Connection watch =
+        connect(nvr, &LUDevice::loginSuccessful, this,
+                [&](bool online) { seen.append({online, p->preview().running()}); });
+    QVERIFY(m_devsim.ok({{"cmd", "drop"}, {"device", "nvr"}}));
+    QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty() && seen.last().first, 30000);
+    disconnect(watch);
+    QCOMPARE(seen.first(), qMakePair(false, false));
+    QCOMPARE(seen.last(), qMakePair(true, true));
+    QVERIFY(dialog.remoteSetWidget()->editState().previewRunning[Motion]);
 }
 
 void TestMotionPage::plantedOversizedGridKept()

@@ -651,6 +651,9 @@ void RemoteSetWidget::deviceConnectStatus(bool connected)
 {
     if (!connected) {
         m_refresh->setEnabled(false);
+        // The lost stream would hold its last picture, and a preview still
+        // counted as running is not started again once the device is back.
+        stopPreview();
         return;
     }
     m_refresh->setEnabled(true);
