@@ -529,7 +529,14 @@ int GeneralPage::load(bool defaults)
         const int h = u8(m_timeBlock, tb(at + 4));
         const int mi = u8(m_timeBlock, tb(at + 5));
         const int s = u8(m_timeBlock, tb(at + 6));
-        if (!isValidDeviceTime(y, mo, d, h, mi, s))
+        // A device without a daylight saving date keeps the PC's present
+        // date and time in the fields; their tool tips say so.
+        const bool held = isValidDeviceTime(y, mo, d, h, mi, s);
+        const QString tip = held ? QString() : languageText(94050);
+        dstDate(end)->setToolTip(tip);
+        dstTime(end)->setToolTip(tip);
+        weekTime(end)->setToolTip(tip);
+        if (!held)
             continue;
         {
             const QSignalBlocker quiet(dstDate(end));
