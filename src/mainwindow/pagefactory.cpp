@@ -227,6 +227,9 @@ QString PageFactory::title(ViewType kind, bool restored)
         return languageText(restored ? 1316 : 1333);
     case ViewType::DeviceInfo:
         return QStringLiteral("deviceinfo");
+    case ViewType::File:
+        // Named as its tile: text 1312 is also the "File" menu's title.
+        return languageText(917);
     default:
         // Kinds 3 to 10 are titled 1308 to 1315 in kind order.
         return languageText(1308 + int(kind) - int(ViewType::Import));

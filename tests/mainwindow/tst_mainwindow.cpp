@@ -589,7 +589,7 @@ void TestMainWindow::unknownViewTypeMakesNoPage()
                                     view(ViewType::File, 3)})});
     const auto main = makeMain();
     QCOMPARE(main->pageList().size(), 1);
-    QCOMPARE(tabsOf(main.get()), languageText(1319) + QLatin1Char(',') + languageText(1312));
+    QCOMPARE(tabsOf(main.get()), languageText(1319) + QLatin1Char(',') + languageText(917));
 }
 
 void TestMainWindow::mainWindowNeverStaysEmpty()
