@@ -169,8 +169,10 @@ void LUEmapPreview::addEmapResponse()
         setSelected(thumbnail);
         update();
         map->inUse = true;
+        // The page records the visit of the new map it opens; a further
+        // visit of the grid here made the new map the first step back, so
+        // the back arrow seemed to do nothing.
         emit editEmapRequest(thumbnail->picLabel(), false);
-        m_history->visit(-1);
     }
 }
 

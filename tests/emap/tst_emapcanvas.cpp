@@ -24,6 +24,7 @@
 #include "emap/luemapsmodel.h"
 #include "emap/luemaptreeview.h"
 #include "emap/lupiclable.h"
+#include "emap/widget_addemap.h"
 #include "emap/widget_emap.h"
 #include "emap/widget_emap_addhotregion.h"
 #include "emap/widget_emap_modify_object.h"
@@ -277,6 +278,7 @@ private slots:
     void pageButtonSets_data();
     void pageButtonSets();
     void pageHistoryWithDeletedMaps();
+    void backAfterAddingAMap();
     void pageRightsLeaveEditMode();
     void pageStatusAndPopups();
     void pageJumpFromRestoredMapUsesCanvasSize();
@@ -1413,6 +1415,48 @@ void TestEmapCanvas::pageHistoryWithDeletedMaps()
     QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM TEmap WHERE ID = ?"), {a}).toInt(), 0);
     QCOMPARE(page.currentMapId(), -1);
     QVERIFY(page.backButton()->isVisibleTo(&page));
+}
+
+// Back after adding a map leads to where the operator was (the grid he
+// added it from, then the map before), not to the new map again.
+void TestEmapCanvas::backAfterAddingAMap()
+{
+    const QString path = makePicture(m_dir.path(), "a.png", QSize(200, 100));
+    makePicture(m_dir.path(), "b.png", QSize(200, 100));
+    const qint64 a = addMapRow(QStringLiteral("A"), path, 1.0, QRectF(0, 0, 210, 180));
+    startModels();
+    widget_Emap page;
+    page.resize(1000, 700);
+    page.show();
+    page.showMapById(int(a));
+    page.showPicList();
+    m_answer = [this](Dialog_Base *dialog) {
+        QWidget *content = dialog->contentWidget();
+        if (auto *chooser = qobject_cast<QFileDialog *>(content)) {
+            chooser->setDirectory(m_dir.path());
+            chooser->selectFile(QStringLiteral("b.png"));
+            return int(RESULT_ACCEPTED);
+        }
+        if (auto *form = qobject_cast<Widget_AddEmap *>(content)) {
+            form->nameEdit()->setText(QStringLiteral("B"));
+            form->browseButton()->click();
+            form->yesButton()->click();
+            return dialog->result();
+        }
+        return int(RESULT_CANCEL);
+    };
+    page.preview()->addEmapResponse();
+    m_answer = nullptr;
+    const qint64 added =
+        value(QStringLiteral("SELECT ID FROM TEmap WHERE Name = ?"), {QStringLiteral("B(0)")})
+            .toLongLong();
+    QVERIFY(added > 0);
+    QCOMPARE(page.currentMapId(), int(added));
+    page.backup();
+    QCOMPARE(page.currentMapId(), -1);
+    QVERIFY(page.scrollArea()->isVisibleTo(&page));
+    page.backup();
+    QCOMPARE(page.currentMapId(), int(a));
 }
 
 void TestEmapCanvas::pageRightsLeaveEditMode()
