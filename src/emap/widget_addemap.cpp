@@ -46,6 +46,9 @@ bool reportCopy(EmapPictures::CopyResult result)
 Widget_AddEmap::Widget_AddEmap(QWidget *parent) : Widget_DialogBase(parent)
 {
     buildForm();
+    // A new map is named with its picture's place in the choice, "(0)" for
+    // a single one: said before, not found afterwards.
+    m_name->setToolTip(languageText(94060));
 }
 
 Widget_AddEmap::Widget_AddEmap(LUPicLable *label, QWidget *parent)
