@@ -3,6 +3,7 @@
 #include "core/inputbounds.h"
 #include "core/languagetable.h"
 #include "core/logcategories.h"
+#include "core/settings.h"
 #include "core/userprompt.h"
 #include "data/dataservices.h"
 #include "data/logbackupfile.h"
@@ -56,6 +57,14 @@ constexpr int TooManyAttributesText = 95005;
 constexpr int FieldTooLongText = 95006;
 constexpr int TooDeepText = 95007;
 const QString TimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+// Backups are saved to and opened from the client's log folder when it
+// exists; the working folder would be the program's own.
+QString logBackupFolder()
+{
+    const QString folder = Service::getSettings()->logFolder.value();
+    return QDir(folder).exists() ? folder : QDir::homePath();
+}
 
 LUGroup *groupNamed(const QString &name)
 {
@@ -436,7 +445,7 @@ void Widget_Log::backupBtnOnClicked()
     const LUCurUserRight *rights = Service::getCurUserRight();
     if (!rights || !rights->hasLogRight() || logsModel->rowCount() == 0)
         return;
-    auto *files = new QFileDialog;
+    auto *files = new QFileDialog(nullptr, QString(), logBackupFolder());
     files->setAcceptMode(QFileDialog::AcceptSave);
     files->setFileMode(QFileDialog::AnyFile);
     files->setNameFilter(QStringLiteral(".xml"));
@@ -499,7 +508,7 @@ void Widget_Log::importBtnOnClicked()
     const LUCurUserRight *rights = Service::getCurUserRight();
     if (!rights || !rights->hasLogRight())
         return;
-    auto *files = new QFileDialog;
+    auto *files = new QFileDialog(nullptr, QString(), logBackupFolder());
     files->setFileMode(QFileDialog::ExistingFile);
     files->setNameFilter(QStringLiteral("*.xml"));
     files->setItemDelegate(new LuItemDelegate(files));

@@ -10,6 +10,7 @@
 #include "widgets/dialog_base.h"
 #include "widgets/luitemdelegate.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -149,6 +150,8 @@ void Widget_AddEmap::showFileDialog()
     auto *chooser = new QFileDialog;
     chooser->setOption(QFileDialog::DontUseNativeDialog);
     chooser->setFileMode(QFileDialog::ExistingFiles);
+    // Not the working folder, which is the program's own.
+    chooser->setDirectory(QDir::homePath());
     chooser->setAcceptMode(QFileDialog::AcceptOpen);
     chooser->setNameFilter(QStringLiteral("*.jpg *.jpeg *.png"));
     chooser->setItemDelegate(new LuItemDelegate(chooser));

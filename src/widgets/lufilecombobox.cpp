@@ -3,6 +3,7 @@
 #include "dialog_base.h"
 #include "luitemdelegate.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMouseEvent>
 
@@ -20,6 +21,18 @@ void LuFileComboBox::setDefaultDirectory(const QString &directory)
         m_directory = directory;
 }
 
+QString LuFileComboBox::startFolder() const
+{
+    if (m_directory != QLatin1String("."))
+        return m_directory;
+    // Without a folder of its own the chooser would open in the working
+    // folder (the program's): the chosen file's folder, else the home.
+    const QFileInfo shown(currentText());
+    if (!currentText().isEmpty() && shown.exists())
+        return shown.isDir() ? shown.absoluteFilePath() : shown.absolutePath();
+    return QDir::homePath();
+}
+
 void LuFileComboBox::mousePressEvent(QMouseEvent *event)
 {
     // The combo's own list never opens by mouse; only the left button chooses.
@@ -35,7 +48,7 @@ void LuFileComboBox::mousePressEvent(QMouseEvent *event)
         chooser->setOption(m_option, true);
     if (!m_nameFilter.isEmpty())
         chooser->setNameFilter(m_nameFilter);
-    chooser->setDirectory(m_directory);
+    chooser->setDirectory(startFolder());
     chooser->setItemDelegate(new LuItemDelegate(chooser));
 
     Dialog_Base dialog(chooser, m_dialogTitle);

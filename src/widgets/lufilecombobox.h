@@ -18,6 +18,9 @@ public:
     // Takes effect only while nothing set or chose a folder yet.
     void setDefaultDirectory(const QString &directory);
     QString directory() const { return m_directory; }
+    // The folder the chooser opens in: the one set or last chosen, else the
+    // folder of the path shown, else the home folder.
+    QString startFolder() const;
 
 signals:
     void currentTextChanged();
