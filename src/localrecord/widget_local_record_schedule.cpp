@@ -280,6 +280,7 @@ void Widget_local_record_schedule::retranslate()
     m_forward->setText(QStringLiteral("..."));
     m_save->setText(languageText(1273));
     m_everyDay->setText(languageText(1274));
+    m_everyDay->setToolTip(languageText(93822));
     const int weekdayTexts[] = {1547, 1548, 1549, 1550, 1551, 1552, 1546};
     for (int k = 0; k < m_weekdays.size(); ++k)
         m_weekdays[k]->setText(languageText(weekdayTexts[k]));
@@ -631,7 +632,14 @@ void Widget_local_record_schedule::SaveStrategyResponse()
     }
     if (LUGroupsModel *groups = Service::getGroupsModel())
         groups->saveRecordSchedule();
-    toast(saveTimes(strategy->ID) == 0 ? 1288 : 1289);
+    if (saveTimes(strategy->ID) != 0) {
+        toast(1289);
+        return;
+    }
+    // A schedule records nothing until its channels are started: said
+    // here, where a first schedule is made.
+    UserPrompt::tell(languageText(1288) + QLatin1Char(' ') +
+                     languageText(93821).arg(languageText(1266), languageText(1267)));
 }
 
 void Widget_local_record_schedule::curUserChangeRes()

@@ -56,6 +56,13 @@ QString mask(const QList<int> &set)
 {
     return slotsToNumberString(cellsOf(set));
 }
+
+// The toast of a saved strategy, which says how its channels start.
+QString savedText()
+{
+    return languageText(1288) + QLatin1Char(' ') +
+           languageText(93821).arg(languageText(1266), languageText(1267));
+}
 } // namespace
 
 class TstSchedulePage : public QObject
@@ -185,7 +192,7 @@ private slots:
         for (int d = 1; d < 8; ++d)
             QCOMPARE(m_page->dayRows()[d]->timeSlots(), m_page->dayRows()[0]->timeSlots());
         save();
-        QCOMPARE(takeToasts(), QStringList{languageText(1288)});
+        QCOMPARE(takeToasts(), QStringList{savedText()});
         QCOMPARE(storedTimes(), QStringLiteral("0|") + mask({16, 17, 18}));
 
         m_page->everyDayBox()->setChecked(false);
@@ -213,7 +220,7 @@ private slots:
         paint(7, {20});
         paint(5, {30}); // Friday stays off: its cells are not stored
         save();
-        QCOMPARE(takeToasts(), QStringList{languageText(1288)});
+        QCOMPARE(takeToasts(), QStringList{savedText()});
         QCOMPARE(storedTimes(), QStringLiteral("3|%1;7|%2").arg(mask({0, 47}), mask({20})));
 
         // What was stored comes back when the page is made again.
@@ -255,7 +262,7 @@ private slots:
             QCOMPARE(storedStrategies(), QStringLiteral("Strategy 0|0|30"));
             QCOMPARE(storedTimes(), QString());
         } else {
-            QCOMPARE(takeToasts(), QStringList{languageText(1288)});
+            QCOMPARE(takeToasts(), QStringList{savedText()});
             QCOMPARE(storedStrategies(), QStringLiteral("Strategy 0|0|") + text);
         }
     }
@@ -284,7 +291,7 @@ private slots:
         m_page->weekdayBoxes()[0]->setChecked(true);
         paint(1, {1});
         save();
-        QCOMPARE(takeToasts(), QStringList{languageText(1288)});
+        QCOMPARE(takeToasts(), QStringList{savedText()});
         injectFailure(QStringLiteral("BEFORE INSERT ON TLocalRecordStrategyTime"));
         paint(1, {2, 3});
         m_page->weekdayBoxes()[1]->setChecked(true);
