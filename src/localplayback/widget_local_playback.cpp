@@ -133,6 +133,8 @@ widget_local_playback::widget_local_playback(QWidget *hostWindow)
     m_fileTypeLabel->setText(languageText(1084));
     m_syncBox->setText(languageText(1092));
     m_search->setText(languageText(1093));
+    // The ticks are cleared by each search: the windows keep the channels.
+    m_search->setToolTip(languageText(93820));
     DeviceViews::add(this);
 }
 
