@@ -153,6 +153,9 @@ void Window_Base::openInNewWindow(const TabDragData &data)
     // off the screen; it is moved just far enough to lie whole on it.
     window->move(placeWhole(QRect(cursor, window->size()), screen->availableGeometry()));
     window->show();
+    // Dropped over a maximised window, the new one would open behind it.
+    window->raise();
+    window->activateWindow();
 }
 
 // A drag is taken only from a tab bar of this process that names a tab
