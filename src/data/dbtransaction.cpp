@@ -1,9 +1,12 @@
 #include "dbtransaction.h"
 
 DbTransaction::DbTransaction(Mode mode)
-    : m_began(mode == NoWait ? m_connection.tryBeginTransaction(m_busy)
-                             : m_connection.beginTransaction())
-{}
+{
+    // In the body: m_busy is initialised after m_began, and would undo what
+    // the begin said of it.
+    m_began = mode == NoWait ? m_connection.tryBeginTransaction(m_busy)
+                             : m_connection.beginTransaction();
+}
 
 DbTransaction::~DbTransaction()
 {

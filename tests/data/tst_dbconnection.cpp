@@ -95,6 +95,8 @@ private slots:
     void failedCommitLeavesNoTransactionOpen();
     void atomicWriteWaitsForAnotherWriter_data();
     void atomicWriteWaitsForAnotherWriter();
+    void noWaitTransactionSaysAnotherWriterHolds_data();
+    void noWaitTransactionSaysAnotherWriterHolds();
     void nameById();
     void cleanup();
 };
@@ -337,6 +339,47 @@ void TestDbConnection::atomicWriteWaitsForAnotherWriter()
         QVERIFY(write.commit());
     }
     QCOMPARE(observer.groupNames(), QStringList({"other", "ours"}));
+}
+
+void TestDbConnection::noWaitTransactionSaysAnotherWriterHolds_data()
+{
+    QTest::addColumn<bool>("otherHolds");
+    QTest::addColumn<bool>("began");
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("free") << false << true << false;
+    QTest::newRow("another connection writes") << true << false << true;
+}
+
+// A writer that must not wait (it holds locks another writer may want)
+// learns at once that another connection holds the write lock, and its
+// statements do not run in a transaction it believes it has.
+void TestDbConnection::noWaitTransactionSaysAnotherWriterHolds()
+{
+    QFETCH(bool, otherHolds);
+    QFETCH(bool, began);
+    QFETCH(bool, busy);
+    const QString path = installClientDatabase();
+    const QString name = QStringLiteral("other writer");
+    const auto removed = qScopeGuard([&] { QSqlDatabase::removeDatabase(name); });
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        other.setDatabaseName(path);
+        QVERIFY(other.open());
+        QSqlQuery q(other);
+        if (otherHolds)
+            QVERIFY2(q.exec(QStringLiteral("BEGIN IMMEDIATE")), qPrintable(q.lastError().text()));
+        {
+            DbTransaction t(DbTransaction::NoWait);
+            QCOMPARE(t.began(), began);
+            QCOMPARE(t.busy(), busy);
+        }
+        if (otherHolds)
+            QVERIFY(q.exec(QStringLiteral("COMMIT")));
+        // Whatever the other did, the next transaction of this thread begins.
+        DbTransaction next(DbTransaction::NoWait);
+        QVERIFY(next.began());
+        QVERIFY(!next.busy());
+    }
 }
 
 void TestDbConnection::nameById()
