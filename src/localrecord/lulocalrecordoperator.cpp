@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimerEvent>
 
@@ -91,6 +92,26 @@ public:
 };
 
 } // namespace
+
+// The index rows of one tick. Most ticks write none: the transaction is
+// begun by the first change that writes one (an empty one cost the
+// recording client a begin, its busy time-out set and restored and a
+// commit, about a millisecond a second). Once another connection was found
+// writing, the rest of the tick writes nothing. Commits when it goes, after
+// the caller's locks.
+class LULocalRecordOperator::TickRows
+{
+public:
+    bool writable()
+    {
+        if (!m_writes)
+            m_writes.emplace();
+        return !m_writes->busy();
+    }
+
+private:
+    std::optional<IndexWrites> m_writes;
+};
 
 LULocalRecordOperator *LULocalRecordOperator::instance()
 {
@@ -298,18 +319,25 @@ void LULocalRecordOperator::tick()
     if (!checkSaveRoots())
         return;
     // Made before the lock, so that its commit (a disk flush) comes after
-    // the lock is released.
-    std::optional<IndexWrites> indexRows;
+    // the lock is released. The index rows of a tick's file starts,
+    // switches and stops land in one commit: one disk flush, where a row
+    // each kept the schedule lock for a second when 64 channels switched
+    // together.
+    TickRows rows;
     QMutexLocker schedule(&mutex);
     const bool measure = m_measureTickLock.load(std::memory_order_relaxed);
     const HoldMeter held(measure ? &m_longestTickLockNs : nullptr, &m_measuredTicks);
     if (m_closing)
         return;
-    // The index rows of a tick's file starts, switches and stops land in one
-    // commit: one disk flush, where a row each kept the schedule lock for
-    // a second when 64 channels switched together.
-    indexRows.emplace();
-    if (indexRows->busy())
+    m_tickRows = &rows;
+    const auto tickEnds = qScopeGuard([this] { m_tickRows = nullptr; });
+    bool deferred;
+    {
+        QMutexLocker locker(&m_mutex);
+        deferred =
+            m_deferredBulkStop || !m_deferredEnds.isEmpty() || !m_deferredCrossings.isEmpty();
+    }
+    if (deferred && !rows.writable())
         return;
     runDeferredWork();
     QMutexLocker locker(&m_mutex);
@@ -559,6 +587,10 @@ void LULocalRecordOperator::startRecordFile(QLUFactory *session, LUGroupChannel 
         report(channel, 4);
         return;
     }
+    // The file gets its index row; while another connection writes, the
+    // next tick starts it.
+    if (!mayWriteRows())
+        return;
     QDateTime start;
     bool pcNamed = false;
     const QString path = nextFilePath(channel, streamUs, &start, &pcNamed);
@@ -677,6 +709,9 @@ void LULocalRecordOperator::stopChannelRecord(LUGroupChannel *channel, bool clea
     const auto found = m_streams.constFind(channel);
     if (found == m_streams.cend() || !found->handle)
         return;
+    // A recording stream's stop closes its file's index row.
+    if (found->recording && !mayWriteRows())
+        return;
     closeStream(channel);
     report(channel, 2);
     qCDebug(lcRecord).noquote() << "stopRecord:" << channel->Name;
@@ -699,7 +734,7 @@ void LULocalRecordOperator::switchFileIfDue(LUGroupChannel *channel, qint64 nowM
     // the switch is made at the first tick it records, not a period later.
     const auto stream = m_streams.constFind(channel);
     if ((nowMs - *reference) / 1000 < qint64(quint16(strategy->SwitchFileTime)) * 60 ||
-        stream == m_streams.cend() || !stream->recording)
+        stream == m_streams.cend() || !stream->recording || !mayWriteRows())
         return;
     m_switchRef.insert(channel, nowMs);
     continueInNextFile(channel);
@@ -712,7 +747,8 @@ void LULocalRecordOperator::splitIfDayChanged(LUGroupChannel *channel, const PcC
     if (found == m_streams.cend() || !found->recording || !session)
         return;
     const qint64 streamUs = DevGetCurPlayedTime(session, found->handle->playerInstance, 0, 0);
-    if (streamUs == 0 || namingTime(channel, streamUs, pc).time.date() == found->fileStart.date())
+    if (streamUs == 0 || namingTime(channel, streamUs, pc).time.date() == found->fileStart.date() ||
+        !mayWriteRows())
         return;
     qCDebug(lcRecord).noquote() << "the record of" << channel->Name << "crosses midnight";
     continueInNextFile(channel);
@@ -824,6 +860,11 @@ void LULocalRecordOperator::crossDay(const PlayHandle *handle)
 bool LULocalRecordOperator::onWorker() const
 {
     return m_thread && QThread::currentThread() == m_thread;
+}
+
+bool LULocalRecordOperator::mayWriteRows()
+{
+    return !m_tickRows || m_tickRows->writable();
 }
 
 void LULocalRecordOperator::runDeferredWork()

@@ -209,6 +209,11 @@ private:
     // Called on the operator's own thread (not on the GUI thread, where it
     // lives before its start and after its stop).
     bool onWorker() const;
+    // Whether the change about to be made may write index rows now: always
+    // outside a tick; in a tick, once its transaction is begun (by the
+    // first such change), false while another connection writes, and the
+    // change is left for a later tick.
+    bool mayWriteRows();
     // What this thread heard while another connection held the database's
     // write lock, done by the first tick that holds it again.
     void runDeferredWork();
@@ -262,6 +267,9 @@ private:
     // Set by the operator's thread while it checks the save roots.
     bool m_checkingRoots = false;
     int m_ticksSinceRootCheck = 0; // the operator's thread
+    class TickRows;
+    // The running tick's rows (under the schedule lock); null between ticks.
+    TickRows *m_tickRows = nullptr;
 
     std::atomic<bool> m_measureTickLock{false};
     std::atomic<qint64> m_longestTickLockNs{0};

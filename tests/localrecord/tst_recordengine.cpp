@@ -490,6 +490,47 @@ private slots:
         QVERIFY(recorder()->isRecording(m_rig.channel));
     }
 
+    void ticksGoOnWhileAnotherConnectionWrites()
+    {
+        // Another connection holds the database's write lock from before
+        // the first tick: the ticks open the stream, but the file waits for
+        // its index row.
+        std::optional<DbTransaction> other(std::in_place);
+        QVERIFY(other->began());
+        const auto release = qScopeGuard([&] { other.reset(); });
+        recorder()->measureTickLock(true);
+        const auto measureOff = qScopeGuard([this] { recorder()->measureTickLock(false); });
+        recorder()->startWorker();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder()->hasStream(m_rig.channel), 15000);
+        qint64 ticks = recorder()->measuredTicks();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder()->measuredTicks() >= ticks + 4, 10000);
+        QVERIFY(!recorder()->isRecording(m_rig.channel));
+        QVERIFY(entriesOf(ChannelId).isEmpty());
+        QVERIFY(!resultsSince(0).contains(0));
+        QVERIFY(other->commit());
+        other.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel), 15000);
+        QTRY_COMPARE(m_reports.last().result, 0);
+        QCOMPARE(entriesOf(ChannelId).size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(newestFileHoldsFrames(ChannelId), FramesMs);
+
+        // Out of schedule while the other connection writes again: the
+        // stop, which closes the file's row, waits for the lock too.
+        other.emplace();
+        QVERIFY(other->began());
+        setTimes(-1, {});
+        ticks = recorder()->measuredTicks();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder()->measuredTicks() >= ticks + 4, 10000);
+        QVERIFY(recorder()->isRecording(m_rig.channel));
+        QVERIFY(!entriesOf(ChannelId).last().closed);
+        QVERIFY(other->commit());
+        other.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder()->hasStream(m_rig.channel), 10000);
+        QTRY_COMPARE(m_reports.last().result, 2);
+        QCOMPARE(entriesOf(ChannelId).size(), 1);
+        QVERIFY(entriesOf(ChannelId).last().closed);
+    }
+
     void connectionLoss_data()
     {
         QTest::addColumn<int>("code");
