@@ -217,9 +217,13 @@ private slots:
         for (int fd = ::dup(0); fd >= 0; fd = ::dup(0))
             taken.push_back(fd);
         QCOMPARE(Login(port("dvr"), "admin", AdminPassword).handle, 0u);
+        // The limit goes back up as well: with it still at the brim the
+        // next login's socket (or the emulator's accept) can find the one
+        // freed descriptor taken again and wait out a retry.
         for (const int fd : taken)
             ::close(fd);
         taken.clear();
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &before), 0);
         Login login(port("dvr"), "admin", AdminPassword);
         QVERIFY(login.handle != 0);
         QVERIFY(login.online());
