@@ -5,11 +5,15 @@
 #include "support/testhome.h"
 
 #include "dodiv/dodivparams.h"
+#include "dodiv/log.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <cstring>
 #include <thread>
 
 #include <time.h>
@@ -132,6 +136,15 @@ const ReplyKindCase replyKindCases[] = {
      dodiv::wire::ParamReply},
 };
 
+// Replies the library logged as answering no request of theirs.
+std::atomic<int> g_unansweringReplies{0};
+
+void countUnansweringReplies(const char *line)
+{
+    if (std::strstr(line, "does not answer its request; dropped"))
+        ++g_unansweringReplies;
+}
+
 std::string replyOfKind(quint16 kind, quint32 seq)
 {
     using namespace dodiv::wire;
@@ -201,24 +214,26 @@ private slots:
         const ReplyKindCase &c = replyKindCases[index];
         FakeDevice device;
         DODivSetEncription(0);
-        DODivSetOption(DODIV_OPT_REQUEST_TIMEOUT_MS, 300);
-        const auto restore =
-            qScopeGuard([] { DODivSetOption(DODIV_OPT_REQUEST_TIMEOUT_MS, TestRequestTimeoutMs); });
+        g_unansweringReplies = 0;
+        dodiv::setLogSink(countUnansweringReplies);
+        const auto restore = qScopeGuard([] { dodiv::setLogSink(nullptr); });
         Login login(device.port(), "admin", "any");
         QVERIFY(device.acceptLogin());
         QVERIFY(login.online());
 
-        // Answered with a reply of the wrong kind: the call waits out its
-        // time-out and fails; then the right kind completes the same call.
-        for (const quint16 kind : {c.wrong, c.right}) {
-            std::atomic<int> result{-1};
-            std::thread caller([&] { result = c.call(login.handle); });
-            const auto request = device.readRequest();
-            QVERIFY(request);
-            device.send(replyOfKind(kind, request->seq));
-            caller.join();
-            QCOMPARE(result.load(), kind == c.right ? 1 : 0);
-        }
+        // Answered first with a reply of the wrong kind: the library drops
+        // it and the call goes on waiting; then the right kind completes
+        // the same call on the same session.
+        std::atomic<int> result{-1};
+        std::thread caller([&] { result = c.call(login.handle); });
+        const auto joinCaller = qScopeGuard([&] { caller.join(); });
+        const auto request = device.readRequest();
+        QVERIFY(request);
+        device.send(replyOfKind(c.wrong, request->seq));
+        QTRY_COMPARE(g_unansweringReplies.load(), 1);
+        QCOMPARE(result.load(), -1);
+        device.send(replyOfKind(c.right, request->seq));
+        QTRY_COMPARE(result.load(), 1);
     }
 
     void tricklingDeviceIsLost_data()
