@@ -742,13 +742,24 @@ void TestPlaybackPage::rulerClickSeeks()
     const int x = 80 + ruler->scale().xOfTime(target.time());
     const QPoint at(x, 30 + 12);
     QSignalSpy seeks(ruler, &Widget_Playback_TimeCtrl::SendChangePos);
+    QElapsedTimer sinceSeek;
+    sinceSeek.start();
     QTest::mousePress(ruler, Qt::LeftButton, {}, at);
     QTest::mouseRelease(ruler, Qt::LeftButton, {}, at);
     QCOMPARE(seeks.size(), 1);
     QCOMPARE(seeks.first().at(1).toInt(), 0);
     const QTime asked = seeks.first().at(0).toTime();
-    // The clock lands within a key-frame interval of the asked time.
-    QTRY_VERIFY_WITH_TIMEOUT(std::abs(clockOf(window).time().secsTo(asked)) <= 2, 15000);
+    // The clock lands within a key-frame interval of the asked time and
+    // plays on from there at its own pace: never further past it than the
+    // time that went by since the seek. (A starved test may first look
+    // seconds after the landing.)
+    QTRY_VERIFY_WITH_TIMEOUT(clockOf(window).isValid() && clockOf(window).time().secsTo(asked) <= 2,
+                             15000);
+    const QTime shown = clockOf(window).time();
+    const qint64 played = sinceSeek.elapsed() / 1000 + 1;
+    QVERIFY2(asked.secsTo(shown) <= 2 + played,
+             qPrintable(shown.toString() + QStringLiteral(" shown, ") + asked.toString() +
+                        QStringLiteral(" asked, %1 s later").arg(played)));
     window->stop();
 }
 
