@@ -22,6 +22,7 @@
 #include "device/ludevice.h"
 #include "device/luvirtualchannel.h"
 
+#include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
@@ -40,8 +41,14 @@ void toast(const QString &text)
 
 DevMsgDistributor::DevMsgDistributor(QObject *parent)
     : QObject(parent), mAlarmCacheTimer(new QTimer(this)), mHandOnTimer(new QTimer(this)),
-      mCountTimer(new QTimer(this)), mSwitchTimer(new QTimer(this))
+      mCountTimer(new QTimer(this)), mSwitchTimer(new QTimer(this)),
+      mDropsQuietTimer(new QTimer(this))
 {
+    mDropsQuietTimer->setSingleShot(true);
+    connect(mDropsQuietTimer, &QTimer::timeout, this, &DevMsgDistributor::tellDrops);
+    // A client that ends in a storm still tells what it dropped.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &DevMsgDistributor::tellDrops);
     mCountTimer->setSingleShot(true);
     mCountTimer->setInterval(ChannelCountBatchMs);
     connect(mCountTimer, &QTimer::timeout, this, [this] {

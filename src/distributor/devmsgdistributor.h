@@ -47,8 +47,10 @@ public:
     // Reports waiting (cached or to be handed on) at most. A repeat of one
     // that waits (same device, channel, kind and state) is merged into it:
     // logged, but no row or linkage of its own. Beyond the bound a report
-    // is dropped, counted and the drop told once the queue is empty again.
+    // is dropped and counted; the drops of one storm are told once, when
+    // none has come for StormQuietMs.
     static constexpr int MaxPendingAlarms = 4096;
+    static constexpr int StormQuietMs = 5000;
     static constexpr int ExtendedAlarmSize = 104;
     // Channel counts reported within this time are stored together.
     static constexpr int ChannelCountBatchMs = 200;
@@ -167,8 +169,8 @@ signals:
     void StatusReportAllGet();
     void LastReportAllGet();
     void VlossAlarmRequest(bool lost);
-    // Reports were dropped at the bound since the last notice; sent once
-    // the queue is empty again.
+    // Reports were dropped at the bound in one storm: sent once, when no
+    // report has been dropped for StormQuietMs.
     void alarmReportsDropped(quint64 count);
 
 public slots:
@@ -204,6 +206,7 @@ private:
     // False when the report is merged or dropped (and counted).
     bool admitPending(LUDevice *device, const AlarmCacheEntry &entry);
     void releasePending(LUDevice *device, const AlarmCacheEntry &entry);
+    void countDrops(quint64 count);
     void tellDrops();
 
     void loadAlarmMasks(LUDevice *device);
@@ -272,6 +275,8 @@ private:
     quint64 mMergedReports = 0;
     quint64 mDroppedReports = 0;
     quint64 mDropsUntold = 0;
+    // Runs from a storm's last drop until its notice.
+    QTimer *mDropsQuietTimer = nullptr;
 };
 
 namespace Service {

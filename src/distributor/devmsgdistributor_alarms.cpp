@@ -160,8 +160,7 @@ bool DevMsgDistributor::admitPending(LUDevice *device, const AlarmCacheEntry &en
         }
     }
     if (mPendingCount >= MaxPendingAlarms) {
-        ++mDroppedReports;
-        ++mDropsUntold;
+        countDrops(1);
         return false;
     }
     ++mPendingCount;
@@ -182,16 +181,25 @@ void DevMsgDistributor::releasePending(LUDevice *device, const AlarmCacheEntry &
 
 void DevMsgDistributor::countDroppedBeforeRead(quint64 count)
 {
-    mDroppedReports += count;
-    mDropsUntold += count;
-    tellDrops();
+    countDrops(count);
 }
 
-// Said once for a storm: when the queue has emptied, with the count of that
-// stretch.
+// A storm empties the queue many times over (every hand-on can catch up for
+// a moment), and a notice at each of them repeated the status-bar line and
+// the log row several times a minute. Drops are told once a storm is over:
+// when none has come for a few seconds, with the count of the whole storm.
+void DevMsgDistributor::countDrops(quint64 count)
+{
+    if (count == 0)
+        return;
+    mDroppedReports += count;
+    mDropsUntold += count;
+    mDropsQuietTimer->start(LUClock::instance()->timerInterval(StormQuietMs));
+}
+
 void DevMsgDistributor::tellDrops()
 {
-    if (mDropsUntold == 0 || mPendingCount > 0)
+    if (mDropsUntold == 0)
         return;
     const quint64 count = std::exchange(mDropsUntold, 0);
     qCWarning(lcDevice) << count << "alarm reports dropped: more than" << MaxPendingAlarms
@@ -252,10 +260,8 @@ void DevMsgDistributor::processAlarmCache()
 // report, and the rest of the frame is the window's.
 void DevMsgDistributor::handOnSlice()
 {
-    if (mHandOn.empty()) {
-        tellDrops();
+    if (mHandOn.empty())
         return;
-    }
     mHandingOn = true;
     QElapsedTimer slice;
     slice.start();
@@ -280,8 +286,6 @@ void DevMsgDistributor::handOnSlice()
     mHandingOn = false;
     if (!mHandOn.empty())
         mHandOnTimer->start(int(qMax<qint64>(0, FrameMs - slice.elapsed())));
-    else
-        tellDrops();
 }
 
 // --- Sounds ----------------------------------------------------------------

@@ -120,6 +120,7 @@ private slots:
     void repeatsThatWaitAreMerged();
     void beyondTheBoundDroppedAndToldOnce();
     void dropsBeforeReadJoinTheCount();
+    void dropsOfOneStormToldOnce();
     void reportKeepsItsArrivalTime();
     void alarmSoundsByKind();
     void soundMasksFollowTheStoredStrategies();
@@ -323,7 +324,7 @@ void TestDistributor::repeatsThatWaitAreMerged()
 }
 
 // More reports than may wait: the rest are dropped, counted, and told once
-// when the queue has emptied. Every report is accounted for.
+// when the storm is over. Every report is accounted for.
 void TestDistributor::beyondTheBoundDroppedAndToldOnce()
 {
     constexpr int Sent = DevMsgDistributor::MaxPendingAlarms + 500;
@@ -342,7 +343,7 @@ void TestDistributor::beyondTheBoundDroppedAndToldOnce()
     QCOMPARE(told.size(), 0); // not while the storm waits
     hub()->processAlarmCache();
     QTRY_COMPARE_WITH_TIMEOUT(hub()->cachedAlarmCount(), 0, 60000);
-    QCOMPARE(told.size(), 1);
+    QTRY_COMPARE(told.size(), 1);
     QCOMPARE(told.first().first().toULongLong(), quint64(500));
     QCOMPARE(quint64(handed) + (hub()->mergedAlarmReports() - mergedBefore) +
                  (hub()->droppedAlarmReports() - droppedBefore),
@@ -355,7 +356,7 @@ void TestDistributor::beyondTheBoundDroppedAndToldOnce()
 }
 
 // Reports the device layer dropped before they were read are counted with
-// the drops here and told with them: once, when nothing waits any more.
+// the drops here and told with them, once for the storm.
 void TestDistributor::dropsBeforeReadJoinTheCount()
 {
     QSignalSpy told(hub(), &DevMsgDistributor::alarmReportsDropped);
@@ -369,13 +370,54 @@ void TestDistributor::dropsBeforeReadJoinTheCount()
     QCOMPARE(told.size(), 0); // two reports still wait
     hub()->processAlarmCache();
     QTRY_COMPARE(hub()->cachedAlarmCount(), 0);
-    QCOMPARE(told.size(), 1);
+    QTRY_COMPARE(told.size(), 1);
     QCOMPARE(told.first().first().toULongLong(), quint64(12));
-    // Nothing waits: told at once.
+    // A later storm is told on its own.
     emit DeviceEvents::instance()->alarmReportsDropped(3);
-    QCOMPARE(told.size(), 2);
+    QTRY_COMPARE(told.size(), 2);
     QCOMPARE(told.last().first().toULongLong(), quint64(3));
     QCOMPARE(hub()->droppedAlarmReports() - droppedBefore, quint64(15));
+}
+
+namespace {
+// Timers of wall-time spans run for what the test sets.
+class SetClock : public LUClock
+{
+public:
+    int timerInterval(qint64) const override { return intervalMs; }
+    int intervalMs = 3600 * 1000;
+};
+} // namespace
+
+// A storm empties the queue many times over; its drops are told once, with
+// the count of the whole storm, when it has been quiet a while.
+void TestDistributor::dropsOfOneStormToldOnce()
+{
+    SetClock clock; // not quiet long enough until the test says so
+    LUClock::setInstance(&clock);
+    QSignalSpy told(hub(), &DevMsgDistributor::alarmReportsDropped);
+    const quint64 droppedBefore = hub()->droppedAlarmReports();
+    LUDevice *dvr = device(m_dvr);
+    for (int n = 0; n < DevMsgDistributor::MaxPendingAlarms + 10; ++n)
+        hub()->alarmReport(dvr, 191, simpleAlarm(n, 1));
+    hub()->processAlarmCache();
+    QTRY_COMPARE_WITH_TIMEOUT(hub()->cachedAlarmCount(), 0, 60000);
+    QCOMPARE(told.size(), 0); // the queue is empty, the storm goes on
+    hub()->alarmReport(dvr, 191, simpleAlarm(1, 0));
+    emit DeviceEvents::instance()->alarmReportsDropped(5);
+    hub()->processAlarmCache();
+    QTRY_COMPARE(hub()->cachedAlarmCount(), 0);
+    QCOMPARE(told.size(), 0);
+    // The storm's last drop, then quiet.
+    clock.intervalMs = 1;
+    emit DeviceEvents::instance()->alarmReportsDropped(1);
+    QTRY_COMPARE(told.size(), 1);
+    QCOMPARE(told.first().first().toULongLong(), quint64(16));
+    QCOMPARE(hub()->droppedAlarmReports() - droppedBefore, quint64(16));
+    // The next storm has a notice of its own, with its own count.
+    emit DeviceEvents::instance()->alarmReportsDropped(2);
+    QTRY_COMPARE(told.size(), 2);
+    QCOMPARE(told.last().first().toULongLong(), quint64(2));
 }
 
 // The row and the log entry of a report show when it arrived, however long
