@@ -295,13 +295,18 @@ void DevMsgDistributor::playAlarmSound(int kind)
     const QString file = soundFileOf(kind);
     if (!mAlarmSoundOn || file.isEmpty())
         return;
+    // One player per kind, made at the kind's first sound and kept: a storm
+    // sounds hundreds of times a second, and a new player at each (the
+    // output devices looked up, the file loaded again) cost the GUI thread
+    // more than the report. A new sound of the kind restarts it.
+    if (auto playing = mAlarmSounds.find(kind); playing != mAlarmSounds.end()) {
+        playing->second->stop();
+        playing->second->play(file);
+        return;
+    }
     std::unique_ptr<AlarmSoundPlayer> player = AlarmSoundPlayer::create();
     if (!player || !player->isAvailable())
         return;
-    if (auto old = mAlarmSounds.find(kind); old != mAlarmSounds.end()) {
-        old->second->stop();
-        mAlarmSounds.erase(old);
-    }
     player->play(file);
     qCDebug(lcDevice) << "alarm sound" << kind << file;
     mAlarmSounds[kind] = std::move(player);

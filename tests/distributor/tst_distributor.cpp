@@ -72,12 +72,13 @@ struct PlayLog
 {
     QStringList played;
     int stopped = 0;
+    int made = 0;
 };
 
 class FakePlayer : public AlarmSoundPlayer
 {
 public:
-    explicit FakePlayer(PlayLog *log) : m_log(log) {}
+    explicit FakePlayer(PlayLog *log) : m_log(log) { ++m_log->made; }
     bool isAvailable() const override { return true; }
     void play(const QString &file) override { m_log->played << file; }
     void stop() override { ++m_log->stopped; }
@@ -465,12 +466,14 @@ void TestDistributor::alarmSoundsByKind()
     hub()->alarmReport(dvr, 191, simpleAlarm(70, 1)); // no bits beyond 64
     QCOMPARE(log.played, QStringList({"/sounds/motion.wav", "/sounds/motion.wav"}));
     QCOMPARE(log.stopped, 1); // one sound per kind: the second restarted it
+    QCOMPARE(log.made, 1); // on the player of the first
 
     settings->setEditionFlag(11, true);
     hub()->alarmReport(dvr, 192, simpleAlarm(3, 1));
     hub()->alarmReport(dvr, 189, simpleAlarm(3, 1)); // no file for video loss
     QCOMPARE(log.played.size(), 3);
     QCOMPARE(log.played.last(), QStringLiteral("/sounds/input.wav"));
+    QCOMPARE(log.made, 2); // a player of its own for the other kind
 
     for (LUGroupDevice *node : allNodes())
         node->alarmEnabled = false;
