@@ -15,7 +15,6 @@
 #include "support/testhome.h"
 
 #include "alarm/model_alarms.h"
-#include "core/settings.h"
 #include "data/dataservices.h"
 #include "data/lualarmconfig.h"
 #include "data/lualarmconfigmodelmng.h"
@@ -26,7 +25,6 @@
 #include "data/lugroupdevice.h"
 #include "data/lugroupsmodel.h"
 #include "data/lulogwriter.h"
-#include "data/luuser.h"
 #include "device/ludevice.h"
 #include "distributor/devmsgdistributor.h"
 #include "livepreview/lupreviewvideoforemap.h"
@@ -299,23 +297,13 @@ int main(int argc, char **argv)
     // Each tick sends an end and a start.
     const int periodMs = std::max(1, int(2.0 * Devices * 1000.0 / perSecond));
 
-    setUp();
-    reset();
-    login(LUUser::SuperUser);
-    // The client's log writer, as its main window starts it: the alarm
-    // log rows are written on its thread.
-    LULogWriter::startThread();
     DevsimFixture devsim;
-    if (const QString error = Fleet.start(&devsim); !error.isEmpty()) {
+    // The alarm log rows are written on the log writer's thread.
+    if (const QString error = Fleet.prepareClient(&devsim, StormFleet::Listening::FieldOnly);
+        !error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    AlarmSoundPlayer::setFactory([] { return std::make_unique<SilentPlayer>(); });
-    Settings::instance()->motionSound.setValue(QStringLiteral("/sounds/motion.wav"));
-    for (LUGroup *g : Service::getGroupsModel()->groups())
-        for (LUGroupDevice *n : g->groupDevices())
-            n->alarmEnabled = true;
-    Service::getDevMsgDistributor()->setAlarmSoundEnabled(true);
     QWidget mainWindow;
     mainWindow.resize(1280, 800);
     mainWindow.show();

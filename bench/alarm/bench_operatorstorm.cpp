@@ -26,7 +26,6 @@
 #include "support/testhome.h"
 
 #include "alarm/model_alarms.h"
-#include "core/settings.h"
 #include "data/dataservices.h"
 #include "data/lualarmconfig.h"
 #include "data/lualarmconfigmodelmng.h"
@@ -37,7 +36,6 @@
 #include "data/lugroupdevice.h"
 #include "data/lugroupsmodel.h"
 #include "data/lulogwriter.h"
-#include "data/luuser.h"
 #include "device/ludevice.h"
 #include "distributor/devmsgdistributor.h"
 #include "mainwindow/widget_statuswidget.h"
@@ -271,22 +269,14 @@ int measure(int seconds, double perSecond)
 {
     // Each tick of a device sends an end and a start.
     const int periodMs = std::max(1, int(2.0 * Devices * 1000.0 / perSecond));
-    setUp();
-    reset();
-    login(LUUser::SuperUser);
-    LULogWriter::startThread();
     DevsimFixture devsim;
-    if (const QString error = Fleet.start(&devsim); !error.isEmpty()) {
+    // Subscribed as the operator's main window subscribes.
+    if (const QString error = Fleet.prepareClient(&devsim, StormFleet::Listening::Subscribed);
+        !error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    AlarmSoundPlayer::setFactory([] { return std::make_unique<SilentPlayer>(); });
-    Settings::instance()->motionSound.setValue(QStringLiteral("/sounds/motion.wav"));
-    for (LUGroup *g : Service::getGroupsModel()->groups())
-        for (LUGroupDevice *n : g->groupDevices())
-            n->setAlarmEnabled(true);
     DevMsgDistributor *hub = Service::getDevMsgDistributor();
-    hub->setAlarmSoundEnabled(true);
     TabSwitcher tabs;
     QWidget popupsOn;
     popupsOn.resize(1280, 800);

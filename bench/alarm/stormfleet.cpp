@@ -5,9 +5,16 @@
 #include "support/devicefixture.h"
 #include "support/groupsfixture.h"
 
+#include "core/settings.h"
 #include "data/dataservices.h"
 #include "data/ludevicesmodel.h"
+#include "data/lugroup.h"
+#include "data/lugroupdevice.h"
+#include "data/lugroupsmodel.h"
+#include "data/lulogwriter.h"
+#include "data/luuser.h"
 #include "device/ludevice.h"
+#include "distributor/devmsgdistributor.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -56,6 +63,28 @@ QString StormFleet::start(DevsimFixture *devsim) const
         },
         120000);
     return online ? QString() : QStringLiteral("not every emulated recorder logged in");
+}
+
+QString StormFleet::prepareClient(DevsimFixture *devsim, Listening listening) const
+{
+    setUp();
+    reset();
+    login(LUUser::SuperUser);
+    LULogWriter::startThread();
+    if (const QString error = start(devsim); !error.isEmpty())
+        return error;
+    AlarmSoundPlayer::setFactory([] { return std::make_unique<SilentPlayer>(); });
+    Settings::instance()->motionSound.setValue(QStringLiteral("/sounds/motion.wav"));
+    for (LUGroup *g : Service::getGroupsModel()->groups()) {
+        for (LUGroupDevice *n : g->groupDevices()) {
+            if (listening == Listening::Subscribed)
+                n->setAlarmEnabled(true);
+            else
+                n->alarmEnabled = true;
+        }
+    }
+    Service::getDevMsgDistributor()->setAlarmSoundEnabled(true);
+    return QString();
 }
 
 qint64 StormFleet::reportsSent(DevsimFixture &devsim) const

@@ -17,6 +17,16 @@ public:
 
     // Empty when every recorder is online, else why not.
     QString start(DevsimFixture *devsim) const;
+
+    // How the client's nodes listen for alarms: subscribed as the main
+    // window subscribes them (the device asked for its alarms), or by the
+    // node's field alone.
+    enum class Listening { Subscribed, FieldOnly };
+    // The client of a storm: a fresh database, the super user, the log
+    // writer on its thread as the main window starts it, the recorders
+    // online (start), the alarm sound on and silent, every node listening.
+    // Empty when ready, else why not.
+    QString prepareClient(DevsimFixture *devsim, Listening listening) const;
     QString name(int device) const;
     int devices() const { return m_devices; }
 
