@@ -100,6 +100,8 @@ AlarmPage::AlarmPage(QWidget *parent)
 {
     setObjectName(QStringLiteral("pageWidget"));
     infoLabel()->setText(languageText(2));
+    m_picker = new ChannelPicker(m_input, this);
+    connect(m_picker, &ChannelPicker::copyChosen, this, &AlarmPage::clickCopyButtonOk);
     m_input->setObjectName(QStringLiteral("input"));
     // The inputs' names ("Motion+Alarm16") are the longest of the column.
     m_input->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -174,11 +176,7 @@ AlarmPage::AlarmPage(QWidget *parent)
     layout->addStretch();
 }
 
-AlarmPage::~AlarmPage()
-{
-    if (m_copy)
-        delete m_copy.data();
-}
+AlarmPage::~AlarmPage() = default;
 
 bool AlarmPage::extended() const
 {
@@ -427,44 +425,23 @@ void AlarmPage::OnBnClickedCheckRec()
 
 void AlarmPage::OnBnClickedButtonCopy()
 {
-    if (m_copy)
-        m_copy->close();
-    const int offered = m_input->count();
-    quint64 mask = 0;
-    for (int i = 0; i < offered && i < 64; ++i)
-        mask |= quint64(1) << i;
-    auto *dialog = new CopyWidget(nullptr, m_inputs, CopyWidget::Channels, int(quint32(mask)),
-                                  int(quint32(mask >> 32)));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    m_copy = dialog;
-    dialog->move(m_copyButton->mapToGlobal(QPoint(0, m_copyButton->height())));
-    dialog->show();
-    for (int i = 0; i < CopyWidget::MaxChannels && i < m_inputs; ++i) {
-        QCheckBox *box = dialog->channelBoxes[size_t(i)];
-        // Inputs without a record and the shown one are not offered.
-        if (box && (i >= offered || i == m_input->currentIndex())) {
-            box->setChecked(false);
-            box->setEnabled(false);
-            box->setCheckable(false);
-        }
-    }
-    connect(dialog->okButton, &QPushButton::clicked, this, &AlarmPage::clickCopyButtonOk);
+    // Inputs without a record and the shown one are not offered.
+    ChannelPicker::CopyOffer offer = ChannelPicker::CopyOffer::firstOf(
+        m_input->count(), m_input->currentIndex(), ChannelPicker::Place::BelowButton);
+    offer.count = m_inputs;
+    m_picker->openCopy(m_copyButton, offer);
 }
 
-void AlarmPage::clickCopyButtonOk()
+void AlarmPage::clickCopyButtonOk(quint64 ticked)
 {
-    CopyWidget *dialog = m_copy;
-    if (!dialog || channelCount() == 0)
+    if (channelCount() == 0)
         return;
     const int source = m_input->currentIndex();
     QList<int> targets;
-    for (int i = 0; i < CopyWidget::MaxChannels && i < m_inputs; ++i) {
-        QCheckBox *box = dialog->channelBoxes[size_t(i)];
-        if (box && box->isChecked()) {
-            QCoreApplication::postEvent(this, new QEvent(ParamChangedEventType));
-            if (i != source && i < m_records.size())
-                targets << i;
-        }
+    for (int i : ChannelPicker::targets(ticked, -1)) {
+        QCoreApplication::postEvent(this, new QEvent(ParamChangedEventType));
+        if (i != source && i < m_records.size())
+            targets << i;
     }
     storeInput();
     showInput(m_shown);
@@ -477,5 +454,4 @@ void AlarmPage::clickCopyButtonOk()
             to.replace(offsetof(AlarmInputRecord, record_low), 4, own);
         }
     }
-    dialog->close();
 }

@@ -5,7 +5,7 @@
 // offers the inputs that have a record (an input at or beyond the records
 // the device sent has nothing its edits could be written into).
 
-#include "remoteconfig/framework/copywidget.h"
+#include "remoteconfig/framework/channelpicker.h"
 #include "remoteconfig/framework/paramdlg.h"
 
 #include <QList>
@@ -37,13 +37,13 @@ public:
 
     const QList<QByteArray> &records() const { return m_records; }
     int shownInput() const { return m_shown; }
-    CopyWidget *copyDialog() const { return m_copy; }
+    CopyWidget *copyDialog() const { return m_picker->copyDialog(); }
 
 public slots:
     void OnCbnSelchangeComboCh();
     void OnBnClickedCheckAll();
     void OnBnClickedButtonCopy();
-    void clickCopyButtonOk();
+    void clickCopyButtonOk(quint64 ticked);
     void OnBnClickedCheckRec();
     void OnBnClickedCheckCh1();
 
@@ -59,7 +59,7 @@ private:
     int m_inputs = 0;
     int m_outputs = 0;
     bool m_loaded = false;
-    QPointer<CopyWidget> m_copy;
+    RemoteConfig::ChannelPicker *m_picker = nullptr;
 
     QPushButton *m_copyButton;
     LuComboBox *m_input;

@@ -180,14 +180,16 @@ MotionPage::MotionPage(QWidget *parent)
 {
     setObjectName(QStringLiteral("pageWidget"));
     infoLabel()->setText(languageText(347));
+    m_picker = new ChannelPicker(m_channel, this);
+    // Before a read says which, every channel may be shown.
+    m_picker->selectAll(64);
+    connect(m_picker, &ChannelPicker::copyChosen, this, &MotionPage::clickCopyButtonOk);
     buildWidgets();
 }
 
 MotionPage::~MotionPage()
 {
     stopPreview();
-    if (m_copy)
-        delete m_copy.data();
 }
 
 void MotionPage::buildWidgets()
@@ -355,19 +357,9 @@ void MotionPage::initPage()
         m_form = 1;
     m_grid = AlarmOptions::gridOf(type, m_ntsc, m_form, 0, 0);
     m_outputs = info ? AlarmOptions::outputCount(info->block) : 0;
-    {
-        const QSignalBlocker quiet(m_channel);
-        m_channel->clear();
-        const int analog = info ? info->analogChannels() : 0;
-        const bool ip = info && info->hybridNibble() != 0;
-        for (int i = 0; i < channelCount(); ++i) {
-            QString text = languageText(1487) + QString::number(i + 1);
-            if (ip && i >= analog)
-                text += QStringLiteral("-IP");
-            m_channel->addItem(text, i);
-        }
-        m_channel->setCurrentIndex(channelCount() > 0 ? 0 : -1);
-    }
+    m_picker->listAll(channelCount(),
+                      ChannelPicker::Naming::ipSuffix(
+                          info && info->hybridNibble() != 0 ? info->analogChannels() : -1));
     for (int i = 0; i < 64; ++i)
         m_channelBoxes[size_t(i)]->setVisible(i < channelCount());
 
@@ -476,7 +468,7 @@ void MotionPage::initPage()
 
 int MotionPage::channelOfRow(int row) const
 {
-    return row >= 0 && row < m_channel->count() ? m_channel->itemData(row).toInt() : -1;
+    return m_picker->channelAt(row);
 }
 
 QByteArray *MotionPage::recordOf(int channel)
@@ -486,7 +478,7 @@ QByteArray *MotionPage::recordOf(int channel)
 
 bool MotionPage::selectable(int channel) const
 {
-    return channel >= 0 && channel < 64 && (m_selectable >> channel & 1);
+    return channel < 64 && m_picker->selectable(channel);
 }
 
 quint32 MotionPage::abilities(int channel) const
@@ -500,41 +492,16 @@ void MotionPage::rebuildChannels(bool typeThreeOnly)
     const bool hybrid = !typeThreeOnly && info && info->hybridNibble() == 1;
     const int analog = info ? info->analogChannels() : 0;
     const ChannelStates &status = channelStates();
-    const int remembered = m_shownRow < 0 ? 0 : channelOfRow(m_shownRow);
-    const QSignalBlocker quiet(m_channel);
-    m_channel->clear();
-    m_selectable = 0;
-    int fallback = -1;
-    for (int i = 0; i < channelCount() && i < m_records.size(); ++i) {
-        const bool connected = status.connected(i);
-        QString text;
-        bool usable = false;
-        if (hybrid && i < analog) {
-            text = languageText(1487) + QString::number(i + 1);
-            usable = true;
-        } else {
-            if (!connected)
-                continue;
-            text = hybrid ? languageText(527) + QLatin1Char(' ') + languageText(1487) +
-                                QString::number(i - analog + 1)
-                          : languageText(1487) + QString::number(i + 1);
-            usable = abilities(i) & SelectableBit;
-        }
-        if (usable && i < 64) {
-            m_selectable |= quint64(1) << i;
-            if (fallback < 0)
-                fallback = m_channel->count();
-        }
-        m_channel->addItem(text, i);
-    }
-    int row = fallback;
-    if (selectable(remembered)) {
-        const int found = m_channel->findData(remembered);
-        if (found >= 0)
-            row = found;
-    }
-    m_shownRow = row;
-    m_channel->setCurrentIndex(row);
+    const auto row = [&](int i) {
+        if (hybrid && i < analog)
+            return ChannelPicker::Row::shown(i < 64);
+        return status.connected(i)
+                   ? ChannelPicker::Row::shown(i < 64 && (abilities(i) & SelectableBit))
+                   : ChannelPicker::Row::hidden();
+    };
+    m_shownRow = m_picker->rebuild(qMin(channelCount(), int(m_records.size())), row,
+                                   m_shownRow < 0 ? 0 : channelOfRow(m_shownRow),
+                                   ChannelPicker::Naming::ip(hybrid ? analog : -1));
 }
 
 void MotionPage::takeGrid(int channel)
@@ -576,23 +543,16 @@ int MotionPage::query(bool defaults)
     if (defaults ? type == 3 : (type == 3 || hybrid)) {
         rebuildChannels(defaults);
     } else {
-        m_selectable = ~quint64(0);
         // Channels without a record are not offered.
-        const QSignalBlocker quiet(m_channel);
-        const int remembered = m_shownRow < 0 ? 0 : channelOfRow(m_shownRow);
-        m_channel->clear();
         const RemoteDeviceInfo *info = deviceInfo();
-        const int analog = info ? info->analogChannels() : 0;
         const bool ip = info && info->hybridNibble() != 0;
-        for (int i = 0; i < channelCount() && i < m_records.size(); ++i) {
-            QString text = languageText(1487) + QString::number(i + 1);
-            if (ip && i >= analog)
-                text += QStringLiteral("-IP");
-            m_channel->addItem(text, i);
-        }
-        const int found = m_channel->findData(remembered);
-        m_shownRow = found >= 0 ? found : (m_channel->count() > 0 ? 0 : -1);
-        m_channel->setCurrentIndex(m_shownRow);
+        m_shownRow = m_picker->rebuild(
+            qMin(channelCount(), int(m_records.size())),
+            [](int) { return ChannelPicker::Row::shown(true); },
+            m_shownRow < 0 ? 0 : channelOfRow(m_shownRow),
+            ChannelPicker::Naming::ipSuffix(ip && info ? info->analogChannels() : -1));
+        // Every channel may be chosen, listed or not.
+        m_picker->selectAll(64);
     }
     const int channel = channelOfRow(m_shownRow);
     takeGrid(channel);
@@ -846,46 +806,16 @@ void MotionPage::copyWindows()
 {
     if (channelCount() <= 0)
         return;
-    if (m_copy)
-        m_copy->close();
-    quint64 mask = 0;
-    for (int c = 0; c < 64 && c < channelCount(); ++c) {
-        if (selectable(c) && c < m_records.size())
-            mask |= quint64(1) << c;
-    }
-    auto *dialog = new CopyWidget(nullptr, channelCount(), CopyWidget::Channels,
-                                  int(quint32(mask)), int(quint32(mask >> 32)));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    m_copy = dialog;
-    dialog->move(m_copyButton->mapToGlobal(QPoint(m_copyButton->width(), 0)));
-    dialog->show();
-    for (int c = 0; c < CopyWidget::MaxChannels && c < channelCount(); ++c) {
-        QCheckBox *box = dialog->channelBoxes[size_t(c)];
-        if (box && !(mask >> c & 1)) {
-            box->setChecked(false);
-            box->setEnabled(false);
-        }
-    }
-    const int source = channelOfRow(m_shownRow);
-    if (source >= 0 && source < CopyWidget::MaxChannels && dialog->channelBoxes[size_t(source)]) {
-        QCheckBox *box = dialog->channelBoxes[size_t(source)];
-        box->setChecked(true);
-        box->setEnabled(false);
-    }
-    connect(dialog->okButton, &QPushButton::clicked, this, &MotionPage::clickCopyButtonOk);
+    m_picker->openCopyToSelectable(m_copyButton, channelCount(), int(m_records.size()),
+                                   channelOfRow(m_shownRow), ChannelPicker::Place::BesideButton);
 }
 
-void MotionPage::clickCopyButtonOk()
+void MotionPage::clickCopyButtonOk(quint64 ticked)
 {
-    CopyWidget *dialog = m_copy;
-    if (!dialog)
-        return;
     const int source = channelOfRow(m_shownRow);
     QList<int> targets;
-    for (int c = 0; c < CopyWidget::MaxChannels && c < channelCount(); ++c) {
-        QCheckBox *box = dialog->channelBoxes[size_t(c)];
-        if (box && box->isChecked() && box->isEnabled() && c != source && selectable(c) &&
-            c < m_records.size())
+    for (int c : ChannelPicker::targets(ticked, source)) {
+        if (selectable(c) && c < m_records.size())
             targets << c;
     }
     if (!targets.isEmpty())
@@ -908,7 +838,6 @@ void MotionPage::clickCopyButtonOk()
             }
         }
     }
-    dialog->close();
 }
 
 // --- the zone editor --------------------------------------------------------

@@ -10,7 +10,7 @@
 
 #include "remoteconfig/framework/alarmoptions.h"
 
-#include "remoteconfig/framework/copywidget.h"
+#include "remoteconfig/framework/channelpicker.h"
 #include "remoteconfig/framework/pagepreview.h"
 #include "remoteconfig/framework/paramdlg.h"
 #include "remoteconfig/framework/previewoverlay.h"
@@ -67,7 +67,7 @@ public:
     RubberWidget *zoneEditor() const { return m_zone; }
     const PagePreview &preview() const { return m_preview; }
     const PreviewOverlay &overlay() const { return m_overlay; }
-    CopyWidget *copyDialog() const { return m_copy; }
+    CopyWidget *copyDialog() const { return m_picker->copyDialog(); }
     int shownRow() const { return m_shownRow; }
     bool areaSelected(int area) const { return m_selected[size_t(area)]; }
 
@@ -76,7 +76,7 @@ public slots:
     void setAllEnable(bool on);
     void setRecordEnable(bool on);
     void copyWindows();
-    void clickCopyButtonOk();
+    void clickCopyButtonOk(quint64 ticked);
     void OnBnClickedCheckAll();
     void OnBnClickedCheckCh01();
     void OnCbnSelchangeComboCh();
@@ -132,7 +132,6 @@ private:
     void drawAreas(QPainter &p) const;
 
     QList<QByteArray> m_records;
-    quint64 m_selectable = ~quint64(0);
     int m_shownRow = -1;
     int m_outputs = 0;
     int m_form = 0;
@@ -163,7 +162,7 @@ private:
     RubberWidget::Mask m_requestedMask{}; // the cells of the last repaint asked for
     QRect m_requestedBand;                // the rubber band of the last one
     PagePreview m_preview;
-    QPointer<CopyWidget> m_copy;
+    RemoteConfig::ChannelPicker *m_picker = nullptr;
 
     LuComboBox *m_channel;
     QPushButton *m_copyButton;

@@ -188,14 +188,12 @@ AVDPage::AVDPage(QWidget *parent)
 
     connect(m_channel, &QComboBox::currentIndexChanged, this, &AVDPage::OnComboChannelChanged);
     connect(m_copyButton, &QPushButton::clicked, this, &AVDPage::OnClickBtnCopy);
+    m_picker = new ChannelPicker(m_channel, this);
+    connect(m_picker, &ChannelPicker::copyChosen, this, &AVDPage::OnClickCopyButtonOk);
     connect(m_switch1469, &QCheckBox::clicked, this, &AVDPage::OnChkRecordStatusChange);
 }
 
-AVDPage::~AVDPage()
-{
-    if (m_copy)
-        delete m_copy.data();
-}
+AVDPage::~AVDPage() = default;
 
 void AVDPage::initPage()
 {
@@ -336,35 +334,14 @@ void AVDPage::OnClickBtnCopy()
 {
     if (channelCount() <= 0 || m_records.empty())
         return;
-    if (m_copy)
-        m_copy->close();
-    quint64 mask = 0;
-    for (size_t n = 0; n < m_records.size() && n < 64; ++n)
-        mask |= quint64(1) << n;
-    auto *dialog = new CopyWidget(nullptr, int(m_records.size()), CopyWidget::Channels,
-                                  int(quint32(mask)), int(quint32(mask >> 32)));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    m_copy = dialog;
-    dialog->move(m_copyButton->mapToGlobal(QPoint(m_copyButton->width(), 0)));
-    dialog->show();
-    if (m_shown >= 0 && m_shown < CopyWidget::MaxChannels && dialog->channelBoxes[size_t(m_shown)]) {
-        dialog->channelBoxes[size_t(m_shown)]->setEnabled(false);
-        dialog->channelBoxes[size_t(m_shown)]->setCheckable(false);
-    }
-    connect(dialog->okButton, &QPushButton::clicked, this, &AVDPage::OnClickCopyButtonOk);
+    m_picker->openCopy(m_copyButton,
+                       ChannelPicker::CopyOffer::firstOf(int(m_records.size()), m_shown,
+                                                         ChannelPicker::Place::BesideButton));
 }
 
-void AVDPage::OnClickCopyButtonOk()
+void AVDPage::OnClickCopyButtonOk(quint64 ticked)
 {
-    CopyWidget *dialog = m_copy;
-    if (!dialog)
-        return;
-    std::vector<int> targets;
-    for (int i = 0; i < CopyWidget::MaxChannels && size_t(i) < m_records.size(); ++i) {
-        QCheckBox *box = dialog->channelBoxes[size_t(i)];
-        if (i != m_shown && box && box->isChecked())
-            targets.push_back(i);
-    }
+    const QList<int> targets = ChannelPicker::targets(ticked, m_shown);
     if (!targets.empty())
         QCoreApplication::postEvent(this, new QEvent(ParamChangedEventType));
     storeChannel();
@@ -378,5 +355,4 @@ void AVDPage::OnClickCopyButtonOk()
             target.record_channels = own;
         }
     }
-    dialog->close();
 }

@@ -7,7 +7,7 @@
 // window never offers its button; it is complete and opens through its
 // creation slot.
 
-#include "remoteconfig/framework/copywidget.h"
+#include "remoteconfig/framework/channelpicker.h"
 #include "remoteconfig/framework/paramdlg.h"
 
 #include "device/configrecords.h"
@@ -37,13 +37,13 @@ public:
     int setParam() override;
 
     const std::vector<AvdRecord> &records() const { return m_records; }
-    CopyWidget *copyDialog() const { return m_copy; }
+    CopyWidget *copyDialog() const { return m_picker->copyDialog(); }
     int shownChannel() const { return m_shown; }
 
 public slots:
     void OnComboChannelChanged(int index);
     void OnClickBtnCopy();
-    void OnClickCopyButtonOk();
+    void OnClickCopyButtonOk(quint64 ticked);
     void OnChkRecordStatusChange();
 
 private:
@@ -53,7 +53,7 @@ private:
     std::vector<AvdRecord> m_records;
     int m_shown = -1;
     bool m_loaded = false;
-    QPointer<CopyWidget> m_copy;
+    RemoteConfig::ChannelPicker *m_picker = nullptr;
 
     ComboBox *m_channel;
     QPushButton *m_copyButton;

@@ -152,6 +152,8 @@ AnalyticsRulePage::AnalyticsRulePage(QWidget *parent, Function function, int inf
     connect(m_direction, &QComboBox::currentIndexChanged, this,
             &AnalyticsRulePage::OnComboTwoWayChanged);
     connect(m_copyButton, &QPushButton::clicked, this, &AnalyticsRulePage::OnClickBtnCopy);
+    m_picker = new ChannelPicker(m_channel, this);
+    connect(m_picker, &ChannelPicker::copyChosen, this, &AnalyticsRulePage::OnClickCopyButtonOk);
     connect(m_clear, &QPushButton::clicked, this, &AnalyticsRulePage::OnClickBtnClear);
     connect(m_delete, &QPushButton::clicked, this, &AnalyticsRulePage::OnClickBtnDelete);
     connect(m_alarmButton, &QPushButton::clicked, this, &AnalyticsRulePage::OnClickBtnAlarmSet);
@@ -162,8 +164,6 @@ AnalyticsRulePage::AnalyticsRulePage(QWidget *parent, Function function, int inf
 AnalyticsRulePage::~AnalyticsRulePage()
 {
     stopPreview();
-    if (m_copy)
-        delete m_copy.data();
 }
 
 void AnalyticsRulePage::buildWidgets(int infoText)
@@ -707,36 +707,14 @@ void AnalyticsRulePage::OnClickBtnCopy()
 {
     if (channelCount() <= 0 || m_records.empty())
         return;
-    if (m_copy)
-        m_copy->close();
-    quint64 mask = 0;
-    for (size_t n = 0; n < m_records.size() && n < 64; ++n)
-        mask |= quint64(1) << n;
-    auto *dialog = new CopyWidget(nullptr, int(m_records.size()), CopyWidget::Channels,
-                                  int(quint32(mask)), int(quint32(mask >> 32)));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    m_copy = dialog;
-    dialog->move(m_copyButton->mapToGlobal(QPoint(m_copyButton->width(), 0)));
-    dialog->show();
-    const int source = m_shown;
-    if (source >= 0 && source < CopyWidget::MaxChannels && dialog->channelBoxes[size_t(source)]) {
-        dialog->channelBoxes[size_t(source)]->setEnabled(false);
-        dialog->channelBoxes[size_t(source)]->setCheckable(false);
-    }
-    connect(dialog->okButton, &QPushButton::clicked, this, &AnalyticsRulePage::OnClickCopyButtonOk);
+    m_picker->openCopy(m_copyButton,
+                       ChannelPicker::CopyOffer::firstOf(int(m_records.size()), m_shown,
+                                                         ChannelPicker::Place::BesideButton));
 }
 
-void AnalyticsRulePage::OnClickCopyButtonOk()
+void AnalyticsRulePage::OnClickCopyButtonOk(quint64 ticked)
 {
-    CopyWidget *dialog = m_copy;
-    if (!dialog)
-        return;
-    std::vector<int> targets;
-    for (int i = 0; i < CopyWidget::MaxChannels && size_t(i) < m_records.size(); ++i) {
-        QCheckBox *box = dialog->channelBoxes[size_t(i)];
-        if (i != m_shown && box && box->isChecked())
-            targets.push_back(i);
-    }
+    const QList<int> targets = ChannelPicker::targets(ticked, m_shown);
     if (!targets.empty())
         QCoreApplication::postEvent(this, new QEvent(ParamChangedEventType));
     storeChannel(false);
@@ -745,5 +723,4 @@ void AnalyticsRulePage::OnClickCopyButtonOk()
         for (int t : targets)
             copyOver(source, m_records[size_t(t)]);
     }
-    dialog->close();
 }

@@ -11,7 +11,7 @@
 #include "analyticsrule.h"
 #include "ruleeditor.h"
 
-#include "remoteconfig/framework/copywidget.h"
+#include "remoteconfig/framework/channelpicker.h"
 #include "remoteconfig/framework/pagepreview.h"
 #include "remoteconfig/framework/paramdlg.h"
 #include "remoteconfig/framework/previewoverlay.h"
@@ -54,7 +54,7 @@ public:
     AnalyticsRule::Function function() const { return m_function; }
     QWidget *previewWidget() const { return m_preview; }
     const PagePreview &preview() const { return m_player; }
-    CopyWidget *copyDialog() const { return m_copy; }
+    CopyWidget *copyDialog() const { return m_picker->copyDialog(); }
     int shownChannel() const { return m_shown; }
     int emptyValue() const { return m_empty; }
     quint8 switchMask() const { return m_switchMask; }
@@ -67,7 +67,7 @@ public slots:
     void OnComboRuleTypeChanged(int value);
     void OnComboTwoWayChanged(int value);
     void OnClickBtnCopy();
-    void OnClickCopyButtonOk();
+    void OnClickCopyButtonOk(quint64 ticked);
     void OnClickBtnClear();
     void OnClickBtnDelete();
     void OnClickBtnAlarmSet();
@@ -144,7 +144,7 @@ private:
     quint8 m_directionByte = 0;
     PagePreview m_player;
     PreviewOverlay m_overlay;
-    QPointer<CopyWidget> m_copy;
+    RemoteConfig::ChannelPicker *m_picker = nullptr;
 
     GroupBox *m_main;
     ComboBox *m_channel;

@@ -2,7 +2,6 @@
 
 #include "remoteconfig/framework/pageeditstate.h"
 #include "remoteconfig/framework/paramwidgets.h"
-#include "remoteconfig/framework/copychooser.h"
 
 #include "core/languagetable.h"
 #include "device/configrecords.h"
@@ -110,6 +109,8 @@ CaptureSet::CaptureSet(QWidget *parent, int analogChannels)
     layout->addStretch();
     connect(m_channel, &QComboBox::currentIndexChanged, this, &CaptureSet::OnChannelComChange);
     connect(m_copy, &QPushButton::clicked, this, &CaptureSet::OnClickBtnCopy);
+    m_picker = new ChannelPicker(m_channel, this);
+    connect(m_picker, &ChannelPicker::copyChosen, this, &CaptureSet::OnClickCopyButtonOk);
 }
 
 void CaptureSet::initPage()
@@ -206,27 +207,22 @@ void CaptureSet::OnClickBtnCopy()
 {
     if (channelCount() == 0 || !m_records.loaded())
         return;
-    if (m_copyDialog)
-        m_copyDialog->close();
-    m_copyDialog = CopyChooser::open(m_copy, qMin(channelCount(), m_records.count()),
-                                     CopyWidget::Channels, channelOf(m_channel->currentIndex()),
-                                     CopyChooser::Place::BelowButton);
-    connect(m_copyDialog->okButton, &QPushButton::clicked, this,
-            &CaptureSet::OnClickCopyButtonOk);
+    m_picker->openCopy(m_copy,
+                       ChannelPicker::CopyOffer::allBut(qMin(channelCount(), m_records.count()),
+                                                        channelOf(m_channel->currentIndex()),
+                                                        ChannelPicker::Place::BelowButton));
 }
 
-void CaptureSet::OnClickCopyButtonOk()
+void CaptureSet::OnClickCopyButtonOk(quint64 ticked)
 {
     switchChannel(m_channel->currentIndex(), true, false);
     const int source = channelOf(m_channel->currentIndex());
     const quint8 *from = m_records.record(source);
-    const QList<int> targets = CopyChooser::checked(m_copyDialog, source);
+    const QList<int> targets = ChannelPicker::targets(ticked, source);
     if (from && !targets.isEmpty())
         QCoreApplication::postEvent(this, new QEvent(ParamChangedEventType));
     for (int j : targets) {
         if (quint8 *to = m_records.record(j); from && to)
             std::memcpy(to + CopyFrom, from + CopyFrom, size_t(CopyEnd - CopyFrom));
     }
-    if (m_copyDialog)
-        m_copyDialog->close();
 }

@@ -4,10 +4,10 @@
 // channel, one channel shown at a time, all kept until Save writes the
 // records the device delivered.
 
-#include "remoteconfig/framework/copywidget.h"
+#include "remoteconfig/framework/channelpicker.h"
+#include "remoteconfig/framework/channelrecords.h"
 #include "remoteconfig/framework/fieldform.h"
 #include "remoteconfig/framework/paramdlg.h"
-#include "remoteconfig/framework/channelrecords.h"
 
 #include <QPointer>
 
@@ -29,13 +29,13 @@ public:
     void initPage() override;
 
     QComboBox *channelList() const { return m_channel; }
-    CopyWidget *copyDialog() const { return m_copyDialog; }
+    CopyWidget *copyDialog() const { return m_picker->copyDialog(); }
     const ChannelRecords &records() const { return m_records; }
 
 public slots:
     void OnChannelComChange();
     void OnClickBtnCopy();
-    void OnClickCopyButtonOk();
+    void OnClickCopyButtonOk(quint64 ticked);
 
 private:
     int query(bool defaults);
@@ -49,5 +49,5 @@ private:
     QPushButton *m_copy;
     std::array<ComboBox *, 5> m_lists{};
     RemoteConfig::FieldForm m_form;
-    QPointer<CopyWidget> m_copyDialog;
+    RemoteConfig::ChannelPicker *m_picker = nullptr;
 };

@@ -87,6 +87,7 @@ ImageControl::ImageControl(QWidget *parent)
       m_irisLabel(new QLabel(QStringLiteral("Auto Iris"))), m_area(new RubberWidget(nullptr, 15, 12))
 {
     m_remembered.fill(-1);
+    m_picker = new ChannelPicker(m_channel, this);
     setObjectName(QStringLiteral("pageWidget"));
     infoLabel()->setText(languageText(1822));
     m_immediate[Noise3D] = new ComboBox;
@@ -294,13 +295,7 @@ void ImageControl::buildWidgets()
 
 void ImageControl::initPage()
 {
-    {
-        const QSignalBlocker quiet(m_channel);
-        m_channel->clear();
-        for (int n = 0; n < channelCount(); ++n)
-            m_channel->addItem(languageText(1487) + QString::number(n + 1), n);
-        m_channel->setCurrentIndex(0);
-    }
+    m_picker->listAll(channelCount());
     fill(m_mode, texts({1813, 1814, 1820, 1821}));
     fill(m_choice1804, texts({1493, 1494}));
     fill(m_iris, texts({1493, 1494}));
@@ -352,12 +347,12 @@ ImageControl::Form ImageControl::form() const
 
 int ImageControl::channelAt(int row) const
 {
-    return row >= 0 && row < m_channel->count() ? m_channel->itemData(row).toInt() : -1;
+    return m_picker->channelAt(row);
 }
 
 bool ImageControl::supported(int channel) const
 {
-    return channel >= 0 && size_t(channel) < m_supported.size() && m_supported[size_t(channel)];
+    return m_picker->selectable(channel);
 }
 
 ImageControlRecord *ImageControl::recordOf(int channel)
@@ -368,48 +363,22 @@ ImageControlRecord *ImageControl::recordOf(int channel)
 
 void ImageControl::rebuildChannels(bool hybridRules)
 {
-    const QSignalBlocker quiet(m_channel);
-    const int remembered = m_currentRow < 0 ? 0 : channelAt(m_currentRow);
-    m_channel->clear();
-    m_supported.assign(size_t(qMax(channelCount(), 0)), false);
     const ChannelStates &status = channelStates();
     const bool hybrid = hybridRules && deviceInfo() && deviceInfo()->hybridNibble() == 1;
     const int analog = deviceInfo() ? deviceInfo()->analogChannels() : 0;
-    int first = -1;
-    // A channel the device sent no record for is neither listed nor chosen.
-    const int count = qMin(channelCount(), int(m_records.size()));
-    for (int n = 0; n < count; ++n) {
+    const auto row = [&](int n) {
         const bool capable = status.can(n, ChannelStates::ImageSettable);
-        if (hybrid && n < analog) {
-            if (capable) {
-                m_supported[size_t(n)] = true;
-                if (first < 0)
-                    first = m_channel->count();
-            }
-            continue;
-        }
-        if (!status.connected(n))
-            continue;
-        m_channel->addItem(hybrid ? languageText(527) + QLatin1Char(' ') + languageText(1487) +
-                                        QString::number(n - analog + 1)
-                                  : languageText(1487) + QString::number(n + 1),
-                           n);
-        if (capable) {
-            m_supported[size_t(n)] = true;
-            if (first < 0)
-                first = m_channel->count() - 1;
-        }
-    }
-    int row = first;
-    if (supported(remembered)) {
-        const int at = m_channel->findData(remembered);
-        if (at >= 0)
-            row = at;
-    }
-    // A row past the list (an analog channel's choice with no IP channel
-    // after it) selects nothing.
-    m_currentRow = row < m_channel->count() ? row : -1;
-    m_channel->setCurrentIndex(m_currentRow);
+        // A hybrid's analog channel is not listed; when it may be set, the
+        // row after it is the fallback.
+        if (hybrid && n < analog)
+            return ChannelPicker::Row{false, capable, capable, {}};
+        return status.connected(n) ? ChannelPicker::Row::shown(capable)
+                                   : ChannelPicker::Row::hidden();
+    };
+    // A channel the device sent no record for is neither listed nor chosen.
+    m_currentRow = m_picker->rebuild(qMin(channelCount(), int(m_records.size())), row,
+                                     m_currentRow < 0 ? 0 : channelAt(m_currentRow),
+                                     ChannelPicker::Naming::ip(hybrid ? analog : -1));
 }
 
 // --- the device -------------------------------------------------------------

@@ -8,6 +8,7 @@
 // record as 583's head on other cameras. The flips and five selectors are
 // written at once through the window's Save; the rest waits for Save.
 
+#include "remoteconfig/framework/channelpicker.h"
 #include "remoteconfig/framework/pagepreview.h"
 #include "remoteconfig/framework/paramdlg.h"
 
@@ -119,7 +120,7 @@ private:
 
     QPointer<RemoteSetWidget> m_window;
     std::vector<ImageControlRecord> m_records;
-    std::vector<bool> m_supported;
+    RemoteConfig::ChannelPicker *m_picker = nullptr;
     ImageControlRecord m_single{};
     bool m_loaded = false;
     int m_currentRow = -1;

@@ -66,12 +66,13 @@ void drawCallback(QPainter *painter, int32_t, int32_t, void *user, int32_t, int3
 } // namespace
 
 NewNVRLivePage::NewNVRLivePage(QWidget *parent)
-    : ParamDlg(parent), m_channel(list("channel")), m_copyButton(new QPushButton(languageText(1490))),
-      m_check1435(new CheckBox), m_check1436(new CheckBox), m_name(new LineEdit(nullptr, 36)),
-      m_date(list("dateFormat")), m_time(list("timeFormat")), m_choice1439(list("choice1439")),
+    : ParamDlg(parent), m_channel(list("channel")),
+      m_copyButton(new QPushButton(languageText(1490))), m_check1435(new CheckBox),
+      m_check1436(new CheckBox), m_name(new LineEdit(nullptr, 36)), m_date(list("dateFormat")),
+      m_time(list("timeFormat")), m_choice1439(list("choice1439")),
       m_transparency(new Slider(Qt::Horizontal)), m_transparencyValue(label(QStringLiteral("1"))),
       m_choice2132(list("choice2132")), m_choice234(list("choice234")),
-      m_video(new NewNVRLiveVideoWidget)
+      m_video(new NewNVRLiveVideoWidget), m_picker(new ChannelPicker(m_channel, this))
 {
     setObjectName(QStringLiteral("pageWidget"));
     infoLabel()->setText(languageText(231));
@@ -79,6 +80,7 @@ NewNVRLivePage::NewNVRLivePage(QWidget *parent)
     connect(m_channel, &QComboBox::currentIndexChanged, this,
             &NewNVRLivePage::OnCurrnetChannelChanged);
     connect(m_copyButton, &QPushButton::clicked, this, &NewNVRLivePage::copyWindows);
+    connect(m_picker, &ChannelPicker::copyChosen, this, &NewNVRLivePage::clickCopyButtonOk);
     connect(m_date, &QComboBox::currentIndexChanged, this, &NewNVRLivePage::OnDateFormatChanged);
     connect(m_time, &QComboBox::currentIndexChanged, this, &NewNVRLivePage::OnTimeFormatChanged);
     connect(m_transparency, &QSlider::valueChanged, this, &NewNVRLivePage::OnTransparencyChanged);
@@ -87,8 +89,6 @@ NewNVRLivePage::NewNVRLivePage(QWidget *parent)
 NewNVRLivePage::~NewNVRLivePage()
 {
     stopPreview();
-    if (m_copy)
-        delete m_copy.data();
 }
 
 void NewNVRLivePage::buildWidgets()
@@ -183,13 +183,7 @@ void NewNVRLivePage::setRowShown(Row row, bool shown)
 
 void NewNVRLivePage::initPage()
 {
-    {
-        const QSignalBlocker quiet(m_channel);
-        m_channel->clear();
-        for (int n = 0; n < channelCount(); ++n)
-            m_channel->addItem(languageText(1487) + QString::number(n + 1), n);
-        m_channel->setCurrentIndex(0);
-    }
+    m_picker->listAll(channelCount());
     m_scaleWidth = m_video->width();
     m_scaleHeight = m_video->height();
     const auto fill = [](ComboBox *box, const QStringList &items, int row) {
@@ -227,12 +221,12 @@ void NewNVRLivePage::initPage()
 
 bool NewNVRLivePage::allowed(int channel) const
 {
-    return channel >= 0 && size_t(channel) < m_allowed.size() && m_allowed[size_t(channel)];
+    return m_picker->selectable(channel);
 }
 
 int NewNVRLivePage::channelOfRow(int row) const
 {
-    return row >= 0 && row < m_channel->count() ? m_channel->itemData(row).toInt() : -1;
+    return m_picker->channelAt(row);
 }
 
 NewNvrLiveRecord *NewNVRLivePage::recordOf(int channel)
@@ -243,42 +237,20 @@ NewNvrLiveRecord *NewNVRLivePage::recordOf(int channel)
 
 void NewNVRLivePage::rebuildChannels(bool defaults)
 {
-    const int count = channelCount();
-    const int remembered = m_shownRow < 0 ? 0 : channelOfRow(m_shownRow);
-    const QSignalBlocker quiet(m_channel);
-    m_channel->clear();
-    m_allowed.assign(size_t(qMax(count, 0)), false);
     const ChannelStates &status = channelStates();
     const bool camera = deviceType() == 4;
     const bool hybrid = !defaults && deviceInfo() && deviceInfo()->hybridNibble() == 1;
     const int analog = deviceInfo() ? deviceInfo()->analogChannels() : 0;
-    int fallback = -1;
-    for (int n = 0; n < count && size_t(n) < m_records.size(); ++n) {
-        QString text = languageText(1487) + QString::number(n + 1);
-        bool usable = true;
-        if (!camera && !(hybrid && n < analog)) {
-            if (!status.connected(n))
-                continue;
-            if (hybrid)
-                text = languageText(527) + QLatin1Char(' ') + languageText(1487) +
-                       QString::number(n - analog + 1);
-            usable = status.can(n, ChannelStates::LiveSettable);
-        }
-        if (usable) {
-            m_allowed[size_t(n)] = true;
-            if (fallback < 0)
-                fallback = m_channel->count();
-        }
-        m_channel->addItem(text, n);
-    }
-    int row = fallback;
-    if (allowed(remembered)) {
-        const int at = m_channel->findData(remembered);
-        if (at >= 0)
-            row = at;
-    }
-    m_shownRow = row;
-    m_channel->setCurrentIndex(row);
+    const auto row = [&](int n) {
+        if (camera || (hybrid && n < analog))
+            return ChannelPicker::Row::shown(true);
+        return status.connected(n)
+                   ? ChannelPicker::Row::shown(status.can(n, ChannelStates::LiveSettable))
+                   : ChannelPicker::Row::hidden();
+    };
+    const int count = qMin(channelCount(), int(m_records.size()));
+    m_shownRow = m_picker->rebuild(count, row, m_shownRow < 0 ? 0 : channelOfRow(m_shownRow),
+                                   ChannelPicker::Naming::ip(hybrid && !camera ? analog : -1));
 }
 
 // --- the device -------------------------------------------------------------
@@ -507,53 +479,14 @@ void NewNVRLivePage::copyWindows()
 {
     if (channelCount() <= 0)
         return;
-    if (m_copy)
-        m_copy->close();
-    quint64 mask = 0;
-    for (int n = 0; n < 64 && n < channelCount(); ++n) {
-        // A channel without a record takes no copy.
-        if (allowed(n) && size_t(n) < m_records.size())
-            mask |= quint64(1) << n;
-    }
-    auto *dialog = new CopyWidget(nullptr, channelCount(), CopyWidget::Channels, int(quint32(mask)),
-                                  int(quint32(mask >> 32)));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    m_copy = dialog;
-    dialog->move(m_copyButton->mapToGlobal(QPoint(0, m_copyButton->height())));
-    dialog->show();
-    // The dialog greys masked channels only on large devices: the page
-    // does it for every count.
-    for (int n = 0; n < CopyWidget::MaxChannels && n < channelCount(); ++n) {
-        QCheckBox *box = dialog->channelBoxes[size_t(n)];
-        if (box && !(mask >> n & 1)) {
-            box->setEnabled(false);
-            box->setCheckable(false);
-        }
-    }
-    const int source = channelOfRow(m_channel->currentIndex());
-    if (source >= 0 && source < CopyWidget::MaxChannels && dialog->channelBoxes[size_t(source)]) {
-        dialog->channelBoxes[size_t(source)]->setCheckable(true);
-        dialog->channelBoxes[size_t(source)]->setChecked(true);
-        dialog->channelBoxes[size_t(source)]->setEnabled(false);
-    }
-    connect(dialog->okButton, &QPushButton::clicked, this, &NewNVRLivePage::clickCopyButtonOk);
+    // A channel without a record takes no copy.
+    m_picker->openCopyToSelectable(m_copyButton, channelCount(), int(m_records.size()),
+                                   channelOfRow(m_channel->currentIndex()));
 }
 
-void NewNVRLivePage::clickCopyButtonOk()
+void NewNVRLivePage::clickCopyButtonOk(quint64 ticked)
 {
-    CopyWidget *dialog = m_copy;
-    if (!dialog)
-        return;
-    dialog->selectionMask.fill(0);
-    bool any = false;
-    for (int i = 0; i < CopyWidget::MaxChannels && i < channelCount(); ++i) {
-        QCheckBox *box = dialog->channelBoxes[size_t(i)];
-        if (box && box->isChecked()) {
-            dialog->selectionMask[size_t(i / 32)] |= 1u << (i % 32);
-            any = true;
-        }
-    }
-    if (any)
+    if (ticked)
         QCoreApplication::postEvent(this, new QEvent(ParamChangedEventType));
     storeChannel();
     const int source = channelOfRow(m_channel->currentIndex());
@@ -562,8 +495,7 @@ void NewNVRLivePage::clickCopyButtonOk()
         const NewNvrLiveRecord c = *src;
         for (int n = 0; n < CopyWidget::MaxChannels && n < channelCount(); ++n) {
             NewNvrLiveRecord *t = recordOf(n);
-            if (n == source || !t || !allowed(n) ||
-                !(dialog->selectionMask[size_t(n / 32)] >> (n % 32) & 1))
+            if (n == source || !t || !allowed(n) || !(ticked >> n & 1))
                 continue;
             t->name_x = c.name_x;
             t->name_y = c.name_y;
@@ -575,5 +507,4 @@ void NewNVRLivePage::clickCopyButtonOk()
             t->choice1439 = c.choice1439;
         }
     }
-    dialog->close();
 }

@@ -7,7 +7,7 @@
 // stops the old one first. A channel the device sent no record for is not
 // listed.
 
-#include "remoteconfig/framework/copywidget.h"
+#include "remoteconfig/framework/channelpicker.h"
 #include "remoteconfig/framework/pagepreview.h"
 #include "remoteconfig/framework/paramdlg.h"
 
@@ -43,12 +43,12 @@ public:
     const std::vector<NewNvrLiveRecord> &records() const { return m_records; }
     NewNVRLiveVideoWidget *previewWidget() const { return m_video; }
     const PagePreview &preview() const { return m_preview; }
-    CopyWidget *copyDialog() const { return m_copy; }
+    CopyWidget *copyDialog() const { return m_picker->copyDialog(); }
 
 public slots:
     void OnCurrnetChannelChanged(int row);
     void copyWindows();
-    void clickCopyButtonOk();
+    void clickCopyButtonOk(quint64 ticked);
     void OnDateFormatChanged(int row);
     void OnTimeFormatChanged(int row);
     void OnTransparencyChanged(int value);
@@ -69,7 +69,6 @@ private:
     void setPreviewRunning(bool running);
 
     std::vector<NewNvrLiveRecord> m_records;
-    std::vector<bool> m_allowed;
     int m_shownRow = -1;
     // Where the shown record put the labels: a label left there keeps the
     // record's units (the picture's 704 x 576 do not survive a round trip
@@ -94,5 +93,5 @@ private:
     ComboBox *m_choice234;
     NewNVRLiveVideoWidget *m_video;
     QList<QWidget *> m_rows[RowCount];
-    QPointer<CopyWidget> m_copy;
+    RemoteConfig::ChannelPicker *m_picker;
 };

@@ -45,8 +45,10 @@ const QColor SelectedOutline(255, 255, 0, 255);
 } // namespace
 
 PrivacyZonePage::PrivacyZonePage(QWidget *parent)
-    : ParamDlg(parent), m_channel(new LuComboBox), m_copyButton(new QPushButton(languageText(1490))),
-      m_masking(new CheckBox), m_clear(new QPushButton(languageText(427))), m_area(new QWidget)
+    : ParamDlg(parent), m_channel(new LuComboBox),
+      m_copyButton(new QPushButton(languageText(1490))), m_masking(new CheckBox),
+      m_clear(new QPushButton(languageText(427))), m_area(new QWidget),
+      m_picker(new ChannelPicker(m_channel, this))
 {
     setObjectName(QStringLiteral("pageWidget"));
     infoLabel()->setText(languageText(425));
@@ -102,15 +104,12 @@ PrivacyZonePage::PrivacyZonePage(QWidget *parent)
     connect(m_channel, &QComboBox::currentIndexChanged, this,
             &PrivacyZonePage::OnCbnSelchangeComboCh);
     connect(m_copyButton, &QPushButton::clicked, this, &PrivacyZonePage::copyWindows);
+    connect(m_picker, &ChannelPicker::copyChosen, this, &PrivacyZonePage::clickCopyButtonOk);
     connect(m_clear, &QPushButton::clicked, this, &PrivacyZonePage::clearMaskZone);
     connect(m_masking, &QCheckBox::clicked, this, [this] { m_channelEdited = true; });
 }
 
-PrivacyZonePage::~PrivacyZonePage()
-{
-    if (m_copy)
-        delete m_copy.data();
-}
+PrivacyZonePage::~PrivacyZonePage() = default;
 
 void PrivacyZonePage::initPage()
 {
@@ -152,16 +151,12 @@ double PrivacyZonePage::fromPicture(int value, int picture, int area)
 
 bool PrivacyZonePage::selectable(int channel) const
 {
-    return channel >= 0 && size_t(channel) < m_selectable.size() && m_selectable[size_t(channel)];
+    return m_picker->selectable(channel);
 }
 
 int PrivacyZonePage::channelAt(int position) const
 {
-    if (position < 0 || position >= m_channel->count())
-        return 0;
-    bool ok = false;
-    const int n = m_channel->itemData(position).toInt(&ok);
-    return ok ? n : 0;
+    return qMax(m_picker->channelAt(position), 0);
 }
 
 PrivacyZoneRecord *PrivacyZonePage::recordOf(int channel)
@@ -172,43 +167,30 @@ PrivacyZoneRecord *PrivacyZonePage::recordOf(int channel)
 
 void PrivacyZonePage::rebuildChannels(bool hybridRules)
 {
-    const int remembered = m_nPreSel < 0 ? 0 : channelAt(m_nPreSel);
-    const QSignalBlocker quiet(m_channel);
-    m_channel->clear();
-    m_selectable.assign(size_t(qMax(channelCount(), 0)), false);
     const ChannelStates &status = channelStates();
     const bool hybrid = hybridRules && deviceInfo() && deviceInfo()->hybridNibble() == 1;
     const int analog = deviceInfo() ? deviceInfo()->analogChannels() : 0;
-    int first = -1;
-    for (int n = 0; n < channelCount(); ++n) {
-        if (hybrid && n < analog) {
-            m_selectable[size_t(n)] = true;
-            if (first < 0)
-                first = m_channel->count();
-            m_channel->addItem(languageText(1487) + QString::number(n + 1), n);
-            continue;
-        }
-        if (!status.connected(n))
-            continue;
-        const QString text = hybrid ? languageText(527) + QLatin1Char(' ') + languageText(1487) +
-                                          QString::number(n - analog + 1)
-                                    : languageText(1487) + QString::number(n + 1);
-        if (status.can(n, ChannelStates::PrivacyZones)) {
-            m_selectable[size_t(n)] = true;
-            if (first < 0)
-                first = m_channel->count();
-        }
-        m_channel->addItem(text, n);
-    }
-    int position = first;
-    if (selectable(remembered)) {
-        const int at = m_channel->findData(remembered);
-        if (at >= 0)
-            position = at;
-    }
-    m_nPreSel = position;
+    const auto row = [&](int n) {
+        if (hybrid && n < analog)
+            return ChannelPicker::Row::shown(true);
+        return status.connected(n)
+                   ? ChannelPicker::Row::shown(status.can(n, ChannelStates::PrivacyZones))
+                   : ChannelPicker::Row::hidden();
+    };
+    m_nPreSel = m_picker->rebuild(channelCount(), row, m_nPreSel < 0 ? 0 : channelAt(m_nPreSel),
+                                  ChannelPicker::Naming::ip(hybrid ? analog : -1));
     qCDebug(lcDevice) << "m_nPreSel" << m_nPreSel;
-    m_channel->setCurrentIndex(m_nPreSel);
+}
+
+// Analog channels: every one may be shown, the first before any choice.
+void PrivacyZonePage::keepEveryChannel()
+{
+    m_picker->selectAll(channelCount());
+    if (m_nPreSel < 0) {
+        m_nPreSel = 0;
+        const QSignalBlocker quiet(m_channel);
+        m_channel->setCurrentIndex(0);
+    }
 }
 
 // --- the device -------------------------------------------------------------
@@ -234,12 +216,7 @@ int PrivacyZonePage::getParam()
     if (ipChannels) {
         rebuildChannels(true);
     } else {
-        m_selectable.assign(size_t(qMax(channelCount(), 0)), true);
-        if (m_nPreSel < 0) {
-            m_nPreSel = 0;
-            const QSignalBlocker quiet(m_channel);
-            m_channel->setCurrentIndex(0);
-        }
+        keepEveryChannel();
     }
     if (!m_records.empty())
         syncChannel(m_nPreSel, false, true);
@@ -259,12 +236,7 @@ int PrivacyZonePage::getDefaultParam()
     if (deviceType() == 3) {
         rebuildChannels(false);
     } else {
-        m_selectable.assign(size_t(qMax(channelCount(), 0)), true);
-        if (m_nPreSel < 0) {
-            m_nPreSel = 0;
-            const QSignalBlocker quiet(m_channel);
-            m_channel->setCurrentIndex(0);
-        }
+        keepEveryChannel();
     }
     if (!m_records.empty())
         syncChannel(m_nPreSel, false, true);
@@ -536,52 +508,13 @@ void PrivacyZonePage::copyWindows()
 {
     if (channelCount() <= 0)
         return;
-    // A second press replaces the dialog that is open. It goes at once:
-    // closed, its late deletion also closed the new popup.
-    if (m_copy)
-        delete m_copy.data();
-    quint64 mask = 0;
-    for (int n = 0; n < CopyWidget::MaxChannels && n < channelCount(); ++n) {
-        if (selectable(n) && size_t(n) < m_records.size())
-            mask |= quint64(1) << n;
-    }
-    auto *dialog = new CopyWidget(nullptr, channelCount(), CopyWidget::Channels, int(quint32(mask)),
-                                  int(quint32(mask >> 32)));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    m_copy = dialog;
-    dialog->move(m_copyButton->mapToGlobal(QPoint(0, m_copyButton->height())));
-    dialog->show();
-    for (int n = 0; n < CopyWidget::MaxChannels && n < channelCount(); ++n) {
-        QCheckBox *box = dialog->channelBoxes[size_t(n)];
-        if (box && !(mask >> n & 1)) {
-            box->setEnabled(false);
-            box->setCheckable(false);
-        }
-    }
-    const int source = channelAt(m_channel->currentIndex());
-    if (source >= 0 && source < CopyWidget::MaxChannels && dialog->channelBoxes[size_t(source)]) {
-        dialog->channelBoxes[size_t(source)]->setCheckable(true);
-        dialog->channelBoxes[size_t(source)]->setChecked(true);
-        dialog->channelBoxes[size_t(source)]->setEnabled(false);
-    }
-    connect(dialog->okButton, &QPushButton::clicked, this, &PrivacyZonePage::clickCopyButtonOk);
+    m_picker->openCopyToSelectable(m_copyButton, channelCount(), int(m_records.size()),
+                                   channelAt(m_channel->currentIndex()));
 }
 
-void PrivacyZonePage::clickCopyButtonOk()
+void PrivacyZonePage::clickCopyButtonOk(quint64 ticked)
 {
-    CopyWidget *dialog = m_copy;
-    if (!dialog)
-        return;
-    dialog->selectionMask.fill(0);
-    bool any = false;
-    for (int i = 0; i < CopyWidget::MaxChannels && i < channelCount(); ++i) {
-        QCheckBox *box = dialog->channelBoxes[size_t(i)];
-        if (box && box->isChecked()) {
-            dialog->selectionMask[size_t(i / 32)] |= 1u << (i % 32);
-            any = true;
-        }
-    }
-    if (any)
+    if (ticked)
         QCoreApplication::postEvent(this, new QEvent(ParamChangedEventType));
     // The shown zones go into their record first, as edited or as read.
     const bool wasEdited = m_channelEdited;
@@ -593,12 +526,10 @@ void PrivacyZonePage::clickCopyButtonOk()
         const PrivacyZoneRecord c = *src;
         for (int n = 0; n < CopyWidget::MaxChannels && n < channelCount(); ++n) {
             PrivacyZoneRecord *t = recordOf(n);
-            if (n == source || !t || !selectable(n) ||
-                !(dialog->selectionMask[size_t(n / 32)] >> (n % 32) & 1))
+            if (n == source || !t || !selectable(n) || !(ticked >> n & 1))
                 continue;
             t->masking = quint8((t->masking & ~0x03) | (c.masking & 0x03));
             std::memcpy(t->zones, c.zones, sizeof t->zones);
         }
     }
-    dialog->close();
 }

@@ -5,7 +5,7 @@
 // picture, and the channel's masking switch. The device keeps the zones in
 // a 704 x 576 picture; the page shows them in its 550 x 400 preview area.
 
-#include "remoteconfig/framework/copywidget.h"
+#include "remoteconfig/framework/channelpicker.h"
 #include "remoteconfig/framework/pagepreview.h"
 #include "remoteconfig/framework/paramdlg.h"
 #include "remoteconfig/framework/previewoverlay.h"
@@ -71,7 +71,7 @@ public:
     CheckBox *maskingSwitch() const { return m_masking; }
     QPushButton *clearButton() const { return m_clear; }
     QPushButton *copyButton() const { return m_copyButton; }
-    CopyWidget *copyDialog() const { return m_copy; }
+    CopyWidget *copyDialog() const { return m_picker->copyDialog(); }
 
     // Preview area <-> picture, as the device stores them.
     static int toPicture(double value, int picture, int area);
@@ -83,7 +83,7 @@ signals:
 public slots:
     void OnCbnSelchangeComboCh();
     void copyWindows();
-    void clickCopyButtonOk();
+    void clickCopyButtonOk(quint64 ticked);
     void doPreview();
     void clearMaskZone();
 
@@ -93,6 +93,7 @@ protected:
 private:
     int query(bool defaults);
     void rebuildChannels(bool hybridRules);
+    void keepEveryChannel();
     bool selectable(int channel) const;
     int channelAt(int position) const;
     PrivacyZoneRecord *recordOf(int channel);
@@ -100,7 +101,6 @@ private:
     void edited();
 
     std::vector<PrivacyZoneRecord> m_records;
-    std::vector<bool> m_selectable;
     std::vector<MaskZone> m_zones;
     int m_nPreSel = -1;
     int m_zoneLimit = RecordZones;
@@ -122,5 +122,5 @@ private:
     CheckBox *m_masking;
     QPushButton *m_clear;
     QWidget *m_area;
-    QPointer<CopyWidget> m_copy;
+    RemoteConfig::ChannelPicker *m_picker;
 };

@@ -16,13 +16,16 @@
 
 ChannelRecordsPage::ChannelRecordsPage(const Exchange &exchange, QWidget *parent)
     : ParamDlg(parent), m_exchange(exchange), m_channels(new LuComboBox(this)),
-      m_copy(new QPushButton(languageText(1490), this))
+      m_copy(new QPushButton(languageText(1490), this)),
+      m_picker(new RemoteConfig::ChannelPicker(m_channels, this))
 {
     setObjectName(QStringLiteral("pageWidget"));
     m_channels->setObjectName(QStringLiteral("channelCombo"));
     m_channels->setFixedSize(140, 23);
     m_copy->setObjectName(QStringLiteral("copyButton"));
     m_copy->setFixedSize(140, 23);
+    connect(m_picker, &RemoteConfig::ChannelPicker::copyChosen, this,
+            &ChannelRecordsPage::clickCopyButtonOk);
 }
 
 QHBoxLayout *ChannelRecordsPage::channelRow()
@@ -184,39 +187,18 @@ void ChannelRecordsPage::copyWindows()
     const int count = channelCount();
     if (count <= 0)
         return;
-    if (m_copyWidget)
-        m_copyWidget->close();
-    auto *copy = new CopyWidget(nullptr, count, CopyWidget::Channels, -1, -1);
-    copy->setAttribute(Qt::WA_DeleteOnClose);
-    m_copyWidget = copy;
-    copy->move(m_copy->mapToGlobal(QPoint(0, m_copy->height())));
-    copy->show();
-    const int shown = m_current;
-    if (shown >= 0 && shown < copy->channelCount) {
-        QCheckBox *own = copy->channelBoxes[size_t(shown)];
-        own->setChecked(false);
-        own->setEnabled(false);
-        own->setCheckable(false);
-    }
-    connect(copy->okButton, &QPushButton::clicked, this, &ChannelRecordsPage::clickCopyButtonOk);
+    RemoteConfig::ChannelPicker::CopyOffer offer;
+    offer.count = count;
+    offer.own = m_current;
+    offer.popupKnowsOffer = false;
+    m_picker->openCopy(m_copy, offer);
 }
 
-void ChannelRecordsPage::clickCopyButtonOk()
+void ChannelRecordsPage::clickCopyButtonOk(quint64 ticked)
 {
-    CopyWidget *copy = m_copyWidget;
-    if (!copy)
-        return;
     storeShown();
     showRecord(m_current);
-    copy->selectionMask.fill(0);
-    QList<int> targets;
-    for (int i = 0; i < copy->channelCount; ++i) {
-        QCheckBox *box = copy->channelBoxes[size_t(i)];
-        if (box && box->isChecked()) {
-            copy->selectionMask[size_t(i / 32)] |= 1u << (i % 32);
-            targets.append(i);
-        }
-    }
+    const QList<int> targets = RemoteConfig::ChannelPicker::targets(ticked, -1);
     // Targets the device sent no record for are not written.
     const QList<QByteArray> before = m_records;
     bool changed = false;
@@ -237,5 +219,4 @@ void ChannelRecordsPage::clickCopyButtonOk()
         for (int i = 0; i < targets.size(); ++i)
             QCoreApplication::postEvent(this, new QEvent(RemoteConfig::ParamChangedEventType));
     }
-    copy->close();
 }

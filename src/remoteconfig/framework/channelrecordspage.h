@@ -11,7 +11,7 @@
 // and written back. A refusal (the page's own check or the device's) keeps
 // every edit.
 
-#include "copywidget.h"
+#include "channelpicker.h"
 #include "paramdlg.h"
 
 #include <QByteArray>
@@ -47,12 +47,12 @@ public:
     bool loaded() const { return m_loaded; }
     LuComboBox *channelCombo() const { return m_channels; }
     QPushButton *copyButton() const { return m_copy; }
-    CopyWidget *copyWidget() const { return m_copyWidget; }
+    CopyWidget *copyWidget() const { return m_picker->copyDialog(); }
 
 public slots:
     void doChannelComboBoxChanged();
     void copyWindows();
-    void clickCopyButtonOk();
+    void clickCopyButtonOk(quint64 ticked);
 
 protected:
     // The widgets into the record of a channel the device delivered.
@@ -110,5 +110,5 @@ private:
     bool m_connected = false;
     LuComboBox *m_channels;
     QPushButton *m_copy;
-    QPointer<CopyWidget> m_copyWidget;
+    RemoteConfig::ChannelPicker *m_picker;
 };

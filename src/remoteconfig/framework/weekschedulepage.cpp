@@ -1,6 +1,5 @@
 #include "weekschedulepage.h"
 
-#include "copychooser.h"
 #include "weekscheduleboard.h"
 
 #include "remoteconfig/framework/copywidget.h"
@@ -84,6 +83,8 @@ WeekSchedulePage::WeekSchedulePage(QWidget *parent, const Setup &setup)
     connect(m_channel, &QComboBox::currentIndexChanged, this,
             &WeekSchedulePage::OnComboChannelChanged);
     connect(m_copy, &QPushButton::clicked, this, &WeekSchedulePage::OnClickBtnCopy);
+    m_picker = new ChannelPicker(m_channel, this);
+    connect(m_picker, &ChannelPicker::copyChosen, this, &WeekSchedulePage::OnClickCopyButtonOk);
 }
 
 QRadioButton *WeekSchedulePage::typeButton(int type) const
@@ -118,19 +119,10 @@ void WeekSchedulePage::initPage()
 
 void WeekSchedulePage::rebuildChannels()
 {
-    const int keep = m_shown >= 0 ? m_shown : 0;
-    const QSignalBlocker quiet(m_channel);
-    m_channel->clear();
-    const int offered = qMin(channelCount(), m_records.count());
-    int row = -1;
-    for (int i = 0; i < offered; ++i) {
-        m_channel->addItem(channelText(i), i);
-        if (i == keep)
-            row = i;
-    }
-    if (row < 0 && offered > 0)
-        row = 0;
-    m_channel->setCurrentIndex(row);
+    m_picker->rebuild(
+        qMin(channelCount(), m_records.count()),
+        [this](int i) { return ChannelPicker::Row::named(channelText(i)); },
+        m_shown >= 0 ? m_shown : 0);
 }
 
 int WeekSchedulePage::query(bool defaults)
@@ -202,20 +194,16 @@ void WeekSchedulePage::OnClickBtnCopy()
 {
     if (channelCount() == 0 || !m_records.loaded())
         return;
-    if (m_copyDialog)
-        m_copyDialog->close();
     // Only channels with a record are offered as targets.
-    m_copyDialog = CopyChooser::open(m_copy, qMin(channelCount(), m_records.count()),
-                                     CopyWidget::Channels, m_shown,
-                                     CopyChooser::Place::BesideButton);
-    connect(m_copyDialog->okButton, &QPushButton::clicked, this,
-            &WeekSchedulePage::OnClickCopyButtonOk);
+    m_picker->openCopy(
+        m_copy, ChannelPicker::CopyOffer::allBut(qMin(channelCount(), m_records.count()), m_shown,
+                                                 ChannelPicker::Place::BesideButton));
 }
 
-void WeekSchedulePage::OnClickCopyButtonOk()
+void WeekSchedulePage::OnClickCopyButtonOk(quint64 ticked)
 {
     const quint8 *source = m_records.record(m_shown);
-    const QList<int> targets = CopyChooser::checked(m_copyDialog, m_shown);
+    const QList<int> targets = ChannelPicker::targets(ticked, m_shown);
     if (source && !targets.isEmpty())
         QCoreApplication::postEvent(this, new QEvent(ParamChangedEventType));
     for (int i : targets) {
@@ -223,6 +211,4 @@ void WeekSchedulePage::OnClickCopyButtonOk()
             std::memcpy(target + m_setup.copyFrom, source + m_setup.copyFrom,
                         size_t(m_setup.copyTo - m_setup.copyFrom));
     }
-    if (m_copyDialog)
-        m_copyDialog->close();
 }

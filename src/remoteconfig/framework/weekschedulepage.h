@@ -8,7 +8,7 @@
 
 #include "channelrecords.h"
 
-#include "remoteconfig/framework/copywidget.h"
+#include "remoteconfig/framework/channelpicker.h"
 #include "remoteconfig/framework/paramdlg.h"
 
 #include <QPointer>
@@ -50,7 +50,7 @@ public:
     QPushButton *copyButton() const { return m_copy; }
     QRadioButton *typeButton(int type) const;
     WeekScheduleFrame *frame() const { return m_frame; }
-    CopyWidget *copyDialog() const { return m_copyDialog; }
+    CopyWidget *copyDialog() const { return m_picker->copyDialog(); }
     const ChannelRecords &records() const { return m_records; }
     // The channel the board shows, or -1.
     int shownChannel() const { return m_shown; }
@@ -58,7 +58,7 @@ public:
 public slots:
     void OnComboChannelChanged(int row);
     void OnClickBtnCopy();
-    void OnClickCopyButtonOk();
+    void OnClickCopyButtonOk(quint64 ticked);
     void OnClickRecType();
 
 protected:
@@ -85,6 +85,6 @@ private:
     QGroupBox *m_group;
     std::array<QRadioButton *, MaxTypes> m_radios{};
     WeekScheduleFrame *m_frame;
-    QPointer<CopyWidget> m_copyDialog;
+    RemoteConfig::ChannelPicker *m_picker = nullptr;
     int m_shown = -1;
 };

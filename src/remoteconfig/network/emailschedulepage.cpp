@@ -4,7 +4,6 @@
 #include "remoteconfig/framework/pageeditstate.h"
 #include "remoteconfig/framework/recschedulebox.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
-#include "remoteconfig/framework/copychooser.h"
 
 #include "core/editionflags.h"
 #include "core/languagetable.h"
@@ -23,6 +22,8 @@
 
 #include <cstddef>
 #include <cstring>
+
+using RemoteConfig::ChannelPicker;
 
 namespace {
 
@@ -184,6 +185,9 @@ void EmailSchedulePage::initPage()
             &EmailSchedulePage::OnCbnSelchangeComboChooseweekday);
     connect(m_copy, &QPushButton::clicked, this, &EmailSchedulePage::copyWindows);
     connect(m_weekCopy, &QPushButton::clicked, this, &EmailSchedulePage::weekCopy);
+    m_picker = new ChannelPicker(m_channel, this);
+    connect(m_picker, &ChannelPicker::copyChosen, this, &EmailSchedulePage::clickCopyButtonOk);
+    connect(m_picker, &ChannelPicker::daysChosen, this, &EmailSchedulePage::clickWeekCopyButtonOk);
 }
 
 void EmailSchedulePage::storeRows(int channel, int day)
@@ -287,32 +291,24 @@ int EmailSchedulePage::setParam()
     return DevSetParamEx(session(), &request) == 0 ? 0 : 1;
 }
 
-void EmailSchedulePage::openCopy(QPushButton *button, int count, int mode,
-                                 void (EmailSchedulePage::*ok)())
-{
-    if (!m_loaded)
-        return;
-    if (m_copyDialog)
-        m_copyDialog->close();
-    m_copyDialog = CopyChooser::open(button, count, mode, m_channel->currentIndex(),
-                                     CopyChooser::Place::BelowButton);
-    connect(m_copyDialog->okButton, &QPushButton::clicked, this, ok);
-}
-
 void EmailSchedulePage::copyWindows()
 {
-    openCopy(m_copy, shownChannels(), CopyWidget::Channels, &EmailSchedulePage::clickCopyButtonOk);
+    if (m_loaded)
+        m_picker->openCopy(
+            m_copy, ChannelPicker::CopyOffer::allBut(shownChannels(), m_channel->currentIndex(),
+                                                     ChannelPicker::Place::BelowButton));
 }
 
 void EmailSchedulePage::weekCopy()
 {
-    openCopy(m_weekCopy, 0, CopyWidget::WeekDays, &EmailSchedulePage::clickWeekCopyButtonOk);
+    if (m_loaded)
+        m_picker->openCopy(m_weekCopy, ChannelPicker::CopyOffer::weekDays());
 }
 
-void EmailSchedulePage::clickCopyButtonOk()
+void EmailSchedulePage::clickCopyButtonOk(quint64 ticked)
 {
     const int source = m_channel->currentIndex();
-    const QList<int> targets = CopyChooser::checked(m_copyDialog, source);
+    const QList<int> targets = ChannelPicker::targets(ticked, source);
     if (shownChannels() > 0 && !targets.isEmpty()) {
         QCoreApplication::postEvent(parentWidget() ? parentWidget() : this,
                                     new QEvent(RemoteConfig::ParamChangedEventType));
@@ -325,15 +321,13 @@ void EmailSchedulePage::clickCopyButtonOk()
             }
         }
     }
-    if (m_copyDialog)
-        m_copyDialog->close();
 }
 
-void EmailSchedulePage::clickWeekCopyButtonOk()
+void EmailSchedulePage::clickWeekCopyButtonOk(quint64 ticked)
 {
     const int channel = m_channel->currentIndex();
     const int source = m_day->currentIndex();
-    const QList<int> days = CopyChooser::checked(m_copyDialog, source);
+    const QList<int> days = ChannelPicker::targets(ticked, source);
     if (shownChannels() > 0 && !days.isEmpty()) {
         QCoreApplication::postEvent(parentWidget() ? parentWidget() : this,
                                     new QEvent(RemoteConfig::ParamChangedEventType));
@@ -343,6 +337,4 @@ void EmailSchedulePage::clickWeekCopyButtonOk()
                 setWord(wordOffset(row, channel, d), word(wordOffset(row, channel, source)));
         }
     }
-    if (m_copyDialog)
-        m_copyDialog->close();
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "remoteconfig/framework/channelpicker.h"
 #include "remoteconfig/framework/paramdlg.h"
 
 #include <QByteArray>
 #include <QPointer>
 
-class CopyWidget;
 class LuComboBox;
 class QLabel;
 class QPushButton;
@@ -42,7 +42,7 @@ public:
     LuComboBox *dayBox() const { return m_day; }
     RecScheduleBox *row(int i) const { return m_rows[i]; }
     QWidget *rowWidget(int i) const { return m_rowWidgets[i]; }
-    CopyWidget *copyDialog() const { return m_copyDialog; }
+    CopyWidget *copyDialog() const { return m_picker->copyDialog(); }
     const QByteArray &record() const { return m_record; }
     // The channels offered: the device's, at most the record's 32.
     int shownChannels() const;
@@ -51,9 +51,9 @@ public:
 
 public slots:
     void copyWindows();
-    void clickCopyButtonOk();
+    void clickCopyButtonOk(quint64 ticked);
     void weekCopy();
-    void clickWeekCopyButtonOk();
+    void clickWeekCopyButtonOk(quint64 ticked);
     void doChannelComboBoxChanged();
     void OnCbnSelchangeComboChooseweekday();
 
@@ -61,7 +61,6 @@ private:
     int query(bool defaults);
     quint32 word(int offset) const;
     void setWord(int offset, quint32 value);
-    void openCopy(QPushButton *button, int count, int mode, void (EmailSchedulePage::*ok)());
 
     QByteArray m_record;
     bool m_loaded = false;
@@ -75,5 +74,5 @@ private:
     QWidget *m_rowWidgets[Rows];
     QLabel *m_rowLabels[Rows];
     QPushButton *m_return;
-    QPointer<CopyWidget> m_copyDialog;
+    RemoteConfig::ChannelPicker *m_picker = nullptr;
 };

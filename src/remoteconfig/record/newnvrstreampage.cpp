@@ -105,6 +105,8 @@ NewNvrStreamPage::NewNvrStreamPage(const StreamProfile &profile, QWidget *parent
 {
     setObjectName(QStringLiteral("pageWidget"));
     infoLabel()->setText(languageText(profile.infoText));
+    m_picker = new ChannelPicker(m_channel, this);
+    connect(m_picker, &ChannelPicker::copyChosen, this, &NewNvrStreamPage::OnClickCopyButtonOk);
     m_channel->setObjectName(QStringLiteral("channel"));
     m_channel->setFixedSize(185, 23);
     m_copyButton->setObjectName(QStringLiteral("copy"));
@@ -138,13 +140,7 @@ NewNvrStreamPage::NewNvrStreamPage(const StreamProfile &profile, QWidget *parent
         connect(m_enable, &QCheckBox::clicked, this, &NewNvrStreamPage::OnEnableClicked);
 }
 
-NewNvrStreamPage::~NewNvrStreamPage()
-{
-    // The copy dialog has no parent: it must not outlive the records it
-    // would copy into.
-    if (m_copy)
-        delete m_copy.data();
-}
+NewNvrStreamPage::~NewNvrStreamPage() = default;
 
 void NewNvrStreamPage::buildWidgets()
 {
@@ -223,13 +219,7 @@ void NewNvrStreamPage::setRowShown(Row row, bool shown)
 
 void NewNvrStreamPage::initPage()
 {
-    {
-        const QSignalBlocker quiet(m_channel);
-        m_channel->clear();
-        for (int n = 0; n < channelCount(); ++n)
-            m_channel->addItem(languageText(1487) + QString::number(n + 1), n);
-        m_channel->setCurrentIndex(0);
-    }
+    m_picker->listAll(channelCount());
     {
         const QSignalBlocker quiet(m_mode);
         m_mode->clear();
@@ -283,14 +273,12 @@ NewNvrStreamPage::ChannelStatus NewNvrStreamPage::statusOf(int channel) const
 
 bool NewNvrStreamPage::allowed(int channel) const
 {
-    return channel >= 0 && size_t(channel) < m_allowed.size() && m_allowed[size_t(channel)];
+    return m_picker->selectable(channel);
 }
 
 int NewNvrStreamPage::channelOfRow(int row) const
 {
-    if (row < 0 || row >= m_channel->count())
-        return -1;
-    return m_channel->itemData(row).toInt();
+    return m_picker->channelAt(row);
 }
 
 NewNvrStreamRecord *NewNvrStreamPage::recordOf(int channel)
@@ -304,52 +292,25 @@ NewNvrStreamRecord *NewNvrStreamPage::recordOf(int channel)
 // ones by the profile's rule), each only when the device sent its record.
 void NewNvrStreamPage::rebuildChannels(bool defaults)
 {
-    const int count = channelCount();
-    const int remembered = m_currentRow < 0 ? 0 : shownChannel();
-    const QSignalBlocker quiet(m_channel);
-    m_channel->clear();
-    m_allowed.assign(size_t(qMax(count, 0)), false);
     const bool camera = deviceType() == 4;
     const bool hybrid = !defaults && deviceInfo() && deviceInfo()->hybridNibble() == 1;
     const int analog = deviceInfo() ? deviceInfo()->analogChannels() : 0;
-    int firstUsable = -1;
-    for (int n = 0; n < count; ++n) {
-        if (size_t(n) >= m_records.size())
-            break;
+    const auto row = [&](int n) {
+        if (camera)
+            return ChannelPicker::Row::shown(true);
+        // A hybrid's analog channel is listed, and may be shown, though the
+        // mask leaves it out.
+        if (hybrid && n < analog)
+            return m_profile.listsAnalog ? ChannelPicker::Row{true, false, true, {}}
+                                         : ChannelPicker::Row::hidden();
         const ChannelStatus s = statusOf(n);
-        QString text = languageText(1487) + QString::number(n + 1);
-        bool usable = false;
-        if (camera) {
-            usable = true;
-        } else if (hybrid && n < analog) {
-            if (!m_profile.listsAnalog)
-                continue;
-            // Listed, and may be shown, though the mask leaves it out.
-            if (firstUsable < 0)
-                firstUsable = m_channel->count();
-        } else {
-            if (s.online != LUDevice::ChannelConnected)
-                continue;
-            if (hybrid)
-                text = languageText(527) + QLatin1Char(' ') + languageText(1487) +
-                       QString::number(n - analog + 1);
-            usable = s.abilities & m_profile.abilityBit;
-        }
-        if (usable) {
-            m_allowed[size_t(n)] = true;
-            if (firstUsable < 0)
-                firstUsable = m_channel->count();
-        }
-        m_channel->addItem(text, n);
-    }
-    int row = firstUsable;
-    if (allowed(remembered)) {
-        const int at = m_channel->findData(remembered);
-        if (at >= 0)
-            row = at;
-    }
-    m_currentRow = row;
-    m_channel->setCurrentIndex(row);
+        return s.online == LUDevice::ChannelConnected
+                   ? ChannelPicker::Row::shown(s.abilities & m_profile.abilityBit)
+                   : ChannelPicker::Row::hidden();
+    };
+    m_currentRow = m_picker->rebuild(qMin(channelCount(), int(m_records.size())), row,
+                                     m_currentRow < 0 ? 0 : shownChannel(),
+                                     ChannelPicker::Naming::ip(hybrid && !camera ? analog : -1));
 }
 
 // --- the device -------------------------------------------------------------
@@ -770,45 +731,26 @@ void NewNvrStreamPage::OnClickBtnCopy()
 {
     if (channelCount() <= 0)
         return;
-    if (m_copy)
-        m_copy->close();
-    auto *dialog = new CopyWidget(nullptr, channelCount(), CopyWidget::Channels, -1, -1);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    m_copy = dialog;
-    dialog->move(m_copyButton->mapToGlobal(QPoint(m_copyButton->width(), 0)));
-    dialog->show();
-    const int shown = shownChannel();
+    ChannelPicker::CopyOffer offer;
+    offer.count = channelCount();
+    offer.own = shownChannel();
+    offer.popupKnowsOffer = false;
+    offer.place = ChannelPicker::Place::BesideButton;
+    offer.offered = 0;
     const bool camera = deviceType() == 4;
     for (int i = 0; i < CopyWidget::MaxChannels && i < channelCount(); ++i) {
-        QCheckBox *box = dialog->channelBoxes[size_t(i)];
-        if (!box)
-            continue;
         // A channel without a record takes no copy.
         const bool offline = !camera && statusOf(i).online != LUDevice::ChannelConnected;
-        if (i == shown || offline || size_t(i) >= m_records.size()) {
-            box->setEnabled(false);
-            box->setCheckable(false);
-        }
+        if (!offline && size_t(i) < m_records.size())
+            offer.offered |= quint64(1) << i;
     }
-    connect(dialog->okButton, &QPushButton::clicked, this, &NewNvrStreamPage::OnClickCopyButtonOk);
+    m_picker->openCopy(m_copyButton, offer);
 }
 
-void NewNvrStreamPage::OnClickCopyButtonOk()
+void NewNvrStreamPage::OnClickCopyButtonOk(quint64 ticked)
 {
-    CopyWidget *dialog = m_copy;
-    if (!dialog)
-        return;
     const int source = shownChannel();
-    std::vector<int> targets;
-    dialog->selectionMask.fill(0);
-    for (int i = 0; i < CopyWidget::MaxChannels && i < channelCount(); ++i) {
-        QCheckBox *box = dialog->channelBoxes[size_t(i)];
-        if (!box || !box->isChecked())
-            continue;
-        dialog->selectionMask[size_t(i / 32)] |= 1u << (i % 32);
-        if (i != source)
-            targets.push_back(i);
-    }
+    const QList<int> targets = ChannelPicker::targets(ticked, source);
     if (!targets.empty())
         QCoreApplication::postEvent(this, new QEvent(ParamChangedEventType));
     storeChannel();
@@ -843,5 +785,4 @@ void NewNvrStreamPage::OnClickCopyButtonOk()
                 t->amr_switch = c.amr_switch;
         }
     }
-    dialog->close();
 }

@@ -9,7 +9,7 @@
 
 #include "streamprofile.h"
 
-#include "remoteconfig/framework/copywidget.h"
+#include "remoteconfig/framework/channelpicker.h"
 #include "remoteconfig/framework/paramdlg.h"
 
 #include "device/configrecords.h"
@@ -39,7 +39,7 @@ public:
     int setParam() override;
 
     const std::vector<NewNvrStreamRecord> &records() const { return m_records; }
-    CopyWidget *copyDialog() const { return m_copy; }
+    CopyWidget *copyDialog() const { return m_picker->copyDialog(); }
 
 public slots:
     void OnChannelChanged(int row);
@@ -50,7 +50,7 @@ public slots:
     void OnVideoCodeTypeChanged(int row);
     void OnEnableClicked();
     void OnClickBtnCopy();
-    void OnClickCopyButtonOk();
+    void OnClickCopyButtonOk(quint64 ticked);
 
 private:
     // Grid rows, in the main page's order; a profile leaves some out.
@@ -89,7 +89,6 @@ private:
 
     const StreamProfile &m_profile;
     std::vector<NewNvrStreamRecord> m_records;
-    std::vector<bool> m_allowed;
     int m_currentRow = -1;
     int m_minBitrate = 0;
     int m_maxBitrate = 0;
@@ -117,5 +116,5 @@ private:
     ComboBox *m_level;
     QLabel *m_labels[RowCount] = {};
     QWidget *m_controls[RowCount] = {};
-    QPointer<CopyWidget> m_copy;
+    RemoteConfig::ChannelPicker *m_picker = nullptr;
 };

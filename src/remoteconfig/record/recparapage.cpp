@@ -1,7 +1,5 @@
 #include "recparapage.h"
 
-#include "remoteconfig/framework/copychooser.h"
-
 #include "remoteconfig/framework/pageeditstate.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
@@ -68,6 +66,8 @@ RecParaPage::RecParaPage(QWidget *parent)
     setObjectName(QStringLiteral("pageWidget"));
     infoLabel()->setText(languageText(600));
     m_channel = new LuComboBox(this);
+    m_picker = new ChannelPicker(m_channel, this);
+    connect(m_picker, &ChannelPicker::copyChosen, this, &RecParaPage::clickCopyButtonOk);
     m_channel->setObjectName(QStringLiteral("channel"));
     m_channel->setFixedSize(160, 23);
     m_copy = new QPushButton(languageText(1490), this);
@@ -202,29 +202,18 @@ void RecParaPage::rebuildChannels()
     const RemoteDeviceInfo *info = deviceInfo();
     const int analog = info ? info->analogChannels() : 0;
     const ChannelStates &states = channelStates();
-    const QSignalBlocker quiet(m_channel);
-    m_channel->clear();
-    const int count = qMin(channelCount(), m_records.count());
-    for (int i = 0; i < count; ++i) {
-        if (kind() == Hybrid) {
-            const QString text = i < analog ? languageText(1487) + QString::number(i + 1)
-                                            : languageText(527) + QLatin1Char(' ') +
-                                                  languageText(1487) +
-                                                  QString::number(i - analog + 1);
-            m_channel->addItem(text, i);
-        } else if (kind() == Recorder) {
-            // Only the channels online are listed.
-            if (states.hasRecord(i) && states.connected(i))
-                m_channel->addItem(languageText(1487) + QString::number(i + 1), i);
-        } else {
-            QString text = languageText(1487) + QString::number(i + 1);
-            if (i >= analog && info && info->hybridNibble() != 0)
-                text += QStringLiteral("-IP");
-            m_channel->addItem(text, i);
-        }
-    }
-    const int row = m_channel->findData(keep);
-    m_channel->setCurrentIndex(row >= 0 ? row : (m_channel->count() > 0 ? 0 : -1));
+    // A recorder lists only the channels online.
+    const auto row = [&](int i) {
+        return kind() != Recorder || (states.hasRecord(i) && states.connected(i))
+                   ? ChannelPicker::Row::shown(true)
+                   : ChannelPicker::Row::hidden();
+    };
+    ChannelPicker::Naming naming;
+    if (kind() == Hybrid)
+        naming = ChannelPicker::Naming::ip(analog);
+    else if (kind() != Recorder && info && info->hybridNibble() != 0)
+        naming = ChannelPicker::Naming::ipSuffix(analog);
+    m_picker->rebuild(qMin(channelCount(), m_records.count()), row, keep, naming);
 }
 
 void RecParaPage::loadChannel(int channel)
@@ -328,17 +317,14 @@ void RecParaPage::copyWindows()
 {
     if (channelCount() == 0 || !m_records.loaded())
         return;
-    if (m_copyDialog)
-        m_copyDialog->close();
-    m_copyDialog = CopyChooser::open(m_copy, qMin(channelCount(), m_records.count()),
-                                     CopyWidget::Channels, m_shown,
-                                     CopyChooser::Place::BelowButton);
-    connect(m_copyDialog->okButton, &QPushButton::clicked, this, &RecParaPage::clickCopyButtonOk);
+    m_picker->openCopy(
+        m_copy, ChannelPicker::CopyOffer::allBut(qMin(channelCount(), m_records.count()), m_shown,
+                                                 ChannelPicker::Place::BelowButton));
 }
 
-void RecParaPage::clickCopyButtonOk()
+void RecParaPage::clickCopyButtonOk(quint64 ticked)
 {
-    const QList<int> targets = CopyChooser::checked(m_copyDialog, m_shown);
+    const QList<int> targets = ChannelPicker::targets(ticked, m_shown);
     bool posted = false;
     for (int n : targets) {
         quint8 *r = m_records.record(n);
@@ -356,6 +342,4 @@ void RecParaPage::clickCopyButtonOk()
         if (m_c607->currentIndex() >= 0)
             r[Choice607] = quint8(m_c607->currentIndex());
     }
-    if (m_copyDialog)
-        m_copyDialog->close();
 }

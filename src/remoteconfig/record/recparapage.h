@@ -8,7 +8,7 @@
 
 #include "remoteconfig/framework/channelrecords.h"
 
-#include "remoteconfig/framework/copywidget.h"
+#include "remoteconfig/framework/channelpicker.h"
 #include "remoteconfig/framework/paramdlg.h"
 
 #include <QPointer>
@@ -30,13 +30,13 @@ public:
     void initPage() override;
 
     LuComboBox *channelList() const { return m_channel; }
-    CopyWidget *copyDialog() const { return m_copyDialog; }
+    CopyWidget *copyDialog() const { return m_picker->copyDialog(); }
     const ChannelRecords &records() const { return m_records; }
 
 public slots:
     void doChannelComboBoxChanged();
     void copyWindows();
-    void clickCopyButtonOk();
+    void clickCopyButtonOk(quint64 ticked);
 
 private:
     enum Kind { Recorder, Hybrid, Camera, Other };
@@ -65,5 +65,5 @@ private:
     int m_loadedStream = -1;
     int m_loaded607 = -1;
     int m_headLoaded[3] = {-1, -1, -1};
-    QPointer<CopyWidget> m_copyDialog;
+    RemoteConfig::ChannelPicker *m_picker = nullptr;
 };

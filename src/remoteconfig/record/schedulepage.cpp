@@ -1,7 +1,5 @@
 #include "schedulepage.h"
 
-#include "remoteconfig/framework/copychooser.h"
-
 #include "remoteconfig/framework/pageeditstate.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/recschedulebox.h"
@@ -173,6 +171,9 @@ SchedulePage::SchedulePage(QWidget *parent)
             &SchedulePage::doWeekComboBoxChanged);
     connect(m_copy, &QPushButton::clicked, this, &SchedulePage::copyWindows);
     connect(m_weekCopy, &QPushButton::clicked, this, &SchedulePage::weekCpoyWindows);
+    m_picker = new ChannelPicker(m_channelCombo, this);
+    connect(m_picker, &ChannelPicker::copyChosen, this, &SchedulePage::clickCopyButtonOk);
+    connect(m_picker, &ChannelPicker::daysChosen, this, &SchedulePage::clickWeekCopyButtonOk);
 }
 
 QString SchedulePage::channelText(int channel) const
@@ -330,15 +331,10 @@ void SchedulePage::doChannelComboBoxChanged()
 
 void SchedulePage::rebuildChannels()
 {
-    const int keep = m_channel >= 0 ? m_channel : 0;
-    const QSignalBlocker quiet(m_channelCombo);
-    m_channelCombo->clear();
-    const int offered = qMin(channelCount(), m_records.count());
-    for (int i = 0; i < offered; ++i)
-        m_channelCombo->addItem(channelText(i), i);
-    const int row = keep < offered ? keep : (offered > 0 ? 0 : -1);
-    m_channelCombo->setCurrentIndex(row);
-    m_channel = row;
+    m_channel = m_picker->rebuild(
+        qMin(channelCount(), m_records.count()),
+        [this](int i) { return ChannelPicker::Row::named(channelText(i)); },
+        m_channel >= 0 ? m_channel : 0);
 }
 
 int SchedulePage::query(bool defaults)
@@ -380,48 +376,38 @@ void SchedulePage::copyWindows()
 {
     if (channelCount() == 0 || !m_records.loaded())
         return;
-    if (m_copyDialog)
-        m_copyDialog->close();
     // Channels without a record are no targets.
-    m_copyDialog = CopyChooser::open(m_copy, qMin(channelCount(), m_records.count()),
-                                     CopyWidget::Channels, m_channel,
-                                     CopyChooser::Place::BelowButton);
-    connect(m_copyDialog->okButton, &QPushButton::clicked, this, &SchedulePage::clickCopyButtonOk);
+    m_picker->openCopy(
+        m_copy, ChannelPicker::CopyOffer::allBut(qMin(channelCount(), m_records.count()), m_channel,
+                                                 ChannelPicker::Place::BelowButton));
 }
 
-void SchedulePage::clickCopyButtonOk()
+void SchedulePage::clickCopyButtonOk(quint64 ticked)
 {
     storeDay(m_channel, m_day);
     const quint8 *source = m_records.record(m_channel);
-    const QList<int> targets = CopyChooser::checked(m_copyDialog, m_channel);
+    const QList<int> targets = ChannelPicker::targets(ticked, m_channel);
     if (source && !targets.isEmpty())
         QCoreApplication::postEvent(this, new QEvent(ParamChangedEventType));
     for (int i : targets) {
         if (quint8 *target = m_records.record(i); source && target)
             std::memcpy(target + 8, source + 8, sizeof(R) - 8);
     }
-    if (m_copyDialog)
-        m_copyDialog->close();
 }
 
 void SchedulePage::weekCpoyWindows()
 {
     if (channelCount() == 0 || !m_records.loaded())
         return;
-    if (m_copyDialog)
-        m_copyDialog->close();
-    m_copyDialog = CopyChooser::open(m_weekCopy, 0, CopyWidget::WeekDays, -1,
-                                     CopyChooser::Place::BelowButton);
-    connect(m_copyDialog->okButton, &QPushButton::clicked, this,
-            &SchedulePage::clickWeekCopyButtonOk);
+    m_picker->openCopy(m_weekCopy, ChannelPicker::CopyOffer::weekDays());
 }
 
-void SchedulePage::clickWeekCopyButtonOk()
+void SchedulePage::clickWeekCopyButtonOk(quint64 ticked)
 {
     storeDay(m_channel, m_day);
     quint8 *r = m_records.record(m_channel);
     const int source = m_day;
-    const QList<int> days = CopyChooser::checked(m_copyDialog, source);
+    const QList<int> days = ChannelPicker::targets(ticked, source);
     if (r && !days.isEmpty())
         QCoreApplication::postEvent(this, new QEvent(ParamChangedEventType));
     for (int k : days) {
@@ -437,6 +423,4 @@ void SchedulePage::clickWeekCopyButtonOk()
             r[offsetof(R, value_b) + size_t(k)] = r[offsetof(R, value_b) + size_t(source)];
         }
     }
-    if (m_copyDialog)
-        m_copyDialog->close();
 }

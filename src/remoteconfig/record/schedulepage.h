@@ -8,7 +8,7 @@
 
 #include "remoteconfig/framework/channelrecords.h"
 
-#include "remoteconfig/framework/copywidget.h"
+#include "remoteconfig/framework/channelpicker.h"
 #include "remoteconfig/framework/paramdlg.h"
 
 #include <QPointer>
@@ -36,7 +36,7 @@ public:
     void initPage() override;
 
     RecScheduleBox *row(int type) const { return m_rows[size_t(type)]; }
-    CopyWidget *copyDialog() const { return m_copyDialog; }
+    CopyWidget *copyDialog() const { return m_picker->copyDialog(); }
     const ChannelRecords &records() const { return m_records; }
 
 public slots:
@@ -44,9 +44,9 @@ public slots:
     void doModeComboBoxChanged();
     void doWeekComboBoxChanged();
     void copyWindows();
-    void clickCopyButtonOk();
+    void clickCopyButtonOk(quint64 ticked);
     void weekCpoyWindows();
-    void clickWeekCopyButtonOk();
+    void clickWeekCopyButtonOk(quint64 ticked);
 
 private:
     void storeDay(int channel, int day);
@@ -72,5 +72,5 @@ private:
     QWidget *m_choices;
     ComboBox *m_comboA;
     ComboBox *m_comboB;
-    QPointer<CopyWidget> m_copyDialog;
+    RemoteConfig::ChannelPicker *m_picker = nullptr;
 };
