@@ -3,6 +3,7 @@
 #include "cameraboxes.h"
 
 #include "remoteconfig/framework/pageeditstate.h"
+#include "remoteconfig/framework/paramexchange.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
@@ -218,32 +219,24 @@ void MaintainPage::timeChose(int index)
     m_day->setCurrentIndex(0);
 }
 
-void MaintainPage::headCallback(const void *record, void *page)
-{
-    auto *self = static_cast<MaintainPage *>(page);
-    if (!record || !self)
-        return;
-    std::memcpy(self->m_record.data(), record, RecordSize);
-    self->m_headSeen = true;
-}
-
 int MaintainPage::query(bool defaults)
 {
     // A reboot is under way: the device is not asked.
     if (m_command.replyPending())
         return 1;
     m_record = emptyRecord();
-    m_headSeen = false;
-    ParamQueryRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.param_id = MaintainParam;
-    request.head_size = RecordSize;
-    request.head_callback = &MaintainPage::headCallback;
-    request.user = this;
-    int result = defaults ? DevQueryDefaultParam(session(), &request)
-                          : DevQueryParam(session(), &request);
-    if (result == 0 && !m_headSeen)
+    RemoteConfig::ParamRead read;
+    read.paramId = MaintainParam;
+    read.condition = RemoteConfig::ParamRead::NoCondition;
+    read.headSize = RecordSize;
+    read.defaults = defaults;
+    RemoteConfig::ParamData data;
+    int result = RemoteConfig::readParam(session(), read, &data);
+    // A reply without its head is no answer.
+    if (result == 0 && data.head.size() != RecordSize)
         result = 1;
+    if (result == 0)
+        m_record = data.head;
     if (result != 0) {
         setEnabled(false);
         return result;

@@ -70,7 +70,6 @@ protected:
 
 private:
     int query(bool defaults);
-    static void headCallback(const void *record, void *page);
     void fillEntryChoice();
     // The password of the connection, then the confirmation: false when
     // the user cancelled either.
@@ -94,5 +93,4 @@ private:
     QPushButton *m_cameraReboot;
     RemoteConfig::RemoteCommand m_command{this};
     bool m_cameraSelected = false;
-    bool m_headSeen = false;
 };

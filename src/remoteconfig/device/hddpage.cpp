@@ -1,5 +1,6 @@
 #include "hddpage.h"
 
+#include "remoteconfig/framework/paramexchange.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
@@ -120,27 +121,6 @@ QString HDDPage::sizeText(quint64 kib)
                : QString::number(kib >> 10) + QLatin1Char('M');
 }
 
-void HDDPage::headCallback(const void *record, void *page)
-{
-    auto *self = static_cast<HDDPage *>(page);
-    if (!record || !self)
-        return;
-    const DiskParam::Head head = DiskParam::readHead(record);
-    self->m_headSeen = true;
-    // An index beyond the choices this device offers selects nothing.
-    self->m_overwrite->setCurrentIndex(head.overwrite < self->m_overwrite->count() ? head.overwrite
-                                                                                  : -1);
-    self->m_numberByRow = head.numberByRow;
-}
-
-void HDDPage::diskCallback(const void *record, void *page)
-{
-    auto *self = static_cast<HDDPage *>(page);
-    if (!record || !self)
-        return;
-    self->addDisk(DiskParam::readDisk(record));
-}
-
 void HDDPage::addDisk(const DiskParam::Disk &disk)
 {
     if (disk.state == 0)
@@ -165,20 +145,25 @@ void HDDPage::addDisk(const DiskParam::Disk &disk)
 int HDDPage::query(bool defaults)
 {
     resetTable();
-    m_headSeen = false;
-    ParamQueryRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.param_id = DiskParam::Id;
-    request.head_size = DiskParam::HeadSize;
-    request.head_callback = &HDDPage::headCallback;
-    request.element_size = DiskParam::DiskSize;
-    request.element_callback = &HDDPage::diskCallback;
-    request.user = this;
-    int result = defaults ? DevQueryDefaultParam(session(), &request)
-                          : DevQueryParam(session(), &request);
+    RemoteConfig::ParamRead read;
+    read.paramId = DiskParam::Id;
+    read.condition = RemoteConfig::ParamRead::NoCondition;
+    read.headSize = DiskParam::HeadSize;
+    read.elementSize = DiskParam::DiskSize;
+    read.defaults = defaults;
+    RemoteConfig::ParamData data;
+    int result = RemoteConfig::readParam(session(), read, &data);
     // A reply without its head is no answer.
-    if (result == 0 && !m_headSeen)
+    if (result == 0 && data.head.size() != DiskParam::HeadSize)
         result = 1;
+    if (result == 0) {
+        const DiskParam::Head head = DiskParam::readHead(data.head.constData());
+        // An index beyond the choices this device offers selects nothing.
+        m_overwrite->setCurrentIndex(head.overwrite < m_overwrite->count() ? head.overwrite : -1);
+        m_numberByRow = head.numberByRow;
+        for (int n = 0; n < data.count(read.elementSize); ++n)
+            addDisk(DiskParam::readDisk(data.element(n, read.elementSize).constData()));
+    }
     if (result != 0) {
         resetTable();
         setEnabled(false);

@@ -26,8 +26,6 @@ public:
     QString choiceLabel() const;
 
     // The query's callbacks: the head, then one call per disk record.
-    static void headCallback(const void *record, void *page);
-    static void diskCallback(const void *record, void *page);
 
     // A size in KiB as the table shows it: GiB, or MiB below 1 GiB.
     static QString sizeText(quint64 kib);
@@ -41,5 +39,4 @@ private:
     ComboBox *m_overwrite;
     QTableWidget *m_table;
     bool m_numberByRow = false;
-    bool m_headSeen = false;
 };

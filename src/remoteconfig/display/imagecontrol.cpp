@@ -1,9 +1,10 @@
 #include "imagecontrol.h"
 
+#include "device/channelstates.h"
 #include "remoteconfig/framework/pageeditstate.h"
+#include "remoteconfig/framework/paramexchange.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
-#include "device/channelstates.h"
 #include "remoteconfig/framework/remotesetwidget.h"
 #include "remoteconfig/framework/rubberwidget.h"
 #include "remoteconfig/framework/slider.h"
@@ -54,25 +55,6 @@ template <typename T> void storeRow(T &field, const QComboBox *box)
 {
     if (box->currentIndex() >= 0)
         field = T(box->currentIndex());
-}
-
-struct Collect
-{
-    std::vector<ImageControlRecord> *records;
-    ImageControlRecord *single;
-};
-
-void appendRecord(const void *element, void *user)
-{
-    auto *c = static_cast<Collect *>(user);
-    if (!element || !c)
-        return;
-    ImageControlRecord r;
-    std::memcpy(&r, element, sizeof r);
-    if (c->records)
-        c->records->push_back(r);
-    else if (c->single)
-        *c->single = r;
 }
 
 } // namespace
@@ -388,21 +370,8 @@ int ImageControl::queryChannels(bool defaults)
     m_records.clear();
     if (!session())
         return 1;
-    ChannelMaskHeader mask;
-    mask.size = sizeof mask;
-    std::memset(mask.mask, 0xff, sizeof mask.mask);
-    Collect collect{&m_records, nullptr};
-    ParamQueryRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.param_id = DODIV_PARAM_IMAGE_CONTROL;
-    request.condition = &mask;
-    request.element_size = sizeof(ImageControlRecord);
-    request.element_callback = &appendRecord;
-    request.user = &collect;
     const int result =
-        defaults ? DevQueryDefaultParam(session(), &request) : DevQueryParam(session(), &request);
-    if (result != 0)
-        m_records.clear();
+        readChannelRecords(session(), DODIV_PARAM_IMAGE_CONTROL, &m_records, defaults);
     // Records beyond the channel count have no channel to show.
     if (m_records.size() > size_t(qMax(channelCount(), 0)))
         m_records.resize(size_t(qMax(channelCount(), 0)));
@@ -414,32 +383,33 @@ int ImageControl::querySingle(bool defaults)
     if (!session())
         return 1;
     std::memset(&m_single, 0, sizeof m_single);
-    ImageControlRecord received{};
-    Collect collect{nullptr, &received};
-    ParamQueryRequest request;
-    std::memset(&request, 0, sizeof request);
-    ChannelMaskHeader mask;
+    ParamRead read;
+    read.defaults = defaults;
     ImageControlCondition condition{};
+    QByteArray delivered;
+    ParamData data;
     if (form() == SingleFamily) {
-        mask.size = sizeof mask;
-        std::memset(mask.mask, 0xff, sizeof mask.mask);
-        request.param_id = DODIV_PARAM_IMAGE_CONTROL;
-        request.condition = &mask;
-        request.element_size = sizeof(ImageControlRecord);
-        request.element_callback = &appendRecord;
+        // Every channel's record comes; the last one is the device's.
+        read.paramId = DODIV_PARAM_IMAGE_CONTROL;
+        read.elementSize = sizeof(ImageControlRecord);
+        const int result = readParam(session(), read, &data);
+        if (result != 0)
+            return result;
+        delivered = data.element(data.count(read.elementSize) - 1, read.elementSize);
     } else {
         condition.size = sizeof condition;
-        request.param_id = DODIV_PARAM_IMAGE_CONTROL_HEAD;
-        request.condition = &condition;
-        request.head_size = sizeof(ImageControlRecord);
-        request.head_callback = &appendRecord;
+        read.paramId = DODIV_PARAM_IMAGE_CONTROL_HEAD;
+        read.condition = ParamRead::Block;
+        read.block = &condition;
+        read.headSize = sizeof(ImageControlRecord);
+        const int result = readParam(session(), read, &data);
+        if (result != 0)
+            return result;
+        delivered = data.head;
     }
-    request.user = &collect;
-    const int result =
-        defaults ? DevQueryDefaultParam(session(), &request) : DevQueryParam(session(), &request);
-    if (result == 0)
-        m_single = received;
-    return result;
+    if (delivered.size() == sizeof m_single)
+        std::memcpy(&m_single, delivered.constData(), sizeof m_single);
+    return 0;
 }
 
 void ImageControl::finishQuery()

@@ -4,6 +4,7 @@
 #include "ipcdialogs.h"
 #include "ipchannels.h"
 
+#include "remoteconfig/framework/paramexchange.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
 #include "core/iconpath.h"
@@ -156,14 +157,6 @@ void IPCamera::mapRows(const QVector<bool> &analogOn)
     }
 }
 
-void IPCamera::recordCallback(const void *record, void *page)
-{
-    auto *self = static_cast<IPCamera *>(page);
-    if (!record || !self)
-        return;
-    self->m_records.append(QByteArray(static_cast<const char *>(record), RecordSize));
-}
-
 int IPCamera::getParam()
 {
     m_configured.fill(false);
@@ -171,18 +164,10 @@ int IPCamera::getParam()
     m_records.clear();
     m_table->clearContents();
     m_queryOk = false;
-    ChannelMaskHeader mask;
-    mask.size = sizeof mask;
-    std::memset(mask.mask, 0xff, sizeof mask.mask);
-    ParamQueryRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.param_id = ParamId;
-    request.condition = &mask;
-    request.element_size = RecordSize;
-    request.element_callback = &IPCamera::recordCallback;
-    request.user = this;
-    if (DevQueryParam(session(), &request) != 0) {
-        m_records.clear();
+    RemoteConfig::ParamRead read;
+    read.paramId = ParamId;
+    read.elementSize = RecordSize;
+    if (RemoteConfig::readElements(session(), read, &m_records) != 0) {
         setEnabled(false);
         return 1;
     }

@@ -55,7 +55,6 @@ public slots:
     void refrush() { getParam(); }
 
 private:
-    static void recordCallback(const void *record, void *page);
     void fillTable();
     bool hasRecord(int row) const;
     // Rows below the POE channel count refuse changes while the first

@@ -3,6 +3,7 @@
 #include "roiregions.h"
 
 #include "remoteconfig/framework/pageeditstate.h"
+#include "remoteconfig/framework/paramexchange.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 #include "remoteconfig/framework/rubberwidget.h"
@@ -27,16 +28,6 @@ namespace {
 
 constexpr int RoiPageIndex = 44;
 const QColor RegionColour(255, 0, 0, 125);
-
-void appendElement(const void *element, void *user)
-{
-    auto *elements = static_cast<std::vector<RoiStreamRecord> *>(user);
-    if (!element || !elements)
-        return;
-    RoiStreamRecord r;
-    std::memcpy(&r, element, sizeof r);
-    elements->push_back(r);
-}
 
 void drawCallback(QPainter *painter, int32_t, int32_t, void *user, int32_t, int32_t)
 {
@@ -159,14 +150,11 @@ int VideoRoi::getParam()
     std::memset(&mask, 0, sizeof mask);
     mask.size = sizeof mask;
     mask.mask[0] = 7; // the three streams
-    ParamQueryRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.param_id = DODIV_PARAM_ROI;
-    request.condition = &mask;
-    request.element_size = sizeof(RoiStreamRecord);
-    request.element_callback = &appendElement;
-    request.user = &m_elements;
-    int result = DevQueryParam(session(), &request);
+    ParamRead read;
+    read.paramId = DODIV_PARAM_ROI;
+    read.condition = ParamRead::Block;
+    read.block = &mask;
+    int result = readRecords(session(), read, &m_elements);
     // The stream list names three entries: a shorter reply is a failure,
     // never read past.
     if (result == 0 && m_elements.size() < size_t(Streams))
@@ -198,12 +186,7 @@ int VideoRoi::setParam()
     if (!deviceInfo() || !session() || m_elements.size() < size_t(Streams))
         return 1;
     storeRegion();
-    ParamSetRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.paramId = DODIV_PARAM_ROI;
-    request.elements = m_elements.data();
-    request.elementCount = int(m_elements.size());
-    return DevSetParam(session(), &request);
+    return writeChannelRecords(session(), DODIV_PARAM_ROI, m_elements);
 }
 
 // --- showing and storing ----------------------------------------------------

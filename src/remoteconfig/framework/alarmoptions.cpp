@@ -1,5 +1,6 @@
 #include "alarmoptions.h"
 
+#include "remoteconfig/framework/paramexchange.h"
 #include "remoteconfig/framework/paramwidgets.h"
 
 #include "core/languagetable.h"
@@ -93,47 +94,18 @@ int toPicture(int value, int editorSize, int pictureSize)
 
 } // namespace AlarmOptions
 
-namespace {
-
-struct Collect
-{
-    QList<QByteArray> *out;
-    int size;
-};
-
-void collect(const void *element, void *user)
-{
-    auto *c = static_cast<Collect *>(user);
-    if (element && c)
-        c->out->append(QByteArray(static_cast<const char *>(element), c->size));
-}
-
-} // namespace
-
 namespace AlarmOptions {
 
 int queryRecords(QLUFactory *session, int paramId, int elementSize, bool perChannel,
                  bool defaults, QList<QByteArray> *out)
 {
-    out->clear();
-    if (!session)
-        return 1;
-    ChannelMaskHeader mask;
-    mask.size = sizeof mask;
-    std::memset(mask.mask, 0xff, sizeof mask.mask);
-    Collect c{out, elementSize};
-    ParamQueryRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.param_id = paramId;
-    request.condition = perChannel ? &mask : nullptr;
-    request.element_size = elementSize;
-    request.element_callback = &collect;
-    request.user = &c;
-    const int result =
-        defaults ? DevQueryDefaultParam(session, &request) : DevQueryParam(session, &request);
-    if (result != 0)
-        out->clear();
-    return result;
+    RemoteConfig::ParamRead read;
+    read.paramId = paramId;
+    read.elementSize = elementSize;
+    read.condition =
+        perChannel ? RemoteConfig::ParamRead::AllChannels : RemoteConfig::ParamRead::NoCondition;
+    read.defaults = defaults;
+    return RemoteConfig::readElements(session, read, out);
 }
 
 int writeRecords(QLUFactory *session, int paramId, const QList<QByteArray> &records)

@@ -68,6 +68,16 @@ int readParam(QLUFactory *session, const ParamRead &read, ParamData *out)
                          : DevQueryParam(session, &request);
 }
 
+int readElements(QLUFactory *session, const ParamRead &read, QList<QByteArray> *out)
+{
+    out->clear();
+    ParamData data;
+    const int result = readParam(session, read, &data);
+    if (result == 0)
+        *out = data.elementList(read.elementSize);
+    return result;
+}
+
 int readParamInto(QLUFactory *session, const ParamRead &read, ParamData *out)
 {
     if (!session || !out)

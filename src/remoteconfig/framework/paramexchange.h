@@ -7,6 +7,7 @@
 // not interpret go back as the device sent them.
 
 #include <QByteArray>
+#include <QList>
 
 #include <cstring>
 #include <type_traits>
@@ -47,11 +48,21 @@ struct ParamData
                    ? elements.mid(qsizetype(n) * elementSize, elementSize)
                    : QByteArray();
     }
+    // Every whole element, each an array of its own.
+    QList<QByteArray> elementList(int elementSize) const
+    {
+        QList<QByteArray> out;
+        for (int n = 0; n < count(elementSize); ++n)
+            out.append(element(n, elementSize));
+        return out;
+    }
 };
 
 // Reads through the library's callbacks. 0 on success, else the library's
 // result (what arrived before the failure is in out).
 int readParam(QLUFactory *session, const ParamRead &read, ParamData *out);
+// The elements of a read, an array each; none after a failure.
+int readElements(QLUFactory *session, const ParamRead &read, QList<QByteArray> *out);
 // Reads into buffers the caller sized: out->head for the head and
 // out->elements for its whole elements (the size word of each preset
 // where the parameter wants one).
@@ -61,18 +72,15 @@ int readParamInto(QLUFactory *session, const ParamRead &read, ParamData *out);
 int writeParam(QLUFactory *session, int paramId, const QByteArray &head,
                const QByteArray &elements = {}, int elementCount = 0);
 
-// A record of every channel, as many as the device sent; none after a
-// failure. 0 on success, else the library's result.
+// The elements of a read as records, as many as the device sent (the
+// read's element size is the record's); none after a failure. 0 on
+// success, else the library's result.
 template <typename Record>
-int readChannelRecords(QLUFactory *session, int paramId, std::vector<Record> *records,
-                       bool defaults = false)
+int readRecords(QLUFactory *session, ParamRead read, std::vector<Record> *records)
 {
     static_assert(std::is_trivially_copyable_v<Record>);
     records->clear();
-    ParamRead read;
-    read.paramId = paramId;
     read.elementSize = int(sizeof(Record));
-    read.defaults = defaults;
     ParamData data;
     const int result = readParam(session, read, &data);
     if (result != 0)
@@ -81,6 +89,18 @@ int readChannelRecords(QLUFactory *session, int paramId, std::vector<Record> *re
     if (!records->empty())
         std::memcpy(records->data(), data.elements.constData(), records->size() * sizeof(Record));
     return 0;
+}
+
+// A record of every channel, as many as the device sent; none after a
+// failure. 0 on success, else the library's result.
+template <typename Record>
+int readChannelRecords(QLUFactory *session, int paramId, std::vector<Record> *records,
+                       bool defaults = false)
+{
+    ParamRead read;
+    read.paramId = paramId;
+    read.defaults = defaults;
+    return readRecords(session, read, records);
 }
 
 // Writes the records back, one element each.

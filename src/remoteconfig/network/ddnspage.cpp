@@ -2,6 +2,7 @@
 
 #include "servicetest.h"
 
+#include "remoteconfig/framework/paramexchange.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
@@ -437,17 +438,26 @@ int DDNSPage::OnBtnDDNSTest()
                               ServiceTest::replyTimeout(TestTimeoutMs));
 }
 
-void DDNSPage::accountCallback(const void *record, void *page)
+int DDNSPage::readFirstAccount()
 {
-    auto *self = static_cast<DDNSPage *>(page);
-    // Only the first account's name is kept: the records, with every
-    // account's password in them, are dropped as they arrive.
-    if (!record || !self || self->m_accountSeen)
-        return;
-    self->m_accountSeen = true;
-    const QByteArray name(static_cast<const char *>(record) + offsetof(DODivUserRecord, user_name),
-                          sizeof DODivUserRecord::user_name);
-    self->m_account = QString::fromLatin1(textInBlock(name, 0));
+    // Only the first account's name is kept: the records after it, with
+    // every account's password in them, are dropped as they arrive, and the
+    // first is wiped once its name is read.
+    RemoteConfig::ParamRead read;
+    read.paramId = DODIV_PARAM_USERS;
+    read.condition = RemoteConfig::ParamRead::NoCondition;
+    read.headSize = UsersHeadSize;
+    read.elementSize = UserRecordSize;
+    read.maxElements = 1;
+    RemoteConfig::ParamData data;
+    const int result = RemoteConfig::readParam(session(), read, &data);
+    if (data.count(UserRecordSize) > 0) {
+        const QByteArray name = data.elements.mid(offsetof(DODivUserRecord, user_name),
+                                                  sizeof DODivUserRecord::user_name);
+        m_account = QString::fromLatin1(textInBlock(name, 0));
+    }
+    data.elements.fill('\0');
+    return result;
 }
 
 int DDNSPage::OnGetButtonClicked()
@@ -457,17 +467,8 @@ int DDNSPage::OnGetButtonClicked()
     int result = 0;
     if (domainId.isEmpty()) {
         m_account.clear();
-        m_accountSeen = false;
-        if (userRightsFlag()) {
-            ParamQueryRequest request;
-            std::memset(&request, 0, sizeof request);
-            request.param_id = DODIV_PARAM_USERS;
-            request.head_size = UsersHeadSize;
-            request.element_size = UserRecordSize;
-            request.element_callback = &DDNSPage::accountCallback;
-            request.user = this;
-            result = DevQueryParam(session(), &request);
-        }
+        if (userRightsFlag())
+            result = readFirstAccount();
     }
     if (domainId.isEmpty() && m_account.isEmpty()) {
         ServiceTest::toast(languageText(1777));

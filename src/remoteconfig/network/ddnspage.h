@@ -72,7 +72,7 @@ private:
     void switchDomainMode(bool normal);
     int currentValue() const;
     QString recordText(int offset, int width) const;
-    static void accountCallback(const void *record, void *page);
+    int readFirstAccount();
 
     ServiceRecord m_record;
     RemoteConfig::RemoteCommand m_testCommand{this};
@@ -102,5 +102,4 @@ private:
     bool m_tested = false;
     bool m_filling = false;
     QString m_account;
-    bool m_accountSeen = false;
 };

@@ -1,5 +1,6 @@
 #include "ieeepage.h"
 
+#include "remoteconfig/framework/paramexchange.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotesetwidget.h"
 
@@ -162,27 +163,15 @@ void IEEEPage::initPage()
         m_window = qobject_cast<RemoteSetWidget *>(parentWidget());
 }
 
-void IEEEPage::copyHead(const void *record, void *page)
-{
-    auto *self = static_cast<IEEEPage *>(page);
-    if (record && self)
-        std::memcpy(self->m_reply.data(), record, size_t(BlockSize));
-}
-
 int IEEEPage::getParam()
 {
-    m_reply = QByteArray(BlockSize, '\0');
-    ChannelMaskHeader mask;
-    mask.size = sizeof mask;
-    std::memset(mask.mask, 0xff, sizeof mask.mask);
-    ParamQueryRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.param_id = DODIV_PARAM_IEEE8021X;
-    request.condition = &mask;
-    request.head_size = BlockSize;
-    request.head_callback = &IEEEPage::copyHead;
-    request.user = this;
-    const int result = session() ? DevQueryParam(session(), &request) : 1;
+    RemoteConfig::ParamRead read;
+    read.paramId = DODIV_PARAM_IEEE8021X;
+    read.headSize = BlockSize;
+    RemoteConfig::ParamData data;
+    data.head = QByteArray(BlockSize, '\0');
+    const int result = RemoteConfig::readParam(session(), read, &data);
+    m_reply = data.head;
     if (result != 0) {
         m_loaded = false;
         return result;

@@ -69,7 +69,6 @@ private:
         QLabel *status = nullptr;
     };
 
-    static void copyHead(const void *record, void *page);
     void scan(Item item);
     void install(Item item);
     void remove(Item item);

@@ -1,6 +1,7 @@
 #include "ipfilter.h"
 
 #include "remoteconfig/framework/fieldform.h"
+#include "remoteconfig/framework/paramexchange.h"
 #include "remoteconfig/framework/paramwidgets.h"
 
 #include "core/languagetable.h"
@@ -97,37 +98,17 @@ void IPFilter::initPage()
     m_table->setHorizontalHeaderLabels({languageText(164), languageText(355), languageText(1494)});
 }
 
-void IPFilter::copyHead(const void *record, void *page)
-{
-    auto *self = static_cast<IPFilter *>(page);
-    if (record && self)
-        std::memcpy(self->m_head.data(), record, size_t(HeadSize));
-}
-
-void IPFilter::appendEntry(const void *record, void *page)
-{
-    auto *self = static_cast<IPFilter *>(page);
-    if (record && self)
-        self->m_entries.append(QByteArray(static_cast<const char *>(record), EntrySize));
-}
-
 int IPFilter::getParam()
 {
-    m_head.fill('\0');
-    m_entries.clear();
-    ChannelMaskHeader mask;
-    mask.size = sizeof mask;
-    std::memset(mask.mask, 0xff, sizeof mask.mask);
-    ParamQueryRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.param_id = DODIV_PARAM_IP_FILTER;
-    request.condition = &mask;
-    request.head_size = HeadSize;
-    request.head_callback = &IPFilter::copyHead;
-    request.element_size = EntrySize;
-    request.element_callback = &IPFilter::appendEntry;
-    request.user = this;
-    const int result = session() ? DevQueryParam(session(), &request) : 1;
+    RemoteConfig::ParamRead read;
+    read.paramId = DODIV_PARAM_IP_FILTER;
+    read.headSize = HeadSize;
+    read.elementSize = EntrySize;
+    RemoteConfig::ParamData data;
+    data.head = QByteArray(HeadSize, '\0');
+    const int result = RemoteConfig::readParam(session(), read, &data);
+    m_head = data.head;
+    m_entries = data.elementList(EntrySize);
     if (result != 0) {
         m_loaded = false;
         return result;

@@ -37,8 +37,6 @@ public slots:
     void OnTableItemChanged(QTableWidgetItem *item);
 
 private:
-    static void copyHead(const void *record, void *page);
-    static void appendEntry(const void *record, void *page);
     void fillTable();
     void addRow(int row, const QString &address, bool enabled);
 

@@ -1,6 +1,6 @@
 #include "channelstatuspages.h"
 
-
+#include "remoteconfig/framework/paramexchange.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
 #include "core/languagetable.h"
@@ -81,29 +81,12 @@ void ChannelStatusTable::initPage()
         m_table->setColumnWidth(c, qMax(m_table->columnWidth(c), header->sectionSizeHint(c)));
 }
 
-void ChannelStatusTable::appendElement(const void *element, void *page)
-{
-    auto *self = static_cast<ChannelStatusTable *>(page);
-    if (!element || !self)
-        return;
-    self->m_records.append(
-        QByteArray(static_cast<const char *>(element), self->m_shape.recordSize));
-}
-
 int ChannelStatusTable::getParam()
 {
-    m_records.clear();
-    ChannelMaskHeader mask;
-    mask.size = sizeof mask;
-    std::memset(mask.mask, 0xff, sizeof mask.mask);
-    ParamQueryRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.param_id = m_shape.paramId;
-    request.condition = &mask;
-    request.element_size = m_shape.recordSize;
-    request.element_callback = &ChannelStatusTable::appendElement;
-    request.user = this;
-    const int result = session() ? DevQueryParam(session(), &request) : 1;
+    RemoteConfig::ParamRead read;
+    read.paramId = m_shape.paramId;
+    read.elementSize = m_shape.recordSize;
+    const int result = RemoteConfig::readElements(session(), read, &m_records);
     if (result != 0) {
         setEnabled(false);
         return result;

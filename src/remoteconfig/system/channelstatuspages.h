@@ -44,7 +44,6 @@ protected:
     virtual void shapeColumns() {}
 
 private:
-    static void appendElement(const void *element, void *page);
     void fillTable();
 
     Shape m_shape;

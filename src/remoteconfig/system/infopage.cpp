@@ -1,5 +1,6 @@
 #include "infopage.h"
 
+#include "remoteconfig/framework/paramexchange.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
 #include "core/editionflags.h"
@@ -125,28 +126,21 @@ bool InFoPage::validRow15(const QString &text)
     return rest.isEmpty();
 }
 
-void InFoPage::headCallback(const void *data, void *page)
-{
-    auto *self = static_cast<InFoPage *>(page);
-    if (!data || !self)
-        return;
-    std::memcpy(self->m_record.data(), data, RecordSize);
-}
-
 int InFoPage::getParam()
 {
     // The query fills a fresh record; a failure keeps the values shown.
     QByteArray previous = m_record;
     m_record.fill('\0');
     qToLittleEndian<qint32>(RecordSize, m_record.data());
-    ParamQueryRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.param_id = ParamId;
-    request.condition = m_record.constData();
-    request.head_size = RecordSize;
-    request.head_callback = &InFoPage::headCallback;
-    request.user = this;
-    const int result = session() ? DevQueryParam(session(), &request) : 1;
+    RemoteConfig::ParamRead read;
+    read.paramId = ParamId;
+    read.condition = RemoteConfig::ParamRead::Block;
+    read.block = m_record.constData();
+    read.headSize = RecordSize;
+    RemoteConfig::ParamData data;
+    data.head = m_record;
+    const int result = RemoteConfig::readParam(session(), read, &data);
+    m_record = data.head;
     if (result != 0) {
         m_record = previous;
         setEnabled(false);

@@ -37,8 +37,6 @@ public:
     // digits and hyphens.
     static bool validRow15(const QString &text);
 
-    static void headCallback(const void *data, void *page);
-
 private:
     void removeRow(int row);
 

@@ -4,6 +4,7 @@
 #include "checkcurrentpassword.h"
 
 #include "remoteconfig/framework/fieldform.h"
+#include "remoteconfig/framework/paramexchange.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/recschedulebox.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
@@ -334,19 +335,6 @@ void UsersPage::initPage()
     }
 }
 
-void UsersPage::keepHead(const void *, void *)
-{
-    // The head's count is not trusted (the accounts that arrive are) and
-    // the head is never written back.
-}
-
-void UsersPage::takeElement(const void *record, void *page)
-{
-    auto *self = static_cast<UsersPage *>(page);
-    if (record && self)
-        self->addRecord(QByteArray(static_cast<const char *>(record), RecordSize));
-}
-
 void UsersPage::addTableRow(int number, const QByteArray &record)
 {
     const int row = m_table->rowCount();
@@ -419,17 +407,18 @@ int UsersPage::query(bool defaults)
     if (m_table)
         m_table->setRowCount(0);
     m_currentRow = 0;
-    ParamQueryRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.param_id = DODIV_PARAM_USERS;
-    request.head_size = HeadSize;
-    request.head_callback = &UsersPage::keepHead;
-    request.element_size = RecordSize;
-    request.element_callback = &UsersPage::takeElement;
-    request.user = this;
-    const int result = !session()   ? 1
-                       : defaults ? DevQueryDefaultParam(session(), &request)
-                                  : DevQueryParam(session(), &request);
+    // The head's count is not trusted (the accounts that arrive are) and
+    // the head is never written back.
+    RemoteConfig::ParamRead read;
+    read.paramId = DODIV_PARAM_USERS;
+    read.condition = RemoteConfig::ParamRead::NoCondition;
+    read.headSize = HeadSize;
+    read.elementSize = RecordSize;
+    read.defaults = defaults;
+    QList<QByteArray> accounts;
+    const int result = RemoteConfig::readElements(session(), read, &accounts);
+    for (const QByteArray &account : std::as_const(accounts))
+        addRecord(account);
     if (result != 0) {
         m_loaded = false;
         setEnabled(false);

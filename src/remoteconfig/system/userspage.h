@@ -65,8 +65,6 @@ public slots:
     void OnLbnSelchangeListUser();
 
 private:
-    static void keepHead(const void *record, void *page);
-    static void takeElement(const void *record, void *page);
     int query(bool defaults);
     void addRecord(const QByteArray &record);
     void addTableRow(int number, const QByteArray &record);
