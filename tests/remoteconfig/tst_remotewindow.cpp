@@ -274,7 +274,8 @@ void TestRemoteWindow::saveAllWithOneRefused()
     QVERIFY(!window->editState().modified(17));
     QVERIFY(window->editState().modified(22));
     QVERIFY(!window->saveButton()->isEnabled());
-    QTRY_COMPARE_WITH_TIMEOUT(status(window), text(614) + " " + text(650), 10000);
+    // The status names why, as a single page's Save does.
+    QTRY_COMPARE_WITH_TIMEOUT(status(window), saveFailed(DeviceForbids, 614), 10000);
     QVERIFY(!window->saveButton()->isEnabled()); // the disk page is shown and saved
     QVERIFY(window->saveAllButton()->isEnabled());
     QCOMPARE(testPage(window, 22)->writes, 1);

@@ -133,14 +133,21 @@ void TestScenarioRemoteConfig::saveFailureSaysWhy_data()
     QTest::addColumn<QJsonObject>("mend");
     QTest::addColumn<bool>("offline");
     QTest::addColumn<int>("reason");
-    // devsim answers a refused write with status 4.
-    QTest::newRow("refused") << QJsonObject{{"cmd", "refuseWrites"}, {"id", 503}, {"on", true}}
-                             << QJsonObject{{"cmd", "refuseWrites"}, {"id", 503}, {"on", false}}
-                             << false << 94012;
-    QTest::newRow("offline") << QJsonObject{{"cmd", "stop"}} << QJsonObject{{"cmd", "start"}}
-                             << true << 94010;
-    QTest::newRow("no answer") << QJsonObject{{"cmd", "freeze"}, {"on", true}}
-                               << QJsonObject{{"cmd", "freeze"}, {"on", false}} << false << 94011;
+    QTest::addColumn<bool>("saveAll");
+    // Save and Save All alike; devsim answers a refused write with status 4.
+    for (const bool saveAll : {false, true}) {
+        const char *button = saveAll ? ", Save All" : "";
+        QTest::addRow("refused%s", button)
+            << QJsonObject{{"cmd", "refuseWrites"}, {"id", 503}, {"on", true}}
+            << QJsonObject{{"cmd", "refuseWrites"}, {"id", 503}, {"on", false}} << false << 94012
+            << saveAll;
+        QTest::addRow("offline%s", button)
+            << QJsonObject{{"cmd", "stop"}} << QJsonObject{{"cmd", "start"}} << true << 94010
+            << saveAll;
+        QTest::addRow("no answer%s", button)
+            << QJsonObject{{"cmd", "freeze"}, {"on", true}}
+            << QJsonObject{{"cmd", "freeze"}, {"on", false}} << false << 94011 << saveAll;
+    }
 }
 
 void TestScenarioRemoteConfig::saveFailureSaysWhy()
@@ -149,6 +156,8 @@ void TestScenarioRemoteConfig::saveFailureSaysWhy()
     QFETCH(QJsonObject, mend);
     QFETCH(bool, offline);
     QFETCH(int, reason);
+    QFETCH(bool, saveAll);
+    const QString action = languageText(saveAll ? 614 : 613);
     QTRY_VERIFY_WITH_TIMEOUT(deviceReady(livePage(), Dvr), OnlineTimeoutMs);
     const int before = deviceOverwrite(Dvr);
     QString status;
@@ -169,15 +178,19 @@ void TestScenarioRemoteConfig::saveFailureSaysWhy()
         m_client.fleet().command(fault);
         if (offline && !QTest::qWaitFor([&] { return !online(livePage(), Dvr); }, OnlineTimeoutMs))
             return int(RESULT_CANCEL);
-        saveOffered = window->saveButton()->isEnabled();
-        QTest::mouseClick(window->saveButton(), Qt::LeftButton);
-        status = window->statusLabel()->text();
+        QPushButton *button = saveAll ? window->saveAllButton() : window->saveButton();
+        saveOffered = button->isEnabled();
+        QTest::mouseClick(button, Qt::LeftButton);
+        // Save All says how it went once its confirmation time is over.
+        const QString saving = action + u',' + languageText(652);
+        if (QTest::qWaitFor([&] { return window->statusLabel()->text() != saving; }, ChildHangMs))
+            status = window->statusLabel()->text();
         mend["device"] = Dvr;
         m_client.fleet().command(mend);
         return int(RESULT_ACCEPTED);
     }));
     QVERIFY(saveOffered);
-    QCOMPARE(status, languageText(reason).arg(languageText(613)));
+    QCOMPARE(status, languageText(reason).arg(action));
     // The device kept its value.
     QTRY_VERIFY_WITH_TIMEOUT(online(livePage(), Dvr), OnlineTimeoutMs);
     QCOMPARE(deviceOverwrite(Dvr), before);

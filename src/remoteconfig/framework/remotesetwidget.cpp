@@ -621,10 +621,17 @@ void RemoteSetWidget::allParamSetSlot()
         }
     }
     setStatus(text(614) + QLatin1Char(',') + text(652));
+    // The first page that fails says why, as Save does.
+    m_saveAllFailure.reset();
     for (int i = 0; i < PageCount; ++i) {
         ParamDlg *p = page(i);
-        if (m_editState.modified(i) && p && p->setParam() == 0)
+        if (!m_editState.modified(i) || !p)
+            continue;
+        DevForgetParamWrite();
+        if (p->setParam() == 0)
             m_editState.setModified(i, false);
+        else if (!m_saveAllFailure)
+            m_saveAllFailure = DevLastParamWrite();
     }
     m_saveAllTimer.start(SaveConfirmMs);
 }
@@ -636,7 +643,8 @@ void RemoteSetWidget::saveAllTimeGet()
         setStatus(text(614) + QLatin1Char(' ') + text(649));
         setSaveButtons(false, false);
     } else {
-        setStatus(text(614) + QLatin1Char(' ') + text(650));
+        setStatus(m_saveAllFailure ? SystemPages::saveFailureText(text(614), *m_saveAllFailure)
+                                   : text(614) + QLatin1Char(' ') + text(650));
         setSaveButtons(m_editState.modified(m_shown), true);
     }
 }

@@ -6,12 +6,14 @@
 #include "remotedeviceinfo.h"
 
 #include "device/channelstates.h"
+#include "device/paramwrite.h"
 #include "widgets/widget_dialogbase.h"
 
 #include <QPointer>
 #include <QTimer>
 
 #include <array>
+#include <optional>
 
 class LUDevice;
 class ListTreeWidget;
@@ -178,5 +180,7 @@ private:
     bool m_lastSaveSucceeded = false;
     int m_lastQueryResult = 1;
     int m_lastSaveResult = 1;
+    // What the first page that Save All could not save met.
+    std::optional<ParamWriteStatus> m_saveAllFailure;
     QString m_pageName;
 };
