@@ -14,11 +14,8 @@ void registerAll()
 {
     using namespace RemoteConfig;
     // A class registered before (a test's stand-in) keeps its name.
-    addPageOnce<FirmwareUpdatePage>("FirmwareUpdatePage");
-    addPageOnce<AutoUpgrade>("AutoUpgrade");
-    addPage<MaintainPage>("MaintainPage");
-    addPage<LoadDefaultPage>("LoadDefaultPage");
-    addPage<EventsPage>("EventsPage");
+    addPagesOnce<FirmwareUpdatePage, AutoUpgrade>();
+    addPages<MaintainPage, LoadDefaultPage, EventsPage>();
 }
 
 } // namespace AdvancedPages

@@ -14,13 +14,9 @@ namespace AlarmPages {
 void registerAll()
 {
     using namespace RemoteConfig;
-    addPage<NewIPCAlarmPage>("NewIPCAlarmPage");
-    addPage<AlarmBlock>("AlarmBlock");
-    // Motion detection with its zone editor.
-    addPage<MotionPage>("MotionPage");
-    addPage<AlarmPage>("AlarmPage");
-    addPage<AlarmKit>("AlarmKit");
-    addPage<LensShade>("LensShade");
+    addPages<NewIPCAlarmPage, AlarmBlock,
+             // Motion detection with its zone editor.
+             MotionPage, AlarmPage, AlarmKit, LensShade>();
 }
 
 } // namespace AlarmPages

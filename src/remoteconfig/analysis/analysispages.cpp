@@ -13,13 +13,8 @@ namespace AnalysisPages {
 void registerAll()
 {
     using namespace RemoteConfig;
-    addPage<NewDVRSchedulePage>("NewDVRSchedulePage");
-    addPage<PerimeterIntrusion>("PerimeterIntrusion");
-    addPage<StationaryObject>("StationaryObject");
-    addPage<LineCrossing>("LineCrossing");
-    addPage<PEAPage>("PEAPage");
-    addPage<OSCPage>("OSCPage");
-    addPage<AVDPage>("AVDPage");
+    addPages<NewDVRSchedulePage, PerimeterIntrusion, StationaryObject, LineCrossing, PEAPage,
+             OSCPage, AVDPage>();
 }
 
 } // namespace AnalysisPages

@@ -16,13 +16,8 @@ void registerAll()
 {
     using namespace RemoteConfig;
     // A class registered before (a test's stand-in) keeps its name.
-    addPageOnce<HDDPage>("HDDPage");
-    addPageOnce<DevLog>("DevLog");
-    addPageOnce<NewIPCDevLog>("NewIPCDevLog");
-    addPage<PIZPage>("PIZPage");
-    addPage<VoiceControl>("VoiceControl");
-    addPage<ZeroChannelPage>("ZeroChannelPage");
-    addPage<MvrPage>("MvrPage");
+    addPagesOnce<HDDPage, DevLog, NewIPCDevLog>();
+    addPages<PIZPage, VoiceControl, ZeroChannelPage, MvrPage>();
 }
 
 } // namespace DevicePages

@@ -16,13 +16,11 @@ namespace DisplayPages {
 void registerAll()
 {
     using namespace RemoteConfig;
-    addPage<IPCamera>("IPCamera");
-    addPage<AnalogCh>("AnalogCh");
-    // The live display of older recorders and of newer ones.
-    addPage<LivePage>("LivePage");
-    addPage<NewNVRLivePage>("NewNVRLivePage");
-    // The privacy zones over a channel's live picture.
-    addPage<PrivacyZonePage>("PrivacyZonePage");
+    addPages<IPCamera, AnalogCh,
+             // The live display of older recorders and of newer ones.
+             LivePage, NewNVRLivePage,
+             // The privacy zones over a channel's live picture.
+             PrivacyZonePage>();
     // The camera image page writes some choices at once through the
     // window's Save: it holds the window.
     PageClasses::add(QStringLiteral("ImageControl"), [](const PageCreation &c) {
@@ -30,7 +28,7 @@ void registerAll()
         page->setWindow(qobject_cast<RemoteSetWidget *>(c.window));
         return page;
     });
-    addPage<VideoRoi>("VideoRoi");
+    addPages<VideoRoi>();
 }
 
 } // namespace DisplayPages

@@ -119,5 +119,18 @@ template <typename Page> void addPageOnce(const char *className)
     if (!PageClasses::has(QLatin1String(className)))
         addPage<Page>(className);
 }
+// Each page class under its own class name, in order.
+template <typename... Pages> void addPages()
+{
+    static_assert((QtPrivate::HasQ_OBJECT_Macro<Pages>::Value && ...),
+                  "a page class names itself through its meta object");
+    (addPage<Pages>(Pages::staticMetaObject.className()), ...);
+}
+template <typename... Pages> void addPagesOnce()
+{
+    static_assert((QtPrivate::HasQ_OBJECT_Macro<Pages>::Value && ...),
+                  "a page class names itself through its meta object");
+    (addPageOnce<Pages>(Pages::staticMetaObject.className()), ...);
+}
 
 } // namespace RemoteConfig

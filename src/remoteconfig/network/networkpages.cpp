@@ -20,20 +20,11 @@ namespace NetworkPages {
 void registerAll()
 {
     using namespace RemoteConfig;
-    addPage<NetworkPage>("NetworkPage");
-    addPage<RTSPPage>("RTSPPage");
-    addPage<MobilePage>("MobilePage");
-    addPage<GB28181>("GB28181");
-    addPage<SnmpBase>("SnmpBase");
-    addPage<PlatformPage>("PlatformPage");
-    addPage<IPFilter>("IPFilter");
-    addPage<IEEEPage>("IEEEPage");
-    // The service pages with a device test. The cloud page sits in the
-    // device category but shares the e-mail page's test and presets.
-    addPage<Email_And_EmailSchedulePage>("Email_And_EmailSchedulePage");
-    addPage<DDNSPage>("DDNSPage");
-    addPage<FTPPage>("FTPPage");
-    addPage<CloudStorage_And_EmailPage>("CloudStorage_And_EmailPage");
+    addPages<NetworkPage, RTSPPage, MobilePage, GB28181, SnmpBase, PlatformPage, IPFilter, IEEEPage,
+             // The service pages with a device test. The cloud page sits in
+             // the device category but shares the e-mail page's test and
+             // presets.
+             Email_And_EmailSchedulePage, DDNSPage, FTPPage, CloudStorage_And_EmailPage>();
 }
 
 } // namespace NetworkPages

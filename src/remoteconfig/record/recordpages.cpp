@@ -21,10 +21,9 @@ void registerAll()
         const int alarmInputs = c.deviceInfo ? c.deviceInfo->byteAt(DevInfo::AlarmPageCount) : 0;
         return new NewNVRSchedulePage(c.window, 0, alarmInputs, c.deviceInfo, 0);
     });
-    addPage<RecParaPage>("RecParaPage");
-    addPage<SchedulePage>("SchedulePage");
-    // The record stream of older recorders.
-    addPage<MainStreamPage>("MainStreamPage");
+    addPages<RecParaPage, SchedulePage,
+             // The record stream of older recorders.
+             MainStreamPage>();
     // The stream pages of newer recorders: one class, three profiles.
     PageClasses::add(QStringLiteral("NewNVRMainStreamPage"), [](const PageCreation &c) {
         return new NewNvrStreamPage(StreamProfile::main(), c.window);
@@ -37,9 +36,7 @@ void registerAll()
     });
     // The older recorders' sub stream, and the stream container with the
     // mobile stream it alone shows.
-    addPage<SubStreamPage>("SubStreamPage");
-    addPage<VideoStreamSet>("VideoStreamSet");
-    addPage<MobileStreamPage>("MobileStreamPage");
+    addPages<SubStreamPage, VideoStreamSet, MobileStreamPage>();
 }
 
 } // namespace RecordPages

@@ -15,13 +15,8 @@ void registerAll()
 {
     using namespace RemoteConfig;
     // A class registered before (a test's stand-in) keeps its name.
-    addPageOnce<InFoPage>("InFoPage");
-    addPageOnce<GeneralPage>("GeneralPage");
-    addPage<UsersPage>("UsersPage");
-    addPage<SystemID>("SystemID");
-    addPage<NetInfo3G>("NetInfo3G");
-    addPage<RecordInfo>("RecordInfo");
-    addPage<ChannelInfo>("ChannelInfo");
+    addPagesOnce<InFoPage, GeneralPage>();
+    addPages<UsersPage, SystemID, NetInfo3G, RecordInfo, ChannelInfo>();
 }
 
 } // namespace SystemPages
