@@ -515,9 +515,7 @@ void MotionPage::takeGrid(int channel)
 
 void MotionPage::toastChannel(int channel)
 {
-    if (Model_MsgHelper *toast = Service::getMsgHelper())
-        toast->showMessage(languageText(1487) + QString::number(channel + 1) + QLatin1Char(' ') +
-                           languageText(1754));
+    ChannelPicker::tellUnsupported(channel);
 }
 
 void MotionPage::setZoneShown(bool shown)

@@ -716,17 +716,8 @@ void ImageControl::doAngleFlipClicked()
 void ImageControl::OnChannelComboxChange()
 {
     const int row = m_channel->currentIndex();
-    const int n = channelAt(row);
-    if (!supported(n)) {
-        {
-            const QSignalBlocker quiet(m_channel);
-            m_channel->setCurrentIndex(m_currentRow);
-        }
-        if (Model_MsgHelper *toast = Service::getMsgHelper())
-            toast->showMessage(languageText(1487) + QString::number(n + 1) + QLatin1Char(' ') +
-                               languageText(1754));
+    if (!m_picker->accept(row, m_currentRow))
         return;
-    }
     stopPreview();
     doPreview();
     switchChannel(row, true, true);

@@ -441,17 +441,8 @@ void NewNVRLivePage::OnCurrnetChannelChanged(int row)
 {
     if (row < 0)
         return;
-    const int n = channelOfRow(row);
-    if (deviceType() == 3 && !allowed(n)) {
-        {
-            const QSignalBlocker quiet(m_channel);
-            m_channel->setCurrentIndex(m_shownRow);
-        }
-        if (Model_MsgHelper *toast = Service::getMsgHelper())
-            toast->showMessage(languageText(1487) + QString::number(n + 1) + QLatin1Char(' ') +
-                               languageText(1754));
+    if (deviceType() == 3 && !m_picker->accept(row, m_shownRow))
         return;
-    }
     stopPreview();
     storeChannel();
     showChannel();

@@ -486,17 +486,8 @@ void PrivacyZonePage::OnCbnSelchangeComboCh()
     if (m_records.empty())
         return;
     const int position = m_channel->currentIndex();
-    const int n = channelAt(position);
-    if (deviceType() == 3 && !selectable(n)) {
-        {
-            const QSignalBlocker quiet(m_channel);
-            m_channel->setCurrentIndex(m_nPreSel);
-        }
-        if (Model_MsgHelper *toast = Service::getMsgHelper())
-            toast->showMessage(languageText(1487) + QString::number(n + 1) + QLatin1Char(' ') +
-                               languageText(1754));
+    if (deviceType() == 3 && !m_picker->accept(position, m_nPreSel))
         return;
-    }
     stopPreview();
     doPreview();
     syncChannel(position, true, true);

@@ -1,6 +1,7 @@
 #include "channelpicker.h"
 
 #include "core/languagetable.h"
+#include "widgets/model_msghelper.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -84,6 +85,26 @@ int ChannelPicker::channelAt(int row) const
     return ok ? channel : -1;
 }
 
+bool ChannelPicker::accept(int row, int shownRow)
+{
+    const int channel = channelAt(row);
+    if (selectable(channel))
+        return true;
+    {
+        const QSignalBlocker quiet(m_combo);
+        m_combo->setCurrentIndex(shownRow);
+    }
+    tellUnsupported(channel);
+    return false;
+}
+
+void ChannelPicker::tellUnsupported(int channel)
+{
+    if (Model_MsgHelper *toast = Service::getMsgHelper())
+        toast->showMessage(languageText(1487) + QString::number(channel + 1) + QLatin1Char(' ') +
+                           languageText(1754));
+}
+
 quint64 ChannelPicker::selectableMask(int count, const std::function<bool(int)> &has) const
 {
     quint64 mask = 0;
@@ -123,7 +144,7 @@ CopyWidget *ChannelPicker::openCopy(QWidget *button, const CopyOffer &offer)
             }
         }
     }
-    connect(dialog->okButton, &QPushButton::clicked, this, &ChannelPicker::accept);
+    connect(dialog->okButton, &QPushButton::clicked, this, &ChannelPicker::takeTicked);
     return dialog;
 }
 
@@ -149,7 +170,7 @@ QList<int> ChannelPicker::targets(quint64 ticked, int own)
     return out;
 }
 
-void ChannelPicker::accept()
+void ChannelPicker::takeTicked()
 {
     CopyWidget *dialog = m_copy;
     if (!dialog)

@@ -118,6 +118,11 @@ public:
     bool selectable(int channel) const;
     // The channel of a combo row, -1 for none.
     int channelAt(int row) const;
+    // Whether the channel of a chosen row may be shown; when it may not,
+    // the combo goes back to the row shown before (its signals held) and
+    // the user is told the channel does not support it.
+    bool accept(int row, int shownRow);
+    static void tellUnsupported(int channel);
     // The mask of the selectable channels among the first count that pass
     // has (the first 64).
     quint64 selectableMask(int count, const std::function<bool(int)> &has = {}) const;
@@ -140,7 +145,7 @@ signals:
     void daysChosen(quint64 ticked);
 
 private:
-    void accept();
+    void takeTicked();
 
     QComboBox *m_combo = nullptr;
     std::vector<bool> m_selectable;

@@ -558,17 +558,8 @@ void NewNvrStreamPage::OnChannelChanged(int row)
 {
     if (row < 0)
         return;
-    const int n = channelOfRow(row);
-    if (deviceType() == 3 && !allowed(n)) {
-        {
-            const QSignalBlocker quiet(m_channel);
-            m_channel->setCurrentIndex(m_currentRow);
-        }
-        if (Model_MsgHelper *toast = Service::getMsgHelper())
-            toast->showMessage(languageText(1487) + QString::number(n + 1) + QLatin1Char(' ') +
-                               languageText(1754));
+    if (deviceType() == 3 && !m_picker->accept(row, m_currentRow))
         return;
-    }
     storeChannel();
     showChannel();
     OnBitrateModeChanged(m_mode->currentIndex());
