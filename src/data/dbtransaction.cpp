@@ -4,8 +4,8 @@ DbTransaction::DbTransaction(Mode mode)
 {
     // In the body: m_busy is initialised after m_began, and would undo what
     // the begin said of it.
-    m_began = mode == NoWait ? m_connection.tryBeginTransaction(m_busy)
-                             : m_connection.beginTransaction();
+    m_began =
+        mode == NoWait ? m_connection.tryBeginTransaction(m_busy) : m_connection.beginTransaction();
 }
 
 DbTransaction::~DbTransaction()
