@@ -114,15 +114,38 @@ bool PieceWriter::write(std::string_view frame, const std::atomic<bool> &cancel)
     }
 }
 
-bool PieceWriter::finish(int timeoutMs, const std::atomic<bool> &cancel)
+PieceWriter::Offer PieceWriter::offer(std::string_view frame)
 {
     if (m_port == 0)
-        return false;
+        return Offer::Refused;
+    const int32_t r = RODedeInputNetFrame(m_port, frame.data(), int32_t(frame.size()));
+    if (r == RODEDE_OK || r == RODEDE_E_BADFRAME)
+        return Offer::Taken;
+    return r == RODEDE_E_FULL ? Offer::Full : Offer::Refused;
+}
+
+void PieceWriter::sendEnd()
+{
+    if (m_port == 0)
+        return;
     RODedeFrameHeader end{};
     end.magic = RODEDE_FRAME_MAGIC;
     end.headerSize = sizeof end;
     end.type = RODEDE_FRAME_END;
     RODedeInputNetFrame(m_port, &end, sizeof end);
+}
+
+bool PieceWriter::tookEnd()
+{
+    std::lock_guard lock(m_mutex);
+    return m_ended;
+}
+
+bool PieceWriter::finish(int timeoutMs, const std::atomic<bool> &cancel)
+{
+    if (m_port == 0)
+        return false;
+    sendEnd();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     {
         std::unique_lock lock(m_mutex);
@@ -133,6 +156,13 @@ bool PieceWriter::finish(int timeoutMs, const std::atomic<bool> &cancel)
             return false;
         }
     }
+    return complete();
+}
+
+bool PieceWriter::complete()
+{
+    if (m_port == 0)
+        return false;
     int64_t first = 0, last = 0;
     m_recording = false;
     const bool written = RODedeStoplocalrecord(m_port, &first, &last) == RODEDE_OK;

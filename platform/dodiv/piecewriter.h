@@ -27,6 +27,17 @@ public:
     bool write(std::string_view frame, const std::atomic<bool> &cancel);
     // Waits until every frame is written and closes the file.
     bool finish(int timeoutMs, const std::atomic<bool> &cancel);
+
+    // The same without waiting, for a thread that serves others too.
+    enum class Offer { Taken, Full, Refused };
+    // One try to hand a frame over; Full while the player is full (a frame
+    // it cannot read counts as taken: it is left out, as by write).
+    Offer offer(std::string_view frame);
+    // The end of the data; tookEnd() says when the player wrote it all,
+    // and complete() then closes the file.
+    void sendEnd();
+    bool tookEnd();
+    bool complete();
     // Renames a finished file into place.
     bool commit();
     // Closes and removes the partial file.

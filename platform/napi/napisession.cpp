@@ -12,10 +12,11 @@
 #include "dodiv/transport.h"
 #include "rodede/rodede.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -82,40 +83,56 @@ Session::Session(std::string host, uint16_t port, std::string user, std::string 
                  NAPI_Callback callback, void *userData, SessionOptions options)
     : m_host(std::move(host)), m_port(port), m_user(std::move(user)),
       m_password(std::move(password)), m_callback(callback), m_userData(userData),
-      m_options(options)
-{
-    if (::pipe2(m_wake, O_NONBLOCK | O_CLOEXEC) != 0)
-        m_wake[0] = m_wake[1] = -1;
-}
+      m_options(options), m_name(m_host + ":" + std::to_string(m_port)),
+      m_pacing(m_options.reconnectMs)
+{}
 
 Session::~Session()
 {
     stop();
-    if (m_wake[0] >= 0) {
-        ::close(m_wake[0]);
-        ::close(m_wake[1]);
-    }
 }
 
 void Session::start()
 {
-    m_thread = std::thread(&Session::run, this);
+    dodiv::IoLoop *loop = nullptr;
+    if (m_wakeFd >= 0) {
+        try {
+            loop = &dodiv::IoLoop::pick(dodiv::IoLoop::Pool::Logins);
+        } catch (const std::system_error &) {
+            loop = nullptr;
+        }
+    }
+    if (!loop) {
+        debugLine("%s: no IO loop for the login", m_name.c_str());
+        settle(-1);
+        return;
+    }
+    {
+        std::lock_guard lock(m_roundMutex);
+        m_inLoop = true;
+    }
+    loop->add(shared_from_this());
 }
 
 void Session::stop()
 {
     m_stop = true;
     wake();
-    if (m_thread.joinable())
-        m_thread.join();
-}
-
-void Session::wake()
-{
-    if (m_wake[1] >= 0) {
-        const char c = 1;
-        [[maybe_unused]] ssize_t n = ::write(m_wake[1], &c, 1);
+    {
+        std::lock_guard lock(m_pendingMutex);
+        m_connected = false;
     }
+    failPending();
+    // Stopped from its own callback: the rounds end after it.
+    if (dodiv::IoLoop::serving() == this)
+        return;
+    // The loop looks at the flag under this lock before each round: once
+    // it is ours, the round in progress is over and no other starts. The
+    // device learns at once that the session is gone; the loop closes the
+    // socket when it notices.
+    std::lock_guard lock(m_roundMutex);
+    if (m_inLoop && m_transport.isOpen())
+        m_transport.shutdownBoth();
 }
 
 int Session::waitFirstOutcome(int timeoutMs)
@@ -126,243 +143,324 @@ int Session::waitFirstOutcome(int timeoutMs)
     return m_outcome == -2 ? -1 : m_outcome;
 }
 
+void Session::settle(int outcome)
+{
+    if (!m_first)
+        return;
+    m_first = false;
+    std::lock_guard lock(m_outcomeMutex);
+    m_outcome = outcome;
+    m_outcomeCv.notify_all();
+}
+
 void Session::callLogin(int type, int index)
 {
-    if (m_callback)
+    if (m_callback && !m_stop)
         m_callback(type, m_userData, nullptr, 0, index);
 }
 
-void Session::run()
+dodiv::Served::Round Session::round(bool readable)
 {
-    dodiv::blockSigpipe();
-    bool first = true;
-    // Paced as the maker's connections are: at once after a loss, then
-    // growing pauses up to the longest.
-    dodiv::Pacing pacing(m_options.reconnectMs);
-    pacing.next();
-    auto settle = [this, &first](int outcome) {
-        if (!first)
-            return;
-        first = false;
-        std::lock_guard lock(m_outcomeMutex);
-        m_outcome = outcome;
-        m_outcomeCv.notify_all();
-    };
-    while (!m_stop) {
-        const Outcome outcome = connectAndLogin();
-        if (outcome == Outcome::LoggedIn) {
-            // Commands are taken from the moment anyone can hear of the login:
-            // a caller woken by the outcome or the callback sends at once.
-            {
-                std::lock_guard lock(m_pendingMutex);
-                m_connected = true;
-            }
-            settle(0);
-            pacing.reset();
-            callLogin(NAPI_CB_CONNECTED);
-            serve();
-            if (!m_stop)
-                callLogin(NAPI_CB_LOST);
-        } else if (outcome == Outcome::Refused) {
-            // A refusal is final; the first one is the LOGIN's error word.
-            if (!first)
-                callLogin(NAPI_CB_REFUSED, m_lastRefusal);
-            settle(m_lastRefusal);
-            m_transport.reset();
-            return;
-        } else {
-            settle(-1);
-        }
-        m_transport.reset();
-        if (m_stop)
-            break;
-        if (const int pause = pacing.next())
-            dodiv::waitFor(m_wake[0], POLLIN, pause, -1);
-        char drain[64];
-        while (::read(m_wake[0], drain, sizeof drain) > 0) {
-        }
+    if (m_stop)
+        return Round::Ended;
+    const auto now = Clock::now();
+    if (!m_begun) {
+        m_begun = true;
+        // Paced as the maker's connections are: at once after a loss, then
+        // growing pauses up to the longest. The first attempt is this one.
+        m_pacing.next();
+        m_phase = Phase::Paused;
+        m_due = now;
     }
+    const std::optional<Outcome> outcome = advance(readable, now);
+    if (m_stop)
+        return Round::Ended;
+    if (!outcome)
+        return Round::Going;
+    switch (*outcome) {
+    case Outcome::LoggedIn:
+        return Round::Going;
+    case Outcome::Refused:
+        // A refusal is final; the first one is the LOGIN's error word.
+        if (!m_first)
+            callLogin(NAPI_CB_REFUSED, m_lastRefusal);
+        settle(m_lastRefusal);
+        return Round::Ended;
+    case Outcome::Lost:
+        endSession();
+        callLogin(NAPI_CB_LOST);
+        break;
+    case Outcome::Unreachable:
+        settle(-1);
+        break;
+    }
+    m_transport.close();
+    if (m_stop)
+        return Round::Ended;
+    m_phase = Phase::Paused;
+    m_due = now + std::chrono::milliseconds(m_pacing.next());
+    return Round::Going;
 }
 
-bool Session::readFrameBlocking(wire::Frame *frame, int timeoutMs)
+std::optional<Session::Outcome> Session::advance(bool readable, Clock::time_point now)
 {
-    const int64_t deadline = nowMs() + timeoutMs;
-    char buffer[4096];
     for (;;) {
-        switch (m_reader.next(frame)) {
-        case wire::FrameReader::Ok:
-            return true;
-        case wire::FrameReader::Bad:
-            debugLine("%s:%u: %s", m_host.c_str(), m_port, m_reader.error());
-            return false;
-        case wire::FrameReader::NeedMore:
+        const Phase before = m_phase;
+        std::optional<Outcome> outcome;
+        switch (m_phase) {
+        case Phase::Paused:
+            if (now < m_due)
+                return std::nullopt;
+            outcome = startConnect(now);
             break;
+        case Phase::Connecting:
+            outcome = connecting(now);
+            break;
+        case Phase::Securing:
+            outcome = secure(now);
+            break;
+        case Phase::Greeting:
+            outcome = greeted(now);
+            break;
+        case Phase::LoggingIn:
+            outcome = loggingIn(now);
+            break;
+        case Phase::Online:
+            return serveRound(readable);
         }
-        const int64_t left = deadline - nowMs();
-        if (left <= 0 || m_stop)
-            return false;
-        if (!m_transport->hasBuffered() &&
-            dodiv::waitFor(m_transport->fd(), m_transport->pollEvents(false), int(left),
-                           m_wake[0]) != 1)
-            return false;
-        size_t got = 0;
-        const auto io = m_transport->read(buffer, sizeof buffer, &got);
-        if (io == dodiv::Transport::Io::Closed)
-            return false;
-        if (got)
-            m_reader.append(buffer, got);
+        if (outcome || m_stop)
+            return outcome;
+        if (m_phase == before)
+            return std::nullopt; // waits for the socket, a wake or its time
+        readable = true;         // a new phase looks at what the socket holds
     }
 }
 
-bool Session::writeAllBlocking(const std::string &bytes, int timeoutMs)
+std::optional<Session::Outcome> Session::unreachable(const char *what)
 {
-    const int64_t deadline = nowMs() + timeoutMs;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        size_t written = 0;
-        const auto io = m_transport->write(bytes.data() + done, bytes.size() - done, &written);
-        if (io == dodiv::Transport::Io::Closed)
-            return false;
-        done += written;
-        if (done == bytes.size())
-            break;
-        const int64_t left = deadline - nowMs();
-        if (left <= 0 || dodiv::waitFor(m_transport->fd(), m_transport->pollEvents(true),
-                                        int(left), m_wake[0]) != 1)
-            return false;
-    }
-    return true;
+    debugLine("%s: %s", m_name.c_str(), what);
+    return Outcome::Unreachable;
 }
 
-Session::Outcome Session::connectAndLogin()
+std::optional<Session::Outcome> Session::startConnect(Clock::time_point now)
 {
+    m_transport.close();
     m_reader = wire::FrameReader();
-    m_transport = std::make_unique<dodiv::Transport>();
+    m_sending.clear();
     std::string error;
-    if (!m_transport->connectTo(m_host, m_port, m_options.connectTimeoutMs, m_wake[0], &error)) {
-        debugLine("%s:%u: %s", m_host.c_str(), m_port, error.c_str());
-        m_transport->close();
-        return Outcome::Unreachable;
-    }
-    std::string fingerprint;
+    if (m_transport.connectStart(m_host, m_port, &error) == dodiv::Transport::Step::Failed)
+        return unreachable(error.c_str());
+    m_phase = Phase::Connecting;
+    m_due = now + std::chrono::milliseconds(m_options.connectTimeoutMs);
+    return connecting(now);
+}
+
+std::optional<Session::Outcome> Session::connecting(Clock::time_point now)
+{
+    std::string error;
+    const auto step = m_transport.connectStep(&error);
+    if (step == dodiv::Transport::Step::Failed)
+        return unreachable(error.c_str());
+    if (step == dodiv::Transport::Step::Pending)
+        return now < m_due ? std::nullopt : unreachable("connect timed out");
+    m_phase = Phase::Securing;
+    m_due = now + std::chrono::milliseconds(m_options.connectTimeoutMs);
+    return secure(now);
+}
+
+std::optional<Session::Outcome> Session::secure(Clock::time_point now)
+{
     SSL_CTX *ctx = clientContext();
-    if (!ctx || !m_transport->startTls(ctx, m_options.connectTimeoutMs, m_wake[0], &fingerprint,
-                                       &error)) {
-        debugLine("%s:%u: TLS: %s", m_host.c_str(), m_port, error.c_str());
-        m_transport->close();
-        return Outcome::Unreachable;
-    }
+    if (!ctx)
+        return unreachable("TLS: no context");
+    std::string fingerprint, error;
+    const auto step = m_transport.tlsStep(ctx, &fingerprint, &error);
+    if (step == dodiv::Transport::Step::Failed)
+        return unreachable(("TLS: " + error).c_str());
+    if (step == dodiv::Transport::Step::Pending)
+        return now < m_due ? std::nullopt : unreachable("TLS: handshake timed out");
     if (!pinAllows(m_host, m_port, fingerprint)) {
-        debugLine("%s:%u: the device certificate differs from the pinned one; delete and add "
+        debugLine("%s: the device certificate differs from the pinned one; delete and add "
                   "the device again to trust its new certificate",
-                  m_host.c_str(),
-                  m_port);
+                  m_name.c_str());
         m_lastRefusal = PinRefusal;
         return Outcome::Refused;
     }
+    m_phase = Phase::Greeting;
+    m_due = now + std::chrono::milliseconds(m_options.connectTimeoutMs);
+    return std::nullopt;
+}
+
+std::optional<Session::Outcome> Session::greeted(Clock::time_point now)
+{
+    const bool open = readAvailable();
     wire::Frame hello;
+    const auto r = m_reader.next(&hello);
+    if (r == wire::FrameReader::NeedMore) {
+        if (!open || now >= m_due)
+            return unreachable("no greeting");
+        return std::nullopt;
+    }
     Json::Value helloJson;
-    if (!readFrameBlocking(&hello, m_options.connectTimeoutMs) || hello.kind != wire::Hello ||
-        !parseObject(hello.payload, &helloJson)) {
-        debugLine("%s:%u: no greeting", m_host.c_str(), m_port);
-        m_transport->close();
-        return Outcome::Unreachable;
-    }
+    if (r == wire::FrameReader::Bad || hello.kind != wire::Hello ||
+        !parseObject(hello.payload, &helloJson))
+        return unreachable("no greeting");
     const std::string serverNonce = wire::fromHex(helloJson.get("NONCE", "").asString());
-    if (serverNonce.size() != dodiv::auth::NonceSize) {
-        debugLine("%s:%u: bad greeting", m_host.c_str(), m_port);
-        m_transport->close();
-        return Outcome::Unreachable;
-    }
+    if (serverNonce.size() != dodiv::auth::NonceSize)
+        return unreachable("bad greeting");
     const std::string clientNonce = dodiv::auth::randomBytes(dodiv::auth::NonceSize);
     Json::Value login;
     login["USER"] = m_user;
     login["CNONCE"] = wire::toHex(clientNonce);
     login["PROOF"] = wire::toHex(
         dodiv::auth::loginProof(m_password, serverNonce, clientNonce, m_user));
+    m_sending = wire::encode(wire::Login, 0, compact(login));
+    m_phase = Phase::LoggingIn;
+    m_due = now + std::chrono::milliseconds(m_options.connectTimeoutMs);
+    return loggingIn(now);
+}
+
+std::optional<Session::Outcome> Session::loggingIn(Clock::time_point now)
+{
+    if (!flush())
+        return unreachable("no login answer");
+    const bool open = readAvailable();
     wire::Frame answer;
-    Json::Value answerJson;
-    if (!writeAllBlocking(wire::encode(wire::Login, 0, compact(login)),
-                          m_options.connectTimeoutMs) ||
-        !readFrameBlocking(&answer, m_options.connectTimeoutMs) ||
-        answer.kind != wire::LoginReply || !parseObject(answer.payload, &answerJson)) {
-        debugLine("%s:%u: no login answer", m_host.c_str(), m_port);
-        m_transport->close();
-        return Outcome::Unreachable;
+    const auto r = m_reader.next(&answer);
+    if (r == wire::FrameReader::NeedMore) {
+        if (!open || now >= m_due)
+            return unreachable("no login answer");
+        return std::nullopt;
     }
+    Json::Value answerJson;
+    if (r == wire::FrameReader::Bad || answer.kind != wire::LoginReply ||
+        !parseObject(answer.payload, &answerJson))
+        return unreachable("no login answer");
     const Json::Value &status = answerJson["STATUS"];
     const int code = status.isUInt() ? int(status.asUInt()) : 1;
     if (code != 0) {
-        debugLine("%s:%u: login refused (%d)", m_host.c_str(), m_port, code);
+        debugLine("%s: login refused (%d)", m_name.c_str(), code);
         m_lastRefusal = code;
         return Outcome::Refused;
     }
-    return Outcome::LoggedIn;
+    // Commands are taken from the moment anyone can hear of the login: a
+    // caller woken by the outcome or the callback sends at once.
+    {
+        std::lock_guard lock(m_pendingMutex);
+        m_connected = !m_stop;
+    }
+    m_phase = Phase::Online;
+    settle(0);
+    m_pacing.reset();
+    callLogin(NAPI_CB_CONNECTED);
+    // What came with the answer is served at once.
+    return serveRound(true);
 }
 
-void Session::serve()
+bool Session::readAvailable()
 {
-    std::string sending;
     char buffer[65536];
-    while (!m_stop) {
-        {
-            std::lock_guard lock(m_outMutex);
-            sending.append(m_out);
-            m_out.clear();
-        }
-        bool waiting = false;
-        {
-            std::lock_guard lock(m_streamMutex);
-            for (const auto &[id, s] : m_streams) {
-                for (const auto &q : s->pending)
-                    waiting = waiting || !q.empty();
-            }
-        }
-        pollfd fds[2] = {{m_transport->fd(), m_transport->pollEvents(!sending.empty()), 0},
-                         {m_wake[0], POLLIN, 0}};
-        const int timeout = m_transport->hasBuffered() ? 0 : waiting ? 20 : int(ReportIntervalMs);
-        if (::poll(fds, 2, timeout) < 0 && errno != EINTR)
-            break;
-        if (fds[1].revents) {
-            char drain[64];
-            while (::read(m_wake[0], drain, sizeof drain) > 0) {
-            }
-        }
-        bool closed = false;
-        for (;;) {
-            size_t got = 0;
-            const auto io = m_transport->read(buffer, sizeof buffer, &got);
-            if (got)
-                m_reader.append(buffer, got);
-            if (io == dodiv::Transport::Io::Closed) {
-                closed = true;
-                break;
-            }
-            if (io == dodiv::Transport::Io::WouldBlock || !got)
-                break;
-        }
-        wire::Frame frame;
-        wire::FrameReader::Result r;
-        while ((r = m_reader.next(&frame)) == wire::FrameReader::Ok)
-            dispatch(frame);
-        if (r == wire::FrameReader::Bad) {
-            debugLine("%s:%u: %s", m_host.c_str(), m_port, m_reader.error());
-            closed = true;
-        }
-        while (!sending.empty() && !closed) {
-            size_t written = 0;
-            const auto io = m_transport->write(sending.data(), sending.size(), &written);
-            sending.erase(0, written);
-            if (io == dodiv::Transport::Io::Closed)
-                closed = true;
-            if (io != dodiv::Transport::Io::Ok || !written)
-                break;
-        }
-        feedPending();
-        reportPositions();
-        if (closed)
+    for (;;) {
+        size_t got = 0;
+        const auto io = m_transport.read(buffer, sizeof buffer, &got);
+        if (got)
+            m_reader.append(buffer, got);
+        if (io == dodiv::Transport::Io::Closed)
+            return false;
+        if (io == dodiv::Transport::Io::WouldBlock || !got)
+            return true;
+    }
+}
+
+bool Session::flush()
+{
+    while (!m_sending.empty()) {
+        size_t written = 0;
+        const auto io = m_transport.write(m_sending.data(), m_sending.size(), &written);
+        m_sending.erase(0, written);
+        if (io == dodiv::Transport::Io::Closed)
+            return false;
+        if (io != dodiv::Transport::Io::Ok || !written)
             break;
     }
+    return true;
+}
+
+short Session::ioEvents() const
+{
+    switch (m_phase) {
+    case Phase::Paused:
+        return 0;
+    case Phase::Connecting:
+    case Phase::Securing:
+        if (const short events = m_transport.stepEvents())
+            return events;
+        break;
+    default:
+        break;
+    }
+    return m_transport.pollEvents(!m_sending.empty());
+}
+
+dodiv::Served::Clock::time_point Session::nextRound(Clock::time_point now) const
+{
+    if (m_phase != Phase::Paused && m_transport.isOpen() && m_transport.hasBuffered())
+        return now;
+    if (m_phase != Phase::Online)
+        return m_due;
+    // Frames waiting for a full player are offered again soon; otherwise
+    // the positions of the playbacks are reported a few times a second.
+    if (m_waiting)
+        return now + std::chrono::milliseconds(20);
+    if (m_reporting)
+        return now + std::chrono::milliseconds(ReportIntervalMs);
+    return Clock::time_point::max();
+}
+
+std::optional<Session::Outcome> Session::serveRound(bool readable)
+{
+    {
+        std::lock_guard lock(m_outMutex);
+        m_sending.append(m_out);
+        m_out.clear();
+    }
+    bool closed = false;
+    if (readable || m_transport.hasBuffered())
+        closed = !readAvailable();
+    wire::Frame frame;
+    wire::FrameReader::Result r;
+    while (!m_stop && (r = m_reader.next(&frame)) == wire::FrameReader::Ok)
+        dispatch(frame);
+    if (m_stop)
+        return std::nullopt;
+    if (r == wire::FrameReader::Bad) {
+        debugLine("%s: %s", m_name.c_str(), m_reader.error());
+        closed = true;
+    }
+    // What the dispatch queued (a pong, a hold) goes with this round.
+    {
+        std::lock_guard lock(m_outMutex);
+        m_sending.append(m_out);
+        m_out.clear();
+    }
+    if (!closed && !flush())
+        closed = true;
+    feedPending();
+    reportPositions();
+    {
+        std::lock_guard lock(m_outMutex);
+        m_sending.append(m_out);
+        m_out.clear();
+    }
+    if (!closed && !flush())
+        closed = true;
+    if (closed)
+        return Outcome::Lost;
+    return std::nullopt;
+}
+
+void Session::endSession()
+{
     {
         std::lock_guard lock(m_pendingMutex);
         m_connected = false;
@@ -372,7 +470,17 @@ void Session::serve()
         std::lock_guard lock(m_outMutex);
         m_out.clear();
     }
-    m_transport->close();
+    m_sending.clear();
+}
+
+void Session::endRounds(Round how)
+{
+    (void)how;
+    if (m_phase == Phase::Online)
+        endSession();
+    m_phase = Phase::Paused;
+    m_transport.close();
+    settle(-1);
 }
 
 void Session::failPending()
@@ -461,10 +569,13 @@ void Session::onNotice(const std::string &payload)
         return;
     }
     if (s.kind == Stream::Kind::Download) {
-        if (type == NAPI_CB_END)
-            finishDownload(s, true);
-        else if (type == 15)
-            finishDownload(s, false);
+        if (type == NAPI_CB_END && s.state == 1) {
+            // Finished by the rounds once the frames still waiting are in.
+            s.ending = true;
+            feedDownload(stream, s);
+        } else if (type == 15) {
+            failDownload(s);
+        }
         return;
     }
     // A playback's end is told by its player, once it showed the last frame.
@@ -474,16 +585,53 @@ void Session::onNotice(const std::string &payload)
         s.callback(type, s.user, text.c_str(), int32_t(text.size()), 0);
 }
 
-void Session::finishDownload(Stream &s, bool ok)
+void Session::failDownload(Stream &s)
 {
-    if (s.state != 1 || !s.writer)
+    if (s.state != 1)
         return;
-    if (ok && s.writer->finish(DownloadFinishMs, s.cancel) && s.writer->commit()) {
-        s.state = 3;
+    if (s.writer)
+        s.writer->abort();
+    s.pending.front().clear();
+    s.state = 2;
+}
+
+void Session::feedDownload(uint32_t id, Stream &s)
+{
+    if (s.state != 1 || !s.writer || s.cancel) {
+        s.pending.front().clear();
         return;
     }
-    s.writer->abort();
-    s.state = 2;
+    auto &queue = s.pending.front();
+    while (!queue.empty()) {
+        const std::string &f = queue.front();
+        const auto offered = s.writer->offer(f);
+        if (offered == dodiv::PieceWriter::Offer::Full)
+            break;
+        if (offered == dodiv::PieceWriter::Offer::Refused) {
+            failDownload(s);
+            return;
+        }
+        if (f.size() > NetFrameHeaderSize)
+            s.got += f.size() - NetFrameHeaderSize;
+        queue.pop_front();
+    }
+    if (s.held && queue.size() < HoldThreshold / 2)
+        hold(id, s, false);
+    if (!s.ending || !queue.empty())
+        return;
+    if (!s.endSent) {
+        s.writer->sendEnd();
+        s.endSent = true;
+        s.endDueMs = nowMs() + DownloadFinishMs;
+    }
+    if (s.writer->tookEnd()) {
+        s.state = s.writer->complete() && s.writer->commit() ? 3 : 2;
+        if (s.state == 2)
+            s.writer->abort();
+    } else if (nowMs() >= s.endDueMs) {
+        debugLine("%s: the player did not take the end of a download", m_name.c_str());
+        failDownload(s);
+    }
 }
 
 void Session::onMedia(const std::string &payload)
@@ -509,17 +657,25 @@ void Session::onMedia(const std::string &payload)
         return;
     Stream &s = *it->second;
     switch (s.kind) {
-    case Stream::Kind::Download:
-        if (s.state != 1 || !s.writer)
+    case Stream::Kind::Download: {
+        // Handed over without waiting: a full player keeps the rest in
+        // order, and the device holds the stream until it took most of it.
+        if (s.state != 1 || !s.writer || s.ending)
             return;
-        if (!s.writer->write(frame, s.cancel)) {
-            s.writer->abort();
-            s.state = 2;
+        auto &queue = s.pending.front();
+        if (queue.size() >= MaxPendingFrames) {
+            // A device that goes on past its hold: a frame left out would
+            // make a file that looks whole.
+            debugLine("%s: a download outran its player", m_name.c_str());
+            failDownload(s);
             return;
         }
-        if (frame.size() > NetFrameHeaderSize)
-            s.got += frame.size() - NetFrameHeaderSize;
+        queue.emplace_back(frame);
+        feedDownload(id, s);
+        if (queue.size() >= HoldThreshold && !s.held)
+            hold(id, s, true);
         return;
+    }
     case Stream::Kind::Talk:
         if (!s.ports.empty())
             RODedeInputNetFrame(s.ports.front(), frame.data(), int32_t(frame.size()));
@@ -605,7 +761,15 @@ void Session::setSeeking(uint32_t id, bool on)
 void Session::feedPending()
 {
     std::lock_guard lock(m_streamMutex);
+    m_waiting = false;
+    m_reporting = false;
     for (auto &[id, s] : m_streams) {
+        if (s->kind == Stream::Kind::Download) {
+            feedDownload(id, *s);
+            m_waiting = m_waiting || (s->state == 1 && (s->ending || !s->pending.front().empty()));
+            continue;
+        }
+        m_reporting = m_reporting || (s->kind == Stream::Kind::Playback && s->callback);
         bool drained = true;
         for (size_t w = 0; w < s->pending.size() && w < s->ports.size(); ++w) {
             auto &queue = s->pending[w];
@@ -617,6 +781,7 @@ void Session::feedPending()
                 queue.pop_front();
             }
             drained = drained && queue.size() < HoldThreshold / 2;
+            m_waiting = m_waiting || !queue.empty();
         }
         if (s->held && drained)
             hold(id, *s, false);
@@ -625,6 +790,12 @@ void Session::feedPending()
 
 bool Session::request(const std::string &key, const Json::Value &param, Json::Value *reply)
 {
+    // On a login loop the wait would hold up every login the loop serves,
+    // this one's reply included.
+    if (dodiv::IoLoop::onLoginLoop()) {
+        debugLine("%s: %s refused in a callback of the library", m_name.c_str(), key.c_str());
+        return false;
+    }
     auto pending = std::make_shared<Pending>();
     uint32_t seq = 0;
     {
@@ -658,9 +829,14 @@ bool Session::request(const std::string &key, const Json::Value &param, Json::Va
 
 void Session::addStream(uint32_t id, std::shared_ptr<Stream> stream)
 {
-    stream->pending.resize(stream->ports.size());
-    std::lock_guard lock(m_streamMutex);
-    m_streams[id] = std::move(stream);
+    // A download keeps its waiting frames in the first queue.
+    stream->pending.resize(std::max<size_t>(stream->ports.size(), 1));
+    {
+        std::lock_guard lock(m_streamMutex);
+        m_streams[id] = std::move(stream);
+    }
+    // The rounds learn of it (a playback's positions are reported).
+    wake();
 }
 
 std::shared_ptr<Stream> Session::removeStream(uint32_t id)

@@ -8,8 +8,10 @@
 #include "support/testhome.h"
 
 #include "core/settings.h"
+#include "rodede/rodede.h"
 #include "testmedia/testmedia.h"
 
+#include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,8 +19,10 @@
 #include <QWidget>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -85,6 +89,7 @@ private slots:
     void deviceClock();
     void downloadWithProgress();
     void downloadAcrossTwoFilesRefused();
+    void downloadThroughAFullPlayerIsWhole();
     void localFilesThroughTheFilePlayer_data();
     void localFilesThroughTheFilePlayer();
     void talkEchoes();
@@ -95,6 +100,8 @@ private:
     QList<DODivRecordItem> dayRecords(QLUFactory *session, quint32 channel, QDate day);
     // The records of the channel's last day with records in March 2024.
     QList<DODivRecordItem> someRecords(QLUFactory *session, quint32 channel);
+    // The shortest of channel 0's records there, which downloads fastest.
+    std::optional<DODivRecordItem> shortestRecord(QLUFactory *session);
     quint16 port(const char *device) const { return devsim.port(QLatin1String(device)); }
 
     DevsimFixture devsim;
@@ -126,6 +133,16 @@ QList<DODivRecordItem> TestSecondMedia::dayRecords(QLUFactory *session, quint32 
         out.append(item);
     }
     return out;
+}
+
+std::optional<DODivRecordItem> TestSecondMedia::shortestRecord(QLUFactory *session)
+{
+    const QList<DODivRecordItem> records = someRecords(session, 0);
+    const auto shortest =
+        std::min_element(records.cbegin(), records.cend(), [](const auto &a, const auto &b) {
+            return usOf(a.end) - usOf(a.begin) < usOf(b.end) - usOf(b.begin);
+        });
+    return shortest == records.cend() ? std::nullopt : std::optional(*shortest);
 }
 
 QList<DODivRecordItem> TestSecondMedia::someRecords(QLUFactory *session, quint32 channel)
@@ -355,17 +372,13 @@ void TestSecondMedia::downloadWithProgress()
 {
     SecondLogin login(port("nvd"));
     QVERIFY(login.online());
-    QList<DODivRecordItem> records = someRecords(login.session, 0);
-    QVERIFY(!records.isEmpty());
-    // The shortest record downloads fastest.
-    std::sort(records.begin(), records.end(), [](const auto &a, const auto &b) {
-        return usOf(a.end) - usOf(a.begin) < usOf(b.end) - usOf(b.begin);
-    });
+    const std::optional<DODivRecordItem> record = shortestRecord(login.session);
+    QVERIFY(record);
     QTemporaryDir dir;
     DODivDownloadFile file{};
     copyPath(file.path, dir.filePath(QStringLiteral("record.mp4")));
     EventRecorder receiver;
-    const DownloadRequest request{0, &records.first(), &file, 21, &receiver};
+    const DownloadRequest request{0, &*record, &file, 21, &receiver};
     TransferHandle download = DevStartDownloadRecord(login.session, &request);
     QVERIFY(download);
     QVERIFY(receiver.waitForCode(DownloadProgressEventType, 290, 30000));
@@ -386,7 +399,7 @@ void TestSecondMedia::downloadWithProgress()
     // its final state, the stopped one had its turns to report too.
     copyPath(file.path, dir.filePath(QStringLiteral("again.mp4")));
     EventRecorder later;
-    const DownloadRequest again{0, &records.first(), &file, 22, &later};
+    const DownloadRequest again{0, &*record, &file, 22, &later};
     TransferHandle next = DevStartDownloadRecord(login.session, &again);
     QVERIFY(next);
     QVERIFY(later.waitForCode(DownloadProgressEventType, 290));
@@ -394,6 +407,38 @@ void TestSecondMedia::downloadWithProgress()
     QVERIFY(later.waitFor(DownloadProgressEventType, laterEnds + 1));
     DevStopDownloadRecord(login.session, next);
     QCOMPARE(int(receiver.events.size()), seen);
+}
+
+// The download's player is full most of the time when the players may buffer
+// next to nothing: its frames wait and the device holds the stream, and
+// the file is the same as one written with room to spare.
+void TestSecondMedia::downloadThroughAFullPlayerIsWhole()
+{
+    SecondLogin login(port("nvd"));
+    QVERIFY(login.online());
+    const std::optional<DODivRecordItem> record = shortestRecord(login.session);
+    QVERIFY(record);
+    QTemporaryDir dir;
+    const auto downloaded = [&](const QString &name) {
+        DODivDownloadFile file{};
+        copyPath(file.path, dir.filePath(name));
+        EventRecorder receiver;
+        const DownloadRequest request{0, &*record, &file, 31, &receiver};
+        TransferHandle download = DevStartDownloadRecord(login.session, &request);
+        if (!download)
+            return QByteArray();
+        const bool done = receiver.waitForCode(DownloadProgressEventType, 290, 60000);
+        DevStopDownloadRecord(login.session, download);
+        QFile written(dir.filePath(name));
+        return done && written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
+    };
+    const QByteArray roomy = downloaded(QStringLiteral("roomy.mp4"));
+    QVERIFY(!roomy.isEmpty());
+    const auto budgetBack = qScopeGuard([] { RODedeSetBufferBudget(0); });
+    RODedeSetBufferBudget(1);
+    const QByteArray tight = downloaded(QStringLiteral("tight.mp4"));
+    QCOMPARE(tight.size(), roomy.size());
+    QVERIFY(tight == roomy);
 }
 
 void TestSecondMedia::downloadAcrossTwoFilesRefused()

@@ -8,13 +8,15 @@
 #include "support/testhome.h"
 
 #include "dodiv/dodivparams.h"
+#include "dodiv/ioloop.h"
 #include "napi/napi.h"
 #include "testmedia/testmedia.h"
 
+#include <QDir>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 #include <QtEndian>
-#include <QTest>
 
 #include <atomic>
 #include <cstring>
@@ -33,6 +35,13 @@ struct ColourQuery
     }
 };
 
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task"))
+                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                   .size());
+}
+
 QList<int> colourOf(DODivColorRecord r)
 {
     return {r.brightness, r.hue, r.contrast, r.saturation};
@@ -47,6 +56,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void loginAndLogout();
+    void loginsShareTheirThreads();
     void commandsRightAfterTheLogin();
     void refusedLoginLeavesNoSession_data();
     void refusedLoginLeavesNoSession();
@@ -137,6 +147,38 @@ void TestSecondSession::loginAndLogout()
     QTRY_COMPARE(deviceState().value("sessions").toInt(), 1);
     // The device's session ends with the logout, and nothing more arrives.
     login.reset();
+    QTRY_COMPARE(deviceState().value("sessions").toInt(), 0);
+}
+
+// Logins run on the logins' few IO loops, not on a thread each, and each
+// one still reconnects on its own when the device drops every session.
+void TestSecondSession::loginsShareTheirThreads()
+{
+    const int loops = int(dodiv::IoLoop::loopCount(dodiv::IoLoop::Pool::Logins));
+    const int count = loops + 8;
+    const int before = threadCount();
+    std::vector<std::unique_ptr<SecondLogin>> logins;
+    for (int i = 0; i < count; ++i)
+        logins.push_back(std::make_unique<SecondLogin>(port()));
+    for (const auto &login : logins)
+        QVERIFY(login->online());
+    const int during = threadCount();
+    QVERIFY2(during <= before + loops,
+             qPrintable(QStringLiteral("%1 threads before, %2 with %3 logins")
+                            .arg(before)
+                            .arg(during)
+                            .arg(count)));
+    QTRY_COMPARE(deviceState().value("sessions").toInt(), count);
+    QVERIFY(devsim.ok({{"cmd", "drop"}, {"device", "nvd"}}));
+    for (const auto &login : logins) {
+        QVERIFY(login->receiver.waitFor(ConnectStatusEventType, 3));
+        QList<int> codes;
+        for (const SeenEvent &e : login->receiver.ofType(ConnectStatusEventType))
+            codes.append(e.code);
+        QCOMPARE(codes, (QList<int>{101, 105, 101}));
+    }
+    QTRY_COMPARE(deviceState().value("sessions").toInt(), count);
+    logins.clear();
     QTRY_COMPARE(deviceState().value("sessions").toInt(), 0);
 }
 
