@@ -181,6 +181,7 @@ MotionPage::MotionPage(QWidget *parent)
     setObjectName(QStringLiteral("pageWidget"));
     infoLabel()->setText(languageText(347));
     m_picker = new ChannelPicker(m_channel, this);
+    m_preview.setPageIndex(PageIndex);
     // Before a read says which, every channel may be shown.
     m_picker->selectAll(64);
     connect(m_picker, &ChannelPicker::copyChosen, this, &MotionPage::clickCopyButtonOk);
@@ -1212,22 +1213,11 @@ void MotionPage::doPreview()
     if (m_preview.running() || !session() || m_zone->isHidden())
         return;
     const int channel = qMax(channelOfRow(m_shownRow), 0);
-    PagePreview::Request request;
-    request.channel = channel;
-    request.receiver = this;
-    request.streamType = 1;
     const RemoteDeviceInfo *info = deviceInfo();
-    if (deviceType() != 3 && (!info || info->hybridNibble() == 0)) {
-        request.buffering = 3;
-    } else if (channelStates().available() && !channelStates().hasSubStream(channel)) {
-        request.streamType = 0;
-        request.buffering = 7;
-    } else {
-        request.buffering = 8;
-    }
-    if (!m_preview.start(session(), info, request, m_zone))
+    const bool plain = deviceType() != 3 && (!info || info->hybridNibble() == 0);
+    if (!m_preview.start(session(), info,
+                         PagePreview::forChannel(channel, channelStates(), plain, this), m_zone))
         return;
-    PageEditState::active().previewRunning[size_t(PageIndex)] = true;
     m_preview.registerDraw(&drawCallback, this, m_zone);
 }
 
@@ -1242,5 +1232,4 @@ void MotionPage::stopPreview()
     if (!m_preview.running())
         return;
     m_preview.stop();
-    PageEditState::active().previewRunning[size_t(PageIndex)] = false;
 }

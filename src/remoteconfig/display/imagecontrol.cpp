@@ -70,6 +70,7 @@ ImageControl::ImageControl(QWidget *parent)
 {
     m_remembered.fill(-1);
     m_picker = new ChannelPicker(m_channel, this);
+    m_preview.setPageIndex(ImagePageIndex);
     setObjectName(QStringLiteral("pageWidget"));
     infoLabel()->setText(languageText(1822));
     m_immediate[Noise3D] = new ComboBox;
@@ -725,11 +726,6 @@ void ImageControl::OnChannelComboxChange()
 
 // --- the preview ------------------------------------------------------------
 
-void ImageControl::setPreviewRunning(bool running)
-{
-    PageEditState::active().previewRunning[size_t(ImagePageIndex)] = running;
-}
-
 void ImageControl::startPreview()
 {
     if (!m_preview.running())
@@ -742,7 +738,6 @@ void ImageControl::stopPreview()
         return;
     m_preview.stop();
     m_previewChannel = -1;
-    setPreviewRunning(false);
 }
 
 void ImageControl::doPreview()
@@ -750,15 +745,8 @@ void ImageControl::doPreview()
     if (m_preview.running() || !session())
         return;
     const int n = qMax(channelAt(m_channel->currentIndex()), 0);
-    const ChannelStates &status = channelStates();
-    PagePreview::Request request;
-    request.channel = n;
-    request.receiver = this;
-    const bool sub = !status.available() || status.hasSubStream(n);
-    request.streamType = sub ? 1 : 0;
-    request.buffering = sub ? 8 : 7;
-    if (!m_preview.start(session(), deviceInfo(), request, m_area))
+    if (!m_preview.start(session(), deviceInfo(),
+                         PagePreview::forChannel(n, channelStates(), false, this), m_area))
         return;
     m_previewChannel = n;
-    setPreviewRunning(true);
 }

@@ -115,7 +115,6 @@ private:
     ImageControlRecord *recordOf(int channel);
     void storeFields(ImageControlRecord &r) const;
     void showFields(const ImageControlRecord &r, int angleRow);
-    void setPreviewRunning(bool running);
     void finishQuery();
 
     QPointer<RemoteSetWidget> m_window;

@@ -76,6 +76,7 @@ NewNVRLivePage::NewNVRLivePage(QWidget *parent)
 {
     setObjectName(QStringLiteral("pageWidget"));
     infoLabel()->setText(languageText(231));
+    m_preview.setPageIndex(LivePageIndex);
     buildWidgets();
     connect(m_channel, &QComboBox::currentIndexChanged, this,
             &NewNVRLivePage::OnCurrnetChannelChanged);
@@ -389,34 +390,16 @@ void NewNVRLivePage::storeChannel()
 
 // --- the preview ------------------------------------------------------------
 
-void NewNVRLivePage::setPreviewRunning(bool running)
-{
-    PageEditState::active().previewRunning[size_t(LivePageIndex)] = running;
-}
-
 void NewNVRLivePage::startPreview()
 {
     if (!session() || m_preview.running())
         return;
     const int row = m_channel->currentIndex();
     const int channel = row < 0 ? 0 : channelOfRow(row);
-    PagePreview::Request request;
-    request.channel = channel;
-    request.receiver = this;
-    const ChannelStates &status = channelStates();
     const bool plain = deviceType() != 3 && (!deviceInfo() || deviceInfo()->hybridNibble() == 0);
-    if (plain) {
-        request.streamType = 1;
-        request.buffering = 3;
-    } else if (!status.available() || status.hasSubStream(channel)) {
-        request.streamType = 1;
-        request.buffering = 8;
-    } else {
-        request.streamType = 0;
-        request.buffering = 7;
-    }
+    const PagePreview::Request request =
+        PagePreview::forChannel(channel, channelStates(), plain, this);
     if (m_preview.start(session(), deviceInfo(), request, m_video->videoArea())) {
-        setPreviewRunning(true);
         m_video->nameLabel()->raise();
         m_video->timeLabel()->raise();
         m_video->setPreview(&m_preview);
@@ -432,7 +415,6 @@ void NewNVRLivePage::stopPreview()
         return;
     m_video->setPreview(nullptr);
     m_preview.stop();
-    setPreviewRunning(false);
 }
 
 // --- the slots --------------------------------------------------------------

@@ -66,7 +66,6 @@ private:
     void showChannel();
     void storeChannel();
     void loadTransparency();
-    void setPreviewRunning(bool running);
 
     std::vector<NewNvrLiveRecord> m_records;
     int m_shownRow = -1;

@@ -50,6 +50,7 @@ PrivacyZonePage::PrivacyZonePage(QWidget *parent)
       m_clear(new QPushButton(languageText(427))), m_area(new QWidget),
       m_picker(new ChannelPicker(m_channel, this))
 {
+    m_preview.setPageIndex(PrivacyPageIndex);
     setObjectName(QStringLiteral("pageWidget"));
     infoLabel()->setText(languageText(425));
     infoLabel()->setFixedSize(560, 50);
@@ -320,11 +321,6 @@ void PrivacyZonePage::syncChannel(int position, bool store, bool load)
 
 // --- the preview ------------------------------------------------------------
 
-void PrivacyZonePage::setPreviewRunning(bool running)
-{
-    PageEditState::active().previewRunning[size_t(PrivacyPageIndex)] = running;
-}
-
 void PrivacyZonePage::startPreview()
 {
     if (!m_preview.running())
@@ -337,7 +333,6 @@ void PrivacyZonePage::stopPreview()
         return;
     m_preview.stop();
     m_previewChannel = -1;
-    setPreviewRunning(false);
 }
 
 void PrivacyZonePage::doPreview()
@@ -345,25 +340,13 @@ void PrivacyZonePage::doPreview()
     if (m_preview.running() || !session())
         return;
     const int channel = channelAt(m_channel->currentIndex());
-    PagePreview::Request request;
-    request.channel = channel;
-    request.receiver = this;
-    const ChannelStates &status = channelStates();
-    const bool ipChannels = deviceType() == 3 || (deviceInfo() && deviceInfo()->hybridNibble() != 0);
-    if (!ipChannels) {
-        request.streamType = 1;
-        request.buffering = 3;
-    } else if (!status.available() || status.hasSubStream(channel)) {
-        request.streamType = 1;
-        request.buffering = 8;
-    } else {
-        request.streamType = 0;
-        request.buffering = 7;
-    }
-    if (!m_preview.start(session(), deviceInfo(), request, m_area))
+    const bool ipChannels =
+        deviceType() == 3 || (deviceInfo() && deviceInfo()->hybridNibble() != 0);
+    if (!m_preview.start(session(), deviceInfo(),
+                         PagePreview::forChannel(channel, channelStates(), !ipChannels, this),
+                         m_area))
         return;
     m_previewChannel = channel;
-    setPreviewRunning(true);
     m_preview.registerDraw(&drawCallback, this, m_area);
 }
 

@@ -97,7 +97,6 @@ private:
     bool selectable(int channel) const;
     int channelAt(int position) const;
     PrivacyZoneRecord *recordOf(int channel);
-    void setPreviewRunning(bool running);
     void edited();
 
     std::vector<PrivacyZoneRecord> m_records;

@@ -52,6 +52,7 @@ VideoRoi::VideoRoi(QWidget *parent)
 {
     setObjectName(QStringLiteral("pageWidget"));
     infoLabel()->setText(QStringLiteral("ROI"));
+    m_preview.setPageIndex(RoiPageIndex);
     m_value->setObjectName(QStringLiteral("value"));
     m_value->setFixedSize(150, 23);
     // The record holds one byte: other numbers and text are refused as
@@ -260,11 +261,6 @@ void VideoRoi::OnRegionIDChanged(int row)
 
 // --- the preview ------------------------------------------------------------
 
-void VideoRoi::setPreviewRunning(bool running)
-{
-    PageEditState::active().previewRunning[size_t(RoiPageIndex)] = running;
-}
-
 void VideoRoi::startPreview()
 {
     if (!m_preview.running())
@@ -276,7 +272,6 @@ void VideoRoi::stopPreview()
     if (!m_preview.running())
         return;
     m_preview.stop();
-    setPreviewRunning(false);
 }
 
 void VideoRoi::doPreview()
@@ -290,7 +285,6 @@ void VideoRoi::doPreview()
     request.receiver = this;
     if (!m_preview.start(session(), deviceInfo(), request, m_area))
         return;
-    setPreviewRunning(true);
     m_preview.registerDraw(&drawCallback, this, m_area);
 }
 

@@ -72,7 +72,6 @@ protected:
 private:
     RoiRegion *selected();
     int editMode(QPoint p) const;
-    void setPreviewRunning(bool running);
 
     std::vector<RoiStreamRecord> m_elements;
     int m_streamSel = -1;

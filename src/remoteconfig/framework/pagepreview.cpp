@@ -1,8 +1,10 @@
 #include "pagepreview.h"
 
+#include "pageeditstate.h"
 #include "remotedeviceinfo.h"
 
 #include "core/devicetime.h"
+#include "device/channelstates.h"
 #include "device/devicefacade.h"
 
 namespace {
@@ -27,16 +29,53 @@ bool PagePreview::start(QLUFactory *session, const RemoteDeviceInfo *info, const
     const PreviewWindow w{window, 0, 0, 0};
     m_handle = DevStartPreview(session, &r, &w);
     m_session = m_handle ? session : nullptr;
+    if (m_handle)
+        mark(true);
     return m_handle != nullptr;
+}
+
+PagePreview::Request PagePreview::forChannel(int channel, const ChannelStates &states, bool plain,
+                                             QObject *receiver)
+{
+    Request request;
+    request.channel = channel;
+    request.receiver = receiver;
+    if (plain) {
+        request.streamType = 1;
+        request.buffering = 3;
+    } else if (!states.available() || states.hasSubStream(channel)) {
+        request.streamType = 1;
+        request.buffering = 8;
+    } else {
+        request.streamType = 0;
+        request.buffering = 7;
+    }
+    return request;
 }
 
 void PagePreview::stop()
 {
     if (!m_handle)
         return;
+    halt();
+    mark(false);
+}
+
+// Without the mark: the window's edit state may be gone before its pages.
+void PagePreview::halt()
+{
+    if (!m_handle)
+        return;
     DevStopPreview(m_session, m_handle);
     m_handle = nullptr;
     m_session = nullptr;
+}
+
+void PagePreview::mark(bool running) const
+{
+    auto &marks = RemoteConfig::PageEditState::active().previewRunning;
+    if (m_pageIndex >= 0 && size_t(m_pageIndex) < marks.size())
+        marks[size_t(m_pageIndex)] = running;
 }
 
 int PagePreview::registerDraw(DevDrawFun fun, void *user, QWidget *window)

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 
+class ChannelStates;
 class QLUFactory;
 class QObject;
 class QWidget;
@@ -28,9 +29,19 @@ public:
     };
 
     PagePreview() = default;
-    ~PagePreview() { stop(); }
+    ~PagePreview() { halt(); }
     PagePreview(const PagePreview &) = delete;
     PagePreview &operator=(const PagePreview &) = delete;
+
+    // How a page previews a channel: in the sub stream where the device has
+    // one for it (or tells nothing of its channels), else in the main one;
+    // on a device of analog channels alone (plain), in the sub stream with
+    // the short buffering.
+    static Request forChannel(int channel, const ChannelStates &states, bool plain,
+                              QObject *receiver);
+    // The window page whose preview mark (PageEditState::previewRunning)
+    // follows start and stop; -1: none.
+    void setPageIndex(int index) { m_pageIndex = index; }
 
     // Starts the channel into the window when the device reports the
     // channel present; false when nothing started (also while one runs).
@@ -53,6 +64,10 @@ public:
     static bool channelPresent(const RemoteDeviceInfo *info, int channel);
 
 private:
+    void halt();
+    void mark(bool running) const;
+
+    int m_pageIndex = -1;
     QLUFactory *m_session = nullptr;
     PlayHandle *m_handle = nullptr;
 };
