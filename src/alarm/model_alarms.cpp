@@ -34,6 +34,10 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -47,6 +51,8 @@ constexpr int RecordStopFailedText = 343;
 constexpr int PopupTitleText = 344;
 constexpr int MinuteMs = 60000;
 constexpr int TimerSlackMs = 5;
+// Ten steps of niceness: about a tenth of the GUI thread's share of a core.
+constexpr int PictureThreadNiceness = 10;
 
 struct KindTexts
 {
@@ -121,6 +127,21 @@ bool reencodeJpeg(const QString &path)
     if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "JPG"))
         return false;
     return out.commit();
+}
+
+// A storm keeps the picture pool busy on every core it gets (a capture and
+// its re-encoding per linked start), and the GUI thread, at the same weight,
+// waited for a core behind it: the list, the tabs and the pointer stalled
+// for pictures nobody looks at before the next frame. Each pool thread
+// takes a lower weight once, before its first picture; the pool is the
+// pictures' alone, so nothing else runs at that weight.
+void lowerPictureThread()
+{
+#ifdef Q_OS_LINUX
+    thread_local bool lowered = false;
+    if (!std::exchange(lowered, true))
+        setpriority(PRIO_PROCESS, id_t(gettid()), PictureThreadNiceness);
+#endif
 }
 
 } // namespace
@@ -367,6 +388,7 @@ void Model_Alarms::processAlarmCapture(LUGroupChannel *channel, ALARM_PROCESS_S 
         return;
     }
     m_capturePool.start([this, channel, state, path, capture = std::move(capture)] {
+        lowerPictureThread();
         bool taken = capture() == 0;
         if (taken && !reencodeJpeg(path)) {
             QFile::remove(path);
