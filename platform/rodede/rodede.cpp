@@ -11,6 +11,11 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 using rodede::Instance;
 
@@ -23,6 +28,24 @@ std::mutex g_mutex;
 bool g_initialised = false;
 RODedePort g_next = 1;
 std::unordered_map<RODedePort, std::shared_ptr<Instance>> g_instances;
+
+// The players' threads take and free picture memory all the time, dozens of
+// threads each in an arena of its own. The allocator raises its thresholds
+// as large blocks come back, and an arena then keeps up to the raised trim
+// threshold free at its top, which no trim call reaches: after a storm of
+// alarm popups the client held 80 to 110 MB in idle arenas for good. Fixed
+// thresholds keep large blocks mapped on their own (given back when freed)
+// and the arenas' tops small.
+void fixAllocatorThresholds()
+{
+#ifdef __GLIBC__
+    static bool fixed = false;
+    if (std::exchange(fixed, true))
+        return;
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+#endif
+}
 
 std::shared_ptr<Instance> find(RODedePort port)
 {
@@ -60,6 +83,7 @@ extern "C" {
 int32_t RODedeInitPlayLib(int32_t, int32_t, int32_t)
 {
     std::lock_guard lock(g_mutex);
+    fixAllocatorThresholds();
     g_initialised = true;
     return RODEDE_OK;
 }
