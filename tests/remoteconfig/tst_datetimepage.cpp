@@ -80,6 +80,8 @@ private slots:
     void userServerCutAtCharacter();
     void dstRange_data();
     void dstRange();
+    void dstTheDeviceLeftEmpty_data();
+    void dstTheDeviceLeftEmpty();
     void clockPassesMidnight();
     void syncButtonMovesDeviceClock();
     void userTimeEditCarriesClock();
@@ -358,6 +360,77 @@ void TestDateTimePage::dstRange()
     QCOMPARE(recordByte(after, 40), end.date().year() - 2000);
     QCOMPARE(recordByte(after, 41), end.date().month());
     QCOMPARE(recordByte(after, 42), end.date().day());
+}
+
+void TestDateTimePage::dstTheDeviceLeftEmpty_data()
+{
+    QTest::addColumn<int>("mode");      // 0 by week, 1 by date
+    QTest::addColumn<bool>("held");     // the device holds a start and an end
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("startSent"); // the page's start goes to the device
+    QTest::addColumn<bool>("endSent");
+    QTest::newRow("by date, none held, untouched") << 1 << false << "" << false << false;
+    QTest::newRow("by week, none held, untouched") << 0 << false << "" << false << false;
+    QTest::newRow("by date, start chosen") << 1 << false << "start" << true << false;
+    QTest::newRow("by week, end time chosen") << 0 << false << "end" << false << true;
+    QTest::newRow("switched on") << 1 << false << "on" << true << true;
+    QTest::newRow("held, untouched") << 1 << true << "" << true << true;
+}
+
+// Where the device holds no daylight saving start or end, the page shows
+// the PC's present time there; a save sends what the device held unless
+// the operator chose a time or switched daylight saving on.
+void TestDateTimePage::dstTheDeviceLeftEmpty()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, held);
+    QFETCH(QString, action);
+    QFETCH(bool, startSent);
+    QFETCH(bool, endSent);
+    SteppedClock pc(QDateTime(QDate(2024, 6, 15), QTime(12, 34, 56)));
+    QByteArray record = deviceRecord("dvr");
+    record[18] = 0;
+    record[20] = char(mode);
+    const QByteArray start = held ? QByteArray::fromHex("1803 1f00 0200 0000") : QByteArray(8, '\0');
+    const QByteArray end = held ? QByteArray::fromHex("180a 1b00 0300 0000") : QByteArray(8, '\0');
+    record.replace(32, 8, start);
+    record.replace(40, 8, end);
+    QVERIFY(writeRecord("dvr", record));
+
+    RemoteConfigDialogBase dialog(device("dvr"));
+    GeneralPage *page = openGeneral(dialog);
+    QVERIFY(page);
+    // Fields the device left empty show the PC's present time and say so.
+    QCOMPARE(page->dstDate(false)->date(), held ? QDate(2024, 3, 31) : QDate(2024, 6, 15));
+    QCOMPARE(page->dstTime(true)->toolTip().isEmpty(), held);
+    if (action == QLatin1String("start"))
+        page->dstDate(false)->setDate(QDate(2024, 3, 30));
+    else if (action == QLatin1String("end"))
+        page->weekTime(true)->setTime(QTime(4, 5, 6));
+    else if (action == QLatin1String("on"))
+        page->dstGroup()->setChecked(true);
+    QCOMPARE(page->setParam(), 0);
+
+    const QByteArray written = deviceRecord("dvr");
+    QCOMPARE(recordByte(written, 18), action == QLatin1String("on") ? 1 : 0);
+    for (const bool atEnd : {false, true}) {
+        const int at = atEnd ? 40 : 32;
+        const QByteArray before = atEnd ? end : start;
+        if (!(atEnd ? endSent : startSent)) {
+            QCOMPARE(written.mid(at, 8).toHex(), before.toHex());
+            continue;
+        }
+        const QTime time = mode == 0 ? page->weekTime(atEnd)->time() : page->dstTime(atEnd)->time();
+        QCOMPARE(recordByte(written, at + 4), time.hour());
+        QCOMPARE(recordByte(written, at + 5), time.minute());
+        QCOMPARE(recordByte(written, at + 6), time.second());
+        if (mode == 1) {
+            const QDate date = page->dstDate(atEnd)->date();
+            QCOMPARE(recordByte(written, at), date.year() - 2000);
+            QCOMPARE(recordByte(written, at + 1), date.month());
+            QCOMPARE(recordByte(written, at + 2), date.day());
+        }
+    }
 }
 
 void TestDateTimePage::clockPassesMidnight()

@@ -382,6 +382,11 @@ void GeneralPage::initPage()
             &GeneralPage::OnCbnSelchangeDateformat);
     connect(m_ntpServer, &QComboBox::currentIndexChanged, this, &GeneralPage::UserDefined);
     connect(m_deviceTime, &QTimeEdit::timeChanged, this, &GeneralPage::OnDtnDatetimechangeTime);
+    for (const bool end : {false, true}) {
+        connect(dstDate(end), &QDateEdit::dateChanged, this, [this, end] { onDstEdited(end); });
+        connect(dstTime(end), &QTimeEdit::timeChanged, this, [this, end] { onDstEdited(end); });
+        connect(weekTime(end), &QTimeEdit::timeChanged, this, [this, end] { onDstEdited(end); });
+    }
 }
 
 bool GeneralPage::isValidDeviceTime(int year, int month, int day, int hour, int minute, int second)
@@ -532,6 +537,7 @@ int GeneralPage::load(bool defaults)
         // A device without a daylight saving date keeps the PC's present
         // date and time in the fields; their tool tips say so.
         const bool held = isValidDeviceTime(y, mo, d, h, mi, s);
+        m_dstHeld[end] = held;
         const QString tip = held ? QString() : languageText(94050);
         dstDate(end)->setToolTip(tip);
         dstTime(end)->setToolTip(tip);
@@ -545,8 +551,10 @@ int GeneralPage::load(bool defaults)
         dstTime(end)->setTime(QTime(h, mi, s));
         weekTime(end)->setTime(QTime(h, mi, s));
     }
-    // What the page shows now is the device's own clock.
+    // What the page shows now is the device's own clock and daylight saving.
     m_clockChanged = false;
+    m_dstHeldOn = m_dstGroup->isChecked();
+    m_dstEdited[0] = m_dstEdited[1] = false;
     setPageReady();
     setEnabled(true);
     return 0;
@@ -621,6 +629,8 @@ int GeneralPage::setParam()
             setU8(m_timeBlock, tb(21 + i), qMax(0, m_week[i]->currentIndex()));
     } else {
         for (int end = 0; end < 2; ++end) {
+            if (!dstWritten(end))
+                continue;
             const QDate d = dstDate(end)->date();
             const int at = end ? 40 : 32;
             setU8(m_timeBlock, tb(at), d.year() - 2000);
@@ -629,6 +639,10 @@ int GeneralPage::setParam()
         }
     }
     for (int end = 0; end < 2; ++end) {
+        // The PC's present time shown where the device held none is not
+        // the device's: it goes back as the device sent it.
+        if (!dstWritten(end))
+            continue;
         const QTime t = weekMode ? weekTime(end)->time() : dstTime(end)->time();
         const int at = end ? 44 : 36;
         setU8(m_timeBlock, tb(at), t.hour());
@@ -687,6 +701,17 @@ void GeneralPage::OnDtnDatetimechangeTime()
     // not ready or signals blocked: only the user's edits get here then.
     if (PageEditState::active().paramPageReady)
         m_clockChanged = true;
+}
+
+bool GeneralPage::dstWritten(bool end) const
+{
+    return m_dstHeld[end] || m_dstEdited[end] || (m_dstGroup->isChecked() && !m_dstHeldOn);
+}
+
+void GeneralPage::onDstEdited(bool end)
+{
+    if (PageEditState::active().paramPageReady)
+        m_dstEdited[end] = true;
 }
 
 void GeneralPage::onDeviceDateEdited()

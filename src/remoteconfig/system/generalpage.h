@@ -78,6 +78,10 @@ public:
     bool shortForm() const { return m_shortForm; }
     // Whether the next save asks the device to take the page's clock.
     bool clockChangePending() const { return m_clockChanged; }
+    // Whether the next save writes the daylight saving start (end false)
+    // or end: the device held one there, the operator chose one, or he
+    // switched daylight saving on.
+    bool dstWritten(bool end) const;
 
 public slots:
     void OnBnClickedCheckDst();
@@ -94,6 +98,7 @@ private:
     int load(bool defaults);
     void showPersian(const QDate &date);
     void onDeviceDateEdited();
+    void onDstEdited(bool end);
     bool ntpShiftedIndexes() const;
     bool formatsAt76() const;
     // The window's status line, for the sync button's own save.
@@ -105,6 +110,11 @@ private:
     QByteArray m_ntpBlock = QByteArray(NtpBlockSize, '\0');
     bool m_shortForm = false;
     bool m_clockChanged = false;
+    // Per end of daylight saving: a date and time the device held, and an
+    // edit of the operator's since the last load.
+    bool m_dstHeld[2] = {false, false};
+    bool m_dstEdited[2] = {false, false};
+    bool m_dstHeldOn = false;
     QTimer m_clock;
 
     DateEdit *m_deviceDate;
