@@ -196,6 +196,19 @@ void TestLivePage::clockWithoutPreview()
     QCOMPARE(w.timeLabel()->text(), beforeTick);
     w.RefreshTime();
     QCOMPARE(w.timeLabel()->text(), afterTick);
+    // The whole date and time show within the label's 120 px, set in by the
+    // indent a framed label takes unless told otherwise.
+    QLabel *label = w.timeLabel();
+    label->ensurePolished();
+    QCOMPARE(label->width(), 120);
+    const QFontMetrics metrics(label->font());
+    const int indent = label->indent() >= 0 ? label->indent()
+                       : label->frameWidth() > 0 ? metrics.horizontalAdvance(u'x') / 2
+                                                 : 0;
+    QVERIFY2(metrics.horizontalAdvance(afterTick) + indent <= label->contentsRect().width(),
+             qPrintable(QStringLiteral("%1 px of text, %2 of room")
+                            .arg(metrics.horizontalAdvance(afterTick) + indent)
+                            .arg(label->contentsRect().width())));
 }
 
 void TestLivePage::labelsKeptInside_data()
@@ -390,6 +403,13 @@ void TestLivePage::hybridRowsAndBox1436()
     QVERIFY(!date->isVisible());
     auto *box = p->findChild<CheckBox *>("check1436");
     QVERIFY(box->isChecked());
+    // Two time settings that read alike: the emulator's agree, and each
+    // says which it is.
+    auto *choice234 = p->findChild<QComboBox *>("choice234");
+    QVERIFY(choice234->isVisible());
+    QCOMPARE(choice234->currentText(), text(1494));
+    QCOMPARE(box->toolTip(), text(94641));
+    QCOMPARE(choice234->toolTip(), text(94642));
     hover(box, true);
     box->click();
     RemoteSetWidget *window = dialog.remoteSetWidget();

@@ -16,7 +16,15 @@ namespace {
 // The labels keep their 120 x 20 (the positions sent to the device are
 // scaled from them); a smaller font lets the whole date and time fit.
 const char *const LabelStyle =
-    "background-color:rgb(100, 100, 100);border:1px solid red;color:white;font-size:11px";
+    "background-color:rgb(100, 100, 100);border:1px solid red;color:white;font-size:%1px";
+constexpr int LabelPixels = 11;
+// The clock's font shrinks no further for a longer pattern.
+constexpr int SmallestClockPixels = 8;
+
+QString labelStyle(int pixels)
+{
+    return QString::fromLatin1(LabelStyle).arg(pixels);
+}
 
 // Patterns by time format (row) and date format (column).
 const char *const Patterns[2][3] = {
@@ -53,11 +61,15 @@ NewNVRLiveVideoWidget::NewNVRLiveVideoWidget(QWidget *parent)
     m_name->setObjectName(QStringLiteral("nameLabel"));
     m_name->setText(languageText(1489));
     m_name->setFixedHeight(20);
-    m_name->setStyleSheet(QLatin1String(LabelStyle));
+    m_name->setStyleSheet(labelStyle(LabelPixels));
     m_time->setObjectName(QStringLiteral("timeLabel"));
     m_time->setFixedSize(120, 20);
-    m_time->setStyleSheet(QLatin1String(LabelStyle));
+    // A framed label sets its text in by half an "x" unless told: the
+    // clock needs the room.
+    m_name->setIndent(0);
+    m_time->setIndent(0);
     m_time->setText(QDateTime::currentDateTime().toString(QLatin1String(Patterns[0][0])));
+    fitClock();
     m_name->installEventFilter(this);
     m_time->installEventFilter(this);
 
@@ -147,6 +159,24 @@ void NewNVRLiveVideoWidget::showTime(const QString &pattern)
     const QDateTime time =
         m_preview ? m_preview->playedTime() : QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
     m_time->setText(time.toString(pattern));
+    fitClock();
+}
+
+void NewNVRLiveVideoWidget::fitClock()
+{
+    // The border takes a pixel on each side of the label's 120.
+    const int room = m_time->width() - 2;
+    QFont font = m_time->font();
+    int pixels = LabelPixels;
+    for (; pixels > SmallestClockPixels; --pixels) {
+        font.setPixelSize(pixels);
+        if (QFontMetrics(font).horizontalAdvance(m_time->text()) <= room)
+            break;
+    }
+    if (pixels == m_clockPixels)
+        return;
+    m_clockPixels = pixels;
+    m_time->setStyleSheet(labelStyle(pixels));
 }
 
 void NewNVRLiveVideoWidget::RefreshTime()

@@ -54,6 +54,8 @@ protected:
 
 private:
     void showTime(const QString &pattern);
+    // The clock's font, as large as lets the whole text fit its label.
+    void fitClock();
     QList<QLabel *> stackedLabels() const;
 
     QWidget *m_video;
@@ -63,6 +65,7 @@ private:
     const PagePreview *m_preview = nullptr;
     PreviewOverlay m_overlay;
     bool m_drawingLabels = false;
+    int m_clockPixels = 0;
     QPoint m_namePos;
     QPoint m_timePos;
     QPoint m_pressPoint;

@@ -94,8 +94,13 @@ void Walk::label(const QLabel *label)
     const QFontMetrics metrics(label->font());
     QRect room = label->contentsRect().marginsRemoved(
         QMargins(label->margin(), label->margin(), label->margin(), label->margin()));
-    if (label->indent() > 0)
-        room.setWidth(room.width() - label->indent());
+    // A framed label without an indent of its own sets its text in by half
+    // an "x".
+    const int indent = label->indent() >= 0 ? label->indent()
+                       : label->frameWidth() > 0 ? metrics.horizontalAdvance(u'x') / 2
+                                                 : 0;
+    if (indent > 0)
+        room.setWidth(room.width() - indent);
     if (label->wordWrap()) {
         const QRect need = metrics.boundingRect(room, Qt::TextWordWrap | label->alignment(), text);
         if (need.width() > room.width())
