@@ -577,6 +577,10 @@ void TestUsersNetworkPages::networkRowsByMode()
         if (address && shown.contains(name))
             QCOMPARE(control->isEnabled(), editable.contains(name));
     }
+    // The extra value says what it is wherever it is shown.
+    auto *extra = page->findChild<QWidget *>("extraValue");
+    if (extra->isVisible())
+        QCOMPARE(extra->toolTip(), text(94640));
 }
 
 void TestUsersNetworkPages::networkRefusals_data()
@@ -591,6 +595,7 @@ void TestUsersNetworkPages::networkRefusals_data()
     QTest::newRow("gateway of three parts") << "gateway" << "127.0.0" << 0 << false;
     QTest::newRow("media port above 65535") << "mediaPort" << "70000" << 0 << false;
     QTest::newRow("web port above 65535") << "webPort" << "99999" << 0 << false;
+    QTest::newRow("extra value above 65535") << "extraValue" << "70000" << 0 << false;
     // Kept as typed, not turned into 99.1.1.1, and refused at Save.
     QTest::newRow("DNS typed with 999") << "dns1" << "999.1.1.1" << 0 << true;
 }

@@ -195,7 +195,8 @@ void liveDefaults(const DeviceFacts &f, ParamValue *v)
         r.check1435 = 1;
         r.check1436 = 1;
         r.date_time_format = 0x10;
-        r.choice234 = 1;
+        // "Enable", as the clock of check1436 is shown.
+        r.choice234 = 0;
         r.transparency = 64;
         r.family_transparency = 64;
         for (int i = 0; i < 12; ++i)

@@ -210,6 +210,11 @@ void NewNVRLivePage::initPage()
         setRowShown(Choice2132, true);
         setRowShown(Choice234, true);
         setRowShown(Choice1439, false);
+        // Two settings of a hybrid recorder that read alike: each says
+        // which it is.
+        m_check1436->setToolTip(languageText(94641));
+        for (QWidget *w : m_rows[Choice234])
+            w->setToolTip(languageText(94642));
     }
     if (deviceInfo() && channelCount() == deviceInfo()->analogChannels()) {
         setRowShown(Date, false);

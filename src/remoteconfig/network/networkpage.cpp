@@ -164,6 +164,9 @@ NetworkPage::NetworkPage(QWidget *parent)
     m_form.addDecimal(mediaPort, offsetof(NetworkParam, media_port), 4, 0, 65535);
     m_form.addDecimal(webPort, offsetof(NetworkParam, web_port), 4, 0, 65535);
     extra->setValidator(new QIntValidator(0, 65535, extra));
+    // A number the device keeps for its own use: the row says so.
+    m_labels[ExtraRow]->setToolTip(languageText(94640));
+    extra->setToolTip(languageText(94640));
     const std::pair<LineEdit *, int> texts[] = {
         {mode1Name, offsetof(NetworkParam, mode1_name)},
         {mode1Password, offsetof(NetworkParam, mode1_password)},
@@ -376,6 +379,7 @@ int NetworkPage::setParam()
         FieldForm::refuse(extra, languageText(94000).arg(0).arg(65535));
         return 1;
     }
+    extra->setToolTip(languageText(94640));
     const QStringList &address = parts[DeviceAddress];
     if (address == QStringList(4, QStringLiteral("0")) ||
         std::all_of(address.begin(), address.end(), [](const QString &p) { return p.toInt() == 255; })) {
