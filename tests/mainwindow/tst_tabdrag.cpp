@@ -19,6 +19,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -30,6 +33,27 @@ QStringList tabTitles(const Window_Base &window)
     for (int i = 0; i < window.tabBar()->count(); ++i)
         titles << window.tabBar()->tabText(i);
     return titles;
+}
+
+// The X server's top-level windows from the bottom of the stack to its
+// top: without a window manager they are the root window's children.
+QList<WId> stackingOrder()
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return {};
+    xcb_connection_t *connection = x11->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_query_tree_reply_t *tree =
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+    if (!tree)
+        return {};
+    const xcb_window_t *children = xcb_query_tree_children(tree);
+    QList<WId> order;
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+        order << WId(children[i]);
+    std::free(tree);
+    return order;
 }
 
 QWidget *currentPage(const Window_Base &window)
@@ -128,6 +152,7 @@ private slots:
     void dropOnTabRow();
     void dropOnNoTabRowOpensWindow_data();
     void dropOnNoTabRowOpensWindow();
+    void newWindowOverFullScreenWindow();
     void dropBackOnOwnRow();
     void lastTabOfSecondaryWindowLeavesIt();
     void tabsTheMainWindowKeeps_data();
@@ -218,6 +243,33 @@ void TestTabDrag::dropOnNoTabRowOpensWindow()
     QCOMPARE(moved->hostWindow(), opened);
     QCOMPARE(moved->state, QStringLiteral("Moved state"));
     QCOMPARE(tabTitles(desk.main), QStringList{"Stays"});
+}
+
+// A tab dropped over a main window that fills the screen opens its window
+// in front, the active one. This X server has no window manager: the
+// stacking asked for is the stacking the server keeps.
+void TestTabDrag::newWindowOverFullScreenWindow()
+{
+    Desk desk;
+    desk.open(&desk.main, ViewType::Log, QStringLiteral("Stays"));
+    desk.open(&desk.main, ViewType::Playback, QStringLiteral("Moved"));
+    desk.main.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    desk.main.raise();
+    desk.main.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &desk.main);
+    QTRY_COMPARE(stackingOrder().constLast(), desk.main.winId());
+
+    dragTabTo(desk.main.tabBar(), 1, &desk.main, QPoint(400, 400), false);
+    QList<Window_Base *> windows = shownWindows();
+    windows.removeAll(&desk.main);
+    windows.removeAll(desk.second.data());
+    QCOMPARE(windows.size(), 1);
+    Window_Base *opened = windows.first();
+    QTRY_COMPARE(QApplication::activeWindow(), opened);
+    // Above the full-screen window, and above the one that was shown before.
+    const QList<WId> order = stackingOrder();
+    QVERIFY(order.indexOf(opened->winId()) > order.indexOf(desk.main.winId()));
+    QVERIFY(order.indexOf(opened->winId()) > order.indexOf(desk.second->winId()));
 }
 
 void TestTabDrag::dropBackOnOwnRow()
