@@ -72,6 +72,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void cleanup();
+    void emulatorSpeaksEnglish_data();
+    void emulatorSpeaksEnglish();
     void recordForms_data();
     void recordForms();
     void ntpServer_data();
@@ -162,6 +164,24 @@ bool TestDateTimePage::writeRecord(const QString &name, QByteArray record)
     set.paramId = DODIV_PARAM_SYSTEM;
     set.head = record.constData();
     return DevSetParam(device(name)->getSession(), &set) == 0;
+}
+
+void TestDateTimePage::emulatorSpeaksEnglish_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::newRow("full form") << "dvr";
+    QTest::newRow("short form") << "old";
+}
+
+// Before any test writes the record: the emulator's devices report their
+// own language as English, a name any machine's fonts show.
+void TestDateTimePage::emulatorSpeaksEnglish()
+{
+    QFETCH(QString, device);
+    RemoteConfigDialogBase dialog(this->device(device));
+    GeneralPage *page = openGeneral(dialog);
+    QVERIFY(page);
+    QCOMPARE(page->fixedText()->text(), text(1577));
 }
 
 void TestDateTimePage::recordForms_data()

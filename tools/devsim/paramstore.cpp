@@ -132,6 +132,12 @@ void systemDefaults(const DeviceFacts &f, ParamValue *v)
     r.date_format = 1;
     r.ntp_block_size = 20;
     r.time_zone = 8;
+    // The device's own language, fifth of the list: English, which the
+    // client's fonts show on any machine.
+    if (f.config->shortSystemRecord)
+        r.reserved58[64 - 58] = 4;
+    else
+        r.extra[0] = 4;
     v->head = bytesOf(r).left(r.size);
 }
 
