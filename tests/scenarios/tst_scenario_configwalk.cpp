@@ -13,6 +13,7 @@
 #include "support/testhome.h"
 
 #include "device/ludevice.h"
+#include "mediaui/remoteconfigopener.h"
 #include "mainwindow/widget_controlpanel.h"
 #include "remoteconfig/framework/listtreewidget.h"
 #include "remoteconfig/framework/pagetable.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTabWidget>
@@ -55,6 +57,32 @@ QStringList faultsOnEveryTab(QWidget *window, QWidget *page, const QString &wher
     return found;
 }
 
+// A text as a word of a file name: lower case, a dash for each run of
+// other characters.
+QString fileWord(const QString &text)
+{
+    static const QRegularExpression others(QStringLiteral("[^a-z0-9]+"));
+    static const QRegularExpression ends(QStringLiteral("^-|-$"));
+    return text.toLower().replace(others, QStringLiteral("-")).remove(ends);
+}
+
+// With OCELLUS_WALK_SHOTS naming a folder: the widget's picture there,
+// named by the words, and a line "file<TAB>words" in its index.tsv.
+void savePicture(QWidget *widget, const QStringList &words)
+{
+    const QString folder = qEnvironmentVariable("OCELLUS_WALK_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QStringList name;
+    for (const QString &word : words)
+        name << fileWord(word);
+    const QString file = name.join(u'-') + QStringLiteral(".png");
+    widget->grab().save(folder + u'/' + file);
+    QFile index(folder + QStringLiteral("/index.tsv"));
+    if (index.open(QIODevice::Append | QIODevice::Text))
+        index.write((file + u'\t' + words.join(QStringLiteral(" / ")) + u'\n').toUtf8());
+}
+
 // Each page the device offers, pressed in the menu's order with its
 // category opened first.
 QStringList walkWindow(RemoteSetWidget *window)
@@ -83,11 +111,10 @@ QStringList walkWindow(RemoteSetWidget *window)
         }
         const QString where = QStringLiteral("page %1 \"%2\":").arg(index).arg(button->text());
         found << faultsOnEveryTab(top, window->page(index), where);
-        // A picture of each page for a reader's eye, where one asks for it.
-        if (const QString folder = qEnvironmentVariable("OCELLUS_WALK_SHOTS"); !folder.isEmpty())
-            top->grab().save(QStringLiteral("%1/%2-%3.png")
-                                 .arg(folder, window->device()->Name)
-                                 .arg(index, 2, 10, QLatin1Char('0')));
+        // A picture of each page for a reader's eye, where one asks for it,
+        // named by device, category and page ("demo-dvr-network-e-mail").
+        savePicture(top,
+                    QStringList{window->device()->Name, head->text(), button->text()});
     }
     found.removeDuplicates();
     return found;
@@ -132,6 +159,7 @@ private slots:
 
     void everyPage_data();
     void everyPage();
+    void secondFamily();
 
 private:
     Widget_MainView *livePage() const
@@ -194,6 +222,38 @@ void TestScenarioConfigWalk::everyPage()
     QVERIFY2(fresh.isEmpty(), qPrintable(QStringLiteral("%1 new faults").arg(fresh.size())));
     QVERIFY2(mended.isEmpty(),
              qPrintable(QStringLiteral("%1 listed faults are gone").arg(mended.size())));
+}
+
+// The second family's recorder has no configuration window: the entry
+// says why in a toast, whose text is not cut either.
+void TestScenarioConfigWalk::secondFamily()
+{
+    const QString device = QStringLiteral("Demo NAPI Recorder");
+    QTRY_VERIFY_WITH_TIMEOUT(deviceReady(livePage(), device), OnlineTimeoutMs);
+    bool opened = false;
+    m_client.openRemoteConfig(device, [&](Dialog_Base *) {
+        opened = true;
+        return int(RESULT_CANCEL);
+    });
+    QVERIFY(!opened);
+    const auto toast = [] () -> QWidget * {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible())
+                continue;
+            for (const QLabel *label : window->findChildren<QLabel *>()) {
+                if (label->text() == RemoteConfigOpener::noConfigurationText())
+                    return window;
+            }
+        }
+        return nullptr;
+    };
+    QTRY_VERIFY(toast());
+    QWidget *shown = toast();
+    const QStringList faults = TextRoom::faults(shown);
+    for (const QString &fault : faults)
+        qWarning("cut: %s", qPrintable(fault));
+    QVERIFY(faults.isEmpty());
+    savePicture(shown, {device, QStringLiteral("Remote Configuration")});
 }
 
 OCELLUS_SCENARIO_MAIN(TestScenarioConfigWalk)

@@ -10,6 +10,7 @@
 #include "widgets/tabpage.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTabWidget>
 #include <QTest>
 
@@ -36,6 +37,21 @@ QStringList faultsOnEveryTab(QWidget *window, QWidget *page)
     }
     found.removeDuplicates();
     return found;
+}
+
+// With OCELLUS_WALK_SHOTS naming a folder: a picture of the window for a
+// reader's eye there, client-PAGE.png, and a line "file<TAB>what it shows"
+// in the folder's index.tsv.
+void savePicture(QWidget *window, const QString &page)
+{
+    const QString folder = qEnvironmentVariable("OCELLUS_WALK_SHOTS");
+    if (folder.isEmpty())
+        return;
+    const QString file = QStringLiteral("client-%1.png").arg(QString(page).replace(u' ', u'-'));
+    window->grab().save(folder + u'/' + file);
+    QFile index(folder + QStringLiteral("/index.tsv"));
+    if (index.open(QIODevice::Append | QIODevice::Text))
+        index.write((file + QStringLiteral("\tClient / ") + page + u'\n').toUtf8());
 }
 
 } // namespace
@@ -69,6 +85,7 @@ void TestScenarioPageWalk::controlPanel()
     Widget_ControlPanel *panel = m_client.controlPanel();
     QVERIFY(panel && panel->isVisible());
     const QStringList faults = TextRoom::faults(m_client.mainWindow());
+    savePicture(m_client.mainWindow(), QStringLiteral("control panel"));
     // Every fault on its own line: the failure message is cut short.
     for (const QString &fault : std::as_const(faults))
         qWarning("cut: %s", qPrintable(fault));
@@ -102,10 +119,7 @@ void TestScenarioPageWalk::pages()
     QApplication::processEvents();
     const QStringList faults = faultsOnEveryTab(m_client.mainWindow(), m_client.page(kind));
     // A picture of each page for a reader's eye, where one asks for it.
-    if (const QString folder = qEnvironmentVariable("OCELLUS_WALK_SHOTS"); !folder.isEmpty())
-        m_client.mainWindow()->grab().save(
-            QStringLiteral("%1/client-%2.png")
-                .arg(folder, QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
+    savePicture(m_client.mainWindow(), QString::fromLatin1(QTest::currentDataTag()));
     // Every fault on its own line: the failure message is cut short.
     for (const QString &fault : std::as_const(faults))
         qWarning("cut: %s", qPrintable(fault));
