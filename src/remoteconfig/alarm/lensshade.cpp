@@ -39,12 +39,7 @@ LensShade::LensShade(QWidget *parent)
       m_value(list("value348"))
 {
     infoLabel()->setText(languageText(1969));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(0);
-    layout->addSpacing(6);
-    layout->addWidget(infoLabel());
-    layout->addSpacing(10);
+    auto *layout = infoColumn(10);
     addRow(layout, languageText(1970), m_switch, 100, 10, 20);
     layout->addSpacing(10);
     addRow(layout, languageText(1971), m_choice, 100, 10, 20);

@@ -108,12 +108,7 @@ AVDPage::AVDPage(QWidget *parent)
     m_recordRow->setObjectName(QStringLiteral("recordChannels"));
     m_recordRow->setButtonSize(24, 24);
 
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(12, 12, 12, 12);
-    page->setSpacing(0);
-    page->addSpacing(6);
-    page->addWidget(infoLabel());
-    page->addSpacing(15);
+    auto *page = infoColumn(15);
     auto *channelRow = new QHBoxLayout;
     channelRow->addSpacing(8);
     auto *channelLabel = new QLabel(languageText(1489));

@@ -115,12 +115,7 @@ NewIPCDevLog::NewIPCDevLog(QWidget *parent)
 
 void NewIPCDevLog::buildLayout()
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 20, 20, 20);
-    layout->setSpacing(0);
-    layout->addSpacing(10);
-    layout->addWidget(infoLabel());
-    layout->addSpacing(10);
+    auto *layout = infoColumn(10, 20, 10);
     layout->addLayout(row({sizedLabel(languageText(1983), this), m_mainType, m_search, m_openFolder}));
     layout->addSpacing(10);
     layout->addLayout(row({m_minorLabel, m_minorType}));

@@ -53,12 +53,7 @@ DevLog::DevLog(QWidget *parent)
     initDayRange(m_startDate, m_startTime, m_endDate, m_endTime);
     m_table->setFixedHeight(400);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 20, 20, 20);
-    layout->setSpacing(0);
-    layout->addSpacing(10);
-    layout->addWidget(infoLabel());
-    layout->addSpacing(10);
+    auto *layout = infoColumn(10, 20, 10);
     layout->addLayout(spacedRow({{10, fixedLabel(1974, this)}, {10, m_type}, {100, m_search}}));
     layout->addSpacing(10);
     layout->addLayout(spacedRow({{10, fixedLabel(1975, this)}, {10, m_startDate}, {10, m_startTime}}));

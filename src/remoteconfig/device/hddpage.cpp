@@ -73,12 +73,7 @@ HDDPage::HDDPage(QWidget *parent)
     row->addSpacing(20);
     row->addWidget(m_overwrite);
     row->addStretch();
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(0);
-    layout->addSpacing(6);
-    layout->addWidget(infoLabel());
-    layout->addSpacing(10);
+    auto *layout = infoColumn(10);
     layout->addLayout(row);
     layout->addSpacing(10);
     layout->addWidget(m_table);

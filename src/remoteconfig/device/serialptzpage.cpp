@@ -69,12 +69,7 @@ PIZPage::PIZPage(QWidget *parent)
       m_parity(list("ptzParity")), m_switch(list("ptzSwitch")), m_address(list("ptzAddress"))
 {
     infoLabel()->setText(languageText(372));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(0);
-    layout->addSpacing(6);
-    layout->addWidget(infoLabel());
-    layout->addSpacing(30);
+    auto *layout = infoColumn(30);
     layout->addLayout(channelRow());
     layout->addSpacing(10);
     auto *form = new QVBoxLayout;

@@ -44,12 +44,7 @@ VoiceControl::VoiceControl(QWidget *parent)
     infoLabel()->setText(languageText(1985));
     m_voice->setText(languageText(1988));
     m_voice->setObjectName(QStringLiteral("voiceCtrl"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(0);
-    layout->addSpacing(6);
-    layout->addWidget(infoLabel());
-    layout->addSpacing(10);
+    auto *layout = infoColumn(10);
     layout->addWidget(m_voice);
     layout->addSpacing(10);
     addRow(layout, languageText(1986), m_choice1986, 100);

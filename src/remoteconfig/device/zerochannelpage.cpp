@@ -101,12 +101,7 @@ ZeroChannelPage::ZeroChannelPage(QWidget *parent)
     m_enable->setTitle(languageText(1494));
     m_enable->setCheckable(true);
 
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(12, 12, 12, 12);
-    page->setSpacing(0);
-    page->addSpacing(6);
-    page->addWidget(infoLabel());
-    page->addSpacing(15);
+    auto *page = infoColumn(15);
     page->addWidget(m_enable);
     page->addStretch();
 

@@ -50,12 +50,7 @@ AnalogCh::AnalogCh(QWidget *parent)
         grid->addWidget(box, 1 + i / 4, i % 4);
         m_boxes.append(box);
     }
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(10, 10, 10, 10);
-    layout->setSpacing(0);
-    layout->addSpacing(20);
-    layout->addWidget(infoLabel());
-    layout->addSpacing(20);
+    auto *layout = infoColumn(20, 10, 20);
     layout->addWidget(m_table);
     layout->addSpacing(20);
     layout->addLayout(grid);

@@ -258,12 +258,7 @@ void ImageControl::buildWidgets()
     m_irisLabel->hide();
     m_iris->hide();
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(10, 10, 10, 10);
-    layout->setSpacing(0);
-    layout->addSpacing(10);
-    layout->addWidget(infoLabel());
-    layout->addSpacing(10);
+    auto *layout = infoColumn(10, 10, 10);
     auto *content = new QHBoxLayout;
     content->setSpacing(0);
     content->addLayout(m_column);

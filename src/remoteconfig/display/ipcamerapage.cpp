@@ -72,12 +72,7 @@ IPCamera::IPCamera(QWidget *parent)
     body->setContentsMargins(10, 10, 10, 0);
     body->addWidget(m_table);
     body->addLayout(buttons);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(0);
-    layout->addSpacing(6);
-    layout->addWidget(infoLabel());
-    layout->addSpacing(30);
+    auto *layout = infoColumn(30);
     layout->addLayout(body);
 
     connect(this, &IPCamera::tableRequest, this, &IPCamera::tableReponse);

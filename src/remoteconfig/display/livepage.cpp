@@ -126,12 +126,7 @@ LivePage::LivePage(QWidget *parent)
     row->addSpacing(48);
     row->addLayout(grid);
     row->addStretch();
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addSpacing(6);
-    layout->addWidget(infoLabel());
-    layout->addSpacing(30);
+    auto *layout = infoColumn(30, 0);
     layout->addLayout(row);
     layout->addStretch();
 }

@@ -115,12 +115,7 @@ void NewNVRLivePage::buildWidgets()
     m_video->setObjectName(QStringLiteral("preview"));
     m_video->setFixedSize(375, 300);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(0);
-    layout->addSpacing(6);
-    layout->addWidget(infoLabel());
-    layout->addSpacing(30);
+    auto *layout = infoColumn(30);
     auto *top = new QHBoxLayout;
     top->setSpacing(0);
     top->addSpacing(6);

@@ -89,12 +89,7 @@ PrivacyZonePage::PrivacyZonePage(QWidget *parent)
         box->addStretch();
         return box;
     };
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(0);
-    layout->addSpacing(6);
-    layout->addWidget(infoLabel());
-    layout->addSpacing(30);
+    auto *layout = infoColumn(30);
     layout->addLayout(row({channelLabel, m_channel, m_copyButton}, 30));
     layout->addSpacing(6);
     layout->addLayout(row({m_masking, m_clear}, 137));

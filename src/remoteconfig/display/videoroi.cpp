@@ -101,12 +101,7 @@ VideoRoi::VideoRoi(QWidget *parent)
     content->addSpacing(20);
     content->addWidget(m_area);
     content->addStretch();
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(10, 10, 10, 10);
-    layout->setSpacing(0);
-    layout->addSpacing(10);
-    layout->addWidget(infoLabel());
-    layout->addSpacing(10);
+    auto *layout = infoColumn(10, 10, 10);
     layout->addLayout(content);
     layout->addStretch();
 

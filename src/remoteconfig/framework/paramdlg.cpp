@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QVBoxLayout>
 
 using namespace RemoteConfig;
 
@@ -41,6 +42,17 @@ bool ParamDlg::paramSetEnabled() const
 bool ParamDlg::userRightsFlag() const
 {
     return m_deviceInfo && m_deviceInfo->userRights();
+}
+
+QVBoxLayout *ParamDlg::infoColumn(int gap, int margin, int top)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSpacing(0);
+    layout->addSpacing(top);
+    layout->addWidget(infoLabel());
+    layout->addSpacing(gap);
+    return layout;
 }
 
 QString ParamDlg::pageName() const

@@ -6,6 +6,7 @@
 #include <QByteArray>
 
 class QLabel;
+class QVBoxLayout;
 class QLUFactory;
 struct RemoteDeviceInfo;
 
@@ -44,6 +45,9 @@ public:
     int pageIndex() const { return m_pageIndex; }
 
     QLabel *infoLabel() const { return m_info; }
+    // The page's column: the information label top pixels below the
+    // margin (on every side) and gap pixels above what follows.
+    QVBoxLayout *infoColumn(int gap, int margin = 12, int top = 6);
     // The information label's text up to its first ":".
     QString pageName() const;
 

@@ -69,12 +69,7 @@ WeekSchedulePage::WeekSchedulePage(QWidget *parent, const Setup &setup)
     groupLayout->addLayout(radioRow);
     groupLayout->addWidget(m_frame);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(0);
-    layout->addSpacing(6);
-    layout->addWidget(infoLabel());
-    layout->addSpacing(30);
+    auto *layout = infoColumn(30);
     layout->addLayout(channelRow);
     layout->addSpacing(10);
     layout->addWidget(m_group);

@@ -40,12 +40,7 @@ GB28181::GB28181(QWidget *parent) : RecordPage(gbExchange(), parent), m_enable(n
     infoLabel()->setText(QStringLiteral("GB28181"));
     m_enable->setText(languageText(1494));
     m_enable->setObjectName(QStringLiteral("enable"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 20, 20, 20);
-    layout->setSpacing(0);
-    layout->addSpacing(10);
-    layout->addWidget(infoLabel());
-    layout->addSpacing(10);
+    auto *layout = infoColumn(10, 20, 10);
     layout->addWidget(m_enable);
     form().addFlag(m_enable, offsetof(Gb28181Param, enable));
 

@@ -49,12 +49,7 @@ MobilePage::MobilePage(QWidget *parent)
     addRow(rows, languageText(312), m_password, 110);
     addRow(rows, languageText(313), m_port, 110);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(0);
-    layout->addSpacing(6);
-    layout->addWidget(infoLabel());
-    layout->addSpacing(60);
+    auto *layout = infoColumn(60);
     layout->addWidget(group);
     layout->addStretch();
 

@@ -151,12 +151,7 @@ NetworkPage::NetworkPage(QWidget *parent)
     h->addSpacing(40);
     h->addLayout(grid);
     h->addStretch();
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(0);
-    layout->addSpacing(6);
-    layout->addWidget(infoLabel());
-    layout->addSpacing(30);
+    auto *layout = infoColumn(30);
     layout->addLayout(h);
     layout->addStretch();
     setRowShown(ExtraRow, false);

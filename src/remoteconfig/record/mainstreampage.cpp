@@ -77,12 +77,7 @@ MainStreamPage::MainStreamPage(QWidget *parent)
       m_bitRateMode(list("bitRateMode"))
 {
     infoLabel()->setText(languageText(253));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(0);
-    layout->addSpacing(6);
-    layout->addWidget(infoLabel());
-    layout->addSpacing(40);
+    auto *layout = infoColumn(40);
     m_modeRow = new QWidget(this);
     auto *modeLayout = new QHBoxLayout(m_modeRow);
     modeLayout->setContentsMargins(0, 0, 0, 0);

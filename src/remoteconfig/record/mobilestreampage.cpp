@@ -41,12 +41,7 @@ MobileStreamPage::MobileStreamPage(QWidget *parent)
       m_bitRate(list("mobileBitRate")), m_switch(list("mobileSwitch"))
 {
     infoLabel()->setText(languageText(315));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(0);
-    layout->addSpacing(6);
-    layout->addWidget(infoLabel());
-    layout->addSpacing(50);
+    auto *layout = infoColumn(50);
     layout->addLayout(channelRow());
     layout->addSpacing(10);
     auto *group = new QGroupBox(languageText(316), this);

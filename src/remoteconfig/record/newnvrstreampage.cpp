@@ -144,12 +144,7 @@ NewNvrStreamPage::~NewNvrStreamPage() = default;
 
 void NewNvrStreamPage::buildWidgets()
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(0);
-    layout->addSpacing(6);
-    layout->addWidget(infoLabel());
-    layout->addSpacing(40);
+    auto *layout = infoColumn(40);
     if (m_enable) {
         layout->addWidget(m_enable);
         layout->addSpacing(10);

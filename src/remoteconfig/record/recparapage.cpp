@@ -108,12 +108,7 @@ RecParaPage::RecParaPage(QWidget *parent)
     m_thirdRow = addRow(607, m_c607);
     addRow(601, m_c601);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(0);
-    layout->addSpacing(6);
-    layout->addWidget(infoLabel());
-    layout->addSpacing(30);
+    auto *layout = infoColumn(30);
     auto *indent = new QHBoxLayout;
     indent->addSpacing(48);
     indent->addLayout(form);

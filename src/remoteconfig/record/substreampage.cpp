@@ -68,12 +68,7 @@ SubStreamPage::SubStreamPage(QWidget *parent)
       m_secondSwitch(list("secondSwitch"))
 {
     infoLabel()->setText(languageText(703));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(0);
-    layout->addSpacing(6);
-    layout->addWidget(infoLabel());
-    layout->addSpacing(50);
+    auto *layout = infoColumn(50);
     layout->addLayout(channelRow());
     layout->addSpacing(10);
     auto *group = new QGroupBox(languageText(704), this);

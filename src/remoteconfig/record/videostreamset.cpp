@@ -78,12 +78,7 @@ void VideoStreamSet::initPage()
         buttons->addWidget(m_buttons[size_t(i)]);
     }
     buttons->addStretch();
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(0);
-    layout->addSpacing(6);
-    layout->addWidget(infoLabel());
-    layout->addSpacing(10);
+    auto *layout = infoColumn(10);
     layout->addLayout(buttons);
     layout->addSpacing(10);
     layout->addStretch();

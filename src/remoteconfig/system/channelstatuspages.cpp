@@ -45,12 +45,7 @@ ChannelStatusTable::ChannelStatusTable(const Shape &shape, QWidget *parent)
     setObjectName(QStringLiteral("pageWidget"));
     m_table->setObjectName(QStringLiteral("statusTable"));
     m_table->setColumnCount(int(shape.headers.size()));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(10, 10, 10, 10);
-    layout->setSpacing(0);
-    layout->addSpacing(20);
-    layout->addWidget(infoLabel());
-    layout->addSpacing(20);
+    auto *layout = infoColumn(20, 10, 20);
     layout->addWidget(m_table);
     layout->addStretch();
 }

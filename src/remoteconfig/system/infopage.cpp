@@ -69,12 +69,7 @@ InFoPage::InFoPage(QWidget *parent)
         m_values[size_t(i)]->setReadOnly(true);
         m_form->addRow(m_labels[size_t(i)], m_values[size_t(i)]);
     }
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(0);
-    layout->addSpacing(6);
-    layout->addWidget(infoLabel());
-    layout->addSpacing(15);
+    auto *layout = infoColumn(15);
     layout->addLayout(m_form);
     layout->addStretch();
 }

@@ -32,12 +32,7 @@ SystemID::SystemID(QWidget *parent)
     infoLabel()->setText(languageText(714));
     m_id->setObjectName(QStringLiteral("systemId"));
     m_id->setFixedSize(120, 23);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(0);
-    layout->addSpacing(6);
-    layout->addWidget(infoLabel());
-    layout->addSpacing(20);
+    auto *layout = infoColumn(20);
     addRow(layout, languageText(715), m_id, 150);
     layout->addStretch();
     form().addDecimal(m_id, offsetof(SystemIdParam, system_id), 4, 0, 999);

@@ -201,12 +201,7 @@ UsersPage::UsersPage(QWidget *parent)
     // under their bottom edge.
     m_channelGroup->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(5, 5, 5, 5);
-    layout->setSpacing(0);
-    layout->addSpacing(6);
-    layout->addWidget(infoLabel());
-    layout->addSpacing(5);
+    auto *layout = infoColumn(5, 5);
     layout->addWidget(m_accountGroup);
     layout->addSpacing(20);
     layout->addWidget(m_rightsGroup);
