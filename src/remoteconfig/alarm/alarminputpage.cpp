@@ -2,6 +2,7 @@
 
 #include "remoteconfig/framework/alarmoptions.h"
 
+#include "remoteconfig/framework/fieldform.h"
 #include "remoteconfig/framework/pageeditstate.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/recschedulebox.h"
@@ -31,16 +32,9 @@ namespace {
 constexpr int RecordSize = int(sizeof(AlarmInputRecord));
 constexpr int AlarmInputsAt = 168;
 
-quint8 at(const QByteArray &r, int offset)
-{
-    return offset < r.size() ? quint8(r.at(offset)) : 0;
-}
+constexpr auto &at = recordByte;
 
-void put(QByteArray &r, int offset, int value)
-{
-    if (offset < r.size())
-        r[offset] = char(quint8(value));
-}
+constexpr auto &put = setRecordByte;
 
 quint32 u32(const QByteArray &r, int offset)
 {

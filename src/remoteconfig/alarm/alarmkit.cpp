@@ -2,6 +2,7 @@
 
 #include "remoteconfig/framework/alarmoptions.h"
 
+#include "remoteconfig/framework/fieldform.h"
 #include "remoteconfig/framework/pageeditstate.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/recschedulebox.h"
@@ -37,10 +38,7 @@ constexpr int KindAt = int(offsetof(AlarmKitRecord, kind));
 constexpr int NumberAt = int(offsetof(AlarmKitRecord, number));
 constexpr int Origin = 30;
 
-quint8 at(const QByteArray &r, int offset)
-{
-    return offset >= 0 && offset < r.size() ? quint8(r.at(offset)) : 0;
-}
+constexpr auto &at = recordByte;
 
 qint32 i32(const QByteArray &r, int offset)
 {
@@ -561,12 +559,7 @@ void AlarmKit::initPage()
         view->setDeviceInfo(deviceInfo());
         view->initPage();
     }
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addSpacing(20);
-    layout->addWidget(infoLabel());
-    layout->addSpacing(20);
+    auto *layout = infoColumn(20, 0, 20);
     for (QWidget *view : std::initializer_list<QWidget *>{m_main, m_sub1, m_sub2, m_sub3})
         layout->addWidget(view);
     auto *row = new QHBoxLayout;

@@ -1,5 +1,6 @@
 #include "motionpage.h"
 
+#include "remoteconfig/framework/fieldform.h"
 #include "remoteconfig/framework/pageeditstate.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/recschedulebox.h"
@@ -70,16 +71,9 @@ CheckBox *check(const QString &text, const char *name)
     return box;
 }
 
-quint8 at(const QByteArray &r, int offset)
-{
-    return offset < r.size() ? quint8(r.at(offset)) : 0;
-}
+constexpr auto &at = recordByte;
 
-void put(QByteArray &r, int offset, int value)
-{
-    if (offset < r.size())
-        r[offset] = char(quint8(value));
-}
+constexpr auto &put = setRecordByte;
 
 void putU32(QByteArray &r, int offset, quint32 value)
 {

@@ -20,6 +20,17 @@ class LineEdit;
 
 namespace RemoteConfig {
 
+// A byte of a record, 0 beyond it; a byte written where the record has it.
+inline quint8 recordByte(const QByteArray &record, int offset)
+{
+    return offset >= 0 && offset < record.size() ? quint8(record.at(offset)) : 0;
+}
+inline void setRecordByte(QByteArray &record, int offset, int value)
+{
+    if (offset >= 0 && offset < record.size())
+        record[offset] = char(quint8(value));
+}
+
 enum class TextCoding { Ascii, Latin1, Utf8 };
 
 struct FieldRow
