@@ -202,11 +202,7 @@ void MotionPage::buildWidgets()
     m_zone->setObjectName(QStringLiteral("zone"));
     m_zone->setFixedSize(EditorWidth, EditorHeight);
     // Without a picture the editor shows a plain dark ground.
-    QPalette ground = m_zone->palette();
-    ground.setColor(QPalette::Window, QColor(100, 100, 100));
-    ground.setColor(QPalette::WindowText, Qt::black);
-    m_zone->setPalette(ground);
-    m_zone->setAutoFillBackground(true);
+    PagePreview::darkenGround(m_zone);
     m_zoneFirst->setObjectName(QStringLiteral("zoneFirst"));
     m_zoneFirst->setFixedSize(150, 23);
     m_zoneFirst->setText(languageText(349));

@@ -178,11 +178,7 @@ void AnalyticsRulePage::buildWidgets(int infoText)
     static_cast<QGroupBox *>(m_ruleGroup)->setTitle(languageText(1481));
     m_preview->setObjectName(QStringLiteral("preview"));
     m_preview->setFixedSize(375, 300);
-    m_preview->setAutoFillBackground(true);
-    QPalette palette = m_preview->palette();
-    palette.setColor(QPalette::Window, QColor(100, 100, 100));
-    palette.setColor(QPalette::WindowText, Qt::black);
-    m_preview->setPalette(palette);
+    PagePreview::darkenGround(m_preview);
     m_preview->installEventFilter(this);
     m_outputRow->hide();
 

@@ -176,11 +176,7 @@ void ImageControl::buildWidgets()
     m_irisLabel->setFixedSize(150, 23);
     m_area->setObjectName(QStringLiteral("preview"));
     m_area->setFixedSize(375, 300);
-    m_area->setAutoFillBackground(true);
-    QPalette palette = m_area->palette();
-    palette.setColor(QPalette::Window, QColor(100, 100, 100));
-    palette.setColor(QPalette::WindowText, Qt::black);
-    m_area->setPalette(palette);
+    PagePreview::darkenGround(m_area);
 
     m_column = new QVBoxLayout;
     m_column->setContentsMargins(0, 0, 0, 0);

@@ -65,11 +65,7 @@ PrivacyZonePage::PrivacyZonePage(QWidget *parent)
     m_clear->setFixedSize(140, 23);
     m_area->setObjectName(QStringLiteral("preview"));
     m_area->setFixedSize(550, 400);
-    m_area->setAutoFillBackground(true);
-    QPalette palette = m_area->palette();
-    palette.setColor(QPalette::Window, QColor(100, 100, 100));
-    palette.setColor(QPalette::WindowText, Qt::black);
-    m_area->setPalette(palette);
+    PagePreview::darkenGround(m_area);
     m_area->installEventFilter(this);
 
     auto *channelLabel = new QLabel(languageText(1489));

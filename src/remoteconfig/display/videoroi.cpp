@@ -62,11 +62,7 @@ VideoRoi::VideoRoi(QWidget *parent)
         m_value));
     m_area->setObjectName(QStringLiteral("preview"));
     m_area->setFixedSize(375, 300);
-    m_area->setAutoFillBackground(true);
-    QPalette palette = m_area->palette();
-    palette.setColor(QPalette::Window, QColor(100, 100, 100));
-    palette.setColor(QPalette::WindowText, Qt::black);
-    m_area->setPalette(palette);
+    PagePreview::darkenGround(m_area);
     m_area->installEventFilter(this);
 
     auto *form = new QVBoxLayout;

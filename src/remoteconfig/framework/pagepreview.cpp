@@ -7,6 +7,9 @@
 #include "device/channelstates.h"
 #include "device/devicefacade.h"
 
+#include <QPalette>
+#include <QWidget>
+
 namespace {
 // The device information's 32-bit channel-presence mask.
 constexpr int PresenceMask = 124;
@@ -32,6 +35,15 @@ bool PagePreview::start(QLUFactory *session, const RemoteDeviceInfo *info, const
     if (m_handle)
         mark(true);
     return m_handle != nullptr;
+}
+
+void PagePreview::darkenGround(QWidget *area)
+{
+    area->setAutoFillBackground(true);
+    QPalette palette = area->palette();
+    palette.setColor(QPalette::Window, QColor(100, 100, 100));
+    palette.setColor(QPalette::WindowText, Qt::black);
+    area->setPalette(palette);
 }
 
 PagePreview::Request PagePreview::forChannel(int channel, const ChannelStates &states, bool plain,

@@ -60,6 +60,10 @@ public:
     // conversion; the epoch without a preview.
     QDateTime playedTime() const;
 
+    // Gives a page's preview area the plain dark ground it shows without a
+    // picture.
+    static void darkenGround(QWidget *area);
+
     // Whether the device information's presence mask has the channel.
     static bool channelPresent(const RemoteDeviceInfo *info, int channel);
 
