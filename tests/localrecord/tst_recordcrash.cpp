@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "localrecord/enginerig.h"
 #include "localrecord/filesearch.h"
+#include "localrecord/localrecordfileinfotable.h"
 #include "localrecord/lulocalrecordfileinfosmng.h"
 #include "localrecord/lulocalrecordoperator.h"
 #include "localrecord/lusavepathlist.h"
@@ -100,6 +101,17 @@ int recordChild()
     // The file to be killed holds a whole group of pictures on the disk.
     if (!QTest::qWaitFor([&] { return newestSpanUs() >= 24 * 40000; }, 30000))
         return 7;
+    // And both files' rows are committed: the recorder's tick commits them
+    // at its end, and a starved tick may end after the pictures are written.
+    // A kill before that is another case (a file with no row).
+    const auto committedRows = [] {
+        int rows = 0;
+        for (const LocalRecordFileEntry &entry : LocalRecordFileInfoTable().selectAll())
+            rows += entry.ChannelId == EngineRig::ChannelId;
+        return rows;
+    };
+    if (!QTest::qWaitFor([&] { return committedRows() == 2; }, 30000))
+        return 8;
     sayReady();
     return QCoreApplication::exec();
 }
