@@ -181,11 +181,17 @@ private slots:
         });
         QVERIFY(device.acceptLogin());
         QTRY_COMPARE(held.online.load(), 1);
-        // A push, then bytes that end the session while a request waits to go out.
+        // A push, then bytes that end the session while a request waits to go
+        // out. A library thread that a loaded machine wakes only after three
+        // keep-alive periods has dropped the session before the push reached
+        // it (no request was made); the push then goes to the next session.
         using namespace dodiv::wire;
-        device.send(Writer(PushData).u32(TType, 1).bytes(TData, "x").finish() +
-                    std::string(HeaderSize, '\xff'));
-        QVERIFY(device.acceptLogin());
+        for (int lapsed = 0; !held.started; ++lapsed) {
+            QVERIFY2(lapsed < 10, "the push never reached a session");
+            device.send(Writer(PushData).u32(TType, 1).bytes(TData, "x").finish() +
+                        std::string(HeaderSize, '\xff'));
+            QVERIFY(device.acceptLogin());
+        }
         QTRY_COMPARE(held.result.load(), 0);
         // The failed request must not reach the next session: the first thing
         // the library says there is its keep-alive. A library thread that a
