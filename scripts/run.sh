@@ -16,8 +16,6 @@ fi
 
 scripts/install-deps.sh
 BUILD_DIR=${BUILD_DIR:-build}
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 # Batched like scripts/test.sh, so that either can follow the other
 # without compiling the libraries again.
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

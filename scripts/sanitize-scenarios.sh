@@ -19,8 +19,6 @@ JOBS=${JOBS:-$(nproc)}
 SANITIZERS=${OCELLUS_SANITIZERS:-address,undefined}
 TESTS=${SANITIZE_TESTS:-^tst_scenario_(liveview|localrecord|remoteplayback|remoteconfig)(:|$)}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 FLAGS="-fsanitize=$SANITIZERS -fno-sanitize-recover=all -fno-omit-frame-pointer"
 CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S . -B "$DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOCELLUS_BUILD_TESTS=ON \
