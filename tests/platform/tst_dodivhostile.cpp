@@ -5,7 +5,6 @@
 #include "support/testhome.h"
 
 #include "dodiv/dodivparams.h"
-#include "dodiv/log.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -136,15 +135,6 @@ const ReplyKindCase replyKindCases[] = {
      dodiv::wire::ParamReply},
 };
 
-// Replies the library logged as answering no request of theirs.
-std::atomic<int> g_unansweringReplies{0};
-
-void countUnansweringReplies(const char *line)
-{
-    if (std::strstr(line, "does not answer its request; dropped"))
-        ++g_unansweringReplies;
-}
-
 std::string replyOfKind(quint16 kind, quint32 seq)
 {
     using namespace dodiv::wire;
@@ -220,9 +210,8 @@ private slots:
         const ReplyKindCase &c = replyKindCases[index];
         FakeDevice device;
         DODivSetEncription(0);
-        g_unansweringReplies = 0;
-        dodiv::setLogSink(countUnansweringReplies);
-        const auto restore = qScopeGuard([] { dodiv::setLogSink(nullptr); });
+        // Replies the library logs as answering no request of theirs.
+        const LibraryLog log;
         Login login(device.port(), "admin", "any");
         QVERIFY(device.acceptLogin());
         QVERIFY(login.online());
@@ -236,7 +225,7 @@ private slots:
         const auto request = device.readRequest();
         QVERIFY(request);
         device.send(replyOfKind(c.wrong, request->seq));
-        QTRY_COMPARE(g_unansweringReplies.load(), 1);
+        QTRY_COMPARE(log.count({"does not answer its request; dropped"}), 1);
         QCOMPARE(result.load(), -1);
         device.send(replyOfKind(c.right, request->seq));
         QTRY_COMPARE(result.load(), 1);

@@ -6,7 +6,6 @@
 
 #include "dodiv/handshakegate.h"
 #include "dodiv/ioloop.h"
-#include "dodiv/log.h"
 
 #include <QDir>
 #include <QScopeGuard>
@@ -22,20 +21,11 @@
 
 namespace {
 
-std::mutex g_logMutex;
-QStringList g_libraryLog;
-
-void captureLog(const char *line)
-{
-    std::lock_guard lock(g_logMutex);
-    g_libraryLog.append(QString::fromUtf8(line));
-}
-
 // Connection attempts that failed, which the library reports only in its log.
-qsizetype failedAttempts()
+qsizetype failedAttempts(const LibraryLog &log)
 {
-    std::lock_guard lock(g_logMutex);
-    return std::count_if(g_libraryLog.cbegin(), g_libraryLog.cend(), [](const QString &line) {
+    const QStringList lines = log.lines();
+    return std::count_if(lines.cbegin(), lines.cend(), [](const QString &line) {
         return line.startsWith(QLatin1String("connection to ")) && line.contains(" failed: ");
     });
 }
@@ -279,23 +269,18 @@ private slots:
 
     void reconnectsAfterDeviceRestart()
     {
-        g_libraryLog.clear();
-        dodiv::setLogSink(captureLog);
-        const auto restore = qScopeGuard([] { dodiv::setLogSink(nullptr); });
+        const LibraryLog log;
         Login login(port("flaky"), "admin", AdminPassword);
         QVERIFY(login.online());
         QVERIFY(devsim.ok(cmd("stop", "flaky")));
         QVERIFY(login.events.waitCode(DODIV_STATUS_LOST));
         // Failed attempts report nothing but one log line for them all.
-        QTRY_VERIFY_WITH_TIMEOUT(failedAttempts() >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(failedAttempts(log) >= 1, 10000);
         QVERIFY(devsim.ok(cmd("start", "flaky")));
         QVERIFY(login.events.waitCodeAt(2));
         QCOMPARE(login.events.codesNow(), (std::vector<int>{101, 105, 101}));
-        QCOMPARE(failedAttempts(), 1);
-        {
-            std::lock_guard lock(g_logMutex);
-            QCOMPARE(g_libraryLog.filter(QStringLiteral("online again")).size(), 1);
-        }
+        QCOMPARE(failedAttempts(log), 1);
+        QCOMPARE(log.count({"online again"}), 1);
         // The same handle serves again.
         DODivDeviceInfo info;
         QCOMPARE(DODivGetDevInfo(login.handle, &info, sizeof info), 1);
@@ -374,9 +359,7 @@ private slots:
 
     void passwordsNeverLogged()
     {
-        g_libraryLog.clear();
-        dodiv::setLogSink(captureLog);
-        const auto restore = qScopeGuard([] { dodiv::setLogSink(nullptr); });
+        const LibraryLog log;
         const QString secrets[] = {QStringLiteral("Sec1"), QStringLiteral("Sec2")};
         {
             Login wrong(port("dvr"), "admin", secrets[0]);
@@ -390,11 +373,11 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(devsim.logText().contains(QStringLiteral("intruder")),
                                   "the emulator logs logins", 5000);
         const QString devsimLog = devsim.logText();
-        std::lock_guard lock(g_logMutex);
-        QVERIFY(!g_libraryLog.isEmpty());
+        const QStringList libraryLog = log.lines();
+        QVERIFY(!libraryLog.isEmpty());
         for (const QString &secret : {secrets[0], secrets[1], AdminPassword, GuestPassword}) {
             QVERIFY2(!devsimLog.contains(secret), qPrintable(secret));
-            for (const QString &line : g_libraryLog)
+            for (const QString &line : libraryLog)
                 QVERIFY2(!line.contains(secret), qPrintable(line));
         }
     }

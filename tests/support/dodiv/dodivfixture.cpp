@@ -1,5 +1,6 @@
 #include "dodivfixture.h"
 
+#include "dodiv/log.h"
 #include "rodede/rodede.h"
 
 #include <QDeadlineTimer>
@@ -233,4 +234,42 @@ void FakeDevice::close()
     m_socket->disconnectFromHost();
     if (m_socket->state() != QAbstractSocket::UnconnectedState)
         m_socket->waitForDisconnected(1000);
+}
+
+LibraryLog *LibraryLog::current = nullptr;
+
+LibraryLog::LibraryLog()
+{
+    Q_ASSERT(!current);
+    current = this;
+    dodiv::setLogSink(capture);
+}
+
+LibraryLog::~LibraryLog()
+{
+    dodiv::setLogSink(nullptr);
+    current = nullptr;
+}
+
+void LibraryLog::capture(const char *line)
+{
+    if (LibraryLog *log = current) {
+        std::lock_guard lock(log->mutex);
+        log->captured.append(QString::fromUtf8(line));
+    }
+}
+
+QStringList LibraryLog::lines() const
+{
+    std::lock_guard lock(mutex);
+    return captured;
+}
+
+qsizetype LibraryLog::count(std::initializer_list<const char *> parts) const
+{
+    std::lock_guard lock(mutex);
+    return std::count_if(captured.cbegin(), captured.cend(), [&](const QString &line) {
+        return std::all_of(parts.begin(), parts.end(),
+                           [&](const char *part) { return line.contains(QLatin1String(part)); });
+    });
 }

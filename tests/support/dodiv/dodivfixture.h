@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -192,6 +194,27 @@ struct Events
         std::lock_guard lock(mutex);
         data.clear();
     }
+};
+
+// The library's log lines while it lives: it takes the log sink on
+// construction and gives it back on destruction. One at a time.
+class LibraryLog
+{
+public:
+    LibraryLog();
+    ~LibraryLog();
+    LibraryLog(const LibraryLog &) = delete;
+    LibraryLog &operator=(const LibraryLog &) = delete;
+
+    QStringList lines() const;
+    // Lines that hold every one of the given parts.
+    qsizetype count(std::initializer_list<const char *> parts) const;
+
+private:
+    static void capture(const char *line);
+    static LibraryLog *current;
+    mutable std::mutex mutex;
+    QStringList captured;
 };
 
 // One login, stopped when it goes out of scope.
