@@ -56,7 +56,7 @@ void AutoUpgrade::initPage()
     m_check->setChecked(false);
 }
 
-int AutoUpgrade::load(bool defaults)
+int AutoUpgrade::readValues(bool defaults)
 {
     QByteArray block(RecordSize, '\0');
     qToLittleEndian<qint32>(RecordSize, block.data());
@@ -76,14 +76,6 @@ int AutoUpgrade::load(bool defaults)
     m_check->setChecked(m_record.at(5) == 1);
     setPageReady();
     return 0;
-}
-
-int AutoUpgrade::getDefaultParam()
-{
-    const int result = load(true);
-    if (result == 0)
-        reportDefaultsLoaded();
-    return result;
 }
 
 int AutoUpgrade::setParam()

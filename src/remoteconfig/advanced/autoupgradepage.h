@@ -21,8 +21,6 @@ public:
 
     explicit AutoUpgrade(QWidget *parent = nullptr);
 
-    int getParam() override { return load(false); }
-    int getDefaultParam() override;
     int setParam() override;
     void initPage() override;
 
@@ -40,7 +38,7 @@ public slots:
     void OnDetectBtnClicked();
 
 private:
-    int load(bool defaults);
+    int readValues(bool defaults) override;
     LUDevice *device() const;
 
     QByteArray m_record = QByteArray(RecordSize, '\0');

@@ -144,7 +144,7 @@ void EventsPage::initPage()
             Qt::UniqueConnection);
 }
 
-int EventsPage::query(bool defaults)
+int EventsPage::readValues(bool defaults)
 {
     QList<QByteArray> read;
     const int result = AlarmOptions::queryRecords(session(), DODIV_PARAM_EVENTS, RecordSize, false,
@@ -160,19 +160,6 @@ int EventsPage::query(bool defaults)
     setPageReady();
     setEnabled(true);
     return 0;
-}
-
-int EventsPage::getParam()
-{
-    return query(false);
-}
-
-int EventsPage::getDefaultParam()
-{
-    const int result = query(true);
-    if (result == 0)
-        reportDefaultsLoaded();
-    return result;
 }
 
 int EventsPage::setParam()

@@ -23,8 +23,6 @@ public:
     explicit EventsPage(QWidget *parent = nullptr);
 
     void initPage() override;
-    int getParam() override;
-    int getDefaultParam() override;
     int setParam() override;
 
     const QList<QByteArray> &records() const { return m_records; }
@@ -36,7 +34,7 @@ public slots:
     void OnBnClickedCheckOutput();
 
 private:
-    int query(bool defaults);
+    int readValues(bool defaults) override;
     void storeRecord();
     void showRecord(int n);
     bool extended() const;

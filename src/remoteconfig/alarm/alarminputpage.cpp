@@ -251,7 +251,7 @@ void AlarmPage::fillInputs()
     m_input->setCurrentIndex(keep >= 0 && keep < offered ? keep : (offered > 0 ? 0 : -1));
 }
 
-int AlarmPage::query(bool defaults)
+int AlarmPage::readValues(bool defaults)
 {
     const int result = AlarmOptions::queryRecords(session(), DODIV_PARAM_ALARM_INPUT, RecordSize,
                                                   true, defaults, &m_records);
@@ -273,19 +273,6 @@ int AlarmPage::query(bool defaults)
     setEnabled(true);
     OnBnClickedCheckCh1();
     return 0;
-}
-
-int AlarmPage::getParam()
-{
-    return query(false);
-}
-
-int AlarmPage::getDefaultParam()
-{
-    const int result = query(true);
-    if (result == 0)
-        reportDefaultsLoaded();
-    return result;
 }
 
 int AlarmPage::setParam()

@@ -31,8 +31,6 @@ public:
     ~AlarmPage() override;
 
     void initPage() override;
-    int getParam() override;
-    int getDefaultParam() override;
     int setParam() override;
 
     const QList<QByteArray> &records() const { return m_records; }
@@ -48,7 +46,7 @@ public slots:
     void OnBnClickedCheckCh1();
 
 private:
-    int query(bool defaults);
+    int readValues(bool defaults) override;
     void fillInputs();
     void storeInput();
     void showInput(int n);

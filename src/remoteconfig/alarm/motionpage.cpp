@@ -518,7 +518,7 @@ void MotionPage::setZoneShown(bool shown)
 
 // --- the device -------------------------------------------------------------
 
-int MotionPage::query(bool defaults)
+int MotionPage::readValues(bool defaults)
 {
     const int result = AlarmOptions::queryRecords(session(), DODIV_PARAM_MOTION, RecordSize, true,
                                                   defaults, &m_records);
@@ -556,19 +556,6 @@ int MotionPage::query(bool defaults)
     }
     setEnabled(true);
     return 0;
-}
-
-int MotionPage::getParam()
-{
-    return query(false);
-}
-
-int MotionPage::getDefaultParam()
-{
-    const int result = query(true);
-    if (result == 0)
-        reportDefaultsLoaded();
-    return result;
 }
 
 int MotionPage::setParam()

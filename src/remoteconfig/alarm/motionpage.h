@@ -47,8 +47,6 @@ public:
     ~MotionPage() override;
 
     void initPage() override;
-    int getParam() override;
-    int getDefaultParam() override;
     int setParam() override;
     void startPreview() override;
     void stopPreview() override;
@@ -92,7 +90,7 @@ protected:
 
 private:
     void buildWidgets();
-    int query(bool defaults);
+    int readValues(bool defaults) override;
     void rebuildChannels(bool typeThreeOnly);
     int channelOfRow(int row) const;
     QByteArray *recordOf(int channel);

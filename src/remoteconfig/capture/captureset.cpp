@@ -147,7 +147,7 @@ void CaptureSet::switchChannel(int row, bool store, bool load)
     m_shownRow = row;
 }
 
-int CaptureSet::query(bool defaults)
+int CaptureSet::readValues(bool defaults)
 {
     const int keep = m_shownRow >= 0 ? channelOf(m_shownRow) : 0;
     if (m_records.query(session(), defaults) != 0) {
@@ -173,19 +173,6 @@ int CaptureSet::query(bool defaults)
     switchChannel(m_shownRow, false, true);
     setPageReady();
     setEnabled(true);
-    return 0;
-}
-
-int CaptureSet::getParam()
-{
-    return query(false);
-}
-
-int CaptureSet::getDefaultParam()
-{
-    if (query(true) != 0)
-        return 1;
-    reportDefaultsLoaded();
     return 0;
 }
 

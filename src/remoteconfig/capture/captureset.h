@@ -23,8 +23,6 @@ class CaptureSet : public ParamDlg
 public:
     CaptureSet(QWidget *parent, int analogChannels);
 
-    int getParam() override;
-    int getDefaultParam() override;
     int setParam() override;
     void initPage() override;
 
@@ -38,7 +36,7 @@ public slots:
     void OnClickCopyButtonOk(quint64 ticked);
 
 private:
-    int query(bool defaults);
+    int readValues(bool defaults) override;
     void switchChannel(int row, bool store, bool load);
     int channelOf(int row) const;
 

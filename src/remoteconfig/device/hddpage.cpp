@@ -137,7 +137,7 @@ void HDDPage::addDisk(const DiskParam::Disk &disk)
         m_table->setItem(row, column, new QTableWidgetItem(cells.at(column)));
 }
 
-int HDDPage::query(bool defaults)
+int HDDPage::readValues(bool defaults)
 {
     resetTable();
     RemoteConfig::ParamRead read;
@@ -167,19 +167,6 @@ int HDDPage::query(bool defaults)
     setPageReady();
     setEnabled(true);
     return 0;
-}
-
-int HDDPage::getParam()
-{
-    return query(false);
-}
-
-int HDDPage::getDefaultParam()
-{
-    const int result = query(true);
-    if (result == 0)
-        reportDefaultsLoaded();
-    return result;
 }
 
 int HDDPage::setParam()

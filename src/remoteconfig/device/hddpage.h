@@ -16,8 +16,6 @@ class HDDPage : public ParamDlg
 public:
     explicit HDDPage(QWidget *parent = nullptr);
 
-    int getParam() override;
-    int getDefaultParam() override;
     int setParam() override;
     void initPage() override;
 
@@ -31,7 +29,7 @@ public:
     static QString sizeText(quint64 kib);
 
 private:
-    int query(bool defaults);
+    int readValues(bool defaults) override;
     void resetTable();
     void addDisk(const DiskParam::Disk &disk);
 

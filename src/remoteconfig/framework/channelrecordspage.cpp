@@ -79,7 +79,7 @@ void ChannelRecordsPage::connectFrame()
     connect(m_copy, &QPushButton::clicked, this, &ChannelRecordsPage::copyWindows);
 }
 
-int ChannelRecordsPage::query(bool defaults)
+int ChannelRecordsPage::readValues(bool defaults)
 {
     if (!session())
         return 1;
@@ -109,19 +109,6 @@ int ChannelRecordsPage::query(bool defaults)
     setPageReady();
     setEnabled(true);
     return 0;
-}
-
-int ChannelRecordsPage::getParam()
-{
-    return query(false);
-}
-
-int ChannelRecordsPage::getDefaultParam()
-{
-    const int result = query(true);
-    if (result == 0)
-        reportDefaultsLoaded();
-    return result;
 }
 
 void ChannelRecordsPage::storeShown()

@@ -36,8 +36,6 @@ public:
 
     ChannelRecordsPage(const Exchange &exchange, QWidget *parent);
 
-    int getParam() override;
-    int getDefaultParam() override;
     int setParam() override;
 
     int recordCount() const { return int(m_records.size()); }
@@ -100,7 +98,7 @@ protected:
     bool tell(const QString &message, int titleId = 1631);
 
 private:
-    int query(bool defaults);
+    int readValues(bool defaults) override;
 
     Exchange m_exchange;
     QByteArray m_head;

@@ -62,6 +62,25 @@ QString ParamDlg::pageName() const
     return colon < 0 ? text : text.left(colon);
 }
 
+int ParamDlg::getParam()
+{
+    return readValues(false);
+}
+
+int ParamDlg::getDefaultParam()
+{
+    const int result = readValues(true);
+    if (result == 0)
+        reportDefaultsLoaded();
+    return result;
+}
+
+int ParamDlg::readValues(bool defaults)
+{
+    Q_UNUSED(defaults);
+    return 0;
+}
+
 void ParamDlg::setPageReady()
 {
     PageEditState::active().paramPageReady = true;

@@ -51,8 +51,11 @@ public:
     // The information label's text up to its first ":".
     QString pageName() const;
 
-    virtual int getParam() = 0;
-    virtual int getDefaultParam() = 0;
+    // Reads the device's current values: readValues(false).
+    virtual int getParam();
+    // Reads the factory values, readValues(true); once shown they count as
+    // the user's edit.
+    virtual int getDefaultParam();
     virtual int setParam() = 0;
     virtual void initPage() {}
     // Pages with a live preview while shown.
@@ -60,6 +63,11 @@ public:
     virtual void stopPreview() {}
 
 protected:
+    // The device's current (defaults false) or factory values into the
+    // controls: 0 on success, 1 on failure. A page that reads otherwise
+    // overrides getParam and getDefaultParam instead; one that reads
+    // nothing leaves both.
+    virtual int readValues(bool defaults);
     // A page that filled its controls with device values: edits count now.
     void setPageReady();
     // Loaded defaults count as the user's edit.

@@ -120,7 +120,7 @@ void WeekSchedulePage::rebuildChannels()
         m_shown >= 0 ? m_shown : 0);
 }
 
-int WeekSchedulePage::query(bool defaults)
+int WeekSchedulePage::readValues(bool defaults)
 {
     // The board points into the records a read replaces.
     m_frame->setScheduleData(nullptr);
@@ -137,19 +137,6 @@ int WeekSchedulePage::query(bool defaults)
     setPageReady();
     setEnabled(true);
     m_frame->setModified(false);
-    return 0;
-}
-
-int WeekSchedulePage::getParam()
-{
-    return query(false);
-}
-
-int WeekSchedulePage::getDefaultParam()
-{
-    if (query(true) != 0)
-        return 1;
-    reportDefaultsLoaded();
     return 0;
 }
 

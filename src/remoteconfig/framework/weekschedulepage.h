@@ -41,8 +41,6 @@ public:
         QStringList radioTexts;
     };
 
-    int getParam() override;
-    int getDefaultParam() override;
     int setParam() override;
     void initPage() override;
 
@@ -75,7 +73,7 @@ protected:
     quint8 *table(int channel);
 
 private:
-    int query(bool defaults);
+    int readValues(bool defaults) override;
     void rebuildChannels();
 
     Setup m_setup;

@@ -211,7 +211,7 @@ int DDNSPage::currentValue() const
     return v.isValid() ? v.toInt() : 0;
 }
 
-int DDNSPage::query(bool defaults)
+int DDNSPage::readValues(bool defaults)
 {
     if (m_testCommand.replyPending() || m_idCommand.replyPending())
         return 1;
@@ -280,19 +280,6 @@ int DDNSPage::query(bool defaults)
             setEnabled(false);
     }
     return 0;
-}
-
-int DDNSPage::getParam()
-{
-    return query(false);
-}
-
-int DDNSPage::getDefaultParam()
-{
-    const int result = query(true);
-    if (result == 0)
-        reportDefaultsLoaded();
-    return result;
 }
 
 void DDNSPage::OnCbnSelchangeComboAddress()

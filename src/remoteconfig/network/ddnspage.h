@@ -24,8 +24,6 @@ public:
     explicit DDNSPage(QWidget *parent = nullptr);
 
     void initPage() override;
-    int getParam() override;
-    int getDefaultParam() override;
     int setParam() override;
 
     // The name a service value is listed under: the public services by
@@ -68,7 +66,7 @@ protected:
     void customEvent(QEvent *event) override;
 
 private:
-    int query(bool defaults);
+    int readValues(bool defaults) override;
     void switchDomainMode(bool normal);
     int currentValue() const;
     QString recordText(int offset, int width) const;

@@ -245,7 +245,7 @@ void EmailPage::disableChose(int index)
     m_loading = false;
 }
 
-int EmailPage::query(bool defaults)
+int EmailPage::readValues(bool defaults)
 {
     if (m_command.replyPending())
         return 1;
@@ -268,19 +268,6 @@ int EmailPage::query(bool defaults)
     disableChose(m_enable->currentIndex());
     m_loading = false;
     return result == 0 ? 0 : 1;
-}
-
-int EmailPage::getParam()
-{
-    return query(false);
-}
-
-int EmailPage::getDefaultParam()
-{
-    const int result = query(true);
-    if (result == 0)
-        reportDefaultsLoaded();
-    return result;
 }
 
 int EmailPage::setParam()

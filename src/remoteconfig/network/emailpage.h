@@ -26,8 +26,6 @@ public:
     explicit EmailPage(QWidget *parent = nullptr);
 
     void initPage() override;
-    int getParam() override;
-    int getDefaultParam() override;
     int setParam() override;
 
     // Device byte 295 bit 4: four encryptions, three receivers, a user.
@@ -64,7 +62,7 @@ protected:
     void customEvent(QEvent *event) override;
 
 private:
-    int query(bool defaults);
+    int readValues(bool defaults) override;
     void setRowShown(QWidget *field, bool shown);
 
     ServiceRecord m_record;

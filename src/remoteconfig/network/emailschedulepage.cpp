@@ -230,7 +230,7 @@ void EmailSchedulePage::OnCbnSelchangeComboChooseweekday()
     loadRows(m_channel->currentIndex(), selected);
 }
 
-int EmailSchedulePage::query(bool defaults)
+int EmailSchedulePage::readValues(bool defaults)
 {
     QByteArray record(int(sizeof(EmailScheduleParam)), '\0');
     DODivChannelMask all;
@@ -262,19 +262,6 @@ int EmailSchedulePage::query(bool defaults)
     loadRows(0, m_shownDay);
     setEnabled(true);
     return 0;
-}
-
-int EmailSchedulePage::getParam()
-{
-    return query(false);
-}
-
-int EmailSchedulePage::getDefaultParam()
-{
-    const int result = query(true);
-    if (result == 0)
-        reportDefaultsLoaded();
-    return result;
 }
 
 int EmailSchedulePage::setParam()

@@ -27,8 +27,6 @@ public:
     explicit EmailSchedulePage(QWidget *parent = nullptr);
 
     void initPage() override;
-    int getParam() override;
-    int getDefaultParam() override;
     int setParam() override;
 
     // The three rows' hour masks into the record, and back.
@@ -58,7 +56,7 @@ public slots:
     void OnCbnSelchangeComboChooseweekday();
 
 private:
-    int query(bool defaults);
+    int readValues(bool defaults) override;
     quint32 word(int offset) const;
     void setWord(int offset, quint32 value);
 

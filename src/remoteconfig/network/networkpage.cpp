@@ -287,7 +287,7 @@ void NetworkPage::doChannelComboBoxMode()
     }
 }
 
-int NetworkPage::query(bool defaults)
+int NetworkPage::readValues(bool defaults)
 {
     QByteArray reply(int(sizeof(NetworkParam)), '\0');
     qToLittleEndian(qint32(reply.size()), reply.data());
@@ -334,19 +334,6 @@ void NetworkPage::show(const QByteArray &block)
         m_optionB->setCurrentIndex(quint8(block.at(OptionBOffset)) < 2 ? quint8(block.at(OptionBOffset))
                                                                        : -1);
     doChannelComboBoxMode();
-}
-
-int NetworkPage::getParam()
-{
-    return query(false);
-}
-
-int NetworkPage::getDefaultParam()
-{
-    const int result = query(true);
-    if (result == 0)
-        reportDefaultsLoaded();
-    return result;
 }
 
 int NetworkPage::setParam()

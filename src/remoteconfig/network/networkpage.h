@@ -25,8 +25,6 @@ public:
 
     explicit NetworkPage(QWidget *parent = nullptr);
 
-    int getParam() override;
-    int getDefaultParam() override;
     int setParam() override;
     void initPage() override;
 
@@ -40,7 +38,7 @@ public slots:
 private:
     enum Address { DeviceAddress, Mask, Gateway, Dns1, Dns2, AddressCount };
 
-    int query(bool defaults);
+    int readValues(bool defaults) override;
     void show(const QByteArray &block);
     int selectedMode() const;
     void setRowShown(int row, bool shown);

@@ -237,8 +237,11 @@ void RecParaPage::storeChannel(int channel, quint8 *record) const
         put(&record[Choice607], m_c607, m_loaded607, m_c607->currentIndex());
 }
 
-int RecParaPage::query(bool defaults)
+int RecParaPage::readValues(bool defaults)
 {
+    // A fresh read shows its channel anew.
+    if (!defaults)
+        m_shown = -1;
     if (m_records.query(session(), defaults) != 0) {
         setEnabled(false);
         return 1;
@@ -258,20 +261,6 @@ int RecParaPage::query(bool defaults)
     loadChannel(shownChannel());
     setPageReady();
     setEnabled(true);
-    return 0;
-}
-
-int RecParaPage::getParam()
-{
-    m_shown = -1;
-    return query(false);
-}
-
-int RecParaPage::getDefaultParam()
-{
-    if (query(true) != 0)
-        return 1;
-    reportDefaultsLoaded();
     return 0;
 }
 

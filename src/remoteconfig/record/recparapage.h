@@ -24,8 +24,6 @@ class RecParaPage : public ParamDlg
 public:
     explicit RecParaPage(QWidget *parent);
 
-    int getParam() override;
-    int getDefaultParam() override;
     int setParam() override;
     void initPage() override;
 
@@ -42,7 +40,7 @@ private:
     enum Kind { Recorder, Hybrid, Camera, Other };
     Kind kind() const;
     bool perChannelThird() const;
-    int query(bool defaults);
+    int readValues(bool defaults) override;
     void rebuildChannels();
     void loadChannel(int channel);
     void storeChannel(int channel, quint8 *record) const;

@@ -337,7 +337,7 @@ void SchedulePage::rebuildChannels()
         m_channel >= 0 ? m_channel : 0);
 }
 
-int SchedulePage::query(bool defaults)
+int SchedulePage::readValues(bool defaults)
 {
     if (m_records.query(session(), defaults) != 0) {
         setEnabled(false);
@@ -347,19 +347,6 @@ int SchedulePage::query(bool defaults)
     selectChannelDay(m_channel, m_weekCombo->currentIndex(), false);
     setPageReady();
     setEnabled(true);
-    return 0;
-}
-
-int SchedulePage::getParam()
-{
-    return query(false);
-}
-
-int SchedulePage::getDefaultParam()
-{
-    if (query(true) != 0)
-        return 1;
-    reportDefaultsLoaded();
     return 0;
 }
 

@@ -30,8 +30,6 @@ public:
 
     explicit SchedulePage(QWidget *parent);
 
-    int getParam() override;
-    int getDefaultParam() override;
     int setParam() override;
     void initPage() override;
 
@@ -54,7 +52,7 @@ private:
     void selectChannelDay(int channel, int day, bool storeFirst);
     void showMode(int mode);
     void rebuildChannels();
-    int query(bool defaults);
+    int readValues(bool defaults) override;
     QString channelText(int channel) const;
 
     ChannelRecords m_records;

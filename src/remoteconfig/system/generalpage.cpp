@@ -436,7 +436,7 @@ void GeneralPage::showPersian(const QDate &date)
     m_persian->setText(QString::asprintf("%d/%d/%d", p.year, p.month, p.day));
 }
 
-int GeneralPage::load(bool defaults)
+int GeneralPage::readValues(bool defaults)
 {
     m_record.fill('\0');
     m_short.fill('\0');
@@ -558,19 +558,6 @@ int GeneralPage::load(bool defaults)
     setPageReady();
     setEnabled(true);
     return 0;
-}
-
-int GeneralPage::getParam()
-{
-    return load(false);
-}
-
-int GeneralPage::getDefaultParam()
-{
-    const int result = load(true);
-    if (result == 0)
-        reportDefaultsLoaded();
-    return result;
 }
 
 int GeneralPage::setParam()

@@ -37,8 +37,6 @@ public:
 
     explicit GeneralPage(QWidget *parent = nullptr);
 
-    int getParam() override;
-    int getDefaultParam() override;
     int setParam() override;
     void initPage() override;
 
@@ -95,7 +93,7 @@ public slots:
     void timeAdd();
 
 private:
-    int load(bool defaults);
+    int readValues(bool defaults) override;
     void showPersian(const QDate &date);
     void onDeviceDateEdited();
     void onDstEdited(bool end);

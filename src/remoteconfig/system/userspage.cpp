@@ -387,7 +387,7 @@ QString UsersPage::passwordOf(const QByteArray &record) const
     return AccountRecords::password(record, m_longPasswords);
 }
 
-int UsersPage::query(bool defaults)
+int UsersPage::readValues(bool defaults)
 {
     m_listedCount = 0;
     m_records.clear();
@@ -427,19 +427,6 @@ int UsersPage::query(bool defaults)
     setPageReady();
     setEnabled(true);
     return 0;
-}
-
-int UsersPage::getParam()
-{
-    return query(false);
-}
-
-int UsersPage::getDefaultParam()
-{
-    const int result = query(true);
-    if (result == 0)
-        reportDefaultsLoaded();
-    return result;
 }
 
 void UsersPage::connectUserList()

@@ -36,8 +36,6 @@ public:
 
     explicit UsersPage(QWidget *parent = nullptr);
 
-    int getParam() override;
-    int getDefaultParam() override;
     int setParam() override;
     void initPage() override;
 
@@ -65,7 +63,7 @@ public slots:
     void OnLbnSelchangeListUser();
 
 private:
-    int query(bool defaults);
+    int readValues(bool defaults) override;
     void addRecord(const QByteArray &record);
     void addTableRow(int number, const QByteArray &record);
     void showUser(const QByteArray &record);
