@@ -1,5 +1,6 @@
 #include "autoupgradepage.h"
 
+#include "remoteconfig/framework/paramexchange.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotesetwidget.h"
 #include "remoteconfig/advanced/ftpupgradedialog.h"
@@ -85,11 +86,7 @@ int AutoUpgrade::setParam()
     qToLittleEndian<qint32>(RecordSize, m_record.data());
     m_record[4] = char(qMax(0, m_switch->currentIndex()));
     m_record[5] = char(m_check->isChecked() ? 1 : 0);
-    ParamSetRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.paramId = ParamId;
-    request.head = m_record.constData();
-    return DevSetParam(session(), &request);
+    return RemoteConfig::writeParam(session(), ParamId, m_record);
 }
 
 void AutoUpgrade::OnDetectBtnClicked()

@@ -2,6 +2,7 @@
 
 #include "cameraboxes.h"
 
+#include "remoteconfig/framework/paramexchange.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
@@ -20,7 +21,6 @@
 #include <QVBoxLayout>
 #include <QtEndian>
 
-#include <cstring>
 
 namespace {
 
@@ -152,11 +152,7 @@ int LoadDefaultPage::setParam()
         if (box.exec() != RESULT_YES)
             return 1;
     }
-    ParamSetRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.paramId = DefaultsParam;
-    request.head = m_record.constData();
-    return DevSetParam(session(), &request);
+    return RemoteConfig::writeParam(session(), DefaultsParam, m_record);
 }
 
 void LoadDefaultPage::setIPCDefault()

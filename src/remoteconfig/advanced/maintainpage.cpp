@@ -364,11 +364,7 @@ int MaintainPage::setParam()
     record[HourAt + 2] = char(time.second());
     record[HourAt + 3] = char(time.msec() & 0xff);
     m_record = record;
-    ParamSetRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.paramId = MaintainParam;
-    request.head = m_record.constData();
-    return DevSetParam(session(), &request);
+    return RemoteConfig::writeParam(session(), MaintainParam, m_record);
 }
 
 bool MaintainPage::passwordChecked()

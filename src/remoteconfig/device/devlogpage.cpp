@@ -1,6 +1,7 @@
 #include "devlogpage.h"
 
 #include "remoteconfig/framework/pagerows.h"
+#include "remoteconfig/framework/paramexchange.h"
 
 #include "remoteconfig/framework/paramwidgets.h"
 
@@ -141,11 +142,7 @@ int DevLog::setParam()
     if (!session())
         return 1;
     const QByteArray search = collectSearch();
-    ParamSetRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.paramId = SearchId;
-    request.head = search.constData();
-    const int result = DevSetParam(session(), &request);
+    const int result = RemoteConfig::writeParam(session(), SearchId, search);
     if (result == 0)
         getParam();
     return result;

@@ -174,9 +174,5 @@ int HDDPage::setParam()
     if (!session())
         return 1;
     const QByteArray head = DiskParam::headForWrite(qMax(0, m_overwrite->currentIndex()));
-    ParamSetRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.paramId = DiskParam::Id;
-    request.head = head.constData();
-    return DevSetParam(session(), &request);
+    return RemoteConfig::writeParam(session(), DiskParam::Id, head);
 }

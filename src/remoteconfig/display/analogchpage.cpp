@@ -2,6 +2,7 @@
 
 #include "ipchannels.h"
 
+#include "remoteconfig/framework/paramexchange.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
@@ -129,12 +130,7 @@ int AnalogCh::setParam()
     QByteArray records = m_records;
     for (int i = 0; i < count; ++i)
         records[i * AnalogRecordSize + AnalogEnable] = m_boxes[i]->isChecked() ? 1 : 0;
-    ParamSetRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.paramId = AnalogParamId;
-    request.elements = records.constData();
-    request.elementCount = count;
-    const int result = DevSetParam(session(), &request);
+    const int result = RemoteConfig::writeList(session(), AnalogParamId, records, count);
     if (result == 0)
         m_records = records;
     return result;

@@ -457,30 +457,19 @@ int ImageControl::setParam()
     // Nothing read, nothing to write: the records would be zeroes.
     if (!deviceInfo() || !session() || !m_loaded)
         return 1;
-    ParamSetRequest request;
-    std::memset(&request, 0, sizeof request);
-    switch (form()) {
-    case PerChannel:
+    if (form() == PerChannel) {
         if (m_records.empty())
             return 1;
         switchChannel(m_currentRow, true, true);
-        request.paramId = DODIV_PARAM_IMAGE_CONTROL;
-        request.elements = m_records.data();
-        request.elementCount = int(m_records.size());
-        break;
-    case SingleFamily:
-        syncSingleRecord(true, true);
-        request.paramId = DODIV_PARAM_IMAGE_CONTROL;
-        request.elements = &m_single;
-        request.elementCount = 1;
-        break;
-    case SingleOther:
-        syncSingleRecord(true, true);
-        request.paramId = DODIV_PARAM_IMAGE_CONTROL_HEAD;
-        request.head = &m_single;
-        break;
+        return writeChannelRecords(session(), DODIV_PARAM_IMAGE_CONTROL, m_records);
     }
-    return DevSetParam(session(), &request);
+    syncSingleRecord(true, true);
+    const QByteArray single =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(&m_single), sizeof m_single);
+    // The second family's single record is an element; the other form's the head.
+    return form() == SingleFamily
+               ? writeParam(session(), DODIV_PARAM_IMAGE_CONTROL, {}, single, 1)
+               : writeParam(session(), DODIV_PARAM_IMAGE_CONTROL_HEAD, single);
 }
 
 // --- loading and storing ----------------------------------------------------

@@ -3,6 +3,7 @@
 #include "ipchannels.h"
 
 #include "remoteconfig/framework/pageeditstate.h"
+#include "remoteconfig/framework/paramexchange.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
 #include "core/languagetable.h"
@@ -331,12 +332,8 @@ int IPCAddQuick::addChecked()
         setNumber(&r, Channel, 4, channelWord(channel));
         elements += r;
     }
-    ParamSetRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.paramId = ParamId;
-    request.elements = elements.constData();
-    request.elementCount = qint32(rows.size());
-    const int result = DevSetParam(m_info ? m_info->session : nullptr, &request);
+    const int result = RemoteConfig::writeList(m_info ? m_info->session : nullptr, ParamId,
+                                               elements, int(rows.size()));
     qCDebug(lcDevice, "quick add: write of %lld cameras: %d", qlonglong(rows.size()), result);
     return result;
 }

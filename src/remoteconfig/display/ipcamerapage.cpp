@@ -403,15 +403,8 @@ void IPCamera::tableReponse(int operation, int row)
 
 int IPCamera::write(const QList<QByteArray> &records)
 {
-    QByteArray elements;
-    for (const QByteArray &r : records)
-        elements += r;
-    ParamSetRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.paramId = ParamId;
-    request.elements = elements.constData();
-    request.elementCount = qint32(records.size());
-    const int result = DevSetParam(session(), &request);
+    const int result =
+        RemoteConfig::writeList(session(), ParamId, records.join(), int(records.size()));
     qCDebug(lcDevice, "IP channels: write of %lld records: %d", qlonglong(records.size()), result);
     if (result == 0)
         getParam();

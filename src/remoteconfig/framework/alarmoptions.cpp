@@ -112,15 +112,7 @@ int writeRecords(QLUFactory *session, int paramId, const QList<QByteArray> &reco
 {
     if (!session)
         return 1;
-    QByteArray block;
-    for (const QByteArray &r : records)
-        block += r;
-    ParamSetRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.paramId = paramId;
-    request.elements = block.constData();
-    request.elementCount = int(records.size());
-    return DevSetParam(session, &request);
+    return RemoteConfig::writeList(session, paramId, records.join(), int(records.size()));
 }
 
 } // namespace AlarmOptions

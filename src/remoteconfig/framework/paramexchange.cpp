@@ -105,15 +105,36 @@ int readParamInto(QLUFactory *session, const ParamRead &read, ParamData *out)
 int writeParam(QLUFactory *session, int paramId, const QByteArray &head, const QByteArray &elements,
                int elementCount)
 {
-    if (!session)
-        return 1;
     ParamSetRequest request;
     std::memset(&request, 0, sizeof request);
     request.paramId = paramId;
     request.head = head.isEmpty() ? nullptr : head.constData();
     request.elements = elements.isEmpty() ? nullptr : elements.constData();
     request.elementCount = elementCount;
+    // Without a session the library answers 1 and remembers the write as
+    // one that met no device, for the window's reason.
     return DevSetParam(session, &request);
+}
+
+int writeList(QLUFactory *session, int paramId, const QByteArray &elements, int elementCount)
+{
+    ParamSetRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.paramId = paramId;
+    // Never null: no elements and no head would write nothing at all.
+    request.elements = elements.constData();
+    request.elementCount = elementCount;
+    return DevSetParam(session, &request);
+}
+
+int writeSizedHead(QLUFactory *session, int paramId, const QByteArray &head)
+{
+    ParamSetExRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.param_id = paramId;
+    request.head = head.constData();
+    request.head_size = int(head.size());
+    return DevSetParamEx(session, &request) == 0 ? 0 : 1;
 }
 
 } // namespace RemoteConfig

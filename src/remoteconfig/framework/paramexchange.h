@@ -71,6 +71,12 @@ int readParamInto(QLUFactory *session, const ParamRead &read, ParamData *out);
 // empty). 0 on success, else the library's result.
 int writeParam(QLUFactory *session, int paramId, const QByteArray &head,
                const QByteArray &elements = {}, int elementCount = 0);
+// Writes a list of elementCount elements and no head; an empty list is
+// written as such (the device keeps no entry).
+int writeList(QLUFactory *session, int paramId, const QByteArray &elements, int elementCount);
+// Writes a head that does not begin with its size: the write names it.
+// 0 on success, else 1.
+int writeSizedHead(QLUFactory *session, int paramId, const QByteArray &head);
 
 // The elements of a read as records, as many as the device sent (the
 // read's element size is the record's); none after a failure. 0 on

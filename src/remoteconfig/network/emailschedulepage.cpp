@@ -2,6 +2,7 @@
 
 #include "remoteconfig/framework/copywidget.h"
 #include "remoteconfig/framework/pageeditstate.h"
+#include "remoteconfig/framework/paramexchange.h"
 #include "remoteconfig/framework/recschedulebox.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
@@ -270,12 +271,7 @@ int EmailSchedulePage::setParam()
         return 1;
     storeRows(m_channel->currentIndex(), m_day->currentIndex());
     // The record does not begin with its size: the write names it.
-    ParamSetExRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.param_id = DODIV_PARAM_OLD_EMAIL_SCHEDULE;
-    request.head = m_record.constData();
-    request.head_size = int(m_record.size());
-    return DevSetParamEx(session(), &request) == 0 ? 0 : 1;
+    return RemoteConfig::writeSizedHead(session(), DODIV_PARAM_OLD_EMAIL_SCHEDULE, m_record);
 }
 
 void EmailSchedulePage::copyWindows()

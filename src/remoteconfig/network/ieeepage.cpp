@@ -251,11 +251,7 @@ int IEEEPage::setParam()
     QByteArray out = m_block;
     m_form.store(&out, m_block);
     qToLittleEndian(qint32(BlockSize), out.data());
-    ParamSetRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.paramId = DODIV_PARAM_IEEE8021X;
-    request.head = out.constData();
-    const int result = DevSetParam(session(), &request);
+    const int result = RemoteConfig::writeParam(session(), DODIV_PARAM_IEEE8021X, out);
     if (result == 0) {
         // The device took the request: the next save repeats no install
         // or delete.

@@ -213,13 +213,8 @@ int IPFilter::setParam()
     if (m_mode->currentIndex() >= 0)
         head[ModeOffset] = char(m_mode->currentIndex());
     const QByteArray elements = entries.join();
-    ParamSetRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.paramId = DODIV_PARAM_IP_FILTER;
-    request.head = head.constData();
-    request.elements = elements.constData();
-    request.elementCount = qint32(entries.size());
-    const int result = DevSetParam(session(), &request);
+    const int result = RemoteConfig::writeParam(session(), DODIV_PARAM_IP_FILTER, head, elements,
+                                                int(entries.size()));
     if (result == 0) {
         m_head = head;
         m_entries = entries;

@@ -1,6 +1,7 @@
 #include "networkpage.h"
 
 #include "remoteconfig/framework/accountrecords.h"
+#include "remoteconfig/framework/paramexchange.h"
 
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
@@ -384,11 +385,7 @@ int NetworkPage::setParam()
     if (m_optionBShown && m_optionB->currentIndex() >= 0)
         out[OptionBOffset] = char(m_optionB->currentIndex());
     qToLittleEndian(qint32(out.size()), out.data());
-    ParamSetRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.paramId = DODIV_PARAM_NETWORK;
-    request.head = out.constData();
-    const int result = DevSetParam(session(), &request);
+    const int result = RemoteConfig::writeParam(session(), DODIV_PARAM_NETWORK, out);
     if (result == 0) {
         m_block = out;
         m_form.markStored();

@@ -3,6 +3,7 @@
 #include "remoteconfig/framework/windowstatus.h"
 
 #include "remoteconfig/framework/pageeditstate.h"
+#include "remoteconfig/framework/paramexchange.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
@@ -654,11 +655,7 @@ int GeneralPage::setParam()
         qToLittleEndian<qint32>(ShortSize, m_short.data());
         out = &m_short;
     }
-    ParamSetRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.paramId = ParamId;
-    request.head = out->constData();
-    return DevSetParam(session(), &request);
+    return RemoteConfig::writeParam(session(), ParamId, *out);
 }
 
 void GeneralPage::reportSyncSave(int result)

@@ -169,9 +169,5 @@ int InFoPage::setParam()
     if (!deviceInfo() || !session())
         return 1;
     qToLittleEndian<qint32>(RecordSize, m_record.data());
-    ParamSetRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.paramId = ParamId;
-    request.head = m_record.constData();
-    return DevSetParam(session(), &request);
+    return RemoteConfig::writeParam(session(), ParamId, m_record);
 }

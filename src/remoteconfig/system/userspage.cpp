@@ -697,12 +697,8 @@ int UsersPage::setParam()
     if (m_records.isEmpty())
         return 0;
     const QByteArray elements = m_records.join() + m_unlisted.join();
-    ParamSetRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.paramId = DODIV_PARAM_USERS;
-    request.elements = elements.constData();
-    request.elementCount = qint32(m_records.size() + m_unlisted.size());
-    return DevSetParam(session(), &request);
+    return RemoteConfig::writeList(session(), DODIV_PARAM_USERS, elements,
+                                   int(m_records.size() + m_unlisted.size()));
 }
 
 bool UsersPage::verifyPassword()
