@@ -41,18 +41,12 @@ QLabel *label(int textId, int width)
 
 ComboBox *combo(const char *name, int width)
 {
-    auto *box = new ComboBox;
-    box->setObjectName(QLatin1String(name));
-    box->setFixedSize(width, 23);
-    return box;
+    return formCombo(name, width);
 }
 
 CheckBox *check(int textId, const char *name)
 {
-    auto *box = new CheckBox;
-    box->setObjectName(QLatin1String(name));
-    box->setText(languageText(textId));
-    return box;
+    return formCheck(name, languageText(textId));
 }
 
 } // namespace

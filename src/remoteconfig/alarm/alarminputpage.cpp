@@ -52,18 +52,12 @@ void putU32(QByteArray &r, int offset, quint32 value)
 
 ComboBox *combo(const char *name)
 {
-    auto *box = new ComboBox;
-    box->setObjectName(QLatin1String(name));
-    box->setFixedSize(120, 23);
-    return box;
+    return formCombo(name, 120);
 }
 
 CheckBox *check(int textId, const char *name)
 {
-    auto *box = new CheckBox;
-    box->setObjectName(QLatin1String(name));
-    box->setText(languageText(textId));
-    return box;
+    return formCheck(name, languageText(textId));
 }
 
 QLabel *label(int textId)

@@ -75,10 +75,7 @@ QLabel *label(int textId)
 
 CheckBox *check(int textId, const char *name)
 {
-    auto *box = new CheckBox;
-    box->setObjectName(QLatin1String(name));
-    box->setText(languageText(textId));
-    return box;
+    return formCheck(name, languageText(textId));
 }
 
 QHBoxLayout *fieldRow(QWidget *label, QWidget *field)

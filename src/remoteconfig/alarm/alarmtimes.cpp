@@ -8,18 +8,12 @@ namespace AlarmTimes {
 
 ComboBox *list(const char *name)
 {
-    auto *box = new ComboBox;
-    box->setObjectName(QLatin1String(name));
-    box->setFixedSize(150, 23);
-    return box;
+    return RemoteConfig::formCombo(name, 150);
 }
 
 CheckBox *box(QWidget *parent, int textId, const char *name)
 {
-    auto *b = new CheckBox(parent);
-    b->setText(languageText(textId));
-    b->setObjectName(QLatin1String(name));
-    return b;
+    return RemoteConfig::formCheck(name, languageText(textId), parent);
 }
 
 void fill(ComboBox *box)

@@ -26,10 +26,7 @@ RecordPage::Exchange lensExchange()
 
 ComboBox *list(const char *name)
 {
-    auto *box = new ComboBox;
-    box->setObjectName(QLatin1String(name));
-    box->setFixedSize(180, 23);
-    return box;
+    return formCombo(name, 180);
 }
 
 } // namespace

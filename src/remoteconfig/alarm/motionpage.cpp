@@ -57,18 +57,12 @@ QLabel *label(const QString &text, int width = 115)
 
 ComboBox *combo(const char *name, int width = 135)
 {
-    auto *box = new ComboBox;
-    box->setObjectName(QLatin1String(name));
-    box->setFixedSize(width, 23);
-    return box;
+    return formCombo(name, width);
 }
 
 CheckBox *check(const QString &text, const char *name)
 {
-    auto *box = new CheckBox;
-    box->setObjectName(QLatin1String(name));
-    box->setText(text);
-    return box;
+    return formCheck(name, text);
 }
 
 constexpr auto &at = recordByte;

@@ -45,10 +45,7 @@ ComboBox *combo(const char *name, const QStringList &items)
 
 CheckBox *check(const QString &name, int id)
 {
-    auto *box = new CheckBox;
-    box->setObjectName(name);
-    box->setText(languageText(id));
-    return box;
+    return formCheck(name, languageText(id));
 }
 
 QStringList texts(std::initializer_list<int> ids)

@@ -36,10 +36,7 @@ const char *const CheckedStyle = ":checked {background-color: rgb(0, 147, 220);}
 
 ComboBox *combo(const char *name, int width = 128)
 {
-    auto *box = new ComboBox;
-    box->setObjectName(QLatin1String(name));
-    box->setFixedSize(width, 23);
-    return box;
+    return formCombo(name, width);
 }
 
 // The rule group's labels (number, switch, type): the scene page has its
@@ -59,18 +56,12 @@ QLabel *label(int id, int width = 0)
 
 CheckBox *check(const char *name, int id)
 {
-    auto *box = new CheckBox;
-    box->setObjectName(QLatin1String(name));
-    box->setText(languageText(id));
-    return box;
+    return formCheck(name, languageText(id));
 }
 
 QPushButton *button(const char *name, int id, int width)
 {
-    auto *b = new QPushButton(languageText(id));
-    b->setObjectName(QLatin1String(name));
-    b->setFixedSize(width, 23);
-    return b;
+    return formControl(new QPushButton(languageText(id)), name, width);
 }
 
 void fill(ComboBox *box, const QStringList &items)

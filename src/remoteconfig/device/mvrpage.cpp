@@ -28,9 +28,7 @@ RecordPage::Exchange mvrExchange()
 
 template <typename T> T *sized(T *control, const QString &name)
 {
-    control->setObjectName(name);
-    control->setFixedSize(150, 23);
-    return control;
+    return formControl(control, name, 150);
 }
 
 } // namespace

@@ -30,10 +30,7 @@ constexpr int AddressAt = int(offsetof(SerialPtzRecord, address));
 
 ComboBox *list(const char *name)
 {
-    auto *box = new ComboBox;
-    box->setObjectName(QLatin1String(name));
-    box->setFixedSize(160, 23);
-    return box;
+    return RemoteConfig::formCombo(name, 160);
 }
 
 void addTexts(QComboBox *box, std::initializer_list<int> ids)

@@ -40,10 +40,7 @@ RecordPage::Exchange zeroChannelExchange()
 
 ComboBox *list(const char *name)
 {
-    auto *box = new ComboBox;
-    box->setObjectName(QLatin1String(name));
-    box->setFixedSize(135, 23);
-    return box;
+    return RemoteConfig::formCombo(name, 135);
 }
 
 QLabel *formLabel(const QString &text)

@@ -59,10 +59,7 @@ private:
 
 ComboBox *list(const char *name)
 {
-    auto *box = new ComboBox;
-    box->setObjectName(QLatin1String(name));
-    box->setFixedSize(120, 23);
-    return box;
+    return RemoteConfig::formCombo(name, 120);
 }
 
 void addTexts(QComboBox *box, std::initializer_list<int> ids)

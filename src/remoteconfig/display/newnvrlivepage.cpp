@@ -34,10 +34,7 @@ constexpr int NameField = 40;
 
 ComboBox *list(const char *name)
 {
-    auto *box = new ComboBox;
-    box->setObjectName(QLatin1String(name));
-    box->setFixedSize(120, 23);
-    return box;
+    return formCombo(name, 120);
 }
 
 QLabel *label(const QString &text)

@@ -37,10 +37,7 @@ void drawCallback(QPainter *painter, int32_t, int32_t, void *user, int32_t, int3
 
 ComboBox *list(const char *name)
 {
-    auto *box = new ComboBox;
-    box->setObjectName(QLatin1String(name));
-    box->setFixedSize(150, 23);
-    return box;
+    return formCombo(name, 150);
 }
 
 } // namespace

@@ -128,3 +128,35 @@ public slots:
 private:
     int m_maxBytes;
 };
+
+namespace RemoteConfig {
+
+// A control of a form row: named (the tests and the window find it by its
+// name) and width x 23 pixels, the height of every row.
+template <typename Control> Control *formControl(Control *control, const QString &name, int width)
+{
+    control->setObjectName(name);
+    control->setFixedSize(width, 23);
+    return control;
+}
+
+inline ComboBox *formCombo(const QString &name, int width)
+{
+    return formControl(new ComboBox, name, width);
+}
+
+inline LineEdit *formEdit(const QString &name, int maxBytes, int width)
+{
+    return formControl(new LineEdit(nullptr, maxBytes), name, width);
+}
+
+// A named check box under a text, as wide as the text.
+inline CheckBox *formCheck(const QString &name, const QString &text, QWidget *parent = nullptr)
+{
+    auto *box = new CheckBox(parent);
+    box->setObjectName(name);
+    box->setText(text);
+    return box;
+}
+
+} // namespace RemoteConfig

@@ -53,9 +53,7 @@ template <typename T> T *sized(T *w, int width, int height)
 
 LineEdit *textEdit(int maxBytes, const char *name)
 {
-    auto *edit = sized(new LineEdit(nullptr, maxBytes), 180, 23);
-    edit->setObjectName(QLatin1String(name));
-    return edit;
+    return formEdit(name, maxBytes, 180);
 }
 
 void setRowShown(QGridLayout *grid, QWidget *label, QWidget *field, bool shown)

@@ -36,10 +36,7 @@ constexpr int TestText = 36;
 
 LineEdit *edit(int maxBytes, const char *name)
 {
-    auto *e = new LineEdit(nullptr, maxBytes);
-    e->setObjectName(QLatin1String(name));
-    e->setFixedSize(180, 23);
-    return e;
+    return formEdit(name, maxBytes, 180);
 }
 
 } // namespace

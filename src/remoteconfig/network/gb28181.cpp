@@ -52,9 +52,7 @@ GB28181::GB28181(QWidget *parent) : RecordPage(gbExchange(), parent), m_enable(n
     };
     int row = 0;
     auto addEdit = [&](const char *label, const char *name, int width) {
-        auto *edit = new LineEdit(nullptr, width - 1);
-        edit->setObjectName(QLatin1String(name));
-        edit->setFixedSize(300, 23);
+        auto *edit = formEdit(name, width - 1, 300);
         layout->addSpacing(10);
         m_rows[size_t(row++)] = addRow(layout, QLatin1String(label), edit, 100, 0, 50);
         return edit;

@@ -62,18 +62,12 @@ enum Row {
 
 LineEdit *namedEdit(const char *name, int maxBytes)
 {
-    auto *edit = new LineEdit(nullptr, maxBytes);
-    edit->setObjectName(QLatin1String(name));
-    edit->setFixedSize(180, 23);
-    return edit;
+    return formEdit(name, maxBytes, 180);
 }
 
 ComboBox *namedCombo(const char *name)
 {
-    auto *box = new ComboBox;
-    box->setObjectName(QLatin1String(name));
-    box->setFixedSize(180, 23);
-    return box;
+    return formCombo(name, 180);
 }
 
 } // namespace

@@ -28,9 +28,7 @@ RecordPage::Exchange platformExchange()
 
 template <typename T> T *sized(T *control, const char *name)
 {
-    control->setObjectName(QLatin1String(name));
-    control->setFixedSize(250, 23);
-    return control;
+    return formControl(control, name, 250);
 }
 
 } // namespace

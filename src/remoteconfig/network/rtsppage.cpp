@@ -30,10 +30,7 @@ RecordPage::Exchange rtspExchange()
 
 LineEdit *namedEdit(const char *name, int maxBytes)
 {
-    auto *edit = new LineEdit(nullptr, maxBytes);
-    edit->setObjectName(QLatin1String(name));
-    edit->setFixedSize(160, 23);
-    return edit;
+    return formEdit(name, maxBytes, 160);
 }
 
 } // namespace

@@ -30,18 +30,12 @@ constexpr int CommunityWidth = int(sizeof SnmpParam::community1);
 
 CheckBox *box(QWidget *parent, const QString &text, const char *name)
 {
-    auto *b = new CheckBox(parent);
-    b->setText(text);
-    b->setObjectName(QLatin1String(name));
-    return b;
+    return formCheck(name, text, parent);
 }
 
 LineEdit *edit(const char *name, int maxBytes)
 {
-    auto *e = new LineEdit(nullptr, maxBytes);
-    e->setObjectName(QLatin1String(name));
-    e->setFixedSize(200, 23);
-    return e;
+    return formEdit(name, maxBytes, 200);
 }
 
 } // namespace

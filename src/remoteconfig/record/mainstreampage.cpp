@@ -37,10 +37,7 @@ constexpr quint32 Family5 = 0x4C550005;
 
 ComboBox *list(const char *name, int width = 140)
 {
-    auto *box = new ComboBox;
-    box->setObjectName(QLatin1String(name));
-    box->setFixedSize(width, 23);
-    return box;
+    return RemoteConfig::formCombo(name, width);
 }
 
 int byteOf(const QByteArray &record, int at)

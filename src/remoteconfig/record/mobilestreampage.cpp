@@ -26,10 +26,7 @@ constexpr int SwitchAt = int(offsetof(MobileStreamRecord, mobile_switch));
 
 ComboBox *list(const char *name)
 {
-    auto *box = new ComboBox;
-    box->setObjectName(QLatin1String(name));
-    box->setFixedSize(140, 23);
-    return box;
+    return RemoteConfig::formCombo(name, 140);
 }
 
 } // namespace

@@ -41,17 +41,12 @@ bool streamAdvice()
 
 ComboBox *list(const char *name, int width = 185)
 {
-    auto *box = new ComboBox;
-    box->setObjectName(QLatin1String(name));
-    box->setFixedSize(width, 23);
-    return box;
+    return formCombo(name, width);
 }
 
 LineEdit *numberEdit(const char *name, int top)
 {
-    auto *edit = new LineEdit(nullptr, 1000);
-    edit->setObjectName(QLatin1String(name));
-    edit->setFixedSize(185, 23);
+    auto *edit = formEdit(name, 1000, 185);
     edit->setValidator(new QIntValidator(1, top, edit));
     return edit;
 }

@@ -31,10 +31,7 @@ constexpr int Choice607 = int(offsetof(RecParaChannel, choice607));
 
 ComboBox *choice(QWidget *parent, const char *name)
 {
-    auto *box = new ComboBox(parent);
-    box->setObjectName(QLatin1String(name));
-    box->setFixedSize(160, 23);
-    return box;
+    return formControl(new ComboBox(parent), name, 160);
 }
 
 void fill(QComboBox *box, std::initializer_list<int> ids)

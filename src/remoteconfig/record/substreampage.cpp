@@ -30,10 +30,7 @@ constexpr int ChannelValueAt = int(offsetof(SubStreamRecord, channel_value));
 
 ComboBox *list(const char *name)
 {
-    auto *box = new ComboBox;
-    box->setObjectName(QLatin1String(name));
-    box->setFixedSize(140, 23);
-    return box;
+    return RemoteConfig::formCombo(name, 140);
 }
 
 quint8 byteOf(const QByteArray &record, int at)
