@@ -14,22 +14,12 @@
 
 using namespace RemoteConfig;
 
-namespace {
-
-RecordPage::Exchange alarmBlockExchange()
-{
-    RecordPage::Exchange e;
-    e.paramId = DODIV_PARAM_ALARM_BLOCK;
-    e.size = int(sizeof(AlarmBlockRecord));
-    e.condition = RecordPage::Exchange::OwnRecord;
-    e.keepSize = true;
-    return e;
-}
-
-} // namespace
-
 AlarmBlock::AlarmBlock(QWidget *parent)
-    : RecordPage(alarmBlockExchange(), parent),
+    : RecordPage({.paramId = DODIV_PARAM_ALARM_BLOCK,
+                  .size = int(sizeof(AlarmBlockRecord)),
+                  .condition = Exchange::OwnRecord,
+                  .keepSize = true},
+                 parent),
       m_output(AlarmTimes::box(this, 1473, "alarmOutput")),
       m_record(AlarmTimes::box(this, 1937, "record")), m_recordTime(AlarmTimes::list("recordTime"))
 {

@@ -14,16 +14,6 @@ using namespace RemoteConfig;
 
 namespace {
 
-RecordPage::Exchange lensExchange()
-{
-    RecordPage::Exchange e;
-    e.paramId = DODIV_PARAM_LENS_SHADE;
-    e.size = int(sizeof(LensShadeRecord));
-    e.carrier = RecordPage::Exchange::Element;
-    e.disableOnFailure = false;
-    return e;
-}
-
 ComboBox *list(const char *name)
 {
     return formCombo(name, 180);
@@ -32,8 +22,12 @@ ComboBox *list(const char *name)
 } // namespace
 
 LensShade::LensShade(QWidget *parent)
-    : RecordPage(lensExchange(), parent), m_switch(list("odSwitch")), m_choice(list("choice1971")),
-      m_value(list("value348"))
+    : RecordPage({.paramId = DODIV_PARAM_LENS_SHADE,
+                  .size = int(sizeof(LensShadeRecord)),
+                  .carrier = Exchange::Element,
+                  .disableOnFailure = false},
+                 parent),
+      m_switch(list("odSwitch")), m_choice(list("choice1971")), m_value(list("value348"))
 {
     infoLabel()->setText(languageText(1969));
     auto *layout = infoColumn(10);

@@ -14,24 +14,14 @@
 
 using namespace RemoteConfig;
 
-namespace {
-
-RecordPage::Exchange ipcAlarmExchange()
-{
-    RecordPage::Exchange e;
-    e.paramId = DODIV_PARAM_IPC_ALARM;
-    e.size = int(sizeof(IpcAlarmRecord));
-    e.carrier = RecordPage::Exchange::Element;
-    e.form = RecordPage::Exchange::Buffer;
-    return e;
-}
-
-} // namespace
-
 NewIPCAlarmPage::NewIPCAlarmPage(QWidget *parent)
-    : RecordPage(ipcAlarmExchange(), parent), m_type(AlarmTimes::list("type")),
-      m_outputTime(AlarmTimes::list("outputTime")), m_recordTime(AlarmTimes::list("recordTime")),
-      m_option(AlarmTimes::box(this, 1476, "option")),
+    : RecordPage({.paramId = DODIV_PARAM_IPC_ALARM,
+                  .size = int(sizeof(IpcAlarmRecord)),
+                  .carrier = Exchange::Element,
+                  .form = Exchange::Buffer},
+                 parent),
+      m_type(AlarmTimes::list("type")), m_outputTime(AlarmTimes::list("outputTime")),
+      m_recordTime(AlarmTimes::list("recordTime")), m_option(AlarmTimes::box(this, 1476, "option")),
       m_output(AlarmTimes::box(this, 1473, "alarmOutput")),
       m_record(AlarmTimes::box(this, 1937, "record"))
 {

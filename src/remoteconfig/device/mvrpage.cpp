@@ -15,17 +15,6 @@ using namespace RemoteConfig;
 
 namespace {
 
-RecordPage::Exchange mvrExchange()
-{
-    RecordPage::Exchange e;
-    e.paramId = DODIV_PARAM_MVR;
-    e.size = int(sizeof(MvrParam));
-    e.form = RecordPage::Exchange::Buffer;
-    e.disableOnFailure = false;
-    e.keepSize = true;
-    return e;
-}
-
 template <typename T> T *sized(T *control, const QString &name)
 {
     return formControl(control, name, 150);
@@ -34,7 +23,12 @@ template <typename T> T *sized(T *control, const QString &name)
 } // namespace
 
 MvrPage::MvrPage(QWidget *parent)
-    : RecordPage(mvrExchange(), parent),
+    : RecordPage({.paramId = DODIV_PARAM_MVR,
+                  .size = int(sizeof(MvrParam)),
+                  .form = Exchange::Buffer,
+                  .disableOnFailure = false,
+                  .keepSize = true},
+                 parent),
       m_source(sized(new ComboBox, QStringLiteral("source"))),
       m_choice(sized(new ComboBox, QStringLiteral("choice1")))
 {

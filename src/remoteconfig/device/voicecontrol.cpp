@@ -15,15 +15,6 @@ using namespace RemoteConfig;
 
 namespace {
 
-RecordPage::Exchange voiceExchange()
-{
-    RecordPage::Exchange e;
-    e.paramId = DODIV_PARAM_VOICE;
-    e.size = int(sizeof(VoiceControlRecord));
-    e.disableOnFailure = false;
-    return e;
-}
-
 ComboBox *list(const char *name)
 {
     return formCombo(name, 180);
@@ -34,9 +25,12 @@ const QStringList Rates = {"16k", "24k", "32k", "40k"};
 } // namespace
 
 VoiceControl::VoiceControl(QWidget *parent)
-    : RecordPage(voiceExchange(), parent), m_voice(new CheckBox(this)),
-      m_choice1986(list("choice1986")), m_choice1987(list("choice1987")), m_codec(list("codec")),
-      m_bitRate(list("bitRate"))
+    : RecordPage({.paramId = DODIV_PARAM_VOICE,
+                  .size = int(sizeof(VoiceControlRecord)),
+                  .disableOnFailure = false},
+                 parent),
+      m_voice(new CheckBox(this)), m_choice1986(list("choice1986")),
+      m_choice1987(list("choice1987")), m_codec(list("codec")), m_bitRate(list("bitRate"))
 {
     infoLabel()->setText(languageText(1985));
     m_voice->setText(languageText(1988));

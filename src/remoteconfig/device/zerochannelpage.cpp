@@ -28,16 +28,6 @@ namespace {
 
 constexpr int RecordSize = int(sizeof(ZeroChannelParam));
 
-RecordPage::Exchange zeroChannelExchange()
-{
-    RecordPage::Exchange e;
-    e.paramId = DODIV_PARAM_ZERO_CHANNEL;
-    e.size = RecordSize;
-    e.form = RecordPage::Exchange::Buffer;
-    e.condition = RecordPage::Exchange::NoCondition;
-    return e;
-}
-
 ComboBox *list(const char *name)
 {
     return RemoteConfig::formCombo(name, 135);
@@ -87,10 +77,15 @@ int ZeroChannelPage::gridSize(int splitMode)
 }
 
 ZeroChannelPage::ZeroChannelPage(QWidget *parent)
-    : RecordPage(zeroChannelExchange(), parent), m_enable(new GroupBox(this)),
-      m_mode(list("mode")), m_bitRate(list("bitRate")), m_frameRate(list("frameRate")),
-      m_split(list("split")), m_switch(list("switchTime")), m_picture(new QFrame),
-      m_grid(nullptr), m_previous(new QPushButton(QStringLiteral("Previous"))),
+    : RecordPage({.paramId = DODIV_PARAM_ZERO_CHANNEL,
+                  .size = RecordSize,
+                  .form = Exchange::Buffer,
+                  .condition = Exchange::NoCondition},
+                 parent),
+      m_enable(new GroupBox(this)), m_mode(list("mode")), m_bitRate(list("bitRate")),
+      m_frameRate(list("frameRate")), m_split(list("split")), m_switch(list("switchTime")),
+      m_picture(new QFrame), m_grid(nullptr),
+      m_previous(new QPushButton(QStringLiteral("Previous"))),
       m_next(new QPushButton(QStringLiteral("Next")))
 {
     infoLabel()->setText(languageText(398));

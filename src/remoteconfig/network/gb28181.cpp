@@ -14,15 +14,6 @@ using namespace RemoteConfig;
 
 namespace {
 
-RecordPage::Exchange gbExchange()
-{
-    RecordPage::Exchange e;
-    e.paramId = DODIV_PARAM_GB28181;
-    e.size = int(sizeof(Gb28181Param));
-    e.condition = RecordPage::Exchange::OwnRecord;
-    return e;
-}
-
 struct TextRow
 {
     const char *label;
@@ -35,7 +26,12 @@ constexpr int IdWidth = int(sizeof Gb28181Param::device_id);
 
 } // namespace
 
-GB28181::GB28181(QWidget *parent) : RecordPage(gbExchange(), parent), m_enable(new CheckBox(this))
+GB28181::GB28181(QWidget *parent)
+    : RecordPage({.paramId = DODIV_PARAM_GB28181,
+                  .size = int(sizeof(Gb28181Param)),
+                  .condition = Exchange::OwnRecord},
+                 parent),
+      m_enable(new CheckBox(this))
 {
     infoLabel()->setText(QStringLiteral("GB28181"));
     m_enable->setText(languageText(1494));

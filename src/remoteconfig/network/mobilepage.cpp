@@ -15,23 +15,14 @@
 
 using namespace RemoteConfig;
 
-namespace {
-
-RecordPage::Exchange mobileExchange()
-{
-    RecordPage::Exchange e;
-    e.paramId = DODIV_PARAM_MOBILE_ACCESS;
-    e.size = int(sizeof(MobileAccessParam));
-    e.form = RecordPage::Exchange::Buffer;
-    e.condition = RecordPage::Exchange::NoCondition;
-    return e;
-}
-
-} // namespace
-
 MobilePage::MobilePage(QWidget *parent)
-    : RecordPage(mobileExchange(), parent), m_user(new LineEdit(nullptr, 16)),
-      m_password(new LineEdit(nullptr, 16)), m_port(new LineEdit(nullptr, 5))
+    : RecordPage({.paramId = DODIV_PARAM_MOBILE_ACCESS,
+                  .size = int(sizeof(MobileAccessParam)),
+                  .form = Exchange::Buffer,
+                  .condition = Exchange::NoCondition},
+                 parent),
+      m_user(new LineEdit(nullptr, 16)), m_password(new LineEdit(nullptr, 16)),
+      m_port(new LineEdit(nullptr, 5))
 {
     infoLabel()->setText(languageText(310));
     m_user->setObjectName(QStringLiteral("user"));

@@ -15,17 +15,6 @@ using namespace RemoteConfig;
 
 namespace {
 
-RecordPage::Exchange platformExchange()
-{
-    RecordPage::Exchange e;
-    e.paramId = DODIV_PARAM_PLATFORM;
-    e.size = int(sizeof(PlatformParam));
-    e.form = RecordPage::Exchange::Buffer;
-    e.disableOnFailure = false;
-    e.keepSize = true;
-    return e;
-}
-
 template <typename T> T *sized(T *control, const char *name)
 {
     return formControl(control, name, 250);
@@ -34,8 +23,14 @@ template <typename T> T *sized(T *control, const char *name)
 } // namespace
 
 PlatformPage::PlatformPage(QWidget *parent)
-    : RecordPage(platformExchange(), parent), m_enable(sized(new ComboBox, "enable")),
-      m_type(sized(new ComboBox, "platformType")), m_transport(sized(new ComboBox, "transport"))
+    : RecordPage({.paramId = DODIV_PARAM_PLATFORM,
+                  .size = int(sizeof(PlatformParam)),
+                  .form = Exchange::Buffer,
+                  .disableOnFailure = false,
+                  .keepSize = true},
+                 parent),
+      m_enable(sized(new ComboBox, "enable")), m_type(sized(new ComboBox, "platformType")),
+      m_transport(sized(new ComboBox, "transport"))
 {
     infoLabel()->setText(languageText(2094));
     constexpr int TextWidth = int(sizeof PlatformParam::text1);

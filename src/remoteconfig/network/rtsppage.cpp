@@ -18,16 +18,6 @@ using namespace RemoteConfig;
 
 namespace {
 
-RecordPage::Exchange rtspExchange()
-{
-    RecordPage::Exchange e;
-    e.paramId = DODIV_PARAM_RTSP;
-    e.size = int(sizeof(RtspParam));
-    e.form = RecordPage::Exchange::Buffer;
-    e.condition = RecordPage::Exchange::NoCondition;
-    return e;
-}
-
 LineEdit *namedEdit(const char *name, int maxBytes)
 {
     return formEdit(name, maxBytes, 160);
@@ -36,9 +26,14 @@ LineEdit *namedEdit(const char *name, int maxBytes)
 } // namespace
 
 RTSPPage::RTSPPage(QWidget *parent)
-    : RecordPage(rtspExchange(), parent), m_service(new ComboBox), m_auth(new ComboBox),
-      m_port(namedEdit("port", 5)), m_user(namedEdit("userName", 31)),
-      m_password(namedEdit("password", 31)), m_instruction(new QLabel(this))
+    : RecordPage({.paramId = DODIV_PARAM_RTSP,
+                  .size = int(sizeof(RtspParam)),
+                  .form = Exchange::Buffer,
+                  .condition = Exchange::NoCondition},
+                 parent),
+      m_service(new ComboBox), m_auth(new ComboBox), m_port(namedEdit("port", 5)),
+      m_user(namedEdit("userName", 31)), m_password(namedEdit("password", 31)),
+      m_instruction(new QLabel(this))
 {
     infoLabel()->setText(languageText(1453));
     m_service->setObjectName(QStringLiteral("service"));

@@ -14,15 +14,6 @@ using namespace RemoteConfig;
 
 namespace {
 
-RecordPage::Exchange snmpExchange()
-{
-    RecordPage::Exchange e;
-    e.paramId = DODIV_PARAM_SNMP;
-    e.size = int(sizeof(SnmpParam));
-    e.condition = RecordPage::Exchange::OwnRecord;
-    return e;
-}
-
 constexpr int Versions = offsetof(SnmpParam, versions);
 constexpr int TrapEnable = offsetof(SnmpParam, trap_enable);
 constexpr int TrapAddress = offsetof(SnmpParam, trap_address);
@@ -41,9 +32,12 @@ LineEdit *edit(const char *name, int maxBytes)
 } // namespace
 
 SnmpBase::SnmpBase(QWidget *parent)
-    : RecordPage(snmpExchange(), parent), m_v1(box(this, languageText(1945), "snmpV1")),
-      m_v2(box(this, languageText(1946), "snmpV2c")), m_trap(box(this, languageText(1947), "trap")),
-      m_address(edit("trapAddress", 15))
+    : RecordPage({.paramId = DODIV_PARAM_SNMP,
+                  .size = int(sizeof(SnmpParam)),
+                  .condition = Exchange::OwnRecord},
+                 parent),
+      m_v1(box(this, languageText(1945), "snmpV1")), m_v2(box(this, languageText(1946), "snmpV2c")),
+      m_trap(box(this, languageText(1947), "trap")), m_address(edit("trapAddress", 15))
 {
     infoLabel()->setText(languageText(1944));
     auto *layout = new QVBoxLayout(this);

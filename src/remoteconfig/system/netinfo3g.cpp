@@ -15,16 +15,6 @@ using namespace RemoteConfig;
 
 namespace {
 
-RecordPage::Exchange netInfoExchange()
-{
-    RecordPage::Exchange e;
-    e.paramId = DODIV_PARAM_3G_STATUS;
-    e.size = int(sizeof(NetInfo3GParam));
-    e.form = RecordPage::Exchange::Buffer;
-    e.disableOnFailure = false;
-    return e;
-}
-
 QLineEdit *field(const char *name)
 {
     auto *edit = new QLineEdit;
@@ -37,8 +27,12 @@ QLineEdit *field(const char *name)
 } // namespace
 
 NetInfo3G::NetInfo3G(QWidget *parent)
-    : RecordPage(netInfoExchange(), parent), m_value(field("statusValue")),
-      m_text(field("statusText")), m_address(field("address"))
+    : RecordPage({.paramId = DODIV_PARAM_3G_STATUS,
+                  .size = int(sizeof(NetInfo3GParam)),
+                  .form = Exchange::Buffer,
+                  .disableOnFailure = false},
+                 parent),
+      m_value(field("statusValue")), m_text(field("statusText")), m_address(field("address"))
 {
     infoLabel()->setText(languageText(2101));
     auto *layout = new QVBoxLayout(this);

@@ -12,22 +12,13 @@
 
 using namespace RemoteConfig;
 
-namespace {
-
-RecordPage::Exchange systemIdExchange()
-{
-    RecordPage::Exchange e;
-    e.paramId = DODIV_PARAM_SYSTEM_ID;
-    e.size = int(sizeof(SystemIdParam));
-    e.form = RecordPage::Exchange::Buffer;
-    e.condition = RecordPage::Exchange::NoCondition;
-    return e;
-}
-
-} // namespace
-
 SystemID::SystemID(QWidget *parent)
-    : RecordPage(systemIdExchange(), parent), m_id(new LineEdit(nullptr, 3))
+    : RecordPage({.paramId = DODIV_PARAM_SYSTEM_ID,
+                  .size = int(sizeof(SystemIdParam)),
+                  .form = Exchange::Buffer,
+                  .condition = Exchange::NoCondition},
+                 parent),
+      m_id(new LineEdit(nullptr, 3))
 {
     infoLabel()->setText(languageText(714));
     m_id->setObjectName(QStringLiteral("systemId"));
