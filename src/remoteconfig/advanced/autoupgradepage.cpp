@@ -61,15 +61,7 @@ int AutoUpgrade::readValues(bool defaults)
 {
     QByteArray block(RecordSize, '\0');
     qToLittleEndian<qint32>(RecordSize, block.data());
-    ParamQueryExRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.param_id = ParamId;
-    request.head = block.data();
-    request.head_size = RecordSize;
-    int result = 1;
-    if (session())
-        result = defaults ? DevQueryDefaultParamEx(session(), &request)
-                          : DevQueryParamEx(session(), &request);
+    const int result = RemoteConfig::readHeadInto(session(), ParamId, &block, defaults);
     if (result != 0)
         return result;
     m_record = block;

@@ -84,12 +84,7 @@ int DevLog::getParam()
 {
     m_list.fill('\0');
     qToLittleEndian<qint32>(ListSize, m_list.data());
-    ParamQueryExRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.param_id = ListId;
-    request.head = m_list.data();
-    request.head_size = ListSize;
-    const int result = session() ? DevQueryParamEx(session(), &request) : 1;
+    const int result = RemoteConfig::readHeadInto(session(), ListId, &m_list);
     if (result != 0)
         return result;
     fillTable();

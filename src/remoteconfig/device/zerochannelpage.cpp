@@ -1,5 +1,6 @@
 #include "zerochannelpage.h"
 
+#include "remoteconfig/framework/paramexchange.h"
 #include "remoteconfig/framework/paramwidgets.h"
 #include "remoteconfig/framework/remotedeviceinfo.h"
 
@@ -402,12 +403,8 @@ int ZeroChannelPage::getDefaultParam()
         return 1;
     QByteArray defaults(RecordSize, '\0');
     qToLittleEndian(qint32(RecordSize), defaults.data());
-    ParamQueryExRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.param_id = DODIV_PARAM_ZERO_CHANNEL;
-    request.head = defaults.data();
-    request.head_size = RecordSize;
-    const int result = DevQueryDefaultParamEx(session(), &request);
+    const int result =
+        RemoteConfig::readHeadInto(session(), DODIV_PARAM_ZERO_CHANNEL, &defaults, true);
     if (result != 0)
         return result;
     adoptRecord(defaults);

@@ -82,18 +82,8 @@ void AnalogCh::initPage()
 int AnalogCh::getParam()
 {
     const int count = analogCount();
-    QByteArray records(qMax(1, count) * AnalogRecordSize, '\0');
-    ChannelMaskHeader mask;
-    mask.size = sizeof mask;
-    std::memset(mask.mask, 0xff, sizeof mask.mask);
-    ParamQueryExRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.param_id = AnalogParamId;
-    request.condition = &mask;
-    request.elements = records.data();
-    request.element_size = AnalogRecordSize;
-    request.element_count = count;
-    const int result = DevQueryParamEx(session(), &request);
+    QByteArray records;
+    const int result = readAnalogRecords(session(), count, &records);
     if (result != 0)
         return result;
     m_records = records.left(count * AnalogRecordSize);

@@ -312,18 +312,8 @@ QVector<bool> IPCamera::readAnalogSwitches()
     const int analog = deviceInfo() ? deviceInfo()->analogChannels() : 0;
     if (analog <= 0)
         return {};
-    QByteArray records(analog * AnalogRecordSize, '\0');
-    ChannelMaskHeader mask;
-    mask.size = sizeof mask;
-    std::memset(mask.mask, 0xff, sizeof mask.mask);
-    ParamQueryExRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.param_id = AnalogParamId;
-    request.condition = &mask;
-    request.elements = records.data();
-    request.element_size = AnalogRecordSize;
-    request.element_count = analog;
-    if (DevQueryParamEx(session(), &request) != 0)
+    QByteArray records;
+    if (readAnalogRecords(session(), analog, &records) != 0)
         return {};
     QVector<bool> on(analog, false);
     for (int i = 0; i < analog; ++i)

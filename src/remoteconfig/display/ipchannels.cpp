@@ -1,6 +1,7 @@
 #include "ipchannels.h"
 
 #include "remoteconfig/framework/fieldform.h"
+#include "remoteconfig/framework/paramexchange.h"
 
 #include "core/languagetable.h"
 
@@ -10,6 +11,18 @@
 #include <cstring>
 
 namespace IpChannels {
+
+int readAnalogRecords(QLUFactory *session, int count, QByteArray *records)
+{
+    RemoteConfig::ParamRead read;
+    read.paramId = AnalogParamId;
+    read.elementSize = AnalogRecordSize;
+    RemoteConfig::ParamData data;
+    data.elements = QByteArray(qsizetype(count) * AnalogRecordSize, '\0');
+    const int result = RemoteConfig::readParamInto(session, read, &data);
+    *records = data.elements;
+    return result;
+}
 
 quint32 channelWord(int channel)
 {

@@ -12,6 +12,8 @@
 
 #include <cstddef>
 
+class QLUFactory;
+
 namespace IpChannels {
 
 inline constexpr int ParamId = DODIV_PARAM_IP_CHANNELS;
@@ -25,6 +27,10 @@ inline constexpr int MaxRecordsPerWrite = 32;
 // The device-information word a camera search hands to the device.
 inline constexpr int SearchInputOffset = 160;
 inline constexpr int PoeChannelsOffset = 233;
+
+// The records of the first count analog channels (parameter 597), into
+// records; 0 on success, else the library's result.
+int readAnalogRecords(QLUFactory *session, int count, QByteArray *records);
 
 // The channel word: one bit for channels 0 to 31, 0xFFFF0000 + n above.
 quint32 channelWord(int channel);

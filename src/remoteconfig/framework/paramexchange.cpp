@@ -92,14 +92,29 @@ int readParamInto(QLUFactory *session, const ParamRead &read, ParamData *out)
         request.head = out->head.data();
         request.head_size = read.headSize;
     }
-    const int count = out->count(read.elementSize);
-    if (count > 0) {
+    // The element size is asked for even when no element fits the buffer.
+    if (read.elementSize > 0) {
         request.elements = out->elements.data();
         request.element_size = read.elementSize;
-        request.element_count = count;
+        request.element_count = out->count(read.elementSize);
     }
     return read.defaults ? DevQueryDefaultParamEx(session, &request)
                          : DevQueryParamEx(session, &request);
+}
+
+int readHeadInto(QLUFactory *session, int paramId, QByteArray *head, bool defaults,
+                 ParamRead::Condition condition)
+{
+    ParamRead read;
+    read.paramId = paramId;
+    read.headSize = int(head->size());
+    read.condition = condition;
+    read.defaults = defaults;
+    ParamData data;
+    data.head = *head;
+    const int result = readParamInto(session, read, &data);
+    *head = data.head;
+    return result;
 }
 
 int writeParam(QLUFactory *session, int paramId, const QByteArray &head, const QByteArray &elements,

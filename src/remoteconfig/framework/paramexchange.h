@@ -67,6 +67,11 @@ int readElements(QLUFactory *session, const ParamRead &read, QList<QByteArray> *
 // out->elements for its whole elements (the size word of each preset
 // where the parameter wants one).
 int readParamInto(QLUFactory *session, const ParamRead &read, ParamData *out);
+// Reads a head without condition into the caller's buffer, which keeps
+// its size (its size word preset where the parameter wants one): the
+// buffer form.
+int readHeadInto(QLUFactory *session, int paramId, QByteArray *head, bool defaults = false,
+                 ParamRead::Condition condition = ParamRead::NoCondition);
 // Writes a head (none when empty) and elementCount elements (none when
 // empty). 0 on success, else the library's result.
 int writeParam(QLUFactory *session, int paramId, const QByteArray &head,

@@ -234,18 +234,9 @@ void EmailSchedulePage::OnCbnSelchangeComboChooseweekday()
 int EmailSchedulePage::readValues(bool defaults)
 {
     QByteArray record(int(sizeof(EmailScheduleParam)), '\0');
-    DODivChannelMask all;
-    all.size = sizeof all;
-    std::memset(all.mask, 0xff, sizeof all.mask);
-    ParamQueryExRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.param_id = DODIV_PARAM_OLD_EMAIL_SCHEDULE;
-    request.condition = &all;
-    request.head = record.data();
-    request.head_size = int(record.size());
-    const int result = !session()            ? 1
-                       : defaults ? DevQueryDefaultParamEx(session(), &request)
-                                  : DevQueryParamEx(session(), &request);
+    const int result =
+        RemoteConfig::readHeadInto(session(), DODIV_PARAM_OLD_EMAIL_SCHEDULE, &record, defaults,
+                                   RemoteConfig::ParamRead::AllChannels);
     if (result != 0) {
         setEnabled(false);
         return 1;

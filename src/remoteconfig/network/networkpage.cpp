@@ -286,16 +286,7 @@ int NetworkPage::readValues(bool defaults)
 {
     QByteArray reply(int(sizeof(NetworkParam)), '\0');
     qToLittleEndian(qint32(reply.size()), reply.data());
-    int result = 1;
-    if (session()) {
-        ParamQueryExRequest request;
-        std::memset(&request, 0, sizeof request);
-        request.param_id = DODIV_PARAM_NETWORK;
-        request.head = reply.data();
-        request.head_size = reply.size();
-        result = defaults ? DevQueryDefaultParamEx(session(), &request)
-                          : DevQueryParamEx(session(), &request);
-    }
+    const int result = readHeadInto(session(), DODIV_PARAM_NETWORK, &reply, defaults);
     if (result != 0) {
         m_loaded = false;
         setEnabled(false);

@@ -442,15 +442,7 @@ int GeneralPage::readValues(bool defaults)
     m_record.fill('\0');
     m_short.fill('\0');
     m_shortForm = false;
-    ParamQueryExRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.param_id = ParamId;
-    request.head = m_record.data();
-    request.head_size = RecordSize;
-    int result = 1;
-    if (session())
-        result = defaults ? DevQueryDefaultParamEx(session(), &request)
-                          : DevQueryParamEx(session(), &request);
+    const int result = RemoteConfig::readHeadInto(session(), ParamId, &m_record, defaults);
     if (result != 0) {
         setEnabled(false);
         return result;
