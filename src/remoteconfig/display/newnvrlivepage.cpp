@@ -253,12 +253,29 @@ void NewNVRLivePage::rebuildChannels(bool defaults)
 
 // --- the device -------------------------------------------------------------
 
-int NewNVRLivePage::query(bool defaults)
+int NewNVRLivePage::readValues(bool defaults)
 {
     m_records.clear();
-    if (!session())
-        return 1;
-    return RemoteConfig::readChannelRecords(session(), DODIV_PARAM_NEW_LIVE, &m_records, defaults);
+    const int result = session() ? RemoteConfig::readChannelRecords(session(), DODIV_PARAM_NEW_LIVE,
+                                                                    &m_records, defaults)
+                                 : 1;
+    if (result != 0) {
+        setEnabled(false);
+        return result;
+    }
+    if (!defaults) {
+        rebuildChannels(false);
+        if (deviceType() == 4)
+            loadTransparency();
+    } else if (deviceType() == 3 || m_channel->count() == 0 ||
+               !recordOf(channelOfRow(m_shownRow))) {
+        rebuildChannels(true);
+    }
+    showChannel();
+    startPreview();
+    setPageReady();
+    setEnabled(true);
+    return 0;
 }
 
 void NewNVRLivePage::loadTransparency()
@@ -266,40 +283,6 @@ void NewNVRLivePage::loadTransparency()
     const NewNvrLiveRecord *r = recordOf(channelOfRow(m_shownRow));
     if (r)
         m_transparency->setValue(familyFlag() ? r->family_transparency : r->transparency);
-}
-
-int NewNVRLivePage::getParam()
-{
-    const int result = query(false);
-    if (result != 0) {
-        setEnabled(false);
-        return result;
-    }
-    rebuildChannels(false);
-    if (deviceType() == 4)
-        loadTransparency();
-    showChannel();
-    startPreview();
-    setPageReady();
-    setEnabled(true);
-    return 0;
-}
-
-int NewNVRLivePage::getDefaultParam()
-{
-    const int result = query(true);
-    if (result != 0) {
-        setEnabled(false);
-        return result;
-    }
-    if (deviceType() == 3 || m_channel->count() == 0 || !recordOf(channelOfRow(m_shownRow)))
-        rebuildChannels(true);
-    showChannel();
-    startPreview();
-    setPageReady();
-    setEnabled(true);
-    reportDefaultsLoaded();
-    return 0;
 }
 
 int NewNVRLivePage::setParam()

@@ -34,8 +34,6 @@ public:
     ~NewNVRLivePage() override;
 
     void initPage() override;
-    int getParam() override;
-    int getDefaultParam() override;
     int setParam() override;
     void startPreview() override;
     void stopPreview() override;
@@ -58,7 +56,7 @@ private:
 
     void buildWidgets();
     void setRowShown(Row row, bool shown);
-    int query(bool defaults);
+    int readValues(bool defaults) override;
     void rebuildChannels(bool defaults);
     bool allowed(int channel) const;
     int channelOfRow(int row) const;

@@ -187,46 +187,22 @@ void PrivacyZonePage::keepEveryChannel()
 
 // --- the device -------------------------------------------------------------
 
-int PrivacyZonePage::query(bool defaults)
+int PrivacyZonePage::readValues(bool defaults)
 {
     m_records.clear();
-    if (!session())
-        return 1;
-    return RemoteConfig::readChannelRecords(session(), DODIV_PARAM_PRIVACY_ZONES, &m_records,
-                                            defaults);
-}
-
-int PrivacyZonePage::getParam()
-{
-    const int result = query(false);
+    const int result = session() ? RemoteConfig::readChannelRecords(
+                                       session(), DODIV_PARAM_PRIVACY_ZONES, &m_records, defaults)
+                                 : 1;
     if (result != 0) {
         setEnabled(false);
         return result;
     }
+    // The list of IP channels is named anew by a read of the current
+    // values, and by one of the factory values on network recorders only.
     const bool ipChannels =
-        deviceType() == 3 || (deviceInfo() && deviceInfo()->hybridNibble() == 1);
+        deviceType() == 3 || (!defaults && deviceInfo() && deviceInfo()->hybridNibble() == 1);
     if (ipChannels) {
-        rebuildChannels(true);
-    } else {
-        keepEveryChannel();
-    }
-    if (!m_records.empty())
-        syncChannel(m_nPreSel, false, true);
-    setPageReady();
-    emit previewRequest();
-    setEnabled(true);
-    return 0;
-}
-
-int PrivacyZonePage::getDefaultParam()
-{
-    const int result = query(true);
-    if (result != 0) {
-        setEnabled(false);
-        return result;
-    }
-    if (deviceType() == 3) {
-        rebuildChannels(false);
+        rebuildChannels(!defaults);
     } else {
         keepEveryChannel();
     }
@@ -234,11 +210,11 @@ int PrivacyZonePage::getDefaultParam()
         syncChannel(m_nPreSel, false, true);
     // The defaults differ from what the device holds: they go out as the
     // user's edit of every channel on Save.
-    m_channelEdited = true;
+    if (defaults)
+        m_channelEdited = true;
     setPageReady();
     emit previewRequest();
     setEnabled(true);
-    reportDefaultsLoaded();
     return 0;
 }
 

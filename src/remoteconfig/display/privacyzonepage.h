@@ -49,8 +49,6 @@ public:
     ~PrivacyZonePage() override;
 
     void initPage() override;
-    int getParam() override;
-    int getDefaultParam() override;
     int setParam() override;
     void startPreview() override;
     void stopPreview() override;
@@ -91,7 +89,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    int query(bool defaults);
+    int readValues(bool defaults) override;
     void rebuildChannels(bool hybridRules);
     void keepEveryChannel();
     bool selectable(int channel) const;

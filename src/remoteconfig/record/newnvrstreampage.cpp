@@ -305,43 +305,25 @@ void NewNvrStreamPage::rebuildChannels(bool defaults)
 
 // --- the device -------------------------------------------------------------
 
-int NewNvrStreamPage::query(bool defaults)
+int NewNvrStreamPage::readValues(bool defaults)
 {
     m_records.clear();
-    if (!session())
-        return 1;
-    return RemoteConfig::readChannelRecords(session(), m_profile.paramId, &m_records, defaults);
-}
-
-int NewNvrStreamPage::getParam()
-{
-    const int result = query(false);
-    if (result != 0) {
-        setEnabled(false);
-        return result;
-    }
-    rebuildChannels(false);
-    showChannel();
-    setPageReady();
-    setEnabled(true);
-    return 0;
-}
-
-int NewNvrStreamPage::getDefaultParam()
-{
-    const int result = query(true);
+    const int result = session() ? RemoteConfig::readChannelRecords(session(), m_profile.paramId,
+                                                                    &m_records, defaults)
+                                 : 1;
     if (result != 0) {
         setEnabled(false);
         return result;
     }
     // Factory values keep the list of the last query except where the
     // device names its online channels anew.
-    if (deviceType() == 3 || m_channel->count() == 0 || !recordOf(shownChannel()))
+    if (!defaults)
+        rebuildChannels(false);
+    else if (deviceType() == 3 || m_channel->count() == 0 || !recordOf(shownChannel()))
         rebuildChannels(true);
     showChannel();
     setPageReady();
     setEnabled(true);
-    reportDefaultsLoaded();
     return 0;
 }
 

@@ -34,8 +34,6 @@ public:
     ~NewNvrStreamPage() override;
 
     void initPage() override;
-    int getParam() override;
-    int getDefaultParam() override;
     int setParam() override;
 
     const std::vector<NewNvrStreamRecord> &records() const { return m_records; }
@@ -67,7 +65,7 @@ private:
     void buildWidgets();
     void addRow(QGridLayout *grid, Row row, const QString &label, QWidget *control);
     void setRowShown(Row row, bool shown);
-    int query(bool defaults);
+    int readValues(bool defaults) override;
     void rebuildChannels(bool defaults);
     ChannelStatus statusOf(int channel) const;
     bool allowed(int channel) const;
