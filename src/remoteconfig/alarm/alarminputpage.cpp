@@ -67,11 +67,6 @@ QLabel *label(int textId)
     return l;
 }
 
-void choose(QComboBox *box, int value)
-{
-    box->setCurrentIndex(value < box->count() ? value : -1);
-}
-
 } // namespace
 
 AlarmPage::AlarmPage(QWidget *parent)
@@ -333,10 +328,10 @@ void AlarmPage::showInput(int n)
     const bool ext = extended();
     m_outputTime->setCurrentIndex(
         AlarmOptions::decodeOutputTime(at(r, offsetof(AlarmInputRecord, output_time)), ext));
-    choose(m_combo1477, at(r, offsetof(AlarmInputRecord, option1477)));
-    choose(m_combo1472, at(r, offsetof(AlarmInputRecord, option1472)));
+    showRow(m_combo1477, at(r, offsetof(AlarmInputRecord, option1477)));
+    showRow(m_combo1472, at(r, offsetof(AlarmInputRecord, option1472)));
     m_check1472->setChecked(at(r, offsetof(AlarmInputRecord, option1472)) != 0);
-    choose(m_type, at(r, offsetof(AlarmInputRecord, type)));
+    showRow(m_type, at(r, offsetof(AlarmInputRecord, type)));
     const quint32 low = u32(r, offsetof(AlarmInputRecord, record_low));
     const quint32 high = u32(r, offsetof(AlarmInputRecord, record_high));
     int checked = 0;
@@ -350,7 +345,7 @@ void AlarmPage::showInput(int n)
         const QSignalBlocker quiet(m_checkAll);
         m_checkAll->setChecked(checked == channelCount());
     }
-    choose(m_recordTime, at(r, offsetof(AlarmInputRecord, record_time)));
+    showRow(m_recordTime, at(r, offsetof(AlarmInputRecord, record_time)));
     m_check1476->setChecked(at(r, offsetof(AlarmInputRecord, option1476)) != 0);
     m_check1475->setChecked(at(r, offsetof(AlarmInputRecord, option1475)) != 0);
     m_record->setChecked(at(r, offsetof(AlarmInputRecord, record_enable)) != 0);

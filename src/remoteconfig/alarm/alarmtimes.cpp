@@ -18,10 +18,7 @@ CheckBox *box(QWidget *parent, int textId, const char *name)
 
 void fill(ComboBox *box)
 {
-    box->clear();
-    for (int id : {1505, 1507, 1508, 1509})
-        box->addItem(languageText(id));
-    box->setCurrentIndex(0);
+    RemoteConfig::fillTexts(box, {1505, 1507, 1508, 1509});
 }
 
 } // namespace AlarmTimes

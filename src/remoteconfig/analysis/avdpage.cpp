@@ -48,19 +48,6 @@ CheckBox *check(const QString &name, int id)
     return formCheck(name, languageText(id));
 }
 
-QStringList texts(std::initializer_list<int> ids)
-{
-    QStringList out;
-    for (int id : ids)
-        out << languageText(id);
-    return out;
-}
-
-void showIndex(ComboBox *box, int value)
-{
-    box->setCurrentIndex(value < box->count() ? value : -1);
-}
-
 // No row chosen: the byte stays as read.
 void storeIndex(const ComboBox *box, quint8 &byte)
 {
@@ -73,9 +60,9 @@ void storeIndex(const ComboBox *box, quint8 &byte)
 AVDPage::AVDPage(QWidget *parent)
     : ParamDlg(parent), m_channel(new ComboBox), m_copyButton(new QPushButton(languageText(1490))),
       m_level(new Slider(Qt::Horizontal)), m_main(new GroupBox),
-      m_list1477(combo("list1477", texts({1492, 1507, 1508, 1510, 1511}))),
-      m_list1478(combo("list1478", texts({1507, 1508, 1510, 1511}))),
-      m_list1470(combo("list1470", texts({1509, 1512, 1513, 1515}))),
+      m_list1477(combo("list1477", languageTexts({1492, 1507, 1508, 1510, 1511}))),
+      m_list1478(combo("list1478", languageTexts({1507, 1508, 1510, 1511}))),
+      m_list1470(combo("list1470", languageTexts({1509, 1512, 1513, 1515}))),
       m_switch1472(check(QStringLiteral("switch1472"), 1472)),
       m_switch1475(check(QStringLiteral("switch1475"), 1475)),
       m_switch1476(check(QStringLiteral("switch1476"), 1476)),
@@ -191,7 +178,7 @@ void AVDPage::initPage()
 {
     const int outputs = deviceInfo() ? deviceInfo()->byteAt(AlarmOutputs) : 0;
     if (outputs <= 1) {
-        m_outputCombo->addItems(texts({1493, 1494}));
+        m_outputCombo->addItems(languageTexts({1493, 1494}));
         m_outputCombo->setCurrentIndex(0);
         m_outputRow->hide();
     } else {
@@ -258,8 +245,8 @@ void AVDPage::showChannel()
         return;
     const AvdRecord r = m_records[size_t(c)];
     m_main->setChecked(r.enabled != 0);
-    showIndex(m_list1477, r.list10);
-    showIndex(m_list1478, r.list11);
+    showRow(m_list1477, r.list10);
+    showRow(m_list1478, r.list11);
     for (int k = 0; k < 8; ++k)
         m_kinds[size_t(k)]->setChecked(r.kinds >> k & 1);
     // A level of 0 shows as the slider's least, 1.
@@ -270,11 +257,11 @@ void AVDPage::showChannel()
             mask |= (r.alarm_outputs[j] ? 1 : 0) << j;
         m_outputRow->setCheckedMask(mask);
     } else {
-        showIndex(m_outputCombo, r.alarm_outputs[0]);
+        showRow(m_outputCombo, r.alarm_outputs[0]);
     }
     m_recordRow->setCheckedMask(int(r.record_channels));
     m_switch1469->setChecked(r.switch24 != 0);
-    showIndex(m_list1470, r.list25);
+    showRow(m_list1470, r.list25);
     m_switch1475->setChecked(r.switch26 != 0);
     m_switch1476->setChecked(r.switch27 != 0);
     m_switch1472->setChecked(r.switch28 != 0);

@@ -72,20 +72,6 @@ void fill(ComboBox *box, const QStringList &items)
     box->setCurrentIndex(0);
 }
 
-QStringList texts(std::initializer_list<int> ids)
-{
-    QStringList out;
-    for (int id : ids)
-        out << languageText(id);
-    return out;
-}
-
-// A stored value beyond the items shows no row.
-void showIndex(ComboBox *box, int value)
-{
-    box->setCurrentIndex(value >= 0 && value < box->count() ? value : -1);
-}
-
 // No row chosen: the byte stays as read.
 void storeIndex(const ComboBox *box, AnalyticsRuleRecord &r, int offset)
 {
@@ -275,7 +261,7 @@ void AnalyticsRulePage::initPage()
     // Outputs beyond the record's four bytes are not offered.
     const int outputs = qMin(outputCount(), RecordOutputs);
     if (outputs <= 1) {
-        fill(m_outputCombo, texts({1493, 1494}));
+        fill(m_outputCombo, languageTexts({1493, 1494}));
         m_outputCombo->show();
         m_outputRow->hide();
     } else {
@@ -286,15 +272,17 @@ void AnalyticsRulePage::initPage()
     // Byte 16 holds 32 channels: no more buttons than it has bits.
     m_recordRow->setButtonCount(qBound(1, channelCount(), RecordChannels));
     m_window = m_preview->size();
-    fill(m_list2, texts({1492, 1507, 1508, 1510, 1511}));
-    fill(m_list1, camera ? texts({1505, 1507, 1508, 1509}) : texts({1507, 1508, 1510, 1511}));
-    fill(m_list3, camera ? texts({1505, 1507, 1508, 1509}) : texts({1509, 1512, 1513, 1515}));
+    fill(m_list2, languageTexts({1492, 1507, 1508, 1510, 1511}));
+    fill(m_list1, camera ? languageTexts({1505, 1507, 1508, 1509})
+                         : languageTexts({1507, 1508, 1510, 1511}));
+    fill(m_list3, camera ? languageTexts({1505, 1507, 1508, 1509})
+                         : languageTexts({1509, 1512, 1513, 1515}));
     fill(m_list4, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
-    fill(m_list5, texts({1819, 1426}));
+    fill(m_list5, languageTexts({1819, 1426}));
     fill(m_ruleNumber, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                         QStringLiteral("4")});
-    fill(m_ruleSwitch, texts({1493, 1494}));
-    fill(m_ruleType, texts({1432, 1433}));
+    fill(m_ruleSwitch, languageTexts({1493, 1494}));
+    fill(m_ruleType, languageTexts({1432, 1433}));
     fill(m_direction, directionItems());
     m_ruleType->setEnabled(false);
     m_direction->setEnabled(false);
@@ -388,18 +376,18 @@ void AnalyticsRulePage::showChannel()
         return;
     const AnalyticsRuleRecord r = *found;
     m_main->setChecked(anyEnabled(m_records));
-    showIndex(m_list1, r.lists[1]);
-    showIndex(m_list2, r.lists[0]);
-    showIndex(m_list3, r.lists[2]);
-    showIndex(m_list4, byteAt(r, m_layout.list4Byte));
-    showIndex(m_list5, byteAt(r, m_layout.list5Byte));
+    showRow(m_list1, r.lists[1]);
+    showRow(m_list2, r.lists[0]);
+    showRow(m_list3, r.lists[2]);
+    showRow(m_list4, byteAt(r, m_layout.list4Byte));
+    showRow(m_list5, byteAt(r, m_layout.list5Byte));
     if (m_outputCombo->isHidden()) {
         int mask = 0;
         for (int j = 0; j < m_outputRow->buttonCount() && j < RecordOutputs; ++j)
             mask |= (r.alarm_outputs[j] ? 1 : 0) << j;
         m_outputRow->setCheckedMask(mask);
     } else {
-        showIndex(m_outputCombo, r.alarm_outputs[0]);
+        showRow(m_outputCombo, r.alarm_outputs[0]);
     }
     m_switch1469->setChecked(r.switches[0] != 0);
     m_switch1475->setChecked(r.switches[1] != 0);
@@ -599,8 +587,8 @@ void AnalyticsRulePage::OnComboRuleNumberChanged(int rule)
         const QSignalBlocker quietDirection(m_direction);
         m_ruleSwitch->setCurrentIndex((m_switchMask >> rule) & 1);
         m_ruleType->setCurrentIndex((m_typeMask >> rule) & 1);
-        showIndex(m_direction, twoWayDirection() ? (m_directionByte >> rule) & 1
-                                                 : twoBits(m_directionByte, rule));
+        showRow(m_direction,
+                twoWayDirection() ? (m_directionByte >> rule) & 1 : twoBits(m_directionByte, rule));
     }
     const bool on = m_ruleSwitch->currentIndex() == 1;
     m_ruleType->setEnabled(on);

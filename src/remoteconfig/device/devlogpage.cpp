@@ -68,10 +68,7 @@ DevLog::DevLog(QWidget *parent)
 
 void DevLog::initPage()
 {
-    m_type->clear();
-    for (int id : {1840, 1977, 1842, 1978, 1979})
-        m_type->addItem(languageText(id));
-    m_type->setCurrentIndex(0);
+    RemoteConfig::fillTexts(m_type, {1840, 1977, 1842, 1978, 1979});
     m_table->setHorizontalHeaderLabels({languageText(164), languageText(1980), languageText(1981)});
     m_table->horizontalHeader()->show();
     m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);

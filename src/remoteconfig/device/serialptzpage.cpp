@@ -33,25 +33,6 @@ ComboBox *list(const char *name)
     return RemoteConfig::formCombo(name, 160);
 }
 
-void addTexts(QComboBox *box, std::initializer_list<int> ids)
-{
-    box->clear();
-    for (int id : ids)
-        box->addItem(languageText(id));
-    box->setCurrentIndex(0);
-}
-
-void selectRow(QComboBox *box, int row)
-{
-    box->setCurrentIndex(row >= 0 && row < box->count() ? row : -1);
-}
-
-void storeRow(const QComboBox *box, QByteArray *bytes, int at)
-{
-    if (box->currentIndex() >= 0)
-        (*bytes)[at] = char(box->currentIndex());
-}
-
 quint32 addressOf(const QByteArray &record)
 {
     return qFromLittleEndian<quint32>(record.constData() + AddressAt);
@@ -129,16 +110,16 @@ void PIZPage::initPage()
     for (const auto &[text, value] : protocols(deviceType(), coax, twoCoax))
         m_protocol->addItem(text, value);
     m_protocol->setCurrentIndex(0);
-    addTexts(m_baud, {382, 383, 384, 385});
-    addTexts(m_dataBits, {391, 390, 389, 388});
-    addTexts(m_stopBits, {386, 387});
-    addTexts(m_parity, {392, 393, 394, 395, 396});
-    addTexts(m_switch, {1493, 1494});
+    RemoteConfig::fillTexts(m_baud, {382, 383, 384, 385});
+    RemoteConfig::fillTexts(m_dataBits, {391, 390, 389, 388});
+    RemoteConfig::fillTexts(m_stopBits, {386, 387});
+    RemoteConfig::fillTexts(m_parity, {392, 393, 394, 395, 396});
+    RemoteConfig::fillTexts(m_switch, {1493, 1494});
     m_address->clear();
     for (int a = 1; a <= 255; ++a)
         m_address->addItem(QString::number(a));
     m_address->setCurrentIndex(0);
-    addTexts(m_signal, {1838, 1839});
+    RemoteConfig::fillTexts(m_signal, {1838, 1839});
     m_signalRow->setVisible(deviceType() == 3);
     connect(m_signal, &QComboBox::currentIndexChanged, this, &PIZPage::doSignalTypeChanged);
     connectFrame();
@@ -202,14 +183,14 @@ void PIZPage::doSignalTypeChanged()
 
 void PIZPage::storeSerial(QByteArray *record) const
 {
-    storeRow(m_baud, record, BaudAt);
-    storeRow(m_dataBits, record, DataBitsAt);
-    storeRow(m_stopBits, record, StopBitsAt);
-    storeRow(m_parity, record, ParityAt);
+    RemoteConfig::storeRow(m_baud, record, BaudAt);
+    RemoteConfig::storeRow(m_dataBits, record, DataBitsAt);
+    RemoteConfig::storeRow(m_stopBits, record, StopBitsAt);
+    RemoteConfig::storeRow(m_parity, record, ParityAt);
     // Protocol 2 and other values no entry has stay as read.
     if (const QVariant value = m_protocol->currentData(); value.isValid())
         (*record)[ProtocolAt] = char(value.toInt());
-    storeRow(m_switch, record, SwitchAt);
+    RemoteConfig::storeRow(m_switch, record, SwitchAt);
 }
 
 void PIZPage::storeChannel(QByteArray *record, int channel)
@@ -226,17 +207,17 @@ void PIZPage::storeChannel(QByteArray *record, int channel)
 void PIZPage::showChannel(const QByteArray &record, int channel)
 {
     Q_UNUSED(channel);
-    selectRow(m_baud, quint8(record.at(BaudAt)));
-    selectRow(m_dataBits, quint8(record.at(DataBitsAt)));
-    selectRow(m_stopBits, quint8(record.at(StopBitsAt)));
-    selectRow(m_parity, quint8(record.at(ParityAt)));
+    RemoteConfig::showRow(m_baud, quint8(record.at(BaudAt)));
+    RemoteConfig::showRow(m_dataBits, quint8(record.at(DataBitsAt)));
+    RemoteConfig::showRow(m_stopBits, quint8(record.at(StopBitsAt)));
+    RemoteConfig::showRow(m_parity, quint8(record.at(ParityAt)));
     // A protocol no entry offers (2, or one of another device) shows no row
     // and goes back as read.
     m_protocol->setCurrentIndex(m_protocol->findData(int(quint8(record.at(ProtocolAt)))));
     const quint32 address = addressOf(record);
-    selectRow(m_address, address >= 1 && address <= 255 ? int(address) - 1 : -1);
-    selectRow(m_switch, quint8(record.at(SwitchAt)));
-    selectRow(m_signal, quint8(record.at(SignalAt)) >> 6);
+    RemoteConfig::showRow(m_address, address >= 1 && address <= 255 ? int(address) - 1 : -1);
+    RemoteConfig::showRow(m_switch, quint8(record.at(SwitchAt)));
+    RemoteConfig::showRow(m_signal, quint8(record.at(SignalAt)) >> 6);
 }
 
 void PIZPage::copyRecord(const QByteArray &from, int fromChannel, QByteArray *to, int toChannel)

@@ -34,14 +34,6 @@ const char *const Shutters[ImageControl::ShutterRows] = {
     "1/150", "1/180", "1/200", "1/240", "1/250",  "1/300",  "1/360",  "1/480",  "1/500",
     "1/600", "1/700", "1/1000", "1/1500", "1/2500", "1/5000", "1/10000", "1/12000", "1/20000"};
 
-QStringList texts(std::initializer_list<int> ids)
-{
-    QStringList out;
-    for (int id : ids)
-        out << languageText(id);
-    return out;
-}
-
 void fill(QComboBox *box, const QStringList &items)
 {
     box->clear();
@@ -270,22 +262,22 @@ void ImageControl::buildWidgets()
 void ImageControl::initPage()
 {
     m_picker->listAll(channelCount());
-    fill(m_mode, texts({1813, 1814, 1820, 1821}));
-    fill(m_choice1804, texts({1493, 1494}));
-    fill(m_iris, texts({1493, 1494}));
-    fill(m_choice1805, texts({1815, 1816, 1817}));
-    fill(m_immediate[Noise3D], texts({1493, 162, 1818}));
-    fill(m_immediate[Wdr], texts({1493, 1494}));
-    fill(m_choice1809, texts({1492, 1815, 1816, 1817}));
-    fill(m_wb, texts({162, 1818, 1819}));
-    fill(m_choice1811, texts({162, 1818}));
+    fill(m_mode, languageTexts({1813, 1814, 1820, 1821}));
+    fill(m_choice1804, languageTexts({1493, 1494}));
+    fill(m_iris, languageTexts({1493, 1494}));
+    fill(m_choice1805, languageTexts({1815, 1816, 1817}));
+    fill(m_immediate[Noise3D], languageTexts({1493, 162, 1818}));
+    fill(m_immediate[Wdr], languageTexts({1493, 1494}));
+    fill(m_choice1809, languageTexts({1492, 1815, 1816, 1817}));
+    fill(m_wb, languageTexts({162, 1818, 1819}));
+    fill(m_choice1811, languageTexts({162, 1818}));
     m_shutterTexts.clear();
     for (const char *s : Shutters)
         m_shutterTexts << QLatin1String(s);
     fill(m_shutter, m_shutterTexts);
     fill(m_immediate[Angle], {QStringLiteral("0"), QStringLiteral("90"), QStringLiteral("180"),
                               QStringLiteral("270")});
-    fill(m_immediate[Defog], texts({1493, 162, 1818}));
+    fill(m_immediate[Defog], languageTexts({1493, 162, 1818}));
     if (deviceInfo() && deviceInfo()->bit(DevInfo::Flags416, IrisBit)) {
         m_irisLabel->show();
         m_iris->show();
@@ -304,7 +296,7 @@ void ImageControl::initPage()
         }
         {
             const QSignalBlocker quiet(m_mode);
-            fill(m_mode, texts({1813, 1814, 1820}));
+            fill(m_mode, languageTexts({1813, 1814, 1820}));
         }
         m_check2157->show();
     }
@@ -552,7 +544,8 @@ void ImageControl::switchChannel(int row, bool store, bool show)
             m_immediate[Defog]->setVisible(kind2);
             {
                 const QSignalBlocker quiet(m_mode);
-                fill(m_mode, kind2 ? texts({1813, 1814, 1820}) : texts({1813, 1814, 1820, 1821}));
+                fill(m_mode, kind2 ? languageTexts({1813, 1814, 1820})
+                                   : languageTexts({1813, 1814, 1820, 1821}));
             }
             {
                 const QSignalBlocker quiet(m_shutter);

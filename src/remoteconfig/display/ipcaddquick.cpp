@@ -201,32 +201,15 @@ void IPCAddQuick::OnCellClicked(int row, int column)
 {
     if (row < 0 || column < 0 || row >= m_checked.size())
         return;
-    QTableWidgetItem *check = m_table->item(row, 0);
-    if (!check)
-        return;
-    const bool selected = m_table->selectionModel()->isRowSelected(row, QModelIndex());
-    check->setCheckState(selected ? Qt::Checked : Qt::Unchecked);
-    m_checked[row] = selected;
+    if (bool selected = false; checkFollowsSelection(m_table, row, 0, &selected))
+        m_checked[row] = selected;
 }
 
 void IPCAddQuick::OnCellChanged(int row, int column)
 {
     if (row < 0 || column < 0)
         return;
-    QTableWidgetItem *item = m_table->item(row, column);
-    if (!item)
-        return;
-    const bool selected = m_table->selectionModel()->isRowSelected(row, QModelIndex());
-    if (item->checkState() == Qt::Checked && !selected) {
-        m_table->selectRow(row);
-    } else if (item->checkState() != Qt::Checked && selected) {
-        for (const QTableWidgetSelectionRange &range : m_table->selectedRanges()) {
-            if (row >= range.topRow() && row <= range.bottomRow()) {
-                m_table->setRangeSelected(range, false);
-                break;
-            }
-        }
-    }
+    selectionFollowsCheck(m_table, row, column);
 }
 
 void IPCAddQuick::OnCancelClicked()

@@ -238,11 +238,8 @@ void IPCamera::OnCellClicked(int row, int column)
 {
     if (row < 0 || column < 0 || row >= m_rowChecked.size())
         return;
-    if (QTableWidgetItem *check = m_table->item(row, CheckColumn)) {
-        const bool selected = m_table->selectionModel()->isRowSelected(row, QModelIndex());
-        check->setCheckState(selected ? Qt::Checked : Qt::Unchecked);
+    if (bool selected = false; checkFollowsSelection(m_table, row, CheckColumn, &selected))
         m_rowChecked[row] = selected;
-    }
     if (!hasRecord(row))
         return;
     switch (column) {
@@ -280,20 +277,7 @@ void IPCamera::OnCellChanged(int row, int column)
 {
     if (row < 0 || column != CheckColumn)
         return;
-    QTableWidgetItem *check = m_table->item(row, column);
-    if (!check)
-        return;
-    const bool selected = m_table->selectionModel()->isRowSelected(row, QModelIndex());
-    if (check->checkState() == Qt::Checked && !selected) {
-        m_table->selectRow(row);
-    } else if (check->checkState() != Qt::Checked && selected) {
-        for (const QTableWidgetSelectionRange &range : m_table->selectedRanges()) {
-            if (row >= range.topRow() && row <= range.bottomRow()) {
-                m_table->setRangeSelected(range, false);
-                break;
-            }
-        }
-    }
+    selectionFollowsCheck(m_table, row, column);
 }
 
 bool IPCamera::poeLocked(int row) const

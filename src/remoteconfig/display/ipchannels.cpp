@@ -6,11 +6,40 @@
 #include "core/languagetable.h"
 
 #include <QStringList>
+#include <QTableWidget>
 #include <QtEndian>
 
 #include <cstring>
 
 namespace IpChannels {
+
+bool checkFollowsSelection(QTableWidget *table, int row, int column, bool *selected)
+{
+    QTableWidgetItem *check = table->item(row, column);
+    if (!check)
+        return false;
+    *selected = table->selectionModel()->isRowSelected(row, QModelIndex());
+    check->setCheckState(*selected ? Qt::Checked : Qt::Unchecked);
+    return true;
+}
+
+void selectionFollowsCheck(QTableWidget *table, int row, int column)
+{
+    const QTableWidgetItem *check = table->item(row, column);
+    if (!check)
+        return;
+    const bool selected = table->selectionModel()->isRowSelected(row, QModelIndex());
+    if (check->checkState() == Qt::Checked && !selected) {
+        table->selectRow(row);
+    } else if (check->checkState() != Qt::Checked && selected) {
+        for (const QTableWidgetSelectionRange &range : table->selectedRanges()) {
+            if (row >= range.topRow() && row <= range.bottomRow()) {
+                table->setRangeSelected(range, false);
+                break;
+            }
+        }
+    }
+}
 
 int readAnalogRecords(QLUFactory *session, int count, QByteArray *records)
 {

@@ -13,6 +13,7 @@
 #include <cstddef>
 
 class QLUFactory;
+class QTableWidget;
 
 namespace IpChannels {
 
@@ -31,6 +32,13 @@ inline constexpr int PoeChannelsOffset = 233;
 // The records of the first count analog channels (parameter 597), into
 // records; 0 on success, else the library's result.
 int readAnalogRecords(QLUFactory *session, int count, QByteArray *records);
+
+// The camera tables (the channel page's, the quick add's): a row's check
+// box and its selection follow each other. A click sets the row's box to
+// its selection (false when the row has no box in that column); a box the
+// user ticks selects its row, one cleared unselects it.
+bool checkFollowsSelection(QTableWidget *table, int row, int column, bool *selected);
+void selectionFollowsCheck(QTableWidget *table, int row, int column);
 
 // The channel word: one bit for channels 0 to 31, 0xFFFF0000 + n above.
 quint32 channelWord(int channel);

@@ -62,26 +62,6 @@ ComboBox *list(const char *name)
     return RemoteConfig::formCombo(name, 120);
 }
 
-void addTexts(QComboBox *box, std::initializer_list<int> ids)
-{
-    box->clear();
-    for (int id : ids)
-        box->addItem(languageText(id));
-    box->setCurrentIndex(0);
-}
-
-void selectRow(QComboBox *box, int row)
-{
-    // A value beyond the list shows no row and goes back as read.
-    box->setCurrentIndex(row < box->count() ? row : -1);
-}
-
-void storeRow(const QComboBox *box, QByteArray *bytes, int at)
-{
-    if (box->currentIndex() >= 0)
-        (*bytes)[at] = char(box->currentIndex());
-}
-
 } // namespace
 
 LivePage::LivePage(QWidget *parent)
@@ -176,10 +156,10 @@ void LivePage::initPage()
         return;
     m_longNames = deviceInfo()->byteAt(DevInfo::LongNames) & DevInfo::LongNamesBit;
     fillChannelList();
-    addTexts(m_first, {1493, 1494});
-    addTexts(m_second, {1493, 1494});
-    addTexts(m_position, {238, 239, 240, 241, 1497});
-    addTexts(m_time, {1494, 1493});
+    RemoteConfig::fillTexts(m_first, {1493, 1494});
+    RemoteConfig::fillTexts(m_second, {1493, 1494});
+    RemoteConfig::fillTexts(m_position, {238, 239, 240, 241, 1497});
+    RemoteConfig::fillTexts(m_time, {1494, 1493});
     const int limit = nameLimit();
     // The validator holds the byte limit: each Latin-1 character is one
     // byte in the record, though two in the edit's own count.
@@ -191,37 +171,37 @@ void LivePage::initPage()
 
 void LivePage::showHead(const QByteArray &head)
 {
-    selectRow(m_first, quint8(head.at(HeadFirstAt)));
+    RemoteConfig::showRow(m_first, quint8(head.at(HeadFirstAt)));
     if (!secondPerChannel())
-        selectRow(m_second, quint8(head.at(HeadSecondAt)));
+        RemoteConfig::showRow(m_second, quint8(head.at(HeadSecondAt)));
 }
 
 QByteArray LivePage::headToWrite() const
 {
     QByteArray out = head();
-    storeRow(m_first, &out, HeadFirstAt);
+    RemoteConfig::storeRow(m_first, &out, HeadFirstAt);
     if (!secondPerChannel())
-        storeRow(m_second, &out, HeadSecondAt);
+        RemoteConfig::storeRow(m_second, &out, HeadSecondAt);
     return out;
 }
 
 void LivePage::showChannel(const QByteArray &record, int channel)
 {
     Q_UNUSED(channel);
-    selectRow(m_time, quint8(record.at(TimeAt)));
-    selectRow(m_position, quint8(record.at(PositionAt)));
+    RemoteConfig::showRow(m_time, quint8(record.at(TimeAt)));
+    RemoteConfig::showRow(m_position, quint8(record.at(PositionAt)));
     if (secondPerChannel())
-        selectRow(m_second, quint8(record.at(SecondAt)));
+        RemoteConfig::showRow(m_second, quint8(record.at(SecondAt)));
     m_name->setText(FieldForm::readText(record, nameAt(), nameWidth(), TextCoding::Latin1));
 }
 
 void LivePage::storeChannel(QByteArray *record, int channel)
 {
     Q_UNUSED(channel);
-    storeRow(m_position, record, PositionAt);
-    storeRow(m_time, record, TimeAt);
+    RemoteConfig::storeRow(m_position, record, PositionAt);
+    RemoteConfig::storeRow(m_time, record, TimeAt);
     if (secondPerChannel())
-        storeRow(m_second, record, SecondAt);
+        RemoteConfig::storeRow(m_second, record, SecondAt);
     // A name left as loaded keeps its bytes: a planted name longer than the
     // edit's limit goes back whole.
     const QString name = m_name->text();
@@ -239,6 +219,6 @@ void LivePage::copyRecord(const QByteArray &from, int fromChannel, QByteArray *t
     Q_UNUSED(toChannel);
     // The shown choices, not the source record: names stay per channel and
     // the head's choices are the device's.
-    storeRow(m_position, to, PositionAt);
-    storeRow(m_time, to, TimeAt);
+    RemoteConfig::storeRow(m_position, to, PositionAt);
+    RemoteConfig::storeRow(m_time, to, TimeAt);
 }

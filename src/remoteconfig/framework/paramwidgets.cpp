@@ -37,6 +37,33 @@ void reportEdit(QWidget *control)
     }
 }
 
+QStringList languageTexts(std::initializer_list<int> ids)
+{
+    QStringList out;
+    for (int id : ids)
+        out << languageText(id);
+    return out;
+}
+
+void fillTexts(QComboBox *box, std::initializer_list<int> ids)
+{
+    box->clear();
+    for (int id : ids)
+        box->addItem(languageText(id));
+    box->setCurrentIndex(0);
+}
+
+void showRow(QComboBox *box, int row)
+{
+    box->setCurrentIndex(row >= 0 && row < box->count() ? row : -1);
+}
+
+void storeRow(const QComboBox *box, QByteArray *bytes, int at)
+{
+    if (box->currentIndex() >= 0)
+        (*bytes)[at] = char(box->currentIndex());
+}
+
 } // namespace RemoteConfig
 
 using RemoteConfig::PageEditState;

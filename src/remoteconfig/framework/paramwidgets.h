@@ -15,6 +15,8 @@
 #include <QSlider>
 #include <QTimeEdit>
 
+#include <initializer_list>
+
 namespace RemoteConfig {
 
 // Posts ParamChangedEventType to the control's page: its parent when that is
@@ -149,6 +151,16 @@ inline LineEdit *formEdit(const QString &name, int maxBytes, int width)
 {
     return formControl(new LineEdit(nullptr, maxBytes), name, width);
 }
+
+// Language texts, in order.
+QStringList languageTexts(std::initializer_list<int> ids);
+// The items of a list from language texts, the first chosen.
+void fillTexts(QComboBox *box, std::initializer_list<int> ids);
+// Shows a stored row; a value beyond the items shows none, and the byte
+// then goes back as read.
+void showRow(QComboBox *box, int row);
+// The chosen row into bytes[at]; with none chosen the byte stays as read.
+void storeRow(const QComboBox *box, QByteArray *bytes, int at);
 
 // A named check box under a text, as wide as the text.
 inline CheckBox *formCheck(const QString &name, const QString &text, QWidget *parent = nullptr)

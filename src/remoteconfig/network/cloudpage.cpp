@@ -232,10 +232,7 @@ void CloudStoragePage::initPage()
     m_enable->clear();
     m_enable->addItems({languageText(1493), languageText(1494)});
     m_enable->setCurrentIndex(0);
-    m_period->clear();
-    for (int id : {1512, 1514, 1515, 1516, 1517, 1518, 1519})
-        m_period->addItem(languageText(id));
-    m_period->setCurrentIndex(0);
+    fillTexts(m_period, {1512, 1514, 1515, 1516, 1517, 1518, 1519});
     m_option->clear();
     m_option->addItems({languageText(1493), languageText(1494)});
     m_option->setCurrentIndex(0);

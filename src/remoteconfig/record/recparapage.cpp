@@ -34,19 +34,6 @@ ComboBox *choice(QWidget *parent, const char *name)
     return formControl(new ComboBox(parent), name, 160);
 }
 
-void fill(QComboBox *box, std::initializer_list<int> ids)
-{
-    box->clear();
-    for (int id : ids)
-        box->addItem(languageText(id));
-    box->setCurrentIndex(0);
-}
-
-void showIndex(QComboBox *box, int index)
-{
-    box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
-}
-
 // A row the user changed writes its value; an unchanged one keeps the byte.
 void put(quint8 *byte, const QComboBox *box, int loaded, int value)
 {
@@ -149,7 +136,7 @@ void RecParaPage::initPage()
         }
         m_channel->setCurrentIndex(channelCount() > 0 ? 0 : -1);
     }
-    fill(m_c601, {608, 609});
+    fillTexts(m_c601, {608, 609});
     m_time->clear();
     const bool fine =
         Settings::instance()->editionFlag(EditionFlag::FinePackTimes) || kind() == Camera;
@@ -169,8 +156,8 @@ void RecParaPage::initPage()
     m_stream->setCurrentIndex(0);
     if (kind() == Other)
         m_streamRow->hide();
-    fill(m_c607, {1493, 1494});
-    fill(m_c602, {1493, 1494});
+    fillTexts(m_c607, {1493, 1494});
+    fillTexts(m_c602, {1493, 1494});
     if (kind() == Camera) {
         m_copy->hide();
         m_thirdRow->hide();
@@ -214,10 +201,10 @@ void RecParaPage::loadChannel(int channel)
     const quint8 *r = m_records.record(channel);
     if (!r)
         return;
-    showIndex(m_c602, r[Choice602]);
-    showIndex(m_stream, r[Stream] != 0 ? 1 : 0);
+    showRow(m_c602, r[Choice602]);
+    showRow(m_stream, r[Stream] != 0 ? 1 : 0);
     if (perChannelThird())
-        showIndex(m_c607, r[Choice607]);
+        showRow(m_c607, r[Choice607]);
     m_loaded602 = m_c602->currentIndex();
     m_loadedStream = m_stream->currentIndex();
     m_loaded607 = m_c607->currentIndex();
@@ -244,10 +231,10 @@ int RecParaPage::readValues(bool defaults)
         return 1;
     }
     const quint8 *head = reinterpret_cast<const quint8 *>(m_records.head().constData());
-    showIndex(m_c601, head[HeadChoice601]);
-    showIndex(m_time, head[HeadTime]);
+    showRow(m_c601, head[HeadChoice601]);
+    showRow(m_time, head[HeadTime]);
     if (!perChannelThird())
-        showIndex(m_c607, head[HeadChoice607]);
+        showRow(m_c607, head[HeadChoice607]);
     m_headLoaded[0] = m_c601->currentIndex();
     m_headLoaded[1] = m_time->currentIndex();
     m_headLoaded[2] = perChannelThird() ? -1 : m_c607->currentIndex();

@@ -107,14 +107,6 @@ template <typename T> T *sized(T *widget, int width)
     return widget;
 }
 
-void fill(ComboBox *combo, std::initializer_list<int> ids)
-{
-    combo->clear();
-    for (int id : ids)
-        combo->addItem(languageText(id));
-    combo->setCurrentIndex(0);
-}
-
 quint8 u8(const QByteArray &bytes, int offset)
 {
     return quint8(bytes.at(offset));
@@ -314,32 +306,32 @@ bool GeneralPage::formatsAt76() const
 void GeneralPage::initPage()
 {
     const Settings *settings = Service::getSettings();
-    fill(m_dateFormat, {146, 147, 148});
-    fill(m_timeFormat, {1524, 1523});
-    fill(m_hiddenSwitch, {1493, 1494});
+    fillTexts(m_dateFormat, {146, 147, 148});
+    fillTexts(m_timeFormat, {1524, 1523});
+    fillTexts(m_hiddenSwitch, {1493, 1494});
     m_hiddenSwitch->hide();
     m_hiddenLabel->hide();
     m_amPm->hide();
-    fill(m_dstMode, {139, 142});
-    fill(m_dstChoice, {1520, 1521});
+    fillTexts(m_dstMode, {139, 142});
+    fillTexts(m_dstChoice, {1520, 1521});
     for (int end = 0; end < 2; ++end) {
         ComboBox *month = m_week[3 * end];
         month->clear();
         for (int id = 1553; id <= 1564; ++id)
             month->addItem(languageText(id));
         month->setCurrentIndex(0);
-        fill(m_week[3 * end + 1], {149, 150, 151, 1769, 152});
-        fill(m_week[3 * end + 2], {1532, 1533, 1534, 1535, 1536, 1537, 1538});
+        fillTexts(m_week[3 * end + 1], {149, 150, 151, 1769, 152});
+        fillTexts(m_week[3 * end + 2], {1532, 1533, 1534, 1535, 1536, 1537, 1538});
     }
     if (deviceType() == 3)
-        fill(m_listChoice, {1492, 1509, 1512, 1513, 1515, 1516});
+        fillTexts(m_listChoice, {1492, 1509, 1512, 1513, 1515, 1516});
     else if (settings->editionFlag(EditionFlag::GeneralTimeListA))
-        fill(m_listChoice, {1509, 1512, 1513, 1515, 1518, 1492});
+        fillTexts(m_listChoice, {1509, 1512, 1513, 1515, 1518, 1492});
     else if (settings->editionFlag(EditionFlag::GeneralTimeListB))
-        fill(m_listChoice, {1512, 1513, 1515, 1516, 1492});
+        fillTexts(m_listChoice, {1512, 1513, 1515, 1516, 1492});
     else
-        fill(m_listChoice, {1509, 1512, 1513, 1515, 1516, 1492});
-    fill(m_familySwitch, {1493, 1494});
+        fillTexts(m_listChoice, {1509, 1512, 1513, 1515, 1516, 1492});
+    fillTexts(m_familySwitch, {1493, 1494});
     if (familyCode() != 2 && familyCode() != 3) {
         m_familySwitch->hide();
         m_familyLabel->hide();
