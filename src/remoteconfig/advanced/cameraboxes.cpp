@@ -6,6 +6,7 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QtEndian>
 
 QList<CheckBox *> addCameraBoxes(QGroupBox *group, int count)
 {
@@ -20,4 +21,16 @@ QList<CheckBox *> addCameraBoxes(QGroupBox *group, int count)
         boxes.append(box);
     }
     return boxes;
+}
+
+QByteArray cameraMaskBlock(const QList<CheckBox *> &boxes, int count)
+{
+    quint32 mask = 0;
+    for (int i = 0; i < count; ++i) {
+        if (boxes[i]->isChecked())
+            mask |= 1u << i;
+    }
+    QByteArray block(48, '\0');
+    qToLittleEndian<quint32>(mask, block.data() + 4);
+    return block;
 }

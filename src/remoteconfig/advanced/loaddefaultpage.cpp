@@ -27,7 +27,6 @@ namespace {
 constexpr int DefaultsParam = 521;
 constexpr int CameraDefaultsCommand = 330;
 constexpr int CameraDefaultsTimeoutMs = 10000;
-constexpr int ChannelMaskBlockSize = 48;
 constexpr int CategoryTexts[LoadDefaultPage::Categories] = {246, 247, 248, 249,
                                                             250, 251, 252, 2164};
 // The category of text 2164 (offset 11) and that of text 247 (offset 5).
@@ -157,14 +156,7 @@ int LoadDefaultPage::setParam()
 
 void LoadDefaultPage::setIPCDefault()
 {
-    quint32 mask = 0;
-    const int count = qMin(channelCount(), CameraBoxes);
-    for (int i = 0; i < count; ++i) {
-        if (m_cameras[i]->isChecked())
-            mask |= 1u << i;
-    }
-    QByteArray block(ChannelMaskBlockSize, '\0');
-    qToLittleEndian<quint32>(mask, block.data() + 4);
+    const QByteArray block = cameraMaskBlock(m_cameras, qMin(channelCount(), CameraBoxes));
     m_command.send(session(), CameraDefaultsCommand, block, CameraDefaultsTimeoutMs);
     // No answer is shown: the window does not wait for one.
     m_command.setReplyPending(false);

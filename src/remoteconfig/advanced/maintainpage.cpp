@@ -418,14 +418,7 @@ int MaintainPage::sendIpcReboot()
 {
     if (!confirmed())
         return 2;
-    quint32 mask = 0;
-    const int count = qMin(channelCount(), CameraBoxes);
-    for (int i = 0; i < count; ++i) {
-        if (m_cameras[i]->isChecked())
-            mask |= 1u << i;
-    }
-    QByteArray block(ChannelMaskBlockSize, '\0');
-    qToLittleEndian<quint32>(mask, block.data() + 4);
+    const QByteArray block = cameraMaskBlock(m_cameras, qMin(channelCount(), CameraBoxes));
     const int result =
         m_command.send(session(), CameraRebootCommand, block, CameraRebootTimeoutMs);
     if (result != 0)

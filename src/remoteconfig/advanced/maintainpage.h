@@ -24,7 +24,6 @@ class MaintainPage : public ParamDlg, public RemoteConfig::RemoteCommandPage
 public:
     static constexpr int RecordSize = 272;
     static constexpr int CameraBoxes = 32;
-    static constexpr int ChannelMaskBlockSize = 48;
 
     explicit MaintainPage(QWidget *parent = nullptr);
 

@@ -332,15 +332,7 @@ void IPCamera::tableReponse(int operation, int row)
             toast(QStringLiteral("POE you cant add IPC"));
             return;
         }
-        auto *content = new IPCAdd;
-        Dialog_Base dialog(content, languageText(202), this);
-        if (dialog.exec() != RESULT_ACCEPTED)
-            return;
-        auto *result = qobject_cast<IpChannelResult *>(dialog.resultObject());
-        if (!result)
-            return;
-        m_pending = result->record;
-        setParam();
+        writeFromDialog(new IPCAdd);
         break;
     }
     case OPERATION_DELETE: {
@@ -360,19 +352,24 @@ void IPCamera::tableReponse(int operation, int row)
         }
         auto *content = new IPCEdit(m_records.at(index));
         content->setList(m_records);
-        Dialog_Base dialog(content, languageText(202), this);
-        if (dialog.exec() != RESULT_ACCEPTED)
-            return;
-        auto *result = qobject_cast<IpChannelResult *>(dialog.resultObject());
-        if (!result)
-            return;
-        m_pending = result->record;
-        setParam();
+        writeFromDialog(content);
         break;
     }
     default:
         break;
     }
+}
+
+void IPCamera::writeFromDialog(QWidget *content)
+{
+    Dialog_Base dialog(content, languageText(202), this);
+    if (dialog.exec() != RESULT_ACCEPTED)
+        return;
+    auto *result = qobject_cast<IpChannelResult *>(dialog.resultObject());
+    if (!result)
+        return;
+    m_pending = result->record;
+    setParam();
 }
 
 int IPCamera::write(const QList<QByteArray> &records)

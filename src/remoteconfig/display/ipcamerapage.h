@@ -69,6 +69,8 @@ private:
     void mapRows(const QVector<bool> &analogOn);
     void toast(const QString &text) const;
     int write(const QList<QByteArray> &records);
+    // The add or edit dialog; the record the user accepted is written.
+    void writeFromDialog(QWidget *content);
 
     QTableWidget *m_table;
     QPushButton *m_delete;
