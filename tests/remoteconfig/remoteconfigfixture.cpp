@@ -34,6 +34,25 @@ QJsonObject fleetDevice(const QString &name, const QString &profile, const QJson
     return DevsimFixture::device(name, profile, {}, {}, o);
 }
 
+QList<QByteArray> deviceElements(DevsimFixture *devsim, const QString &device, int paramId)
+{
+    const QJsonObject reply =
+        devsim->command({{"cmd", "param"}, {"device", device}, {"id", paramId}});
+    QList<QByteArray> out;
+    for (const QJsonValue &e : reply.value("elements").toArray())
+        out << QByteArray::fromBase64(e.toString().toLatin1());
+    return out;
+}
+
+bool plantElements(DevsimFixture *devsim, const QString &device, int paramId,
+                   const QList<QByteArray> &elements)
+{
+    QJsonArray list;
+    for (const QByteArray &e : elements)
+        list.append(QString::fromLatin1(e.toBase64()));
+    return devsim->ok({{"cmd", "param"}, {"device", device}, {"id", paramId}, {"elements", list}});
+}
+
 QString startRemoteFleet(DevsimFixture *devsim, const QJsonArray &devices)
 {
     if (!devsim->start(QJsonObject{{"devices", devices}}))

@@ -33,6 +33,11 @@ QJsonObject fleetDevice(const QString &name, const QString &profile, const QJson
 // The fleet started and the libraries pointed at it; an error text.
 QString startRemoteFleet(DevsimFixture *devsim, const QJsonArray &devices);
 
+// The elements an emulated device holds of a parameter, and planting them.
+QList<QByteArray> deviceElements(DevsimFixture *devsim, const QString &device, int paramId);
+bool plantElements(DevsimFixture *devsim, const QString &device, int paramId,
+                   const QList<QByteArray> &elements);
+
 // A page class that reads and writes one parameter of the fleet's list
 // (the maintenance record, 525) and counts its calls: the stand-in for the
 // pages that later issues build.

@@ -103,21 +103,12 @@ void TestAlarmKitPage::cleanup()
 
 QList<QByteArray> TestAlarmKitPage::records()
 {
-    const QJsonObject reply =
-        m_devsim.command({{"cmd", "param"}, {"device", "dvr"}, {"id", DODIV_PARAM_ALARM_KIT}});
-    QList<QByteArray> out;
-    for (const QJsonValue &e : reply.value("elements").toArray())
-        out << QByteArray::fromBase64(e.toString().toLatin1());
-    return out;
+    return deviceElements(&m_devsim, QStringLiteral("dvr"), DODIV_PARAM_ALARM_KIT);
 }
 
 void TestAlarmKitPage::plant(const QList<QByteArray> &elements)
 {
-    QJsonArray list;
-    for (const QByteArray &e : elements)
-        list.append(QString::fromLatin1(e.toBase64()));
-    QVERIFY(m_devsim.ok(
-        {{"cmd", "param"}, {"device", "dvr"}, {"id", DODIV_PARAM_ALARM_KIT}, {"elements", list}}));
+    QVERIFY(plantElements(&m_devsim, QStringLiteral("dvr"), DODIV_PARAM_ALARM_KIT, elements));
 }
 
 AlarmKit *TestAlarmKitPage::open(RemoteConfigDialogBase &dialog)
