@@ -1,5 +1,7 @@
 #include "avdpage.h"
 
+#include "analysisframe.h"
+
 #include "remoteconfig/framework/pageeditstate.h"
 #include "remoteconfig/framework/paramexchange.h"
 #include "remoteconfig/framework/paramwidgets.h"
@@ -25,11 +27,6 @@ using namespace RemoteConfig;
 
 namespace {
 
-constexpr int AlarmOutputs = 169; // of the device information block
-constexpr int ListDivisor = 235;
-constexpr int RecordOutputs = 4;
-constexpr int RecordChannels = 32;
-const char *const CheckedStyle = ":checked {background-color: rgb(0, 147, 220);}";
 // Kind bit k: caption and place in the 2 x 4 grid.
 constexpr int KindText[8] = {1415, 1416, 1408, 1409, 1410, 1411, 1412, 1413};
 
@@ -85,7 +82,7 @@ AVDPage::AVDPage(QWidget *parent)
     for (RecScheduleBox *row : {m_outputRow, m_recordRow}) {
         row->setFirstNumber(1);
         row->hideAllButton();
-        row->setButtonStyleSheet(QLatin1String(CheckedStyle));
+        row->setButtonStyleSheet(QLatin1String(AnalysisFrame::CheckedStyle));
     }
     m_outputRow->setObjectName(QStringLiteral("alarmOutputs"));
     m_outputRow->setButtonSize(30, 20);
@@ -176,7 +173,7 @@ AVDPage::~AVDPage() = default;
 
 void AVDPage::initPage()
 {
-    const int outputs = deviceInfo() ? deviceInfo()->byteAt(AlarmOutputs) : 0;
+    const int outputs = deviceInfo() ? deviceInfo()->byteAt(AnalysisFrame::AlarmOutputs) : 0;
     if (outputs <= 1) {
         m_outputCombo->addItems(languageTexts({1493, 1494}));
         m_outputCombo->setCurrentIndex(0);
@@ -184,10 +181,10 @@ void AVDPage::initPage()
     } else {
         // Outputs beyond the record's four bytes are not offered.
         m_outputCombo->hide();
-        m_outputRow->setButtonCount(qMin(outputs, RecordOutputs));
+        m_outputRow->setButtonCount(qMin(outputs, AnalysisFrame::RecordOutputs));
     }
     // The record's channel mask holds 32 channels.
-    m_recordRow->setButtonCount(qBound(1, channelCount(), RecordChannels));
+    m_recordRow->setButtonCount(qBound(1, channelCount(), AnalysisFrame::RecordChannels));
     if (deviceType() == 0) {
         for (int k = 4; k < 8; ++k)
             m_kinds[size_t(k)]->hide();
@@ -208,16 +205,8 @@ int AVDPage::getParam()
         setEnabled(false);
         return result != 0 ? result : 1;
     }
-    const int divisor = qMax(1, deviceInfo() ? int(deviceInfo()->byteAt(ListDivisor)) : 1);
-    const int listed = qMin(qMax(channelCount() / divisor, 1), int(m_records.size()));
-    {
-        const QSignalBlocker quiet(m_channel);
-        const int keep = m_shown;
-        m_channel->clear();
-        for (int n = 1; n <= listed; ++n)
-            m_channel->addItem(languageText(1487) + QString::number(n));
-        m_channel->setCurrentIndex(keep >= 0 && keep < listed ? keep : 0);
-    }
+    AnalysisFrame::listChannels(m_channel, deviceInfo(), channelCount(), int(m_records.size()),
+                                m_shown);
     m_loaded = true;
     showChannel();
     setPageReady();

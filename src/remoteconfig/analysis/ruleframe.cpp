@@ -1,5 +1,7 @@
 #include "ruleframe.h"
 
+#include "analysisframe.h"
+
 #include "remoteconfig/framework/pageeditstate.h"
 #include "remoteconfig/framework/paramexchange.h"
 #include "remoteconfig/framework/paramwidgets.h"
@@ -28,11 +30,6 @@ using namespace RemoteConfig;
 
 namespace {
 
-constexpr int AlarmOutputs = 169;  // of the device information block
-constexpr int ListDivisor = 235;
-constexpr int RecordOutputs = 4;   // room of the record's output bytes
-constexpr int RecordChannels = 32; // width of the record-channel mask
-const char *const CheckedStyle = ":checked {background-color: rgb(0, 147, 220);}";
 
 ComboBox *combo(const char *name, int width = 128)
 {
@@ -86,7 +83,7 @@ RecScheduleBox *buttonRow(const char *name, bool grid)
     row->setFirstNumber(1);
     row->setButtonSize(24, 20);
     row->hideAllButton();
-    row->setButtonStyleSheet(QLatin1String(CheckedStyle));
+    row->setButtonStyleSheet(QLatin1String(AnalysisFrame::CheckedStyle));
     return row;
 }
 
@@ -251,7 +248,7 @@ void AnalyticsRulePage::buildWidgets(int infoText)
 
 int AnalyticsRulePage::outputCount() const
 {
-    return deviceInfo() ? deviceInfo()->byteAt(AlarmOutputs) : 0;
+    return deviceInfo() ? deviceInfo()->byteAt(AnalysisFrame::AlarmOutputs) : 0;
 }
 
 void AnalyticsRulePage::initPage()
@@ -259,7 +256,7 @@ void AnalyticsRulePage::initPage()
     const bool camera = deviceType() == 4;
     m_empty = AnalyticsRule::emptyValue(m_function, deviceType());
     // Outputs beyond the record's four bytes are not offered.
-    const int outputs = qMin(outputCount(), RecordOutputs);
+    const int outputs = qMin(outputCount(), AnalysisFrame::RecordOutputs);
     if (outputs <= 1) {
         fill(m_outputCombo, languageTexts({1493, 1494}));
         m_outputCombo->show();
@@ -270,7 +267,7 @@ void AnalyticsRulePage::initPage()
         m_outputCombo->hide();
     }
     // Byte 16 holds 32 channels: no more buttons than it has bits.
-    m_recordRow->setButtonCount(qBound(1, channelCount(), RecordChannels));
+    m_recordRow->setButtonCount(qBound(1, channelCount(), AnalysisFrame::RecordChannels));
     m_window = m_preview->size();
     fill(m_list2, languageTexts({1492, 1507, 1508, 1510, 1511}));
     fill(m_list1, camera ? languageTexts({1505, 1507, 1508, 1509})
@@ -318,16 +315,9 @@ int AnalyticsRulePage::getParam()
         setEnabled(false);
         return result != 0 ? result : 1;
     }
-    const int divisor = qMax(1, deviceInfo() ? int(deviceInfo()->byteAt(ListDivisor)) : 1);
-    const int listed = qMin(channelCount() / divisor, int(m_records.size()));
-    {
-        const QSignalBlocker quiet(m_channel);
-        const int keep = m_shown;
-        m_channel->clear();
-        for (int n = 1; n <= qMax(listed, 1); ++n)
-            m_channel->addItem(languageText(1487) + QString::number(n));
-        m_channel->setCurrentIndex(keep >= 0 && keep < m_channel->count() ? keep : 0);
-    }
+    // With records read, the list is never empty.
+    AnalysisFrame::listChannels(m_channel, deviceInfo(), channelCount(), int(m_records.size()),
+                                m_shown);
     m_loaded = true;
     showChannel();
     startPreview();
@@ -383,7 +373,7 @@ void AnalyticsRulePage::showChannel()
     showRow(m_list5, byteAt(r, m_layout.list5Byte));
     if (m_outputCombo->isHidden()) {
         int mask = 0;
-        for (int j = 0; j < m_outputRow->buttonCount() && j < RecordOutputs; ++j)
+        for (int j = 0; j < m_outputRow->buttonCount() && j < AnalysisFrame::RecordOutputs; ++j)
             mask |= (r.alarm_outputs[j] ? 1 : 0) << j;
         m_outputRow->setCheckedMask(mask);
     } else {
@@ -421,7 +411,7 @@ void AnalyticsRulePage::storeChannel(bool clearOthers)
     storeIndex(m_list5, *r, m_layout.list5Byte);
     if (m_outputCombo->isHidden()) {
         const quint32 mask = m_outputRow->checkedMask()[0];
-        for (int j = 0; j < m_outputRow->buttonCount() && j < RecordOutputs; ++j)
+        for (int j = 0; j < m_outputRow->buttonCount() && j < AnalysisFrame::RecordOutputs; ++j)
             r->alarm_outputs[j] = (mask >> j) & 1;
     } else if (m_outputCombo->currentIndex() >= 0) {
         r->alarm_outputs[0] = quint8(m_outputCombo->currentIndex());
