@@ -78,26 +78,6 @@ LUVideoControlBar::LUVideoControlBar(PreviewVideo *video, QWidget *parent)
     connect(m_colour, &QToolButton::clicked, this, &LUVideoControlBar::showRgbPanel);
     connect(m_sound, &QToolButton::clicked, this, &LUVideoControlBar::doOpenOrCloseSound);
 
-    m_ptzPanel = new Widget_MainView_PTZ;
-    m_ptzDialog = new Dialog_Base(m_ptzPanel, languageText(PtzTitleText), this);
-    m_ptzDialog->move(600, 300);
-    m_ptzDialog->hide();
-
-    m_rgbPanel = new PreviewRgbPanel;
-    m_rgbPanel->setObjectName(QStringLiteral("rgbPanel"));
-    m_rgbPanel->setFixedSize(230, 170);
-    m_rgbPanel->hide();
-
-    connect(m_ptzPanel, &Widget_MainView_PTZ::ptzNormalCtrlReq, this,
-            &LUVideoControlBar::ptzNormalCtrl);
-    connect(m_ptzPanel, &Widget_MainView_PTZ::ptzPresetCtrlReq, this,
-            &LUVideoControlBar::ptzPresetCtrl);
-    connect(m_ptzPanel, &Widget_MainView_PTZ::ptzCruiseCtrlReq, this,
-            &LUVideoControlBar::ptzCruiseCtrl);
-    connect(m_rgbPanel, &PreviewRgbPanel::refreshRgbRequest, this, &LUVideoControlBar::doRgbRefresh);
-    connect(m_rgbPanel, &PreviewRgbPanel::resetRgbRequest, this,
-            &LUVideoControlBar::doRgbResetDefault);
-
     updateButtons();
     for (QToolButton *button : {m_capture, m_record, m_ptz, m_magnifier, m_colour, m_sound})
         button->setObjectName(QStringLiteral("emapPreviewButton"));
@@ -109,6 +89,41 @@ LUVideoControlBar::~LUVideoControlBar()
         delete button;
     delete m_rgbPanel;
     delete m_ptzDialog; // with the PTZ panel
+}
+
+// The PTZ page and the colour panel are built when first opened: every
+// alarm popup has this bar, and in a storm of popups building the PTZ page
+// alone cost each one tens of milliseconds of the GUI thread for a page
+// hardly anyone opens.
+Dialog_Base *LUVideoControlBar::ptzDialog()
+{
+    if (m_ptzDialog)
+        return m_ptzDialog;
+    m_ptzPanel = new Widget_MainView_PTZ;
+    m_ptzDialog = new Dialog_Base(m_ptzPanel, languageText(PtzTitleText), this);
+    m_ptzDialog->move(600, 300);
+    m_ptzDialog->hide();
+    connect(m_ptzPanel, &Widget_MainView_PTZ::ptzNormalCtrlReq, this,
+            &LUVideoControlBar::ptzNormalCtrl);
+    connect(m_ptzPanel, &Widget_MainView_PTZ::ptzPresetCtrlReq, this,
+            &LUVideoControlBar::ptzPresetCtrl);
+    connect(m_ptzPanel, &Widget_MainView_PTZ::ptzCruiseCtrlReq, this,
+            &LUVideoControlBar::ptzCruiseCtrl);
+    return m_ptzDialog;
+}
+
+PreviewRgbPanel *LUVideoControlBar::colourPanel()
+{
+    if (m_rgbPanel)
+        return m_rgbPanel;
+    m_rgbPanel = new PreviewRgbPanel;
+    m_rgbPanel->setObjectName(QStringLiteral("rgbPanel"));
+    m_rgbPanel->setFixedSize(230, 170);
+    m_rgbPanel->hide();
+    connect(m_rgbPanel, &PreviewRgbPanel::refreshRgbRequest, this, &LUVideoControlBar::doRgbRefresh);
+    connect(m_rgbPanel, &PreviewRgbPanel::resetRgbRequest, this,
+            &LUVideoControlBar::doRgbResetDefault);
+    return m_rgbPanel;
 }
 
 void LUVideoControlBar::updateButtons()
@@ -138,7 +153,7 @@ void LUVideoControlBar::loadColourValues()
         return;
     quint8 colour = 0, brightness = 0, contrast = 0, saturation = 0, sharpness = 0, range = 0;
     m_video->videoColor(colour, brightness, contrast, saturation, sharpness, range);
-    m_rgbPanel->setValues(colour, brightness, contrast, saturation, sharpness, range);
+    colourPanel()->setValues(colour, brightness, contrast, saturation, sharpness, range);
 }
 
 void LUVideoControlBar::placeBesideWindow(QWidget *widget)
@@ -156,7 +171,7 @@ void LUVideoControlBar::placeBesideWindow(QWidget *widget)
 
 void LUVideoControlBar::showRgbPanel()
 {
-    placeBesideWindow(m_rgbPanel);
+    placeBesideWindow(colourPanel());
     m_rgbPanel->setInfo(languageText(554));
     loadColourValues();
     m_rgbPanel->setInfo(languageText(555));
@@ -166,7 +181,7 @@ void LUVideoControlBar::doRgbRefresh()
 {
     if (!m_video)
         return;
-    m_rgbPanel->setInfo(languageText(556));
+    colourPanel()->setInfo(languageText(556));
     quint8 colour = 0, brightness = 0, contrast = 0, saturation = 0, sharpness = 0;
     m_rgbPanel->values(colour, brightness, contrast, saturation, sharpness);
     m_video->setVideoColor(colour, brightness, contrast, saturation, sharpness, 0);
@@ -177,7 +192,7 @@ void LUVideoControlBar::doRgbResetDefault()
 {
     if (!m_video)
         return;
-    m_rgbPanel->setInfo(languageText(558));
+    colourPanel()->setInfo(languageText(558));
     m_video->setVideoColor(0, 0, 0, 0, 120, 1);
     loadColourValues();
     m_rgbPanel->setInfo(languageText(559));
@@ -240,7 +255,7 @@ void LUVideoControlBar::openPtzPanel()
         liveview::toast(NoPtzRightText);
         return;
     }
-    placeBesideWindow(m_ptzDialog);
+    placeBesideWindow(ptzDialog());
 }
 
 void LUVideoControlBar::doStartCapture()

@@ -9,8 +9,9 @@ class QToolButton;
 class Widget_MainView_PTZ;
 
 // The bar over the bottom of a video popup: capture, local record and the
-// magnifier of its pane. PTZ, colour and sound are built with their slots
-// but stay hidden in the popup. Every slot checks the user's right itself.
+// magnifier of its pane. The PTZ, colour and sound buttons stay hidden in
+// the popup; the PTZ page and the colour panel are built when first opened.
+// Every slot checks the user's right itself.
 class LUVideoControlBar : public QFrame
 {
     Q_OBJECT
@@ -27,8 +28,10 @@ public:
     QToolButton *magnifierButton() const { return m_magnifier; }
     QToolButton *colourButton() const { return m_colour; }
     QToolButton *soundButton() const { return m_sound; }
-    PreviewRgbPanel *colourPanel() const { return m_rgbPanel; }
-    Dialog_Base *ptzDialog() const { return m_ptzDialog; }
+    // Built on first use.
+    PreviewRgbPanel *colourPanel();
+    Dialog_Base *ptzDialog();
+    // Null until the PTZ page was first opened.
     Widget_MainView_PTZ *ptzPanel() const { return m_ptzPanel; }
 
 public slots:

@@ -20,6 +20,7 @@
 #include "livepreview/luvideocontrolbar.h"
 #include "livepreview/previewrgbpanel.h"
 #include "livepreview/previewvideo.h"
+#include "livepreview/widget_mainview_ptz.h"
 #include "support/groupsfixture.h"
 #include "support/testhome.h"
 #include "support/toasts.h"
@@ -246,6 +247,18 @@ void TestVideoPopup::ptzAndColourReachDevice()
     bar->ptzPresetCtrl(0, 91);
     const QJsonObject ptz = m_devsim.command({{"cmd", "ptz"}, {"device", "dvr8"}, {"channel", 1}});
     QCOMPARE(ptz.value(QStringLiteral("presets")).toArray(), QJsonArray({1}));
+    // The PTZ page is built when first opened, its requests wired to the
+    // channel's device.
+    QVERIFY(!bar->ptzPanel());
+    bar->openPtzPanel();
+    QVERIFY(bar->ptzDialog()->isVisible());
+    QVERIFY(bar->ptzPanel());
+    emit bar->ptzPanel()->ptzPresetCtrlReq(1, 91);
+    QCOMPARE(m_devsim.command({{"cmd", "ptz"}, {"device", "dvr8"}, {"channel", 1}})
+                 .value(QStringLiteral("presets"))
+                 .toArray(),
+             QJsonArray({1, 2}));
+    bar->ptzDialog()->hide();
     bar->ptzCruiseCtrl(0, 0);
     QVERIFY(m_devsim.command({{"cmd", "ptz"}, {"device", "dvr8"}, {"channel", 1}})
                 .value(QStringLiteral("cruising"))
