@@ -1,6 +1,7 @@
 #include "model_alarms.h"
 
 #include "alarm/alarmtable.h"
+#include "core/freememory.h"
 #include "core/languagetable.h"
 #include "data/dataservices.h"
 #include "data/lualarmconfig.h"
@@ -31,9 +32,6 @@
 
 #include <cstring>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #ifdef Q_OS_LINUX
 #include <sys/resource.h>
 #include <unistd.h>
@@ -526,21 +524,19 @@ void Model_Alarms::endRecord(LUGroupChannel *channel, ALARM_PROCESS_S *state)
 // (the decoders' threads each had an arena of their own), and the client
 // stayed several times its size long after the storm. Once the last of
 // them has ended and its threads have let go, the free memory goes back to
-// the system.
+// the system, the tops of the arenas the ended threads left included.
 void Model_Alarms::giveBackMemoryWhenIdle()
 {
     for (const ALARM_PROCESS_S *state : std::as_const(m_linkages)) {
         if (state->recordStream || state->popupWindow)
             return;
     }
-#ifdef __GLIBC__
     if (!m_giveBackTimer) {
         m_giveBackTimer = new QTimer(this);
         m_giveBackTimer->setSingleShot(true);
-        connect(m_giveBackTimer, &QTimer::timeout, this, [] { malloc_trim(0); });
+        connect(m_giveBackTimer, &QTimer::timeout, this, [] { giveBackFreeMemory(); });
     }
     m_giveBackTimer->start(GiveBackAfterMs);
-#endif
 }
 
 void Model_Alarms::stopRecord()

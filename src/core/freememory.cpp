@@ -1,0 +1,107 @@
+#include "core/freememory.h"
+
+#include <QFile>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <latch>
+#include <thread>
+#include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+
+#ifdef __GLIBC__
+// The allocator's own padding at an arena's top, restored after the sweep.
+constexpr int DefaultTopPad = 128 * 1024;
+// Freed, a block of at least 64 KB makes its arena give back its free top;
+// under 128 KB it comes from the arena, not a mapping of its own.
+constexpr size_t TrimmingBlock = 96 * 1024;
+
+// Arenas of the process, the main one included: one <heap> each.
+int arenaCount()
+{
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *out = open_memstream(&text, &size);
+    if (!out)
+        return 0;
+    malloc_info(0, out);
+    std::fclose(out);
+    int count = 0;
+    for (const char *at = text; at && (at = std::strstr(at, "<heap nr=")); ++at)
+        ++count;
+    std::free(text);
+    return count;
+}
+
+int threadCount()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    // A file of /proc has no size: read to its end.
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("Threads:"))
+            return line.mid(8).trimmed().toInt();
+    }
+    return -1;
+}
+#endif
+
+} // namespace
+
+// malloc_trim gives back the free pages inside every arena and the main
+// arena's top, but not the top of another arena: the allocator shrinks that
+// only when a large block is freed in it. A storm's players end, their
+// threads' last frees are small, and each of dozens of idle arenas kept up
+// to a few megabytes resident at its top. A thread takes an idle arena at
+// its first allocation, so as many threads as there are idle arenas, each
+// holding its arena until all have one, each free a large block there: the
+// arena gives its top back. Live threads hold their arenas, so counting
+// them out, no sweeper has to make a new one.
+int giveBackFreeMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+    const int threads = threadCount();
+    const int idle = threads > 0 ? arenaCount() - threads : 0;
+    if (idle <= 0)
+        return 0;
+    mallopt(M_TOP_PAD, 0);
+    int swept = 0;
+    {
+        std::latch attached(idle);
+        std::vector<std::thread> sweepers;
+        sweepers.reserve(size_t(idle));
+        try {
+            for (int i = 0; i < idle; ++i) {
+                sweepers.emplace_back([&attached] {
+                    // Written to, so that no compiler leaves out the block
+                    // and its free as a pair with no effect.
+                    void *block = std::malloc(TrimmingBlock);
+                    if (block)
+                        static_cast<volatile char *>(block)[0] = 0;
+                    attached.arrive_and_wait();
+                    std::free(block);
+                });
+            }
+        } catch (const std::exception &) {
+            // No more threads now: those started still have to meet.
+            attached.count_down(idle - int(sweepers.size()));
+        }
+        swept = int(sweepers.size());
+        for (std::thread &sweeper : sweepers)
+            sweeper.join();
+    }
+    mallopt(M_TOP_PAD, DefaultTopPad);
+    return swept;
+#else
+    return 0;
+#endif
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+// Gives the memory the allocator holds free back to the system: the free
+// pages of every arena and the free tops of the arenas no thread uses any
+// more (threads that have ended). For after a burst of work that many
+// short-lived threads did, such as the players of an alarm storm; it takes
+// a few milliseconds. Returns the number of idle arenas whose tops were
+// given back.
+int giveBackFreeMemory();
