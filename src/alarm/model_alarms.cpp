@@ -32,11 +32,6 @@
 
 #include <cstring>
 
-#ifdef Q_OS_LINUX
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 // Numbers the alarms of the run; an invalid alarm gives its number back.
@@ -49,8 +44,6 @@ constexpr int RecordStopFailedText = 343;
 constexpr int PopupTitleText = 344;
 constexpr int MinuteMs = 60000;
 constexpr int TimerSlackMs = 5;
-// Ten steps of niceness: about a tenth of the GUI thread's share of a core.
-constexpr int PictureThreadNiceness = 10;
 
 struct KindTexts
 {
@@ -125,21 +118,6 @@ bool reencodeJpeg(const QString &path)
     if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "JPG"))
         return false;
     return out.commit();
-}
-
-// A storm keeps the picture pool busy on every core it gets (a capture and
-// its re-encoding per linked start), and the GUI thread, at the same weight,
-// waited for a core behind it: the list, the tabs and the pointer stalled
-// for pictures nobody looks at before the next frame. Each pool thread
-// takes a lower weight once, before its first picture; the pool is the
-// pictures' alone, so nothing else runs at that weight.
-void lowerPictureThread()
-{
-#ifdef Q_OS_LINUX
-    thread_local bool lowered = false;
-    if (!std::exchange(lowered, true))
-        setpriority(PRIO_PROCESS, id_t(gettid()), PictureThreadNiceness);
-#endif
 }
 
 } // namespace
@@ -385,8 +363,11 @@ void Model_Alarms::processAlarmCapture(LUGroupChannel *channel, ALARM_PROCESS_S 
         captureFinished(channel, state, path, false);
         return;
     }
+    // The pool's threads run at the GUI thread's weight. A pool thread frees
+    // the task the GUI thread made, under the lock of the GUI thread's malloc
+    // arena; lowered, such a thread preempted with that lock held waited
+    // behind every busier thread, and the window with it, for up to a second.
     m_capturePool.start([this, channel, state, path, capture = std::move(capture)] {
-        lowerPictureThread();
         bool taken = capture() == 0;
         if (taken && !reencodeJpeg(path)) {
             QFile::remove(path);
