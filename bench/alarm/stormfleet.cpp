@@ -4,6 +4,7 @@
 #include "support/dbfixture.h"
 #include "support/devicefixture.h"
 #include "support/groupsfixture.h"
+#include "support/residentmemory.h"
 
 #include "core/settings.h"
 #include "data/dataservices.h"
@@ -107,11 +108,7 @@ bool StormFleet::setAlarmPeriod(DevsimFixture &devsim, int ms) const
 
 double residentMb()
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    return residentMegabytes();
 }
 
 qint64 alarmLogRows()

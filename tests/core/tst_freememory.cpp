@@ -3,9 +3,9 @@
 
 #include "core/freememory.h"
 
+#include "support/residentmemory.h"
 #include "support/testhome.h"
 
-#include <QFile>
 #include <QTest>
 
 #include <cstdlib>
@@ -29,15 +29,6 @@
 #endif
 
 namespace {
-
-double residentMb()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 // Threads at work together, each in an arena of its own: many small blocks
 // (a player's packets and picture pieces), written, freed and left to the
@@ -82,9 +73,9 @@ private slots:
         workInThreads(Threads, MegabytesEach);
         // Trimming gives back free pages between blocks, not these tops.
         malloc_trim(0);
-        const double trimmed = residentMb();
+        const double trimmed = residentMegabytes();
         const int swept = giveBackFreeMemory();
-        const double after = residentMb();
+        const double after = residentMegabytes();
         QVERIFY2(swept >= Threads, qPrintable(QString::number(swept)));
         // A good part of what the threads left at their arenas' tops.
         QVERIFY2(trimmed - after >= Threads * MegabytesEach / 3.0,
