@@ -506,18 +506,36 @@ void Model_Alarms::endRecord(LUGroupChannel *channel, ALARM_PROCESS_S *state)
 // stayed several times its size long after the storm. Once the last of
 // them has ended and its threads have let go, the free memory goes back to
 // the system, the tops of the arenas the ended threads left included.
+// They all end about one linkage span (a minute) after the storm's last
+// report: the give-back follows the last end closely, and comes once more a
+// few seconds later for threads that end late.
 void Model_Alarms::giveBackMemoryWhenIdle()
 {
-    for (const ALARM_PROCESS_S *state : std::as_const(m_linkages)) {
-        if (state->recordStream || state->popupWindow)
-            return;
-    }
+    if (!linkagesIdle())
+        return;
     if (!m_giveBackTimer) {
         m_giveBackTimer = new QTimer(this);
         m_giveBackTimer->setSingleShot(true);
-        connect(m_giveBackTimer, &QTimer::timeout, this, [] { giveBackFreeMemory(); });
+        connect(m_giveBackTimer, &QTimer::timeout, this, [this] {
+            // A linkage started meanwhile gives back once it has ended.
+            if (!linkagesIdle())
+                return;
+            giveBackFreeMemory();
+            if (!std::exchange(m_givenBackOnce, true))
+                m_giveBackTimer->start(GiveBackAgainMs);
+        });
     }
+    m_givenBackOnce = false;
     m_giveBackTimer->start(GiveBackAfterMs);
+}
+
+bool Model_Alarms::linkagesIdle() const
+{
+    for (const ALARM_PROCESS_S *state : std::as_const(m_linkages)) {
+        if (state->recordStream || state->popupWindow)
+            return false;
+    }
+    return true;
 }
 
 void Model_Alarms::stopRecord()

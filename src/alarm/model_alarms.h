@@ -167,8 +167,11 @@ private:
     template <typename Pred> void stopLinkagesWhere(Pred pred);
     QRect popupScreen() const;
 
-    static constexpr int GiveBackAfterMs = 1000;
+    bool linkagesIdle() const;
+    static constexpr int GiveBackAfterMs = 200;
+    static constexpr int GiveBackAgainMs = 5000;
     QTimer *m_giveBackTimer = nullptr;
+    bool m_givenBackOnce = false;
     int m_popupCount = 0;
     AlarmPopupPlacement m_placement;
     QPointer<QWidget> m_mainWindow;

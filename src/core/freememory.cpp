@@ -100,6 +100,9 @@ int giveBackFreeMemory()
             sweeper.join();
     }
     mallopt(M_TOP_PAD, DefaultTopPad);
+    // A sweeper's own first block (its thread cache) may have come from an
+    // arena's top and left the free space below it in a bin: trimmed now.
+    malloc_trim(0);
     return swept;
 #else
     return 0;
