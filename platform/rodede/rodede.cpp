@@ -36,6 +36,15 @@ std::unordered_map<RODedePort, std::shared_ptr<Instance>> g_instances;
 // alarm popups the client held 80 to 110 MB in idle arenas for good. Fixed
 // thresholds keep large blocks mapped on their own (given back when freed)
 // and the arenas' tops small.
+//
+// The allocator makes at most eight arenas a core; beyond that a new thread
+// shares a busy arena, the GUI thread's among them. A storm of alarm popups
+// and records runs over a hundred threads, many of them players lowered
+// below the GUI thread: one of them preempted while it held the GUI
+// thread's arena lock kept the window blocked in malloc for 300 to 400 ms.
+// With arenas enough for every thread none is shared.
+constexpr int ArenasAtMost = 512;
+
 void fixAllocatorThresholds()
 {
 #ifdef __GLIBC__
@@ -44,6 +53,7 @@ void fixAllocatorThresholds()
         return;
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    mallopt(M_ARENA_MAX, ArenasAtMost);
 #endif
 }
 
