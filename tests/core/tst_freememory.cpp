@@ -77,8 +77,8 @@ private slots:
         const int swept = giveBackFreeMemory();
         const double after = residentMegabytes();
         QVERIFY2(swept >= Threads, qPrintable(QString::number(swept)));
-        // A good part of what the threads left at their arenas' tops.
-        QVERIFY2(trimmed - after >= Threads * MegabytesEach / 3.0,
+        // Nearly all that the threads left at their arenas' tops.
+        QVERIFY2(trimmed - after >= Threads * MegabytesEach * 3 / 4.0,
                  qPrintable(QStringLiteral("%1 MB before, %2 MB after").arg(trimmed).arg(after)));
         // A second pass finds as many idle arenas: the first made none.
         QCOMPARE(giveBackFreeMemory(), swept);
