@@ -31,8 +31,8 @@
 namespace {
 
 // Threads at work together, each in an arena of its own: many small blocks
-// (a player's packets and picture pieces), written, freed and left to the
-// arena as the thread ends. The freed pieces join the arena's top.
+// (a player's packets and picture fragments), written, freed and left to the
+// arena as the thread ends. The freed blocks join the arena's top.
 void workInThreads(int threads, size_t megabytesEach)
 {
     std::latch together(threads);
