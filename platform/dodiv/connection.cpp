@@ -427,6 +427,19 @@ std::optional<Connection::Outcome> Connection::serveRound(bool readable, Clock::
             m_outbuf += frame;
         m_queue.clear();
     }
+    // What the device sent while this loop was kept from running (a busy
+    // machine, a slow callback) is read before the device is judged: an
+    // answer waiting in the socket is not a silent device, and a reply
+    // there is not late.
+    if (readable || m_link.transport().hasBuffered()) {
+        const bool open = readAvailable();
+        bool completed = false;
+        if (const std::optional<Outcome> end = handleReceived(&completed))
+            return end;
+        if (!open)
+            return Outcome::Lost;
+        m_liveness.update(now, completed, m_link.reader().buffered() > 0);
+    }
     if (m_liveness.expired(now)) {
         debugLine(m_liveness.frameTooSlow(now) ? "%s did not finish a frame in time"
                                                : "%s stopped answering",
@@ -438,15 +451,6 @@ std::optional<Connection::Outcome> Connection::serveRound(bool readable, Clock::
         m_outbuf = wire::Writer(wire::Ping, 0).finish();
     if (!flush(now))
         return Outcome::Lost;
-    if (readable || m_link.transport().hasBuffered()) {
-        const bool open = readAvailable();
-        bool completed = false;
-        if (const std::optional<Outcome> end = handleReceived(&completed))
-            return end;
-        if (!open)
-            return Outcome::Lost;
-        m_liveness.update(now, completed, m_link.reader().buffered() > 0);
-    }
     expireReplies(now);
     return std::nullopt;
 }

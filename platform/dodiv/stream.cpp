@@ -233,6 +233,14 @@ Stream::Round Stream::round(bool readable)
     tick(now);
     if (m_stopping || m_finished)
         return Round::Ended;
+    // What the device sent while this loop was kept from running is read
+    // before the stream is judged: pictures waiting in the socket are not
+    // a silent device.
+    if (readable || m_link.transport().hasBuffered()) {
+        const Round read = readMessages(now);
+        if (read != Round::Going)
+            return read;
+    }
     if (m_liveness.expired(now)) {
         debugLine(m_liveness.frameTooSlow(now) ? "%s did not finish a stream frame in time"
                                                : "stream of %s stopped answering",
@@ -246,9 +254,7 @@ Stream::Round Stream::round(bool readable)
     }
     if (!flushOutput(now))
         return Round::Failed;
-    if (!readable && !m_link.transport().hasBuffered())
-        return Round::Going;
-    return readMessages(now);
+    return Round::Going;
 }
 
 bool Stream::flushOutput(Clock::time_point now)

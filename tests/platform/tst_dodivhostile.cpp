@@ -13,6 +13,10 @@
 
 #include <atomic>
 #include <cstring>
+#include <chrono>
+#include <vector>
+#include <mutex>
+#include <condition_variable>
 #include <thread>
 
 #include <time.h>
@@ -195,6 +199,88 @@ private slots:
         }
         QVERIFY(first);
         QCOMPARE(first->kind, quint16(Ping));
+    }
+
+    void answersWaitingForAHeldLoopCount()
+    {
+        // The library's loop is held up (a busy machine, a slow callback)
+        // for more than three keep-alive periods while the device answers.
+        // What waits in the socket is read before the device is judged: the
+        // session goes on and the answer is handled, in the order sent.
+        constexpr int KeepaliveMs = 200;
+        DODivSetOption(DODIV_OPT_KEEPALIVE_MS, KeepaliveMs);
+        const auto restore = qScopeGuard([] { DODivSetOption(DODIV_OPT_KEEPALIVE_MS, 10000); });
+        struct Held
+        {
+            std::mutex mutex;
+            std::condition_variable changed;
+            bool holding = false;
+            bool answered = false;
+            std::vector<int> said; // status codes; a push as minus its type
+
+            static void onStatus(int code, void *user)
+            {
+                auto *h = static_cast<Held *>(user);
+                std::lock_guard lock(h->mutex);
+                h->said.push_back(code);
+            }
+            static void onData(int type, const void *, int, void *user)
+            {
+                auto *h = static_cast<Held *>(user);
+                std::unique_lock lock(h->mutex);
+                h->said.push_back(-type);
+                if (type != 1)
+                    return;
+                // The first push holds the loop until the device has
+                // answered, then four keep-alive periods more.
+                h->holding = true;
+                h->changed.notify_all();
+                h->changed.wait_for(lock, std::chrono::seconds(60), [h] { return h->answered; });
+                lock.unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(4 * KeepaliveMs));
+            }
+            std::vector<int> saidNow()
+            {
+                std::lock_guard lock(mutex);
+                return said;
+            }
+        } held;
+        FakeDevice device;
+        DODivSetEncription(0);
+        DODivConnectParamEx param;
+        std::memset(&param, 0, sizeof param);
+        param.address = "127.0.0.1";
+        param.port = device.port();
+        param.user = "admin";
+        param.password = "any";
+        param.user_data = &held;
+        param.reconnect = 1;
+        param.alarm_callback = &Held::onData;
+        param.status_callback = &Held::onStatus;
+        DODivHandle handle = DODivConnectionStartEx(&param);
+        const auto stop = qScopeGuard([&] { DODivConnectionStop(&handle); });
+        QVERIFY(device.acceptLogin());
+        QTRY_VERIFY(!held.saidNow().empty());
+
+        using namespace dodiv::wire;
+        device.send(Writer(PushData).u32(TType, 1).bytes(TData, "x").finish());
+        {
+            std::unique_lock lock(held.mutex);
+            QVERIFY(held.changed.wait_for(lock, std::chrono::seconds(60),
+                                          [&] { return held.holding; }));
+        }
+        device.send(Writer(PushData).u32(TType, 2).bytes(TData, "y").finish());
+        {
+            std::lock_guard lock(held.mutex);
+            held.answered = true;
+        }
+        held.changed.notify_all();
+        // The fake device answers no ping, so the session is lost in the end;
+        // what counts is what came before.
+        QTRY_VERIFY(held.saidNow().size() >= 3);
+        const std::vector<int> said = held.saidNow();
+        QCOMPARE(std::vector<int>(said.begin(), said.begin() + 3),
+                 (std::vector<int>{DODIV_STATUS_ONLINE, -1, -2}));
     }
 
     void replyOfAnotherKindIsDropped_data()
