@@ -12,12 +12,12 @@
 #include <QTest>
 
 #include <atomic>
-#include <cstring>
 #include <chrono>
-#include <vector>
-#include <mutex>
 #include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include <time.h>
 
@@ -37,16 +37,9 @@ struct HeldCallback
     // login's thread and reconnection is on.
     DODivHandle start(quint16 port, bool holding)
     {
-        DODivConnectParamEx param;
-        std::memset(&param, 0, sizeof param);
-        param.address = "127.0.0.1";
-        param.port = port;
-        param.user = "admin";
-        param.password = "any";
-        param.user_data = this;
+        DODivConnectParamEx param = loginParam(port, "admin", "any", this, &HeldCallback::onStatus,
+                                               holding ? &HeldCallback::onData : nullptr);
         param.reconnect = holding ? 1 : 0;
-        param.alarm_callback = holding ? &HeldCallback::onData : nullptr;
-        param.status_callback = &HeldCallback::onStatus;
         handle = DODivConnectionStartEx(&param);
         return handle;
     }
@@ -247,16 +240,8 @@ private slots:
         } held;
         FakeDevice device;
         DODivSetEncription(0);
-        DODivConnectParamEx param;
-        std::memset(&param, 0, sizeof param);
-        param.address = "127.0.0.1";
-        param.port = device.port();
-        param.user = "admin";
-        param.password = "any";
-        param.user_data = &held;
-        param.reconnect = 1;
-        param.alarm_callback = &Held::onData;
-        param.status_callback = &Held::onStatus;
+        const DODivConnectParamEx param =
+            loginParam(device.port(), "admin", "any", &held, &Held::onStatus, &Held::onData);
         DODivHandle handle = DODivConnectionStartEx(&param);
         const auto stop = qScopeGuard([&] { DODivConnectionStop(&handle); });
         QVERIFY(device.acceptLogin());

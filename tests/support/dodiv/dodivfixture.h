@@ -13,9 +13,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
+#include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -217,6 +217,26 @@ private:
     QStringList captured;
 };
 
+// A reconnecting login's parameters to a device on this host; the strings
+// must outlive the start. A null alarm callback leaves alarms out.
+inline DODivConnectParamEx loginParam(quint16 port, const char *user, const char *password,
+                                      void *userData,
+                                      decltype(DODivConnectParamEx::status_callback) onStatus,
+                                      decltype(DODivConnectParamEx::alarm_callback) onData)
+{
+    DODivConnectParamEx param;
+    std::memset(&param, 0, sizeof param);
+    param.address = "127.0.0.1";
+    param.port = port;
+    param.user = user;
+    param.password = password;
+    param.user_data = userData;
+    param.reconnect = 1;
+    param.alarm_callback = onData;
+    param.status_callback = onStatus;
+    return param;
+}
+
 // One login, stopped when it goes out of scope.
 class Login
 {
@@ -225,16 +245,8 @@ public:
     {
         const QByteArray u = user.toUtf8();
         const QByteArray p = password.toUtf8();
-        DODivConnectParamEx param;
-        std::memset(&param, 0, sizeof param);
-        param.address = "127.0.0.1";
-        param.port = port;
-        param.user = u.constData();
-        param.password = p.constData();
-        param.user_data = &events;
-        param.reconnect = 1;
-        param.alarm_callback = &Events::onData;
-        param.status_callback = &Events::onStatus;
+        const DODivConnectParamEx param = loginParam(port, u.constData(), p.constData(), &events,
+                                                     &Events::onStatus, &Events::onData);
         handle = DODivConnectionStartEx(&param);
         events.handle = handle;
     }
