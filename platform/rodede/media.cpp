@@ -804,13 +804,29 @@ std::vector<uint8_t> parameterSets(const std::vector<uint8_t> &annexB)
 
 bool pictureSize(const std::vector<uint8_t> &annexB, int *width, int *height)
 {
-    const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    // A fresh parser learns a size from a sequence parameter set only: a
+    // buffer without one (a key frame whose sets came before it) has none,
+    // and needs no parser.
+    bool hasSps = false;
+    forEachNal(annexB, [&](size_t, size_t payload, size_t size) {
+        hasSps = hasSps || (size > 0 && (annexB[payload] & 0x1F) == 7);
+    });
+    if (!hasSps)
+        return false;
+    // The parser keeps what it learns in its own context and reads only the
+    // generic options of the codec context: one without a decoder's private
+    // state (a full H.264 decoder context is over 100 KB of fresh, zeroed
+    // memory, made and freed for two numbers at every record file's start).
     AVCodecParserContext *parser = av_parser_init(AV_CODEC_ID_H264);
-    AVCodecContext *ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
+    AVCodecContext *ctx = avcodec_alloc_context3(nullptr);
     bool ok = false;
     if (parser && ctx) {
-        std::vector<uint8_t> buf(annexB);
-        buf.resize(buf.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        ctx->codec_type = AVMEDIA_TYPE_VIDEO;
+        ctx->codec_id = AV_CODEC_ID_H264;
+        std::vector<uint8_t> buf;
+        buf.reserve(annexB.size() + AV_INPUT_BUFFER_PADDING_SIZE);
+        buf.assign(annexB.begin(), annexB.end());
+        buf.resize(annexB.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
         uint8_t *out = nullptr;
         int outSize = 0;
         av_parser_parse2(parser, ctx, &out, &outSize, buf.data(), int(annexB.size()),

@@ -329,6 +329,56 @@ private slots:
         RODedeDestroyPlayInstance(port);
     }
 
+    void pictureSizeComesFromTheParameterSets_data()
+    {
+        QTest::addColumn<int>("resolution");
+        QTest::addColumn<bool>("withSets");
+        const std::pair<const char *, testmedia::Resolution> sizes[] = {
+            {"CIF", testmedia::Resolution::CIF},
+            {"D1", testmedia::Resolution::D1},
+            {"1080 lines of 1088 coded", testmedia::Resolution::HD1080}};
+        for (const auto &[name, resolution] : sizes) {
+            QTest::addRow("%s", name) << int(resolution) << true;
+            QTest::addRow("%s, its sets sent before it", name) << int(resolution) << false;
+        }
+    }
+
+    // The picture size of a record file's header: the shown size from the
+    // key frame's sequence parameter set; none (the caller's values left
+    // alone) from a key frame without one.
+    void pictureSizeComesFromTheParameterSets()
+    {
+        QFETCH(int, resolution);
+        QFETCH(bool, withSets);
+        auto loop = testmedia::VideoLoop::get(testmedia::Resolution(resolution), 1, 25, 1, 1);
+        const std::vector<uint8_t> &key = loop->frames()[0].data;
+        // Each unit from its start code (00 00 01) to the next one.
+        const auto startAt = [&](size_t from) {
+            for (size_t k = from; k + 3 < key.size(); ++k) {
+                if (key[k] == 0 && key[k + 1] == 0 && key[k + 2] == 1)
+                    return k;
+            }
+            return key.size();
+        };
+        std::vector<uint8_t> frame;
+        int units = 0, left = 0;
+        for (size_t at = startAt(0); at < key.size(); ++units) {
+            const size_t next = startAt(at + 3);
+            const int type = key[at + 3] & 0x1F;
+            if (withSets || (type != 7 && type != 8))
+                frame.insert(frame.end(), key.begin() + long(at), key.begin() + long(next));
+            else
+                ++left;
+            at = next;
+        }
+        QVERIFY(units >= 3);
+        QCOMPARE(left, withSets ? 0 : 2);
+        int width = -1, height = -1;
+        QCOMPARE(rodede::pictureSize(frame, &width, &height), withSets);
+        QCOMPARE(width, withSets ? loop->width() : -1);
+        QCOMPARE(height, withSets ? loop->height() : -1);
+    }
+
     void recordWritesTheFileFormat_data()
     {
         QTest::addColumn<QString>("stream");
