@@ -307,6 +307,18 @@ int picturesMade(const QList<LUGroupChannel *> &channels)
     }));
 }
 
+// Channels whose record file holds its first group of pictures: the file's
+// header goes out with it, after the picture size was read from the
+// stream's parameter sets, once per file.
+int firstGroupsWritten(const QList<LUGroupChannel *> &channels)
+{
+    LULocalRecordFileInfosMng *index = Service::getLocalRecordFileInfosMng();
+    return int(std::count_if(channels.cbegin(), channels.cend(), [&](LUGroupChannel *c) {
+        const LocalRecordFileEntry open = index->openFileInfo(c);
+        return open.key != 0 && QFileInfo(open.filePath).size() > 0;
+    }));
+}
+
 // The files of a run and their rows are of no further use: the next run
 // starts with an empty root and index.
 void clearRecords(const QString &root)
@@ -327,8 +339,14 @@ RecordRun record(Installation &site, double seconds, const QString &root)
     waitUntil([&] { return recordingCount(site.channels) == site.channels.size(); }, 60000);
     run.openingLockNs = recorder->longestTickLockNs();
     // Each file's picture is made from its first key frame (a PNG of the
-    // full picture): a cost of the file's start, not of recording.
+    // full picture), and its header goes out with the first group of
+    // pictures, a key frame later: costs of the file's start, once per file,
+    // not of recording.
     waitUntil([&] { return picturesMade(site.channels) == site.channels.size(); }, 30000);
+    const bool started =
+        waitUntil([&] { return firstGroupsWritten(site.channels) == site.channels.size(); }, 30000);
+    run.verdict.refuseIf(!started,
+                         "a record file's first group was not written before the measure");
     runFor(1000);
     run.recording = recordingCount(site.channels);
     recorder->measureTickLock(true);
@@ -402,6 +420,7 @@ HalvesRun halves(Installation &site, int recordHalf, double seconds, const QStri
     recorder->startWorker();
     waitUntil([&] { return recordingCount(recorded) == n; }, 60000);
     waitUntil([&] { return picturesMade(recorded) == n; }, 30000);
+    const bool started = waitUntil([&] { return firstGroupsWritten(recorded) == n; }, 30000);
     runFor(1000);
     run.recording = recordingCount(recorded);
     run.receiving = receivers.receiving();
@@ -410,6 +429,8 @@ HalvesRun halves(Installation &site, int recordHalf, double seconds, const QStri
     measure.start();
     runFor(int(seconds * 1000));
     measure.stop();
+    run.verdict.refuseIf(!started,
+                         "a record file's first group was not written before the measure");
     run.verdict.refuseIf(playerRefused() != refused0, "a player dropped frames");
     run.verdict.refuseIf(recordingCount(recorded) < run.recording || run.recording < n ||
                              receivers.receiving() < run.receiving || run.receiving < n,
