@@ -178,7 +178,7 @@ void RODedeVideoSurface::bind(const std::shared_ptr<rodede::RenderState> &state)
         m_state->m_surface = this;
         m_state->m_target.width = width();
         m_state->m_target.height = height();
-        m_state->m_target.visible = true;
+        m_state->m_target.visible = isVisible();
     }
     if (m_autoChild) {
         setVisible(m_state != nullptr);
@@ -195,6 +195,26 @@ void RODedeVideoSurface::resizeEvent(QResizeEvent *event)
         std::lock_guard lock(m_state->m_mutex);
         m_state->m_target.width = width();
         m_state->m_target.height = height();
+    }
+}
+
+void RODedeVideoSurface::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    noteShown(true);
+}
+
+void RODedeVideoSurface::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    noteShown(false);
+}
+
+void RODedeVideoSurface::noteShown(bool shown)
+{
+    if (m_state) {
+        std::lock_guard lock(m_state->m_mutex);
+        m_state->m_target.visible = shown;
     }
 }
 
@@ -429,7 +449,8 @@ private:
 
 RenderState::~RenderState()
 {
-    av_frame_free(&m_waiting);
+    while (AVFrame *frame = m_waiting.pop())
+        av_frame_free(&frame);
     AVFrame *holder = m_freeHolder.exchange(nullptr);
     av_frame_free(&holder);
     sws_freeContext(m_sws);
@@ -486,18 +507,23 @@ bool RenderState::offer(const AVFrame *frame)
             recycle(held);
             return false;
         }
+        ShedFrames shed{};
         {
             std::lock_guard lock(m_mutex);
             if (!m_detached) {
                 if (m_unpainted || m_converting) {
-                    replaced += m_waiting != nullptr;
-                    std::swap(held, m_waiting);
-                }
-                else // the window painted meanwhile and nothing converts
+                    // A hidden window paints nothing: only the newest
+                    // picture waits, for the paint that shows it again.
+                    shedWaiting(m_target.visible ? WaitingFrames::kRoom - 1 : 0, &shed);
+                    m_waiting.push(std::exchange(held, nullptr));
+                } else { // the window painted meanwhile and nothing converts
                     now = m_converting = true;
+                }
             }
         }
         recycle(held);
+        for (AVFrame *dropped : shed)
+            recycle(dropped);
         if (!now)
             return false;
     }
@@ -524,23 +550,43 @@ void RenderState::convert(const AVFrame *frame)
 void RenderState::publish(WindowPicturePtr picture, const AVFrame *frame)
 {
     WindowPicturePtr unused; // freed after the lock is let go
+    ShedFrames shed{};
+    bool shown = false;
     {
         std::lock_guard lock(m_mutex);
         m_converting = false;
         if (!picture || m_detached) {
+            // Nothing to show (a window of no size, or one let go): the
+            // pictures behind this one would wait for a paint that takes
+            // nothing.
+            shedWaiting(0, &shed);
             unused = std::move(picture);
-            return;
+        } else {
+            replaced += m_unpainted;
+            unused = std::move(m_spare);
+            m_spare = std::move(m_picture);
+            m_picture = std::move(picture);
+            m_frameWidth = frame->width;
+            m_frameHeight = frame->height;
+            m_unpainted = true;
+            shown = true;
         }
-        replaced += m_unpainted;
-        unused = std::move(m_spare);
-        m_spare = std::move(m_picture);
-        m_picture = std::move(picture);
-        m_frameWidth = frame->width;
-        m_frameHeight = frame->height;
-        m_unpainted = true;
     }
+    for (AVFrame *dropped : shed)
+        recycle(dropped);
+    if (!shown)
+        return;
     ++presented;
     requestUpdate();
+}
+
+void RenderState::shedWaiting(int keep, ShedFrames *out)
+{
+    size_t n = 0;
+    while (m_waiting.size() > keep) {
+        (*out)[n++] = m_waiting.pop();
+        ++replaced;
+    }
 }
 
 void RenderState::band(const AVFrame *frame, int rows, bool first)
@@ -551,8 +597,8 @@ void RenderState::band(const AVFrame *frame, int rows, bool first)
         WindowPicturePtr spare;
         {
             std::lock_guard lock(m_mutex);
-            if (m_detached || m_unpainted || m_converting || m_target.width <= 0 ||
-                m_target.height <= 0)
+            if (m_detached || m_unpainted || m_converting || !m_waiting.empty() ||
+                m_target.width <= 0 || m_target.height <= 0)
                 return;
             m_converting = true;
             t = m_target;
@@ -587,7 +633,7 @@ void RenderState::convertWaiting()
     AVFrame *frame = nullptr;
     {
         std::lock_guard lock(m_mutex);
-        std::swap(frame, m_waiting);
+        frame = m_waiting.pop();
         if (!frame) {
             m_converting = false;
             return;
@@ -600,7 +646,7 @@ void RenderState::convertWaiting()
 bool RenderState::painted()
 {
     m_unpainted = false;
-    if (!m_waiting || m_converting || m_detached)
+    if (m_waiting.empty() || m_converting || m_detached)
         return false;
     m_converting = true;
     return true;
@@ -675,14 +721,16 @@ void RenderState::setKeepAspect(bool keep)
 void RenderState::clear()
 {
     WindowPicturePtr picture;
-    AVFrame *waiting = nullptr;
+    ShedFrames waiting{};
     {
         std::lock_guard lock(m_mutex);
         picture = std::move(m_picture);
         m_unpainted = false;
-        std::swap(waiting, m_waiting);
+        for (AVFrame *&frame : waiting)
+            frame = m_waiting.pop();
     }
-    recycle(waiting);
+    for (AVFrame *frame : waiting)
+        recycle(frame);
     requestUpdate();
 }
 
@@ -698,7 +746,7 @@ void RenderState::detach()
         detachFromDrawCallback();
         return;
     }
-    AVFrame *waiting = nullptr; // dropped after the locks are let go
+    ShedFrames waiting{}; // dropped after the locks are let go
     std::lock_guard gate(m_drawGate);
     RODedeVideoSurface *surface = nullptr;
     bool direct = false;
@@ -707,7 +755,8 @@ void RenderState::detach()
         m_detached = true;
         m_drawFun = nullptr;
         m_drawUser = nullptr;
-        std::swap(waiting, m_waiting);
+        for (AVFrame *&frame : waiting)
+            frame = m_waiting.pop();
         surface = m_surface;
         direct = surface && surface->thread() == QThread::currentThread();
         if (surface && !direct) {
@@ -723,7 +772,8 @@ void RenderState::detach()
     }
     if (direct && surface->boundState().get() == this)
         surface->bind(nullptr);
-    av_frame_free(&waiting);
+    for (AVFrame *&frame : waiting)
+        av_frame_free(&frame);
 }
 
 void RenderState::detachFromDrawCallback()
@@ -735,7 +785,8 @@ void RenderState::detachFromDrawCallback()
     m_detached = true;
     m_drawFun = nullptr;
     m_drawUser = nullptr;
-    av_frame_free(&m_waiting);
+    while (AVFrame *frame = m_waiting.pop())
+        av_frame_free(&frame);
     if (RODedeVideoSurface *surface = m_surface) {
         QMetaObject::invokeMethod(
             surface,

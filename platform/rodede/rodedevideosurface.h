@@ -8,11 +8,13 @@
 
 class QPainter;
 
+#include <array>
 #include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 struct AVFrame;
 struct SwsContext;
@@ -53,10 +55,13 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     friend class rodede::RepaintTicker;
+    void noteShown(bool shown);
     bool paintDirect(QPainter &p, const QRect &target, const rodede::WindowPicture &picture);
     // The ticker's turn: schedules a paint when the bound state asked for
     // one since the last paint; true when it did.
@@ -71,14 +76,51 @@ private:
 
 namespace rodede {
 
+// Frames that wait for their window's paint, oldest first. The room is
+// fixed, so taking or putting one under the state's lock allocates nothing.
+class WaitingFrames
+{
+public:
+    // A decoder that was held back (or a paint pass that was) hands over
+    // the pictures it owes in a burst: the window paints them in turn, one
+    // per display frame, as long as no more than this many wait.
+    static constexpr int kRoom = 3;
+
+    bool empty() const { return m_count == 0; }
+    int size() const { return m_count; }
+    // The caller makes room first.
+    void push(AVFrame *frame)
+    {
+        m_frames[size_t((m_first + m_count) % kRoom)] = frame;
+        ++m_count;
+    }
+    AVFrame *pop()
+    {
+        if (m_count == 0)
+            return nullptr;
+        AVFrame *frame = std::exchange(m_frames[size_t(m_first)], nullptr);
+        m_first = (m_first + 1) % kRoom;
+        --m_count;
+        return frame;
+    }
+
+private:
+    std::array<AVFrame *, kRoom> m_frames{};
+    int m_first = 0;
+    int m_count = 0;
+};
+
 // What the player shares with the surface that shows it.
 // A decoded picture is scaled to the window's size once, off the GUI
 // thread, and only if it will be painted (the paint converts it to colour
-// as it writes it into the window): while the window has not painted
-// the last picture, a newer one waits unconverted and replaces the one that
-// waited before it; the paint that takes the last picture has the waiting
-// one converted on the conversion pool. At most one conversion of a window
-// runs at a time, so the pictures reach it in their order.
+// as it writes it into the window): while the window has not painted the
+// last picture, newer ones wait unconverted, and the paint that takes the
+// last picture has the oldest waiting one converted on the conversion pool,
+// so a shown window paints every picture, in turn, after a burst. A hidden
+// window (another page of the grid) keeps only the newest waiting picture,
+// and a shown window whose waiting room is full lets its oldest go: those
+// are counted as replaced. At most one conversion of a window runs at a
+// time, so the pictures reach it in their order.
 // The GUI thread takes the lock of this state to read the finished picture,
 // so no thread allocates, frees or calls out while it holds it: with many
 // streams on few cores, any of that could keep the paint waiting for a
@@ -137,6 +179,11 @@ private:
     // Ends a conversion (m_converting) with its picture.
     void publish(WindowPicturePtr picture, const AVFrame *frame);
     void convertWaiting();
+    // Under m_mutex: lets the oldest waiting pictures go, counted as
+    // replaced, until at most `keep` wait; they are put in `out` for the
+    // caller to drop once the lock is let go.
+    using ShedFrames = std::array<AVFrame *, WaitingFrames::kRoom>;
+    void shedWaiting(int keep, ShedFrames *out);
     // The surface took the picture (GUI thread, under m_mutex); true when
     // the waiting picture is to be converted now (the caller starts that,
     // after letting the lock go).
@@ -157,7 +204,7 @@ private:
     WindowPicturePtr m_spare;
     bool m_unpainted = false;     // m_picture has not been painted yet
     bool m_converting = false;    // a thread converts; only it uses m_sws
-    AVFrame *m_waiting = nullptr; // newest picture not converted yet
+    WaitingFrames m_waiting; // pictures not converted yet, oldest first
     SwsContext *m_sws = nullptr;
     int m_frameWidth = 0, m_frameHeight = 0;
     RODedeDrawFun m_drawFun = nullptr;

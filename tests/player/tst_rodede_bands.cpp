@@ -29,11 +29,11 @@ Q_DECLARE_METATYPE(AVFrame *)
 
 namespace {
 
-AVFrame *newFrame()
+AVFrame *newFrame(int width = 352)
 {
     AVFrame *f = av_frame_alloc();
     f->format = AV_PIX_FMT_YUV420P;
-    f->width = 352;
+    f->width = width;
     f->height = 288;
     if (av_frame_get_buffer(f, 0) < 0)
         av_frame_free(&f);
@@ -213,6 +213,59 @@ private slots:
                      m_state->replaced.load(),
                  quint64(kPictures));
         QVERIFY(m_state->replaced > 0);
+    }
+
+    // Pictures handed over faster than the window paints (a decoder that
+    // catches up, a paint pass held up) wait their turn: a shown window
+    // paints each, in order, up to the waiting room, then lets the oldest
+    // waiting go; a hidden one keeps only the newest. The frames differ in
+    // width, which each paint's draw callback is told.
+    void aBurstIsPaintedInTurn_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<int>("pictures");
+        QTest::addColumn<QList<int>>("painted"); // the pictures painted, in order
+        QTest::newRow("shown, one waits") << true << 2 << QList<int>{0, 1};
+        QTest::newRow("shown, as many as there is room for")
+            << true << 1 + rodede::WaitingFrames::kRoom
+            << QList<int>{0, 1, 2, 3};
+        QTest::newRow("shown, two more than there is room for")
+            << true << 3 + rodede::WaitingFrames::kRoom << QList<int>{0, 3, 4, 5};
+        QTest::newRow("hidden") << false << 4 << QList<int>{0, 3};
+    }
+    void aBurstIsPaintedInTurn()
+    {
+        QFETCH(bool, shown);
+        QFETCH(int, pictures);
+        QFETCH(QList<int>, painted);
+        static_assert(rodede::WaitingFrames::kRoom == 3, "the rows count on a room of three");
+        QList<int> widths; // of the pictures the paints showed, each once
+        m_state->setDrawFun(
+            [](QPainter *, int32_t, int32_t, void *user, int32_t frameWidth, int32_t) {
+                auto *seen = static_cast<QList<int> *>(user);
+                if (frameWidth > 0 && (seen->isEmpty() || seen->last() != frameWidth))
+                    seen->append(frameWidth);
+            },
+            &widths);
+        if (!shown)
+            m_surface->hide();
+        for (int i = 0; i < pictures; ++i) {
+            AVFrame *f = newFrame(352 - 16 * i);
+            QVERIFY(f);
+            paintFrame(f, uint8_t(40 + 20 * i), 90, 200);
+            QCOMPARE(m_state->offer(f), i == 0); // the first is converted at once
+            av_frame_free(&f);
+        }
+        if (!shown)
+            m_surface->show();
+        QList<int> want;
+        for (int i : painted)
+            want.append(352 - 16 * i);
+        QTRY_COMPARE(widths, want);
+        QCOMPARE(m_state->replaced.load(), quint64(pictures - painted.size()));
+        QCOMPARE(m_surface->paintedFrames() - m_surface->repaintedFrames(),
+                 quint64(painted.size()));
+        m_state->setDrawFun(nullptr, nullptr);
     }
 
     // The paint converts the picture straight into the window's pixels,

@@ -471,8 +471,10 @@ private slots:
     }
 
     // Pictures that replace each other while the window paints nothing are
-    // not converted; the paint that shows the last one has the newest one
-    // converted (else the window would keep a stale picture).
+    // not converted: only the newest wait, as many as the waiting room
+    // holds; the paint that shows the last one has the oldest waiting one
+    // converted, and so on to the newest (else the window would keep a
+    // stale picture).
     void onlyPicturesAPaintTakesAreConverted()
     {
         RODedeVideoSurface window;
@@ -500,8 +502,11 @@ private slots:
         QCOMPARE(stats(port).framesPresented, quint64(21));
         QCOMPARE(state->presented.load(), converted + 1);
 
+        QCOMPARE(state->replaced.load(), quint64(20 - 1 - rodede::WaitingFrames::kRoom));
+
         window.grab();
-        QTRY_COMPARE(state->presented.load(), converted + 2);
+        QTRY_COMPARE(state->presented.load(), converted + 1 + rodede::WaitingFrames::kRoom);
+        QCOMPARE(state->replaced.load(), quint64(20 - 1 - rodede::WaitingFrames::kRoom));
         QVERIFY(feed(port, stream, 3));
         QTRY_COMPARE(stats(port).framesPresented, quint64(24));
         QCOMPARE(RODedeDestroyPlayInstance(port), RODEDE_OK);
