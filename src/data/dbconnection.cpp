@@ -97,6 +97,11 @@ QString DbConnection::nameById(const QString &table, qint64 id) const
     return lookup.next() ? lookup.value(0).toString() : QString();
 }
 
+void DbConnection::releaseMemory()
+{
+    QSqlQuery(*this).exec(QStringLiteral("PRAGMA shrink_memory"));
+}
+
 bool DbConnection::beginTransaction()
 {
     if (query.exec(QStringLiteral("BEGIN IMMEDIATE")))

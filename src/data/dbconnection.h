@@ -26,6 +26,11 @@ public:
     // The Name column of the row with this ID, or an empty string.
     QString nameById(const QString &table, qint64 id) const;
 
+    // Gives back the memory the connection holds for itself, its cache of
+    // database pages above all (up to 2 MB, kept once filled): for a thread
+    // whose burst of work is over.
+    void releaseMemory();
+
     bool beginTransaction();
     // BEGIN IMMEDIATE without waiting for another connection's write lock;
     // busy is set when that lock was what refused it.

@@ -13,6 +13,7 @@
 #include <QTimerEvent>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 QAtomicPointer<LULogWriter> s_writer;
@@ -213,8 +214,15 @@ void LULogWriter::flush()
         // The next second's entries fit without growing the queue on the way.
         m_logQueue.reserve(batch.size());
     }
-    if (batch.isEmpty())
+    if (batch.isEmpty()) {
+        // A storm's entries filled the connection's page cache, which it
+        // keeps for good: the first flush with nothing to store gives it
+        // back (a few megabytes the client held long after the storm).
+        if (std::exchange(m_storedSinceRelease, false))
+            DbConnection().releaseMemory();
         return;
+    }
+    m_storedSinceRelease = true;
     // A database that failed under the client (told once by DbFaults) gets
     // nothing more: each row would fail alike, and a row written into a
     // damaged file is no safer.

@@ -71,4 +71,6 @@ private:
     bool m_writeOnArrival = false;
     QAtomicInt m_notStored;
     bool m_lossTold = false;
+    // Entries were stored since the connection last gave its memory back.
+    bool m_storedSinceRelease = false;
 };

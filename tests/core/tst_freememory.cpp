@@ -18,16 +18,6 @@
 #include <malloc.h>
 #endif
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
-    __has_feature(memory_sanitizer)
-#define OCELLUS_OWN_ALLOCATOR 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define OCELLUS_OWN_ALLOCATOR 1
-#endif
-
 namespace {
 
 // Threads at work together, each in an arena of its own: many small blocks

@@ -1,6 +1,7 @@
 #include "support/testhome.h"
 
 #include "support/dbfixture.h"
+#include "support/residentmemory.h"
 
 #include "core/appglobals.h"
 #include "data/dbatomicwrite.h"
@@ -98,6 +99,7 @@ private slots:
     void noWaitTransactionSaysAnotherWriterHolds_data();
     void noWaitTransactionSaysAnotherWriterHolds();
     void nameById();
+    void releasedMemoryHoldsNoPages();
     void cleanup();
 };
 
@@ -394,6 +396,38 @@ void TestDbConnection::nameById()
     QCOMPARE(c.query.value(0).toInt(), 7);
     QCOMPARE(c.nameById(QStringLiteral("TGroup"), 8), QString());
     QCOMPARE(c.nameById(QStringLiteral("NoSuchTable"), 7), QString());
+}
+
+void TestDbConnection::releasedMemoryHoldsNoPages()
+{
+    if (heapInUseBytes() < 0)
+        QSKIP("the system allocator is not in use");
+    installClientDatabase();
+    DbConnection c;
+    // About 4 MB of rows, twice what the connection's page cache holds.
+    QVERIFY(c.query.exec(QStringLiteral("CREATE TABLE TBulk (Text TEXT)")));
+    const auto dropped = qScopeGuard(
+        [] { DbConnection().query.exec(QStringLiteral("DROP TABLE TBulk")); });
+    QVERIFY(c.query.exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+        "INSERT INTO TBulk SELECT printf('%.1000c', 'x') FROM n")));
+    c.releaseMemory();
+    const qint64 before = heapInUseBytes();
+    QVERIFY(c.query.exec(QStringLiteral("SELECT SUM(LENGTH(Text)) FROM TBulk")));
+    QVERIFY(c.query.next());
+    QCOMPARE(c.query.value(0).toLongLong(), 4000LL * 1000);
+    c.query.finish();
+    // The pages read stay cached after the statement has ended...
+    const qint64 read = heapInUseBytes();
+    QVERIFY2(read - before >= 1024 * 1024, qPrintable(QString::number(read - before)));
+    // ...until the connection gives its memory back.
+    c.releaseMemory();
+    const qint64 released = heapInUseBytes();
+    QVERIFY2(released - before < 256 * 1024, qPrintable(QString::number(released - before)));
+    // The connection goes on as before.
+    QVERIFY(c.query.exec(QStringLiteral("SELECT COUNT(*) FROM TBulk")));
+    QVERIFY(c.query.next());
+    QCOMPARE(c.query.value(0).toInt(), 4000);
 }
 
 OCELLUS_TEST_MAIN_CORE(TestDbConnection)

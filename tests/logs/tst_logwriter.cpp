@@ -1,7 +1,9 @@
 #include "support/logtestdb.h"
+#include "support/residentmemory.h"
 #include "support/testhome.h"
 
 #include "data/dataservices.h"
+#include "data/dbconnection.h"
 #include "data/luclock.h"
 #include "data/logtypecatalogue.h"
 #include "data/lulog.h"
@@ -73,6 +75,7 @@ private slots:
     void recordsWaitUntilAFlush();
     void writeAtOnceWritesTheQueueBeforeItsSignal();
     void writeAtOnceOnAnEmptyQueue();
+    void anIdleFlushGivesBackWhatABurstCached();
     // Runs before any test has stopped the writer thread: from then on the
     // writer stores records on arrival.
     void threadFlushesPeriodicallyInItsOwnThread();
@@ -139,6 +142,36 @@ void TestLogWriter::writeAtOnceOnAnEmptyQueue()
     LULogWriter::instance()->writeLogs(new FakeRecord("query", true));
     QCOMPARE(done.count(), 1);
     QCOMPARE(written(), QStringList({"query"}));
+}
+
+void TestLogWriter::anIdleFlushGivesBackWhatABurstCached()
+{
+    if (heapInUseBytes() < 0)
+        QSKIP("the system allocator is not in use");
+    // Before its thread starts the writer flushes on this thread's connection.
+    LULogWriter *writer = LULogWriter::instance();
+    QVERIFY(!LULogWriter::isThreadRunning());
+    DbConnection().releaseMemory();
+    const qint64 before = heapInUseBytes();
+    constexpr int Burst = 4000;
+    for (int i = 0; i < Burst; ++i) {
+        auto *entry = new LUOperationLog(1, 1, LogLevelUser);
+        entry->comment = QString(500, QLatin1Char('c'));
+        writer->writeLogs(entry);
+    }
+    writer->wmQuit();
+    QCOMPARE(rowCount("TOperationLog"), Burst);
+    // The stored burst's pages stay in the connection's cache...
+    const qint64 stored = heapInUseBytes();
+    QVERIFY2(stored - before >= 1024 * 1024, qPrintable(QString::number(stored - before)));
+    // ...until a flush finds nothing to store.
+    writer->wmQuit();
+    const qint64 idle = heapInUseBytes();
+    QVERIFY2(idle - before < 256 * 1024, qPrintable(QString::number(idle - before)));
+    // And the next entry is stored as before.
+    writer->writeLogs(new LUOperationLog(1, 1, LogLevelUser));
+    writer->wmQuit();
+    QCOMPARE(rowCount("TOperationLog"), Burst + 1);
 }
 
 void TestLogWriter::afterQuitRecordsWaitForTheNextWriteAtOnce()
