@@ -4,6 +4,7 @@
 #include "core/freememory.h"
 #include "core/languagetable.h"
 #include "data/dataservices.h"
+#include "data/dbconnection.h"
 #include "data/lualarmconfig.h"
 #include "data/lualarmconfigmodelmng.h"
 #include "data/luclock.h"
@@ -520,6 +521,9 @@ void Model_Alarms::giveBackMemoryWhenIdle()
             // A linkage started meanwhile gives back once it has ended.
             if (!linkagesIdle())
                 return;
+            // This thread's database pages first: their cache is scattered
+            // over the heap, and freed it lets more of the heap go.
+            DbConnection().releaseMemory();
             giveBackFreeMemory();
             if (!std::exchange(m_givenBackOnce, true))
                 m_giveBackTimer->start(GiveBackAgainMs);
