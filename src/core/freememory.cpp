@@ -17,8 +17,11 @@
 namespace {
 
 #ifdef __GLIBC__
-// The allocator's own padding at an arena's top, restored after the sweep.
+// The allocator's own padding at an arena's top and the play library's
+// fixed trim threshold (the allocator's default too), restored after the
+// sweep.
 constexpr int DefaultTopPad = 128 * 1024;
+constexpr int DefaultTrimThreshold = 128 * 1024;
 // Freed, a block of at least 64 KB makes its arena give back its free top;
 // under 128 KB it comes from the arena, not a mapping of its own.
 constexpr size_t TrimmingBlock = 96 * 1024;
@@ -64,7 +67,10 @@ int threadCount()
 // its first allocation, so as many threads as there are idle arenas, each
 // holding its arena until all have one, each free a large block there: the
 // arena gives its top back. Live threads hold their arenas, so counting
-// them out, no sweeper has to make a new one.
+// them out, no sweeper has to make a new one. An arena gives back its top
+// only when the top is over the trim threshold: with the threshold at 0 for
+// the sweep, a small top (a thread's last few dozen kilobytes, and the
+// sweeper's block with it) goes back too.
 int giveBackFreeMemory()
 {
 #ifdef __GLIBC__
@@ -74,6 +80,7 @@ int giveBackFreeMemory()
     if (idle <= 0)
         return 0;
     mallopt(M_TOP_PAD, 0);
+    mallopt(M_TRIM_THRESHOLD, 0);
     int swept = 0;
     {
         std::latch attached(idle);
@@ -99,6 +106,7 @@ int giveBackFreeMemory()
         for (std::thread &sweeper : sweepers)
             sweeper.join();
     }
+    mallopt(M_TRIM_THRESHOLD, DefaultTrimThreshold);
     mallopt(M_TOP_PAD, DefaultTopPad);
     // A sweeper's own first block (its thread cache) may have come from an
     // arena's top and left the free space below it in a bin: trimmed now.

@@ -23,15 +23,15 @@ namespace {
 // Threads at work together, each in an arena of its own: many small blocks
 // (a player's packets and picture fragments), written, freed and left to the
 // arena as the thread ends. The freed blocks join the arena's top.
-void workInThreads(int threads, size_t megabytesEach)
+void workInThreads(int threads, size_t bytesEach)
 {
     std::latch together(threads);
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
-        workers.emplace_back([&together, megabytesEach] {
+        workers.emplace_back([&together, bytesEach] {
             together.arrive_and_wait();
             std::vector<void *> blocks;
-            const size_t count = megabytesEach * 1024 * 1024 / 96;
+            const size_t count = bytesEach / 96;
             blocks.reserve(count);
             for (size_t i = 0; i < count; ++i) {
                 void *block = std::malloc(96);
@@ -45,6 +45,35 @@ void workInThreads(int threads, size_t megabytesEach)
     for (std::thread &worker : workers)
         worker.join();
 }
+
+#ifdef __GLIBC__
+// Arenas other than the main one whose memory from the system is at most
+// `bytes`, by the allocator's own account.
+int smallArenas(size_t bytes)
+{
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *out = open_memstream(&text, &size);
+    if (!out)
+        return -1;
+    malloc_info(0, out);
+    std::fclose(out);
+    const QByteArray info(text, qsizetype(size));
+    std::free(text);
+    int count = 0;
+    static const QByteArray Current = "<system type=\"current\" size=\"";
+    // The first heap is the main arena's.
+    qsizetype at = info.indexOf("<heap nr=\"1\">");
+    while (at >= 0 && (at = info.indexOf(Current, at)) >= 0) {
+        at += Current.size();
+        const qsizetype end = info.indexOf('"', at);
+        if (info.mid(at, end - at).toULongLong() <= bytes)
+            ++count;
+        at = info.indexOf("<heap nr=", end);
+    }
+    return count;
+}
+#endif
 
 } // namespace
 
@@ -60,7 +89,7 @@ private slots:
 #else
         constexpr int Threads = 6;
         constexpr size_t MegabytesEach = 8;
-        workInThreads(Threads, MegabytesEach);
+        workInThreads(Threads, MegabytesEach * 1024 * 1024);
         // Trimming gives back free pages between blocks, not these tops.
         malloc_trim(0);
         const double trimmed = residentMegabytes();
@@ -72,6 +101,25 @@ private slots:
                  qPrintable(QStringLiteral("%1 MB before, %2 MB after").arg(trimmed).arg(after)));
         // A second pass finds as many idle arenas: the first made none.
         QCOMPARE(giveBackFreeMemory(), swept);
+#endif
+    }
+
+    void smallIdleArenaTopsGoBack()
+    {
+#if !defined(__GLIBC__) || defined(OCELLUS_OWN_ALLOCATOR)
+        QSKIP("the system allocator's arenas are not in use");
+#else
+        // A thread's last few dozen kilobytes: with a sweeper's block
+        // freed on top still under the allocator's trim threshold.
+        constexpr int Threads = 6;
+        workInThreads(Threads, 24 * 1024);
+        // A live thread that has not allocated yet holds no arena, so the
+        // sweep may leave one of them to a later pass.
+        const int swept = giveBackFreeMemory();
+        QVERIFY2(swept >= Threads - 1, qPrintable(QString::number(swept)));
+        // Each arena swept keeps no more than its first pages.
+        const int small = smallArenas(16 * 1024);
+        QVERIFY2(small >= swept, qPrintable(QStringLiteral("%1 of %2").arg(small).arg(swept)));
 #endif
     }
 };
