@@ -21,6 +21,7 @@
 //        bench_operatorstorm --runs N [seconds] [reports per second]
 #include "benchrun.h"
 #include "stormfleet.h"
+#include "testmedia/testmedia.h"
 #include "support/devicefixture.h"
 #include "support/groupsfixture.h"
 #include "support/testhome.h"
@@ -269,6 +270,14 @@ int measure(int seconds, double perSecond)
 {
     // Each tick of a device sends an end and a start.
     const int periodMs = std::max(1, int(2.0 * Devices * 1000.0 / perSecond));
+    // The loops the emulator sends, encoded here before it starts: encoded
+    // by the emulator on its one thread as the storm opened the records' and
+    // popups' streams, they held every recorder's reports for seconds.
+    BenchRun::useMediaCache();
+    for (int c = 0; c < testmedia::ColourCount; ++c) {
+        testmedia::VideoLoop::ofColour(testmedia::Resolution::D1, c);
+        testmedia::VideoLoop::ofColour(testmedia::Resolution::CIF, c);
+    }
     DevsimFixture devsim;
     // Subscribed as the operator's main window subscribes.
     if (const QString error = Fleet.prepareClient(&devsim, StormFleet::Listening::Subscribed);
