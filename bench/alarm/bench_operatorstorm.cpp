@@ -19,6 +19,8 @@
 // fails: a figure of nothing is not a figure.
 // Usage: bench_operatorstorm [seconds = 60] [reports per second = 1000]
 //        bench_operatorstorm --runs N [seconds] [reports per second]
+//        (bench_operatorstorm --encode-loops: the emulator's loops, run by
+//        the bench itself)
 #include "benchrun.h"
 #include "stormfleet.h"
 #include "testmedia/testmedia.h"
@@ -75,6 +77,7 @@ constexpr int SwitchEveryMs = 250;
 constexpr int AgeEveryMs = 200;
 constexpr int AfterStormS = 60;
 constexpr int SigtermAfterS = 15;
+const QString EncodeLoops = QStringLiteral("--encode-loops");
 
 const StormFleet Fleet(QStringLiteral("op"), Devices, Channels);
 
@@ -270,13 +273,16 @@ int measure(int seconds, double perSecond)
 {
     // Each tick of a device sends an end and a start.
     const int periodMs = std::max(1, int(2.0 * Devices * 1000.0 / perSecond));
-    // The loops the emulator sends, encoded here before it starts: encoded
-    // by the emulator on its one thread as the storm opened the records' and
-    // popups' streams, they held every recorder's reports for seconds.
+    // The loops the emulator sends, encoded before it starts: encoded by the
+    // emulator on its one thread as the storm opened the records' and
+    // popups' streams, they held every recorder's reports for seconds. They
+    // are encoded by a process of their own: a loop stays in the memory of
+    // the process that made it, and this one is the client whose memory is
+    // measured.
     BenchRun::useMediaCache();
-    for (int c = 0; c < testmedia::ColourCount; ++c) {
-        testmedia::VideoLoop::ofColour(testmedia::Resolution::D1, c);
-        testmedia::VideoLoop::ofColour(testmedia::Resolution::CIF, c);
+    if (QProcess::execute(QCoreApplication::applicationFilePath(), {EncodeLoops}) != 0) {
+        std::fprintf(stderr, "the emulator's loops could not be encoded\n");
+        return 1;
     }
     DevsimFixture devsim;
     // Subscribed as the operator's main window subscribes.
@@ -406,6 +412,14 @@ int measure(int seconds, double perSecond)
 
 int main(int argc, char **argv)
 {
+    if (argc == 2 && QString::fromLocal8Bit(argv[1]) == EncodeLoops) {
+        // Into the media cache the storm's emulator reads.
+        for (int c = 0; c < testmedia::ColourCount; ++c) {
+            testmedia::VideoLoop::ofColour(testmedia::Resolution::D1, c);
+            testmedia::VideoLoop::ofColour(testmedia::Resolution::CIF, c);
+        }
+        return 0;
+    }
     if (argc > 2 && std::string(argv[1]) == "--runs") {
         QCoreApplication app(argc, argv);
         const int runs = std::max(1, std::atoi(argv[2]));
