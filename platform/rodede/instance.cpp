@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 extern "C" {
@@ -23,6 +24,26 @@ namespace {
 
 constexpr int64_t kDayUs = 86400LL * 1000000LL;
 constexpr int64_t kLateUs = 1000000; // behind the clock by this much: skip to a key frame
+
+// How much lower than the rest of the client a player's thread is
+// scheduled once it shows pictures in a window. When every core is busy, a
+// decoder that falls behind skips to its next key frame in one window, while
+// a GUI thread waiting for a core holds every window, the alarm list and the
+// pointer alike: the GUI thread must win. Four steps of niceness give it
+// about twice a player's share. A thread that only records (and decodes
+// just the picture of each record file) keeps its priority: held back, it
+// would leave frames out of the record.
+constexpr int kPlayerNiceness = 4;
+
+void lowerThisThreadsPriority()
+{
+    // On Linux a thread's niceness is its own, set through its thread id.
+    const auto self = static_cast<id_t>(gettid());
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, self);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, self, std::min(current + kPlayerNiceness, 19));
+}
 
 } // namespace
 
@@ -926,12 +947,12 @@ void Instance::present(AVFrame *frame, int64_t timeUs, bool snapshot, bool show)
     if (banded && banded != render)
         banded->dropBands();
     if (render) {
-        // The decoder of a window runs at the client's own priority. Lowered
-        // below the GUI thread, it was preempted while it held the process's
-        // address-space lock, which a starting decoder takes hundreds of
-        // times a second as its heap grows; the GUI thread, starting the
-        // next player's threads, waited behind it for up to a quarter of a
-        // second.
+        // Niceness can only grow: from its first picture in a window on,
+        // this thread runs nicer.
+        if (!m_showsPictures) {
+            m_showsPictures = true;
+            lowerThisThreadsPriority();
+        }
         render->offer(frame);
         ++m_framesPresented;
     }

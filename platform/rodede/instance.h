@@ -198,6 +198,7 @@ private:
     AVBufferPool *m_packetPool = nullptr;
     size_t m_packetPoolSize = 0;
     bool m_needKey = true;
+    bool m_showsPictures = false; // a picture went to a window (the thread runs nicer since)
     std::set<int64_t> m_snapshotTimes;
     // The window converting the frame being decoded as its rows come.
     std::shared_ptr<RenderState> m_bandRender;

@@ -156,7 +156,7 @@ private slots:
         testmedia::StreamReplayer stream(
             testmedia::VideoLoop::get(testmedia::Resolution::CIF, channel), baseTimeUs());
         QVERIFY(feed(port, stream, 10));
-        QTRY_VERIFY(stats(port).framesPresented >= 1);
+        QTRY_VERIFY(stats(port).framesPresented >= 10);
 
         const QImage shot = window->grab().toImage();
         const testmedia::Rgb want = testmedia::channelColour(channel);
@@ -561,11 +561,10 @@ private slots:
         }
     }
 
-    // Every live thread keeps the client's priority: one that only records
-    // (with the picture of its file, which it decodes), and one that shows
-    // pictures in a window as well. A decoder scheduled below the GUI thread
-    // held the process's address-space lock while it waited for a core.
-    void liveThreadsKeepTheClientsPriority()
+    // A live thread that only records (with the picture of its file, which
+    // it decodes) keeps the client's priority; one that shows pictures in a
+    // window runs nicer from then on.
+    void onlyAThreadShowingPicturesRunsNicer()
     {
         errno = 0;
         const int base = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
@@ -592,7 +591,7 @@ private slots:
         QCOMPARE(RODedeStartPlay(port), RODEDE_OK);
         QVERIFY(feed(port, stream, 30));
         QTRY_VERIFY(stats(port).framesPresented >= 1);
-        QCOMPARE(liveThreadNiceness(), QList<int>{base});
+        QCOMPARE(liveThreadNiceness(), QList<int>{std::min(base + 4, 19)});
     }
 
 private:
