@@ -186,6 +186,7 @@ private:
         AlarmCacheEntry entry;
     };
     void handOnSlice();
+    void keepLatestStateLast(LUDevice *device, const AlarmCacheEntry &entry);
     // A report's identity for merging repeats that wait.
     struct PendingKey
     {
@@ -235,7 +236,7 @@ private:
     bool mReportRecordsReady = false;
     QTimer *mAlarmCacheTimer = nullptr;
     QList<LUDevice *> mAlarmDevices;
-    // Per device, newest first.
+    // Per device, newest first; handed on oldest first.
     QHash<LUDevice *, QList<AlarmCacheEntry>> mAlarmCache;
     // Taken from the cache, in the order they are handed on.
     std::deque<PendingAlarm> mHandOn;

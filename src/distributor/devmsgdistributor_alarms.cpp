@@ -154,6 +154,7 @@ bool DevMsgDistributor::admitPending(LUDevice *device, const AlarmCacheEntry &en
             // No row and no linkage of its own, but its log entry: the log
             // has every report at the time it came.
             ++mMergedReports;
+            keepLatestStateLast(device, entry);
             for (const LUGroupDevice *node : groupDevicesOf(device, true))
                 node->logAlarm(entry.channel, entry.kind, entry.status, entry.arrivedMs);
             return false;
@@ -167,6 +168,36 @@ bool DevMsgDistributor::admitPending(LUDevice *device, const AlarmCacheEntry &en
     if (entry.kind != KindDeviceEvent)
         ++mPendingKeys[{device, entry.channel, entry.kind, entry.status}];
     return true;
+}
+
+// A channel's start and end may both wait. Merged into the one that came
+// first, a repeat would leave the channel in the other state once both are
+// handed on (a start, its end and a start again would end the alarm), so the
+// two trade places: the state the device reported last is handed on last.
+void DevMsgDistributor::keepLatestStateLast(LUDevice *device, const AlarmCacheEntry &entry)
+{
+    const auto opposite =
+        mPendingKeys.constFind({device, entry.channel, entry.kind, entry.status == 0 ? 1 : 0});
+    if (opposite == mPendingKeys.constEnd() || *opposite <= 0)
+        return;
+    AlarmCacheEntry *same = nullptr;
+    AlarmCacheEntry *other = nullptr;
+    auto note = [&](AlarmCacheEntry &waiting) {
+        if (waiting.kind != entry.kind || waiting.channel != entry.channel)
+            return;
+        (waiting.status == entry.status ? same : other) = &waiting;
+        // Once the other state came after this one, trade.
+        if (same && other && waiting.status != entry.status)
+            std::swap(*same, *other);
+    };
+    // In the order they came: the hand-on queue, then the cache (newest first).
+    for (PendingAlarm &pending : mHandOn)
+        if (pending.device == device)
+            note(pending.entry);
+    if (const auto cached = mAlarmCache.find(device); cached != mAlarmCache.end()) {
+        for (auto it = cached->rbegin(); it != cached->rend(); ++it)
+            note(*it);
+    }
 }
 
 void DevMsgDistributor::releasePending(LUDevice *device, const AlarmCacheEntry &entry)
@@ -242,9 +273,12 @@ void DevMsgDistributor::processAlarmCache()
         // into the next round.
         const QList<LUDevice *> devices = std::exchange(mAlarmDevices, {});
         QHash<LUDevice *, QList<AlarmCacheEntry>> cache = std::exchange(mAlarmCache, {});
+        // Each device's reports in the order they came: the state a channel
+        // is left in is the one its device reported last.
         for (LUDevice *device : devices) {
-            for (AlarmCacheEntry &entry : cache[device])
-                mHandOn.push_back({device, std::move(entry)});
+            QList<AlarmCacheEntry> &entries = cache[device];
+            for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+                mHandOn.push_back({device, std::move(*it)});
         }
     }
     // Reached again from a report being handed on, or while the frame's

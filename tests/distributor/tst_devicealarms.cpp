@@ -1,5 +1,5 @@
 // Alarms raised on emulated devices reach every group device that stands
-// for the device (two groups and a virtual device), newest first, and an
+// for the device (two groups and a virtual device), in the order they came, and an
 // NVR's extended report names its channel 35. The devices model logs its
 // devices in and, when it goes, out again, whatever copies of a device did
 // with the session they share.

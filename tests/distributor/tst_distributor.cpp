@@ -114,7 +114,7 @@ private slots:
     void init();
     void cleanup();
 
-    void alarmsReachEveryGroupDeviceNewestFirst();
+    void alarmsReachEveryGroupDeviceInTheirOrder();
     void extendedReportsCacheEachConcernedChannel_data();
     void extendedReportsCacheEachConcernedChannel();
     void repeatsThatWaitAreMerged_data();
@@ -195,7 +195,7 @@ QList<LUGroupDevice *> TestDistributor::allNodes() const
     return nodes;
 }
 
-void TestDistributor::alarmsReachEveryGroupDeviceNewestFirst()
+void TestDistributor::alarmsReachEveryGroupDeviceInTheirOrder()
 {
     QStringList seen;
     QObject context;
@@ -211,8 +211,8 @@ void TestDistributor::alarmsReachEveryGroupDeviceNewestFirst()
     // The cache is applied by its own timer; the virtual device holds
     // channel 2 of the recorder and hears of its alarms too.
     QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 6, 2000);
-    QCOMPARE(seen, QStringList({"dvr:2/1", "dvr:2/1", "virtual:2/1", "dvr:1/0", "dvr:1/0",
-                                "virtual:1/0"}));
+    QCOMPARE(seen, QStringList({"dvr:1/0", "dvr:1/0", "virtual:1/0", "dvr:2/1", "dvr:2/1",
+                                "virtual:2/1"}));
     QCOMPARE(hub()->cachedAlarmCount(), 0);
 }
 
@@ -221,10 +221,10 @@ void TestDistributor::extendedReportsCacheEachConcernedChannel_data()
     QTest::addColumn<int>("channels");
     QTest::addColumn<QList<int>>("words"); // offset, value pairs
     QTest::addColumn<int>("payloadSize");
-    QTest::addColumn<QStringList>("cached"); // channel/status, newest first
+    QTest::addColumn<QStringList>("cached"); // channel/status, in the order handed on
 
     QTest::newRow("bits 0 and 2 concerned, channel 0 on")
-        << 8 << QList<int>{0, 0b101, 4, 0b001} << 104 << QStringList{"2/0", "0/1"};
+        << 8 << QList<int>{0, 0b101, 4, 0b001} << 104 << QStringList{"0/1", "2/0"};
     QTest::newRow("channel 35 of a 40-channel recorder")
         << 40 << QList<int>{28, 1 << 3, 60, 1 << 3} << 104 << QStringList{"35/1"};
     QTest::newRow("a channel beyond the device is not cached")
@@ -272,17 +272,22 @@ void TestDistributor::repeatsThatWaitAreMerged_data()
     // Reports "type:channel/status" in the order they come; "|" hands on
     // what waits and waits until it is handed on.
     QTest::addColumn<QStringList>("reports");
-    // kind:channel/status at node A, newest first as the cache hands on
+    // kind:channel/status at node A, as the cache hands them on: in the order
+    // they came, a channel's last state last
     QTest::addColumn<QStringList>("handedOn");
     QTest::addColumn<int>("merged");
     QTest::newRow("a start repeated while it waits")
         << QStringList{"191:1/1", "191:1/1", "191:1/1"} << QStringList{"0:1/1"} << 2;
+    QTest::newRow("an alarm that ends while it waits ends")
+        << QStringList{"191:1/1", "191:1/0"} << QStringList{"0:1/1", "0:1/0"} << 0;
     QTest::newRow("start and end wait once each")
         << QStringList{"191:1/1", "191:1/0", "191:1/1", "191:1/0"}
-        << QStringList{"0:1/0", "0:1/1"} << 2;
+        << QStringList{"0:1/1", "0:1/0"} << 2;
+    QTest::newRow("a start again after its end is the state left")
+        << QStringList{"191:1/1", "191:1/0", "191:1/1"} << QStringList{"0:1/0", "0:1/1"} << 1;
     QTest::newRow("another channel or kind is no repeat")
         << QStringList{"191:1/1", "191:2/1", "192:1/1"}
-        << QStringList{"1:1/1", "0:2/1", "0:1/1"} << 0;
+        << QStringList{"0:1/1", "0:2/1", "1:1/1"} << 0;
     QTest::newRow("a repeat after the first was handed on")
         << QStringList{"191:1/1", "|", "191:1/1", "191:1/1"} << QStringList{"0:1/1", "0:1/1"}
         << 1;
