@@ -815,7 +815,7 @@ bool pictureSize(const std::vector<uint8_t> &annexB, int *width, int *height)
         return false;
     // The parser keeps what it learns in its own context and reads only the
     // generic options of the codec context: one without a decoder's private
-    // state (a full H.264 decoder context is over 100 KB of fresh, zeroed
+    // state (a full H.264 decoder context is about 750 KB of fresh, zeroed
     // memory, made and freed for two numbers at every record file's start).
     AVCodecParserContext *parser = av_parser_init(AV_CODEC_ID_H264);
     AVCodecContext *ctx = avcodec_alloc_context3(nullptr);
