@@ -236,7 +236,7 @@ private:
     bool mReportRecordsReady = false;
     QTimer *mAlarmCacheTimer = nullptr;
     QList<LUDevice *> mAlarmDevices;
-    // Per device, newest first; handed on oldest first.
+    // Per device, in the order they came.
     QHash<LUDevice *, QList<AlarmCacheEntry>> mAlarmCache;
     // Taken from the cache, in the order they are handed on.
     std::deque<PendingAlarm> mHandOn;

@@ -126,7 +126,7 @@ void DevMsgDistributor::cacheAlarm(LUDevice *device, AlarmCacheEntry entry)
     }
     if (!admitPending(device, entry))
         return;
-    mAlarmCache[device].prepend(std::move(entry));
+    mAlarmCache[device].append(std::move(entry));
     if (!mAlarmDevices.contains(device))
         mAlarmDevices.append(device);
 }
@@ -139,7 +139,7 @@ void DevMsgDistributor::cacheDeviceEvent(LUDevice *device, const QByteArray &pay
                           QDateTime::currentMSecsSinceEpoch()};
     if (!admitPending(device, entry))
         return;
-    mAlarmCache[device].prepend(std::move(entry));
+    mAlarmCache[device].append(std::move(entry));
     if (!mAlarmDevices.contains(device))
         mAlarmDevices.append(device);
 }
@@ -190,13 +190,13 @@ void DevMsgDistributor::keepLatestStateLast(LUDevice *device, const AlarmCacheEn
         if (same && other && waiting.status != entry.status)
             std::swap(*same, *other);
     };
-    // In the order they came: the hand-on queue, then the cache (newest first).
+    // In the order they came: the hand-on queue, then the cache.
     for (PendingAlarm &pending : mHandOn)
         if (pending.device == device)
             note(pending.entry);
     if (const auto cached = mAlarmCache.find(device); cached != mAlarmCache.end()) {
-        for (auto it = cached->rbegin(); it != cached->rend(); ++it)
-            note(*it);
+        for (AlarmCacheEntry &waiting : *cached)
+            note(waiting);
     }
 }
 
@@ -276,9 +276,8 @@ void DevMsgDistributor::processAlarmCache()
         // Each device's reports in the order they came: the state a channel
         // is left in is the one its device reported last.
         for (LUDevice *device : devices) {
-            QList<AlarmCacheEntry> &entries = cache[device];
-            for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-                mHandOn.push_back({device, std::move(*it)});
+            for (AlarmCacheEntry &entry : cache[device])
+                mHandOn.push_back({device, std::move(entry)});
         }
     }
     // Reached again from a report being handed on, or while the frame's
