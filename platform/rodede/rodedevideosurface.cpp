@@ -449,7 +449,7 @@ private:
 
 RenderState::~RenderState()
 {
-    while (AVFrame *frame = m_waiting.pop())
+    for (AVFrame *frame : m_waiting.takeAll())
         av_frame_free(&frame);
     AVFrame *holder = m_freeHolder.exchange(nullptr);
     av_frame_free(&holder);
@@ -726,8 +726,7 @@ void RenderState::clear()
         std::lock_guard lock(m_mutex);
         picture = std::move(m_picture);
         m_unpainted = false;
-        for (AVFrame *&frame : waiting)
-            frame = m_waiting.pop();
+        waiting = m_waiting.takeAll();
     }
     for (AVFrame *frame : waiting)
         recycle(frame);
@@ -755,8 +754,7 @@ void RenderState::detach()
         m_detached = true;
         m_drawFun = nullptr;
         m_drawUser = nullptr;
-        for (AVFrame *&frame : waiting)
-            frame = m_waiting.pop();
+        waiting = m_waiting.takeAll();
         surface = m_surface;
         direct = surface && surface->thread() == QThread::currentThread();
         if (surface && !direct) {
@@ -785,7 +783,7 @@ void RenderState::detachFromDrawCallback()
     m_detached = true;
     m_drawFun = nullptr;
     m_drawUser = nullptr;
-    while (AVFrame *frame = m_waiting.pop())
+    for (AVFrame *frame : m_waiting.takeAll())
         av_frame_free(&frame);
     if (RODedeVideoSurface *surface = m_surface) {
         QMetaObject::invokeMethod(

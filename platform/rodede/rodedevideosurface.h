@@ -103,6 +103,15 @@ public:
         --m_count;
         return frame;
     }
+    // Every waiting frame, oldest first, the rest of the array null: for
+    // the caller to free once the lock is let go.
+    std::array<AVFrame *, kRoom> takeAll()
+    {
+        std::array<AVFrame *, kRoom> frames{};
+        for (AVFrame *&frame : frames)
+            frame = pop();
+        return frames;
+    }
 
 private:
     std::array<AVFrame *, kRoom> m_frames{};
