@@ -487,15 +487,18 @@ void TestSecondMedia::localFilesThroughTheFilePlayer()
         QCOMPARE(DevStartLocalRecordFile(login.session, handle->playerInstance, &record), 0);
         // The family's writer shows no length while it writes; every
         // picture drawn from now on came after the start and went to the
-        // file too. Three seconds of the device's 25 pictures a second (a
-        // device that falls behind skips ahead, so the file spans more).
+        // file too. Four seconds of the device's 25 pictures a second (a
+        // device that falls behind skips ahead, so the file spans more):
+        // the file begins at the next key frame, up to a second after the
+        // start, and must still span two whole seconds; three left that
+        // at the edge, 51 frames for exactly 2.00 s.
         EventRecorder drawn;
         QCOMPARE(DevRegisterDrawFun(
                      login.session, handle->playerInstance,
                      [](QPainter *, int32_t, int32_t, void *, int32_t, int32_t) {}, &drawn,
                      &window),
                  0);
-        QTRY_VERIFY(drawn.count(RMDrawRectEventType) >= 3 * 25);
+        QTRY_VERIFY_WITH_TIMEOUT(drawn.count(RMDrawRectEventType) >= 4 * 25, 20000);
         QCOMPARE(
             DevRegisterDrawFun(login.session, handle->playerInstance, nullptr, nullptr, &window),
             0);
@@ -525,7 +528,7 @@ void TestSecondMedia::localFilesThroughTheFilePlayer()
     qint64 start = -1, end = -1;
     QTRY_VERIFY_WITH_TIMEOUT(DevGetPlayFileTimeRange(session, player, &start, &end) == 0 &&
                                  end >= 2,
-                             5000);
+                             20000);
     QCOMPARE(start, qint64(0));
     // Seeks within the length; one and a half seconds is second 1.
     QCOMPARE(DevSetCurPlayedTime(session, player, 1500000, 0), 0);
