@@ -186,6 +186,8 @@ private:
         AlarmCacheEntry entry;
     };
     void handOnSlice();
+    // The arrival time to log for a repeat merged into a waiting report.
+    qint64 takeOverWaiting(LUDevice *device, const AlarmCacheEntry &entry);
     void keepLatestStateLast(LUDevice *device, const AlarmCacheEntry &entry);
     // A report's identity for merging repeats that wait.
     struct PendingKey

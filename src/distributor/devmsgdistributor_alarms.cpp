@@ -151,12 +151,12 @@ bool DevMsgDistributor::admitPending(LUDevice *device, const AlarmCacheEntry &en
     if (entry.kind != KindDeviceEvent) {
         const auto waiting = mPendingKeys.constFind({device, entry.channel, entry.kind, entry.status});
         if (waiting != mPendingKeys.constEnd() && *waiting > 0) {
-            // No row and no linkage of its own, but its log entry: the log
-            // has every report at the time it came.
+            // One row and one linkage for the repeats, and a log entry for
+            // each: the log has every report at the time it came.
             ++mMergedReports;
-            keepLatestStateLast(device, entry);
+            const qint64 loggedMs = takeOverWaiting(device, entry);
             for (const LUGroupDevice *node : groupDevicesOf(device, true))
-                node->logAlarm(entry.channel, entry.kind, entry.status, entry.arrivedMs);
+                node->logAlarm(entry.channel, entry.kind, entry.status, loggedMs);
             return false;
         }
     }
@@ -170,10 +170,35 @@ bool DevMsgDistributor::admitPending(LUDevice *device, const AlarmCacheEntry &en
     return true;
 }
 
-// A channel's start and end may both wait. Merged into the one that came
-// first, a repeat would leave the channel in the other state once both are
-// handed on (a start, its end and a start again would end the alarm), so the
-// two trade places: the state the device reported last is handed on last.
+// A repeat of a report still in the cache takes its place at the cache's
+// end: the row then shows when the alarm was last reported, not a time up
+// to a cache interval older, and the rows stay in the order their times
+// say. The report it stands in for is logged now, at its own time. One
+// already taken for handing on keeps its place (repeats must not hold it
+// back), and the repeat is logged instead.
+qint64 DevMsgDistributor::takeOverWaiting(LUDevice *device, const AlarmCacheEntry &entry)
+{
+    if (const auto cached = mAlarmCache.find(device); cached != mAlarmCache.end()) {
+        QList<AlarmCacheEntry> &entries = *cached;
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const AlarmCacheEntry &w = entries.at(i);
+            if (w.kind != entry.kind || w.channel != entry.channel || w.status != entry.status)
+                continue;
+            const qint64 replacedMs = w.arrivedMs;
+            entries.removeAt(i);
+            entries.append(entry);
+            return replacedMs;
+        }
+    }
+    keepLatestStateLast(device, entry);
+    return entry.arrivedMs;
+}
+
+// A channel's start and end may both wait. Merged into one already taken
+// for handing on, a repeat would leave the channel in the other state once
+// both are handed on (a start, its end and a start again would end the
+// alarm), so the two trade places: the state the device reported last is
+// handed on last.
 void DevMsgDistributor::keepLatestStateLast(LUDevice *device, const AlarmCacheEntry &entry)
 {
     const auto opposite =

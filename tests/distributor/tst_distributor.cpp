@@ -123,6 +123,7 @@ private slots:
     void dropsBeforeReadJoinTheCount();
     void dropsOfOneStormToldOnce();
     void reportKeepsItsArrivalTime();
+    void aRepeatThatWaitsShowsTheLatestTime();
     void alarmSoundsByKind();
     void soundMasksFollowTheStoredStrategies();
     void deviceClosesOnlyItsDirectNodes();
@@ -448,6 +449,46 @@ void TestDistributor::reportKeepsItsArrivalTime()
                             .arg(before)
                             .arg(after)));
     QCOMPARE(hub()->handedOnArrivalMs(), qint64(0)); // only while handed on
+}
+
+// A repeat merged into a report still in the cache: the one row shows the
+// latest report's arrival and comes after the reports that came before it.
+// A repeat of one already taken for handing on leaves it as it is.
+void TestDistributor::aRepeatThatWaitsShowsTheLatestTime()
+{
+    QStringList seen;
+    QList<qint64> arrivals;
+    QObject context;
+    connect(ModelEvents::instance(), &ModelEvents::alarmRaised, &context,
+            [&](LUGroupDevice *node, int channel, int, int status) {
+                if (node->ID != m_dvrInA)
+                    return;
+                seen << QString("%1/%2").arg(channel).arg(status);
+                arrivals << hub()->handedOnArrivalMs();
+            });
+    LUDevice *dvr = device(m_dvr);
+    // Each report in a later millisecond than the one before.
+    qint64 last = 0;
+    const auto report = [&](int channel, int status) {
+        QTRY_VERIFY(QDateTime::currentMSecsSinceEpoch() > last);
+        hub()->alarmReport(dvr, 191, simpleAlarm(channel, status));
+        last = QDateTime::currentMSecsSinceEpoch();
+    };
+    report(1, 1);
+    report(2, 1);
+    const qint64 secondAt = last;
+    report(1, 1);
+    const qint64 repeatAt = last;
+    hub()->processAlarmCache();
+    QTRY_COMPARE(seen.size(), 2);
+    QCOMPARE(seen, QStringList({"2/1", "1/1"}));
+    QVERIFY(arrivals.at(0) <= secondAt);
+    QVERIFY2(arrivals.at(1) > secondAt && arrivals.at(1) <= repeatAt,
+             qPrintable(QStringLiteral("%1 not in (%2, %3]")
+                            .arg(arrivals.at(1))
+                            .arg(secondAt)
+                            .arg(repeatAt)));
+    QCOMPARE(hub()->cachedAlarmCount(), 0);
 }
 
 void TestDistributor::alarmSoundsByKind()
