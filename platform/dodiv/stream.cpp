@@ -114,7 +114,7 @@ bool Stream::open(uint32_t *status)
 void Stream::start()
 {
     auto self = shared_from_this();
-    m_thread = std::thread([self] { self->run(); });
+    m_thread = rodede::LaunchedThread([self] { self->run(); });
 }
 
 bool Stream::inOwnCallback() const
@@ -128,7 +128,7 @@ void Stream::stop()
     wake();
     if (inOwnCallback()) {
         // Stopped from its own callback: the rounds end after it.
-        if (m_thread.joinable() && std::this_thread::get_id() == m_thread.get_id())
+        if (m_thread.isCurrent())
             m_thread.detach();
         return;
     }

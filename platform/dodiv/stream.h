@@ -18,6 +18,8 @@
 #include "liveness.h"
 #include "wire.h"
 
+#include "rodede/launchedthread.h"
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -112,7 +114,9 @@ private:
     Link m_link;
     bool m_opened = false;
     // The thread that opens the stream, and serves it too with ownThread().
-    std::thread m_thread;
+    // Started by the launcher: the caller, often the window's thread, maps
+    // no stack.
+    rodede::LaunchedThread m_thread;
     std::atomic<bool> m_stopping{false};
     std::atomic<std::thread::id> m_threadId{};
     bool m_finished = false;

@@ -12,7 +12,11 @@
 // - CallbackThread: a library thread that makes such calls. Stopping it
 //   joins it; stopped from one of its own callbacks it cannot join itself,
 //   so it is left to end on its own and holds its owner until it has, since
-//   the caller may have dropped the last other reference.
+//   the caller may have dropped the last other reference. The library's
+//   launcher starts it (launchedthread.h): the caller, often the window's
+//   thread, maps no stack.
+
+#include "launchedthread.h"
 
 #include <memory>
 #include <mutex>
@@ -58,7 +62,7 @@ public:
     template <typename F> void start(F body)
     {
         std::lock_guard lock(m_handoff->mutex);
-        m_thread = std::thread([handoff = m_handoff, body = std::move(body)]() mutable {
+        m_thread = LaunchedThread([handoff = m_handoff, body = std::move(body)]() mutable {
             {
                 std::lock_guard started(handoff->mutex);
             }
@@ -78,16 +82,18 @@ public:
     // it holds `owner`.
     void stop(std::shared_ptr<void> owner)
     {
-        std::thread thread;
+        LaunchedThread thread;
+        bool own = false;
         {
             std::lock_guard lock(m_handoff->mutex);
             thread = std::move(m_thread);
-            if (thread.get_id() == std::this_thread::get_id())
+            own = thread.isCurrent();
+            if (own)
                 m_handoff->owner = std::move(owner);
         }
         if (!thread.joinable())
             return;
-        if (thread.get_id() == std::this_thread::get_id())
+        if (own)
             thread.detach();
         else
             thread.join();
@@ -101,7 +107,7 @@ private:
         std::shared_ptr<void> owner;
     };
     std::shared_ptr<Handoff> m_handoff = std::make_shared<Handoff>();
-    std::thread m_thread; // guarded by m_handoff->mutex
+    LaunchedThread m_thread; // guarded by m_handoff->mutex
 };
 
 } // namespace rodede
