@@ -17,6 +17,7 @@
 #include "device/ludevice.h"
 #include "mediaui/liveviewflags.h"
 #include "widgets/dialog_base.h"
+#include "widgets/sharedicon.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -40,7 +41,7 @@ QToolButton *makeButton(QWidget *parent, int tip, const char *icon, QSize size)
     auto *button = new QToolButton(parent);
     button->setToolTip(languageText(tip));
     button->setIconSize(size);
-    button->setIcon(QIcon(iconPath(QLatin1String(icon))));
+    button->setIcon(sharedIcon(iconPath(QLatin1String(icon))));
     return button;
 }
 
@@ -137,14 +138,14 @@ void LUVideoControlBar::updateButtons()
     updateRecordIcon();
     const bool soundOn = m_video && m_video->isSoundOpen();
     m_sound->setIcon(
-        QIcon(iconPath(soundOn ? QStringLiteral("playback-sound_on") : QStringLiteral("playback-sound_off"))));
+        sharedIcon(iconPath(soundOn ? QStringLiteral("playback-sound_on") : QStringLiteral("playback-sound_off"))));
 }
 
 void LUVideoControlBar::updateRecordIcon()
 {
     const bool recording = m_video && m_video->isRecording();
     m_record->setIcon(
-        QIcon(iconPath(recording ? QStringLiteral("playback-record_r") : QStringLiteral("playback-record"))));
+        sharedIcon(iconPath(recording ? QStringLiteral("playback-record_r") : QStringLiteral("playback-record"))));
 }
 
 void LUVideoControlBar::loadColourValues()
@@ -289,7 +290,7 @@ void LUVideoControlBar::doOpenOrCloseSound()
     if (!m_video || !m_video->channel())
         return;
     m_video->openOrCloseSound();
-    m_sound->setIcon(QIcon(iconPath(m_video->isSoundOpen() ? QStringLiteral("playback-sound_on")
+    m_sound->setIcon(sharedIcon(iconPath(m_video->isSoundOpen() ? QStringLiteral("playback-sound_on")
                                                            : QStringLiteral("playback-sound_off"))));
 }
 

@@ -1,6 +1,7 @@
 #include "dialog_base.h"
 
 #include "dialog_titlebar.h"
+#include "sharedicon.h"
 
 #include "core/appglobals.h"
 
@@ -81,7 +82,7 @@ Dialog_Base::Dialog_Base(QWidget *content, const QString &title, QWidget *parent
 
     setWindowFlags(kFramelessTool);
     setObjectName(QStringLiteral("dialog_base"));
-    setWindowIcon(QIcon(appWindowIconPath()));
+    setWindowIcon(sharedIcon(appWindowIconPath()));
 
     m_titleBar->setTitle(title);
     setWindowTitle(title);

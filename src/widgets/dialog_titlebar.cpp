@@ -1,4 +1,5 @@
 #include "dialog_titlebar.h"
+#include "sharedicon.h"
 
 #include "core/iconpath.h"
 
@@ -29,7 +30,7 @@ Dialog_TitleBar::Dialog_TitleBar(QWidget *parent) : QFrame(parent)
 
     m_closeButton = new QToolButton(this);
     m_closeButton->setObjectName(QStringLiteral("toolbutton"));
-    m_closeButton->setIcon(QIcon(iconPath(QStringLiteral("dialog-closebutton"))));
+    m_closeButton->setIcon(sharedIcon(iconPath(QStringLiteral("dialog-closebutton"))));
     m_closeButton->setFocusPolicy(Qt::NoFocus);
     m_closeButton->setAutoRaise(true);
     connect(m_closeButton, &QToolButton::clicked, this, &Dialog_TitleBar::closeRequest);

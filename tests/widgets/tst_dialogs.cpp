@@ -3,11 +3,13 @@
 #include "core/languagetable.h"
 #include "widgets/dialog_base.h"
 #include "widgets/dialog_titlebar.h"
+#include "widgets/sharedicon.h"
 #include "widgets/widget_confirmbox.h"
 #include "widgets/widgetuserprompt.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -93,6 +95,34 @@ private slots:
         Dialog_Base::setExecHook({});
         QCOMPARE(message, languageText(543));
         QCOMPARE(title, languageText(1630));
+    }
+
+    // Windows built again and again (an alarm storm's popups) take their
+    // icons from one read of each picture: the same icon for a path, its
+    // own for another, and one the dialogs share.
+    void iconsReadOncePerPicture()
+    {
+        QTemporaryDir folder;
+        const QString one = folder.filePath(QStringLiteral("one.png"));
+        const QString two = folder.filePath(QStringLiteral("two.png"));
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(one));
+        picture.fill(Qt::blue);
+        QVERIFY(picture.save(two));
+        QVERIFY(!sharedIcon(one).isNull());
+        QCOMPARE(sharedIcon(one).cacheKey(), sharedIcon(one).cacheKey());
+        QVERIFY(sharedIcon(one).cacheKey() != sharedIcon(two).cacheKey());
+        Dialog_Base first(new QLabel(QStringLiteral("a")), QStringLiteral("one"));
+        Dialog_Base second(new QLabel(QStringLiteral("b")), QStringLiteral("two"));
+        QVERIFY(!first.windowIcon().isNull());
+        QCOMPARE(first.windowIcon().cacheKey(), second.windowIcon().cacheKey());
+        const auto closeIcon = [](const Dialog_Base &d) {
+            auto *close = d.findChild<QToolButton *>(QStringLiteral("toolbutton"));
+            return close ? close->icon().cacheKey() : qint64(-1);
+        };
+        QVERIFY(closeIcon(first) != -1);
+        QCOMPARE(closeIcon(first), closeIcon(second));
     }
 
     void contentResult_data()
