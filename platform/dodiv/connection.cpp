@@ -51,17 +51,17 @@ bool Connection::start()
 {
     if (m_wakeFd < 0)
         return false;
-    IoLoop *loop = nullptr;
-    try {
-        loop = &IoLoop::pick(IoLoop::Pool::Logins);
-    } catch (const std::system_error &) {
-        return false;
-    }
     {
         std::lock_guard lock(m_roundMutex);
         m_inLoop = true;
     }
-    loop->add(shared_from_this());
+    try {
+        IoLoop::serve(IoLoop::Pool::Logins, shared_from_this());
+    } catch (const std::system_error &) {
+        std::lock_guard lock(m_roundMutex);
+        m_inLoop = false;
+        return false;
+    }
     return true;
 }
 

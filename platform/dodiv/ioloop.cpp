@@ -19,6 +19,25 @@ namespace {
 thread_local const Served *t_serving = nullptr;
 thread_local bool t_loginLoop = false;
 
+// The pools' loops, and the lock under which a connection is handed to one
+// and a loop's thread starts or ends. Never destroyed: connections still
+// running when the process ends keep their loop.
+std::mutex &poolsMutex()
+{
+    static auto *mutex = new std::mutex;
+    return *mutex;
+}
+
+std::vector<std::unique_ptr<IoLoop>> &loopsOf(IoLoop::Pool pool)
+{
+    static auto *pools = new std::vector<std::unique_ptr<IoLoop>>[2];
+    return pools[pool == IoLoop::Pool::Streams ? 0 : 1];
+}
+
+// Streams come and go in bursts (a view switched, alarms' records and
+// popups): a loop waits this long for the next before its thread ends.
+std::atomic<int> g_idleEndMs{100};
+
 // The low bit of an entry's epoll data marks its stream's wake descriptor
 // (entries are aligned, so the bit is free); data 0 is the loop's own.
 constexpr uint64_t WakeTag = 1;
@@ -88,7 +107,6 @@ IoLoop::IoLoop(Pool pool, int index)
     ev.events = EPOLLIN;
     ev.data.u64 = 0;
     ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wakeFd, &ev);
-    m_thread = std::thread([this] { run(); });
 }
 
 IoLoop::~IoLoop()
@@ -105,19 +123,59 @@ IoLoop::~IoLoop()
     ::close(m_wakeFd);
 }
 
-IoLoop &IoLoop::pick(Pool pool)
+void IoLoop::serve(Pool pool, std::shared_ptr<Served> served)
 {
-    static std::mutex mutex;
-    // Never destroyed: connections still running when the process ends keep
-    // their loop, as they kept their own threads before.
-    static auto *pools = new std::vector<std::unique_ptr<IoLoop>>[2];
-    std::lock_guard lock(mutex);
-    auto &loops = pools[pool == Pool::Streams ? 0 : 1];
-    while (loops.size() < loopCount(pool))
-        loops.push_back(std::make_unique<IoLoop>(pool, int(loops.size())));
-    return **std::min_element(loops.begin(), loops.end(), [](const auto &a, const auto &b) {
-        return a->servedCount() < b->servedCount();
-    });
+    IoLoop *loop;
+    {
+        std::lock_guard lock(poolsMutex());
+        auto &loops = loopsOf(pool);
+        while (loops.size() < loopCount(pool))
+            loops.push_back(std::make_unique<IoLoop>(pool, int(loops.size())));
+        loop = std::min_element(loops.begin(), loops.end(), [](const auto &a, const auto &b) {
+                   return a->m_count < b->m_count;
+               })->get();
+        loop->ensureRunning();
+        // Counted before the lock is let go: the loop cannot end idle with
+        // this connection on its way.
+        ++loop->m_count;
+        std::lock_guard incoming(loop->m_mutex);
+        loop->m_incoming.push_back(std::move(served));
+    }
+    loop->wakeLoop();
+}
+
+size_t IoLoop::runningLoops(Pool pool)
+{
+    std::lock_guard lock(poolsMutex());
+    const auto &loops = loopsOf(pool);
+    return size_t(std::count_if(loops.begin(), loops.end(),
+                                [](const auto &loop) { return loop->m_running; }));
+}
+
+void IoLoop::setIdleEnd(std::chrono::milliseconds wait)
+{
+    g_idleEndMs = int(std::max<std::chrono::milliseconds::rep>(0, wait.count()));
+}
+
+void IoLoop::ensureRunning()
+{
+    if (m_running)
+        return;
+    // A thread that ended idle let go of the pools' lock as its last step.
+    if (m_thread.joinable())
+        m_thread.join();
+    m_idleSince = Clock::time_point::max();
+    m_thread = std::thread([this] { run(); });
+    m_running = true;
+}
+
+bool IoLoop::endIdle()
+{
+    std::lock_guard lock(poolsMutex());
+    if (m_count != 0 || m_quit)
+        return false;
+    m_running = false;
+    return true;
 }
 
 const Served *IoLoop::serving()
@@ -128,16 +186,6 @@ const Served *IoLoop::serving()
 bool IoLoop::onLoginLoop()
 {
     return t_loginLoop;
-}
-
-void IoLoop::add(std::shared_ptr<Served> served)
-{
-    ++m_count;
-    {
-        std::lock_guard lock(m_mutex);
-        m_incoming.push_back(std::move(served));
-    }
-    wakeLoop();
 }
 
 void IoLoop::wakeLoop()
@@ -252,8 +300,12 @@ void IoLoop::run()
     std::vector<Entry *> ready;
     while (!m_quit) {
         auto now = Clock::now();
+        const Clock::time_point idleEnd =
+            m_idleSince == Clock::time_point::max()
+                ? m_idleSince
+                : m_idleSince + std::chrono::milliseconds(g_idleEndMs.load());
         const int n = ::epoll_wait(m_epoll, events.data(), int(events.size()),
-                                   msUntil(m_nextDue, now));
+                                   msUntil(std::min(m_nextDue, idleEnd), now));
         if (n < 0 && errno != EINTR) {
             debugLine("IO loop %s%d failed (%d)", m_pool == Pool::Logins ? "login" : "", m_index,
                       errno);
@@ -299,6 +351,15 @@ void IoLoop::run()
         if (m_anyEnded)
             std::erase_if(m_entries, [](const auto &entry) { return !entry->served; });
         m_anyEnded = false;
+        if (!m_entries.empty()) {
+            m_idleSince = Clock::time_point::max();
+        } else if (m_idleSince == Clock::time_point::max()) {
+            m_idleSince = now;
+        } else if (now >= idleEnd && endIdle()) {
+            // Its memory goes with it: the allocator's cache of this
+            // thread and the arena it leaves (see giveBackFreeMemory).
+            return;
+        }
     }
 }
 

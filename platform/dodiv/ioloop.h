@@ -74,9 +74,18 @@ public:
     IoLoop(const IoLoop &) = delete;
     IoLoop &operator=(const IoLoop &) = delete;
 
-    // The pool's loop with the fewest connections; a pool's loops start on
-    // first use and end with the process.
-    static IoLoop &pick(Pool pool);
+    // Serves a connection's rounds from now on until it ends, on the pool's
+    // loop with the fewest connections; any thread. A loop's thread starts
+    // with its first connection and ends once it has had none for a while
+    // (idleEnd), so that a client with no stream left keeps no stream
+    // threads and their memory; the next connection starts it again.
+    // Throws std::system_error when the thread cannot be started.
+    static void serve(Pool pool, std::shared_ptr<Served> served);
+    // The loops of a pool whose threads run now.
+    static size_t runningLoops(Pool pool);
+    // How long a loop with no connection waits for one before its thread
+    // ends; any thread (tests shorten it to end and start loops often).
+    static void setIdleEnd(std::chrono::milliseconds wait);
     // The connection whose round runs on the calling thread, if any.
     static const Served *serving();
     // Whether the calling thread is one of the logins' loops, where a wait
@@ -85,15 +94,16 @@ public:
     // The loops a pool has when started.
     static size_t loopCount(Pool pool);
 
-    // Serves a connection's rounds from now on until it ends; any thread.
-    void add(std::shared_ptr<Served> served);
-    size_t servedCount() const { return m_count; }
-
 private:
     struct Entry;
     using Clock = std::chrono::steady_clock;
 
+    // Under the pools' lock: the thread runs, started if it had ended.
+    void ensureRunning();
     void run();
+    // No connection for the idle wait: true when the thread is to end, under
+    // the pools' lock, so that no connection is handed to it meanwhile.
+    bool endIdle();
     void adopt(Clock::time_point now);
     // One round of the entry's connection; false when it ended and left
     // the loop.
@@ -109,7 +119,10 @@ private:
     int m_epoll = -1;
     int m_wakeFd = -1;
     std::atomic<bool> m_quit{false};
+    // Connections handed to the loop and not ended; raised under the pools'
+    // lock only.
     std::atomic<size_t> m_count{0};
+    bool m_running = false; // under the pools' lock
 
     std::mutex m_mutex;
     std::vector<std::shared_ptr<Served>> m_incoming; // under m_mutex
@@ -117,6 +130,7 @@ private:
     // The loop's thread only.
     std::vector<std::unique_ptr<Entry>> m_entries;
     Clock::time_point m_nextDue = Clock::time_point::max();
+    Clock::time_point m_idleSince = Clock::time_point::max(); // no entry since
     bool m_anyEnded = false;
 
     std::thread m_thread;

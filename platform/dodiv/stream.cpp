@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <poll.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace dodiv {
@@ -167,7 +168,17 @@ void Stream::run()
     }
     // The opening thread's work is done; callbacks now come from the loop.
     m_threadId = std::thread::id();
-    IoLoop::pick(IoLoop::Pool::Streams).add(shared_from_this());
+    try {
+        IoLoop::serve(IoLoop::Pool::Streams, shared_from_this());
+    } catch (const std::system_error &) {
+        // No thread to serve it: it ends as a broken stream does.
+        m_threadId = std::this_thread::get_id();
+        {
+            std::lock_guard lock(m_roundMutex);
+            m_inLoop = false;
+        }
+        endRounds(Round::Failed);
+    }
 }
 
 void Stream::beginRounds()

@@ -94,24 +94,24 @@ Session::~Session()
 
 void Session::start()
 {
-    dodiv::IoLoop *loop = nullptr;
+    bool served = false;
     if (m_wakeFd >= 0) {
+        {
+            std::lock_guard lock(m_roundMutex);
+            m_inLoop = true;
+        }
         try {
-            loop = &dodiv::IoLoop::pick(dodiv::IoLoop::Pool::Logins);
+            dodiv::IoLoop::serve(dodiv::IoLoop::Pool::Logins, shared_from_this());
+            served = true;
         } catch (const std::system_error &) {
-            loop = nullptr;
+            std::lock_guard lock(m_roundMutex);
+            m_inLoop = false;
         }
     }
-    if (!loop) {
+    if (!served) {
         debugLine("%s: no IO loop for the login", m_name.c_str());
         settle(-1);
-        return;
     }
-    {
-        std::lock_guard lock(m_roundMutex);
-        m_inLoop = true;
-    }
-    loop->add(shared_from_this());
 }
 
 void Session::stop()

@@ -6,6 +6,7 @@
 #include "support/dodiv/mediafixture.h"
 #include "support/testhome.h"
 
+#include "dodiv/ioloop.h"
 #include "rodede/rodede.h"
 #include "rodede/rodedetest.h"
 #include "rodede/rodedevideosurface.h"
@@ -39,6 +40,10 @@ struct Preview
         if (p->stopped)
             ++p->late;
         const int n = ++p->frames;
+        {
+            std::lock_guard lock(p->mutex);
+            p->cv.notify_all();
+        }
         const int r = p->port ? RODedeInputNetFrame(p->port, data, length) : 0;
         if (p->stopInsideAfter && n >= p->stopInsideAfter && !p->stopFired.exchange(true)) {
             p->stoppedAt = n;
@@ -104,6 +109,12 @@ struct Preview
         return cv.wait_for(lock, std::chrono::milliseconds(ms), [&] {
             return std::count(codes.begin(), codes.end(), code) > 0;
         });
+    }
+
+    bool waitFrames(int count, int ms = DeviceHangMs)
+    {
+        std::unique_lock lock(mutex);
+        return cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return frames >= count; });
     }
 
     int count(int code)
@@ -340,6 +351,63 @@ private slots:
             QCOMPARE(preview.late.load(), 0);
             QCOMPARE(preview.frames.load(), 3 + round);
         }
+    }
+
+    // The streams' IO threads end once no stream is left, and the next
+    // stream starts them again.
+    void streamAfterTheThreadsEnded()
+    {
+        using dodiv::IoLoop;
+        Login login(port("nvr"), "admin", AdminPassword);
+        QVERIFY(login.online());
+        IoLoop::setIdleEnd(std::chrono::milliseconds(50));
+        const auto restore = qScopeGuard([] { IoLoop::setIdleEnd(std::chrono::seconds(2)); });
+        for (int round = 0; round < 2; ++round) {
+            {
+                Preview preview;
+                QVERIFY(preview.start(login.handle, round, 1));
+                QVERIFY(preview.waitCode(DODIV_STREAM_SHOWING));
+                QTRY_VERIFY(preview.frames >= 3);
+                QVERIFY(IoLoop::runningLoops(IoLoop::Pool::Streams) >= 1);
+            }
+            QTRY_COMPARE(IoLoop::runningLoops(IoLoop::Pool::Streams), size_t(0));
+        }
+        // The login's own loop was not touched.
+        QCOMPARE(login.events.codesNow(), std::vector<int>{DODIV_STATUS_ONLINE});
+    }
+
+    // Streams started and stopped from several threads while the IO
+    // threads end as soon as they have none: each start lands on a running
+    // thread (its frames come), none on one that is ending.
+    void streamsStartWhileTheThreadsEnd()
+    {
+        using dodiv::IoLoop;
+        Login login(port("nvr"), "admin", AdminPassword);
+        QVERIFY(login.online());
+        IoLoop::setIdleEnd(std::chrono::milliseconds(0));
+        const auto restore = qScopeGuard([] { IoLoop::setIdleEnd(std::chrono::seconds(2)); });
+        constexpr int Starters = 4, Rounds = 12;
+        std::atomic<int> played{0}, failed{0};
+        std::vector<std::thread> starters;
+        for (int t = 0; t < Starters; ++t) {
+            starters.emplace_back([&, t] {
+                for (int round = 0; round < Rounds; ++round) {
+                    Preview preview;
+                    if (!preview.start(login.handle, t * 2 + round % 2, 1) ||
+                        !preview.waitCode(DODIV_STREAM_SHOWING)) {
+                        ++failed;
+                        continue;
+                    }
+                    // Frames through the IO thread.
+                    ++(preview.waitFrames(2) ? played : failed);
+                }
+            });
+        }
+        for (std::thread &starter : starters)
+            starter.join();
+        QCOMPARE(failed.load(), 0);
+        QCOMPARE(played.load(), Starters * Rounds);
+        QTRY_COMPARE(IoLoop::runningLoops(IoLoop::Pool::Streams), size_t(0));
     }
 };
 
