@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <pthread.h>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -353,6 +354,11 @@ namespace {
 // stack was empty. (A thread pool's lock, which its workers take as they
 // fetch and finish their tasks, held the GUI thread whenever the scheduler
 // had put the worker that held it aside.)
+// The workers start with the first conversion and end when the last
+// window's state goes, and with them the memory the allocator kept for
+// their threads; the next window's first conversion starts them again. A
+// conversion is handed over by a window's state, so none can be on its way
+// to workers that were told to end.
 class Converters
 {
 public:
@@ -365,11 +371,50 @@ public:
     Converters(const Converters &) = delete;
     Converters &operator=(const Converters &) = delete;
 
+    // A window's state, while it lives.
+    static void hold()
+    {
+        if (s_gone)
+            return;
+        Converters &self = instance();
+        std::lock_guard lock(self.m_mutex);
+        ++self.m_holders;
+    }
+
+    static void release()
+    {
+        if (s_gone)
+            return;
+        Converters &self = instance();
+        std::lock_guard lock(self.m_mutex);
+        if (--self.m_holders > 0 || !self.m_running)
+            return;
+        self.m_crew.store(nullptr, std::memory_order_relaxed);
+        for (const auto &worker : *self.m_running)
+            push(*worker, new Node{{}, nullptr});
+        self.m_ending.push_back(std::move(self.m_running));
+        self.joinEnded();
+    }
+
+    // By a holder.
     void hand(std::function<void()> task)
     {
+        Crew *crew = m_crew.load(std::memory_order_acquire);
+        if (!crew && !(crew = start())) {
+            task(); // no thread could be started: converted here
+            return;
+        }
         Worker &worker =
-            *m_workers[m_next.fetch_add(1, std::memory_order_relaxed) % m_workers.size()];
+            *(*crew)[m_next.fetch_add(1, std::memory_order_relaxed) % crew->size()];
         push(worker, new Node{std::move(task), nullptr});
+    }
+
+    // Workers running now.
+    static int running()
+    {
+        Converters &self = instance();
+        std::lock_guard lock(self.m_mutex);
+        return self.m_running ? int(self.m_running->size()) : 0;
     }
 
 private:
@@ -381,25 +426,67 @@ private:
     struct Worker
     {
         std::atomic<Node *> stack{nullptr};
+        std::atomic<bool> ended{false};
         std::thread thread;
     };
+    using Crew = std::vector<std::unique_ptr<Worker>>;
 
-    Converters()
-    {
-        const int count = std::max(2, QThread::idealThreadCount());
-        for (int i = 0; i < count; ++i) {
-            m_workers.push_back(std::make_unique<Worker>());
-            Worker *worker = m_workers.back().get();
-            worker->thread = std::thread([worker] { run(*worker); });
-        }
-    }
+    Converters() = default;
 
     ~Converters()
     {
-        for (const auto &worker : m_workers)
-            push(*worker, new Node{{}, nullptr});
-        for (const auto &worker : m_workers)
-            worker->thread.join();
+        std::vector<std::unique_ptr<Crew>> ending;
+        {
+            std::lock_guard lock(m_mutex);
+            s_gone = true;
+            if (m_running) {
+                for (const auto &worker : *m_running)
+                    push(*worker, new Node{{}, nullptr});
+                m_ending.push_back(std::move(m_running));
+            }
+            ending.swap(m_ending);
+        }
+        // Not under the lock: a window's state a last task lets go of
+        // looks at it.
+        for (const auto &crew : ending)
+            for (const auto &worker : *crew)
+                worker->thread.join();
+    }
+
+    Crew *start()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_running)
+            return m_running.get();
+        auto crew = std::make_unique<Crew>();
+        const int count = std::max(2, QThread::idealThreadCount());
+        try {
+            for (int i = 0; i < count; ++i) {
+                auto worker = std::make_unique<Worker>();
+                Worker *w = worker.get();
+                worker->thread = std::thread([w] { run(*w); });
+                crew->push_back(std::move(worker));
+            }
+        } catch (const std::system_error &) {
+            if (crew->empty())
+                return nullptr;
+        }
+        m_running = std::move(crew);
+        m_crew.store(m_running.get(), std::memory_order_release);
+        return m_running.get();
+    }
+
+    // Under m_mutex: the workers of ended crews that have all returned.
+    void joinEnded()
+    {
+        std::erase_if(m_ending, [](const std::unique_ptr<Crew> &crew) {
+            for (const auto &worker : *crew)
+                if (!worker->ended.load(std::memory_order_acquire))
+                    return false;
+            for (const auto &worker : *crew)
+                worker->thread.join();
+            return true;
+        });
     }
 
     static void push(Worker &worker, Node *node)
@@ -436,19 +523,38 @@ private:
                 else
                     end = true;
             }
-            if (end)
+            if (end) {
+                worker.ended.store(true, std::memory_order_release);
                 return;
+            }
         }
     }
 
-    std::vector<std::unique_ptr<Worker>> m_workers;
+    static inline std::atomic<bool> s_gone{false};
+    std::mutex m_mutex;
+    int m_holders = 0;               // under m_mutex
+    std::unique_ptr<Crew> m_running; // under m_mutex
+    std::atomic<Crew *> m_crew{nullptr};
+    // Crews told to end whose threads are not joined yet; under m_mutex.
+    std::vector<std::unique_ptr<Crew>> m_ending;
     std::atomic<unsigned> m_next{0};
 };
 
 } // namespace
 
+RenderState::RenderState()
+{
+    Converters::hold();
+}
+
+int RenderState::convertersRunning()
+{
+    return Converters::running();
+}
+
 RenderState::~RenderState()
 {
+    Converters::release();
     for (AVFrame *frame : m_waiting.takeAll())
         av_frame_free(&frame);
     AVFrame *holder = m_freeHolder.exchange(nullptr);

@@ -137,7 +137,11 @@ private:
 class RenderState : public std::enable_shared_from_this<RenderState>
 {
 public:
+    RenderState();
     ~RenderState();
+    // The threads that convert pictures for windows, running now: they run
+    // while any window's state lives, from its first conversion on.
+    static int convertersRunning();
     // Player side (any thread): hands a decoded picture over (a reference of
     // its own is taken). True when it was converted at once.
     bool offer(const AVFrame *frame);

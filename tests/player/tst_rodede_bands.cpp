@@ -169,6 +169,28 @@ private slots:
         QCOMPARE(m_state->replaced.load(), quint64(0)); // none went unpainted
     }
 
+    // The threads that convert waiting pictures end with the last window's
+    // state, and a window made after that has its waiting pictures
+    // converted by new ones.
+    void convertersEndWithTheLastWindowAndStartAgain()
+    {
+        for (int round = 0; round < 3; ++round) {
+            if (round > 0)
+                init();
+            paintFrame(m_other, 150, 200, 60);
+            QCOMPARE(m_state->offer(m_other), true);
+            paintFrame(m_frame, uint8_t(60 + 40 * round), 90, 200);
+            QCOMPARE(m_state->offer(m_frame), false); // waits for a converter
+            QVERIFY(shows(*m_surface, m_other));
+            QTRY_VERIFY(shows(*m_surface, m_frame));
+            QVERIFY(rodede::RenderState::convertersRunning() > 0);
+            cleanup();
+            // A converter may still let go of the last picture task.
+            QTRY_COMPARE(rodede::RenderState::convertersRunning(), 0);
+        }
+        init(); // for the cleanup after the test
+    }
+
     // A decoding thread hands pictures over faster than the window paints:
     // those the window had no time for wait and replace each other, and the
     // last one reaches the window's pixels by the repaint ticks alone (no
