@@ -43,6 +43,37 @@ int arenaCount()
     return count;
 }
 
+// The allocator keeps a few freed blocks of each small size per thread for
+// its next allocations, whichever arena they came from. The GUI thread
+// frees blocks that the threads of streams and players made (their
+// reports, their frames' descriptions), and those it keeps pin pages of
+// arenas no thread uses any more. Taken out and freed again past a full
+// cache, they go back to their arenas, and blocks of this thread's own
+// arena take their place.
+constexpr int CachedPerSize = 7;       // the allocator's default per size
+constexpr size_t CachedSizeStep = 16;  // its block sizes' step
+constexpr size_t LargestCached = 1032; // the largest size it keeps
+
+void flushThreadCache()
+{
+    for (size_t size = CachedSizeStep; size <= LargestCached; size += CachedSizeStep) {
+        void *cached[CachedPerSize];
+        void *own[CachedPerSize];
+        // Written to, as the sweep's block is below.
+        for (void *&block : cached)
+            if ((block = std::malloc(size)))
+                static_cast<volatile char *>(block)[0] = 0;
+        for (void *&block : own)
+            if ((block = std::malloc(size)))
+                static_cast<volatile char *>(block)[0] = 0;
+        // The fresh ones fill the cache; the ones it held find it full.
+        for (void *block : own)
+            std::free(block);
+        for (void *block : cached)
+            std::free(block);
+    }
+}
+
 int threadCount()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -74,6 +105,7 @@ int threadCount()
 int giveBackFreeMemory()
 {
 #ifdef __GLIBC__
+    flushThreadCache();
     malloc_trim(0);
     const int threads = threadCount();
     const int idle = threads > 0 ? arenaCount() - threads : 0;

@@ -122,6 +122,45 @@ private slots:
         QVERIFY2(small >= swept, qPrintable(QStringLiteral("%1 of %2").arg(small).arg(swept)));
 #endif
     }
+
+    void blocksFreedHereGoBackToTheirArenas()
+    {
+#if !defined(__GLIBC__) || defined(OCELLUS_OWN_ALLOCATOR)
+        QSKIP("the system allocator's arenas are not in use");
+#else
+        // A thread that ends hands blocks of every small size to this one
+        // (as a stream's thread hands its reports), made at the top of its
+        // arena above a megabyte it freed itself. Freed here, they would
+        // stay in this thread's cache of freed blocks and hold the arena's
+        // top.
+        std::vector<void *> handed;
+        handed.reserve(64 * 7); // this thread's
+        std::thread([&handed] {
+            std::vector<void *> below;
+            for (int i = 0; i < 1024 * 1024 / 96; ++i) {
+                below.push_back(std::malloc(96));
+                std::memset(below.back(), 1, 96);
+            }
+            for (size_t size = 16; size <= 1024; size += 16) {
+                for (int i = 0; i < 7; ++i) {
+                    handed.push_back(std::malloc(size));
+                    std::memset(handed.back(), 1, size);
+                }
+            }
+            for (void *block : below)
+                std::free(block);
+        }).join();
+        for (void *block : handed)
+            std::free(block);
+        const int smallBefore = smallArenas(64 * 1024);
+        // Two passes: a live thread that has not allocated yet holds no
+        // arena, and one pass may leave an arena to the next.
+        giveBackFreeMemory();
+        giveBackFreeMemory();
+        // The thread's arena is down to its first pages.
+        QVERIFY2(smallArenas(64 * 1024) > smallBefore, qPrintable(QString::number(smallBefore)));
+#endif
+    }
 };
 
 OCELLUS_TEST_MAIN_CORE(TstFreeMemory)
