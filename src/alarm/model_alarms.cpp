@@ -508,8 +508,10 @@ void Model_Alarms::endRecord(LUGroupChannel *channel, ALARM_PROCESS_S *state)
 // them has ended and its threads have let go, the free memory goes back to
 // the system, the tops of the arenas the ended threads left included.
 // They all end about one linkage span (a minute) after the storm's last
-// report: the give-back follows the last end closely, and comes once more a
-// few seconds later for threads that end late.
+// report: the give-back follows the last end closely, comes again once the
+// threads that serve streams and convert pictures have ended with the last
+// of them (the IO threads wait a moment for a next stream first), and once
+// more a few seconds later for threads that end late.
 void Model_Alarms::giveBackMemoryWhenIdle()
 {
     if (!linkagesIdle())
@@ -525,12 +527,12 @@ void Model_Alarms::giveBackMemoryWhenIdle()
             // over the heap, and freed it lets more of the heap go.
             DbConnection().releaseMemory();
             giveBackFreeMemory();
-            if (!std::exchange(m_givenBackOnce, true))
-                m_giveBackTimer->start(GiveBackAgainMs);
+            if (++m_giveBackPass < int(std::size(GiveBackAfterMs)))
+                m_giveBackTimer->start(GiveBackAfterMs[m_giveBackPass]);
         });
     }
-    m_givenBackOnce = false;
-    m_giveBackTimer->start(GiveBackAfterMs);
+    m_giveBackPass = 0;
+    m_giveBackTimer->start(GiveBackAfterMs[0]);
 }
 
 bool Model_Alarms::linkagesIdle() const

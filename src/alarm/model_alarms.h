@@ -168,10 +168,11 @@ private:
     QRect popupScreen() const;
 
     bool linkagesIdle() const;
-    static constexpr int GiveBackAfterMs = 200;
-    static constexpr int GiveBackAgainMs = 5000;
+    // After the last end, then once the streams' threads have waited for
+    // a next stream and ended, then for threads that end late.
+    static constexpr int GiveBackAfterMs[] = {200, 1000, 5000};
     QTimer *m_giveBackTimer = nullptr;
-    bool m_givenBackOnce = false;
+    int m_giveBackPass = 0;
     int m_popupCount = 0;
     AlarmPopupPlacement m_placement;
     QPointer<QWidget> m_mainWindow;
