@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPixmapCache>
 #include <QSaveFile>
 #include <QScreen>
 #include <QTimer>
@@ -526,6 +527,10 @@ void Model_Alarms::giveBackMemoryWhenIdle()
             // This thread's database pages first: their cache is scattered
             // over the heap, and freed it lets more of the heap go.
             DbConnection().releaseMemory();
+            // The pictures the style and the popups' buttons cached as the
+            // storm's windows came and went: a few hundred small blocks
+            // spread over the heap's pages, drawn again when next needed.
+            QPixmapCache::clear();
             giveBackFreeMemory();
             if (++m_giveBackPass < int(std::size(GiveBackAfterMs)))
                 m_giveBackTimer->start(GiveBackAfterMs[m_giveBackPass]);

@@ -40,6 +40,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPersistentModelIndex>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
@@ -692,6 +693,10 @@ void TestAlarmLinkage::stopsEndEverything()
     QPointer<Dialog_Base> window = alarmsModel()->linkageOf(channel)->popupWindow;
     QTRY_VERIFY_WITH_TIMEOUT(QFile(path).size() > 0, 10000);
     LUDevice *device = linkedDevice(QStringLiteral("dvr8"));
+    // Pictures the style and the popups cached while linkages ran.
+    QPixmap cached(16, 16);
+    cached.fill(Qt::red);
+    const QPixmapCache::Key key = QPixmapCache::insert(cached);
     switch (stop) {
     case 0:
         emit ModelEvents::instance()->deviceLeaving(device);
@@ -711,6 +716,10 @@ void TestAlarmLinkage::stopsEndEverything()
     QVERIFY(!FilesInWriting::instance()->contains(path));
     QTRY_VERIFY(window.isNull());
     QVERIFY(QFile(path).size() > 0);
+    // The memory the linkages left goes back once the last has ended, the
+    // cached pictures with it.
+    QPixmap found;
+    QTRY_VERIFY(!QPixmapCache::find(key, &found));
 }
 
 // Reports as a device in the simple form sends them: channel and status,
