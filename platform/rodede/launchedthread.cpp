@@ -1,5 +1,6 @@
 #include "launchedthread.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -16,9 +17,12 @@ struct LaunchedThread::State
     bool started = false;
     bool cancelled = false; // joined before it started: it never starts
     bool detached = false;  // detached before it started
+    bool paced = false;     // started under a Paced scope
 };
 
 namespace {
+
+thread_local int t_pacedScopes = 0;
 
 // One thread for the process, started with the first body and never ended:
 // it waits for bodies and starts a thread for each, in the order handed on.
@@ -36,7 +40,7 @@ public:
     {
         {
             std::lock_guard lock(m_mutex);
-            m_waiting.push_back(std::move(state));
+            (state->paced ? m_paced : m_waiting).push_back(std::move(state));
         }
         m_wake.notify_one();
     }
@@ -59,19 +63,37 @@ private:
     void run()
     {
         pthread_setname_np(pthread_self(), "rodede-launch");
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point nextPaced = Clock::now();
         for (;;) {
             std::shared_ptr<LaunchedThread::State> state;
             {
                 std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [this] { return !m_held && !m_waiting.empty(); });
-                state = std::move(m_waiting.front());
-                m_waiting.pop_front();
+                for (;;) {
+                    if (!m_held && !m_waiting.empty()) {
+                        state = std::move(m_waiting.front());
+                        m_waiting.pop_front();
+                        break;
+                    }
+                    if (!m_held && !m_paced.empty() && Clock::now() >= nextPaced) {
+                        state = std::move(m_paced.front());
+                        m_paced.pop_front();
+                        break;
+                    }
+                    if (!m_held && !m_paced.empty())
+                        m_wake.wait_until(lock, nextPaced);
+                    else
+                        m_wake.wait(lock);
+                }
             }
-            launch(*state);
+            // One joined before its turn takes no turn.
+            if (launch(*state) && state->paced)
+                nextPaced = Clock::now() + std::chrono::milliseconds(LaunchedThread::PacedGapMs);
         }
     }
 
-    static void launch(LaunchedThread::State &state)
+    // Whether a thread started.
+    static bool launch(LaunchedThread::State &state)
     {
         // The body is destroyed outside the lock whether it runs or not: it
         // may own the object that owns this thread, whose end detaches it.
@@ -79,23 +101,26 @@ private:
         std::lock_guard lock(state.mutex);
         body = std::move(state.body);
         if (state.cancelled)
-            return;
+            return false;
         try {
             state.thread = std::thread([body] { body->run(); });
         } catch (const std::system_error &) {
             // No thread to be had: the body never runs, as if joined early.
             state.cancelled = true;
-            return;
+            return false;
         }
         state.started = true;
         if (state.detached)
             state.thread.detach();
+        return true;
     }
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<std::shared_ptr<LaunchedThread::State>> m_waiting; // guarded by m_mutex
-    bool m_held = false;                                          // guarded by m_mutex
+    // guarded by m_mutex
+    std::deque<std::shared_ptr<LaunchedThread::State>> m_waiting; // started at once
+    std::deque<std::shared_ptr<LaunchedThread::State>> m_paced;   // started PacedGapMs apart
+    bool m_held = false;
 };
 
 } // namespace
@@ -103,6 +128,7 @@ private:
 LaunchedThread::LaunchedThread(std::unique_ptr<Body> body) : m_state(std::make_shared<State>())
 {
     m_state->body = std::move(body);
+    m_state->paced = t_pacedScopes > 0;
     Launcher::instance().hand(m_state);
 }
 
@@ -160,6 +186,16 @@ bool LaunchedThread::isCurrent() const
         return false;
     std::lock_guard lock(m_state->mutex);
     return m_state->started && m_state->thread.get_id() == std::this_thread::get_id();
+}
+
+LaunchedThread::Paced::Paced()
+{
+    ++t_pacedScopes;
+}
+
+LaunchedThread::Paced::~Paced()
+{
+    --t_pacedScopes;
 }
 
 void LaunchedThread::holdLaunches(bool hold)

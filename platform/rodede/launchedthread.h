@@ -38,6 +38,24 @@ public:
     // The calling thread is this one's (its body runs on it).
     bool isCurrent() const;
 
+    // While one lives, the threads this thread starts are paced: the
+    // launcher starts them one after another, PacedGapMs apart, after any
+    // unpaced one waiting. A thread's first tens of milliseconds (a
+    // stream's opening, a decoder's first pictures) grow its heap step by
+    // step under the address-space lock; an alarm storm's hundred players
+    // and streams, started together, kept that lock queued for seconds, and
+    // the window's thread waited in that queue whenever its own heap grew or
+    // shrank (stalls of 300 to 450 ms). Spread out, each finds it free.
+    class Paced
+    {
+    public:
+        Paced();
+        ~Paced();
+        Paced(const Paced &) = delete;
+        Paced &operator=(const Paced &) = delete;
+    };
+    static constexpr int PacedGapMs = 8;
+
     // Tests: while held, bodies are handed on but no thread starts.
     static void holdLaunches(bool hold);
 

@@ -458,6 +458,7 @@ PlayHandle *Model_Alarms::startRecordPreview(LUGroupChannel *channel)
     }
     const PreviewRequest request{channel->NO, streamType, 0, 1, qintptr(this), this, buffering};
     const PreviewWindow window{nullptr, 0, 0, 0};
+    const PacedPreviewStarts paced;
     return DevStartPreview(device->getSession(), &request, &window);
 }
 
@@ -601,6 +602,9 @@ void Model_Alarms::showAlarmPopup(LUGroupChannel *channel, LUAlarmConfig *config
     if (!rights || !rights->canLiveView(channel->ID))
         return;
     if (!state->popupWindow) {
+        // A storm opens dozens of popups and records in one hand-on: their
+        // streams and decoders start in turn (PacedPreviewStarts).
+        const PacedPreviewStarts paced;
         QWidget *content = VideoPopup::create(channel);
         if (!content)
             return;

@@ -22,6 +22,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // Start and end.
 int DevPrepare();
@@ -76,6 +77,22 @@ int DevGetDevInfo(QLUFactory *session, void *buffer, int size);
 PlayHandle *DevStartPreview(QLUFactory *session, const PreviewRequest *request,
                             const PreviewWindow *window);
 void DevStopPreview(QLUFactory *session, PlayHandle *handle);
+// While one lives, the previews this thread starts get their threads one
+// after another, a few milliseconds apart, behind any other thread's start:
+// a burst of alarm linkages (a storm's records and popups) warms its
+// decoders and streams up in turn, not all at once.
+class PacedPreviewStarts
+{
+public:
+    PacedPreviewStarts();
+    ~PacedPreviewStarts();
+    PacedPreviewStarts(const PacedPreviewStarts &) = delete;
+    PacedPreviewStarts &operator=(const PacedPreviewStarts &) = delete;
+
+private:
+    struct Scope;
+    std::unique_ptr<Scope> m_scope;
+};
 int DevPTZControl(QLUFactory *session, int code, const void *record);
 
 // Parameters (login).

@@ -6,6 +6,8 @@
 #include "device/qluosadapter.h"
 #include "device/sessioncommands.h"
 
+#include "rodede/launchedthread.h"
+
 namespace {
 
 QLUosAdapter *adapterOf(const QLUFactory *session)
@@ -51,6 +53,13 @@ PlayHandle *DevStartPreview(QLUFactory *session, const PreviewRequest *request,
     return a && request && window ? a->startPreview(session->mLoginHandle, request, window)
                                   : nullptr;
 }
+
+struct PacedPreviewStarts::Scope : rodede::LaunchedThread::Paced
+{};
+
+PacedPreviewStarts::PacedPreviewStarts() : m_scope(std::make_unique<Scope>()) {}
+
+PacedPreviewStarts::~PacedPreviewStarts() = default;
 
 void DevStopPreview(QLUFactory *session, PlayHandle *handle)
 {

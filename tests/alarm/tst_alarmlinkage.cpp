@@ -29,6 +29,7 @@
 #include "distributor/devmsgdistributor.h"
 #include "livepreview/videopopup.h"
 #include "mediaui/alarmsoundplayer.h"
+#include "rodede/launchedthread.h"
 #include "support/groupsfixture.h"
 #include "support/testhome.h"
 #include "support/videoseconds.h"
@@ -184,6 +185,7 @@ private slots:
     void sortedTableFollowsItsAlarms();
     void hiddenKindLinksWithoutRowOrSound();
     void sharedRecordAndCapture();
+    void burstStartsBeforeItsThreads();
     void refusedCaptureNamesNoFile();
     void popupsCountAndLimit();
     void popupNeedsLiveViewRight();
@@ -577,6 +579,37 @@ void TestAlarmLinkage::refusedCaptureNamesNoFile()
              languageText(333));
     QVERIFY(m_devsim.ok({{"cmd", "channelState"}, {"device", "dvr8"}, {"channel", 4},
                          {"online", true}}));
+}
+
+// A burst's records and popups are up as soon as their alarms are handled;
+// the threads of their streams and players come after, from the player
+// library's launcher, in turn. Held here, every linkage stands meanwhile;
+// let go, every record gets its pictures.
+void TestAlarmLinkage::burstStartsBeforeItsThreads()
+{
+    QList<LUGroupChannel *> channels;
+    for (int n = 0; n < 3; ++n)
+        channels << channelOf(QStringLiteral("DVR"), n);
+    // An hour (36 s on this clock): nothing ends while it is looked at.
+    constexpr int Minutes = 60;
+    QVERIFY(tickStrategy(channels, false, true, true, false, Minutes));
+    rodede::LaunchedThread::holdLaunches(true);
+    auto letGo = qScopeGuard([] { rodede::LaunchedThread::holdLaunches(false); });
+    for (LUGroupChannel *channel : std::as_const(channels))
+        alarmsModel()->addAlarm(nodeNamed(QStringLiteral("DVR")), int(channel->NO), 0, 1);
+    QStringList records;
+    for (LUGroupChannel *channel : std::as_const(channels)) {
+        const ALARM_PROCESS_S *linkage = alarmsModel()->linkageOf(channel);
+        QVERIFY(linkage);
+        QVERIFY(linkage->recordStream);
+        QVERIFY(!linkage->recordPath.isEmpty());
+        QVERIFY(linkage->popupWindow);
+        records << linkage->recordPath;
+    }
+    letGo.dismiss();
+    rodede::LaunchedThread::holdLaunches(false);
+    for (const QString &record : std::as_const(records))
+        QTRY_VERIFY_WITH_TIMEOUT(!testsupport::videoFrames(record).isEmpty(), 30000);
 }
 
 void TestAlarmLinkage::popupsCountAndLimit()

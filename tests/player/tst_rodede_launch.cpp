@@ -3,8 +3,9 @@
 // thread exists, and the body then runs on a thread of its own. A thread
 // joined before it started never runs its body (and gives the body's
 // objects back); one detached before it started still runs; the body's own
-// thread is told from others; and a player stopped from inside its own
-// callback still ends.
+// thread is told from others; a player stopped from inside its own callback
+// still ends; and threads started under a paced scope all start, in their
+// order, after the unpaced ones waiting with them.
 
 #include "rodede/callbackguard.h"
 #include "rodede/launchedthread.h"
@@ -17,6 +18,11 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <vector>
 #include <memory>
 #include <thread>
 
@@ -142,6 +148,39 @@ private slots:
         thread.reset();
         QVERIFY(ready(done));
         QTRY_VERIFY(watch.expired());
+    }
+
+    // The order the launcher started them in is the order of their thread
+    // ids, which the system hands out rising (how soon each body then ran
+    // is the scheduler's).
+    void pacedStartsComeInTurnAfterOthers()
+    {
+        std::mutex mutex;
+        std::map<std::string, pid_t> started;
+        std::promise<void> allRan;
+        std::future<void> done = allRan.get_future();
+        const auto note = [&](std::string name) {
+            std::lock_guard lock(mutex);
+            started[std::move(name)] = gettid();
+            if (started.size() == 4)
+                allRan.set_value();
+        };
+        HeldLaunches held;
+        std::vector<LaunchedThread> threads;
+        {
+            const LaunchedThread::Paced paced;
+            threads.emplace_back([&] { note("paced 1"); });
+            threads.emplace_back([&] { note("paced 2"); });
+            threads.emplace_back([&] { note("paced 3"); });
+        }
+        threads.emplace_back([&] { note("unpaced"); });
+        held.release();
+        QVERIFY(ready(done));
+        for (LaunchedThread &thread : threads)
+            thread.join();
+        QVERIFY(started["unpaced"] < started["paced 1"]);
+        QVERIFY(started["paced 1"] < started["paced 2"]);
+        QVERIFY(started["paced 2"] < started["paced 3"]);
     }
 
     // Stopped before its launch, a callback thread's body never runs and
