@@ -49,7 +49,20 @@ void workInThreads(int threads, size_t bytesEach)
 #ifdef __GLIBC__
 // Arenas other than the main one whose memory from the system is at most
 // `bytes`, by the allocator's own account.
+int arenasOf(bool small, size_t bytes);
+
 int smallArenas(size_t bytes)
+{
+    return arenasOf(true, bytes);
+}
+
+// Arenas other than the main one with more than `bytes` from the system.
+int largeArenas(size_t bytes)
+{
+    return arenasOf(false, bytes);
+}
+
+int arenasOf(bool small, size_t bytes)
 {
     char *text = nullptr;
     size_t size = 0;
@@ -67,7 +80,7 @@ int smallArenas(size_t bytes)
     while (at >= 0 && (at = info.indexOf(Current, at)) >= 0) {
         at += Current.size();
         const qsizetype end = info.indexOf('"', at);
-        if (info.mid(at, end - at).toULongLong() <= bytes)
+        if ((info.mid(at, end - at).toULongLong() <= bytes) == small)
             ++count;
         at = info.indexOf("<heap nr=", end);
     }
@@ -133,32 +146,50 @@ private slots:
         // arena above a megabyte it freed itself. Freed here, they would
         // stay in this thread's cache of freed blocks and hold the arena's
         // top.
-        std::vector<void *> handed;
-        handed.reserve(64 * 7); // this thread's
-        std::thread([&handed] {
-            std::vector<void *> below;
-            for (int i = 0; i < 1024 * 1024 / 96; ++i) {
-                below.push_back(std::malloc(96));
-                std::memset(below.back(), 1, 96);
-            }
-            for (size_t size = 16; size <= 1024; size += 16) {
-                for (int i = 0; i < 7; ++i) {
-                    handed.push_back(std::malloc(size));
-                    std::memset(handed.back(), 1, size);
-                }
-            }
-            for (void *block : below)
-                std::free(block);
-        }).join();
-        for (void *block : handed)
-            std::free(block);
-        const int smallBefore = smallArenas(64 * 1024);
-        // Two passes: a live thread that has not allocated yet holds no
-        // arena, and one pass may leave an arena to the next.
-        giveBackFreeMemory();
-        giveBackFreeMemory();
-        // The thread's arena is down to its first pages.
-        QVERIFY2(smallArenas(64 * 1024) > smallBefore, qPrintable(QString::number(smallBefore)));
+        // The process's own threads may take the ended thread's idle arena
+        // before the sweep and leave a block at its top (the C library's
+        // per-thread data of a thread started meanwhile), and then no
+        // sweep can shrink it, whatever was done with the blocks. So a lost
+        // try is made again, each by a fresh thread whose cache of freed
+        // blocks starts empty: kept in that cache, the blocks hold the top
+        // in every try.
+        constexpr int Tries = 3;
+        int largeBefore = 0;
+        bool shrunk = false;
+        for (int t = 0; t < Tries && !shrunk; ++t) {
+            std::thread([&largeBefore, &shrunk] {
+                std::vector<void *> handed;
+                handed.reserve(64 * 7); // this thread's
+                std::thread([&handed] {
+                    std::vector<void *> below;
+                    for (int i = 0; i < 1024 * 1024 / 96; ++i) {
+                        below.push_back(std::malloc(96));
+                        std::memset(below.back(), 1, 96);
+                    }
+                    for (size_t size = 16; size <= 1024; size += 16) {
+                        for (int i = 0; i < 7; ++i) {
+                            handed.push_back(std::malloc(size));
+                            std::memset(handed.back(), 1, size);
+                        }
+                    }
+                    for (void *block : below)
+                        std::free(block);
+                }).join();
+                for (void *block : handed)
+                    std::free(block);
+                // The ended thread's arena holds over a megabyte, free
+                // below the handed blocks.
+                largeBefore = largeArenas(512 * 1024);
+                // Two passes: a live thread that has not allocated yet
+                // holds no arena, and one pass may leave an arena to the
+                // next.
+                giveBackFreeMemory();
+                giveBackFreeMemory();
+                // The ended thread's arena gave its free megabyte back.
+                shrunk = largeArenas(512 * 1024) < largeBefore;
+            }).join();
+        }
+        QVERIFY2(shrunk, qPrintable(QString::number(largeBefore)));
 #endif
     }
 };
