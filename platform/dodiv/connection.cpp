@@ -51,15 +51,9 @@ bool Connection::start()
 {
     if (m_wakeFd < 0)
         return false;
-    {
-        std::lock_guard lock(m_roundMutex);
-        m_inLoop = true;
-    }
     try {
         IoLoop::serve(IoLoop::Pool::Logins, shared_from_this());
     } catch (const std::system_error &) {
-        std::lock_guard lock(m_roundMutex);
-        m_inLoop = false;
         return false;
     }
     return true;

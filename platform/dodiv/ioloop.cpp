@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace dodiv {
@@ -125,6 +126,13 @@ IoLoop::~IoLoop()
 
 void IoLoop::serve(Pool pool, std::shared_ptr<Served> served)
 {
+    Served &entering = *served;
+    const auto setInLoop = [&entering](bool inLoop) {
+        std::lock_guard lock(entering.m_roundMutex);
+        entering.m_inLoop = inLoop;
+    };
+    // In the loop from now on, for a stop() on another thread.
+    setInLoop(true);
     IoLoop *loop;
     {
         std::lock_guard lock(poolsMutex());
@@ -134,7 +142,12 @@ void IoLoop::serve(Pool pool, std::shared_ptr<Served> served)
         loop = std::min_element(loops.begin(), loops.end(), [](const auto &a, const auto &b) {
                    return a->m_count < b->m_count;
                })->get();
-        loop->ensureRunning();
+        try {
+            loop->ensureRunning();
+        } catch (const std::system_error &) {
+            setInLoop(false);
+            throw;
+        }
         // Counted before the lock is let go: the loop cannot end idle with
         // this connection on its way.
         ++loop->m_count;

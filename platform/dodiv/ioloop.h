@@ -79,7 +79,9 @@ public:
     // with its first connection and ends once it has had none for a while
     // (idleEnd), so that a client with no stream left keeps no stream
     // threads and their memory; the next connection starts it again.
-    // Throws std::system_error when the thread cannot be started.
+    // The connection counts as in the loop (m_inLoop) from the call on;
+    // throws std::system_error, and leaves it out of the loop, when the
+    // thread cannot be started.
     static void serve(Pool pool, std::shared_ptr<Served> served);
     // The loops of a pool whose threads run now.
     static size_t runningLoops(Pool pool);

@@ -162,21 +162,14 @@ void Stream::run()
         endRounds(serveHere());
         return;
     }
-    {
-        std::lock_guard lock(m_roundMutex);
-        m_inLoop = true;
-    }
     // The opening thread's work is done; callbacks now come from the loop.
+    // A stop() joins this thread before it looks whether the loop has it.
     m_threadId = std::thread::id();
     try {
         IoLoop::serve(IoLoop::Pool::Streams, shared_from_this());
     } catch (const std::system_error &) {
         // No thread to serve it: it ends as a broken stream does.
         m_threadId = std::this_thread::get_id();
-        {
-            std::lock_guard lock(m_roundMutex);
-            m_inLoop = false;
-        }
         endRounds(Round::Failed);
     }
 }

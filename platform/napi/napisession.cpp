@@ -96,16 +96,10 @@ void Session::start()
 {
     bool served = false;
     if (m_wakeFd >= 0) {
-        {
-            std::lock_guard lock(m_roundMutex);
-            m_inLoop = true;
-        }
         try {
             dodiv::IoLoop::serve(dodiv::IoLoop::Pool::Logins, shared_from_this());
             served = true;
         } catch (const std::system_error &) {
-            std::lock_guard lock(m_roundMutex);
-            m_inLoop = false;
         }
     }
     if (!served) {
