@@ -2,8 +2,8 @@
 
 #include "core/iconpath.h"
 #include "device/ludevice.h"
+#include "widgets/sharedicon.h"
 
-#include <QHash>
 
 namespace {
 
@@ -36,9 +36,5 @@ QString channelIconName(ChannelIconRule rule, const LUDevice *real, int channelN
 
 QIcon cachedIcon(const QString &name)
 {
-    static QHash<QString, QIcon> icons;
-    auto it = icons.find(name);
-    if (it == icons.end())
-        it = icons.insert(name, QIcon(iconPath(name)));
-    return *it;
+    return sharedIcon(iconPath(name));
 }

@@ -19,5 +19,6 @@ enum class ChannelIconRule {
 QString channelIconName(ChannelIconRule rule, const LUDevice *real, int channelNo,
                         bool virtualOnline);
 
-// The icon of a name, made once per name: thousands of items share it.
+// The icon of a name, made once per process (sharedIcon): thousands of
+// items share it.
 QIcon cachedIcon(const QString &name);
