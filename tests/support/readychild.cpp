@@ -14,6 +14,8 @@ bool ReadyChild::start(const QString &variable, const QString &value, int timeou
     m_error.clear();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(variable, value);
+    if (m_tmp.isValid())
+        env.insert(QStringLiteral("TMPDIR"), m_tmp.path());
     process.setProcessEnvironment(env);
     process.start(QCoreApplication::applicationFilePath(), testSelection());
     if (!process.waitForStarted(ChildHangMs)) {

@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 // A copy of the running test program as a child process, told by one
 // environment variable what to do. The child says READY on its output once
@@ -24,6 +25,9 @@ public:
 
 private:
     QString m_error;
+    // The child's temporary folder: what a killed child leaves there (its
+    // home, its emulator's files) goes with this object.
+    QTemporaryDir m_tmp;
 };
 
 // The child's side: READY on the standard output, flushed at once.
