@@ -362,7 +362,11 @@ void Model_Alarms::processAlarmCapture(LUGroupChannel *channel, ALARM_PROCESS_S 
         }
     }
     if (!capture) {
-        captureFinished(channel, state, path, false);
+        // Told from the event loop as a picture taken is: the linkage that
+        // asked for it is still at work on its state here.
+        QMetaObject::invokeMethod(
+            this, [this, channel, state, path] { captureFinished(channel, state, path, false); },
+            Qt::QueuedConnection);
         return;
     }
     // The pool's threads run at the GUI thread's weight. A pool thread frees
@@ -390,6 +394,7 @@ void Model_Alarms::captureFinished(LUGroupChannel *channel, ALARM_PROCESS_S *sta
         // A failed picture names no file: the row shows that none was taken.
         if (!taken)
             state->capturePath.clear();
+        releaseIfIdle(channel);
     }
     const QList<QPointer<Model_Alarm>> waiting = m_captureWaiting.take(path);
     if (!taken) {
@@ -554,10 +559,39 @@ void Model_Alarms::stopRecord()
 {
     for (auto it = m_linkages.cbegin(); it != m_linkages.cend(); ++it) {
         if (it.value()->recordTimer == sender()) {
-            endRecord(it.key(), it.value());
+            LUGroupChannel *channel = it.key();
+            endRecord(channel, it.value());
+            releaseIfIdle(channel);
             return;
         }
     }
+}
+
+// A storm leaves a linkage for each of its channels: the state, its popup's
+// timer with its connection, the last picture's path. Made as the storm's
+// alarms came, they lay between the blocks of its rows and windows, and
+// kept pages of the heap after the storm that held little else. A linkage
+// whose record, popup and picture have all ended goes; the channel's next
+// alarm makes a new one, as its first did. Only from the ends' own
+// handlers: the state may not go while a stop works on it.
+void Model_Alarms::releaseIfIdle(LUGroupChannel *channel)
+{
+    const auto it = m_linkages.find(channel);
+    if (it == m_linkages.end())
+        return;
+    ALARM_PROCESS_S *state = it.value();
+    // A picture being taken comes back to this state (captureFinished).
+    if (state->busy != 0 || state->recordStream || state->popupWindow)
+        return;
+    m_linkages.erase(it);
+    if (QTimer *timer = std::exchange(state->popupTimer, nullptr)) {
+        // It may be the timer whose timeout ended the popup.
+        timer->stop();
+        disconnect(timer, nullptr, this, nullptr);
+        timer->deleteLater();
+    }
+    delete std::exchange(state->recordTimer, nullptr);
+    delete state;
 }
 
 QRect Model_Alarms::popupScreen() const
@@ -661,7 +695,8 @@ void Model_Alarms::releasePopup(ALARM_PROCESS_S *state, bool now)
 
 void Model_Alarms::popupDestroyed(QObject *window)
 {
-    for (ALARM_PROCESS_S *state : std::as_const(m_linkages)) {
+    for (auto it = m_linkages.cbegin(); it != m_linkages.cend(); ++it) {
+        ALARM_PROCESS_S *state = it.value();
         if (state->popupWindow == window) {
             state->popupWindow = nullptr;
             if (state->popupTimer)
@@ -669,6 +704,7 @@ void Model_Alarms::popupDestroyed(QObject *window)
             if (std::exchange(state->popupCounted, false))
                 --m_popupCount;
             giveBackMemoryWhenIdle();
+            releaseIfIdle(it.key());
             return;
         }
     }
@@ -676,9 +712,10 @@ void Model_Alarms::popupDestroyed(QObject *window)
 
 void Model_Alarms::onTimeoutPopup()
 {
-    for (ALARM_PROCESS_S *state : std::as_const(m_linkages)) {
-        if (state->popupTimer == sender()) {
-            releasePopup(state);
+    for (auto it = m_linkages.cbegin(); it != m_linkages.cend(); ++it) {
+        if (it.value()->popupTimer == sender()) {
+            releasePopup(it.value());
+            releaseIfIdle(it.key());
             return;
         }
     }
@@ -686,11 +723,13 @@ void Model_Alarms::onTimeoutPopup()
 
 void Model_Alarms::onClosePopupWindow()
 {
-    for (ALARM_PROCESS_S *state : std::as_const(m_linkages)) {
+    for (auto it = m_linkages.cbegin(); it != m_linkages.cend(); ++it) {
+        ALARM_PROCESS_S *state = it.value();
         if (state->popupWindow && state->popupWindow == sender()) {
             if (state->popupTimer)
                 state->popupTimer->stop();
             releasePopup(state);
+            releaseIfIdle(it.key());
             return;
         }
     }

@@ -53,7 +53,8 @@ public:
 
 // The linkage of one channel: its configurations, the latest capture, the
 // record it writes and the popup it shows, each with its timer. The timers
-// have no parent; Model_Alarms deletes them with the state.
+// have no parent; Model_Alarms deletes them with the state, which goes once
+// its record, popup and capture have all ended.
 struct ALARM_PROCESS_S
 {
     int busy = 0;
@@ -162,6 +163,8 @@ private:
     // activation visits every window of the application.
     void activateLater(QWidget *window);
     void endLinkage(LUGroupChannel *channel, ALARM_PROCESS_S *&state);
+    // The channel's linkage goes once nothing of it runs any more.
+    void releaseIfIdle(LUGroupChannel *channel);
     // After the last record stream and popup of the linkages has ended.
     void giveBackMemoryWhenIdle();
     template <typename Pred> void stopLinkagesWhere(Pred pred);

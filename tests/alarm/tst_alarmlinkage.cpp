@@ -526,8 +526,9 @@ void TestAlarmLinkage::sharedRecordAndCapture()
     recordTimer->start(0);
     QTRY_VERIFY_WITH_TIMEOUT(!FilesInWriting::instance()->contains(path), 15000);
     const qint64 letGoUs = mediaUs(QDateTime::currentDateTime());
-    QVERIFY(alarmsModel()->linkageOf(channel) != nullptr);
-    QVERIFY(alarmsModel()->linkageOf(channel)->recordPath.isEmpty());
+    // Its record ended and its pictures taken, nothing of the linkage runs:
+    // it is gone.
+    QVERIFY(alarmsModel()->linkageOf(channel) == nullptr);
     QVERIFY(QFile(path).size() > 0);
 
     // Our player opens it, and its frames, by their own time stamps, lie in
@@ -572,9 +573,9 @@ void TestAlarmLinkage::refusedCaptureNamesNoFile()
     takeToasts();
     QVERIFY(raise(4, true));
     QTRY_VERIFY_WITH_TIMEOUT(topAlarm() != nullptr, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(alarmsModel()->linkageOf(channel)->busy == 0, 5000);
+    // The failed picture ends the linkage, which had nothing else to do.
+    QTRY_VERIFY_WITH_TIMEOUT(alarmsModel()->linkageOf(channel) == nullptr, 5000);
     QVERIFY(topAlarm()->capturePath.isEmpty());
-    QVERIFY(alarmsModel()->linkageOf(channel)->capturePath.isEmpty());
     QCOMPARE(alarmsModel()->table()->index(0, Model_Alarms::CaptureColumn).data().toString(),
              languageText(333));
     QVERIFY(m_devsim.ok({{"cmd", "channelState"}, {"device", "dvr8"}, {"channel", 4},
@@ -677,10 +678,15 @@ void TestAlarmLinkage::popupsCountAndLimit()
     byCode->close();
     QTRY_VERIFY(byCode.isNull());
     QCOMPARE(alarmsModel()->popupCount(), 31);
-    QVERIFY(!alarmsModel()->linkageOf(channels[6])->popupWindow);
+    // A linkage whose popup has gone, with nothing else to do, goes too;
+    // the channel's next alarm links anew.
+    QVERIFY(!alarmsModel()->linkageOf(channels[6]));
+    alarmsModel()->addAlarm(node, 6, 0, 1);
+    QCOMPARE(alarmsModel()->popupCount(), 32);
+    QVERIFY(alarmsModel()->linkageOf(channels[6])->popupWindow);
     // Each open popup's timer runs for the strategy's span; when it runs
     // out, the popup closes and counts down.
-    int armed = 0;
+    QList<QPointer<QTimer>> armed;
     for (LUGroupChannel *channel : std::as_const(channels)) {
         const ALARM_PROCESS_S *linkage = alarmsModel()->linkageOf(channel);
         if (!linkage || !linkage->popupWindow)
@@ -688,10 +694,15 @@ void TestAlarmLinkage::popupsCountAndLimit()
         QVERIFY(linkage->popupTimer && linkage->popupTimer->isActive());
         QCOMPARE(linkage->popupTimer->interval(), (PopupMinutes * 60000 + 5) / 100);
         linkage->popupTimer->start(0);
-        ++armed;
+        armed << linkage->popupTimer;
     }
-    QCOMPARE(armed, 31);
+    QCOMPARE(armed.size(), 32);
     QTRY_COMPARE_WITH_TIMEOUT(alarmsModel()->popupCount(), 0, 15000);
+    // Every linkage went with its popup, the timer that ended it with it.
+    for (LUGroupChannel *channel : std::as_const(channels))
+        QVERIFY(!alarmsModel()->linkageOf(channel));
+    for (const QPointer<QTimer> &timer : std::as_const(armed))
+        QTRY_VERIFY(timer.isNull());
 }
 
 void TestAlarmLinkage::popupNeedsLiveViewRight()
@@ -820,8 +831,8 @@ void TestAlarmLinkage::faultsLeaveNothingOpen()
     if (drop)
         QVERIFY(m_devsim.ok({{"cmd", "drop"}, {"device", "dvr8"}}));
     QTRY_COMPARE_WITH_TIMEOUT(alarmsModel()->popupCount(), 0, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(alarmsModel()->linkageOf(channel)->recordStream == nullptr, 10000);
-    QVERIFY(alarmsModel()->linkageOf(channel)->recordPath.isEmpty());
+    // Record, popup and picture ended: the linkage is gone.
+    QTRY_VERIFY_WITH_TIMEOUT(alarmsModel()->linkageOf(channel) == nullptr, 10000);
     QVERIFY(path.isEmpty() || !FilesInWriting::instance()->contains(path));
     QTRY_COMPARE_WITH_TIMEOUT(linkedDevice(QStringLiteral("dvr8"))->getLoginState(),
                               int(LUDevice::Online), 15000);
