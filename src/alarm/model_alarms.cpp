@@ -32,7 +32,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -122,11 +126,123 @@ bool reencodeJpeg(const QString &path)
     return out.commit();
 }
 
+// A storm lists hundreds of alarms a second and keeps the newest 500. Made
+// one by one amid the blocks that the storm's reports and windows used at
+// the moment, the 500 a storm left lay about one a page over the megabytes
+// of heap it had used, and held those pages long after it. The alarms lie
+// in blocks of their own instead, the oldest blocks filled first; a block
+// whose alarms have all gone is given back.
+class AlarmBlocks
+{
+public:
+    void *take()
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const std::unique_ptr<Block> &block : m_blocks) {
+            if (block->used < PerBlock)
+                return block->take();
+        }
+        m_blocks.push_back(std::make_unique<Block>());
+        return m_blocks.back()->take();
+    }
+
+    void give(void *alarm)
+    {
+        const std::lock_guard lock(m_mutex);
+        for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it) {
+            if (!(*it)->holds(alarm))
+                continue;
+            (*it)->give(alarm);
+            if ((*it)->used == 0)
+                m_blocks.erase(it);
+            return;
+        }
+    }
+
+    int used() const
+    {
+        const std::lock_guard lock(m_mutex);
+        int used = 0;
+        for (const std::unique_ptr<Block> &block : m_blocks)
+            used += block->used;
+        return used;
+    }
+
+private:
+    static constexpr int PerBlock = 64;
+
+    struct Block
+    {
+        union Slot {
+            Slot *next;
+            alignas(Model_Alarm) unsigned char bytes[sizeof(Model_Alarm)];
+        };
+        Slot cells[PerBlock];
+        Slot *given = nullptr; // cells given back, to take again first
+        int fresh = 0;         // cells from here on were never taken
+        int used = 0;
+
+        void *take()
+        {
+            ++used;
+            if (Slot *slot = given) {
+                given = slot->next;
+                return slot;
+            }
+            return &cells[fresh++];
+        }
+        void give(void *alarm)
+        {
+            auto *slot = static_cast<Slot *>(alarm);
+            slot->next = given;
+            given = slot;
+            --used;
+        }
+        bool holds(const void *alarm) const
+        {
+            const auto *at = static_cast<const unsigned char *>(alarm);
+            const auto *first = reinterpret_cast<const unsigned char *>(cells);
+            return at >= first && at < first + sizeof cells;
+        }
+    };
+
+    mutable std::mutex m_mutex;
+    std::vector<std::unique_ptr<Block>> m_blocks;
+};
+
+// Never destroyed: an alarm may be deleted by an owner that goes after the
+// statics; the blocks of the last alarms go with them.
+AlarmBlocks &alarmBlocks()
+{
+    static auto *blocks = new AlarmBlocks;
+    return *blocks;
+}
+
 } // namespace
 
+void *Model_Alarm::operator new(size_t size)
+{
+    return size == sizeof(Model_Alarm) ? alarmBlocks().take() : ::operator new(size);
+}
+
+void Model_Alarm::operator delete(void *alarm, size_t size)
+{
+    if (!alarm)
+        return;
+    if (size == sizeof(Model_Alarm))
+        alarmBlocks().give(alarm);
+    else
+        ::operator delete(alarm);
+}
+
+int Model_Alarm::onHeap()
+{
+    return alarmBlocks().used();
+}
+
 Model_Alarm::Model_Alarm(LUGroupDevice *groupDevice, int channelNo, int kind_, int status,
-                         QObject *parent, qint64 arrivedMs)
-    : QObject(parent), kind(kind_)
+                         qint64 arrivedMs)
+    : kind(kind_)
 {
     sequence = ++s_sequence;
     // When the report arrived, not when it was handed on: in a storm the
@@ -180,17 +296,18 @@ Model_Alarms::~Model_Alarms()
 {
     m_capturePool.waitForDone();
     stopAllAlarmProcesses();
+    m_table->reset({});
+    qDeleteAll(std::exchange(m_alarms, {}));
 }
 
 void Model_Alarms::addAlarm(LUGroupDevice *groupDevice, int channelNo, int kind, int status,
                             qint64 arrivedMs)
 {
-    auto *alarm = new Model_Alarm(groupDevice, channelNo, kind, status, nullptr, arrivedMs);
+    auto *alarm = new Model_Alarm(groupDevice, channelNo, kind, status, arrivedMs);
     if (!alarm->valid) {
         delete alarm;
         return;
     }
-    alarm->setParent(this);
     // The oldest alarm goes first, with its row, which is then the bottom
     // one: looked for after the bottom row went, it was searched for in
     // every row at every report of a full list.
@@ -262,6 +379,10 @@ void Model_Alarms::clearAll()
 {
     m_table->reset({});
     qDeleteAll(std::exchange(m_alarms, {}));
+    // Their numbers are given again from 1: a picture still being taken
+    // names none of the new alarms.
+    for (QList<quint64> &waiting : m_captureWaiting)
+        waiting.clear();
     s_sequence = 0;
     emit clearAllAlarmForEmap();
 }
@@ -312,11 +433,11 @@ LUAlarmConfig *Model_Alarms::linkage(LUGroupChannel *channel, Model_Alarm *alarm
         alarm->capturePath.clear();
         if (state->busy == 0) {
             state->capturePath = alarmCapturePath(channel);
-            m_captureWaiting[state->capturePath].append(alarm);
+            m_captureWaiting[state->capturePath].append(alarm->sequence);
             emit processAlarmCaptureSignal(channel, state);
         } else if (auto waiting = m_captureWaiting.find(state->capturePath);
                    waiting != m_captureWaiting.end()) {
-            waiting->append(alarm);
+            waiting->append(alarm->sequence);
         } else {
             alarm->capturePath = state->capturePath;
         }
@@ -396,18 +517,28 @@ void Model_Alarms::captureFinished(LUGroupChannel *channel, ALARM_PROCESS_S *sta
             state->capturePath.clear();
         releaseIfIdle(channel);
     }
-    const QList<QPointer<Model_Alarm>> waiting = m_captureWaiting.take(path);
+    const QList<quint64> waiting = m_captureWaiting.take(path);
     if (!taken) {
         if (Model_MsgHelper *toasts = Service::getMsgHelper())
             toasts->showMessage(languageText(CaptureFailedText));
         return;
     }
-    for (Model_Alarm *alarm : waiting) {
+    for (const quint64 sequence : waiting) {
+        Model_Alarm *alarm = listedAlarm(sequence);
         if (!alarm)
             continue;
         alarm->capturePath = path;
         showCapture(alarm);
     }
+}
+
+Model_Alarm *Model_Alarms::listedAlarm(quint64 sequence) const
+{
+    // The list is in the order of the numbers, oldest first.
+    const auto it = std::lower_bound(
+        m_alarms.cbegin(), m_alarms.cend(), sequence,
+        [](const Model_Alarm *alarm, quint64 wanted) { return alarm->sequence < wanted; });
+    return it != m_alarms.cend() && (*it)->sequence == sequence ? *it : nullptr;
 }
 
 // The capture cell of the alarm's row, when it has one: new rows are on top.

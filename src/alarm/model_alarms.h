@@ -23,16 +23,23 @@ class QTimer;
 class QWidget;
 struct PlayHandle;
 
-// One alarm report of one channel, as listed in the status bar.
-class Model_Alarm : public QObject
+// One alarm report of one channel, as listed in the status bar. The list
+// owns its alarms; an alarm made on the heap lies in the alarms' own blocks.
+class Model_Alarm final
 {
-    Q_OBJECT
 public:
     enum Kind { Motion = 0, AlarmInput = 1, VideoLoss = 2 };
 
     // arrivedMs: when the report came (ms since the epoch), 0 for now.
     Model_Alarm(LUGroupDevice *groupDevice, int channelNo, int kind, int status,
-                QObject *parent = nullptr, qint64 arrivedMs = 0);
+                qint64 arrivedMs = 0);
+    Model_Alarm(const Model_Alarm &) = delete;
+    Model_Alarm &operator=(const Model_Alarm &) = delete;
+
+    static void *operator new(size_t size);
+    static void operator delete(void *alarm, size_t size);
+    // Alarms on the heap now.
+    static int onHeap();
 
     QString typeText() const;
 
@@ -185,8 +192,12 @@ private:
     AlarmTable *m_table = nullptr;
     QVector<int> m_shown{Model_Alarm::Motion, Model_Alarm::AlarmInput, Model_Alarm::VideoLoss};
     QHash<LUGroupChannel *, ALARM_PROCESS_S *> m_linkages;
-    // Pictures being taken, by path: the alarms that will name them.
-    QHash<QString, QList<QPointer<Model_Alarm>>> m_captureWaiting;
+    // The listed alarm of a number, or none: it left the list.
+    Model_Alarm *listedAlarm(quint64 sequence) const;
+
+    // Pictures being taken, by path: the numbers of the alarms that will
+    // name them.
+    QHash<QString, QList<quint64>> m_captureWaiting;
     // Takes the pictures and re-encodes them; waited for before the model
     // goes, so no result reaches a model that is gone.
     QThreadPool m_capturePool;

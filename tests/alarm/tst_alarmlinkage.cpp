@@ -187,6 +187,7 @@ private slots:
     void sharedRecordAndCapture();
     void burstStartsBeforeItsThreads();
     void refusedCaptureNamesNoFile();
+    void clearedListGetsNoLatePicture();
     void popupsCountAndLimit();
     void popupNeedsLiveViewRight();
     void stopsEndEverything_data();
@@ -384,19 +385,24 @@ void TestAlarmLinkage::listKeepsFiveHundred()
 {
     LUGroupDevice *node = nodeNamed(QStringLiteral("BIG"));
     alarmsModel()->addAlarm(node, 0, 0, 1);
-    QPointer<Model_Alarm> first = alarmsModel()->alarms().first();
+    QCOMPARE(alarmsModel()->alarms().first()->sequence, quint64(1));
     for (int i = 1; i < 501; ++i)
         alarmsModel()->addAlarm(node, i % 40, i % 3, i % 2);
     QCOMPARE(alarmsModel()->alarms().size(), Model_Alarms::MaxAlarms);
     QCOMPARE(alarmsModel()->table()->rowCount(), Model_Alarms::MaxAlarms);
-    // The oldest is gone for good, and no row points at it.
-    QVERIFY(first.isNull());
+    // The oldest is gone for good, and no row points at it: the listed
+    // alarms are all there are.
+    QCOMPARE(alarmsModel()->alarms().first()->sequence, quint64(2));
+    QCOMPARE(Model_Alarm::onHeap(), Model_Alarms::MaxAlarms);
     QCOMPARE(topAlarm()->sequence, quint64(501));
     const QAbstractItemModel *table = alarmsModel()->table();
     QCOMPARE(
         static_cast<Model_Alarm *>(
             table->index(table->rowCount() - 1, 0).data(Model_Alarms::AlarmRole).value<void *>()),
         alarmsModel()->alarms().first());
+    // Cleared, they all go.
+    alarmsModel()->clearAll();
+    QCOMPARE(Model_Alarm::onHeap(), 0);
 }
 
 // The rows sorted by a column: a selected row goes along with its alarm,
@@ -580,6 +586,27 @@ void TestAlarmLinkage::refusedCaptureNamesNoFile()
              languageText(333));
     QVERIFY(m_devsim.ok({{"cmd", "channelState"}, {"device", "dvr8"}, {"channel", 4},
                          {"online", true}}));
+}
+
+// A picture asked for by an alarm of a list cleared since names none of
+// the new alarms, though they are numbered from 1 again.
+void TestAlarmLinkage::clearedListGetsNoLatePicture()
+{
+    LUGroupChannel *channel = channelOf(QStringLiteral("DVR"), 3);
+    QVERIFY(tickStrategy({channel}, true, false, false, false));
+    LUGroupDevice *node = nodeNamed(QStringLiteral("DVR"));
+    // Its picture comes back through the event loop, not before the list
+    // is cleared here.
+    alarmsModel()->addAlarm(node, 3, 0, 1);
+    QVERIFY(alarmsModel()->linkageOf(channel));
+    alarmsModel()->clearAll();
+    alarmsModel()->addAlarm(node, 0, 0, 1);
+    QCOMPARE(topAlarm()->sequence, quint64(1));
+    QTRY_VERIFY_WITH_TIMEOUT(alarmsModel()->linkageOf(channel) == nullptr, 10000);
+    QVERIFY(topAlarm()->capturePath.isEmpty());
+    // The channel's next alarm gets its own.
+    alarmsModel()->addAlarm(node, 3, 0, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(topAlarm()->capturePath.endsWith(QLatin1String(".jpg")), 10000);
 }
 
 // A burst's records and popups are up as soon as their alarms are handled;

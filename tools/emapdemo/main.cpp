@@ -155,11 +155,11 @@ QWidget *objects()
         if (n == 3)
             widget->select();
         if (n == 0 || n == 1) {
-            auto *alarm = new Model_Alarm(nullptr, 0, n == 0 ? 0 : 2, 1, canvas);
-            widget->showAlarm(alarm);
+            const Model_Alarm alarm(nullptr, 0, n == 0 ? 0 : 2, 1);
+            widget->showAlarm(&alarm);
             if (n == 1) {
-                auto *io = new Model_Alarm(nullptr, 0, 1, 1, canvas);
-                widget->showAlarm(io);
+                const Model_Alarm io(nullptr, 0, 1, 1);
+                widget->showAlarm(&io);
             }
         }
         x += 85;
