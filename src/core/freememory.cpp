@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <latch>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -74,6 +75,28 @@ void flushThreadCache()
     }
 }
 
+// The allocator's thresholds are the process's: one give-back at a time
+// lowers and restores them.
+std::mutex &thresholdsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Freed with the trim threshold and the top padding at 0, a block large
+// enough to make its arena trim gives back the arena's whole free top.
+void trimOwnArenaTop()
+{
+    mallopt(M_TOP_PAD, 0);
+    mallopt(M_TRIM_THRESHOLD, 0);
+    void *block = std::malloc(TrimmingBlock);
+    if (block)
+        static_cast<volatile char *>(block)[0] = 0;
+    std::free(block);
+    mallopt(M_TRIM_THRESHOLD, DefaultTrimThreshold);
+    mallopt(M_TOP_PAD, DefaultTopPad);
+}
+
 int threadCount()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -105,6 +128,7 @@ int threadCount()
 int giveBackFreeMemory()
 {
 #ifdef __GLIBC__
+    const std::lock_guard thresholds(thresholdsMutex());
     flushThreadCache();
     malloc_trim(0);
     const int threads = threadCount();
@@ -146,5 +170,19 @@ int giveBackFreeMemory()
     return swept;
 #else
     return 0;
+#endif
+}
+
+// A thread that stays keeps its arena, whose free top malloc_trim leaves
+// alone and which shrinks on its own only past the trim threshold: what a
+// burst grew it by stayed resident. Its cache of freed blocks is left as
+// it is: emptied, it fills again with as many fresh blocks, a few hundred
+// kilobytes.
+void giveBackThreadMemory()
+{
+#ifdef __GLIBC__
+    const std::lock_guard thresholds(thresholdsMutex());
+    malloc_trim(0);
+    trimOwnArenaTop();
 #endif
 }

@@ -7,3 +7,7 @@
 // a few milliseconds. Returns the number of idle arenas whose tops were
 // given back.
 int giveBackFreeMemory();
+
+// Gives back what the calling thread's own arena holds free: for a thread
+// that stays after a burst of work, once the burst's memory is freed.
+void giveBackThreadMemory();

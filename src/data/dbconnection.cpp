@@ -102,6 +102,12 @@ void DbConnection::releaseMemory()
     QSqlQuery(*this).exec(QStringLiteral("PRAGMA shrink_memory"));
 }
 
+void DbConnection::closeThreadConnection()
+{
+    if (threadConnections.hasLocalData())
+        threadConnections.setLocalData(nullptr); // deletes and closes it
+}
+
 bool DbConnection::beginTransaction()
 {
     if (query.exec(QStringLiteral("BEGIN IMMEDIATE")))

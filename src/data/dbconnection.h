@@ -30,6 +30,11 @@ public:
     // database pages above all (up to 2 MB, kept once filled): for a thread
     // whose burst of work is over.
     void releaseMemory();
+    // Closes the calling thread's own connection; the next handle made in
+    // the thread opens it again. All its memory goes with it, the statement
+    // and lookaside memory a shrink leaves. For a thread with no handle
+    // left whose burst of work is over.
+    static void closeThreadConnection();
 
     bool beginTransaction();
     // BEGIN IMMEDIATE without waiting for another connection's write lock;

@@ -1,5 +1,6 @@
 #include "lulogwriter.h"
 
+#include "core/freememory.h"
 #include "data/dbconnection.h"
 #include "data/dbfaults.h"
 #include "data/lulog.h"
@@ -215,11 +216,21 @@ void LULogWriter::flush()
         m_logQueue.reserve(batch.size());
     }
     if (batch.isEmpty()) {
-        // A storm's entries filled the connection's page cache, which it
-        // keeps for good: the first flush with nothing to store gives it
-        // back (a few megabytes the client held long after the storm).
-        if (std::exchange(m_storedSinceRelease, false))
-            DbConnection().releaseMemory();
+        // A storm's entries filled the connection's page cache and its
+        // lookaside memory, which it keeps for good, and grew this thread's
+        // arena: the first flush with nothing to store closes the
+        // connection and gives the arena's free memory back (the client
+        // held it long after the storm). The next entry opens it again.
+        // Stored on another thread once the writer's has stopped, the
+        // entries leave that thread's connection open: it may be in use.
+        if (std::exchange(m_storedSinceRelease, false)) {
+            if (QThread::currentThread() == s_thread) {
+                DbConnection::closeThreadConnection();
+                giveBackThreadMemory();
+            } else {
+                DbConnection().releaseMemory();
+            }
+        }
         return;
     }
     m_storedSinceRelease = true;

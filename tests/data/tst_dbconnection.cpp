@@ -100,6 +100,7 @@ private slots:
     void noWaitTransactionSaysAnotherWriterHolds();
     void nameById();
     void releasedMemoryHoldsNoPages();
+    void closedThreadConnectionOpensAgain();
     void cleanup();
 };
 
@@ -382,6 +383,35 @@ void TestDbConnection::noWaitTransactionSaysAnotherWriterHolds()
         QVERIFY(next.began());
         QVERIFY(!next.busy());
     }
+}
+
+// A thread's connection closed: its next handle opens it again and finds
+// what was written; another thread's connection stays open meanwhile.
+void TestDbConnection::closedThreadConnectionOpensAgain()
+{
+    installClientDatabase();
+    DbConnection mine;
+    bool closedThere = false;
+    bool reopenedThere = false;
+    bool foundThere = false;
+    std::thread other([&] {
+        {
+            DbConnection before;
+            if (!insertGroup(before, 11, QStringLiteral("kept")))
+                return;
+            DbConnection::closeThreadConnection();
+            closedThere = !before.isOpen();
+        }
+        DbConnection after;
+        reopenedThere = after.isOpen();
+        foundThere = after.nameById(QStringLiteral("TGroup"), 11) == QStringLiteral("kept");
+    });
+    other.join();
+    QVERIFY(closedThere);
+    QVERIFY(reopenedThere);
+    QVERIFY(foundThere);
+    QVERIFY(mine.isOpen());
+    QCOMPARE(mine.nameById(QStringLiteral("TGroup"), 11), QStringLiteral("kept"));
 }
 
 void TestDbConnection::nameById()

@@ -12,6 +12,8 @@
 #include "data/luuser.h"
 #include "data/operationlogtable.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 #include <QThread>
 #include <QSignalSpy>
@@ -59,6 +61,17 @@ void clearWritten()
     s_writeThreads.clear();
 }
 
+// Open descriptors of the database file: one for each open connection.
+int databaseHandles()
+{
+    const QString database = QFileInfo(DbConnection::databaseFileName()).canonicalFilePath();
+    int handles = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo &fd : fds.entryInfoList(QDir::Files | QDir::System))
+        handles += fd.symLinkTarget() == database ? 1 : 0;
+    return handles;
+}
+
 int rowCount(const char *table)
 {
     return ClientDb::value(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)).toInt();
@@ -80,6 +93,7 @@ private slots:
     // writer stores records on arrival.
     void threadFlushesPeriodicallyInItsOwnThread();
     void afterQuitRecordsWaitForTheNextWriteAtOnce();
+    void entriesAfterTheIdleCloseAllArrive();
     void systemEntriesWithoutALoggedInUser();
     void logQueryIsSearchableOnCompletion();
     void entryQueuedJustBeforeShutdownIsStored();
@@ -205,6 +219,23 @@ void TestLogWriter::threadFlushesPeriodicallyInItsOwnThread()
     QMutexLocker lock(&s_writtenMutex);
     for (QThread *thread : s_writeThreads)
         QVERIFY(thread != QThread::currentThread());
+}
+
+// Idle after a burst, the writer's thread closes its connection; the next
+// entries open it again, and every one of them is stored.
+void TestLogWriter::entriesAfterTheIdleCloseAllArrive()
+{
+    DbConnection own; // this thread's connection, open all along
+    const int handlesWithoutWriter = databaseHandles();
+    QVERIFY(handlesWithoutWriter > 0);
+    LULogWriter::startThread();
+    for (int round = 1; round <= 3; ++round) {
+        for (int i = 0; i < 50; ++i)
+            LULogWriter::submit(new LUOperationLog(1, round, LogLevelUser));
+        QTRY_COMPARE(rowCount("TOperationLog"), 50 * round);
+        QTRY_COMPARE(databaseHandles(), handlesWithoutWriter);
+    }
+    QCOMPARE(ClientDb::value("SELECT COUNT(DISTINCT Content) FROM TOperationLog").toInt(), 3);
 }
 
 void TestLogWriter::systemEntriesWithoutALoggedInUser()
