@@ -668,6 +668,8 @@ void Model_Alarms::giveBackMemoryWhenIdle()
             // storm's windows came and went: a few hundred small blocks
             // spread over the heap's pages, drawn again when next needed.
             QPixmapCache::clear();
+            if (m_giveBackPass == 0)
+                copyListedPathsTogether();
             giveBackFreeMemory();
             if (++m_giveBackPass < int(std::size(GiveBackAfterMs)))
                 m_giveBackTimer->start(GiveBackAfterMs[m_giveBackPass]);
@@ -675,6 +677,26 @@ void Model_Alarms::giveBackMemoryWhenIdle()
     }
     m_giveBackPass = 0;
     m_giveBackTimer->start(GiveBackAfterMs[0]);
+}
+
+// The file paths the listed alarms name were made as the storm's pictures
+// and records began, one here and one there among the blocks the storm
+// used, and each held a page of it after the storm. Copied anew one after
+// the other, they lie together; the copies the alarms held go.
+void Model_Alarms::copyListedPathsTogether()
+{
+    QHash<const QChar *, QString> copies;
+    copies.reserve(2 * m_alarms.size());
+    for (Model_Alarm *alarm : std::as_const(m_alarms)) {
+        for (QString *path : {&alarm->capturePath, &alarm->recordPath}) {
+            if (path->isEmpty())
+                continue;
+            auto copy = copies.find(path->constData());
+            if (copy == copies.end())
+                copy = copies.insert(path->constData(), QString(path->constData(), path->size()));
+            *path = *copy;
+        }
+    }
 }
 
 bool Model_Alarms::linkagesIdle() const

@@ -174,6 +174,7 @@ private:
     void releaseIfIdle(LUGroupChannel *channel);
     // After the last record stream and popup of the linkages has ended.
     void giveBackMemoryWhenIdle();
+    void copyListedPathsTogether();
     template <typename Pred> void stopLinkagesWhere(Pred pred);
     QRect popupScreen() const;
 

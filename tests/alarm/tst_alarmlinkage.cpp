@@ -525,6 +525,10 @@ void TestAlarmLinkage::sharedRecordAndCapture()
 
     // The timer ends the record: the file is finished and let go.
     const QString path = first->recordPath;
+    const QStringList captures{first->capturePath, second->capturePath};
+    QPixmap cached(16, 16);
+    cached.fill(Qt::red);
+    const QPixmapCache::Key key = QPixmapCache::insert(cached);
     QTimer *recordTimer = alarmsModel()->linkageOf(channel)->recordTimer;
     QVERIFY(recordTimer && recordTimer->isActive());
     QCOMPARE(recordTimer->interval(), (RecordMinutes * 60000 + 5) / 100);
@@ -568,6 +572,13 @@ void TestAlarmLinkage::sharedRecordAndCapture()
     QVERIFY2(frames.last().us <= letGoUs,
              qPrintable(at(frames.last().us) + " after " + at(letGoUs)));
     QVERIFY(end >= start && end <= letGoUs);
+
+    // Once the memory went back, the alarms name the same files as before.
+    QPixmap found;
+    QTRY_VERIFY(!QPixmapCache::find(key, &found));
+    QCOMPARE(first->recordPath, path);
+    QCOMPARE(second->recordPath, path);
+    QCOMPARE(QStringList({first->capturePath, second->capturePath}), captures);
 }
 
 void TestAlarmLinkage::refusedCaptureNamesNoFile()
@@ -788,9 +799,10 @@ void TestAlarmLinkage::stopsEndEverything()
     QTRY_VERIFY(window.isNull());
     QVERIFY(QFile(path).size() > 0);
     // The memory the linkages left goes back once the last has ended, the
-    // cached pictures with it.
+    // cached pictures with it; the listed alarm still names its record.
     QPixmap found;
     QTRY_VERIFY(!QPixmapCache::find(key, &found));
+    QCOMPARE(topAlarm()->recordPath, path);
 }
 
 // Reports as a device in the simple form sends them: channel and status,
