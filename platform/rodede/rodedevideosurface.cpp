@@ -1,5 +1,6 @@
 #include "rodede/rodedevideosurface.h"
 
+#include "rodede/launchedthread.h"
 #include "rodede/pictures.h"
 
 #include <QGuiApplication>
@@ -15,7 +16,6 @@
 #include <cstring>
 #include <functional>
 #include <pthread.h>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -358,7 +358,11 @@ namespace {
 // window's state goes, and with them the memory the allocator kept for
 // their threads; the next window's first conversion starts them again. A
 // conversion is handed over by a window's state, so none can be on its way
-// to workers that were told to end.
+// to workers that were told to end. Their threads are started by the
+// library's launcher (LaunchedThread): started by the painting GUI thread,
+// they had it wait for the address-space lock behind a storm's decoders
+// (150 ms at a storm's first popups). A conversion handed over before its
+// worker's thread runs waits on the worker's stack.
 class Converters
 {
 public:
@@ -390,8 +394,11 @@ public:
         if (--self.m_holders > 0 || !self.m_running)
             return;
         self.m_crew.store(nullptr, std::memory_order_relaxed);
-        for (const auto &worker : *self.m_running)
+        for (const auto &worker : *self.m_running) {
             push(*worker, new Node{{}, nullptr});
+            if (worker->abandoned.load())
+                drain(*worker);
+        }
         self.m_ending.push_back(std::move(self.m_running));
         self.joinEnded();
     }
@@ -400,13 +407,16 @@ public:
     void hand(std::function<void()> task)
     {
         Crew *crew = m_crew.load(std::memory_order_acquire);
-        if (!crew && !(crew = start())) {
-            task(); // no thread could be started: converted here
-            return;
-        }
+        if (!crew)
+            crew = start();
         Worker &worker =
             *(*crew)[m_next.fetch_add(1, std::memory_order_relaxed) % crew->size()];
         push(worker, new Node{std::move(task), nullptr});
+        // A worker whose thread could not be had: its conversions are done
+        // here (the one just handed over, unless the launcher's drain took it).
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (worker.abandoned.load())
+            drain(worker);
     }
 
     // Workers running now.
@@ -427,7 +437,23 @@ private:
     {
         std::atomic<Node *> stack{nullptr};
         std::atomic<bool> ended{false};
-        std::thread thread;
+        std::atomic<bool> abandoned{false}; // its thread never ran
+        LaunchedThread thread;
+    };
+    // A worker's body for the launcher; destroyed without having run (no
+    // thread to be had, or joined before it started), it gives its worker up.
+    struct Body
+    {
+        explicit Body(Worker *w) : worker(w) {}
+        Body(Body &&other) noexcept : worker(std::exchange(other.worker, nullptr)) {}
+        Body &operator=(Body &&) = delete;
+        ~Body()
+        {
+            if (worker)
+                abandon(*worker);
+        }
+        void operator()() { run(*std::exchange(worker, nullptr)); }
+        Worker *worker;
     };
     using Crew = std::vector<std::unique_ptr<Worker>>;
 
@@ -460,16 +486,10 @@ private:
             return m_running.get();
         auto crew = std::make_unique<Crew>();
         const int count = std::max(2, QThread::idealThreadCount());
-        try {
-            for (int i = 0; i < count; ++i) {
-                auto worker = std::make_unique<Worker>();
-                Worker *w = worker.get();
-                worker->thread = std::thread([w] { run(*w); });
-                crew->push_back(std::move(worker));
-            }
-        } catch (const std::system_error &) {
-            if (crew->empty())
-                return nullptr;
+        for (int i = 0; i < count; ++i) {
+            auto worker = std::make_unique<Worker>();
+            worker->thread = LaunchedThread(Body(worker.get()));
+            crew->push_back(std::move(worker));
         }
         m_running = std::move(crew);
         m_crew.store(m_running.get(), std::memory_order_release);
@@ -500,30 +520,48 @@ private:
             worker.stack.notify_one();
     }
 
+    // Runs the tasks on the worker's stack in the order handed over (the
+    // stack holds the newest first), or drops them; whether an end was
+    // among them.
+    static bool runTaken(Worker &worker, bool drop = false)
+    {
+        Node *taken = worker.stack.exchange(nullptr);
+        Node *ordered = nullptr;
+        while (taken) {
+            Node *next = taken->next;
+            taken->next = ordered;
+            ordered = taken;
+            taken = next;
+        }
+        bool end = false;
+        while (ordered) {
+            std::unique_ptr<Node> node(ordered);
+            ordered = node->next;
+            if (!node->task)
+                end = true;
+            else if (!drop)
+                node->task();
+        }
+        return end;
+    }
+
+    // The worker's conversions, done by the calling thread (dropped when
+    // the process ends).
+    static void drain(Worker &worker) { runTaken(worker, s_gone); }
+
+    static void abandon(Worker &worker)
+    {
+        worker.abandoned.store(true);
+        drain(worker);
+        worker.ended.store(true, std::memory_order_release);
+    }
+
     static void run(Worker &worker)
     {
         pthread_setname_np(pthread_self(), "rodede-convert");
         for (;;) {
             worker.stack.wait(nullptr, std::memory_order_acquire);
-            Node *taken = worker.stack.exchange(nullptr, std::memory_order_acquire);
-            // The stack holds the newest first: run in the order handed over.
-            Node *ordered = nullptr;
-            while (taken) {
-                Node *next = taken->next;
-                taken->next = ordered;
-                ordered = taken;
-                taken = next;
-            }
-            bool end = false;
-            while (ordered) {
-                std::unique_ptr<Node> node(ordered);
-                ordered = node->next;
-                if (node->task)
-                    node->task();
-                else
-                    end = true;
-            }
-            if (end) {
+            if (runTaken(worker)) {
                 worker.ended.store(true, std::memory_order_release);
                 return;
             }

@@ -6,6 +6,7 @@
 // converted again from the final pixels; another frame than the one begun
 // is shown as it is, and nothing stays claimed for the next frame.
 
+#include "rodede/launchedthread.h"
 #include "rodede/pictures.h"
 #include "rodede/rodedevideosurface.h"
 
@@ -13,6 +14,9 @@
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 extern "C" {
@@ -57,6 +61,19 @@ bool shows(RODedeVideoSurface &surface, const AVFrame *f)
                             .convertToFormat(QImage::Format_RGB32);
     const QImage shown = surface.grab().toImage().convertToFormat(QImage::Format_RGB32);
     return !want.isNull() && shown == want;
+}
+
+// Threads of this process named as the converters name theirs.
+int convertThreads()
+{
+    int found = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "rodede-convert")
+            ++found;
+    }
+    return found;
 }
 
 } // namespace
@@ -189,6 +206,31 @@ private slots:
             QTRY_COMPARE(rodede::RenderState::convertersRunning(), 0);
         }
         init(); // for the cleanup after the test
+    }
+
+    // The converters' threads are started by the library's launcher, never
+    // by the painting thread: while launches are held, the paint that hands
+    // a waiting picture over returns with no converter thread in the
+    // process and the picture waiting; once launches go on, it is shown.
+    void convertersAreStartedByTheLauncher()
+    {
+        cleanup();
+        QTRY_COMPARE(rodede::RenderState::convertersRunning(), 0);
+        QTRY_COMPARE(convertThreads(), 0);
+        rodede::LaunchedThread::holdLaunches(true);
+        auto letGo = qScopeGuard([] { rodede::LaunchedThread::holdLaunches(false); });
+        init();
+        paintFrame(m_other, 150, 200, 60);
+        QCOMPARE(m_state->offer(m_other), true);
+        paintFrame(m_frame, 60, 90, 200);
+        QCOMPARE(m_state->offer(m_frame), false); // waits for a converter
+        QVERIFY(shows(*m_surface, m_other));      // this paint hands it over
+        QCOMPARE(convertThreads(), 0);
+        QVERIFY(shows(*m_surface, m_other)); // still waiting on its worker
+        letGo.dismiss();
+        rodede::LaunchedThread::holdLaunches(false);
+        QTRY_VERIFY(shows(*m_surface, m_frame));
+        QVERIFY(convertThreads() > 0);
     }
 
     // A decoding thread hands pictures over faster than the window paints:
