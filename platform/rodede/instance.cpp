@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -29,20 +30,31 @@ constexpr int64_t kLateUs = 1000000; // behind the clock by this much: skip to a
 // scheduled once it shows pictures in a window. When every core is busy, a
 // decoder that falls behind skips to its next key frame in one window, while
 // a GUI thread waiting for a core holds every window, the alarm list and the
-// pointer alike: the GUI thread must win. Four steps of niceness give it
-// about twice a player's share. A thread that only records (and decodes
-// just the picture of each record file) keeps its priority: held back, it
-// would leave frames out of the record.
-constexpr int kPlayerNiceness = 4;
+// pointer alike: the GUI thread must win. A storm's 32 popups decode beside
+// the records, the captures and the streams on the cores the client has:
+// four steps of niceness (a player's weight 2.4 times below the GUI
+// thread's) left the GUI thread on a run queue for 100 to 140 ms of a
+// 150 ms stall once the machine's other cores were busy too. Ten steps
+// give the GUI thread about nine times a player's share. A thread that only
+// records (and decodes just the picture of each record file) keeps its
+// priority: held back, it would leave frames out of the record.
+constexpr int kPlayerNiceness = 10;
 
 void lowerThisThreadsPriority()
 {
-    // On Linux a thread's niceness is its own, set through its thread id.
+    // On Linux a thread's niceness and policy are its own, set through its
+    // thread id.
     const auto self = static_cast<id_t>(gettid());
     errno = 0;
     const int current = getpriority(PRIO_PROCESS, self);
     if (errno == 0)
         setpriority(PRIO_PROCESS, self, std::min(current + kPlayerNiceness, 19));
+    // A batch thread woken by its next frame waits for the running one's
+    // turn to end instead of taking the core from it: a paint of the GUI
+    // thread is no longer cut up by every decoder a frame wakes. (Nothing
+    // is asked that an unprivileged thread may not do.)
+    const sched_param none{};
+    sched_setscheduler(pid_t(self), SCHED_BATCH, &none);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <thread>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -563,12 +564,14 @@ private slots:
 
     // A live thread that only records (with the picture of its file, which
     // it decodes) keeps the client's priority; one that shows pictures in a
-    // window runs nicer from then on.
+    // window runs nicer, as a batch thread, from then on.
     void onlyAThreadShowingPicturesRunsNicer()
     {
         errno = 0;
         const int base = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
         QCOMPARE(errno, 0);
+        const int basePolicy = sched_getscheduler(0);
+        QVERIFY(basePolicy >= 0);
         QTemporaryDir dir;
         const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
         const auto destroy = qScopeGuard([port] { RODedeDestroyPlayInstance(port); });
@@ -583,7 +586,7 @@ private slots:
         QVERIFY(feed(port, stream, 10));
         QTRY_VERIFY(stats(port).framesHandled >= 10);
         QTRY_VERIFY(QFile::exists(QString::fromUtf8(picture)));
-        QCOMPARE(liveThreadNiceness(), QList<int>{base});
+        QCOMPARE(liveThreadScheduling(), (QList<Scheduling>{{base, basePolicy}}));
 
         RODedeVideoSurface window;
         window.resize(352, 288);
@@ -591,14 +594,15 @@ private slots:
         QCOMPARE(RODedeStartPlay(port), RODEDE_OK);
         QVERIFY(feed(port, stream, 30));
         QTRY_VERIFY(stats(port).framesPresented >= 1);
-        QCOMPARE(liveThreadNiceness(), QList<int>{std::min(base + 4, 19)});
+        QCOMPARE(liveThreadScheduling(), (QList<Scheduling>{{std::min(base + 10, 19), SCHED_BATCH}}));
     }
 
 private:
-    // The niceness of each live player thread of this process.
-    static QList<int> liveThreadNiceness()
+    using Scheduling = QPair<int, int>; // niceness, policy
+    // The niceness and policy of each live player thread of this process.
+    static QList<Scheduling> liveThreadScheduling()
     {
-        QList<int> found;
+        QList<Scheduling> found;
         const QDir tasks(QStringLiteral("/proc/self/task"));
         for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
@@ -606,8 +610,9 @@ private:
                 continue;
             errno = 0;
             const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(tid.toInt()));
-            if (errno == 0)
-                found << nice;
+            const int policy = sched_getscheduler(pid_t(tid.toInt()));
+            if (errno == 0 && policy >= 0)
+                found << Scheduling{nice, policy};
         }
         return found;
     }
