@@ -800,6 +800,11 @@ void TestPlaybackPage::captureAndClips()
     Widget_Playback_Video *window = p->windows().at(0);
     window->play();
     QVERIFY(waitPlaying(window));
+    // The clock runs from the opening on; the capture takes the picture
+    // last decoded, so it waits for the first one shown.
+    auto *surface = window->findChild<PlaybackSurface *>();
+    QVERIFY(surface);
+    QTRY_VERIFY(surface->paintedFrames() > 0);
 
     window->capture();
     QTRY_VERIFY(!toasts().isEmpty());
