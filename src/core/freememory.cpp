@@ -83,18 +83,33 @@ std::mutex &thresholdsMutex()
     return mutex;
 }
 
-// Freed with the trim threshold and the top padding at 0, a block large
-// enough to make its arena trim gives back the arena's whole free top.
-void trimOwnArenaTop()
+// With the trim threshold and the top padding at 0, an arena gives back its
+// whole free top when a large block is freed in it; restored on leaving.
+struct ThresholdsAtZero
 {
-    mallopt(M_TOP_PAD, 0);
-    mallopt(M_TRIM_THRESHOLD, 0);
+    ThresholdsAtZero()
+    {
+        mallopt(M_TOP_PAD, 0);
+        mallopt(M_TRIM_THRESHOLD, 0);
+    }
+    ~ThresholdsAtZero()
+    {
+        mallopt(M_TRIM_THRESHOLD, DefaultTrimThreshold);
+        mallopt(M_TOP_PAD, DefaultTopPad);
+    }
+    ThresholdsAtZero(const ThresholdsAtZero &) = delete;
+    ThresholdsAtZero &operator=(const ThresholdsAtZero &) = delete;
+};
+
+// A block large enough that its free makes its arena trim, written to so
+// that no compiler leaves out the block and its free as a pair with no
+// effect.
+void *trimmingBlock()
+{
     void *block = std::malloc(TrimmingBlock);
     if (block)
         static_cast<volatile char *>(block)[0] = 0;
-    std::free(block);
-    mallopt(M_TRIM_THRESHOLD, DefaultTrimThreshold);
-    mallopt(M_TOP_PAD, DefaultTopPad);
+    return block;
 }
 
 int threadCount()
@@ -135,21 +150,16 @@ int giveBackFreeMemory()
     const int idle = threads > 0 ? arenaCount() - threads : 0;
     if (idle <= 0)
         return 0;
-    mallopt(M_TOP_PAD, 0);
-    mallopt(M_TRIM_THRESHOLD, 0);
     int swept = 0;
     {
+        const ThresholdsAtZero lowered;
         std::latch attached(idle);
         std::vector<std::thread> sweepers;
         sweepers.reserve(size_t(idle));
         try {
             for (int i = 0; i < idle; ++i) {
                 sweepers.emplace_back([&attached] {
-                    // Written to, so that no compiler leaves out the block
-                    // and its free as a pair with no effect.
-                    void *block = std::malloc(TrimmingBlock);
-                    if (block)
-                        static_cast<volatile char *>(block)[0] = 0;
+                    void *block = trimmingBlock();
                     attached.arrive_and_wait();
                     std::free(block);
                 });
@@ -162,8 +172,6 @@ int giveBackFreeMemory()
         for (std::thread &sweeper : sweepers)
             sweeper.join();
     }
-    mallopt(M_TRIM_THRESHOLD, DefaultTrimThreshold);
-    mallopt(M_TOP_PAD, DefaultTopPad);
     // A sweeper's own first block (its thread cache) may have come from an
     // arena's top and left the free space below it in a bin: trimmed now.
     malloc_trim(0);
@@ -183,6 +191,7 @@ void giveBackThreadMemory()
 #ifdef __GLIBC__
     const std::lock_guard thresholds(thresholdsMutex());
     malloc_trim(0);
-    trimOwnArenaTop();
+    const ThresholdsAtZero lowered;
+    std::free(trimmingBlock());
 #endif
 }
