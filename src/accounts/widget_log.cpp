@@ -56,6 +56,9 @@ constexpr int TooManyEntriesText = 95004;
 constexpr int TooManyAttributesText = 95005;
 constexpr int FieldTooLongText = 95006;
 constexpr int TooDeepText = 95007;
+constexpr int OtherRootText = 95008;
+// The most of a foreign root element's name that the message quotes.
+constexpr int RootNameShown = 40;
 const QString TimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 // Backups are saved to and opened from the client's log folder when it
@@ -493,8 +496,13 @@ QString refusalText(const QString &path, const LogBackupFile::Contents &contents
             .arg(contents.line);
     case Status::TooDeep:
         return languageText(TooDeepText).arg(file).arg(LogBackup::MaxDepth).arg(contents.line);
+    case Status::OtherRoot: {
+        QString root = contents.root;
+        if (root.size() > RootNameShown)
+            root = root.left(RootNameShown) + QChar(0x2026);
+        return languageText(OtherRootText).arg(file, root);
+    }
     case Status::Read:
-    case Status::OtherRoot:
     case Status::Cancelled:
         break;
     }
@@ -533,11 +541,16 @@ void Widget_Log::importBtnOnClicked()
                         });
         switch (contents.status) {
         case LogBackupFile::Status::Read:
-        case LogBackupFile::Status::OtherRoot:
             logsModel->setLogs(contents.logs);
             return;
         case LogBackupFile::Status::Cancelled:
             break;
+        case LogBackupFile::Status::OtherRoot:
+            // Another kind of document replaces the shown entries with
+            // none, as a backup without entries would; the message says
+            // why the table went empty.
+            logsModel->setLogs({});
+            [[fallthrough]];
         default:
             qCInfo(lcData).noquote() << "log backup not shown:" << refusalText(chosen, contents);
             UserPrompt::tell(refusalText(chosen, contents));

@@ -175,6 +175,7 @@ Contents parse(QIODevice *device, const Progress &progress)
                 return stop(Status::TooDeep, xml);
             if (depth == 1) {
                 rootSeen = true;
+                contents.root = xml.name().toString();
                 walking = xml.name() == Root;
                 if (!walking)
                     contents.status = Status::OtherRoot;

@@ -30,7 +30,7 @@ enum class Status {
     Read,              // the entries of a backup file
     Unreadable,        // the file cannot be opened (error says why)
     Malformed,         // not well-formed XML (line, column and error say where)
-    OtherRoot,         // well-formed, but not a backup: no entries
+    OtherRoot,         // well-formed, but not a backup: no entries (root names it)
     TooLarge,          // more bytes than LogBackup::MaxFileSize
     TooManyEntries,    // more entries than LogBackup::MaxEntries
     TooManyAttributes, // an element with more than MaxAttributes
@@ -49,6 +49,8 @@ struct Contents
     qint64 line = 0;
     qint64 column = 0;
     QString error;
+    // The name of the document's outermost element.
+    QString root;
 };
 
 // Told the share of the file read (0-100) now and then; false stops the

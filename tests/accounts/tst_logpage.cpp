@@ -428,7 +428,8 @@ void TestLogPage::viewReadsWhatItCan()
 }
 
 // Each file is refused at the bound it passes, with a message naming the
-// bound, and the chooser is shown again; a file at a bound is shown.
+// bound, and the chooser is shown again; a file at a bound is shown. A
+// document that is no backup is named as such.
 void TestLogPage::viewOfHostileFiles_data()
 {
     using namespace InputBounds;
@@ -507,6 +508,17 @@ void TestLogPage::viewOfHostileFiles_data()
                       "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">]>"
                       "<Logs><Log><Content>&f;&f;&f;&f;</Content></Log></Logs>")
         << qint64(0) << -1 << QStringLiteral("is not well-formed XML (line 1, column");
+    // Another kind of document empties the table, and says why.
+    QTest::newRow("another root: a web page")
+        << QByteArray("<html><body><p>Logs</p></body></html>") << qint64(0) << 0
+        << QStringLiteral("is not a log backup: its outermost element is \"html\", where a "
+                          "log backup has \"Logs\"");
+    QTest::newRow("another root: one entry alone")
+        << QByteArray("<Log><Content>1</Content></Log>") << qint64(0) << 0
+        << QStringLiteral("its outermost element is \"Log\",");
+    QTest::newRow("another root: a long name quoted in part")
+        << QByteArray("<" + QByteArray(100, 'n') + "/>") << qint64(0) << 0
+        << QStringLiteral("is \"") + QString(40, u'n') + QChar(0x2026) + QStringLiteral("\",");
     QTest::newRow("malformed: where it breaks")
         << QByteArray("<Logs>\n<Log><Content>1</Content>\n</Logs>") << qint64(0) << -1
         << QStringLiteral("is not well-formed XML (line 3, column 7):");
