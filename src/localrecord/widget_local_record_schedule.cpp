@@ -32,6 +32,11 @@
 namespace {
 constexpr int CheckRole = LUGroupsModel::RecordScheduleCheckRole;
 constexpr int DayRowCount = 8;
+constexpr int SavedText = 1288;
+constexpr int StartsByInfoText = 93821;
+constexpr int NoHourText = 93823;
+constexpr int NoHourNoChannelText = 93824;
+constexpr int NoChannelYetText = 93825;
 
 void toast(int textId)
 {
@@ -622,6 +627,12 @@ void Widget_local_record_schedule::SaveStrategyResponse()
     LULocalRecordStrategy *strategy = strategyOfItem(item);
     if (!strategy)
         return;
+    // Chosen days without a marked half hour record as little as no day.
+    const bool anyChannel = !strategy->channels.isEmpty();
+    if (!marksAnyHalfHour()) {
+        toast(anyChannel ? NoHourText : NoHourNoChannelText);
+        return;
+    }
     strategy->SwitchFileTime = qint16(minutes);
     const int type = m_mainStream->isChecked() ? 0 : 1;
     if (type != strategy->LocalRecordStreamType)
@@ -636,10 +647,21 @@ void Widget_local_record_schedule::SaveStrategyResponse()
         toast(1289);
         return;
     }
-    // A schedule records nothing until its channels are started: said
+    // A schedule records nothing until its channels are ticked in the tree
+    // (stored at the tick, so they may follow the Save) and started: said
     // here, where a first schedule is made.
-    UserPrompt::tell(languageText(1288) + QLatin1Char(' ') +
-                     languageText(93821).arg(languageText(1266), languageText(1267)));
+    const QString next =
+        anyChannel ? languageText(StartsByInfoText).arg(languageText(1266), languageText(1267))
+                   : languageText(NoChannelYetText);
+    UserPrompt::tell(languageText(SavedText) + QLatin1Char(' ') + next);
+}
+
+bool Widget_local_record_schedule::marksAnyHalfHour() const
+{
+    for (const Widget_RecordSche_time *row : m_dayRows)
+        if (!row->isRowDisabled() && row->timeSlots().count(true) > 0)
+            return true;
+    return false;
 }
 
 void Widget_local_record_schedule::curUserChangeRes()

@@ -96,6 +96,8 @@ private:
     // which are the ones recorded on each of those days.
     void mirrorEveryDay();
     void refuseSwitchTime(int textId);
+    // Whether a day row that is saved has a half hour marked.
+    bool marksAnyHalfHour() const;
     bool hasScheduleRight() const;
 
     LURecordScheTreeView *m_tree = nullptr;

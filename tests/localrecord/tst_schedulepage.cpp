@@ -57,11 +57,13 @@ QString mask(const QList<int> &set)
     return slotsToNumberString(cellsOf(set));
 }
 
-// The toast of a saved strategy, which says how its channels start.
-QString savedText()
+// The toast of a saved strategy, which says how its channels start, or
+// that it has none yet.
+QString savedText(bool withChannels = false)
 {
     return languageText(1288) + QLatin1Char(' ') +
-           languageText(93821).arg(languageText(1266), languageText(1267));
+           (withChannels ? languageText(93821).arg(languageText(1266), languageText(1267))
+                         : languageText(93825));
 }
 } // namespace
 
@@ -254,6 +256,7 @@ private slots:
         QFETCH(int, refusal);
         openPage();
         m_page->everyDayBox()->setChecked(true);
+        paint(0, {0});
         setSwitchTime(text);
         save();
         if (refusal) {
@@ -265,6 +268,44 @@ private slots:
             QCOMPARE(takeToasts(), QStringList{savedText()});
             QCOMPARE(storedStrategies(), QStringLiteral("Strategy 0|0|") + text);
         }
+    }
+
+    // Save refuses a strategy that would record nothing and names what it
+    // lacks; one without channels yet is saved and says so.
+    void saveNamesWhatIsMissing_data()
+    {
+        QTest::addColumn<int>("painted"); // the day row with a marked half hour; -1: none
+        QTest::addColumn<bool>("channel");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("no hour, no channel") << -1 << false << languageText(93824) << false;
+        QTest::newRow("no hour, a channel") << -1 << true << languageText(93823) << false;
+        // Tuesday is not chosen: its cells are not saved.
+        QTest::newRow("hours only on a day not chosen")
+            << 2 << true << languageText(93823) << false;
+        QTest::newRow("hours, no channel yet") << 1 << false << savedText(false) << true;
+        QTest::newRow("hours and a channel") << 1 << true << savedText(true) << true;
+    }
+
+    void saveNamesWhatIsMissing()
+    {
+        QFETCH(int, painted);
+        QFETCH(bool, channel);
+        QFETCH(QString, told);
+        QFETCH(bool, stored);
+        openPage();
+        m_page->weekdayBoxes()[0]->setChecked(true); // Monday
+        if (painted >= 0)
+            paint(painted, {10});
+        if (channel)
+            QVERIFY(Service::getGroupsModel()->setData(indexOf({"G", "Cam", "c1"}), 2,
+                                                       LUGroupsModel::RecordScheduleCheckRole));
+        setSwitchTime(QStringLiteral("15"));
+        save();
+        QCOMPARE(takeToasts(), QStringList{told});
+        QCOMPARE(storedStrategies(),
+                 stored ? QStringLiteral("Strategy 0|0|15") : QStringLiteral("Strategy 0|0|30"));
+        QCOMPARE(storedTimes(), stored ? QStringLiteral("1|") + mask({10}) : QString());
     }
 
     void leavingAStrategyStoresItsDays()
@@ -315,6 +356,7 @@ private slots:
         QVERIFY(m_page->streamTypeBox(0)->isChecked());
         QTest::mouseClick(m_page->streamTypeBox(1), Qt::LeftButton);
         m_page->everyDayBox()->setChecked(true);
+        paint(0, {0});
         save();
         QCOMPARE(storedStrategies(), QStringLiteral("Strategy 0|1|30"));
     }
