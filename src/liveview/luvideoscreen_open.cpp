@@ -101,7 +101,10 @@ void LUVideoScreen::openChannel(LUGroupChannel *channel)
         return;
     }
     if (!channelAllowed(channel)) {
-        liveview::toast(1482);
+        // Named like the refusals of a whole device, with the right it
+        // lacks: a double click or a drop gives no other sign.
+        toastRefused({channel}, languageText(1482) + QLatin1Char(' ') +
+                                    liveview::lacksRightText(liveview::LiveViewRightText));
         return;
     }
     if (m_frames.isEmpty())

@@ -34,6 +34,8 @@
 namespace {
 
 constexpr int NoPtzButtonFlag = 18;
+constexpr int CaptureToolTip = 745;
+constexpr int RecordToolTip = 746;
 constexpr int CruiseCommand = 51;
 constexpr int PresetSet = 91;
 constexpr int PresetClear = 92;
@@ -59,8 +61,8 @@ VideoControlBarManager::VideoControlBarManager(QWidget *grid)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     resize(0, 0);
-    m_capture = makeButton(745, "playback-capture", {16, 16});
-    m_record = makeButton(746, "playback-record", {16, 16});
+    m_capture = makeButton(CaptureToolTip, "playback-capture", {16, 16});
+    m_record = makeButton(RecordToolTip, "playback-record", {16, 16});
     m_zoom = makeButton(747, "playback-zoomout", {21, 17});
     m_ptz = makeButton(748, "playback-ptz", {16, 16});
     m_stop = makeButton(749, "playback-exit", {16, 16});
@@ -226,8 +228,10 @@ void VideoControlBarManager::updateButtonStatus()
     if (!channel)
         return;
     const LUCurUserRight *r = rights();
-    m_capture->setEnabled(r && r->canCapture(channel->ID));
-    m_record->setEnabled(r && r->canRecord(channel->ID));
+    liveview::allowByRight(m_capture, r && r->canCapture(channel->ID), languageText(CaptureToolTip),
+                           liveview::CaptureRightText);
+    liveview::allowByRight(m_record, r && r->canRecord(channel->ID), languageText(RecordToolTip),
+                           liveview::RecordRightText);
     LUDevice *device = griddevice::deviceOf(channel);
     if (r && r->canControlPtz(channel->ID))
         updateCapabilityButtons(device, channel);

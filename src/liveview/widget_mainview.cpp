@@ -54,6 +54,8 @@ private:
 namespace {
 
 constexpr int InfoColourFlag = 48;
+constexpr int RecordButtonTip = 1033;
+constexpr int CaptureButtonTip = 1034;
 constexpr int NoSoundButtonFlag = 41;
 const QString TealText = QStringLiteral("color:rgb(1,193,172)");
 
@@ -318,9 +320,15 @@ void Widget_MainView::applyEditionTexts()
     const bool compact = compactEdition();
     if (!compact) {
         const QList<std::pair<QToolButton *, int>> tips = {
-            {m_btnFullScreen, 1030}, {m_btnLayout, 1031},   {m_btnStopAll, 1032},
-            {m_btnRecording, 1033},  {m_btnCapture, 1034},  {m_btnPrev, 1035},
-            {m_btnNext, 1036},       {m_btnAutoSwitch, 1037}, {m_btnVolume, 1038},
+            {m_btnFullScreen, 1030},
+            {m_btnLayout, 1031},
+            {m_btnStopAll, 1032},
+            {m_btnRecording, RecordButtonTip},
+            {m_btnCapture, CaptureButtonTip},
+            {m_btnPrev, 1035},
+            {m_btnNext, 1036},
+            {m_btnAutoSwitch, 1037},
+            {m_btnVolume, 1038},
             {m_btnVideoMode, 1831},
         };
         for (const auto &[b, id] : tips)
@@ -650,14 +658,18 @@ void Widget_MainView::followFrame(PreviewVideoFrame *frame)
         m_screen->controlBarManager()->hidePtzPanel();
         m_btnCapture->setEnabled(false);
         m_btnRecording->setEnabled(false);
+        m_btnCapture->setToolTip(languageText(CaptureButtonTip));
+        m_btnRecording->setToolTip(languageText(RecordButtonTip));
         setIcon(m_btnRecording, QStringLiteral("playback-record"));
         setIcon(m_btnVolume, QStringLiteral("playback-sound_off"));
         m_btnVolume->setEnabled(false);
         return;
     }
     const LUCurUserRight *rights = Service::getCurUserRight();
-    m_btnCapture->setEnabled(rights && rights->canCapture(channel->ID));
-    m_btnRecording->setEnabled(rights && rights->canRecord(channel->ID));
+    liveview::allowByRight(m_btnCapture, rights && rights->canCapture(channel->ID),
+                           languageText(CaptureButtonTip), liveview::CaptureRightText);
+    liveview::allowByRight(m_btnRecording, rights && rights->canRecord(channel->ID),
+                           languageText(RecordButtonTip), liveview::RecordRightText);
     m_btnVolume->setEnabled(true);
     const PreviewVideo *pane = frame->pane();
     setIcon(m_btnVolume, pane->isSoundOpen() ? QStringLiteral("playback-sound_on")

@@ -78,6 +78,8 @@ public:
     Widget_MainView_PTZ *ptzPanel() const { return m_ptz; }
     QToolButton *button(const QString &objectName) const;
     QPushButton *showHideButton() const { return m_btnShow; }
+    QToolButton *recordButton() const { return m_btnRecording; }
+    QToolButton *captureButton() const { return m_btnCapture; }
     QLabel *infoLabel() const { return m_infoLabel; }
     QLabel *remainTicksLabel() const { return m_remainTicksLabel; }
     Widget_MainView_LayoutMenu *layoutMenu() const { return m_layoutMenu.get(); }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QAbstractButton;
+
 // Edition flags and fixed values that several live-view classes read.
 namespace liveview {
 
@@ -29,5 +31,18 @@ namespace liveview {
 void toast(int textId);
 void toastText(const QString &text);
 void toastFile(const QString &path, int kind);
+
+// The rights a channel's windows and tools need, by the names the users
+// page gives them.
+inline constexpr int LiveViewRightText = 793;
+inline constexpr int RecordRightText = 784;
+inline constexpr int CaptureRightText = 801;
+
+// Says that the user lacks that right on the channel.
+QString lacksRightText(int rightTextId);
+
+// Enables a tool by the user's right on the channel. A disabled tool says
+// nothing of why, so without the right its tip names the right.
+void allowByRight(QAbstractButton *tool, bool allowed, const QString &tip, int rightTextId);
 
 } // namespace liveview

@@ -1,7 +1,8 @@
 // Control bars and the grid under a real X server: the overflow arithmetic
 // of the bar, the floating bar following the mouse between frames and onto
-// itself, the colour panel at the desktop's right edge, and drops from the
-// live-view group tree into and beside frames.
+// itself, the tips of the tools a user may not use, the colour panel at the
+// desktop's right edge, and drops from the live-view group tree into and
+// beside frames.
 
 #include "gridharness.h"
 
@@ -17,6 +18,7 @@
 #include <QDrag>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QToolButton>
 
 using namespace grid;
@@ -78,6 +80,7 @@ private slots:
     void overflow();
     void emptyMenuHasNoHeight();
     void barFollowsTheMouse();
+    void toolsNameTheRightsTheyLack();
     void colourPanelOpensLeftAtTheRightEdge();
     void dropsFromTheTree_data();
     void dropsFromTheTree();
@@ -203,6 +206,41 @@ void TestControlBar::barFollowsTheMouse()
     QTRY_VERIFY(!bar->isVisible());
 }
 
+// An operator without rights on a shown channel finds Capture and Record
+// off, their tips naming the right each lacks; with the rights back they
+// are on and their tips plain.
+void TestControlBar::toolsNameTheRightsTheyLack()
+{
+    ShownGrid g(FourWindows);
+    QVERIFY(QTest::qWaitForWindowExposed(&g.stack));
+    g.frame(0)->setChannel(cams->channel(0));
+    g.frame(1)->setChannel(cams->channel(1));
+    VideoControlBarManager *manager = g.screen.controlBarManager();
+    // Each tool as "enabled|tip".
+    const auto tools = [manager] {
+        QStringList shown;
+        for (const QToolButton *tool : {manager->captureButton(), manager->recordButton()})
+            shown << QString::number(tool->isEnabled()) + QLatin1Char('|') + tool->toolTip();
+        return shown;
+    };
+    const QString lacks = QStringLiteral("\n") + languageText(93700);
+
+    loginOperator();
+    const auto super = qScopeGuard([] { loginSuper(); });
+    QTest::mouseMove(g.frame(0), g.frame(0)->rect().center());
+    QTRY_COMPARE(manager->currentVideo(), g.frame(0));
+    QCOMPARE(tools(), (QStringList{
+                          QStringLiteral("0|") + languageText(745) + lacks.arg(languageText(801)),
+                          QStringLiteral("0|") + languageText(746) + lacks.arg(languageText(784)),
+                      }));
+
+    loginSuper();
+    QTest::mouseMove(g.frame(1), g.frame(1)->rect().center());
+    QTRY_COMPARE(manager->currentVideo(), g.frame(1));
+    QCOMPARE(tools(), (QStringList{QStringLiteral("1|") + languageText(745),
+                                   QStringLiteral("1|") + languageText(746)}));
+}
+
 void TestControlBar::colourPanelOpensLeftAtTheRightEdge()
 {
     ShownGrid g(FourWindows);
@@ -229,14 +267,18 @@ void TestControlBar::dropsFromTheTree_data()
     QTest::addColumn<int>("dropOn");   // frame, -1 beside every frame
     QTest::addColumn<int>("selected"); // frame selected before, -1 none
     QTest::addColumn<bool>("fromTree");
+    QTest::addColumn<bool>("rights"); // false: an operator without any right
     QTest::addColumn<QList<int>>("bound");
     QTest::newRow("channel into the frame under the mouse")
-        << 3 << 2 << 2 << 0 << true << QList<int>{2};
+        << 3 << 2 << 2 << 0 << true << true << QList<int>{2};
     QTest::newRow("channel beside the frames opens in the first free frame")
-        << 3 << 2 << -1 << -1 << true << QList<int>{0};
-    QTest::newRow("device: every channel") << 2 << -1 << 1 << -1 << true
-                                           << QList<int>{0, 1, 2, 3, 4, 5};
-    QTest::newRow("from a widget that is no tree") << 3 << 2 << 2 << -1 << false << QList<int>{};
+        << 3 << 2 << -1 << -1 << true << true << QList<int>{0};
+    QTest::newRow("device: every channel")
+        << 2 << -1 << 1 << -1 << true << true << QList<int>{0, 1, 2, 3, 4, 5};
+    QTest::newRow("from a widget that is no tree")
+        << 3 << 2 << 2 << -1 << false << true << QList<int>{};
+    QTest::newRow("channel without the live-view right: refused by name")
+        << 3 << 2 << 2 << -1 << true << false << QList<int>{};
 }
 
 void TestControlBar::dropsFromTheTree()
@@ -246,7 +288,11 @@ void TestControlBar::dropsFromTheTree()
     QFETCH(int, dropOn);
     QFETCH(int, selected);
     QFETCH(bool, fromTree);
+    QFETCH(bool, rights);
     QFETCH(QList<int>, bound);
+    if (!rights)
+        loginOperator();
+    const auto super = qScopeGuard([] { loginSuper(); });
     ShownGrid g(FourWindows);
     QVERIFY(QTest::qWaitForWindowExposed(&g.stack));
     g.screen.setSelectedVideo(selected >= 0 ? g.frame(selected) : nullptr);
@@ -266,6 +312,13 @@ void TestControlBar::dropsFromTheTree()
     QTimer::singleShot(0, [=] { dropAt(target, at); });
     drag->exec(Qt::MoveAction);
     QCOMPARE(boundFrames(g.screen), bound);
+    if (!rights) {
+        const QString refused = languageText(576) + cams->channel(channel)->Name +
+                                QLatin1Char(' ') + languageText(1482) + QLatin1Char(' ') +
+                                languageText(93700).arg(languageText(793));
+        QTRY_VERIFY2(toasts().contains(refused), qPrintable(toasts().join(u'|')));
+        return;
+    }
     if (kind == 3 && fromTree) {
         const int expected = bound.first();
         QCOMPARE(g.screen.selectedVideo(), g.frame(expected));

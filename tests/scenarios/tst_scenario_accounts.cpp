@@ -33,8 +33,9 @@
 #include <QListWidget>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -180,8 +181,23 @@ void TestScenarioAccounts::operatorWatchesOnlyHisChannel()
         ScenarioClient::frameShowing(*live->screen(), QStringLiteral("Channel 1")), TimeoutMs);
     QVERIFY(ScenarioClient::pictureMoves(
         ScenarioClient::frameShowing(*live->screen(), QStringLiteral("Channel 1")), TimeoutMs));
-    // A refused channel is refused at the double click: nothing opens.
+    // His channel shown: Record and Capture stay off, and their tips name
+    // the rights he lacks.
+    const auto namesRight = [](const QToolButton *tool, int rightText) {
+        return !tool->isEnabled() &&
+               tool->toolTip().contains(languageText(93700).arg(languageText(rightText)));
+    };
+    QTRY_VERIFY2(namesRight(live->captureButton(), 801),
+                 qPrintable(live->captureButton()->toolTip()));
+    QVERIFY2(namesRight(live->recordButton(), 784), qPrintable(live->recordButton()->toolTip()));
+    // A refused channel is refused at the double click: nothing opens, and
+    // he is told which channel lacks which right.
+    testsupport::closeToasts();
     QVERIFY(ScenarioClient::doubleClickRow(live->tree(), {"Demo", "Demo DVR", "Channel 2"}));
+    const QString refused = languageText(576) + QStringLiteral("Channel 2 ") + languageText(1482) +
+                            QLatin1Char(' ') + languageText(93700).arg(languageText(793));
+    QTRY_VERIFY2(testsupport::toasts().contains(refused),
+                 qPrintable(testsupport::toasts().join(u'|')));
     QVERIFY(!ScenarioClient::frameShowing(*live->screen(), QStringLiteral("Channel 2")));
     QVERIFY(ScenarioClient::doubleClickRow(live->tree(), {"Demo", "Demo NVR", "Channel 1"}));
     int open = 0;
