@@ -601,6 +601,9 @@ private slots:
         QCOMPARE(malformed[1], (QVariantList{-1, -1}));
         QVERIFY(ok({{"cmd", "mediaFault"}, {"kind", "live"}, {"refuse", true}}));
         QVERIFY(media->faults().fault(MediaKind::Live, 1).refuse);
+        QVERIFY(ok({{"cmd", "mediaFault"}, {"kind", "live"}, {"channel", 3}, {"malformed", true}}));
+        QVERIFY(media->faults().fault(MediaKind::Live, 3).malformed);
+        QVERIFY(!media->faults().fault(MediaKind::Live, 1).malformed);
         QVERIFY(ok({{"cmd", "mediaClear"}}));
 
         const QJsonObject month = run({{"cmd", "records"}, {"channel", 1}, {"month", "2024-05"}});

@@ -144,6 +144,7 @@ quint32 LiveHandler::open(const wire::Message &request, wire::Writer *)
     m_stream = source->openLive(m_channel, pictures);
     if (!m_stream)
         return wire::UnknownId;
+    ++source->liveSent(m_channel, m_streamType).opened;
     connect(&source->faults(), &MediaFaults::statusRequested, this,
             [this](int channel, int streamKind, quint32 code) {
                 if ((channel < 0 || channel == m_channel) &&
@@ -185,6 +186,11 @@ void LiveHandler::sendMalformed()
 {
     if (m_ended)
         return;
+    send(tornMessage());
+}
+
+std::string LiveHandler::tornMessage()
+{
     // A frame whose payload is one byte short of what its header says.
     MediaFrame torn;
     torn.data = QByteArray(16, '\0');
@@ -192,7 +198,7 @@ void LiveHandler::sendMalformed()
     frame.chop(1);
     wire::Writer w(wire::MediaData);
     w.bytes(wire::TData, frame.constData(), size_t(frame.size()));
-    send(w.finish());
+    return w.finish();
 }
 
 LiveSent &LiveHandler::tally()
@@ -219,6 +225,14 @@ void LiveHandler::pump()
     const bool sending = !m_frames.isEmpty();
     if (sending)
         hold();
+    // A device whose media all come torn: its streams open and then carry
+    // nothing a client can use, for as long as the fault is set.
+    if (sending && m_device && m_device->mediaSource() &&
+        m_device->mediaSource()->faults().fault(MediaKind::Live, m_channel).malformed) {
+        for (qsizetype n = 0; n < m_frames.size(); ++n)
+            send(tornMessage());
+        m_frames.clear();
+    }
     for (const MediaFrame &f : std::as_const(m_frames)) {
         if (backlog() > SendWindow)
             m_waitKey = true;

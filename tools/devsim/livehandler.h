@@ -24,6 +24,7 @@ private:
     void pump();
     void end(quint32 code);
     void sendMalformed();
+    static std::string tornMessage();
     LiveSent &tally();
 
     std::unique_ptr<MediaStream> m_stream;

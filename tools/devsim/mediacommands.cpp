@@ -51,7 +51,8 @@ QJsonObject faultJson(const MediaFault &f)
                        {QStringLiteral("withholdEnd"), f.withholdEnd},
                        {QStringLiteral("failAtPercent"), f.failAtPercent},
                        {QStringLiteral("hold"), f.hold},
-                       {QStringLiteral("refuse"), f.refuse}};
+                       {QStringLiteral("refuse"), f.refuse},
+                       {QStringLiteral("malformed"), f.malformed}};
 }
 
 QJsonObject setFault(MediaSource &media, const QJsonObject &request)
@@ -69,6 +70,7 @@ QJsonObject setFault(MediaSource &media, const QJsonObject &request)
     f.failAtPercent = request.value(QStringLiteral("failAtPercent")).toInt(-1);
     f.hold = request.value(QStringLiteral("hold")).toBool(false);
     f.refuse = request.value(QStringLiteral("refuse")).toBool(false);
+    f.malformed = request.value(QStringLiteral("malformed")).toBool(false);
     if (f.ratePercent < 1 || f.ratePercent > 100 || f.bytesPerSecond < 0 ||
         f.cutAtPercent > 100 || f.failAtPercent > 100)
         return controlFailure(QStringLiteral("ratePercent 1-100, cutAtPercent and failAtPercent "
@@ -167,7 +169,8 @@ std::optional<QJsonObject> mediaCommand(SimDevice *device, const QString &cmd,
                                        {QStringLiteral("skipped"), sent.skipped},
                                        {QStringLiteral("firstUs"), sent.firstUs},
                                        {QStringLiteral("lastUs"), sent.lastUs},
-                                       {QStringLiteral("refused"), sent.refused}});
+                                       {QStringLiteral("refused"), sent.refused},
+                                       {QStringLiteral("opened"), sent.opened}});
         }
         if (request.value(QStringLiteral("clear")).toBool())
             media.clearLiveSent();

@@ -150,6 +150,10 @@ struct MediaFault
     bool hold = false;
     // Live: a new stream is refused (nothing there) as it opens.
     bool refuse = false;
+    // Live: every media message goes out torn (a frame one byte shorter
+    // than its header says) while this is set: streams open and carry
+    // nothing a client can use. Once cleared they carry pictures again.
+    bool malformed = false;
 
     bool operator==(const MediaFault &) const = default;
 };
@@ -221,6 +225,7 @@ struct LiveSent
     qint64 firstUs = 0; // stamps of the first and last frame sent
     qint64 lastUs = 0;
     qint64 refused = 0; // streams refused as they opened (the refuse fault)
+    qint64 opened = 0;  // streams opened
 };
 
 class MediaSource
