@@ -67,4 +67,10 @@ void PreviewStream::broken(bool)
     report(DODIV_STREAM_BROKEN);
 }
 
+std::string PreviewStream::what() const
+{
+    return "live stream " + std::to_string(m_param.stream_type) + " of channel " +
+           std::to_string(m_param.channel);
+}
+
 } // namespace dodiv

@@ -17,6 +17,7 @@ protected:
     void openFailed(uint32_t status) override;
     bool handle(wire::Message &message) override;
     void broken(bool timedOut) override;
+    std::string what() const override;
 
 private:
     void report(int code);

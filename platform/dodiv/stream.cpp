@@ -118,6 +118,22 @@ void Stream::start()
     m_thread = rodede::LaunchedThread([self] { self->run(); });
 }
 
+std::string Stream::what() const
+{
+    switch (m_kind) {
+    case wire::PlaybackStream:
+        return "playback stream";
+    case wire::DownloadStream:
+        return "download stream";
+    case wire::UpgradeStream:
+        return "upgrade stream";
+    case wire::TalkStream:
+        return "talk stream";
+    default:
+        return "stream";
+    }
+}
+
 bool Stream::inOwnCallback() const
 {
     return IoLoop::serving() == this || std::this_thread::get_id() == m_threadId.load();
@@ -246,9 +262,13 @@ Stream::Round Stream::round(bool readable)
             return read;
     }
     if (m_liveness.expired(now)) {
-        debugLine(m_liveness.frameTooSlow(now) ? "%s did not finish a stream frame in time"
-                                               : "stream of %s stopped answering",
-                  m_peer.c_str());
+        const std::string what = this->what();
+        if (m_liveness.frameTooSlow(now))
+            stateLine(stateKey().c_str(), "slow", "%s did not finish a frame of its %s in time",
+                      m_peer.c_str(), what.c_str());
+        else
+            stateLine(stateKey().c_str(), "silent", "%s of %s stopped answering", what.c_str(),
+                      m_peer.c_str());
         m_timedOut = true;
         return Round::Failed;
     }
@@ -318,15 +338,23 @@ Stream::Round Stream::readMessages(Clock::time_point now)
         if (message.kind == wire::Pong)
             continue;
         if (!handle(message)) {
-            debugLine("malformed media message %u from %s; stream closed", message.kind,
-                      m_peer.c_str());
+            stateLine(stateKey().c_str(), "malformed",
+                      "malformed media message %u on the %s of %s; stream closed", message.kind,
+                      what().c_str(), m_peer.c_str());
             return Round::Failed;
+        }
+        if (!m_saidWorking) {
+            m_saidWorking = true;
+            stateLine(stateKey().c_str(), "ok", "%s of %s works again", what().c_str(),
+                      m_peer.c_str());
         }
         if (m_stopping || m_finished)
             return Round::Ended;
     }
     if (r == wire::FrameReader::Bad) {
-        debugLine("malformed frame from %s (%s); stream closed", m_peer.c_str(), reader.error());
+        stateLine(stateKey().c_str(), "malformed",
+                  "malformed frame on the %s of %s (%s); stream closed", what().c_str(),
+                  m_peer.c_str(), reader.error());
         return Round::Failed;
     }
     if (closed)

@@ -82,6 +82,10 @@ protected:
     // whose callbacks may block (disk writes, long uploads), which would
     // hold up every stream sharing its IO thread.
     virtual bool ownThread() const { return false; }
+    // The stream in its lines of state ("live stream of channel 3"): every
+    // reopening of the same stream shares them, so a stream that breaks
+    // each time it opens says so once, and once more when it works again.
+    virtual std::string what() const;
     // Ends the stream after this round without broken().
     void finish() { m_finished = true; }
     bool stopping() const { return m_stopping; }
@@ -106,6 +110,8 @@ private:
     void endRounds(Round how) override;
     const std::string &servedName() const override { return m_peer; }
     bool inOwnCallback() const;
+    // The key of the stream's lines of state (see what()).
+    std::string stateKey() const { return m_peer + ' ' + what(); }
 
     std::shared_ptr<Connection> m_login;
     const uint32_t m_kind;
@@ -121,6 +127,7 @@ private:
     std::atomic<std::thread::id> m_threadId{};
     bool m_finished = false;
     bool m_timedOut = false;
+    bool m_saidWorking = false; // the rounds' thread only
 
     std::mutex m_outMutex;
     std::vector<std::string> m_outQueue;

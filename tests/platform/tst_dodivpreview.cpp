@@ -249,6 +249,44 @@ private slots:
             other.stop();
     }
 
+    // A stream whose every media message is torn breaks as soon as it
+    // opens, at each reopening: its line comes once, once more when it
+    // carries pictures again and once more when it breaks again. Another
+    // stream of the device has lines of its own.
+    void tornStreamSaysSoOncePerChange()
+    {
+        Login login(port("nvr"), "admin", AdminPassword);
+        QVERIFY(login.online());
+        LibraryLog log;
+        const auto torn = [&](int channel, bool on) {
+            return devsim.ok(cmd("mediaFault", "nvr",
+                                 {{"kind", "live"}, {"channel", channel}, {"malformed", on}}));
+        };
+        const auto openUntil = [&](int channel, int code) {
+            Preview preview;
+            return preview.start(login.handle, channel, 1) && preview.waitCode(code);
+        };
+        const auto clear = qScopeGuard([&] { devsim.ok(cmd("mediaClear", "nvr", {})); });
+        QVERIFY(torn(14, true));
+        QVERIFY(torn(15, true));
+        for (int round = 0; round < 5; ++round)
+            QVERIFY(openUntil(14, DODIV_STREAM_BROKEN));
+        QVERIFY(openUntil(15, DODIV_STREAM_BROKEN));
+        QCOMPARE(log.count({"malformed", "channel 14"}), 1);
+        QCOMPARE(log.count({"malformed", "channel 15"}), 1);
+
+        QVERIFY(torn(14, false));
+        QVERIFY(openUntil(14, DODIV_STREAM_SHOWING));
+        QTRY_COMPARE(log.count({"channel 14", "works again"}), 1);
+        QVERIFY(torn(14, true));
+        for (int round = 0; round < 3; ++round)
+            QVERIFY(openUntil(14, DODIV_STREAM_BROKEN));
+        QCOMPARE(log.count({"malformed", "channel 14"}), 2);
+        QCOMPARE(log.count({"channel 14", "works again"}), 1);
+        QCOMPARE(log.count({"channel 15"}), 1);
+        QCOMPARE(login.events.codesNow(), std::vector<int>{DODIV_STATUS_ONLINE});
+    }
+
     void refusedStreams_data()
     {
         QTest::addColumn<int>("channel");
