@@ -467,7 +467,8 @@ void LULocalRecordOperator::startChannelRecord(LUGroupChannel *channel)
         startRecordFile(device->getSession(), channel);
         return;
     }
-    if (!device || device->getLoginState() != LUDevice::Online || m_refused.contains(channel))
+    if (!device || device->getLoginState() != LUDevice::Online || m_refused.contains(channel) ||
+        waitsToReopen(channel))
         return;
     if (LUSavePathList::instance()->allSavePathsFull()) {
         report(channel, 5);
@@ -587,6 +588,9 @@ void LULocalRecordOperator::startRecordFile(QLUFactory *session, LUGroupChannel 
         report(channel, 4);
         return;
     }
+    // Pictures came: the next end of a stream is followed by a new one at
+    // once.
+    m_reopens.remove(channel);
     // The file gets its index row; while another connection writes, the
     // next tick starts it.
     if (!mayWriteRows())
@@ -818,11 +822,24 @@ void LULocalRecordOperator::streamEnded(qintptr serial, int code)
         const bool online = device && device->getLoginState() == LUDevice::Online;
         closeStream(channel);
         m_switchRef.remove(channel);
-        if (code == PreviewStatusCode::Refused)
+        if (code == PreviewStatusCode::Refused) {
             m_refused.insert(channel);
+        } else {
+            Reopen &reopen = m_reopens[channel];
+            reopen.ticksLeft = (reopen.pacing.next() + TickMs - 1) / TickMs;
+        }
         report(channel, online ? 4 : 3);
         return;
     }
+}
+
+bool LULocalRecordOperator::waitsToReopen(LUGroupChannel *channel)
+{
+    const auto reopen = m_reopens.find(channel);
+    if (reopen == m_reopens.end() || reopen->ticksLeft <= 0)
+        return false;
+    --reopen->ticksLeft;
+    return true;
 }
 
 void LULocalRecordOperator::customEvent(QEvent *event)
@@ -931,6 +948,7 @@ void LULocalRecordOperator::stopAllRecords()
 void LULocalRecordOperator::forget(LUGroupChannel *channel)
 {
     m_refused.remove(channel);
+    m_reopens.remove(channel);
     closeStream(channel);
     m_switchRef.remove(channel);
     m_status.remove(channel->ID);
@@ -1020,8 +1038,10 @@ void LULocalRecordOperator::deviceOnline(LUDevice *device)
         it = (*it)->realDevice == device ? m_refused.erase(it) : std::next(it);
     for (LULocalRecordStrategy *strategy : LURecordScheModelManager::instance()->strategies()) {
         for (LUGroupChannel *channel : std::as_const(strategy->channels)) {
-            if (channel->realDevice == device)
-                report(channel, 2);
+            if (channel->realDevice != device)
+                continue;
+            m_reopens.remove(channel);
+            report(channel, 2);
         }
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/lulocalrecordstrategytime.h"
+#include "device/reopenpacing.h"
 #include "lulocalrecordfileinfo.h"
 
 #include <QDate>
@@ -204,6 +205,9 @@ private:
     void closeStream(LUGroupChannel *channel);
     // The device ended or broke a stream while it stays online.
     void streamEnded(qintptr serial, int code);
+    // Whether the channel's next stream waits yet (a tick of its pause is
+    // used up).
+    bool waitsToReopen(LUGroupChannel *channel);
     // The stream's device clock crossed midnight.
     void crossDay(const PlayHandle *handle);
     // Called on the operator's own thread (not on the GUI thread, where it
@@ -252,6 +256,18 @@ private:
     // Channels whose device refused their stream: asked again after the
     // device's next login, not at every tick.
     QSet<LUGroupChannel *> m_refused;
+    // Channels whose stream ended by itself while the device stayed online
+    // (broken, cut, ended): the next stream is opened after a pause, in
+    // ticks, on the pace of the live view's reopenings. The pause grows
+    // while streams end before their first picture (a device that breaks
+    // every stream as it opens) and starts again at once after a stream
+    // that brought pictures, or after the device's next login.
+    struct Reopen
+    {
+        ReopenPacing pacing;
+        int ticksLeft = 0;
+    };
+    QHash<LUGroupChannel *, Reopen> m_reopens;
     // When each channel's switch period began, ms since the epoch.
     QHash<LUGroupChannel *, qint64> m_switchRef;
     // The time that named each channel's last file.

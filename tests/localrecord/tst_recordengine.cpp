@@ -19,6 +19,7 @@
 #include "support/dbfixture.h"
 #include "support/recordfixture.h"
 #include "support/scriptedprompt.h"
+#include "support/stderrcapture.h"
 #include "support/testhome.h"
 
 #include <QDir>
@@ -29,13 +30,10 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QTest>
 
-#include <cstdio>
 #include <optional>
 #include <thread>
-#include <unistd.h>
 
 using namespace ClientDb;
 
@@ -101,43 +99,6 @@ bool newestFileReaches(qint64 channelId, const QDate &day)
 
 // However long a loaded machine takes to write a file's first group.
 constexpr int FramesMs = 20000;
-
-// What the code under test writes to stderr while it lives.
-class StderrCapture
-{
-public:
-    StderrCapture()
-    {
-        std::fflush(stderr);
-        m_file.open();
-        m_saved = ::dup(2);
-        ::dup2(m_file.handle(), 2);
-    }
-    ~StderrCapture() { restore(); }
-    StderrCapture(const StderrCapture &) = delete;
-    StderrCapture &operator=(const StderrCapture &) = delete;
-
-    QStringList lines()
-    {
-        std::fflush(stderr);
-        QFile read(m_file.fileName());
-        read.open(QIODevice::ReadOnly);
-        return QString::fromUtf8(read.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(m_saved, 2);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-
-private:
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
 
 QList<int> wholeDay()
 {
@@ -631,6 +592,46 @@ private slots:
         QVERIFY(!recorder()->hasStream(m_rig.channel));
         recorder()->deviceOnline(&m_rig.device);
         QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel), 15000);
+    }
+
+    // A device whose every stream breaks as it opens (each media message
+    // torn) is asked for new streams less and less often, counted in the
+    // operator's ticks, and says so once on stderr; once its media are
+    // sound the channel records again.
+    void tornStreamsAreReopenedAtAGrowingPause()
+    {
+        const auto opened = [this] {
+            qint64 n = 0;
+            const QJsonObject sent = m_rig.devsim.command({{"cmd", "liveSent"}, {"device", "dvr"}});
+            for (const QJsonValue &stream : sent.value(QStringLiteral("streams")).toArray())
+                if (stream[QStringLiteral("channel")].toInt() == m_rig.channel->NO)
+                    n += stream[QStringLiteral("opened")].toInteger();
+            return n;
+        };
+        StderrCapture errors;
+        QVERIFY(m_rig.devsim.ok(
+            {{"cmd", "mediaFault"}, {"device", "dvr"}, {"kind", "live"}, {"malformed", true}}));
+        const qint64 before = opened();
+        recorder()->startWorker();
+        // The first pauses are short: the channel is tried again a few
+        // times.
+        QTRY_VERIFY_WITH_TIMEOUT(opened() >= before + 4, 30000);
+        const qint64 tried = opened();
+        // From the fourth pause on each lasts at least five ticks, however
+        // slowly the ticks come; a reopening at every tick or two would
+        // open fifteen or more.
+        constexpr int Ticks = 30;
+        passTicks(Ticks);
+        const qint64 retried = opened() - tried;
+        QVERIFY2(retried <= Ticks / 5 + 1, qPrintable(QString::number(retried)));
+        QVERIFY(!recorder()->isRecording(m_rig.channel));
+        errors.restore();
+        const QStringList lines = errors.lines().filter(QStringLiteral("malformed"));
+        QVERIFY2(lines.size() == 1, qPrintable(lines.join('\n')));
+
+        QVERIFY(m_rig.devsim.ok({{"cmd", "mediaClear"}, {"device", "dvr"}}));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder()->isRecording(m_rig.channel), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(newestFileHoldsFrames(ChannelId), FramesMs);
     }
 
     void saveRoots_data()
