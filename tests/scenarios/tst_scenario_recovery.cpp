@@ -1,6 +1,8 @@
 // A wall that heals itself in the composed client: the Demo NVR dragged
 // onto the grid fills sixteen windows; when the recorder reboots they go,
-// and play again by themselves once it is back. When it comes back with a
+// and play again by themselves once it is back. While every media message
+// of the recorder comes torn, its windows keep trying without filling the
+// terminal, and play again once its media are sound. When it comes back with a
 // new certificate it is refused with a toast that says what to do; trusted
 // from its menu or from the toast's link, with both fingerprints shown, it
 // keeps its place in its group and its windows play again; deleting and
@@ -20,12 +22,15 @@
 #include "liveview/widget_mainview.h"
 #include "mainwindow/widget_controlpanel.h"
 #include "mediaui/certificatetrust.h"
+#include "support/stderrcapture.h"
 #include "support/toasts.h"
 #include "widgets/dialog_base.h"
 #include "widgets/tabpage.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -59,6 +64,7 @@ private slots:
     void cleanupTestCase() { m_client.finish(); }
 
     void wallPlaysAgainAfterAReboot();
+    void tornMediaAreToldOnceAndTheWallComesBack();
     void newCertificateIsTrustedFromTheDeviceMenu();
     void newCertificateIsTrustedFromTheToast();
     void newCertificateIsTrustedByDeletingAndAdding();
@@ -71,6 +77,9 @@ private:
     // The names of the channels the grid shows, once every one of them
     // shows moving pictures.
     QStringList wallPlays();
+    // The same once the recorder is online and its fifteen windows are
+    // bound; empty when that does not come.
+    QStringList playingWallOf(const LUDevice *device);
     // Answers the next trust question with its trust button, keeping the
     // fingerprints it showed.
     void trustNextQuestion(QString *pinned, QString *presented);
@@ -102,6 +111,17 @@ QStringList TestScenarioRecovery::wallPlays()
     return names;
 }
 
+QStringList TestScenarioRecovery::playingWallOf(const LUDevice *device)
+{
+    const bool bound = QTest::qWaitFor(
+        [&] {
+            return device->getLoginState() == LUDevice::Online
+                   && ScenarioClient::boundFrames(*livePage()->screen()).size() == 15;
+        },
+        3 * PlayTimeoutMs);
+    return bound ? wallPlays() : QStringList();
+}
+
 void TestScenarioRecovery::wallPlaysAgainAfterAReboot()
 {
     Widget_MainView *page = livePage();
@@ -127,15 +147,59 @@ void TestScenarioRecovery::wallPlaysAgainAfterAReboot()
     QCOMPARE(wallPlays(), before);
 }
 
+// A recorder whose every media message comes torn (as behind a proxy that
+// rewrites them) breaks each stream as soon as it opens. The windows keep
+// trying, less and less often, and the terminal hears of each stream once,
+// not at each attempt; once the media are sound the wall plays again.
+void TestScenarioRecovery::tornMediaAreToldOnceAndTheWallComesBack()
+{
+    Widget_MainView *page = livePage();
+    LUDevice *device = deviceNamed(Nvr);
+    QVERIFY(device);
+    const QStringList before = playingWallOf(device);
+    QCOMPARE(before.size(), 15);
+    QHash<int, int> losses;
+    QObject counting;
+    const QVector<PreviewVideoFrame *> &frames = page->screen()->frames();
+    for (int n = 0; n < frames.size(); ++n)
+        connect(frames[n], &PreviewVideoFrame::streamLost, &counting,
+                [&losses, n] { ++losses[n]; });
+    const auto everyWindowLost = [&](int times) {
+        if (losses.size() < 15)
+            return false;
+        for (const int lost : std::as_const(losses))
+            if (lost < times)
+                return false;
+        return true;
+    };
+
+    StderrCapture terminal(StderrCapture::WithWarnings);
+    QVERIFY(m_client.fleet().ok(
+        {{"cmd", "mediaFault"}, {"device", Nvr}, {"kind", "live"}, {"malformed", true}}));
+    // Each window opened its stream again and saw it break, three times.
+    QTRY_VERIFY_WITH_TIMEOUT(everyWindowLost(3), 4 * PlayTimeoutMs);
+    // A line for a window's stream the first time it broke, none for the
+    // times after: at most one a stream, where each broke three times. A
+    // starved machine may add a line or two of the recorder's connection.
+    const QStringList told = terminal.lines();
+    const QStringList torn = told.filter(QStringLiteral("malformed media message"));
+    QVERIFY2(!torn.isEmpty() && torn.size() <= 15, qPrintable(told.join('\n')));
+    QCOMPARE(QSet<QString>(torn.cbegin(), torn.cend()).size(), torn.size());
+    QVERIFY2(told.size() <= 2 * 15, qPrintable(told.join('\n')));
+
+    QVERIFY(m_client.fleet().ok({{"cmd", "mediaClear"}, {"device", Nvr}}));
+    QCOMPARE(playingWallOf(device), before);
+    // And one more a stream when it works again.
+    const QStringList all = terminal.lines();
+    QVERIFY2(all.size() <= 3 * 15, qPrintable(all.join('\n')));
+}
+
 void TestScenarioRecovery::newCertificateIsTrustedFromTheDeviceMenu()
 {
     Widget_MainView *page = livePage();
     LUDevice *device = deviceNamed(Nvr);
     QVERIFY(device);
-    QTRY_COMPARE_WITH_TIMEOUT(device->getLoginState(), int(LUDevice::Online), PlayTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(ScenarioClient::boundFrames(*page->screen()).size(), 15,
-                              2 * PlayTimeoutMs);
-    const QStringList before = wallPlays();
+    const QStringList before = playingWallOf(device);
     QCOMPARE(before.size(), 15);
     const QModelIndex row = ScenarioClient::rowAt(page->tree(), {"Demo", Nvr});
     QVERIFY(row.isValid());
@@ -195,10 +259,7 @@ void TestScenarioRecovery::newCertificateIsTrustedFromTheToast()
     Widget_MainView *page = livePage();
     LUDevice *device = deviceNamed(Nvr);
     QVERIFY(device);
-    QTRY_COMPARE_WITH_TIMEOUT(device->getLoginState(), int(LUDevice::Online), PlayTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(ScenarioClient::boundFrames(*page->screen()).size(), 15,
-                              2 * PlayTimeoutMs);
-    const QStringList before = wallPlays();
+    const QStringList before = playingWallOf(device);
     QCOMPARE(before.size(), 15);
     const QModelIndex row = ScenarioClient::rowAt(page->tree(), {"Demo", Nvr});
     const QString pinned = QString::fromLatin1(DevsimFixture::fingerprintAt(device->Port).toHex());
