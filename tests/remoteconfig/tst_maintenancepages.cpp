@@ -112,6 +112,8 @@ private slots:
     void loadDefaultRestoresTickedCategories();
     void loadDefaultHiddenBoxes();
     void cameraDefaultsMask();
+    void statusLineNamesThePage_data();
+    void statusLineNamesThePage();
 
 private:
     LUDevice *device(const QString &name);
@@ -508,6 +510,37 @@ void TestMaintenancePages::cameraDefaultsMask()
     QVERIFY(page->receiverRegistered());
     dialog.done(0);
     QVERIFY(!page->receiverRegistered());
+}
+
+// Refresh and Save name the page in the status line: by the title before
+// the ":" of its information text, or by its title in the window's list
+// when that text is a description without one.
+void TestMaintenancePages::statusLineNamesThePage_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("reboot plan: a description, named by its title") << 29 << true << text(641);
+    QTest::newRow("factory defaults: a description, named by its title")
+        << 27 << false << text(639);
+    QTest::newRow("dynamic DNS: the title before the colon") << 12 << true << QStringLiteral("DDNS");
+}
+
+void TestMaintenancePages::statusLineNamesThePage()
+{
+    QFETCH(int, index);
+    QFETCH(bool, save);
+    QFETCH(QString, name);
+    RemoteConfigDialogBase dialog(device("dvr"));
+    RemoteSetWidget *window = dialog.remoteSetWidget();
+    window->openPage(index);
+    QCOMPARE(window->shownIndex(), index);
+    QTest::mouseClick(window->refreshButton(), Qt::LeftButton);
+    QCOMPARE(window->statusLabel()->text(), text(612) + " " + name + " " + text(649));
+    if (save) {
+        window->paramSetSlot();
+        QCOMPARE(window->statusLabel()->text(), saveSent(name));
+    }
 }
 
 OCELLUS_TEST_MAIN(TestMaintenancePages)

@@ -59,7 +59,9 @@ QString ParamDlg::pageName() const
 {
     const QString text = m_info->text();
     const qsizetype colon = text.indexOf(QLatin1Char(':'));
-    return colon < 0 ? text : text.left(colon);
+    if (colon >= 0)
+        return text.left(colon);
+    return m_title.isEmpty() ? text : m_title;
 }
 
 int ParamDlg::getParam()

@@ -48,8 +48,13 @@ public:
     // The page's column: the information label top pixels below the
     // margin (on every side) and gap pixels above what follows.
     QVBoxLayout *infoColumn(int gap, int margin = 12, int top = 6);
-    // The information label's text up to its first ":".
+    // The page's name in the window's status line: the information label's
+    // text up to its first ":" ("FTP: uploads of the device"). A text
+    // without one may be a whole sentence, so then the page's title names
+    // it, or the text itself on a page that has no title.
     QString pageName() const;
+    // The name the window lists the page under: its button's caption.
+    void setTitle(const QString &title) { m_title = title; }
 
     // Reads the device's current values: readValues(false).
     virtual int getParam();
@@ -78,6 +83,7 @@ protected:
 
 private:
     QLabel *m_info;
+    QString m_title;
     RemoteDeviceInfo *m_deviceInfo = nullptr;
     ChannelStates m_channelStates;
     bool m_familyFlag = false;

@@ -333,6 +333,8 @@ void RemoteSetWidget::attachPage(ParamDlg *page, int index)
     page->setParent(this);
     page->setObjectName(QStringLiteral("pageWidget"));
     page->setPageIndex(index);
+    if (const QPushButton *button = m_buttons[size_t(index)])
+        page->setTitle(button->text());
     page->setSession(m_info.session);
     page->setChannelCount(m_info.channelCount());
     page->setDeviceInfo(&m_info);
