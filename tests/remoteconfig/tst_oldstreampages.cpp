@@ -26,6 +26,7 @@
 #include <QTest>
 
 #include <cstddef>
+#include <utility>
 
 using namespace RemoteConfigTest;
 
@@ -50,6 +51,19 @@ struct Block
 int code(const QByteArray &record, int at)
 {
     return qFromLittleEndian<qint32>(record.constData() + at);
+}
+
+// Debug lines outside the client's logging categories: those show on
+// standard error whatever the logging rules say.
+QStringList s_bareDebug;
+QtMessageHandler s_previousHandler = nullptr;
+
+void keepBareDebug(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtDebugMsg && qstrcmp(context.category, "default") == 0)
+        s_bareDebug.append(message);
+    if (s_previousHandler)
+        s_previousHandler(type, context, message);
 }
 
 } // namespace
@@ -84,6 +98,7 @@ private:
 void TestOldStreamPages::initTestCase()
 {
     initClient();
+    s_previousHandler = qInstallMessageHandler(keepBareDebug);
     // Budget 400 on four channels: four channels of D1 at 25 frames fill it.
     // Stream mode 1: a high sub-stream rate holds no other channel down.
     const QJsonObject budget400{{"164", 0x90}, {"165", 0x01}, {"184", 1}};
@@ -114,6 +129,7 @@ void TestOldStreamPages::initTestCase()
 
 void TestOldStreamPages::cleanupTestCase()
 {
+    qInstallMessageHandler(s_previousHandler);
     Dialog_Base::setExecHook({});
     m_devices.clear();
     DevCleanup();
@@ -133,6 +149,9 @@ void TestOldStreamPages::cleanup()
         QCOMPARE(DevSetParam(device->getSession(), &request), 0);
     }
     m_messages.clear();
+    // The pages say what they do in the device area's debug lines only.
+    const QStringList bare = std::exchange(s_bareDebug, {});
+    QVERIFY2(bare.isEmpty(), qPrintable(bare.join(QLatin1Char('\n'))));
 }
 
 Block TestOldStreamPages::block(const QString &device, int id)

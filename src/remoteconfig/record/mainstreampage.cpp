@@ -7,11 +7,11 @@
 
 #include "core/editionflags.h"
 #include "core/languagetable.h"
+#include "core/logcategories.h"
 #include "core/settings.h"
 #include "device/configrecords.h"
 #include "device/streaminfo.h"
 
-#include <QDebug>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -152,7 +152,7 @@ void MainStreamPage::initPage()
     m_budget960 = m_device.login == 1 || m_device.login == 5
                       ? DeviceBlocks::u16(info.block, DevInfo::FrameBudget960)
                       : 0;
-    qDebug() << "record stream page: login resolution" << m_device.login;
+    qCDebug(lcDevice) << "record stream page: login resolution" << m_device.login;
 
     m_bitRateLabel->setText(languageText(m_device.levelEdition() ? 266 : 258));
     int channels = info.channelCount();
