@@ -248,15 +248,16 @@ QString readShippedSettings()
 }
 
 // A missing settings file is copied from "default.ini" and takes over what a
-// backup of an earlier installation holds.
+// backup of an earlier installation holds. The settings folder is private on
+// every start, also when an older build made it open to others.
 QString installSettingsFile()
 {
     const QString settingsPath = appSettingsFileName();
-    if (QFileInfo::exists(settingsPath))
-        return QString();
     const QString folder = QFileInfo(settingsPath).absolutePath();
     if (!makePrivateFolder(folder))
         return QStringLiteral("cannot create the settings folder %1").arg(folder);
+    if (QFileInfo::exists(settingsPath))
+        return QString();
     if (!copyShippedFile(distIniPath(), settingsPath))
         return QStringLiteral("cannot copy %1 to %2").arg(distIniPath(), settingsPath);
     mergeIniFile(settingsPath,
