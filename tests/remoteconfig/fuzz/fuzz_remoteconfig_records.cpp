@@ -21,9 +21,11 @@
 #include "remoteconfig/record/oldstreamtables.h"
 #include "remoteconfig/display/roiregions.h"
 
+#include "core/languagetable.h"
 #include "device/remotereply.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QString>
 
 #include <cstdint>
@@ -220,6 +222,31 @@ static void accountRecords(const QByteArray &record, int pick)
     const QString address = AccountRecords::dotted(record, pick - 8);
     if (!address.isEmpty() && !RemoteConfig::FieldForm::isDottedAddress(address))
         __builtin_trap();
+}
+
+// A format that runs out of placeholders ("QString::arg: Argument missing")
+// would show the user a text with the value left out: it counts as a crash.
+static QtMessageHandler s_previousHandler = nullptr;
+
+static void trapFormatFaults(QtMsgType type, const QMessageLogContext &context,
+                             const QString &message)
+{
+    if (message.startsWith(QLatin1String("QString::arg:")))
+        __builtin_trap();
+    if (s_previousHandler)
+        s_previousHandler(type, context, message);
+}
+
+// The texts the readers build their refusals from, as the client shows
+// them: the shipped English table beside the executable.
+extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
+{
+    s_previousHandler = qInstallMessageHandler(trapFormatFaults);
+    const QString table = QFileInfo(QString::fromLocal8Bit((*argv)[0])).absolutePath() +
+                          QStringLiteral("/Language/ENU.xml");
+    if (!loadLanguageTable(table))
+        qFatal("no language table at %s", qPrintable(table));
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
