@@ -36,7 +36,6 @@ constexpr int RecordStreamPage = 5;
 constexpr int SubStreamPageIndex = 8;
 constexpr int MainFrameAt = int(offsetof(MainStreamRecord, frame_rate));
 constexpr int MainCodeAt = int(offsetof(MainStreamRecord, bitrate_code));
-constexpr int SubFrameAt = int(offsetof(SubStreamRecord, frame_rate));
 constexpr int SubCodeAt = int(offsetof(SubStreamRecord, bitrate_code));
 constexpr int OwnValueAt = 4; // the channel's own word, never copied
 constexpr int ModeAt = int(offsetof(MainStreamRecord, bitrate_mode));

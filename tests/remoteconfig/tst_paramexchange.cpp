@@ -10,6 +10,7 @@
 #include "device/devicefacade.h"
 #include "device/paramwrite.h"
 #include "device/qlufactory.h"
+#include "support/testhome.h"
 
 #include <QTest>
 #include <QtEndian>

@@ -92,7 +92,6 @@ const Entry Hd{1920, 1080, 1, 30, resolutionBits({21, 22, 28})};
 const Entry Hd720{1280, 720, 1, 30, resolutionBits({2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
                                                     13, 14, 15, 16, 17, 18, 19, 20, 21, 22})};
 const Entry D1{720, 576, 1, 25, resolutionBits({5, 13, 17, 21})};
-const Entry Empty{0, 0, 0, 0, 0};
 
 } // namespace
 

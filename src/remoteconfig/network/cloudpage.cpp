@@ -32,7 +32,6 @@ namespace {
 
 constexpr int KindByte = DevInfo::Flags230;    // bits 1-4: the cloud kind
 constexpr int ServiceByte = DevInfo::Flags231; // low nibble: the services offered
-constexpr int ExtendedKind = 3;
 constexpr int CommandTimeoutMs = 30000;
 constexpr int MailTimeoutMs = 60000;
 constexpr int PresetPort = 2525;
