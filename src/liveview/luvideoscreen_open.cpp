@@ -1,6 +1,7 @@
 #include "liveview/luvideoscreen.h"
 
 #include "livepreview/griddevice.h"
+#include "livepreview/liveviewlog.h"
 #include "livepreview/previewregistry.h"
 #include "livepreview/previewvideo.h"
 #include "livepreview/previewvideoframe.h"
@@ -319,6 +320,13 @@ void LUVideoScreen::doStreamLost(PreviewVideoFrame *frame, LUGroupChannel *chann
     waitForLogin(channel, window);
     Reopen &reopen = m_reopens[channel->ID];
     const int pause = reopen.pacing.next();
+    // The window tells why it is dark; the terminal hears it too, once for
+    // each rest, as a window given up for the machine's load looks the
+    // same as a lost one from outside.
+    if (overload && !reopen.overload)
+        qCWarning(lcLiveView, "window %d (%s): its picture fell behind on an overloaded computer;"
+                  " its stream rests %d s and reopens by itself",
+                  window + 1, qUtf8Printable(channel->Name), OverloadRestMs / 1000);
     reopen.overload = overload;
     reopen.dueMs = m_reopenClock.elapsed() + (overload ? std::max(pause, OverloadRestMs) : pause);
     if (!m_reopenTimer.isActive())

@@ -20,6 +20,7 @@
 
 #include "support/secondfixture.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -38,6 +39,7 @@ private slots:
     void endedStreamOpensAgainByItself_data();
     void endedStreamOpensAgainByItself();
     void streamOfAnEarlierLoginOpensAgainAtOnce();
+    void overloadedWindowRestsAndSaysSo();
     void streamNotAskedForWaitsLikeALostOne();
     void secondFamilySkipsATornMediaMessage();
 
@@ -319,6 +321,38 @@ void TestLiveViewRecovery::streamOfAnEarlierLoginOpensAgainAtOnce()
     QTRY_VERIFY_WITH_TIMEOUT(firstTwoPlayAgain(grid, wall, after), 30000);
     QCOMPARE(wall->device.loginCount(), logins + 1);
     QVERIFY(grid.screen.waitingChannels().isEmpty());
+}
+
+void TestLiveViewRecovery::overloadedWindowRestsAndSaysSo()
+{
+    ShownGrid grid(FourWindows);
+    WallDevice *wall = m_nvr.get();
+    grid.screen.openChannels({wall->channel(0), wall->channel(1)});
+    QTRY_VERIFY_WITH_TIMEOUT(presented(grid.frame(0)) > 0 && presented(grid.frame(1)) > 0, 30000);
+    const quint64 since = presented(grid.frame(0));
+    // A login is announced a second after it and opens every waiting
+    // channel at once: announced now, it cannot cut the rest short.
+    wall->device.LoginTimeOut();
+
+    // The player gives the window up for the machine's load: the window
+    // and the terminal say so, once, and the other window plays on.
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral(
+                             "^window 1 \\(.+\\): its picture fell behind on an overloaded "
+                             "computer; its stream rests 10 s and reopens by itself$")));
+    QElapsedTimer rest;
+    rest.start();
+    grid.frame(0)->loseStream(false, true);
+    QCOMPARE(grid.frame(0)->stateText(),
+             QStringLiteral("Paused: computer overloaded, reopens by itself"));
+    QCOMPARE(grid.frame(1)->channel(), wall->channel(1));
+
+    // After its rest it opens again by itself, in its window.
+    QTRY_VERIFY_WITH_TIMEOUT(grid.frame(0)->channel() == wall->channel(0) &&
+                                 presented(grid.frame(0)) > since,
+                             40000);
+    QVERIFY(rest.elapsed() >= LUVideoScreen::OverloadRestMs);
+    QTRY_COMPARE(grid.frame(0)->stateText(), QString());
 }
 
 void TestLiveViewRecovery::streamNotAskedForWaitsLikeALostOne()
