@@ -177,6 +177,7 @@ void LUDevice::login()
     m_ownsSession = m_session != nullptr;
     m_loginState = Connecting;
     m_reportFailure = true;
+    m_refusal.clear();
     emit DeviceEvents::instance()->loginStateChanged(this);
 }
 

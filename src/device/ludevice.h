@@ -263,6 +263,10 @@ private:
     void handleConnectCode(int code);
     void handleLoginSucceeded();
     void handleLoginFailed(int textId, bool always);
+    // The device turned this login down for a reason (its text follows the
+    // device name): shown as the device's error, and kept as what the
+    // library's giving up is told as.
+    void noteRefusal(const QString &reason);
     void handleLoginGivenUp();
     void handleData(int type, const QByteArray &payload);
     void handleChannelState(const QByteArray &payload);
@@ -293,6 +297,9 @@ private:
     bool m_ownsSession = false;
     void *m_talkHandle = nullptr;
     bool m_reportFailure = false;
+    // Why the device turned down the current series of attempts, empty
+    // while none reached it: a login given up then could not reach it.
+    QString m_refusal;
     unsigned char m_ability[AbilitySize] = {};
     int m_alarmBits[AlarmChannelCount] = {};
     QList<LUVirtualChannel *> m_virtualChannels;

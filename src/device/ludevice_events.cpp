@@ -56,6 +56,7 @@ constexpr int FlagReportPrefixQx = 26;
 constexpr int FlagReportPrefixOmri = 31;
 constexpr int FlagStrictLogin = 44;
 constexpr int InfoUnreadableText = 95020;
+constexpr int NoSuchUserText = 95060;
 constexpr int FlagAlwaysSubscribeD = 45;
 constexpr int FlagAlwaysSubscribeE = 52;
 constexpr int FlagDeviceAnalytics = 60;
@@ -283,6 +284,9 @@ void LUDevice::handleConnectCode(int code)
         return;
     case 2:
     case 105:
+        // The connection was made and lost: what turned down an earlier
+        // attempt is no reason for the attempts from here on.
+        m_refusal.clear();
         setConnecting();
         emit events->deviceOffline(this);
         emit events->ftpUpgradeState(this, 0, 0, true);
@@ -300,7 +304,7 @@ void LUDevice::handleConnectCode(int code)
         handleLoginGivenUp();
         break;
     case 108: {
-        lastError = languageText(442);
+        noteRefusal(languageText(442));
         const bool shown =
             !editionFlag(FlagCode108Filtered) ||
             ((u8(devInfo, DevInfo::Flags230) & 0x1E) && (u8(devInfo, DevInfo::Flags229) & 0x80)) ||
@@ -311,7 +315,7 @@ void LUDevice::handleConnectCode(int code)
         break;
     }
     case 109: {
-        lastError = languageText(443);
+        noteRefusal(languageText(443));
         // The toast leads to the same question as the device's menu.
         const QPointer<LUDevice> self(this);
         UserPrompt::tell(Name + lastError, tr("Trust the new certificate..."), [self] {
@@ -321,6 +325,7 @@ void LUDevice::handleConnectCode(int code)
         break;
     }
     case 110:
+        noteRefusal(languageText(NoSuchUserText));
         toastFailure(QStringLiteral("User Does Not Exist!"));
         break;
     case 122:
@@ -373,6 +378,7 @@ void LUDevice::handleLoginSucceeded()
     if (deviceType == 4)
         probeMediaPort();
     lastError.clear();
+    m_refusal.clear();
     emit events->viewsRefreshNeeded(this);
 }
 
@@ -388,11 +394,17 @@ void LUDevice::handleLoginFailed(int textId, bool always)
     emit events->loginFailed(this);
     m_loginState = Offline;
     setConnecting();
+    noteRefusal(languageText(textId));
     if (m_reportFailure || always) {
-        lastError = languageText(textId);
         toastFailure(lastError);
         m_reportFailure = false;
     }
+}
+
+void LUDevice::noteRefusal(const QString &reason)
+{
+    m_refusal = reason;
+    lastError = reason;
 }
 
 void LUDevice::handleLoginGivenUp()
@@ -404,12 +416,15 @@ void LUDevice::handleLoginGivenUp()
     m_loginState = Offline;
     releaseSession();
     setConnecting();
-    // Given up after a refused certificate: that is no news, and the
-    // reason shown stays the certificate until a login succeeds.
-    if (lastError == languageText(443))
-        return;
-    lastError = languageText(441);
-    toastFailure(lastError);
+    // Given up after the device turned the attempts down: the refusal was
+    // told as it came, and stays the reason shown until a login succeeds.
+    // Only attempts that never reached the device say it cannot be reached.
+    const bool refused = !m_refusal.isEmpty();
+    lastError = refused ? m_refusal : languageText(441);
+    const QString said = refused ? QStringLiteral(": login given up") + lastError : lastError;
+    qCWarning(lcDevice).noquote() << Name + said;
+    if (!refused)
+        toastFailure(lastError);
 }
 
 // --- Alarm and status data -------------------------------------------------

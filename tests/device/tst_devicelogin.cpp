@@ -1,5 +1,6 @@
 // Device connection objects logged in to the emulator: the state machine
-// follows the device through stops and starts, failures show once, each
+// follows the device through stops and starts, failures show once, a login
+// given up keeps the reason the device refused it for, each
 // object holds one session, a camera answers the media-port probe (and an
 // answer that comes after the device went offline asks nothing; a fleet
 // beyond the pages fetched at once gets its pages in turn), and the
@@ -12,15 +13,25 @@
 #include "device/devicecustomevents.h"
 #include "device/loginslots.h"
 #include "device/ludevice.h"
+#include "dodiv/dodiv.h"
+#include "dodiv/wire.h"
+#include "support/scripteddevice.h"
 #include "support/scriptedprompt.h"
 #include "support/testhome.h"
 
 #include <QApplication>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
+#include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class LUDeviceTestAccess
@@ -56,6 +67,60 @@ QJsonArray accounts(const QString &password)
 {
     return QJsonArray{QJsonObject{{"name", "admin"}, {"password", password}}};
 }
+
+// A device of the plain protocol that greets every login and turns it down
+// with its own status, one the library knows no name for.
+class RefusingDevice
+{
+public:
+    explicit RefusingDevice(quint32 status)
+    {
+        std::promise<quint16> bound;
+        auto port = bound.get_future();
+        m_thread = std::thread([this, status, &bound] {
+            using namespace dodiv::wire;
+            QTcpServer server;
+            server.listen(QHostAddress::LocalHost, 0);
+            bound.set_value(server.serverPort());
+            while (!m_release) {
+                if (!server.waitForNewConnection(50))
+                    continue;
+                std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+                ScriptedDevice::Session session(socket.get(), &m_release);
+                session.send(Writer(Hello)
+                                 .u32(TVersionMin, 1)
+                                 .u32(TVersionMax, 1)
+                                 .bytes(TNonce, std::string(32, 'n'))
+                                 .finish());
+                if (session.read())
+                    session.send(Writer(LoginReply).u32(TStatus, status).finish());
+            }
+        });
+        m_port = port.get();
+    }
+    ~RefusingDevice()
+    {
+        m_release = true;
+        m_thread.join();
+    }
+    RefusingDevice(const RefusingDevice &) = delete;
+    RefusingDevice &operator=(const RefusingDevice &) = delete;
+
+    quint16 port() const { return m_port; }
+
+private:
+    std::atomic<bool> m_release{false};
+    std::thread m_thread;
+    quint16 m_port = 0;
+};
+
+// A loopback port that nothing listens on (bound, then let go).
+quint16 closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
 } // namespace
 
 class TestDeviceLogin : public QObject
@@ -66,6 +131,8 @@ private slots:
     void cleanup();
     void followsTheDeviceThroughStopAndStart();
     void wrongPasswordShowsOnce();
+    void givenUpLoginKeepsItsReason_data();
+    void givenUpLoginKeepsItsReason();
     void garbageInformationIsNamed();
     void secondLoginReplacesTheFirstSession();
     void factoryPasswordAsksForANewOne();
@@ -111,14 +178,16 @@ void TestDeviceLogin::initTestCase()
                                {"channels", 2},
                                {"infoBytes", QJsonObject{{"173", 1}}}}),
         // Every byte of its information block 0xFF, from the size field on.
+        DevsimFixture::device("dvr-busy", "dvr", {}, {},
+                              {{"users", accounts(FleetPassword)}, {"maxSessions", 0}}),
         DevsimFixture::device("dvr-garbage", "dvr", {}, {},
                               {{"users", accounts(FleetPassword)}, {"infoBytes", garbageInfo()}}),
-        DevsimFixture::device("ipc", "camera", {}, {},
-                              {{"users", accounts(FleetPassword)}, {"sdCardPage", "1"},
-                               {"languages", "ENU,chs"}}),
-        DevsimFixture::device("ipc-many", "camera", {}, {},
-                              {{"users", accounts(FleetPassword)}, {"sdCardPage", "1"},
-                               {"maxSessions", 64}}),
+        DevsimFixture::device(
+            "ipc", "camera", {}, {},
+            {{"users", accounts(FleetPassword)}, {"sdCardPage", "1"}, {"languages", "ENU,chs"}}),
+        DevsimFixture::device(
+            "ipc-many", "camera", {}, {},
+            {{"users", accounts(FleetPassword)}, {"sdCardPage", "1"}, {"maxSessions", 64}}),
         DevsimFixture::device("ipc-torn", "camera", {}, {},
                               {{"users", accounts(FleetPassword)}, {"webFault", "malformed"}}),
         DevsimFixture::device("ipc-silent", "camera", {}, {},
@@ -197,12 +266,13 @@ void TestDeviceLogin::wrongPasswordShowsOnce()
     fill(dvr, QStringLiteral("dvr"), QStringLiteral("wrong"));
     dvr.login();
     // The library retries a refused login, then gives it up (106): the
-    // refusal is told once, the giving up every time.
+    // refusal is told once, and its giving up adds nothing to tell.
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("dvr: login given up") + languageText(439)));
     QTRY_VERIFY_WITH_TIMEOUT(!dvr.getSession(), 15000);
-    QCOMPARE(m_prompt.takeTold(), QStringList({QStringLiteral("dvr") + languageText(439),
-                                               QStringLiteral("dvr") + languageText(441)}));
+    QCOMPARE(m_prompt.takeTold(), QStringList({QStringLiteral("dvr") + languageText(439)}));
     QCOMPARE(dvr.getLoginState(), int(LUDevice::Connecting));
-    QCOMPARE(dvr.lastError, languageText(441));
+    QCOMPARE(dvr.lastError, languageText(439));
 
     // Given up, the device waits without a session until a new login.
     dvr.Password = FleetPassword;
@@ -210,6 +280,76 @@ void TestDeviceLogin::wrongPasswordShowsOnce()
     QTRY_COMPARE_WITH_TIMEOUT(dvr.getLoginState(), int(LUDevice::Online), 8000);
     QVERIFY(dvr.lastError.isEmpty());
     dvr.logout();
+}
+
+void TestDeviceLogin::givenUpLoginKeepsItsReason_data()
+{
+    QTest::addColumn<QString>("device"); // of the fleet; else "refusing" or "nothing"
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("reason"); // what the device's error ends with
+    QTest::addColumn<bool>("reached");
+    const QString admin = QStringLiteral("admin");
+    QTest::newRow("wrong password") << "dvr" << admin << "pa55-not-it" << languageText(439) << true;
+    QTest::newRow("unknown user") << "dvr"
+                                  << "nobody" << FleetPassword << languageText(95060) << true;
+    QTest::newRow("device refuses the user")
+        << "dvr-busy" << admin << FleetPassword << languageText(440) << true;
+    // The library names a status of the device's own as refused.
+    QTest::newRow("device's own code")
+        << "refusing" << admin << FleetPassword << languageText(440) << true;
+    QTest::newRow("nothing listening")
+        << "nothing" << admin << FleetPassword << languageText(441) << false;
+}
+
+// Given up after refusals, the device's error (what the tree's tip shows
+// after its name) and the one line on stderr keep why it was refused; only
+// attempts that never reached a device say it cannot be reached.
+void TestDeviceLogin::givenUpLoginKeepsItsReason()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, reason);
+    QFETCH(bool, reached);
+    QVERIFY(reason.startsWith(QStringLiteral(": ")));
+    std::unique_ptr<RefusingDevice> refusing;
+    LUDevice dvr;
+    fill(dvr, QStringLiteral("dvr"), password);
+    dvr.User = user;
+    if (device == QLatin1String("refusing")) {
+        // It speaks the plain protocol only.
+        QCOMPARE(DevSetEncryption(0, 0), 0);
+        refusing = std::make_unique<RefusingDevice>(77);
+        dvr.Port = refusing->port();
+    } else if (device == QLatin1String("nothing")) {
+        // Attempts that fail to connect are given up only when told to.
+        QVERIFY(DODivSetOption(DODIV_OPT_RECONNECT_TRIES, 2));
+        dvr.Port = closedPort();
+    } else {
+        dvr.Port = m_devsim.port(device);
+    }
+    const auto restore = qScopeGuard([] {
+        DevSetEncryption(0, 1);
+        DODivSetOption(DODIV_OPT_RECONNECT_TRIES, 0);
+    });
+    const QString line =
+        QStringLiteral("dvr") + (reached ? QStringLiteral(": login given up") : QString()) + reason;
+    QVERIFY(!line.contains(password));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(line));
+    // One line for the giving up, not one per attempt.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("login given up")));
+
+    dvr.login();
+    QTRY_VERIFY_WITH_TIMEOUT(!dvr.getSession(), 15000);
+    QCOMPARE(dvr.getLoginState(), int(LUDevice::Connecting));
+    QCOMPARE(dvr.lastError, reason);
+    // What was told names the reason too; "cannot be reached" only when
+    // nothing was reached.
+    const QStringList told = m_prompt.takeTold();
+    QVERIFY(!told.isEmpty());
+    for (const QString &text : told)
+        QCOMPARE(text.contains(languageText(441)), !reached);
 }
 
 // A device whose information block is all 0xFF answered the login, but
