@@ -244,9 +244,10 @@ std::optional<Connection::Outcome> Connection::secure(Clock::time_point now)
             return unreachable("TLS handshake timed out");
         }
         if (Library::instance().pins().check(m_pinKey, fingerprint) == PinStore::Check::Changed) {
-            debugLine("certificate of %s differs from the pinned one; login refused: delete and "
-                      "add the device again to trust its new certificate",
-                      m_pinKey.c_str());
+            debugLine("certificate of %s differs from the pinned one; login refused until the new "
+                      "one is trusted: compare its fingerprint, then choose \"%s\" in the "
+                      "device's menu",
+                      m_pinKey.c_str(), TrustActionName);
             m_lastCode = DODIV_STATUS_CERT_CHANGED;
             return Outcome::Fatal;
         }

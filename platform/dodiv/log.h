@@ -4,6 +4,11 @@
 
 namespace dodiv {
 
+// The client's menu entry that trusts a changed device certificate, as the
+// lines about a refused certificate name it (the libraries of both device
+// families write them).
+inline constexpr const char *TrustActionName = "Trust the new certificate...";
+
 using LogSink = void (*)(const char *line);
 // nullptr restores the default (standard error).
 void setLogSink(LogSink sink);

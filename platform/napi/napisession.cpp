@@ -6,6 +6,7 @@
 #include "napipins.h"
 
 #include "dodiv/auth.h"
+#include "dodiv/log.h"
 #include "dodiv/mediachecks.h"
 #include "dodiv/pacing.h"
 #include "dodiv/piecewriter.h"
@@ -274,9 +275,10 @@ std::optional<Session::Outcome> Session::secure(Clock::time_point now)
     if (step == dodiv::Transport::Step::Pending)
         return now < m_due ? std::nullopt : unreachable("TLS: handshake timed out");
     if (!pinAllows(m_host, m_port, fingerprint)) {
-        debugLine("%s: the device certificate differs from the pinned one; delete and add "
-                  "the device again to trust its new certificate",
-                  m_name.c_str());
+        debugLine("%s: the device certificate differs from the pinned one; login refused until "
+                  "the new one is trusted: compare its fingerprint, then choose \"%s\" in the "
+                  "device's menu",
+                  m_name.c_str(), dodiv::TrustActionName);
         m_lastRefusal = PinRefusal;
         return Outcome::Refused;
     }

@@ -1,5 +1,6 @@
 #include "deviceoptions.h"
 
+#include "core/languagetable.h"
 #include "core/logcategories.h"
 #include "core/settings.h"
 #include "device/devicecustomevents.h"
@@ -38,6 +39,8 @@ constexpr NumberOption NumberOptions[] = {
 const ConfigItem<QString> searchAddress{QStringLiteral("device/searchAddress"),
                                         QStringLiteral("127.0.0.1")};
 const ConfigItem<int> searchPort{QStringLiteral("device/searchPort"), 23456};
+
+constexpr int TrustActionText = 95061;
 
 std::atomic<bool> g_encryption{false};
 
@@ -139,6 +142,11 @@ bool DeviceOptions::trustCertificate(const QString &host, quint16 port, const QS
         return false;
     handPinFile(pinFilePath());
     return DODivSetOptionText(DODIV_OPT_TRUST_PIN, value.constData()) == 1;
+}
+
+QString DeviceOptions::trustActionText()
+{
+    return languageText(TrustActionText);
 }
 
 void DeviceOptions::setEncryption(bool on)

@@ -35,6 +35,10 @@ bool refusedCertificate(const QString &host, quint16 port, QString *pinned, QStr
 // Pins the certificate the device was refused for, when it is `presented`
 // (what the operator was shown and confirmed); false otherwise.
 bool trustCertificate(const QString &host, quint16 port, const QString &presented);
+// The name of the operator's way to trust a changed certificate, the
+// device menu's entry, as the entry, the toast's link and every text that
+// points to it say it.
+QString trustActionText();
 
 // The transport encryption the facade last set.
 void setEncryption(bool on);

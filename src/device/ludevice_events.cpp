@@ -13,6 +13,7 @@
 #include "devicecustomevents.h"
 #include "deviceevents.h"
 #include "devicefacade.h"
+#include "deviceoptions.h"
 #include "luinanalysis.h"
 #include "sessioncommands.h"
 
@@ -318,7 +319,7 @@ void LUDevice::handleConnectCode(int code)
         noteRefusal(languageText(443));
         // The toast leads to the same question as the device's menu.
         const QPointer<LUDevice> self(this);
-        UserPrompt::tell(Name + lastError, tr("Trust the new certificate..."), [self] {
+        UserPrompt::tell(Name + lastError, DeviceOptions::trustActionText(), [self] {
             if (self)
                 emit DeviceEvents::instance()->certificateTrustAsked(self);
         });

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -96,6 +97,8 @@ PreviewVideoFrame::PreviewVideoFrame(QWidget *parent)
     // reach.
     m_stateLabel->setObjectName(QStringLiteral("paneState"));
     m_stateLabel->setAlignment(Qt::AlignCenter);
+    // A reason with what to do about it is longer than a small window.
+    m_stateLabel->setWordWrap(true);
     m_stateLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_stateLabel->setStyleSheet(
         QStringLiteral("QLabel{color:#ffffff;background-color:rgba(0,0,0,160);padding:2px 6px;}"));
@@ -138,7 +141,7 @@ void PreviewVideoFrame::setChannel(LUGroupChannel *channel, bool retry)
 void PreviewVideoFrame::placePane()
 {
     m_pane->setGeometry(1, 1, width() - 2, height() - 2);
-    const int line = m_stateLabel->sizeHint().height();
+    const int line = std::min(m_stateLabel->heightForWidth(width() - 2), height() - 2);
     m_stateLabel->setGeometry(1, (height() - line) / 2, width() - 2, line);
 }
 

@@ -7,6 +7,7 @@
 #include "livepreview/previewvideoframe.h"
 #include "liveview/grouptreedrag.h"
 #include "liveview/videocontrolbarmanager.h"
+#include "mediaui/certificatetrust.h"
 #include "mediaui/liveviewflags.h"
 #include "mediaui/luvideoscreenlayout.h"
 #include "mediaui/passwordgate.h"
@@ -22,6 +23,7 @@
 #include "data/lugroupchannel.h"
 #include "data/lugroupdevice.h"
 #include "data/lugroupsmodel.h"
+#include "device/deviceoptions.h"
 #include "device/ludevice.h"
 #include "mediaui/widget_changepwd.h"
 #include "widgets/dialog_base.h"
@@ -370,6 +372,15 @@ void LUVideoScreen::showWaitingStates()
     QHash<int, qint64> waitingByWindow;
     for (auto it = m_waiting.cbegin(); it != m_waiting.cend(); ++it)
         waitingByWindow.insert(it.value(), it.key());
+    // Asked of the library once per device and look: a wall of one
+    // recorder waits in many windows.
+    QHash<const LUDevice *, bool> certificateChanged;
+    const auto refusedForCertificate = [&certificateChanged](const LUDevice *device) {
+        auto known = certificateChanged.constFind(device);
+        if (known == certificateChanged.cend())
+            known = certificateChanged.insert(device, hasChangedCertificate(device));
+        return *known;
+    };
     for (int k = 0; k < m_frames.size(); ++k) {
         PreviewVideoFrame *frame = m_frames[k];
         const auto waiting = waitingByWindow.constFind(k);
@@ -384,6 +395,11 @@ void LUVideoScreen::showWaitingStates()
         QString text;
         if (reopen != m_reopens.cend() && reopen->overload)
             text = tr("Paused: computer overloaded, reopens by itself");
+        else if (groupDevice && groupDevice->loginState() != LUDevice::Online &&
+                 refusedForCertificate(groupDevice->device()))
+            text = tr("Device certificate changed: right-click the device in the tree and choose "
+                      "\"%1\"")
+                       .arg(DeviceOptions::trustActionText());
         else if (!groupDevice || groupDevice->loginState() != LUDevice::Online)
             text = tr("Device offline, reconnecting");
         else if (!previewable(channel))

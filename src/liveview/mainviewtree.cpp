@@ -14,6 +14,7 @@
 #include "data/lugroupchannel.h"
 #include "data/lugroupdevice.h"
 #include "data/lugroupsmodel.h"
+#include "device/deviceoptions.h"
 #include "device/ludevice.h"
 
 #include <QActionGroup>
@@ -128,7 +129,7 @@ void MainViewTree::buildMenus()
     talk->setChecked(true);
     talk->setVisible(false);
     m_deviceMenu->addAction(talk);
-    m_entries[TrustCertificate] = new QAction(tr("Trust the new certificate..."), this);
+    m_entries[TrustCertificate] = new QAction(DeviceOptions::trustActionText(), this);
     m_deviceMenu->addAction(m_entries[TrustCertificate]);
     make(TwoWayAudio, 291, this);
 

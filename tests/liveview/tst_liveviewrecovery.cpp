@@ -6,7 +6,8 @@
 // grid in the same login. Both families. The
 // second family's media share the login's connection: a torn media message
 // is skipped and the streams go on; a broken frame header ends the session,
-// and the windows come back with the next login.
+// and the windows come back with the next login. While a device's new
+// certificate is refused its windows say so and where it is trusted.
 
 #include "gridharness.h"
 
@@ -15,6 +16,7 @@
 
 #include "core/languagetable.h"
 #include "device/deviceevents.h"
+#include "device/deviceoptions.h"
 #include "support/dbfixture.h"
 #include "support/testhome.h"
 
@@ -42,6 +44,8 @@ private slots:
     void overloadedWindowRestsAndSaysSo();
     void streamNotAskedForWaitsLikeALostOne();
     void secondFamilySkipsATornMediaMessage();
+    void changedCertificateIsNamedOnTheWindows_data();
+    void changedCertificateIsNamedOnTheWindows();
 
 private:
     WallDevice *deviceNamed(const QString &name);
@@ -402,6 +406,54 @@ void TestLiveViewRecovery::secondFamilySkipsATornMediaMessage()
     QCOMPARE(state.size(), 0);
     QVERIFY(!toasted(2185));
     QVERIFY(grid.screen.waitingChannels().isEmpty());
+}
+
+void TestLiveViewRecovery::changedCertificateIsNamedOnTheWindows_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::newRow("maker's family") << QStringLiteral("nvr");
+    QTest::newRow("second family") << QStringLiteral("rm");
+}
+
+void TestLiveViewRecovery::changedCertificateIsNamedOnTheWindows()
+{
+    QFETCH(QString, device);
+    WallDevice *wall = deviceNamed(device);
+    ShownGrid grid(FourWindows);
+    grid.screen.openChannels({wall->channel(0), wall->channel(1)});
+    QTRY_VERIFY_WITH_TIMEOUT(presented(grid.frame(0)) > 0 && presented(grid.frame(1)) > 0, 30000);
+
+    QVERIFY(m_devsim.ok({{"cmd", "recertify"}, {"device", device}}));
+    QVERIFY(m_devsim.ok({{"cmd", "drop"}, {"device", device}}));
+    // Not "offline": each window names the certificate and the menu entry
+    // that trusts it.
+    const auto namesTheCertificate = [&grid] {
+        for (int n = 0; n < 2; ++n) {
+            const QString text = grid.frame(n)->stateText();
+            if (!text.contains(QStringLiteral("certificate changed")) ||
+                !text.contains(DeviceOptions::trustActionText()))
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(namesTheCertificate(), 30000);
+    QVERIFY(wall->device.getLoginState() != int(LUDevice::Online));
+    QVERIFY(!grid.frame(0)->channel() && !grid.frame(1)->channel());
+
+    // Trusted once the refusal was told (the login given up has reached
+    // the device), the device logs in and the windows play again, saying
+    // nothing.
+    QTRY_VERIFY_WITH_TIMEOUT(!wall->device.getSession(), 30000);
+    QCOMPARE(wall->device.lastError, languageText(443));
+    QString pinned, presentedPrint;
+    QVERIFY(DeviceOptions::refusedCertificate(wall->device.Address, wall->device.Port, &pinned,
+                                              &presentedPrint));
+    QVERIFY(
+        DeviceOptions::trustCertificate(wall->device.Address, wall->device.Port, presentedPrint));
+    wall->device.login();
+    QTRY_VERIFY_WITH_TIMEOUT(firstTwoPlayAgain(grid, wall, {0, 0}), 30000);
+    QTRY_COMPARE(grid.frame(0)->stateText(), QString());
+    QTRY_COMPARE(grid.frame(1)->stateText(), QString());
 }
 
 OCELLUS_TEST_MAIN(TestLiveViewRecovery)

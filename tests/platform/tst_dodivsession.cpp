@@ -6,6 +6,7 @@
 
 #include "dodiv/handshakegate.h"
 #include "dodiv/ioloop.h"
+#include "dodiv/log.h"
 
 #include <QDir>
 #include <QScopeGuard>
@@ -424,10 +425,15 @@ private slots:
         QVERIFY(
             file.readAll().contains(QStringLiteral("127.0.0.1:%1 ").arg(port("rekey")).toUtf8()));
 
+        const LibraryLog log;
         QVERIFY(devsim.ok(cmd("rekey", "rekey")));
         QVERIFY(devsim.ok(cmd("drop", "rekey")));
         QVERIFY(login.events.waitCode(DODIV_STATUS_GIVEN_UP));
         QCOMPARE(login.events.codesNow(), (std::vector<int>{101, 105, 109, 106}));
+        // The line names the way to trust it, the client's menu entry.
+        QCOMPARE(log.count({"differs from the pinned one"}), 1);
+        QCOMPARE(log.count({"differs from the pinned one", dodiv::TrustActionName}), 1);
+        QCOMPARE(log.count({"delete"}), 0);
 
         // Once the user accepted the new certificate, logins work again.
         const QByteArray key = QStringLiteral("127.0.0.1:%1").arg(port("rekey")).toUtf8();
