@@ -11,6 +11,7 @@ struct EntryId
 };
 
 constexpr int AllTypesText = 1634;
+constexpr int TrustCertificateText = 95062;
 
 const EntryId alarmEntries[] = {
     {AlarmLogAllTypes, AllTypesText, 1},
@@ -145,6 +146,8 @@ int operationLogTextId(int type, quint32 content)
 {
     if (type < 1 || type > 17)
         return -1;
+    if (type == OperationDeviceType && content == OperationTrustCertificate)
+        return TrustCertificateText;
     const OperationTexts &t = operationTexts[type];
     if (t.any >= 0)
         return t.any;

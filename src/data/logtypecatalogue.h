@@ -52,6 +52,12 @@ private:
     QList<LogTypeEntry> m_lists[3];
 };
 
+// A trusted device certificate is logged as a device-management entry
+// (type 1) of its own action, with the certificate's SHA-256 fingerprint as
+// the entry's comment; its text names that fingerprint.
+constexpr int OperationDeviceType = 1;
+constexpr int OperationTrustCertificate = 6;
+
 // Language ids of the display text of a stored row; -1 when the type (and,
 // for operations, the action) has no text.
 int systemLogTextId(int type);

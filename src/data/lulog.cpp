@@ -2,6 +2,7 @@
 
 #include "data/alarmlogtable.h"
 #include "data/dataservices.h"
+#include "data/logtypecatalogue.h"
 #include "data/luclock.h"
 #include "data/lulogstruct.h"
 #include "data/lulogwriter.h"
@@ -219,9 +220,12 @@ void logModifyGroupDevice(const LogNodeIds &groupDevice)
     logDeviceOperation(groupDevice, OpGroupDevice, OpModify, LogLevelGroupDevice);
 }
 
-void logTrustCertificate(const LogNodeIds &groupDevice)
+void logTrustCertificate(const LogNodeIds &groupDevice, const QString &fingerprint)
 {
-    logDeviceOperation(groupDevice, OpDevice, OpModify, LogLevelGroupDevice);
+    auto *log =
+        new LUOperationLog(OperationDeviceType, OperationTrustCertificate, LogLevelGroupDevice);
+    log->comment = fingerprint;
+    stampAndEmit(log, groupDevice);
 }
 
 void logLogQuery()

@@ -70,9 +70,9 @@ void logStartPlayback(const LogNodeIds &groupChannel);
 void logStopPlayback(const LogNodeIds &groupChannel);
 void logAddGroupDevice(const LogNodeIds &groupDevice);
 void logModifyGroupDevice(const LogNodeIds &groupDevice);
-// The operator trusted a device's new certificate: a change of the device,
-// logged against its node.
-void logTrustCertificate(const LogNodeIds &groupDevice);
+// The operator trusted a device's new certificate (its SHA-256
+// fingerprint): an entry of its own, logged against the device's node.
+void logTrustCertificate(const LogNodeIds &groupDevice, const QString &fingerprint);
 // Written at once; the writer then emits wrLogComplete().
 void logLogQuery();
 void logAddUser();

@@ -15,8 +15,12 @@ void OperationLogTable::insertLog(const LUOperationLog &log, int level)
 
 QList<LULogStruct *> OperationLogTable::queryLogs(const LogSearch &search)
 {
-    return recordsOf<LUOperationLog>(
-        queryRows(search), [](const Row &row) { return typeText(row.logType, row.content); });
+    return recordsOf<LUOperationLog>(queryRows(search), [](const Row &row) {
+        const QString text = typeText(row.logType, row.content);
+        return row.logType == OperationDeviceType && row.content == OperationTrustCertificate
+                   ? text.arg(row.comment)
+                   : text;
+    });
 }
 
 QString OperationLogTable::typeText(int type, quint32 content)

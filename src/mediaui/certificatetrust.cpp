@@ -110,7 +110,7 @@ bool trustChangedCertificate(LUDevice *device, const LogNodeIds &node)
     // meanwhile is refused, and the question comes again.
     if (!DeviceOptions::trustCertificate(device->Address, device->Port, presented))
         return false;
-    logTrustCertificate(node);
+    logTrustCertificate(node, presented);
     device->login();
     return true;
 }

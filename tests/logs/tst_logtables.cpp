@@ -105,6 +105,7 @@ private slots:
     void alarmRowsReadApart_data();
     void alarmRowsReadApart();
     void alarmEntryTakesItsArrivalTime();
+    void trustedCertificateNamesItsFingerprint();
 };
 
 void TestLogTables::initTestCase()
@@ -411,6 +412,8 @@ void TestLogTables::typeTexts()
     QCOMPARE(operationLogTextId(3, 4), 1728);
     QCOMPARE(operationLogTextId(17, 9), 1752);
     QCOMPARE(operationLogTextId(18, 0), -1);
+    QCOMPARE(operationLogTextId(OperationDeviceType, OperationTrustCertificate), 95062);
+    QCOMPARE(operationLogTextId(2, OperationTrustCertificate), -1);
     QCOMPARE(systemLogTextId(4), 1665);
 }
 
@@ -464,6 +467,34 @@ void TestLogTables::alarmEntryTakesItsArrivalTime()
                              "(SELECT * FROM TAlarmLog ORDER BY ID)")
                  .toString(),
              QStringLiteral("2024-05-10 01:02:03/4,2024-05-10 01:02:04/0"));
+}
+
+// Trusting a device's new certificate is an entry of its own, found under
+// device management against the device's node, naming the certificate
+// trusted; not a device change like any other.
+void TestLogTables::trustedCertificateNamesItsFingerprint()
+{
+    LULogWriter::stopThread(); // stored as it is logged
+    const QString fingerprint =
+        QStringLiteral("3f1c9a0b5e7d2468ace013579bdf2468ace013579bdf2468ace013579bdf2468");
+    LogNodeIds ids;
+    ids.groupId = 1;
+    ids.groupDeviceId = 10;
+    logTrustCertificate(ids, fingerprint);
+    logModifyGroupDevice(ids);
+    LogSearch search = searchOfDay();
+    search.from = QDateTime::currentDateTime().addDays(-1);
+    search.to = QDateTime::currentDateTime().addDays(1);
+    search.type = 1; // device management
+    search.groupId = 1;
+    search.groupDeviceId = 10;
+    const QList<LULogStruct *> logs = OperationLogTable().queryLogs(search);
+    QCOMPARE(logs.size(), 1);
+    QCOMPARE(logs.first()->groupDeviceName, QStringLiteral("dvr-a"));
+    QCOMPARE(logs.first()->contentText, languageText(95062).arg(fingerprint));
+    QVERIFY(logs.first()->contentText.contains(fingerprint));
+    QVERIFY(logs.first()->contentText != OperationLogTable::typeText(1, 2));
+    qDeleteAll(logs);
 }
 
 OCELLUS_TEST_MAIN_CORE(TestLogTables)
