@@ -5,8 +5,11 @@
 // terminal, and play again once its media are sound. When it comes back with a
 // new certificate it is refused with a toast that says what to do; trusted
 // from its menu or from the toast's link, with both fingerprints shown, it
-// keeps its place in its group and its windows play again; deleting and
-// adding it again brings its video back as well.
+// keeps its place in its group and its windows play again; while it is
+// refused its windows name the certificate and the menu entry that trusts
+// it. Deleting and adding it again brings its video back as well. A device
+// whose stored password no longer works says so in the tree's tip, also
+// once its login is given up.
 #include "support/scenario/scenarioclient.h"
 
 #include "core/languagetable.h"
@@ -16,6 +19,7 @@
 #include "data/lugroupchannel.h"
 #include "data/lugroupsmodel.h"
 #include "device/ludevice.h"
+#include "dodiv/log.h"
 #include "livepreview/previewvideoframe.h"
 #include "liveview/luvideoscreen.h"
 #include "liveview/mainviewtree.h"
@@ -30,6 +34,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 
@@ -52,6 +57,16 @@ QString labelText(QWidget *content, const QString &name)
     return label ? label->text().remove(QLatin1Char(' ')).remove(QLatin1Char('\n')) : QString();
 }
 
+// What the windows of the grid that say something say.
+QStringList windowTexts(const LUVideoScreen &screen)
+{
+    QStringList texts;
+    for (const PreviewVideoFrame *frame : screen.frames())
+        if (frame && !frame->stateText().isEmpty())
+            texts << frame->stateText();
+    return texts;
+}
+
 } // namespace
 
 class TestScenarioRecovery : public QObject
@@ -68,6 +83,7 @@ private slots:
     void newCertificateIsTrustedFromTheDeviceMenu();
     void newCertificateIsTrustedFromTheToast();
     void newCertificateIsTrustedByDeletingAndAdding();
+    void wrongStoredPasswordIsNamedInTheTip();
 
 private:
     Widget_MainView *livePage() const
@@ -223,6 +239,20 @@ void TestScenarioRecovery::newCertificateIsTrustedFromTheDeviceMenu()
     QVERIFY(page->tree()->menuFor(row));
     QAction *trust = page->tree()->entry(MainViewTree::TrustCertificate);
     QVERIFY(trust->isVisible());
+    // Meanwhile every window of the recorder says why it waits and names
+    // that entry, as the library's line on stderr does.
+    QCOMPARE(trust->text(), QString::fromLatin1(dodiv::TrustActionName));
+    const auto windowsNameIt = [page, trust] {
+        const QStringList texts = windowTexts(*page->screen());
+        if (texts.size() != 15)
+            return false;
+        for (const QString &text : texts)
+            if (!text.contains(QStringLiteral("certificate changed")) ||
+                !text.contains(trust->text()))
+                return false;
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(windowsNameIt(), PlayTimeoutMs);
     QString shownPinned, shownPresented;
     trustNextQuestion(&shownPinned, &shownPresented);
     trust->trigger();
@@ -336,6 +366,41 @@ void TestScenarioRecovery::newCertificateIsTrustedByDeletingAndAdding()
         ScenarioClient::frameShowing(*page->screen(), QStringLiteral("Channel 1")), PlayTimeoutMs);
     QVERIFY(ScenarioClient::pictureMoves(
         ScenarioClient::frameShowing(*page->screen(), QStringLiteral("Channel 1")), PlayTimeoutMs));
+}
+
+void TestScenarioRecovery::wrongStoredPasswordIsNamedInTheTip()
+{
+    Widget_MainView *page = livePage();
+    const QString name = QStringLiteral("Demo HVR");
+    LUDevice *device = deviceNamed(name);
+    QVERIFY(device);
+    QTRY_COMPARE_WITH_TIMEOUT(device->getLoginState(), int(LUDevice::Online), PlayTimeoutMs);
+    const QModelIndex row = ScenarioClient::rowAt(page->tree(), {"Demo", name});
+    QVERIFY(row.isValid());
+
+    // The device's password changes behind the client's back; its next
+    // logins are refused until the library gives them up.
+    QVERIFY(m_client.fleet().ok(
+        {{"cmd", "password"}, {"device", name}, {"user", "admin"}, {"password", "chang3d"}}));
+    const QJsonObject back{{"cmd", "password"},
+                           {"device", name},
+                           {"user", "admin"},
+                           {"password", ScenarioClient::DevicePassword}};
+    auto restore = qScopeGuard([this, back] { m_client.fleet().ok(back); });
+    QVERIFY(m_client.fleet().ok({{"cmd", "drop"}, {"device", name}}));
+    QTRY_VERIFY_WITH_TIMEOUT(!device->getSession(), 2 * PlayTimeoutMs);
+    const QString tip = row.data(Qt::ToolTipRole).toString();
+    QVERIFY2(tip.startsWith(name) && tip.contains(QStringLiteral("wrong user name or password")),
+             qPrintable(tip));
+    QVERIFY2(!tip.contains(QStringLiteral("cannot be reached")), qPrintable(tip));
+
+    // With the password back, a new login brings it online and the tip
+    // names the device alone.
+    restore.dismiss();
+    QVERIFY(m_client.fleet().ok(back));
+    device->login();
+    QTRY_COMPARE_WITH_TIMEOUT(device->getLoginState(), int(LUDevice::Online), PlayTimeoutMs);
+    QCOMPARE(row.data(Qt::ToolTipRole).toString(), name);
 }
 
 OCELLUS_SCENARIO_XVFB_MAIN(TestScenarioRecovery)
