@@ -96,6 +96,12 @@ void TestScenarioLiveView::draggedRecorderFillsTheGrid()
     QTRY_VERIFY(page->screen()->isAllFree());
     const QModelIndex nvr = ScenarioClient::rowAt(page->tree(), {"Demo", "Demo NVR"});
     QVERIFY(nvr.isValid());
+    // Its offline channel is known only from the device's first state
+    // report, after the login: dragged before it, all sixteen would open.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !ScenarioClient::channelOnline(page, {"Demo", "Demo NVR", "Channel 16"}) &&
+            ScenarioClient::channelOnline(page, {"Demo", "Demo NVR", "Channel 1"}),
+        PlayTimeoutMs);
     ScenarioClient::dragRow(page->tree(), nvr, page->screen());
     // Sixteen channels, one of them offline in the demo fleet.
     QTRY_COMPARE_WITH_TIMEOUT(ScenarioClient::boundFrames(*page->screen()).size(), 15, PlayTimeoutMs);

@@ -141,7 +141,11 @@ QStringList TestScenarioRecovery::playingWallOf(const LUDevice *device)
 void TestScenarioRecovery::wallPlaysAgainAfterAReboot()
 {
     Widget_MainView *page = livePage();
-    QTRY_VERIFY_WITH_TIMEOUT(ScenarioClient::channelOnline(page, {"Demo", Nvr, "Channel 1"}),
+    // The channels come online with the login and the fleet's offline one
+    // goes offline with the device's first state report: dragged before
+    // it, the recorder would fill all sixteen windows.
+    QTRY_VERIFY_WITH_TIMEOUT(ScenarioClient::channelOnline(page, {"Demo", Nvr, "Channel 1"}) &&
+                                 !ScenarioClient::channelOnline(page, {"Demo", Nvr, "Channel 16"}),
                              PlayTimeoutMs);
     ScenarioClient::dragRow(page->tree(), ScenarioClient::rowAt(page->tree(), {"Demo", Nvr}),
                             page->screen());
