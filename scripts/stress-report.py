@@ -85,7 +85,7 @@ def main():
 
     throttled = ", throttled %s s" % a.throttled if a.throttled else ""
     print("run %s: %d tests, %d failed, wall %s s, quota %s%s, cores %s, ctest -j%s, "
-          "%s busy loops, %s%s" % (
+          "busy loops %s, %s%s" % (
               a.run, len(results), len(failed), a.wall, a.quota, throttled, a.cores, a.jobs,
               a.loops, load_figures(a.load),
               "" if a.status == "0" or failed else ", ctest exit %s" % a.status))

@@ -6,14 +6,23 @@
 # suite's processes. Busy loops alone leave a fast machine fast enough;
 # the quota is what brings a slow one back.
 #
-#   scripts/stress-tests.sh [--quota PERCENT|none] [--cores LIST] [RUNS] [ctest arguments]
+#   scripts/stress-tests.sh [--quota PERCENT|none] [--cores LIST] [--loops N]
+#       [--loops-in-group] [RUNS] [ctest arguments]
 #
-# STRESS_CORES (or --cores): the lane's cores, a taskset list; default 0-3,
-#   every core when the machine has fewer than four.
+# STRESS_CORES (or --cores): the lane's cores, a taskset list; default the
+#   cores the script was started on (its CPU affinity, as `taskset -c 6,7
+#   scripts/stress-tests.sh` gives it).
 # STRESS_QUOTA (or --quota): the suite's CPU time in percent of one core;
 #   default one core for every four cores of the lane (100 on four cores).
 #   --quota 50 is half a core; "none" runs without a quota.
-# STRESS_LOOPS: busy loops, one per core of the lane by default.
+# STRESS_LOOPS (or --loops): busy loops, one per core of the lane by
+#   default, spread over the lane's cores.
+# STRESS_LOOPS_IN_GROUP=1 (or --loops-in-group): the busy loops run inside
+#   the quota's group, so the suite shares its quota with them, as on a
+#   slow machine whose other programs run under the same limit; without it
+#   they run beside the group and take only the lane's cores. Half a core
+#   with twelve busy loops in it:
+#     scripts/stress-tests.sh --quota 50 --loops 12 --loops-in-group 10 -R tst_x
 # STRESS_JOBS: tests at once (ctest -j), default twice the lane's cores.
 # BUILD_DIR: a build folder to test as it is; unset, the suite is built
 #   into "build" first as scripts/test.sh builds it (JOBS jobs).
@@ -32,10 +41,14 @@ root=$PWD
 
 cores=${STRESS_CORES:-}
 quota=${STRESS_QUOTA:-}
+loops=${STRESS_LOOPS:-}
+loops_in_group=${STRESS_LOOPS_IN_GROUP:-0}
 while [ $# -gt 0 ]; do
     case "$1" in
     --quota) quota=$2; shift 2 ;;
     --cores) cores=$2; shift 2 ;;
+    --loops) loops=$2; shift 2 ;;
+    --loops-in-group) loops_in_group=1; shift ;;
     *) break ;;
     esac
 done
@@ -46,7 +59,10 @@ if [[ "${1:-}" =~ ^[0-9]+$ ]]; then
 fi
 
 if [ -z "$cores" ]; then
-    if [ "$(nproc --all)" -ge 4 ]; then cores=0-3; else cores=0-$(($(nproc --all) - 1)); fi
+    # The cores this script may run on: a caller held to some cores keeps
+    # the suite and its loops on them.
+    cores=$(awk '$1 == "Cpus_allowed_list:" {print $2}' /proc/$$/status)
+    [ -n "$cores" ] || cores=0-$(($(nproc --all) - 1))
 fi
 # The lane's cores one by one, from a list such as 0-3,6.
 core_list=()
@@ -60,7 +76,7 @@ for part in "${parts[@]}"; do
 done
 ncores=${#core_list[@]}
 [ -n "$quota" ] || quota=$((ncores * 25))
-loops=${STRESS_LOOPS:-$ncores}
+[ -n "$loops" ] || loops=$ncores
 jobs=${STRESS_JOBS:-$((ncores * 2))}
 
 if [ -z "${BUILD_DIR:-}" ]; then
@@ -144,6 +160,15 @@ if [ -n "$quota_us" ]; then
 else
     quota_text=none
 fi
+loops_text=$loops
+if [ "$loops_in_group" = 1 ]; then
+    if [ -n "$quota_us" ]; then
+        loops_text="$loops (in the quota's group)"
+    else
+        echo "stress-tests: no quota's group: the busy loops run beside the suite"
+        loops_in_group=0
+    fi
+fi
 
 # How long the group was held back so far, in seconds.
 throttled_seconds() {
@@ -155,12 +180,15 @@ throttled_seconds() {
 # The tests' TIMEOUT, to name those that came close to it.
 (cd "$build" && ctest --show-only=json-v1 "$@") > "$logs/tests.json"
 
-echo "stress-tests: $runs run(s), cores $cores, ctest -j$jobs, $loops busy loop(s)," \
+echo "stress-tests: $runs run(s), cores $cores, ctest -j$jobs, busy loops $loops_text," \
     "quota $quota_text; logs in $logs"
 failed_runs=0
 for ((run = 1; run <= runs; run++)); do
     for ((i = 0; i < loops; i++)); do
-        taskset -c "${core_list[i % ncores]}" bash -c 'while :; do :; done' &
+        (
+            [ "$loops_in_group" = 0 ] || echo "$BASHPID" > "$cgroup/cgroup.procs"
+            exec taskset -c "${core_list[i % ncores]}" bash -c 'while :; do :; done'
+        ) &
         loop_pids+=($!)
     done
     # The machine's one-minute load every five seconds.
@@ -209,7 +237,7 @@ while True:
     python3 "$root/scripts/stress-report.py" --run "$run/$runs" --log "$log" \
         --tests "$logs/tests.json" --load "$logs/load-$run.txt" --wall "$wall" \
         --status "$status" --quota "$quota_text" --throttled "${throttled:-}" \
-        --cores "$cores" --jobs "$jobs" --loops "$loops"
+        --cores "$cores" --jobs "$jobs" --loops "$loops_text"
 done
 echo "stress-tests: $((runs - failed_runs)) of $runs run(s) green (quota $quota_text, cores $cores)"
 [ "$failed_runs" = 0 ]
