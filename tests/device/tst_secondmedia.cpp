@@ -427,7 +427,26 @@ void TestSecondMedia::downloadThroughAFullPlayerIsWhole()
         TransferHandle download = DevStartDownloadRecord(login.session, &request);
         if (!download)
             return QByteArray();
-        const bool done = receiver.waitForCode(DownloadProgressEventType, 290, 60000);
+        // Through a full player the download crawls on a loaded machine:
+        // it is waited for as long as its file grows.
+        const auto ended = [&] {
+            for (const SeenEvent &e : receiver.ofType(DownloadProgressEventType))
+                if (e.code == 290)
+                    return true;
+            return false;
+        };
+        qint64 size = -1;
+        bool moving = true;
+        while (moving && !ended()) {
+            const qint64 before = size;
+            moving = QTest::qWaitFor(
+                [&] {
+                    size = QFileInfo(dir.filePath(name)).size();
+                    return ended() || size != before;
+                },
+                DeviceHangMs);
+        }
+        const bool done = ended();
         DevStopDownloadRecord(login.session, download);
         QFile written(dir.filePath(name));
         return done && written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();

@@ -298,6 +298,9 @@ private slots:
     // Sixteen windows play on one master's clock: none shows a picture the
     // clock has not reached, each comes up to the clock, and the page's
     // pointer shows the clock. The master's end of list stops them all.
+    // The clock is stepped past the records' first second and held there,
+    // however long a loaded machine takes to decode up to it: the
+    // six-second records cannot end (and stop the page) during the waits.
     void synchronousSixteen()
     {
         widget_local_playback page;
@@ -308,48 +311,58 @@ private slots:
         page.syncBox()->setChecked(true);
         // The windows' own transport is off while the page drives them.
         QVERIFY(!page.windows()[3]->toolButtons().first()->isEnabled());
+        steppedNow = rodede::monotonicUs();
+        rodede::setMonotonicSource(&steppedClock);
         page.play();
         QVERIFY(page.syncMaster());
         QVERIFY(page.isPlaying());
         const QVector<Widget_local_Playback_Video *> windows = page.windows().mid(0, 16);
         // The master's clock, read through a window's player library.
         const auto masterUs = [&] {
-            return DevGetCurPlayedTime(windows[0]->session(), page.syncMaster()->playerInstance,
-                                       256, 0);
+            return page.syncMaster() ? DevGetCurPlayedTime(windows[0]->session(),
+                                                           page.syncMaster()->playerInstance,
+                                                           256, 0)
+                                     : 0;
         };
-        QVERIFY(LocalPlayFixture::waitFor(
-            [&] {
-                for (Widget_local_Playback_Video *w : windows)
-                    if (playedUs(w) < qint64(dateTimeToMicroseconds(Ten)) + 1000000)
-                        return false;
-                return true;
-            },
-            8000));
-        // Each window's time is that of the last picture it took, which the
-        // clock had reached when it was taken: read before the clock, no
-        // window is ahead of it.
-        for (Widget_local_Playback_Video *w : windows) {
-            const qint64 shown = playedUs(w);
-            const qint64 clock = masterUs();
-            QVERIFY2(shown <= clock, qPrintable(QStringLiteral("window %1 at %2 us past the clock")
-                                                    .arg(windows.indexOf(w))
-                                                    .arg(shown - clock)));
-        }
-        // And each comes up to a time the clock showed, however slowly a
-        // loaded machine decodes: its last picture at most one frame (40 ms
-        // of the records' own times) before it.
-        const qint64 mark = masterUs();
-        QVERIFY(mark > 0);
+        const qint64 second = qint64(dateTimeToMicroseconds(Ten)) + 1000000;
         QString behind;
-        const auto caughtUp = [&] {
+        const auto behindOf = [&](qint64 us) {
             behind.clear();
             for (int i = 0; i < windows.size(); ++i) {
-                if (playedUs(windows[i]) < mark - 40000)
+                if (playedUs(windows[i]) < us)
                     behind += QStringLiteral(" %1").arg(i);
             }
             return behind.isEmpty();
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(caughtUp(), qPrintable("behind the clock:" + behind), 30000);
+        // Stepped a frame at a time up to the second and a half at most.
+        QVERIFY(LocalPlayFixture::waitFor(
+            [&] {
+                if (!page.isPlaying())
+                    return true;
+                const qint64 clock = masterUs();
+                if (clock < second + 500000)
+                    steppedNow += 40000;
+                return clock >= second && behindOf(second);
+            },
+            8000));
+        QVERIFY2(page.isPlaying(), "the page stopped before every window reached a second");
+        // Each window's time is that of the last picture it took, which the
+        // clock had reached when it was taken: no window is ahead of it.
+        const qint64 mark = masterUs();
+        for (Widget_local_Playback_Video *w : windows) {
+            const qint64 shown = playedUs(w);
+            QVERIFY2(shown <= mark, qPrintable(QStringLiteral("window %1 at %2 us past the clock")
+                                                   .arg(windows.indexOf(w))
+                                                   .arg(shown - mark)));
+        }
+        // And each comes up to the time the clock holds, however slowly a
+        // loaded machine decodes: its last picture at most one frame (40 ms
+        // of the records' own times) before it.
+        QVERIFY(LocalPlayFixture::waitFor([&] { return !page.isPlaying() || behindOf(mark - 40000); },
+                                          30000));
+        QVERIFY2(page.isPlaying(), "the page stopped before its windows came up to the clock");
+        QVERIFY2(behind.isEmpty(), qPrintable("behind the clock:" + behind));
+        QCOMPARE(masterUs(), mark);
         QCOMPARE(page.speedLabel()->text(), QString());
         // The pointer shows the clock as the page read it: between the
         // clock before and after, to the second the timeline shows.

@@ -6,6 +6,9 @@
 
 #include <QTest>
 
+#include "support/trywaits.h"
+
+#include <algorithm>
 #include <cstring>
 
 int EventRecorder::count(int type) const
@@ -23,9 +26,20 @@ QList<SeenEvent> EventRecorder::ofType(int type) const
     return out;
 }
 
+namespace {
+
+// As a QTRY waits (support/trywaits.h): a loaded machine may take any time
+// to bring the event, so the wait lasts a minute at least.
+int hangGuardMs(int ms)
+{
+    return std::max(ms, testsupport::TryHangGuardMs);
+}
+
+} // namespace
+
 bool EventRecorder::waitFor(int type, int n, int ms)
 {
-    return QTest::qWaitFor([&] { return count(type) >= n; }, ms);
+    return QTest::qWaitFor([&] { return count(type) >= n; }, hangGuardMs(ms));
 }
 
 bool EventRecorder::waitForCode(int type, int code, int ms)
@@ -38,7 +52,7 @@ bool EventRecorder::waitForCode(int type, int code, int ms)
             }
             return false;
         },
-        ms);
+        hangGuardMs(ms));
 }
 
 bool EventRecorder::event(QEvent *event)
@@ -87,8 +101,11 @@ QString startDeviceLibraries(quint16 searchPort)
     initClientValues();
     setConfigValue(QStringLiteral("device/reconnectMs"), 100);
     setConfigValue(QStringLiteral("device/loginRetries"), 2);
-    setConfigValue(QStringLiteral("device/connectTimeoutMs"), 3000);
-    setConfigValue(QStringLiteral("device/requestTimeoutMs"), 5000);
+    // A handshake or a device's answer comes late on a loaded machine, never
+    // this late; below the tests' own waits for a device, so that a test
+    // still sees what follows a time-out.
+    setConfigValue(QStringLiteral("device/connectTimeoutMs"), DeviceHangMs / 2);
+    setConfigValue(QStringLiteral("device/requestTimeoutMs"), DeviceHangMs / 2);
     setConfigValue(QStringLiteral("device/searchMs"), 400);
     setConfigValue(QStringLiteral("device/searchPort"), searchPort);
     DevPrepare();

@@ -41,18 +41,19 @@ public:
 
     int count(int type) const;
     QList<SeenEvent> ofType(int type) const;
-    // Waits until at least n events of the type came.
+    // Waits until at least n events of the type came. As a QTRY, the wait
+    // lasts at least a minute whatever `ms` says: only a hang reaches it.
     bool waitFor(int type, int n = 1, int ms = DeviceHangMs);
-    // Waits for an event of the type with this code.
+    // Waits for an event of the type with this code, as long as waitFor.
     bool waitForCode(int type, int code, int ms = DeviceHangMs);
 
 protected:
     bool event(QEvent *event) override;
 };
 
-// Settings that point the library at the emulator with short time-outs,
-// then the libraries started with encryption; an error text, empty when
-// done.
+// Settings that point the library at the emulator with short pauses and
+// time-outs only a hung device reaches, then the libraries started with
+// encryption; an error text, empty when done.
 QString startDeviceLibraries(quint16 searchPort);
 
 // A fleet of two devices ("dvr", "cam") and any more, with the admin
