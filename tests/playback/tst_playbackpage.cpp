@@ -1092,9 +1092,12 @@ void TestPlaybackPage::playNotice306StopsEveryWindow()
         p->windows().at(1)->play();
     }
     QVERIFY(p->isPlaying());
+    // Stopping the players may outlast the toast's seconds on a starved
+    // machine: the toast is looked for as it was shown.
+    testsupport::ToastLog shown;
     QCoreApplication::postEvent(p->windows().at(0), new QConnectEvent(PlayStatusEventType, 306, 0));
     QTRY_VERIFY(!p->isPlaying());
-    QVERIFY(toasts().contains(languageText(1171)));
+    QVERIFY2(shown.texts().contains(languageText(1171)), qPrintable(shown.texts().join(" | ")));
     QCOMPARE(p->windows().at(1)->channel(), rec0->channel(1));
 }
 

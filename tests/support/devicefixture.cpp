@@ -2,6 +2,7 @@
 
 #include "core/appglobals.h"
 #include "core/settings.h"
+#include "napi/napi.h"
 #include "support/testhome.h"
 
 #include <QTest>
@@ -108,6 +109,9 @@ QString startDeviceLibraries(quint16 searchPort)
     setConfigValue(QStringLiteral("device/requestTimeoutMs"), DeviceHangMs / 2);
     setConfigValue(QStringLiteral("device/searchMs"), 400);
     setConfigValue(QStringLiteral("device/searchPort"), searchPort);
+    // The second family's library takes its time-outs from no setting.
+    NAPI_SetOption(NAPI_OPT_CONNECT_TIMEOUT_MS, DeviceHangMs / 2);
+    NAPI_SetOption(NAPI_OPT_REPLY_TIMEOUT_MS, DeviceHangMs / 2);
     DevPrepare();
     if (DevSetEncryption(0, 1) != 0)
         return QStringLiteral("the device libraries did not start");

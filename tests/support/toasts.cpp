@@ -9,13 +9,40 @@
 
 namespace testsupport {
 
+namespace {
+
+QString textOf(const Widget_Popup *popup)
+{
+    return popup->path().isEmpty() ? popup->textLabel()->text() : popup->path();
+}
+
+} // namespace
+
 QStringList toasts()
 {
     QStringList texts;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *popup = qobject_cast<Widget_Popup *>(w); popup && popup->isVisible())
-            texts << (popup->path().isEmpty() ? popup->textLabel()->text() : popup->path());
+            texts << textOf(popup);
     return texts;
+}
+
+ToastLog::ToastLog()
+{
+    qApp->installEventFilter(this);
+}
+
+ToastLog::~ToastLog()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool ToastLog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show)
+        if (auto *popup = qobject_cast<Widget_Popup *>(watched))
+            m_texts << textOf(popup);
+    return false;
 }
 
 void closeToasts()
