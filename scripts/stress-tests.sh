@@ -184,6 +184,11 @@ echo "stress-tests: $runs run(s), cores $cores, ctest -j$jobs, busy loops $loops
     "quota $quota_text; logs in $logs"
 failed_runs=0
 for ((run = 1; run <= runs; run++)); do
+    # An interrupt between two runs (while one was reported) ends here.
+    if [ -n "$interrupted" ]; then
+        echo "stress-tests: interrupted before run $run"
+        exit 130
+    fi
     for ((i = 0; i < loops; i++)); do
         (
             [ "$loops_in_group" = 0 ] || echo "$BASHPID" > "$cgroup/cgroup.procs"
