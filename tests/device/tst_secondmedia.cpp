@@ -427,26 +427,24 @@ void TestSecondMedia::downloadThroughAFullPlayerIsWhole()
         TransferHandle download = DevStartDownloadRecord(login.session, &request);
         if (!download)
             return QByteArray();
-        // Through a full player the download crawls on a loaded machine:
-        // it is waited for as long as its file grows.
-        const auto ended = [&] {
-            for (const SeenEvent &e : receiver.ofType(DownloadProgressEventType))
-                if (e.code == 290)
-                    return true;
-            return false;
+        // Through a full player the download crawls on a loaded machine
+        // (a percent in several seconds): it is waited for as long as its
+        // percent moves on.
+        bool ended = false;
+        const auto percent = [&] {
+            int most = -1;
+            for (const SeenEvent &e : receiver.ofType(DownloadProgressEventType)) {
+                ended = ended || e.code == 290;
+                if (e.code == 295)
+                    most = std::max(most, e.value);
+            }
+            return most;
         };
-        qint64 size = -1;
-        bool moving = true;
-        while (moving && !ended()) {
-            const qint64 before = size;
-            moving = QTest::qWaitFor(
-                [&] {
-                    size = QFileInfo(dir.filePath(name)).size();
-                    return ended() || size != before;
-                },
-                DeviceHangMs);
+        for (int before = -2; percent() > before && !ended;) {
+            before = percent();
+            (void)QTest::qWaitFor([&] { return percent() > before || ended; }, DeviceHangMs);
         }
-        const bool done = ended();
+        const bool done = ended;
         DevStopDownloadRecord(login.session, download);
         QFile written(dir.filePath(name));
         return done && written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
