@@ -66,9 +66,7 @@ QByteArray replyBlock(const SimDevice::ReplyScript &script, quint32 command)
     return block;
 }
 
-// How long a stream ticket stays valid, and how many log entries a device
-// keeps.
-constexpr qint64 TicketLifeMs = 10000;
+// How many log entries a device keeps.
 constexpr int MaxLogEntries = 4000;
 // Log type codes count the minor types of the main types in order (8
 // system, 40 configuration, 11 alarm, 5 account, 6 record, 5 disk types):
@@ -1094,7 +1092,7 @@ QByteArray SimDevice::issueTicket(const QString &user, quint32 streamKind)
             ++it;
     }
     const QByteArray ticket = QByteArray::fromStdString(auth::randomBytes(32));
-    m_tickets.insert(ticket, Ticket{user, streamKind, now + TicketLifeMs});
+    m_tickets.insert(ticket, Ticket{user, streamKind, now + m_ticketLifeMs});
     return ticket;
 }
 
@@ -1105,8 +1103,12 @@ std::optional<QString> SimDevice::redeemTicket(const QByteArray &ticket, quint32
         return std::nullopt;
     const Ticket t = *it;
     m_tickets.erase(it);
-    if (t.kind != streamKind || t.expiresMs < QDateTime::currentMSecsSinceEpoch())
+    if (t.kind != streamKind)
         return std::nullopt;
+    if (t.expiresMs <= QDateTime::currentMSecsSinceEpoch()) {
+        ++m_ticketsRunOut;
+        return std::nullopt;
+    }
     return t.user;
 }
 

@@ -140,6 +140,10 @@ public:
     bool setChannelState(int channel, bool online, bool videoLoss, qint64 kind = -1,
                          qint64 abilities = -1);
     void pushNotice(quint32 code);
+    // How long a stream ticket stays valid (10 s; 0: none is valid when it
+    // comes back), and how many came back too late so far.
+    void setTicketLifeMs(qint64 ms) { m_ticketLifeMs = ms; }
+    quint64 ticketsRunOut() const { return m_ticketsRunOut; }
     // A frozen device keeps its connections but answers nothing.
     void setFrozen(bool frozen) { m_frozen = frozen; }
     bool isFrozen() const { return m_frozen; }
@@ -270,6 +274,8 @@ private:
     QList<Neighbour> m_neighbours;
     std::unique_ptr<MediaSource> m_media;
     QHash<QByteArray, Ticket> m_tickets;
+    qint64 m_ticketLifeMs = 10000;
+    quint64 m_ticketsRunOut = 0;
     QList<LogEntry> m_log;
     QByteArray m_lastFirmware;
     quint32 m_lastFirmwareMask = 0;

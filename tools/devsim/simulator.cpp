@@ -204,6 +204,14 @@ QJsonObject Simulator::command(const QJsonObject &request)
                    ? controlSuccess()
                    : controlFailure(QStringLiteral("no such user or password too long"));
     }
+    if (cmd == QLatin1String("ticketLife")) {
+        const int ms = request.value(QStringLiteral("ms")).toInt(-1);
+        if (request.contains(QStringLiteral("ms")) && (ms < 0 || ms > 3600000))
+            return controlFailure(QStringLiteral("ms must be 0 to 3600000"));
+        if (ms >= 0)
+            d->setTicketLifeMs(ms);
+        return controlSuccess({{QStringLiteral("runOut"), double(d->ticketsRunOut())}});
+    }
     if (cmd == QLatin1String("freeze")) {
         d->setFrozen(request.value(QStringLiteral("on")).toBool(true));
         return controlSuccess();
