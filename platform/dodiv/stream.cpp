@@ -102,6 +102,19 @@ bool Stream::open(uint32_t *status)
         return false;
     }
     *status = reply.u32Or(wire::TStatus, wire::Failed);
+    if (*status == wire::NotAllowed) {
+        // The ticket ran out before the device read it: the connection took
+        // longer than its ten seconds (a starved machine, a slow link). The
+        // device refused nothing; the stream is as good as one it did not
+        // answer, and is opened again with a new ticket.
+        if (!m_stopping)
+            stateLine(stateKey.c_str(), "ticket ran out",
+                      "the stream ticket of %s ran out before its connection was made",
+                      m_peer.c_str());
+        *status = 0;
+        m_link.close();
+        return false;
+    }
     if (reply.kind != wire::StreamReply || *status != wire::Ok) {
         m_link.close();
         return false;

@@ -181,6 +181,22 @@ bool TestRecordRecovery::fault(const QString &kind)
         return m_devsim.ok({{"cmd", "streamStatus"}, {"device", "nvr"}, {"code", 306}});
     if (kind == QLatin1String("malformed"))
         return m_devsim.ok({{"cmd", "mediaMalformed"}, {"device", "nvr"}});
+    if (kind == QLatin1String("tickets run out")) {
+        // The streams are cut, and the tickets of their next streams run out
+        // before they come back (as when the connections take longer than a
+        // ticket's life on a starved machine), until one came back late.
+        const auto runOut = [this](QJsonObject request) {
+            request.insert("cmd", "ticketLife");
+            request.insert("device", "nvr");
+            return qint64(m_devsim.command(request).value("runOut").toDouble(-1));
+        };
+        const qint64 before = runOut({{"ms", 0}});
+        if (before < 0 || !m_devsim.ok({{"cmd", "mediaCut"}, {"device", "nvr"}, {"kind", "live"}}))
+            return false;
+        const bool each =
+            QTest::qWaitFor([&] { return runOut({}) > before; }, DeviceHangMs);
+        return runOut({{"ms", 10000}}) >= 0 && each;
+    }
     return m_devsim.ok({{"cmd", kind}, {"device", "nvr"}});
 }
 
@@ -194,6 +210,7 @@ void TestRecordRecovery::recordingComesBack_data()
     QTest::addRow("cut") << QStringLiteral("cut") << false;
     QTest::addRow("ended, 306") << QStringLiteral("ended, 306") << false;
     QTest::addRow("malformed") << QStringLiteral("malformed") << false;
+    QTest::addRow("tickets run out") << QStringLiteral("tickets run out") << false;
 }
 
 void TestRecordRecovery::recordingComesBack()

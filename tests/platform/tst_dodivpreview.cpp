@@ -12,6 +12,7 @@
 #include "rodede/rodedevideosurface.h"
 #include "testmedia/testmedia.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -216,6 +217,34 @@ private slots:
         // The login was not touched.
         QCOMPARE(login.events.codesNow(), std::vector<int>{DODIV_STATUS_ONLINE});
         preview.stop();
+    }
+
+    // A ticket that ran out before the stream's connection reached the
+    // device (the connection took longer than the ticket's life on a starved
+    // machine) is no refusal: the stream reports broken, says why once, and
+    // opens with the next ticket.
+    void ticketRunOutIsNoRefusal()
+    {
+        Login login(port("nvr"), "admin", AdminPassword);
+        QVERIFY(login.online());
+        LibraryLog log;
+        const auto life = [&](int ms) {
+            return devsim.ok(cmd("ticketLife", "nvr", {{"ms", ms}}));
+        };
+        const auto restore = qScopeGuard([&] { life(10000); });
+        QVERIFY(life(0));
+        for (int round = 0; round < 2; ++round) {
+            Preview preview;
+            QVERIFY(preview.start(login.handle, 2, 1));
+            QVERIFY(preview.waitCode(DODIV_STREAM_BROKEN));
+            QCOMPARE(preview.count(DODIV_STREAM_REFUSED), 0);
+        }
+        QCOMPARE(log.count({"ticket", "ran out"}), 1);
+        QVERIFY(life(10000));
+        Preview preview;
+        QVERIFY(preview.start(login.handle, 2, 1));
+        QVERIFY(preview.waitCode(DODIV_STREAM_SHOWING));
+        QCOMPARE(login.events.codesNow(), std::vector<int>{DODIV_STATUS_ONLINE});
     }
 
     void brokenStreamLeavesTheLogin()
