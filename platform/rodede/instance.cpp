@@ -40,6 +40,9 @@ constexpr int64_t kLateUs = 1000000; // behind the clock by this much: skip to a
 // priority: held back, it would leave frames out of the record.
 constexpr int kPlayerNiceness = 10;
 
+// RODedeHoldLivePictures: the holds not yet released.
+std::atomic<int> g_pictureHolds{0};
+
 void lowerThisThreadsPriority()
 {
     // On Linux a thread's niceness and policy are its own, set through its
@@ -58,6 +61,16 @@ void lowerThisThreadsPriority()
 }
 
 } // namespace
+
+void holdLivePictures(bool hold)
+{
+    g_pictureHolds.fetch_add(hold ? 1 : -1);
+}
+
+bool livePicturesHeld()
+{
+    return g_pictureHolds.load() > 0;
+}
 
 Instance::Instance(RODedePort port, int kind)
     : m_port(port), m_kind(kind),
@@ -541,6 +554,9 @@ void Instance::run()
 
 bool Instance::wantsDecode()
 {
+    // Held: a record's picture only.
+    if (livePicturesHeld())
+        return m_record.wantsPicture();
     bool playing, hasImage;
     {
         std::lock_guard lock(m_mutex);

@@ -28,6 +28,9 @@ struct AVPacket;
 
 namespace rodede {
 
+// RODedeHoldLivePictures.
+void holdLivePictures(bool hold);
+
 // The coordinator of an instance: its thread, which takes frames from the
 // network queue or from local files, plays them on the group's clock,
 // decodes, shows, records and sounds them; and the state that the C

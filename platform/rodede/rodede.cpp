@@ -111,6 +111,12 @@ int32_t RODedeDeinitPlayLib(void)
     return RODEDE_OK;
 }
 
+int32_t RODedeHoldLivePictures(int32_t hold)
+{
+    rodede::holdLivePictures(hold != 0);
+    return RODEDE_OK;
+}
+
 int32_t RODedeClearFlag(int32_t flag)
 {
     if (flag != 1)

@@ -201,6 +201,15 @@ int32_t RODedeClearFlag(int32_t flag); /* 1: report RODEDE_MSG_OVERLOAD again */
  * Past it a live stream loses its frames up to its next key frame and a
  * playback stream answers RODEDE_E_FULL. */
 int32_t RODedeSetBufferBudget(int64_t bytes);
+/* Holds the pictures of live instances back (non-zero) or lets them go
+ * again (0); holds are counted, each needs its own release. While one is
+ * held, a live instance decodes no frame for its window or its image
+ * callback: it takes its frames and records them (with a record file's
+ * picture) as before. A window shows pictures again from the first key
+ * frame after the last release. Held while many instances are destroyed
+ * one after another, each one's thread is idle when its turn comes,
+ * instead of decoding beside the others still to be destroyed. */
+int32_t RODedeHoldLivePictures(int32_t hold);
 
 /* Instances */
 RODedePort RODedeCreatePlayInstance(int32_t kind);

@@ -20,6 +20,9 @@ struct InstanceStats
 
 bool instanceStats(RODedePort port, InstanceStats *stats);
 
+// Whether RODedeHoldLivePictures holds the live pictures now.
+bool livePicturesHeld();
+
 // Replaces the monotonic clock (microseconds) that playback runs on; null
 // restores the real one.
 void setMonotonicSource(int64_t (*source)());

@@ -93,6 +93,20 @@ private:
     struct Scope;
     std::unique_ptr<Scope> m_scope;
 };
+// While one lives, the maker's live previews decode no picture for their
+// windows and image callbacks; their records go on. Held while many of
+// them are stopped one after another, each one's decoder is idle when its
+// turn comes: decoding beside those still to be stopped, a storm's popups
+// kept the client's end waiting for seconds on a busy machine. Windows
+// show pictures again from the first key frame after the last one is gone.
+class LivePicturesHeld
+{
+public:
+    LivePicturesHeld();
+    ~LivePicturesHeld();
+    LivePicturesHeld(const LivePicturesHeld &) = delete;
+    LivePicturesHeld &operator=(const LivePicturesHeld &) = delete;
+};
 int DevPTZControl(QLUFactory *session, int code, const void *record);
 
 // Parameters (login).

@@ -7,6 +7,7 @@
 #include "device/sessioncommands.h"
 
 #include "rodede/launchedthread.h"
+#include "rodede/rodede.h"
 
 namespace {
 
@@ -60,6 +61,16 @@ struct PacedPreviewStarts::Scope : rodede::LaunchedThread::Paced
 PacedPreviewStarts::PacedPreviewStarts() : m_scope(std::make_unique<Scope>()) {}
 
 PacedPreviewStarts::~PacedPreviewStarts() = default;
+
+LivePicturesHeld::LivePicturesHeld()
+{
+    RODedeHoldLivePictures(1);
+}
+
+LivePicturesHeld::~LivePicturesHeld()
+{
+    RODedeHoldLivePictures(0);
+}
 
 void DevStopPreview(QLUFactory *session, PlayHandle *handle)
 {

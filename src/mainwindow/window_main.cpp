@@ -12,6 +12,7 @@
 #include "data/ludevicesmodel.h"
 #include "data/lulogwriter.h"
 #include "data/luusersmodel.h"
+#include "device/devicefacade.h"
 #include "device/ludevice.h"
 #include "localplayback/widget_menu_openpicture.h"
 #include "localplayback/widget_menu_openvideo.h"
@@ -339,6 +340,9 @@ void Window_Main::closeEvent(QCloseEvent *event)
         return;
     }
 
+    // The client ends: no live window shows a picture from here on, so each
+    // player stopped below finds its decoder idle.
+    const LivePicturesHeld picturesHeld;
     saveStatus();
     for (TabPage *liveView : std::as_const(busyLiveViews))
         liveView->stop();

@@ -28,6 +28,7 @@
 #include "mainwindow/widget_tabwidget.h"
 #include "mainwindow/window_main.h"
 #include "mainwindow/windowstatus.h"
+#include "rodede/rodedetest.h"
 #include "widgets/desktopopener.h"
 #include "widgets/dialog_base.h"
 
@@ -115,6 +116,26 @@ Window_Base *newSecondary()
     return window;
 }
 
+// A live view that notes, at each stop, whether the live pictures are held.
+class HoldProbePage : public TestPage
+{
+public:
+    HoldProbePage(QList<bool> *heldAtStops, QWidget *host)
+        : TestPage(ViewType::MainView, PageName::of(ViewType::MainView), host),
+          m_heldAtStops(heldAtStops)
+    {
+    }
+
+    void stop() override
+    {
+        m_heldAtStops->append(rodede::livePicturesHeld());
+        TestPage::stop();
+    }
+
+private:
+    QList<bool> *m_heldAtStops;
+};
+
 // Moves a page into another window, as a tab drag does.
 void moveTo(QWidget *page, Window_Base *from, Window_Base *to)
 {
@@ -181,6 +202,7 @@ private slots:
     void closeQuestions_data();
     void closeQuestions();
     void closeWaitsForEveryWorker();
+    void closeHoldsLivePicturesWhileItStops();
 
     void switchUserWithOneUser();
     void manualOpensThroughTheDesktop_data();
@@ -723,6 +745,31 @@ void TestMainWindow::closeWaitsForEveryWorker()
         QCOMPARE(worker->thread(), QThread::currentThread());
     QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM TSystemLog WHERE LogType = 7")).toInt(), 1);
     LULogWriter::setFlushInterval(50);
+}
+
+// The close holds the live pictures while it stops what plays (the live
+// views, then the records and the alarm linkages), so that every player it
+// stops has an idle decoder; they are let go once it is done.
+void TestMainWindow::closeHoldsLivePicturesWhileItStops()
+{
+    m_prompt->answer = [](int) { return true; };
+    QList<bool> heldAtStops;
+    PageKind liveView = PageFactory::kind(ViewType::MainView);
+    liveView.create = [&heldAtStops](QWidget *main) {
+        return new HoldProbePage(&heldAtStops, main);
+    };
+    PageFactory::setKind(ViewType::MainView, liveView);
+    const auto main = makeMain();
+    main->show();
+    main->mainviewResponse();
+    const QList<TestPage *> views = pagesOf(*main, ViewType::MainView);
+    QCOMPARE(views.size(), 1);
+    views.first()->busy = true;
+    QVERIFY(!rodede::livePicturesHeld());
+
+    QVERIFY(main->close());
+    QCOMPARE(heldAtStops, QList<bool>{true});
+    QVERIFY(!rodede::livePicturesHeld());
 }
 
 void TestMainWindow::switchUserWithOneUser()

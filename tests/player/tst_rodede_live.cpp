@@ -300,6 +300,38 @@ private slots:
         RODedeDestroyPlayInstance(port);
     }
 
+    // While live pictures are held a window's instance takes its frames and
+    // decodes none of them. Holds are counted: once the last one is
+    // released the window shows pictures again, from the next key frame.
+    void heldPicturesAreNotDecoded()
+    {
+        RODedeVideoSurface window;
+        window.resize(352, 288);
+        const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
+        QCOMPARE(RODedeSetPlayWnd(port, &window), RODEDE_OK);
+        QCOMPARE(RODedeStartPlay(port), RODEDE_OK);
+        const auto destroy = qScopeGuard([port] { RODedeDestroyPlayInstance(port); });
+        testmedia::StreamReplayer stream(testmedia::VideoLoop::get(testmedia::Resolution::CIF, 4),
+                                         baseTimeUs());
+        QVERIFY(!rodede::livePicturesHeld());
+        QCOMPARE(RODedeHoldLivePictures(1), RODEDE_OK);
+        QCOMPARE(RODedeHoldLivePictures(1), RODEDE_OK);
+        QVERIFY(feed(port, stream, 10)); // frames 0..9, a key frame first
+        QVERIFY(drained(port));
+        QCOMPARE(RODedeHoldLivePictures(0), RODEDE_OK);
+        QVERIFY(rodede::livePicturesHeld());
+        QVERIFY(feed(port, stream, 10)); // frames 10..19
+        QVERIFY(drained(port));
+        QCOMPARE(stats(port).framesDecoded, quint64(0));
+        QCOMPARE(stats(port).framesHandled, quint64(20));
+
+        QCOMPARE(RODedeHoldLivePictures(0), RODEDE_OK);
+        QVERIFY(!rodede::livePicturesHeld());
+        QVERIFY(feed(port, stream, 10)); // frames 20..29: the next key frame is 25
+        QVERIFY(drained(port));
+        QTRY_COMPARE(stats(port).framesDecoded, quint64(5));
+    }
+
     // The caller may end the instance from its image callback; the thread
     // that made the call goes on with the decoder it was using.
     void destroyedFromItsImageCallback()

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -221,6 +222,39 @@ private slots:
         // The picture beside the record shows the record's first picture.
         QImage shot(picture);
         QCOMPARE(shot.size(), QSize(352, 288));
+    }
+
+    // Held live pictures hold no record back: an instance that shows its
+    // stream in a window records every frame, and the picture beside the
+    // record is decoded all the same.
+    void recordsWhilePicturesAreHeld()
+    {
+        const QString file = path(QStringLiteral("held.rf"));
+        const QString picture = path(QStringLiteral("held.png"));
+        RODedeVideoSurface window;
+        window.resize(352, 288);
+        const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
+        QCOMPARE(RODedeSetPlayWnd(port, &window), RODEDE_OK);
+        QCOMPARE(RODedeStartPlay(port), RODEDE_OK);
+        const QByteArray fileUtf8 = file.toUtf8(), pictureUtf8 = picture.toUtf8();
+        const RODedeLocalRecordBlock block = recordBlock(fileUtf8, pictureUtf8);
+        QCOMPARE(RODedeStartlocalrecordFile(port, &block), RODEDE_OK);
+        QCOMPARE(RODedeHoldLivePictures(1), RODEDE_OK);
+        const auto release = qScopeGuard([] { RODedeHoldLivePictures(0); });
+        testmedia::StreamReplayer stream(testmedia::VideoLoop::get(testmedia::Resolution::CIF, 2),
+                                         baseTimeUs());
+        QVERIFY(feed(port, stream, 50)); // key frames at 0 and 25
+        QVERIFY(drained(port));
+        int64_t first = 0, last = 0;
+        QCOMPARE(RODedeStoplocalrecord(port, &first, &last), RODEDE_OK);
+        const quint64 decoded = stats(port).framesDecoded;
+        RODedeDestroyPlayInstance(port);
+        QCOMPARE(first, baseTimeUs());
+        QCOMPARE(last, baseTimeUs() + 49 * 40000);
+        QCOMPARE(countFrames(file), 50);
+        // The record's first picture and nothing for the window.
+        QCOMPARE(decoded, quint64(1));
+        QCOMPARE(QImage(picture).size(), QSize(352, 288));
     }
 
     void recordedFilesOpenInFfprobe()
