@@ -846,7 +846,13 @@ void TestPlaybackPage::captureAndClips()
     // after the press, holds every frame the record had from there on, and
     // ends past the mark but not past the position at the stop.
     const QList<testsupport::VideoFrame> frames = testsupport::videoFrames(clip);
-    QVERIFY2(frames.size() > 1, qPrintable(clip));
+    QVERIFY2(frames.size() > 1, qPrintable(QStringLiteral("%1: %2 frames in %3 bytes, played %4 to %5")
+                                              .arg(clip)
+                                              .arg(frames.size())
+                                              .arg(QFileInfo(clip).size())
+                                              .arg(pressed.toString(Qt::ISODate))
+                                              .arg(dateTimeFromMicroseconds(quint64(stoppedAt))
+                                                       .toString(Qt::ISODateWithMs))));
     QVERIFY(frames.first().key);
     const auto at = [](qint64 us) {
         return dateTimeFromMicroseconds(quint64(us)).toString(Qt::ISODateWithMs);
