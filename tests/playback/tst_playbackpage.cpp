@@ -819,7 +819,11 @@ void TestPlaybackPage::captureAndClips()
 
     // The window's clock shows the position it last read to the nearest
     // second: at the press the player is at half a second before it or
-    // later (dateTimeToMicroseconds gives that earliest time).
+    // later (dateTimeToMicroseconds gives that earliest time). It is read
+    // afresh: on a starved machine its one-second timer may not have run
+    // since the first picture, and it would still show the day's start,
+    // seconds before the record's first frame.
+    window->SetTitelTime();
     const QDateTime pressed = clockOf(window);
     window->record();
     QVERIFY(window->isRecording());
