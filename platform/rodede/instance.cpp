@@ -106,15 +106,20 @@ void Instance::start()
     });
 }
 
-void Instance::shutdown()
+void Instance::endThread()
 {
-    stopConversion();
     {
         std::lock_guard lock(m_mutex);
         m_quit = true;
     }
     m_input.close();
     m_cv.notify_all();
+}
+
+void Instance::shutdown()
+{
+    stopConversion();
+    endThread();
     m_thread.stop(weak_from_this().lock());
     m_sound.stopTalk();
     m_callbacks.close();

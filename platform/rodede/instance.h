@@ -52,6 +52,8 @@ public:
 
     void start();
     void shutdown();
+    // Tells the thread to end and takes no more frames; shutdown() joins it.
+    void endThread();
 
     RODedePort port() const { return m_port; }
     int kind() const { return m_kind; }

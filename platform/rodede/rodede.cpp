@@ -12,6 +12,7 @@
 #include <mutex>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -114,6 +115,22 @@ int32_t RODedeDeinitPlayLib(void)
 int32_t RODedeHoldLivePictures(int32_t hold)
 {
     rodede::holdLivePictures(hold != 0);
+    return RODEDE_OK;
+}
+
+int32_t RODedeEndLiveInstances(void)
+{
+    std::vector<std::shared_ptr<Instance>> live;
+    {
+        std::lock_guard lock(g_mutex);
+        for (const auto &[port, instance] : g_instances) {
+            if (instance->kind() == RODEDE_KIND_LIVE)
+                live.push_back(instance);
+        }
+    }
+    // Told together, the threads end side by side.
+    for (const std::shared_ptr<Instance> &instance : live)
+        instance->endThread();
     return RODEDE_OK;
 }
 

@@ -210,6 +210,15 @@ int32_t RODedeSetBufferBudget(int64_t bytes);
  * one after another, each one's thread is idle when its turn comes,
  * instead of decoding beside the others still to be destroyed. */
 int32_t RODedeHoldLivePictures(int32_t hold);
+/* Ends the thread of every live instance there is now, without waiting for
+ * it: each takes no more frames (RODEDE_E_NOINSTANCE) and plays, shows and
+ * records nothing more, while its record keeps what it wrote and is stopped
+ * as before. Each is still to be destroyed, which then finds its thread
+ * ended or ending instead of waking it and waiting for it in turn. For the
+ * end of the process: many instances destroyed one after another on a busy
+ * machine each waited for its thread to be given a core. Instances made
+ * later are not touched. */
+int32_t RODedeEndLiveInstances(void);
 
 /* Instances */
 RODedePort RODedeCreatePlayInstance(int32_t kind);

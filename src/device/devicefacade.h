@@ -107,6 +107,12 @@ public:
     LivePicturesHeld(const LivePicturesHeld &) = delete;
     LivePicturesHeld &operator=(const LivePicturesHeld &) = delete;
 };
+// The client ends: the thread of every live preview there is now ends
+// without being waited for (their records keep what they wrote and are
+// stopped as before). Stopped one after another on a busy machine, each
+// preview waited for its own thread to be given a core; told together,
+// they end side by side.
+void DevEndLivePreviews();
 int DevPTZControl(QLUFactory *session, int code, const void *record);
 
 // Parameters (login).

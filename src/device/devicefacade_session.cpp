@@ -72,6 +72,11 @@ LivePicturesHeld::~LivePicturesHeld()
     RODedeHoldLivePictures(0);
 }
 
+void DevEndLivePreviews()
+{
+    RODedeEndLiveInstances();
+}
+
 void DevStopPreview(QLUFactory *session, PlayHandle *handle)
 {
     if (QLUosAdapter *a = loggedIn(session); a && handle)

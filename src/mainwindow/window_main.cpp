@@ -340,9 +340,11 @@ void Window_Main::closeEvent(QCloseEvent *event)
         return;
     }
 
-    // The client ends: no live window shows a picture from here on, so each
-    // player stopped below finds its decoder idle.
+    // The client ends: no live window shows a picture from here on, and the
+    // live players' threads end together now, so each player stopped below
+    // finds its thread ended or idle.
     const LivePicturesHeld picturesHeld;
+    DevEndLivePreviews();
     saveStatus();
     for (TabPage *liveView : std::as_const(busyLiveViews))
         liveView->stop();

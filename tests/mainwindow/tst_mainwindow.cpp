@@ -28,15 +28,18 @@
 #include "mainwindow/widget_tabwidget.h"
 #include "mainwindow/window_main.h"
 #include "mainwindow/windowstatus.h"
+#include "rodede/rodede.h"
 #include "rodede/rodedetest.h"
 #include "widgets/desktopopener.h"
 #include "widgets/dialog_base.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTest>
 #include <QThread>
@@ -136,6 +139,19 @@ private:
     QList<bool> *m_heldAtStops;
 };
 
+// The live player threads of this process.
+int liveThreads()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    int found = 0;
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "rodede-live")
+            ++found;
+    }
+    return found;
+}
+
 // Moves a page into another window, as a tab drag does.
 void moveTo(QWidget *page, Window_Base *from, Window_Base *to)
 {
@@ -202,7 +218,7 @@ private slots:
     void closeQuestions_data();
     void closeQuestions();
     void closeWaitsForEveryWorker();
-    void closeHoldsLivePicturesWhileItStops();
+    void closeHoldsLivePicturesAndEndsLiveThreads();
 
     void switchUserWithOneUser();
     void manualOpensThroughTheDesktop_data();
@@ -749,9 +765,16 @@ void TestMainWindow::closeWaitsForEveryWorker()
 
 // The close holds the live pictures while it stops what plays (the live
 // views, then the records and the alarm linkages), so that every player it
-// stops has an idle decoder; they are let go once it is done.
-void TestMainWindow::closeHoldsLivePicturesWhileItStops()
+// stops has an idle decoder; they are let go once it is done. The live
+// players' threads are told to end together first: once it is done none is
+// left, though the instance here was never destroyed.
+void TestMainWindow::closeHoldsLivePicturesAndEndsLiveThreads()
 {
+    QCOMPARE(RODedeInitPlayLib(0, 0, 0), RODEDE_OK);
+    const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
+    QVERIFY(port > 0);
+    const auto destroy = qScopeGuard([port] { RODedeDestroyPlayInstance(port); });
+    QTRY_COMPARE(liveThreads(), 1);
     m_prompt->answer = [](int) { return true; };
     QList<bool> heldAtStops;
     PageKind liveView = PageFactory::kind(ViewType::MainView);
@@ -770,6 +793,7 @@ void TestMainWindow::closeHoldsLivePicturesWhileItStops()
     QVERIFY(main->close());
     QCOMPARE(heldAtStops, QList<bool>{true});
     QVERIFY(!rodede::livePicturesHeld());
+    QTRY_COMPARE(liveThreads(), 0);
 }
 
 void TestMainWindow::switchUserWithOneUser()

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -17,7 +18,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -330,6 +333,57 @@ private slots:
         QVERIFY(feed(port, stream, 10)); // frames 20..29: the next key frame is 25
         QVERIFY(drained(port));
         QTRY_COMPARE(stats(port).framesDecoded, quint64(5));
+    }
+
+    // The process's end tells every live instance's thread to end at once,
+    // before any instance is destroyed: the threads are gone while the
+    // instances stand, each refuses frames, a record keeps what it wrote and
+    // stops as before; a playback instance and a live one made afterwards
+    // are not touched.
+    void endingLiveInstancesEndsTheirThreadsTogether()
+    {
+        QTemporaryDir dir;
+        std::vector<RODedePort> live;
+        for (int i = 0; i < 3; ++i)
+            live.push_back(RODedeCreatePlayInstance(RODEDE_KIND_LIVE));
+        const RODedePort playback = RODedeCreatePlayInstance(RODEDE_KIND_PLAYBACK);
+        RODedePort later = 0;
+        const auto destroy = qScopeGuard([&] {
+            for (RODedePort port : live)
+                RODedeDestroyPlayInstance(port);
+            RODedeDestroyPlayInstance(playback);
+            RODedeDestroyPlayInstance(later);
+        });
+        const QByteArray path = dir.filePath(QStringLiteral("live.rf")).toUtf8();
+        RODedeLocalRecordBlock block{};
+        block.recordPath = path.constData();
+        QCOMPARE(RODedeStartlocalrecordFile(live.front(), &block), RODEDE_OK);
+        std::vector<std::unique_ptr<testmedia::StreamReplayer>> streams;
+        for (RODedePort port : live) {
+            streams.push_back(std::make_unique<testmedia::StreamReplayer>(
+                testmedia::VideoLoop::get(testmedia::Resolution::CIF, 1), baseTimeUs()));
+            QVERIFY(feed(port, *streams.back(), 10));
+            QTRY_COMPARE(stats(port).framesHandled, quint64(10));
+        }
+        QTRY_COMPARE(liveThreadScheduling().size(), 3);
+
+        QCOMPARE(RODedeEndLiveInstances(), RODEDE_OK);
+        QTRY_COMPARE(liveThreadScheduling().size(), 0);
+        const std::vector<uint8_t> frame = netFrame(64, 1, baseTimeUs());
+        for (RODedePort port : live)
+            QCOMPARE(RODedeInputNetFrame(port, frame.data(), int32_t(frame.size())), RODEDE_E_NOINSTANCE);
+        int64_t first = 0, last = 0;
+        QCOMPARE(RODedeStoplocalrecord(live.front(), &first, &last), RODEDE_OK);
+        QVERIFY2(last > first, qPrintable(QStringLiteral("%1..%2").arg(first).arg(last)));
+        QVERIFY(QFileInfo(QString::fromUtf8(path)).size() > 0);
+        QCOMPARE(RODedeInputNetFrame(playback, frame.data(), int32_t(frame.size())), RODEDE_OK);
+
+        later = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
+        testmedia::StreamReplayer stream(testmedia::VideoLoop::get(testmedia::Resolution::CIF, 1),
+                                         baseTimeUs());
+        QVERIFY(feed(later, stream, 10));
+        QTRY_COMPARE(stats(later).framesHandled, quint64(10));
+        QTRY_COMPARE(liveThreadScheduling().size(), 1);
     }
 
     // The caller may end the instance from its image callback; the thread
