@@ -41,6 +41,12 @@ QJsonObject secondFamilyCommand(RmDevice *device, const QString &cmd, const QJso
         device->dropSessions();
         return controlSuccess();
     }
+    if (cmd == QLatin1String("password")) {
+        return device->setPassword(request.value(QStringLiteral("user")).toString(),
+                                   request.value(QStringLiteral("password")).toString())
+                   ? controlSuccess()
+                   : controlFailure(QStringLiteral("no such user"));
+    }
     if (cmd == QLatin1String("recertify")) {
         device->rekey();
         return controlSuccess();

@@ -155,6 +155,17 @@ quint32 RmDevice::checkLogin(const QString &user, const QByteArray &serverNonce,
     return 110;
 }
 
+bool RmDevice::setPassword(const QString &user, const QString &password)
+{
+    for (UserConfig &u : m_config.users) {
+        if (u.name == user) {
+            u.password = password;
+            return true;
+        }
+    }
+    return false;
+}
+
 QJsonObject RmDevice::answer(const QString &key, const QJsonObject &param)
 {
     if (key == QLatin1String("GETCHANNELINFO"))

@@ -55,6 +55,9 @@ public:
     // 0, or the refusal code (103 wrong proof, 110 no such user).
     quint32 checkLogin(const QString &user, const QByteArray &serverNonce,
                        const QByteArray &clientNonce, const QByteArray &proof) const;
+    // Changes an account's password for the logins from now on; false for
+    // an unknown user.
+    bool setPassword(const QString &user, const QString &password);
     // A command that needs no stream: the reply object {"STATUS", ...};
     // null for a command the session handles itself.
     QJsonObject answer(const QString &key, const QJsonObject &param);
