@@ -182,7 +182,12 @@ bool pinsAllowLogin(EventTarget &connection, bool tls)
 
 void postCertificateRefusal(EventTarget &connection)
 {
-    for (int code : {int(DODIV_STATUS_CERT_CHANGED), int(DODIV_STATUS_GIVEN_UP)}) {
+    postLoginRefusal(connection, DODIV_STATUS_CERT_CHANGED);
+}
+
+void postLoginRefusal(EventTarget &connection, int refusal)
+{
+    for (int code : {refusal, int(DODIV_STATUS_GIVEN_UP)}) {
         connection.post([code](QObject *, qintptr value) -> QEvent * {
             return new (std::nothrow) QConnectEvent(ConnectStatusEventType, code, value);
         });

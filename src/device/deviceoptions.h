@@ -57,3 +57,6 @@ bool pinsAllowLogin(EventTarget &connection, bool tls);
 // A login refused for its certificate, as the maker's library reports it:
 // 109 then 106 posted to the connection target.
 void postCertificateRefusal(EventTarget &connection);
+// A login refused with that code and not tried again, as the maker's
+// library reports a refused login it gave up: the code, then 106.
+void postLoginRefusal(EventTarget &connection, int code);

@@ -17,6 +17,7 @@
 #include "dodiv/wire.h"
 #include "support/scripteddevice.h"
 #include "support/scriptedprompt.h"
+#include "support/secondfixture.h"
 #include "support/testhome.h"
 
 #include <QApplication>
@@ -133,6 +134,8 @@ private slots:
     void wrongPasswordShowsOnce();
     void givenUpLoginKeepsItsReason_data();
     void givenUpLoginKeepsItsReason();
+    void secondFamilyRefusalKeepsItsReason_data();
+    void secondFamilyRefusalKeepsItsReason();
     void garbageInformationIsNamed();
     void secondLoginReplacesTheFirstSession();
     void factoryPasswordAsksForANewOne();
@@ -198,7 +201,8 @@ void TestDeviceLogin::initTestCase()
             "nvr64", "nvr", {}, {},
             {{"users", QJsonArray{accounts(FleetPassword).first(),
                                   QJsonObject{{"name", "viewer"}, {"password", FleetPassword}}}},
-             {"channels", 64}})};
+             {"channels", 64}}),
+        secondFamilyDevice(QStringLiteral("nvd"))};
     const QString error = startFleet(&m_devsim, more);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
@@ -350,6 +354,62 @@ void TestDeviceLogin::givenUpLoginKeepsItsReason()
     QVERIFY(!told.isEmpty());
     for (const QString &text : told)
         QCOMPARE(text.contains(languageText(441)), !reached);
+}
+
+void TestDeviceLogin::secondFamilyRefusalKeepsItsReason_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("changedWhileOnline"); // the password, then the session lost
+    QTest::addColumn<QString>("reason");          // what the device's error ends with
+    const QString admin = QStringLiteral("admin");
+    QTest::newRow("wrong password") << admin << "pa55-not-it" << false << languageText(439);
+    QTest::newRow("unknown user") << "nobody" << FleetPassword << false << languageText(95060);
+    QTest::newRow("password changed on the device")
+        << admin << FleetPassword << true << languageText(439);
+}
+
+// The second family's library refuses a login once and for good, at the
+// first attempt or at a reconnection: the device gives it up with the
+// refusal's reason as its error (the tree's tip), one line on stderr, and
+// no word of a device that cannot be reached.
+void TestDeviceLogin::secondFamilyRefusalKeepsItsReason()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(bool, changedWhileOnline);
+    QFETCH(QString, reason);
+    LUDevice nvd;
+    fill(nvd, QStringLiteral("nvd"), password);
+    nvd.User = user;
+    nvd.FactoryType = 1;
+    const QString line = QStringLiteral("nvd: login given up") + reason;
+    QVERIFY(!line.contains(password));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(line));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("login given up")));
+    const auto restore = qScopeGuard([this] {
+        m_devsim.ok({{"cmd", "password"},
+                     {"device", "nvd"},
+                     {"user", "admin"},
+                     {"password", FleetPassword}});
+    });
+
+    nvd.login();
+    if (changedWhileOnline) {
+        QTRY_COMPARE_WITH_TIMEOUT(nvd.getLoginState(), int(LUDevice::Online), DeviceHangMs);
+        QVERIFY(m_devsim.ok({{"cmd", "password"},
+                             {"device", "nvd"},
+                             {"user", "admin"},
+                             {"password", "changed-1"}}));
+        QVERIFY(m_devsim.ok({{"cmd", "drop"}, {"device", "nvd"}}));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!nvd.getSession(), DeviceHangMs);
+    QCOMPARE(nvd.getLoginState(), int(LUDevice::Connecting));
+    QCOMPARE(nvd.lastError, reason);
+    const QStringList told = m_prompt.takeTold();
+    QVERIFY(!told.isEmpty());
+    for (const QString &text : told)
+        QVERIFY2(!text.contains(languageText(441)), qPrintable(text));
 }
 
 // A device whose information block is all 0xFF answered the login, but

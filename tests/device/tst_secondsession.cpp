@@ -196,13 +196,16 @@ void TestSecondSession::refusedLoginLeavesNoSession()
     QFETCH(bool, sessionMade);
     SecondLogin login(port(), password);
     // The library accepted the command but set its error word: the session
-    // has no login and sends nothing.
+    // has no login, and the refusal is told as a refused login given up.
     QCOMPARE(login.session != nullptr, sessionMade);
     QCOMPARE(login.handle(), DevLibHandle(0));
     QByteArray info(1232, '\x5a');
     QCOMPARE(DevGetDevInfo(login.session, info.data(), int(info.size())), 1);
-    QTest::qWait(200);
-    QCOMPARE(login.receiver.count(ConnectStatusEventType), 0);
+    QVERIFY(login.receiver.waitFor(ConnectStatusEventType, 2));
+    QList<int> codes;
+    for (const SeenEvent &e : login.receiver.ofType(ConnectStatusEventType))
+        codes.append(e.code);
+    QCOMPARE(codes, (QList<int>{103, 106}));
 }
 
 void TestSecondSession::channelInformation()

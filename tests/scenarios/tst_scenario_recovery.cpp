@@ -8,8 +8,8 @@
 // keeps its place in its group and its windows play again; while it is
 // refused its windows name the certificate and the menu entry that trusts
 // it. Deleting and adding it again brings its video back as well. A device
-// whose stored password no longer works says so in the tree's tip, also
-// once its login is given up.
+// of either family whose stored password no longer works says so in the
+// tree's tip, also once its login is given up.
 #include "support/scenario/scenarioclient.h"
 
 #include "core/languagetable.h"
@@ -83,6 +83,7 @@ private slots:
     void newCertificateIsTrustedFromTheDeviceMenu();
     void newCertificateIsTrustedFromTheToast();
     void newCertificateIsTrustedByDeletingAndAdding();
+    void wrongStoredPasswordIsNamedInTheTip_data();
     void wrongStoredPasswordIsNamedInTheTip();
 
 private:
@@ -372,10 +373,19 @@ void TestScenarioRecovery::newCertificateIsTrustedByDeletingAndAdding()
         ScenarioClient::frameShowing(*page->screen(), QStringLiteral("Channel 1")), PlayTimeoutMs));
 }
 
+void TestScenarioRecovery::wrongStoredPasswordIsNamedInTheTip_data()
+{
+    QTest::addColumn<QString>("name");
+    // Retried by its library, then given up.
+    QTest::newRow("first family") << QStringLiteral("Demo HVR");
+    // Refused once and for good by its library.
+    QTest::newRow("second family") << QStringLiteral("Demo NAPI Recorder");
+}
+
 void TestScenarioRecovery::wrongStoredPasswordIsNamedInTheTip()
 {
     Widget_MainView *page = livePage();
-    const QString name = QStringLiteral("Demo HVR");
+    QFETCH(QString, name);
     LUDevice *device = deviceNamed(name);
     QVERIFY(device);
     QTRY_COMPARE_WITH_TIMEOUT(device->getLoginState(), int(LUDevice::Online), PlayTimeoutMs);

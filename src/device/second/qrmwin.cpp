@@ -9,6 +9,7 @@
 #include "device/second/rmcommand.h"
 #include "device/second/rmreplies.h"
 
+#include "dodiv/dodiv.h"
 #include "napi/napi.h"
 #include "napi/napijson.h"
 
@@ -31,6 +32,26 @@ void postConnectEvent(StreamContext *context, int code)
             return new (std::nothrow) QConnectEvent(ConnectStatusEventType, code, user);
         },
         Qt::NormalEventPriority, true);
+}
+
+// The library's session ends with a refusal of the device's: it is said as
+// the maker's library says a refused login it gave up, a changed
+// certificate as such, a wrong password and an unknown user by their codes
+// and any other code of the device's as refused.
+void postRefusal(EventTarget &target, int code)
+{
+    switch (code) {
+    case NAPI_REFUSED_CERTIFICATE:
+        postCertificateRefusal(target);
+        return;
+    case DODIV_STATUS_WRONG_PASSWORD:
+    case DODIV_STATUS_NO_SUCH_USER:
+        break;
+    default:
+        code = DODIV_STATUS_REFUSED;
+        break;
+    }
+    postLoginRefusal(target, code);
 }
 
 void onNotice(StreamContext *context, const void *data, int32_t length)
@@ -126,13 +147,11 @@ int32_t QRMWin::onJsonCallback(int32_t type, void *user, const void *data, int32
         onNotice(context, data, length);
         break;
     case NAPI_CB_REFUSED:
-        // A changed certificate is said as the maker's library says it, so
-        // that the device offers its trust; the session has ended.
-        if (context->adapter && index == NAPI_REFUSED_CERTIFICATE) {
-            postCertificateRefusal(context->target);
-            break;
-        }
-        [[fallthrough]];
+        // A reconnection refused: the session has ended and is not tried
+        // again; a changed certificate makes the device offer its trust.
+        if (context->adapter)
+            postRefusal(context->target, index);
+        break;
     case NAPI_CB_LOST:
         if (context->adapter)
             postConnectEvent(context, 105);
@@ -182,8 +201,9 @@ DevLibHandle QRMWin::connectionStartEx(const DevLoginBlockEx *block)
     quint32 handle = 0;
     int32_t error = 0;
     if (!login.send(&handle, 0, &error) || !handle) {
-        if (error == NAPI_REFUSED_CERTIFICATE)
-            postCertificateRefusal(mLoginContext->target);
+        // The first attempt refused: the error word is the refusal's code.
+        if (error > 0)
+            postRefusal(mLoginContext->target, error);
         delete mLoginContext;
         mLoginContext = nullptr;
         return 0;
