@@ -222,7 +222,7 @@ int TestDeviceLogin::sessions(const QString &device)
 void TestDeviceLogin::loginAndProbe(LUDevice &camera, const QSignalSpy &probed)
 {
     camera.login();
-    QTRY_COMPARE_WITH_TIMEOUT(camera.getLoginState(), int(LUDevice::Online), 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(camera.getLoginState(), int(LUDevice::Online), DeviceHangMs);
     if (camera.deviceType != 4)
         QSKIP("the emulator's camera is not of the kind that is probed");
     QTRY_COMPARE_WITH_TIMEOUT(probed.size(), 1, 8000);
@@ -245,7 +245,7 @@ void TestDeviceLogin::followsTheDeviceThroughStopAndStart()
     QSignalSpy online(&dvr, &LUDevice::loginSuccessful);
     dvr.login();
     QCOMPARE(dvr.getLoginState(), int(LUDevice::Connecting));
-    QTRY_COMPARE_WITH_TIMEOUT(dvr.getLoginState(), int(LUDevice::Online), 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(dvr.getLoginState(), int(LUDevice::Online), DeviceHangMs);
     QCOMPARE(dvr.ChannelNum, 4u);
     QCOMPARE(dvr.statusRecords.size(), 4 * LUDevice::StatusRecordSize);
     QVERIFY(!dvr.idText().isEmpty());
@@ -281,7 +281,7 @@ void TestDeviceLogin::wrongPasswordShowsOnce()
     // Given up, the device waits without a session until a new login.
     dvr.Password = FleetPassword;
     dvr.login();
-    QTRY_COMPARE_WITH_TIMEOUT(dvr.getLoginState(), int(LUDevice::Online), 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(dvr.getLoginState(), int(LUDevice::Online), DeviceHangMs);
     QVERIFY(dvr.lastError.isEmpty());
     dvr.logout();
 }
@@ -441,7 +441,7 @@ void TestDeviceLogin::secondLoginReplacesTheFirstSession()
         fill(dvr, QStringLiteral("dvr"));
         dvr.login();
         dvr.login(); // still connecting: the first session goes
-        QTRY_COMPARE_WITH_TIMEOUT(dvr.getLoginState(), int(LUDevice::Online), 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(dvr.getLoginState(), int(LUDevice::Online), DeviceHangMs);
         // No second session may follow; nothing marks that but a span.
         QTest::qWait(300);
         QCOMPARE(sessions("dvr"), 1);
@@ -457,7 +457,7 @@ void TestDeviceLogin::factoryPasswordAsksForANewOne()
         LUDevice device;
         fill(device, QStringLiteral("factory"), FactoryPassword);
         device.login();
-        QTRY_COMPARE_WITH_TIMEOUT(device.getLoginState(), int(LUDevice::Online), 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(device.getLoginState(), int(LUDevice::Online), DeviceHangMs);
         QCOMPARE(device.askNewPassword, flagged);
         device.logout();
     }
@@ -468,7 +468,7 @@ void TestDeviceLogin::cameraAnswersTheMediaPortProbe()
     LUDevice camera;
     fill(camera, QStringLiteral("ipc"));
     camera.login();
-    QTRY_COMPARE_WITH_TIMEOUT(camera.getLoginState(), int(LUDevice::Online), 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(camera.getLoginState(), int(LUDevice::Online), DeviceHangMs);
     if (camera.deviceType != 4)
         QSKIP("the emulator's camera is not of the kind that is probed");
     QTRY_COMPARE_WITH_TIMEOUT(camera.sdCardPage, 1, 8000);
@@ -576,7 +576,7 @@ void TestDeviceLogin::rightsReachChannelsFrom32()
     fill(nvr, QStringLiteral("nvr64"));
     nvr.User = account;
     nvr.login();
-    QTRY_COMPARE_WITH_TIMEOUT(nvr.getLoginState(), int(LUDevice::Online), 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(nvr.getLoginState(), int(LUDevice::Online), DeviceHangMs);
     QCOMPARE(nvr.ChannelNum, 64u);
     QCOMPARE(nvr.hasExtendedRight(kind, channel), allowed);
     nvr.logout();
