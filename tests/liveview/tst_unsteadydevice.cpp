@@ -23,6 +23,7 @@
 #include "support/dbfixture.h"
 #include "support/recordfixture.h"
 #include "support/testhome.h"
+#include "support/threadnames.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -64,12 +65,7 @@ ProcessFigures processFigures()
     // The player's picture conversion is a fixed pool started on first use,
     // which a drop may or may not reach before the first measure: its
     // threads are no trace of the flapping.
-    const QString tasks = QStringLiteral("/proc/self/task");
-    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile name(tasks + u'/' + task + QStringLiteral("/comm"));
-        if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "rodede-convert")
-            --figures.threads;
-    }
+    figures.threads -= threadsNamed("rodede-convert");
     return figures;
 }
 

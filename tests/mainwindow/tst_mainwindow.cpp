@@ -5,6 +5,7 @@
 #include "support/groupsfixture.h"
 #include "support/scriptedprompt.h"
 #include "support/testhome.h"
+#include "support/threadnames.h"
 #include "testpage.h"
 
 #include "core/appglobals.h"
@@ -35,7 +36,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QPointer>
@@ -138,19 +138,6 @@ public:
 private:
     QList<bool> *m_heldAtStops;
 };
-
-// The live player threads of this process.
-int liveThreads()
-{
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    int found = 0;
-    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "rodede-live")
-            ++found;
-    }
-    return found;
-}
 
 // Moves a page into another window, as a tab drag does.
 void moveTo(QWidget *page, Window_Base *from, Window_Base *to)
@@ -774,7 +761,7 @@ void TestMainWindow::closeHoldsLivePicturesAndEndsLiveThreads()
     const RODedePort port = RODedeCreatePlayInstance(RODEDE_KIND_LIVE);
     QVERIFY(port > 0);
     const auto destroy = qScopeGuard([port] { RODedeDestroyPlayInstance(port); });
-    QTRY_COMPARE(liveThreads(), 1);
+    QTRY_COMPARE(threadsNamed("rodede-live"), 1);
     m_prompt->answer = [](int) { return true; };
     QList<bool> heldAtStops;
     PageKind liveView = PageFactory::kind(ViewType::MainView);
@@ -793,7 +780,7 @@ void TestMainWindow::closeHoldsLivePicturesAndEndsLiveThreads()
     QVERIFY(main->close());
     QCOMPARE(heldAtStops, QList<bool>{true});
     QVERIFY(!rodede::livePicturesHeld());
-    QTRY_COMPARE(liveThreads(), 0);
+    QTRY_COMPARE(threadsNamed("rodede-live"), 0);
 }
 
 void TestMainWindow::switchUserWithOneUser()

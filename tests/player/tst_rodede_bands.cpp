@@ -11,11 +11,10 @@
 #include "rodede/rodedevideosurface.h"
 
 #include "support/testhome.h"
+#include "support/threadnames.h"
 
 #include <QApplication>
 #include <QBackingStore>
-#include <QDir>
-#include <QFile>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -61,19 +60,6 @@ bool shows(RODedeVideoSurface &surface, const AVFrame *f)
                             .convertToFormat(QImage::Format_RGB32);
     const QImage shown = surface.grab().toImage().convertToFormat(QImage::Format_RGB32);
     return !want.isNull() && shown == want;
-}
-
-// Threads of this process named as the converters name theirs.
-int convertThreads()
-{
-    int found = 0;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "rodede-convert")
-            ++found;
-    }
-    return found;
 }
 
 } // namespace
@@ -216,7 +202,7 @@ private slots:
     {
         cleanup();
         QTRY_COMPARE(rodede::RenderState::convertersRunning(), 0);
-        QTRY_COMPARE(convertThreads(), 0);
+        QTRY_COMPARE(threadsNamed("rodede-convert"), 0);
         rodede::LaunchedThread::holdLaunches(true);
         auto letGo = qScopeGuard([] { rodede::LaunchedThread::holdLaunches(false); });
         init();
@@ -225,12 +211,12 @@ private slots:
         paintFrame(m_frame, 60, 90, 200);
         QCOMPARE(m_state->offer(m_frame), false); // waits for a converter
         QVERIFY(shows(*m_surface, m_other));      // this paint hands it over
-        QCOMPARE(convertThreads(), 0);
+        QCOMPARE(threadsNamed("rodede-convert"), 0);
         QVERIFY(shows(*m_surface, m_other)); // still waiting on its worker
         letGo.dismiss();
         rodede::LaunchedThread::holdLaunches(false);
         QTRY_VERIFY(shows(*m_surface, m_frame));
-        QVERIFY(convertThreads() > 0);
+        QVERIFY(threadsNamed("rodede-convert") > 0);
     }
 
     // A decoding thread hands pictures over faster than the window paints:
