@@ -146,7 +146,7 @@ int operationLogTextId(int type, quint32 content)
 {
     if (type < 1 || type > 17)
         return -1;
-    if (type == OperationDeviceType && content == OperationTrustCertificate)
+    if (isTrustCertificateEntry(type, content))
         return TrustCertificateText;
     const OperationTexts &t = operationTexts[type];
     if (t.any >= 0)

@@ -57,6 +57,10 @@ private:
 // the entry's comment; its text names that fingerprint.
 constexpr int OperationDeviceType = 1;
 constexpr int OperationTrustCertificate = 6;
+constexpr bool isTrustCertificateEntry(int type, quint32 content)
+{
+    return type == OperationDeviceType && content == OperationTrustCertificate;
+}
 
 // Language ids of the display text of a stored row; -1 when the type (and,
 // for operations, the action) has no text.

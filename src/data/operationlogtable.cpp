@@ -17,9 +17,7 @@ QList<LULogStruct *> OperationLogTable::queryLogs(const LogSearch &search)
 {
     return recordsOf<LUOperationLog>(queryRows(search), [](const Row &row) {
         const QString text = typeText(row.logType, row.content);
-        return row.logType == OperationDeviceType && row.content == OperationTrustCertificate
-                   ? text.arg(row.comment)
-                   : text;
+        return isTrustCertificateEntry(row.logType, row.content) ? text.arg(row.comment) : text;
     });
 }
 
