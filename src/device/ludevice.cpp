@@ -13,6 +13,7 @@
 
 #include <QTimer>
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -32,6 +33,13 @@ const QString P2PPrefixKey = QStringLiteral("function-customize/cloud_prefix_cus
 bool editionFlag(int n)
 {
     return Settings::instance()->editionFlag(n);
+}
+
+// Never 0: a report with user value 0 names no login.
+qintptr nextSessionSerial()
+{
+    static std::atomic<qintptr> last{0};
+    return ++last;
 }
 } // namespace
 
@@ -75,6 +83,7 @@ LUDevice &LUDevice::operator=(const LUDevice &other)
     if (other.m_session != m_session) {
         releaseSession();
         m_session = other.m_session;
+        m_sessionSerial = other.m_sessionSerial;
     }
     m_talkHandle = other.m_talkHandle;
     zeroChannel = other.zeroChannel;
@@ -173,6 +182,9 @@ void LUDevice::login()
     // alone it would keep connecting and reporting to this object.
     if (m_session)
         closeSession();
+    // Before the library is asked: a login refused at once reports through
+    // this serial before DevLoginEx returns.
+    m_sessionSerial = nextSessionSerial();
     m_session = createLoginSession();
     m_ownsSession = m_session != nullptr;
     m_loginState = Connecting;
@@ -208,7 +220,7 @@ QLUFactory *LUDevice::createLoginSession()
     block.basic.password = password.constData();
     block.basic.reconnect = 1;
     block.basic.reserved = 0;
-    block.basic.userValue = qintptr(this);
+    block.basic.userValue = m_sessionSerial;
     block.basic.receiver = this;
     block.addressKind = IDType;
     block.p2pServer = IDType == 1 ? server.constData() : nullptr;
@@ -226,6 +238,7 @@ void LUDevice::releaseSession()
     }
     m_ownsSession = false;
     m_session = nullptr;
+    m_sessionSerial = 0;
     m_talkHandle = nullptr;
 }
 

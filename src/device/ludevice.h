@@ -169,6 +169,11 @@ public:
     // The row holds the count: updataChannelNum(announcement).
     void channelNumStored(int announcement);
     QLUFactory *getSession() const { return m_session; }
+    // The user value every report of the current login carries: its serial
+    // number, 0 while there is none. A report that carries another is of a
+    // session this object has let go of (and perhaps of one the library
+    // freed and allocated again at the same address) and is dropped.
+    qintptr sessionSerial() const { return m_sessionSerial; }
     void *talkHandle() const { return m_talkHandle; }
     void setTalkHandle(void *handle) { m_talkHandle = handle; }
 
@@ -251,6 +256,8 @@ private:
     friend class LUDeviceTestAccess;
 
     QLUFactory *createLoginSession();
+    // Whether a library report reached this object from its current login.
+    bool ofCurrentSession(const QEvent *event) const;
     // Ends the talk and logs the session out when this object owns it,
     // then forgets both.
     void releaseSession();
@@ -295,6 +302,7 @@ private:
     // m_session was made by this object's login: only this object logs it
     // out. Copies share the pointer without it.
     bool m_ownsSession = false;
+    qintptr m_sessionSerial = 0;
     void *m_talkHandle = nullptr;
     bool m_reportFailure = false;
     // Why the device turned down the current series of attempts, empty

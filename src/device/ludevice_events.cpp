@@ -142,7 +142,7 @@ public:
         std::unique_ptr<QEvent> copy = copyOf(event);
         if (!copy)
             return false;
-        m_queue.push_back({device, device->getSession(), std::move(copy)});
+        m_queue.push_back({device, std::move(copy)});
         if (data)
             ++m_waitingData;
         m_timer.start();
@@ -152,9 +152,9 @@ public:
 private:
     struct Report
     {
+        // The report carries its login's serial: one of a session closed
+        // while it waited is dropped when it is delivered.
         QPointer<LUDevice> device;
-        // A report of a session closed meanwhile is stale.
-        const QLUFactory *session;
         std::unique_ptr<QEvent> event;
     };
 
@@ -199,7 +199,7 @@ private:
             m_queue.pop_front();
             if (int(report.event->type()) == AlarmEventType)
                 --m_waitingData;
-            if (!report.device || report.device->getSession() != report.session)
+            if (!report.device)
                 continue;
             m_delivering = true;
             QCoreApplication::sendEvent(report.device, report.event.get());
@@ -232,8 +232,31 @@ private:
 
 } // namespace
 
+bool LUDevice::ofCurrentSession(const QEvent *event) const
+{
+    qintptr serial = 0;
+    switch (int(event->type())) {
+    case ConnectStatusEventType:
+    case PlayEventType:
+        serial = static_cast<const DeviceCodeEvent *>(event)->userValue();
+        break;
+    case AlarmEventType:
+    case ParamReplyEventType:
+        serial = static_cast<const DeviceBlockEvent *>(event)->userValue();
+        break;
+    default:
+        return true;
+    }
+    return serial != 0 && serial == m_sessionSerial;
+}
+
 void LUDevice::customEvent(QEvent *event)
 {
+    // A login replaced while its reports wait (a second login, a logout and
+    // a login) must not act on its successor: its "login succeeded" would
+    // ask the new session, still connecting, for its information.
+    if (!ofCurrentSession(event))
+        return;
     ReportPacer &pacer = ReportPacer::instance();
     const int type = int(event->type());
     const bool report =
@@ -246,8 +269,6 @@ void LUDevice::customEvent(QEvent *event)
         return;
     case AlarmEventType: {
         auto *data = static_cast<QAlaramEvent *>(event);
-        if (data->userValue() == 0)
-            return;
         m_reportArrivedMs = data->arrivedMs();
         handleData(data->code(), data->data());
         m_reportArrivedMs = 0;

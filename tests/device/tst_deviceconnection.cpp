@@ -9,6 +9,7 @@
 #include "device/devicecustomevents.h"
 #include "device/deviceevents.h"
 #include "device/ludevice.h"
+#include "ludevicetestaccess.h"
 #include "support/scriptedprompt.h"
 #include "support/testhome.h"
 
@@ -51,12 +52,14 @@ public:
 
 void connectCode(LUDevice &device, int code)
 {
-    QConnectEvent event(ConnectStatusEventType, code, qintptr(&device));
+    QConnectEvent event(ConnectStatusEventType, code, LUDeviceTestAccess::reportValue(device));
     QCoreApplication::sendEvent(&device, &event);
 }
 
-void data(LUDevice &device, int type, const QByteArray &payload, qintptr user = 1)
+// ofItsLogin false: a report that names no login (user value 0).
+void data(LUDevice &device, int type, const QByteArray &payload, bool ofItsLogin = true)
 {
+    const qintptr user = ofItsLogin ? LUDeviceTestAccess::reportValue(device) : 0;
     QAlaramEvent event(AlarmEventType, type, user, payload.constData(), int(payload.size()));
     QCoreApplication::sendEvent(&device, &event);
 }
@@ -319,7 +322,7 @@ void TestDeviceConnection::dataWithoutDeviceIsIgnored()
     LUDevice device;
     makeRecorder(device);
     Notices seen;
-    data(device, 611, channelRecord(56, 0, true, false), 0);
+    data(device, 611, channelRecord(56, 0, true, false), false);
     QVERIFY(seen.take().isEmpty());
     device.channelRecords.clear();
     data(device, 611, channelRecord(56, 0, true, false));
@@ -509,7 +512,8 @@ void TestDeviceConnection::burstOfReportsIsSpreadOverTurns()
     turn.start();
     for (const auto &device : devices)
         QCoreApplication::postEvent(device.get(),
-                                    new QConnectEvent(ConnectStatusEventType, 105, 1));
+                                    new QConnectEvent(ConnectStatusEventType, 105,
+                                                      LUDeviceTestAccess::reportValue(*device)));
     QTRY_COMPARE_WITH_TIMEOUT(handled.size(), Devices, 20000);
     for (int i = 0; i < Devices; ++i)
         QCOMPARE(handled.at(i), devices.at(i).get());
@@ -546,18 +550,19 @@ void TestDeviceConnection::reportsBeyondTheBoundAreDroppedAndCounted()
             [&](quint64 count) {
                 order << QStringLiteral("dropped %1 after %2").arg(count).arg(handled.size());
             });
-    const auto post = [&device](int n) {
+    const qintptr login = LUDeviceTestAccess::reportValue(device);
+    const auto post = [&device, login](int n) {
         QByteArray payload(8, '\0');
         putU32(payload, 0, quint32(n));
         putU32(payload, 4, 1);
-        QCoreApplication::postEvent(&device, new QAlaramEvent(AlarmEventType, 191, 1,
-                                                              payload.constData(), 8));
+        QCoreApplication::postEvent(
+            &device, new QAlaramEvent(AlarmEventType, 191, login, payload.constData(), 8));
     };
     // One handled at once, the bound waiting, the rest dropped; the
     // connection report after them all waits behind the bound.
     for (int n = 0; n < 1 + Bound + Beyond; ++n)
         post(n);
-    QCoreApplication::postEvent(&device, new QConnectEvent(ConnectStatusEventType, 105, 1));
+    QCoreApplication::postEvent(&device, new QConnectEvent(ConnectStatusEventType, 105, login));
     QTRY_COMPARE_WITH_TIMEOUT(order.size(), 2, 30000);
     QCOMPARE(order, QList<QString>({QStringLiteral("offline after %1").arg(1 + Bound),
                                     QStringLiteral("dropped %1 after %2")

@@ -11,10 +11,12 @@
 #include "core/settings.h"
 #include "device/deviceblocks.h"
 #include "device/devicecustomevents.h"
+#include "device/deviceevents.h"
 #include "device/loginslots.h"
 #include "device/ludevice.h"
 #include "dodiv/dodiv.h"
 #include "dodiv/wire.h"
+#include "ludevicetestaccess.h"
 #include "support/scripteddevice.h"
 #include "support/scriptedprompt.h"
 #include "support/secondfixture.h"
@@ -34,12 +36,6 @@
 #include <memory>
 #include <thread>
 #include <vector>
-
-class LUDeviceTestAccess
-{
-public:
-    static bool asksForPage(const LUDevice &device) { return !device.m_probeReply.isNull(); }
-};
 
 namespace {
 const QString FactoryPassword = QStringLiteral("888888");
@@ -138,6 +134,8 @@ private slots:
     void secondFamilyRefusalKeepsItsReason();
     void garbageInformationIsNamed();
     void secondLoginReplacesTheFirstSession();
+    void reportOfAReplacedLoginChangesNothing_data();
+    void reportOfAReplacedLoginChangesNothing();
     void factoryPasswordAsksForANewOne();
     void cameraAnswersTheMediaPortProbe();
     void camerasBeyondThePagesAtOnceGetTheirsLater();
@@ -173,6 +171,7 @@ QJsonObject garbageInfo()
 
 void TestDeviceLogin::initTestCase()
 {
+    qRegisterMetaType<LUDevice *>();
     initClientValues();
     loadLanguageTable(TestHome::binDir() + QStringLiteral("/Language/ENU.xml"));
     const QJsonArray more{
@@ -450,6 +449,65 @@ void TestDeviceLogin::secondLoginReplacesTheFirstSession()
     QTRY_COMPARE_WITH_TIMEOUT(sessions("dvr"), 0, 5000);
 }
 
+void TestDeviceLogin::reportOfAReplacedLoginChangesNothing_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("loggedOutBetween");
+    const QList<std::pair<int, QString>> codes{{101, "login succeeded"},
+                                               {103, "wrong password"},
+                                               {106, "given up"},
+                                               {2, "keep-alive lost"},
+                                               {105, "connection lost"}};
+    for (const auto &[code, what] : codes) {
+        QTest::addRow("%d %s, second login while connecting", code, qPrintable(what))
+            << code << false;
+        QTest::addRow("%d %s, logout then login", code, qPrintable(what)) << code << true;
+    }
+}
+
+// The library's report of a login that was replaced before the report was
+// handled: the new login goes on as if it had never come.
+void TestDeviceLogin::reportOfAReplacedLoginChangesNothing()
+{
+    QFETCH(int, code);
+    QFETCH(bool, loggedOutBetween);
+    LUDevice dvr;
+    fill(dvr, QStringLiteral("dvr"));
+    dvr.login();
+    const qintptr replaced = dvr.sessionSerial();
+    QVERIFY(replaced != 0);
+    if (loggedOutBetween)
+        dvr.logout();
+    dvr.login();
+    QVERIFY(dvr.sessionSerial() != replaced);
+    const QLUFactory *session = dvr.getSession();
+    QVERIFY(session);
+
+    DeviceEvents *events = DeviceEvents::instance();
+    QSignalSpy stateChanged(events, &DeviceEvents::loginStateChanged);
+    QSignalSpy loggingOut(events, &DeviceEvents::loggingOut);
+    QSignalSpy failed(events, &DeviceEvents::loginFailed);
+    QSignalSpy offline(events, &DeviceEvents::deviceOffline);
+    QVERIFY(offline.isValid());
+    const QString error = dvr.lastError;
+    QConnectEvent stale(ConnectStatusEventType, code, replaced);
+    QCoreApplication::sendEvent(&dvr, &stale);
+    QCOMPARE(dvr.getLoginState(), int(LUDevice::Connecting));
+    QCOMPARE(dvr.getSession(), session);
+    QCOMPARE(dvr.lastError, error);
+    QCOMPARE(stateChanged.size(), 0);
+    QCOMPARE(loggingOut.size(), 0);
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(offline.size(), 0);
+    QVERIFY(m_prompt.takeTold().isEmpty());
+
+    QTRY_COMPARE_WITH_TIMEOUT(dvr.getLoginState(), int(LUDevice::Online), DeviceHangMs);
+    QCOMPARE(dvr.getSession(), session);
+    QCOMPARE(loggingOut.size(), 0);
+    dvr.logout();
+    QTRY_COMPARE_WITH_TIMEOUT(sessions("dvr"), 0, 5000);
+}
+
 void TestDeviceLogin::factoryPasswordAsksForANewOne()
 {
     for (const bool flagged : {false, true}) {
@@ -523,7 +581,7 @@ void TestDeviceLogin::lateNetworkAnswerAsksNothing()
     QByteArray record(272, '\0');
     DeviceBlocks::putU32(record, 0, 272);
     DeviceBlocks::putU32(record, 20, m_devsim.webPort(QStringLiteral("ipc")));
-    QParamReplyEvent answer(511, qintptr(&camera), record.constData(), int(record.size()));
+    QParamReplyEvent answer(511, camera.sessionSerial(), record.constData(), int(record.size()));
     QCoreApplication::sendEvent(&camera, &answer);
     QCOMPARE(LUDeviceTestAccess::asksForPage(camera), !offline);
     camera.logout();

@@ -594,8 +594,9 @@ void TestImportPage::statusReportNamesTheSilentDevice()
     LUDevice *cam = deviceNamed(QStringLiteral("cam"));
     if (earlyBlock) {
         const QByteArray block(StatusBlock::Size, '\0');
-        QCoreApplication::postEvent(cam, new QAlaramEvent(AlarmEventType, 614, qintptr(cam),
-                                                          block.constData(), int(block.size())));
+        QCoreApplication::postEvent(cam,
+                                    new QAlaramEvent(AlarmEventType, 614, cam->sessionSerial(),
+                                                     block.constData(), int(block.size())));
     }
     formButton(page, "m_pExportReport")->click();
     StatusReportRun *run = page.statusReport();
