@@ -4,7 +4,7 @@
 #include <QList>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcOs, "ocellus.os")
+Q_LOGGING_CATEGORY(lcOs, "ocellus.os", QtInfoMsg)
 
 namespace {
 

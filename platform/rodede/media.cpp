@@ -27,7 +27,7 @@ extern "C" {
 
 namespace rodede {
 
-Q_LOGGING_CATEGORY(lcRodede, "ocellus.rodede")
+Q_LOGGING_CATEGORY(lcRodede, "ocellus.rodede", QtInfoMsg)
 
 namespace {
 

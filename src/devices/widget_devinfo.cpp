@@ -2,6 +2,7 @@
 
 #include "devinforeply.h"
 
+#include "core/logcategories.h"
 #include "core/userprompt.h"
 #include "data/dataservices.h"
 #include "data/lugroup.h"
@@ -108,7 +109,7 @@ void Widget_DevInfo::requestDevice(LUGroupDevice *node)
         return;
     const QString url = requestUrl(block);
     if (url.isEmpty()) {
-        qDebug() << "device information: no usable web port for device" << device->ID;
+        qCDebug(lcDevice) << "device information: no usable web port for device" << device->ID;
         return;
     }
     QNetworkRequest get{QUrl(url)};
@@ -127,7 +128,7 @@ void Widget_DevInfo::HttpreplyFinished(QNetworkReply *reply)
     if (const std::optional<DevInfoRow> row = parseDevInfoReply(reply->readAll()))
         addRow(*row, nullptr);
     else
-        qDebug() << "device information: no row for the reply of" << reply->url().host();
+        qCDebug(lcDevice) << "device information: no row for the reply of" << reply->url().host();
     emit replyHandled();
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/editionflags.h"
 #include "core/languagetable.h"
+#include "core/logcategories.h"
 #include "core/settings.h"
 
 #include <QDebug>
@@ -204,7 +205,7 @@ void LocalRecTimeLabel::mouseReleaseEvent(QMouseEvent *event)
     const QPoint p = event->position().toPoint();
     if (m_pressed && inside(p)) {
         const QTime t = timeAt(p.x());
-        qDebug() << "time line seek to" << t;
+        qCDebug(lcPlayback) << "time line seek to" << t;
         emit SendChangePos(t, m_window);
     }
     if (m_synchronous)

@@ -2,6 +2,8 @@
 
 #include "localplayback/timelinemath.h"
 
+#include "core/logcategories.h"
+
 #include <QDebug>
 #include <QMouseEvent>
 #include <QPainter>
@@ -111,7 +113,7 @@ void LocalTimeRuler_label::mouseMoveEvent(QMouseEvent *event)
     if (m_pressed) {
         m_start = dragStart(m_start, pos.x() - m_lastPos.x(), m_step, m_pixels);
         m_centre = m_start + 6 * m_step;
-        qDebug() << "time line scale starts at" << timeOf(m_start);
+        qCDebug(lcPlayback) << "time line scale starts at" << timeOf(m_start);
         emit ZoomChangeSignal(m_step, timeOf(m_start));
     }
     m_lastPos = pos;

@@ -9,6 +9,7 @@
 #include "core/editionflags.h"
 #include "core/iconpath.h"
 #include "core/languagetable.h"
+#include "core/logcategories.h"
 #include "core/settings.h"
 #include "data/dataservices.h"
 #include "data/lucuruserright.h"
@@ -352,7 +353,7 @@ void Widget_local_Playback_Video::customEvent(QEvent *event)
 {
     if (int(event->type()) == PlayStatusEventType) {
         const int code = static_cast<QConnectEvent *>(event)->code();
-        qDebug() << "videoStop" << "PlaybackInfoEvent" << code;
+        qCDebug(lcPlayback) << "local playback: window" << m_windowIndex << "play status" << code;
         if (code != 11)
             return;
         if (m_sync)
@@ -536,7 +537,8 @@ bool Widget_local_Playback_Video::endClip()
     qint64 last = 0;
     if (DevStopLocalRecord(m_session, m_playHandle, &first, &last, PlayValue, 0) != 0) {
         // The clip stays on; closing the file list finishes it.
-        qDebug() << "record stop failed \n";
+        qCDebug(lcPlayback) << "local playback: the clip of window" << m_windowIndex
+                            << "did not stop";
         return false;
     }
     m_recording = false;
@@ -702,7 +704,7 @@ bool Widget_local_Playback_Video::eventFilter(QObject *watched, QEvent *event)
 
 void Widget_local_Playback_Video::mousePressEvent(QMouseEvent *event)
 {
-    qDebug() << "m_iWndIndex = " << m_windowIndex;
+    qCDebug(lcPlayback) << "local playback: window" << m_windowIndex << "pressed";
     setSelected(true);
     if (event->button() == Qt::LeftButton) {
         m_dragStart = event->position().toPoint();

@@ -1,6 +1,7 @@
 #include "localplayback/widget_localvideo_controlbar.h"
 
 #include "core/iconpath.h"
+#include "core/logcategories.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -196,8 +197,8 @@ void Widget_LocalVideo_Controlbar::showMenu()
     const QPoint corner = m_menuButton->mapToGlobal(QPoint(m_menuButton->width(), m_menuButton->height()));
     m_popup->move(corner.x() - m_popup->width(), corner.y());
     m_popup->show();
-    qDebug() << "control bar popup holds" << m_popup->firstButtons().size() << "and"
-             << m_popup->secondButtons().size() << "buttons";
+    qCDebug(lcPlayback) << "control bar popup holds" << m_popup->firstButtons().size() << "and"
+                        << m_popup->secondButtons().size() << "buttons";
 }
 
 void Widget_LocalVideo_Controlbar::hidePopup()

@@ -1,5 +1,6 @@
 #include "appupdatecheck.h"
 
+#include "core/logcategories.h"
 #include "core/settings.h"
 
 #include <QDebug>
@@ -94,7 +95,7 @@ bool verifySignature(const QString &filePath, const QString &signaturePath,
     const qint64 size = file.size();
     const uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
     if (size > 0 && !mapped) {
-        qDebug() << "client update: cannot map" << filePath << file.errorString();
+        qCDebug(lcUpdate) << "client update: cannot map" << filePath << file.errorString();
         return false;
     }
     static const uchar empty = 0;
@@ -112,7 +113,7 @@ bool verifySignature(const QString &filePath, const QString &signaturePath,
                          size_t(signature.size()),
                          data, size_t(size)) == 1;
     if (!ok)
-        qDebug() << "client update: the signature of" << filePath << "does not verify";
+        qCDebug(lcUpdate) << "client update: the signature of" << filePath << "does not verify";
     return ok;
 }
 

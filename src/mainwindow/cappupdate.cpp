@@ -3,6 +3,7 @@
 #include "appupdatecheck.h"
 
 #include "core/languagetable.h"
+#include "core/logcategories.h"
 
 #include <QDebug>
 #include <QDir>
@@ -128,7 +129,7 @@ QString CAppUpdate::workFolder()
         // temporary folder fixed names were open to every local user.
         QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/ocellus-update-XXXXXX"));
         if (!folder.isValid()) {
-            qDebug() << "client update: no private folder:" << folder.errorString();
+            qCDebug(lcUpdate) << "client update: no private folder:" << folder.errorString();
             return QString();
         }
         folder.setAutoRemove(false);
@@ -232,7 +233,8 @@ CAppUpdate::Result CAppUpdate::fetch(const QString &remotePath, QFileDevice &fil
         curl_easy_setopt(c, CURLOPT_NOBODY, 0L);
     }
     if (expectedSize > maxBytes) {
-        qDebug() << "client update:" << remotePath << "announced with" << expectedSize << "bytes";
+        qCDebug(lcUpdate) << "client update:" << remotePath << "announced with" << expectedSize
+                          << "bytes";
         *why = languageText(TextTooLarge).arg(maxBytes >> 20);
         return Result::Failed;
     }
@@ -246,8 +248,9 @@ CAppUpdate::Result CAppUpdate::fetch(const QString &remotePath, QFileDevice &fil
     if (m_cancel)
         return Result::Cancelled;
     if (code != CURLE_OK || transfer.writeFailed || !flushed) {
-        qDebug() << "client update: transfer of" << remotePath << "failed:" << curl_easy_strerror(code)
-                 << "after" << transfer.received << "bytes";
+        qCDebug(lcUpdate) << "client update: transfer of" << remotePath
+                          << "failed:" << curl_easy_strerror(code) << "after" << transfer.received
+                          << "bytes";
         if (transfer.writeFailed || !flushed)
             *why = languageText(TextCannotSave);
         else if (transfer.stop == Transfer::Stop::TooLarge || code == CURLE_FILESIZE_EXCEEDED)
@@ -263,7 +266,8 @@ CAppUpdate::Result CAppUpdate::fetch(const QString &remotePath, QFileDevice &fil
         return Result::Failed;
     }
     if (expectedSize >= 0 && transfer.received != expectedSize) {
-        qDebug() << "client update: received" << transfer.received << "bytes of" << expectedSize;
+        qCDebug(lcUpdate) << "client update: received" << transfer.received << "bytes of"
+                          << expectedSize;
         *why = languageText(TextSizeMismatch);
         return Result::Failed;
     }
@@ -278,7 +282,7 @@ CAppUpdate::Result CAppUpdate::fetchNew(const QString &remotePath, const QString
     // Only ever a new file: whatever was there (a file, a link planted to
     // point elsewhere) is neither written through nor replaced.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        qDebug() << "client update: cannot create" << localPath << file.errorString();
+        qCDebug(lcUpdate) << "client update: cannot create" << localPath << file.errorString();
         *why = languageText(TextCannotSave);
         return Result::Failed;
     }
@@ -363,22 +367,23 @@ void CAppUpdate::compareVersionResponse()
     QFile::remove(m_localIniCopy);
     m_localIniCopy.clear();
     const bool newer = read && AppUpdateCheck::isNewerVersion(m_localVersion, m_serverVersion);
-    qDebug() << "LocalVersion:" << m_localVersion << "ServerVersion:" << m_serverVersion;
+    qCDebug(lcUpdate) << "client update: local version" << m_localVersion << "server version"
+                      << m_serverVersion;
     if (newer)
         emit updateCommandRequest(-1);
     else
-        qDebug() << "No need update";
+        qCDebug(lcUpdate) << "client update: none needed";
     emit checkEnded(newer);
 }
 
 void CAppUpdate::updateOrNotResponse(bool agreed)
 {
     if (!agreed) {
-        qDebug() << "No need update";
+        qCDebug(lcUpdate) << "client update: none needed";
         return;
     }
     // A cancel is final for the run, even one that came before this.
-    qDebug() << "Need update";
+    qCDebug(lcUpdate) << "client update: needed";
     downloadInstaller();
 }
 
@@ -386,7 +391,7 @@ void CAppUpdate::downloadInstaller()
 {
     const QString name = AppUpdateCheck::safeBaseName(m_installerName);
     if (name.isEmpty()) {
-        qDebug() << "client update: refused installer name" << m_installerName;
+        qCDebug(lcUpdate) << "client update: refused installer name" << m_installerName;
         fail(languageText(TextBadName));
         return;
     }
@@ -438,7 +443,7 @@ void CAppUpdate::downloadInstaller()
 
 void CAppUpdate::fail(const QString &message)
 {
-    qDebug() << "client update:" << message;
+    qCDebug(lcUpdate) << "client update:" << message;
     emit updateFailed(message);
 }
 

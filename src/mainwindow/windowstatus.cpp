@@ -1,6 +1,7 @@
 #include "windowstatus.h"
 
 #include "core/appglobals.h"
+#include "core/logcategories.h"
 
 #include <QDebug>
 #include <QDir>
@@ -46,7 +47,8 @@ int readArray(QSettings &file, const QString &name, int limit)
 {
     const int size = file.beginReadArray(name);
     if (size > limit) {
-        qDebug() << "window status:" << name << "claims" << size << "entries; read" << limit;
+        qCDebug(lcStartup) << "window status:" << name << "claims" << size << "entries; read"
+                           << limit;
         return limit;
     }
     return qMax(size, 0);
@@ -169,7 +171,7 @@ QList<WindowStatus> restoreWindowStatus()
     // A file that cannot be read, or whose lines are no settings, holds no
     // windows: the start is a first one.
     if (file->status() == QSettings::FormatError) {
-        qDebug() << "window status: cannot read" << file->fileName();
+        qCDebug(lcStartup) << "window status: cannot read" << file->fileName();
         return {};
     }
     QList<WindowStatus> windows;

@@ -1,6 +1,7 @@
 #include "mediaui/lutreeview.h"
 
 #include "core/iconpath.h"
+#include "core/logcategories.h"
 #include "data/dataservices.h"
 #include "data/lugroup.h"
 #include "data/lugroupchannel.h"
@@ -51,7 +52,7 @@ std::optional<qint64> LuTreeView::draggedChannelId(const QMimeData *data)
     qint64 id = 0;
     stream >> kind >> id;
     if (stream.status() != QDataStream::Ok || !stream.atEnd() || kind != ChannelKind) {
-        qDebug() << "playback: a drag payload that is no channel was dropped";
+        qCDebug(lcPlayback) << "playback: a drag payload that is no channel was dropped";
         return std::nullopt;
     }
     return id;

@@ -1,5 +1,6 @@
 #include "mediaui/remoteconfigopener.h"
 
+#include "core/logcategories.h"
 #include "device/ludevice.h"
 #include "widgets/model_msghelper.h"
 
@@ -29,7 +30,7 @@ bool open(LUDevice *device)
         return false;
     }
     if (!s_opener) {
-        qDebug() << "remote configuration: no opener installed";
+        qCDebug(lcWidgets) << "remote configuration: no opener installed";
         return false;
     }
     s_opener(device);

@@ -2,6 +2,7 @@
 
 #include "core/freediskspace.h"
 #include "core/languagetable.h"
+#include "core/logcategories.h"
 #include "core/settings.h"
 #include "data/luclock.h"
 #include "data/lugroupchannel.h"
@@ -533,7 +534,8 @@ void Widget_Playback_FileDownload::timeOut()
 {
     if (m_handle && m_lastProgress.isValid() &&
         m_lastProgress.secsTo(LUClock::instance()->now()) >= stallSetting.value()) {
-        qDebug("download: no report for %d s; counted as failed", stallSetting.value());
+        qCDebug(lcPlayback, "download: no report for %d s; counted as failed",
+                stallSetting.value());
         onFailure();
         return;
     }
@@ -566,7 +568,7 @@ void Widget_Playback_FileDownload::startFileDownload(int row)
     const DownloadRequest request{quint32(m_channel->NO), &item, &file, m_token, this};
     m_handle = DevStartDownloadRecord(session(), &request);
     if (!m_handle) {
-        qDebug("download: the device refused record %d", row + 1);
+        qCDebug(lcPlayback, "download: the device refused record %d", row + 1);
         setRowStatus(row, DownloadNotChosen);
         m_downloading = false;
         ++m_failedCount;

@@ -7,6 +7,7 @@
 #include "playback/widget_playback_timectrl.h"
 
 #include "core/languagetable.h"
+#include "core/logcategories.h"
 #include "core/settings.h"
 #include "data/dataservices.h"
 #include "data/lucuruserright.h"
@@ -59,7 +60,7 @@ bool Widget_Playback::isReachable(const LUDevice *device) const
 
 void Widget_Playback::askNewPassword(LUDevice *device)
 {
-    qDebug("RemoteCfg:ChangePwd\n");
+    qCDebug(lcPlayback, "playback: a new password is asked for");
     askNewDevicePassword(device, {1108, 1109, 1110, &playback::toast});
 }
 
@@ -81,7 +82,7 @@ void Widget_Playback::searchRecFilesByMonth()
         // An unreachable device is passed over: the other channels may
         // still have days to mark.
         if (!isReachable(device)) {
-            qDebug("playback: month search skips an unreachable device");
+            qCDebug(lcPlayback, "playback: month search skips an unreachable device");
             continue;
         }
         if (device->askNewPassword) {
@@ -297,14 +298,14 @@ void Widget_Playback::customEvent(QEvent *event)
     case RecordSearchItemEventType: {
         auto *found = static_cast<QDevDataEvent *>(event);
         if (found->length() < int(sizeof(DODivRecordItem))) {
-            qDebug("playback: a record item of %d bytes was dropped", found->length());
+            qCDebug(lcPlayback, "playback: a record item of %d bytes was dropped", found->length());
             return;
         }
         DODivRecordItem item;
         std::memcpy(&item, found->data().constData(), sizeof item);
         const std::optional<DODivRecordItem> shown = clipItemToDay(item, m_searchDay);
         if (!shown) {
-            qDebug("playback: a record item outside the searched day was dropped");
+            qCDebug(lcPlayback, "playback: a record item outside the searched day was dropped");
             return;
         }
         m_ruler->addRecord(m_searchRow, recordTypeColour(shown->record_type), *shown);
@@ -313,7 +314,7 @@ void Widget_Playback::customEvent(QEvent *event)
     case RecordSearchDayEventType: {
         auto *day = static_cast<QDevDataEvent *>(event);
         if (day->length() < int(sizeof(DODivRecordDay))) {
-            qDebug("playback: a record day of %d bytes was dropped", day->length());
+            qCDebug(lcPlayback, "playback: a record day of %d bytes was dropped", day->length());
             return;
         }
         DODivRecordDay found;

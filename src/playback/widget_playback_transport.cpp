@@ -8,6 +8,7 @@
 #include "playback/widget_playback_timectrl.h"
 
 #include "core/iconpath.h"
+#include "core/logcategories.h"
 #include "core/settings.h"
 #include "data/lugroupchannel.h"
 #include "device/ludevice.h"
@@ -88,7 +89,7 @@ void Widget_Playback::stop()
 
 void Widget_Playback::fast()
 {
-    qDebug("fast forward");
+    qCDebug(lcPlayback, "playback: faster");
     if (groupCommand(&PlaybackSyncGroup::faster))
         return;
     for (Widget_Playback_Video *window : std::as_const(m_windows))

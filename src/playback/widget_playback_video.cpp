@@ -10,6 +10,7 @@
 #include "core/editionflags.h"
 #include "core/iconpath.h"
 #include "core/languagetable.h"
+#include "core/logcategories.h"
 #include "core/settings.h"
 #include "data/dataservices.h"
 #include "data/grouplogids.h"
@@ -469,7 +470,7 @@ void Widget_Playback_Video::finishRecording()
         return;
     // The player finishes the file when it is released; the window must not
     // claim a clip that has no player behind it.
-    qDebug("playback: the clip could not be stopped; it ends with the playback");
+    qCDebug(lcPlayback, "playback: the clip could not be stopped; it ends with the playback");
     m_recording = false;
     m_clipWriting.release();
     m_buttons.at(Record)->setIcon(QIcon(iconPath(QStringLiteral("playback-record"))));
@@ -770,7 +771,7 @@ void Widget_Playback_Video::record()
     if (m_recording) {
         qint64 first = 0, last = 0;
         if (DevStopLocalRecord(m_playSession, player, &first, &last, 1, 0) != 0) {
-            qDebug("playback: the clip did not stop");
+            qCDebug(lcPlayback, "playback: the clip did not stop");
             return;
         }
         m_recording = false;

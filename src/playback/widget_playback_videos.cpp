@@ -3,6 +3,7 @@
 #include "mediaui/lutreeview.h"
 #include "mediaui/treedrop.h"
 
+#include "core/logcategories.h"
 #include "data/lugroupchannel.h"
 #include "device/ludevice.h"
 
@@ -72,7 +73,7 @@ void Widget_Playback_Videos::toggleFullScreen()
         showFullScreen();
         setFocus(Qt::OtherFocusReason);
         m_fullScreen = true;
-        qDebug("doFullscreen TRUE");
+        qCDebug(lcPlayback, "playback: full screen on");
     } else {
         showNormal();
         setWindowFlags(Qt::WindowFlags());
@@ -83,7 +84,7 @@ void Widget_Playback_Videos::toggleFullScreen()
         if (QWidget *top = m_stack->window())
             top->show();
         m_fullScreen = false;
-        qDebug("doFullscreen FALSE");
+        qCDebug(lcPlayback, "playback: full screen off");
     }
 }
 
