@@ -25,6 +25,8 @@ fi
 scripts/install-deps.sh
 # The include rules between folders hold before anything is built.
 python3 scripts/check-layers.py
+# Debug lines stay off until the logging rules ask for them.
+python3 scripts/check-logging.py
 JOBS=${JOBS:-$(nproc)}
 
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
