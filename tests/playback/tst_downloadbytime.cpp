@@ -219,15 +219,19 @@ private slots:
         else
             pickRange(dialog, range.begin, range.end);
         closeToasts();
+        // A toast lives its own three seconds, which a starved test can
+        // spend in the span below: the toasts are counted as they show.
+        testsupport::ToastLog shown;
         dialog.findChild<QPushButton *>("downloadButton")->click();
         QVERIFY(!dialog.isBusy());
         // Refused: no file may appear; nothing marks that but a span.
         QTest::qWait(300);
         QVERIFY(filesUnder(m_video.path()).isEmpty());
         if (toast)
-            QVERIFY2(dl::toasts().contains(languageText(toast)), qPrintable(dl::toasts().join('|')));
+            QVERIFY2(shown.texts().contains(languageText(toast)),
+                     qPrintable(shown.texts().join('|')));
         else
-            QVERIFY(dl::toasts().isEmpty());
+            QVERIFY2(shown.texts().isEmpty(), qPrintable(shown.texts().join('|')));
         if (kind == "gap") {
             QCOMPARE(counter(dialog), QStringLiteral("0 / 0"));
             QCOMPARE(dialog.findChild<QLabel *>("sfsizedisplay")->text(), QStringLiteral("0.00M"));
@@ -307,11 +311,13 @@ private slots:
                                         {"kind", "download"}, {"failAtPercent", 50}}));
         Widget_Playback_FileDownload dialog(m_rec->channel, m_day, &list);
         pickRange(dialog, first.end.addSecs(-8), last.start.addSecs(8));
+        testsupport::ToastLog shown;
         dialog.findChild<QPushButton *>("downloadButton")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.isBusy(), RunMs);
         for (int i = m_k; i <= m_k + 2; ++i)
             QCOMPARE(list[i].downloadStatus, qint32(DownloadNotChosen));
-        QVERIFY(dl::toasts().contains(languageText(91800).arg(3)));
+        QVERIFY2(shown.texts().contains(languageText(91800).arg(3)),
+                 qPrintable(shown.texts().join('|')));
         QTRY_COMPARE_WITH_TIMEOUT(filesUnder(m_video.path()), QStringList(), 5000);
     }
     // Pictures of the dialog on both pages mid-download, framed as the window
