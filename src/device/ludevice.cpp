@@ -190,6 +190,7 @@ void LUDevice::login()
     m_loginState = Connecting;
     m_reportFailure = true;
     m_refusal.clear();
+    m_closedBehindLogin = false;
     emit DeviceEvents::instance()->loginStateChanged(this);
 }
 

@@ -269,6 +269,8 @@ private:
 
     void handleConnectCode(int code);
     void handleLoginSucceeded();
+    // The session's connection was lost; the library reconnects it.
+    void handleConnectionLost();
     void handleLoginFailed(int textId, bool always);
     // The device turned this login down for a reason (its text follows the
     // device name): shown as the device's error, and kept as what the
@@ -296,6 +298,9 @@ private:
     void startProbe(const QNetworkRequest &get);
     static void startWaitingProbes();
 
+    // Texts of the device's error while the library keeps trying.
+    static constexpr int ClosedBehindLoginText = 95071;
+
     int m_loginState = Offline;
     quint32 m_loginCount = 0;
     QLUFactory *m_session = nullptr;
@@ -308,6 +313,9 @@ private:
     // Why the device turned down the current series of attempts, empty
     // while none reached it: a login given up then could not reach it.
     QString m_refusal;
+    // The device closed a session right behind its login reply since it was
+    // last online.
+    bool m_closedBehindLogin = false;
     unsigned char m_ability[AbilitySize] = {};
     int m_alarmBits[AlarmChannelCount] = {};
     QList<LUVirtualChannel *> m_virtualChannels;

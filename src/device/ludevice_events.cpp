@@ -306,12 +306,7 @@ void LUDevice::handleConnectCode(int code)
         return;
     case 2:
     case 105:
-        // The connection was made and lost: what turned down an earlier
-        // attempt is no reason for the attempts from here on.
-        m_refusal.clear();
-        setConnecting();
-        emit events->deviceOffline(this);
-        emit events->ftpUpgradeState(this, 0, 0, true);
+        handleConnectionLost();
         break;
     case 103:
         handleLoginFailed(439, false);
@@ -365,8 +360,15 @@ void LUDevice::handleLoginSucceeded()
     DeviceEvents *events = DeviceEvents::instance();
     QByteArray info;
     if (queryDevInfo(m_session, info) != 0) {
-        qCDebug(lcDevice) << "device" << ID << "information not readable; logged out";
-        logout(false);
+        // The library holds the information only while the session is up:
+        // this one was lost right behind its login reply, and the library
+        // reconnects it as any lost connection. A device that does so at
+        // every login is said once until it stays online.
+        if (!m_closedBehindLogin)
+            qCWarning(lcDevice).noquote() << Name + languageText(ClosedBehindLoginText);
+        m_closedBehindLogin = true;
+        handleConnectionLost();
+        emit events->viewsRefreshNeeded(this);
         return;
     }
     if (const QString fault = unreadableInfo(info); !fault.isEmpty()) {
@@ -401,7 +403,22 @@ void LUDevice::handleLoginSucceeded()
         probeMediaPort();
     lastError.clear();
     m_refusal.clear();
+    m_closedBehindLogin = false;
     emit events->viewsRefreshNeeded(this);
+}
+
+void LUDevice::handleConnectionLost()
+{
+    // The connection was made and lost: what turned down an earlier
+    // attempt is no reason for the attempts from here on. Set before the
+    // state is announced, so that its listeners read why.
+    m_refusal.clear();
+    if (m_closedBehindLogin)
+        lastError = languageText(ClosedBehindLoginText);
+    setConnecting();
+    DeviceEvents *events = DeviceEvents::instance();
+    emit events->deviceOffline(this);
+    emit events->ftpUpgradeState(this, 0, 0, true);
 }
 
 void LUDevice::handleLoginFailed(int textId, bool always)

@@ -20,9 +20,11 @@
 #include "support/scripteddevice.h"
 #include "support/scriptedprompt.h"
 #include "support/secondfixture.h"
+#include "support/stderrcapture.h"
 #include "support/testhome.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -32,8 +34,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -84,12 +89,7 @@ public:
                     continue;
                 std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
                 ScriptedDevice::Session session(socket.get(), &m_release);
-                session.send(Writer(Hello)
-                                 .u32(TVersionMin, 1)
-                                 .u32(TVersionMax, 1)
-                                 .bytes(TNonce, std::string(32, 'n'))
-                                 .finish());
-                if (session.read())
+                if (session.greet())
                     session.send(Writer(LoginReply).u32(TStatus, status).finish());
             }
         });
@@ -110,6 +110,111 @@ private:
     std::thread m_thread;
     quint16 m_port = 0;
 };
+
+// A device of the plain protocol that closes each session right behind its
+// login reply until it is told to behave. It serves one login per permit
+// (every login once it behaves), so that a test knows which login the
+// library is at.
+class ClosingDevice
+{
+public:
+    ClosingDevice()
+    {
+        QByteArray info(int(sizeof(DODivDeviceInfo)), '\0');
+        info[DevInfo::ChannelCount] = 4;
+        std::promise<quint16> bound;
+        auto port = bound.get_future();
+        m_thread = std::thread([this, info, &bound] {
+            QTcpServer server;
+            server.listen(QHostAddress::LocalHost, 0);
+            bound.set_value(server.serverPort());
+            while (waitForTurn()) {
+                if (!server.waitForNewConnection(50))
+                    continue;
+                std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+                ScriptedDevice::Session session(socket.get(), &m_release);
+                if (!session.greet())
+                    continue;
+                session.acceptLogin(info, {});
+                if (m_behaves) {
+                    session.serve({}, [](uint32_t) { return std::string(); });
+                    continue;
+                }
+                socket->disconnectFromHost();
+                if (socket->state() != QAbstractSocket::UnconnectedState)
+                    socket->waitForDisconnected(1000);
+                std::lock_guard lock(m_mutex);
+                --m_permits;
+                ++m_closed;
+            }
+        });
+        m_port = port.get();
+    }
+    ~ClosingDevice()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_release = true;
+        }
+        m_turn.notify_all();
+        m_thread.join();
+    }
+    ClosingDevice(const ClosingDevice &) = delete;
+    ClosingDevice &operator=(const ClosingDevice &) = delete;
+
+    quint16 port() const { return m_port; }
+    int closed()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_closed;
+    }
+    void permitOne()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_permits;
+        }
+        m_turn.notify_all();
+    }
+    void behave()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_behaves = true;
+        }
+        m_turn.notify_all();
+    }
+
+private:
+    // False once released.
+    bool waitForTurn()
+    {
+        std::unique_lock lock(m_mutex);
+        m_turn.wait(lock, [this] { return m_release || m_behaves || m_permits > 0; });
+        return !m_release;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_turn;
+    std::atomic<bool> m_release{false};
+    std::atomic<bool> m_behaves{false};
+    int m_permits = 0;
+    int m_closed = 0;
+    std::thread m_thread;
+    quint16 m_port = 0;
+};
+
+// Holds the GUI thread (no event is handled) until done() or a hang.
+bool holdUntil(const std::function<bool()> &done)
+{
+    const QDeadlineTimer hang(DeviceHangMs);
+    while (!done()) {
+        if (hang.hasExpired())
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 // A loopback port that nothing listens on (bound, then let go).
 quint16 closedPort()
@@ -136,6 +241,7 @@ private slots:
     void secondLoginReplacesTheFirstSession();
     void reportOfAReplacedLoginChangesNothing_data();
     void reportOfAReplacedLoginChangesNothing();
+    void sessionClosedBehindItsLoginIsReconnected();
     void factoryPasswordAsksForANewOne();
     void cameraAnswersTheMediaPortProbe();
     void camerasBeyondThePagesAtOnceGetTheirsLater();
@@ -506,6 +612,46 @@ void TestDeviceLogin::reportOfAReplacedLoginChangesNothing()
     QCOMPARE(loggingOut.size(), 0);
     dvr.logout();
     QTRY_COMPARE_WITH_TIMEOUT(sessions("dvr"), 0, 5000);
+}
+
+// A device that closes each session right behind its login reply, and
+// whose login report the client handles only once the library has lost the
+// session: the device waits as for any lost connection, says so once, and
+// logs in when the device behaves again.
+void TestDeviceLogin::sessionClosedBehindItsLoginIsReconnected()
+{
+    QCOMPARE(DevSetEncryption(0, 0), 0); // the peer speaks the plain protocol only
+    ClosingDevice peer;
+    LUDevice dvr;
+    fill(dvr, QStringLiteral("dvr"));
+    dvr.Port = peer.port();
+    DeviceEvents *events = DeviceEvents::instance();
+    QSignalSpy offline(events, &DeviceEvents::deviceOffline);
+    QSignalSpy loggingOut(events, &DeviceEvents::loggingOut);
+    const QString closedText = languageText(95071);
+    QVERIFY(closedText.startsWith(QStringLiteral(": ")));
+    StderrCapture capture(StderrCapture::WithWarnings);
+    dvr.login();
+    const auto sessionUp = [&dvr] {
+        QByteArray info(DevInfo::Size, '\0');
+        return DevGetDevInfo(dvr.getSession(), info.data(), int(info.size())) == 0;
+    };
+    for (int login = 1; login <= 2; ++login) {
+        peer.permitOne();
+        QVERIFY(holdUntil([&] { return peer.closed() == login && !sessionUp(); }));
+        // Its login report and the loss that follows it.
+        QTRY_COMPARE_WITH_TIMEOUT(offline.size(), 2 * login, DeviceHangMs);
+        QCOMPARE(dvr.getLoginState(), int(LUDevice::Connecting));
+        QCOMPARE(dvr.lastError, closedText);
+        QVERIFY(dvr.getSession());
+    }
+    QCOMPARE(loggingOut.size(), 0);
+    QCOMPARE(capture.lines().count(QStringLiteral("dvr") + closedText), 1);
+
+    peer.behave();
+    QTRY_COMPARE_WITH_TIMEOUT(dvr.getLoginState(), int(LUDevice::Online), DeviceHangMs);
+    QVERIFY(dvr.lastError.isEmpty());
+    dvr.logout();
 }
 
 void TestDeviceLogin::factoryPasswordAsksForANewOne()

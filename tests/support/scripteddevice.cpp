@@ -75,6 +75,26 @@ void ScriptedDevice::Session::serve(const std::vector<ParamDescriptor> &table,
     }
 }
 
+bool ScriptedDevice::Session::greet()
+{
+    send(Writer(Hello)
+             .u32(TVersionMin, 1)
+             .u32(TVersionMax, 1)
+             .bytes(TNonce, std::string(32, 'n'))
+             .finish());
+    return read().has_value();
+}
+
+void ScriptedDevice::Session::acceptLogin(const QByteArray &info,
+                                          const std::vector<ParamDescriptor> &table)
+{
+    send(Writer(LoginReply)
+             .u32(TStatus, 0)
+             .bytes(TInfo, std::string(info.constData(), size_t(info.size())))
+             .bytes(TParamTable, encodeParamTable(table))
+             .finish());
+}
+
 ScriptedDevice::ScriptedDevice(std::vector<ParamDescriptor> table, Script script, QByteArray info)
 {
     if (info.isEmpty())
@@ -89,18 +109,9 @@ ScriptedDevice::ScriptedDevice(std::vector<ParamDescriptor> table, Script script
             return;
         std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
         Session session(socket.get(), &m_release);
-        session.send(Writer(Hello)
-                         .u32(TVersionMin, 1)
-                         .u32(TVersionMax, 1)
-                         .bytes(TNonce, std::string(32, 'n'))
-                         .finish());
-        if (!session.read())
+        if (!session.greet())
             return;
-        session.send(Writer(LoginReply)
-                         .u32(TStatus, 0)
-                         .bytes(TInfo, std::string(info.constData(), size_t(info.size())))
-                         .bytes(TParamTable, encodeParamTable(table))
-                         .finish());
+        session.acceptLogin(info, table);
         script(session);
         done = true;
         // Keeps the session open until the test let go of it.

@@ -35,6 +35,11 @@ public:
         // ended, nothing came for five seconds or the test let go.
         std::optional<dodiv::wire::Message> read();
         void send(const std::string &frame);
+        // Greets the client and reads its login; false when none came.
+        bool greet();
+        // Accepts the login with the device information and parameter table.
+        void acceptLogin(const QByteArray &info,
+                         const std::vector<dodiv::wire::ParamDescriptor> &table);
         // Answers each request the way a patient device does until the
         // session ends: parameter queries with the head planted for the id
         // or else zeros of the table's size (its size word set), writes and
