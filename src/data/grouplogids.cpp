@@ -1,8 +1,10 @@
 #include "grouplogids.h"
 
+#include "data/dataservices.h"
 #include "data/lugroup.h"
 #include "data/lugroupchannel.h"
 #include "data/lugroupdevice.h"
+#include "data/lugroupsmodel.h"
 
 LogNodeIds logIdsOf(const LUGroup *group)
 {
@@ -35,4 +37,18 @@ LogNodeIds logIdsOf(const LUGroupChannel *channel)
             ids.groupId = group->ID;
     }
     return ids;
+}
+
+LogNodeIds logIdsOf(const LUDevice *device)
+{
+    const LUGroupsModel *groups = Service::getGroupsModel();
+    if (!device || !groups)
+        return {};
+    for (const LUGroup *group : groups->groups()) {
+        for (const LUGroupDevice *node : group->groupDevices()) {
+            if (!node->isVirtual && node->device() == device)
+                return logIdsOf(node);
+        }
+    }
+    return {};
 }

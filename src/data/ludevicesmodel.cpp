@@ -8,6 +8,7 @@
 #include "data/dbatomicwrite.h"
 #include "data/dbtransaction.h"
 #include "data/devicetable.h"
+#include "data/grouplogids.h"
 #include "data/luclock.h"
 #include "data/lucuruserright.h"
 #include "data/ludeviceright.h"
@@ -464,7 +465,7 @@ int LUDevicesModel::modifyDevice(LUDevice *edited)
         if (result != DeviceTable::Done)
             return result;
         device->Name = edited->Name;
-        logModifyDevice();
+        logModifyDevice(logIdsOf(device));
         emitRowChanged(device);
     } else {
         edited->ChannelNum = device->ChannelNum;
@@ -489,7 +490,7 @@ int LUDevicesModel::modifyDevice(LUDevice *edited)
         *device = *edited;
         device->askNewPassword = mark;
         device->clearSession();
-        logModifyDevice();
+        logModifyDevice(logIdsOf(device));
         emitRowChanged(device);
         const int state = device->getLoginState();
         if (state == LUDevice::Offline || state == LUDevice::Connecting)

@@ -165,9 +165,9 @@ void logAddDevice()
     logOperation(OpDevice, OpAdd, LogLevelUser);
 }
 
-void logModifyDevice()
+void logModifyDevice(const LogNodeIds &groupDevice)
 {
-    logOperation(OpDevice, OpModify, LogLevelUser);
+    logDeviceOperation(groupDevice, OpDevice, OpModify, LogLevelGroupDevice);
 }
 
 void logAddGroup(const LogNodeIds &group)

@@ -59,7 +59,9 @@ void logAlarmOfKind(const LogNodeIds &groupChannel, int kind, qint64 atMs, bool 
 // Alarm reports the client dropped in a storm, with their count.
 void logDroppedAlarmReports(quint64 count);
 void logAddDevice();
-void logModifyDevice();
+// Logged against the device's node in the tree (logIdsOf(const LUDevice *)),
+// as the other entries of one device are.
+void logModifyDevice(const LogNodeIds &groupDevice);
 void logAddGroup(const LogNodeIds &group);
 void logModifyGroup(const LogNodeIds &group);
 void logStartPreview(const LogNodeIds &groupChannel);

@@ -3,9 +3,6 @@
 #include "data/dataservices.h"
 #include "data/grouplogids.h"
 #include "data/lucuruserright.h"
-#include "data/lugroup.h"
-#include "data/lugroupdevice.h"
-#include "data/lugroupsmodel.h"
 #include "data/lulog.h"
 #include "device/deviceoptions.h"
 #include "device/ludevice.h"
@@ -117,14 +114,5 @@ bool trustChangedCertificate(LUDevice *device, const LogNodeIds &node)
 
 bool trustChangedCertificate(LUDevice *device)
 {
-    LogNodeIds node;
-    if (const LUGroupsModel *groups = Service::getGroupsModel()) {
-        for (const LUGroup *group : groups->groups()) {
-            for (const LUGroupDevice *groupDevice : group->groupDevices()) {
-                if (!groupDevice->isVirtual && groupDevice->device() == device)
-                    return trustChangedCertificate(device, logIdsOf(groupDevice));
-            }
-        }
-    }
-    return trustChangedCertificate(device, node);
+    return trustChangedCertificate(device, logIdsOf(device));
 }
