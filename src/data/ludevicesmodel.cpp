@@ -455,18 +455,28 @@ int LUDevicesModel::modifyDevice(LUDevice *edited)
             : (device->Address != edited->Address || device->Port != edited->Port ||
                device->User != edited->User || device->Password != edited->Password);
     if (!connectionChanged) {
-        if (device->Name == edited->Name)
+        // The library gives a device up for good after refused logins; once
+        // the device takes its stored login again (a password changed on it
+        // and put back), Modify is how the operator brings it back.
+        const bool loginAgain =
+            !device->IsVirtualDevice && device->getLoginState() != LUDevice::Online;
+        const bool renamed = device->Name != edited->Name;
+        if (!renamed && !loginAgain)
             return 0;
-        LUDevice renamed;
-        renamed = *device;
-        renamed.ID = device->ID;
-        renamed.Name = edited->Name;
-        const int result = DeviceTable().modifyDevice(&renamed);
-        if (result != DeviceTable::Done)
-            return result;
-        device->Name = edited->Name;
+        if (renamed) {
+            LUDevice stored;
+            stored = *device;
+            stored.ID = device->ID;
+            stored.Name = edited->Name;
+            const int result = DeviceTable().modifyDevice(&stored);
+            if (result != DeviceTable::Done)
+                return result;
+            device->Name = edited->Name;
+        }
         logModifyDevice(logIdsOf(device));
         emitRowChanged(device);
+        if (loginAgain)
+            device->login();
     } else {
         edited->ChannelNum = device->ChannelNum;
         const OpenViews *views = OpenViews::installed();

@@ -50,7 +50,9 @@ public:
     // Takes over the values of an edited copy (same ID as a listed device).
     // The row is written first: 0 done (or nothing to change), 1 database
     // error, 2 refused as a duplicate, -1 unknown device, declined or no
-    // right. On anything but 0 the listed device is unchanged.
+    // right. On anything but 0 the listed device is unchanged. A real
+    // device that is not online logs in again, whether anything changed or
+    // not, and the change is logged.
     int modifyDevice(LUDevice *edited);
     void removeDevices(const QList<LUDevice *> &devices, bool notify = true);
     // The device page's delete: asks about devices in use first, then

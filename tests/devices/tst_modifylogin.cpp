@@ -1,5 +1,9 @@
-// A "Modify Device" entry names the group and node the device sits under,
-// as the other entries of one device do.
+// Modify brings a device that is not online back: a device whose password
+// was changed on the device is refused until the library gives it up; with
+// the password put back on the device, Modify with nothing changed (or only
+// its name) logs it in again, without a restart, and the operation log
+// names the device's group and node. An online device left as it was stays
+// on its session and logs nothing.
 
 #include "support/groupsfixture.h"
 
@@ -25,6 +29,7 @@ namespace {
 
 constexpr int OperationLog = 1;
 constexpr int ModifyDeviceText = 1723;
+constexpr int WrongPasswordText = 439;
 
 // Today's operation-log rows that read "Modify Device", as
 // "group|device" lines in the order the log lists them.
@@ -43,6 +48,12 @@ QStringList modifyRows()
     return rows;
 }
 
+bool devsimPassword(DevsimFixture &devsim, const QString &password)
+{
+    return devsim.ok({{"cmd", "password"}, {"device", "dvr"}, {"user", "admin"},
+                      {"password", password}});
+}
+
 } // namespace
 
 class TestModifyLogin : public QObject
@@ -54,6 +65,9 @@ private slots:
     void cleanup();
     void cleanupTestCase();
 
+    void modifyLogsInAGivenUpDevice_data();
+    void modifyLogsInAGivenUpDevice();
+    void unchangedOnlineDeviceKeepsItsSession();
     void renamedOnlineDeviceEntryNamesItsNode();
 
 private:
@@ -83,6 +97,7 @@ void TestModifyLogin::cleanup()
 {
     LULogWriter::stopThread();
     reset();
+    QVERIFY(devsimPassword(m_devsim, FleetPassword));
     QVERIFY(m_devsim.ok({{"cmd", "drop"}, {"device", "dvr"}}));
 }
 
@@ -108,6 +123,63 @@ LUDevice *TestModifyLogin::addInGroup()
     if (!group || groups()->addDeviceToGroup(device, indexOf({QStringLiteral("G")}), group) != 1)
         return nullptr;
     return device;
+}
+
+void TestModifyLogin::modifyLogsInAGivenUpDevice_data()
+{
+    QTest::addColumn<QString>("newName");
+    QTest::newRow("nothing changed") << QString();
+    QTest::newRow("only the name changed") << QStringLiteral("Back door DVR");
+}
+
+void TestModifyLogin::modifyLogsInAGivenUpDevice()
+{
+    QFETCH(QString, newName);
+    LUDevice *device = addInGroup();
+    QVERIFY(device);
+    QTRY_COMPARE_WITH_TIMEOUT(device->getLoginState(), int(LUDevice::Online), DeviceHangMs);
+
+    // The password changed on the device: the next logins are refused
+    // until the library gives the device up.
+    QVERIFY(devsimPassword(m_devsim, QStringLiteral("changed9")));
+    QVERIFY(m_devsim.ok({{"cmd", "drop"}, {"device", "dvr"}}));
+    QTRY_VERIFY_WITH_TIMEOUT(device->getLoginState() != LUDevice::Online && !device->getSession(),
+                             DeviceHangMs);
+    QCOMPARE(device->lastError, languageText(WrongPasswordText));
+
+    // Put back on the device: the stored login is right again, and nothing
+    // tries it until the operator acts.
+    QVERIFY(devsimPassword(m_devsim, FleetPassword));
+    QVERIFY(modifyRows().isEmpty());
+    LUDevice edited;
+    edited = *device;
+    edited.ID = device->ID;
+    if (!newName.isEmpty())
+        edited.Name = newName;
+    QCOMPARE(devices()->modifyDevice(&edited), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(device->getLoginState(), int(LUDevice::Online), DeviceHangMs);
+    QVERIFY(device->lastError.isEmpty());
+    const QString shownName = newName.isEmpty() ? QStringLiteral("Door DVR") : newName;
+    QCOMPARE(device->Name, shownName);
+    QTRY_COMPARE(modifyRows(), QStringList{QStringLiteral("G|") + shownName});
+}
+
+void TestModifyLogin::unchangedOnlineDeviceKeepsItsSession()
+{
+    LUDevice *device = addInGroup();
+    QVERIFY(device);
+    QTRY_COMPARE_WITH_TIMEOUT(device->getLoginState(), int(LUDevice::Online), DeviceHangMs);
+    const quint32 logins = device->loginCount();
+    LUDevice edited;
+    edited = *device;
+    edited.ID = device->ID;
+    QCOMPARE(devices()->modifyDevice(&edited), 0);
+    QCOMPARE(device->getLoginState(), int(LUDevice::Online));
+    QVERIFY(device->getSession());
+    QCOMPARE(device->loginCount(), logins);
+    // Whatever was queued is stored once the writer stops.
+    LULogWriter::stopThread();
+    QVERIFY(modifyRows().isEmpty());
 }
 
 void TestModifyLogin::renamedOnlineDeviceEntryNamesItsNode()

@@ -5,10 +5,14 @@
 // and shows on the page again. One of them is renamed through its form;
 // all of them go into the group "Demo", the list is exported to the device
 // list file, every device deleted, and
-// the file imported: the same devices come back and log in.
+// the file imported: the same devices come back and log in. Then the demo
+// DVR's password is changed on the device until the client gives it up,
+// put back, and Modify on the page with nothing changed logs it in again,
+// without a restart, its "Modify Device" entry naming its group and node.
 #include "support/formfield.h"
 #include "support/scenario/scenarioclient.h"
 
+#include "accounts/widget_log.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "data/dataservices.h"
@@ -25,7 +29,9 @@
 #include "devices/widget_device_items.h"
 #include "devices/widget_device_online.h"
 #include "devices/widget_wizard_importgroup.h"
+#include "data/lulogsmodel.h"
 #include "widgets/dialog_base.h"
+#include "widgets/lucombobox.h"
 #include "widgets/lutableview.h"
 #include "widgets/tabpage.h"
 
@@ -39,8 +45,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -156,6 +165,25 @@ int groupedDevices()
     return int(grouped.size());
 }
 
+LUDevice *storedAtPort(int port)
+{
+    for (LUDevice *device : storedDevices())
+        if (device->Port == port)
+            return device;
+    return nullptr;
+}
+
+// The group that shows the device, empty when none does.
+QString groupOf(const LUDevice *device)
+{
+    LUGroupsModel *groups = Service::getGroupsModel();
+    for (const LUGroup *group : groups ? groups->groups() : QList<LUGroup *>())
+        for (const LUGroupDevice *node : group->groupDevices())
+            if (node->device() == device)
+                return group->Name;
+    return {};
+}
+
 bool everyStoredOnline()
 {
     const QList<LUDevice *> devices = storedDevices();
@@ -180,6 +208,7 @@ private slots:
     void foundDevicesAddedAndLoggedIn();
     void deviceRenamedThroughItsForm();
     void listFileExportedDeletedAndImported();
+    void givenUpDeviceBackAfterModify();
 
 private:
     Widget_Wizard_ImportGroup *page() const
@@ -191,6 +220,13 @@ private:
     // Every device of the page deleted through its title bar, each question
     // naming the device answered yes.
     void deleteEveryDevice();
+    // Every stored device put into the group "Demo" ("Import All" with the
+    // group chosen).
+    void groupEveryDevice();
+    // The device's Modify pressed on the page; its form, in modify mode,
+    // changed by edit (false: cancelled) and accepted.
+    void modifyThroughForm(Widget_Device_Item *item,
+                           const std::function<bool(Widget_Device_Add *)> &edit);
     QPushButton *pageButton(const char *name) const
     {
         return page()->findChild<QPushButton *>(QString::fromLatin1(name));
@@ -271,21 +307,15 @@ void TestScenarioDeviceImport::foundDevicesAddedAndLoggedIn()
                                   qPrintable(device->Name), LoginTimeoutMs);
 }
 
-void TestScenarioDeviceImport::deviceRenamedThroughItsForm()
+void TestScenarioDeviceImport::modifyThroughForm(
+    Widget_Device_Item *item, const std::function<bool(Widget_Device_Add *)> &edit)
 {
-    Widget_Device_Items *list = page()->deviceList();
-    QVERIFY(!list->m_DeviceItems.isEmpty());
-    Widget_Device_Item *item = list->m_DeviceItems.first();
-    const QString newName = item->device()->Name + QStringLiteral(" Lobby");
     bool asked = false;
     m_client.answerNext(QStringLiteral("Widget_Device_Add"), [&](Dialog_Base *dialog) {
         auto *form = qobject_cast<Widget_Device_Add *>(dialog->contentWidget());
-        QLineEdit *name = form ? formFieldByLabel(form, QStringLiteral("label")) : nullptr;
-        if (!name || !form->isModifyMode())
+        if (!form || !form->isModifyMode() || !edit(form))
             return int(RESULT_CANCEL);
         asked = true;
-        name->selectAll();
-        QTest::keyClicks(name, newName);
         QObject *before = dialog->resultObject();
         form->addDevice();
         return dialog->resultObject() && dialog->resultObject() != before ? int(RESULT_ACCEPTED)
@@ -297,6 +327,24 @@ void TestScenarioDeviceImport::deviceRenamedThroughItsForm()
     QTRY_VERIFY(item->titleBar()->modifyButton()->isVisible());
     QTest::mouseClick(item->titleBar()->modifyButton(), Qt::LeftButton);
     QVERIFY2(asked, qPrintable(m_client.dialogsSeen().join(u',')));
+}
+
+void TestScenarioDeviceImport::deviceRenamedThroughItsForm()
+{
+    Widget_Device_Items *list = page()->deviceList();
+    QVERIFY(!list->m_DeviceItems.isEmpty());
+    Widget_Device_Item *item = list->m_DeviceItems.first();
+    const QString newName = item->device()->Name + QStringLiteral(" Lobby");
+    modifyThroughForm(item, [&newName](Widget_Device_Add *form) {
+        QLineEdit *name = formFieldByLabel(form, QStringLiteral("label"));
+        if (!name)
+            return false;
+        name->selectAll();
+        QTest::keyClicks(name, newName);
+        return true;
+    });
+    if (QTest::currentTestFailed())
+        return;
 
     // The page shows the new name and the device logs in under it.
     const auto shownItem = [list, &newName]() -> Widget_Device_Item * {
@@ -310,6 +358,23 @@ void TestScenarioDeviceImport::deviceRenamedThroughItsForm()
                              LoginTimeoutMs);
 }
 
+void TestScenarioDeviceImport::groupEveryDevice()
+{
+    const int stored = int(storedDevices().size());
+    GroupView *groups = page()->groupTree();
+    const QModelIndex demo = ScenarioClient::rowAt(groups, {QStringLiteral("Demo")});
+    QVERIFY(demo.isValid());
+    QTest::mouseClick(groups->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      groups->visualRect(demo).center());
+    QCOMPARE(groups->currentIndex(), demo);
+    QPushButton *importAll = buttonWithText(page(), languageText(ImportAllText));
+    QVERIFY(importAll);
+    QTest::mouseClick(importAll, Qt::LeftButton);
+    QTRY_COMPARE(groupedDevices(), stored);
+    // The page lists its devices again after the move into the group.
+    QTRY_COMPARE(int(page()->deviceList()->m_DeviceItems.size()), stored);
+}
+
 void TestScenarioDeviceImport::listFileExportedDeletedAndImported()
 {
     QPushButton *exportButton = pageButton("m_pExportDevice");
@@ -320,19 +385,8 @@ void TestScenarioDeviceImport::listFileExportedDeletedAndImported()
     QVERIFY(!before.isEmpty());
 
     // The file lists the devices of the groups: every device goes into the
-    // group "Demo" first ("Import All" with the group chosen).
-    GroupView *groups = page()->groupTree();
-    const QModelIndex demo = ScenarioClient::rowAt(groups, {QStringLiteral("Demo")});
-    QVERIFY(demo.isValid());
-    QTest::mouseClick(groups->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      groups->visualRect(demo).center());
-    QCOMPARE(groups->currentIndex(), demo);
-    QPushButton *importAll = buttonWithText(page(), languageText(ImportAllText));
-    QVERIFY(importAll);
-    QTest::mouseClick(importAll, Qt::LeftButton);
-    QTRY_COMPARE(groupedDevices(), before.size());
-    // The page lists its devices again after the move into the group.
-    QTRY_COMPARE(page()->deviceList()->m_DeviceItems.size(), before.size());
+    // group "Demo" first.
+    groupEveryDevice();
 
     const QString file = QDir::homePath() + QStringLiteral("/Device.xml");
     QFile::remove(file);
@@ -362,6 +416,60 @@ void TestScenarioDeviceImport::listFileExportedDeletedAndImported()
     QTRY_COMPARE(storedIdentities(), before);
     QTRY_COMPARE(page()->deviceList()->m_DeviceItems.size(), before.size());
     QTRY_VERIFY_WITH_TIMEOUT(everyStoredOnline(), LoginTimeoutMs);
+}
+
+void TestScenarioDeviceImport::givenUpDeviceBackAfterModify()
+{
+    const QString fleetName = QStringLiteral("Demo DVR");
+    LUDevice *device = storedAtPort(m_client.fleet().port(fleetName));
+    QVERIFY(device);
+    QTRY_VERIFY_WITH_TIMEOUT(device->getLoginState() == LUDevice::Online, LoginTimeoutMs);
+    if (groupOf(device).isEmpty())
+        groupEveryDevice();
+    const QString group = groupOf(device);
+    QVERIFY2(!group.isEmpty(), qPrintable(device->Name));
+    const auto setPassword = [this, &fleetName](const QString &password) {
+        return m_client.fleet().ok({{"cmd", "password"}, {"device", fleetName},
+                                    {"user", "admin"}, {"password", password}});
+    };
+
+    // Changed on the device: the client is refused until it gives up.
+    QVERIFY(setPassword(QStringLiteral("changed9")));
+    QVERIFY(m_client.fleet().ok({{"cmd", "drop"}, {"device", fleetName}}));
+    QTRY_VERIFY_WITH_TIMEOUT(device->getLoginState() != LUDevice::Online && !device->getSession(),
+                             LoginTimeoutMs);
+    QCOMPARE(device->lastError, languageText(439));
+    QVERIFY(setPassword(ScenarioClient::DevicePassword));
+
+    // Modify on the page, the form left as it is.
+    Widget_Device_Item *item = nullptr;
+    for (Widget_Device_Item *shown : page()->deviceList()->m_DeviceItems)
+        if (shown->device() == device)
+            item = shown;
+    QVERIFY(item);
+    modifyThroughForm(item, [](Widget_Device_Add *) { return true; });
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(device->getLoginState() == LUDevice::Online, LoginTimeoutMs);
+
+    // The operation log's newest "Modify Device" entry names where the
+    // device sits in the tree.
+    QVERIFY(m_client.clickTile(Widget_ControlPanel::Tile::Log));
+    QTRY_VERIFY(m_client.page(ViewType::Log));
+    auto *log = qobject_cast<Widget_Log *>(m_client.page(ViewType::Log));
+    QVERIFY(log);
+    log->logTypeCombo()->setCurrentIndex(1);
+    QSignalSpy searched(log, &Widget_Log::searched);
+    QTest::mouseClick(log->searchButton(), Qt::LeftButton);
+    QTRY_VERIFY(searched.count() > 0);
+    const LULogsModel *rows = log->model();
+    QString entry;
+    for (int row = 0; row < rows->rowCount() && entry.isEmpty(); ++row) {
+        if (rows->index(row, 2).data().toString() == languageText(1723))
+            entry = rows->index(row, 4).data().toString() + u'|' +
+                    rows->index(row, 5).data().toString();
+    }
+    QCOMPARE(entry, group + u'|' + device->Name);
 }
 
 OCELLUS_SCENARIO_MAIN(TestScenarioDeviceImport)
