@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and the address and undefined-behaviour
-# sanitizers, then replays their committed corpora once. CI runs it after
-# the tests so the sanitizer build cannot rot.
+# sanitizers, then replays their committed corpora once. CI (.ci/run) runs
+# it beside the tests, which mostly wait, so the sanitizer build cannot rot;
+# a failure here fails the run as a failed test does.
 # When the test build (BUILD_DIR, default build) of this tree is there, the
 # client libraries are linked from it instead of being compiled again with
 # clang; only the platform libraries and the targets carry the sanitizers.
