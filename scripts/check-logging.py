@@ -10,10 +10,14 @@ looked for in every C++ source under src/ and platform/:
 - a Q_LOGGING_CATEGORY with no default level, which Qt opens at debug.
 
   check-logging.py [ROOT]    checks the tree at ROOT (default: this repository)
+  check-logging.py --self-test
+                             checks a small tree of its own once per rule and
+                             fails unless each fault, and nothing else, is found
 """
 import pathlib
 import re
 import sys
+import tempfile
 
 FOLDERS = ("src", "platform")
 SUFFIXES = {".cpp", ".h", ".cc", ".hpp"}
@@ -51,7 +55,39 @@ def faults(root):
                            "its debug lines; give it QtInfoMsg")
 
 
+# Each source of the self-test tree with the number of faults it holds.
+SELF_TEST = {
+    "src/a/bare.cpp": ('void f() { qDebug() << "x"; }\n', 1),
+    "src/a/spaced.cpp": ('void f()\n{\n    qDebug ().noquote() << 1;\n}\n', 1),
+    "src/a/printf.h": ('inline void f() { qDebug("%d", 1); }\n', 1),
+    "platform/b/nolevel.cpp": ('Q_LOGGING_CATEGORY(lcB, "ocellus.b")\n', 1),
+    "platform/b/level.cpp": ('Q_LOGGING_CATEGORY(lcB, "ocellus.b", QtInfoMsg)\n', 0),
+    "src/a/category.cpp": ('void f() { qCDebug(lcA) << "x"; qCDebug(lcA, "y"); }\n', 0),
+    "src/a/comments.cpp": ('// qDebug() is bare\n/* qDebug()\n   Q_LOGGING_CATEGORY(a, "b") */\n', 0),
+    "src/a/string.cpp": ('const char *s = "qDebug() // \\" qDebug(";\n', 0),
+    "tools/c/elsewhere.cpp": ('void f() { qDebug() << "x"; }\n', 0),
+}
+
+
+def self_test():
+    with tempfile.TemporaryDirectory() as folder:
+        root = pathlib.Path(folder)
+        for name, (text, _) in SELF_TEST.items():
+            (root / name).parent.mkdir(parents=True, exist_ok=True)
+            (root / name).write_text(text, encoding="utf-8")
+        found = list(faults(root))
+    failed = False
+    for name, (_, expected) in SELF_TEST.items():
+        got = sum(1 for fault in found if fault.startswith(name + ":"))
+        if got != expected:
+            print(f"self-test: {name}: {got} faults found, {expected} expected", file=sys.stderr)
+            failed = True
+    return 1 if failed else 0
+
+
 def main():
+    if sys.argv[1:] == ["--self-test"]:
+        return self_test()
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parent.parent)
     found = list(faults(root.resolve()))
     for fault in found:
