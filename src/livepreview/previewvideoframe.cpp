@@ -115,25 +115,26 @@ PreviewVideoFrame *PreviewVideoFrame::frameOfDragId(quint64 id)
     return framesById().value(id);
 }
 
-void PreviewVideoFrame::setChannel(LUGroupChannel *channel, bool retry)
+void PreviewVideoFrame::setChannel(LUGroupChannel *channel, Opening opening)
 {
+    const bool byOperator = opening == Opening::Operator;
     if (!channel) {
-        stopPreview();
+        endPreview(byOperator);
         return;
     }
     std::memset(m_markFlags, 0, sizeof m_markFlags);
     if (channel == m_channel)
         return;
-    stopPreview();
+    endPreview(byOperator);
     // The channel leaves the window that shows it, on whatever screen.
     if (PreviewVideo *other = getPreviewVideo(channel); other && other->frame())
-        other->frame()->stopPreview();
+        other->frame()->endPreview(byOperator);
     m_pane->setChannel(channel);
-    m_pane->setRetry(retry);
+    m_pane->setRetry(opening == Opening::Retry);
     placePane();
     m_channel = channel;
     m_waitingText.clear();
-    startPreview();
+    beginPreview(byOperator);
     m_pane->show();
     showState();
 }
@@ -177,10 +178,16 @@ void PreviewVideoFrame::setWaitingText(const QString &text)
 
 void PreviewVideoFrame::stopPreview()
 {
+    endPreview(true);
+}
+
+void PreviewVideoFrame::endPreview(bool byOperator)
+{
     if (!m_pane->channel() || !m_channel)
         return;
     m_pane->stop();
-    logStopPreview(logIdsOf(m_channel));
+    if (byOperator)
+        logStopPreview(logIdsOf(m_channel));
     m_channel = nullptr;
     showState();
     emit previewStoped(this);
@@ -191,17 +198,25 @@ void PreviewVideoFrame::loseStream(bool loggedInSince, bool overload)
     LUGroupChannel *channel = m_channel;
     if (!channel || !m_pane->channel())
         return;
-    stopPreview();
+    // Under a media fault every window loses its stream every few seconds:
+    // a row each time buried the operator's own in the log.
+    endPreview(false);
     emit streamLost(this, channel, loggedInSince, overload);
 }
 
 void PreviewVideoFrame::startPreview()
 {
+    beginPreview(true);
+}
+
+void PreviewVideoFrame::beginPreview(bool byOperator)
+{
     LUGroupChannel *channel = m_pane->channel();
     if (!channel || channel->previewState() != LUGroupChannel::Idle)
         return;
     m_pane->play();
-    logStartPreview(logIdsOf(channel));
+    if (byOperator)
+        logStartPreview(logIdsOf(channel));
 }
 
 void PreviewVideoFrame::capture()

@@ -24,16 +24,29 @@ public:
     explicit PreviewVideoFrame(QWidget *parent = nullptr);
     ~PreviewVideoFrame() override;
 
-    // retry: opened again by the grid after a loss (a failure like the
-    // last is not toasted again).
-    void setChannel(LUGroupChannel *channel, bool retry = false);
+    // Who binds a channel. The operation log holds what the operator
+    // started and stopped; the wall's own openings (a channel reopened
+    // after a loss or a login, a wall restored) write no row, as the
+    // operator's view goes on through them.
+    enum class Opening {
+        Operator,
+        // The wall as it was, put back: failures are toasted as for the
+        // operator.
+        Restore,
+        // Opened again after a loss: a failure like the last is not
+        // toasted again.
+        Retry,
+    };
+    void setChannel(LUGroupChannel *channel, Opening opening = Opening::Operator);
     LUGroupChannel *channel() const { return m_channel; }
     PreviewVideo *pane() const { return m_pane; }
+    // The view ends, logged as the operator's stop.
     void stopPreview();
     // The stream ended on its own (the device ended or broke it, or went
-    // away): the preview stops as it would for the operator, and the grid
-    // hears which channel it lost, and whether its device has logged in
-    // again since the stream was asked for.
+    // away): the preview stops as it would for the operator, with no row
+    // in the operation log, and the grid hears which channel it lost, and
+    // whether its device has logged in again since the stream was asked
+    // for.
     // overload: the player gave up on the stream, too slow to decode it.
     void loseStream(bool loggedInSince, bool overload = false);
     // The line of state an empty window shows while its channel waits to
@@ -81,6 +94,8 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    void endPreview(bool byOperator);
+    void beginPreview(bool byOperator);
     void placePane();
     void showState();
     void putMarks();

@@ -615,7 +615,7 @@ void LUVideoScreen::openChannelInVideo(const StreamStatus &status)
         return;
     }
     PreviewVideoFrame *frame = m_frames[status.videoIndex];
-    frame->setChannel(channel);
+    frame->setChannel(channel, PreviewVideoFrame::Opening::Restore);
     if (status.isSoundOn)
         frame->setSound(true);
     if (status.isCurSelected)

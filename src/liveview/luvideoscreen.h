@@ -178,6 +178,8 @@ private:
     PreviewVideoFrame *frameAt(const QPoint &gridPos) const;
     void selectFrameAt(const QPoint &gridPos);
     void openChannelInVideo(const StreamStatus &status);
+    void bindChannels(const QList<LUGroupChannel *> &channels, int layoutIndex,
+                      PreviewVideoFrame::Opening opening);
     LUGroupChannel *channelById(qint64 id) const;
     void rememberForReopen(const LUGroupChannel *channel);
     void waitForLogin(LUGroupChannel *channel, int window);

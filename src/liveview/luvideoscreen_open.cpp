@@ -16,6 +16,7 @@
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "data/dataservices.h"
+#include "data/grouplogids.h"
 #include "data/luclock.h"
 #include "data/lucuruserright.h"
 #include "data/ludevicesmodel.h"
@@ -23,6 +24,7 @@
 #include "data/lugroupchannel.h"
 #include "data/lugroupdevice.h"
 #include "data/lugroupsmodel.h"
+#include "data/lulog.h"
 #include "device/deviceoptions.h"
 #include "device/ludevice.h"
 #include "mediaui/widget_changepwd.h"
@@ -138,6 +140,12 @@ void LUVideoScreen::openChannels(const QList<LUGroupChannel *> &channels)
 
 void LUVideoScreen::openChannels(const QList<LUGroupChannel *> &channels, int layoutIndex)
 {
+    bindChannels(channels, layoutIndex, PreviewVideoFrame::Opening::Operator);
+}
+
+void LUVideoScreen::bindChannels(const QList<LUGroupChannel *> &channels, int layoutIndex,
+                                 PreviewVideoFrame::Opening opening)
+{
     if (!channels.isEmpty())
         restartRelayLimit(channels.first());
     const int limit = editionFlag(WideGridFlag) ? MaxFrames : MaxFrames / 2;
@@ -154,7 +162,7 @@ void LUVideoScreen::openChannels(const QList<LUGroupChannel *> &channels, int la
             ++k;
         if (k >= limit || !ensureFrame(k))
             break;
-        m_frames[k]->setChannel(channels[j]);
+        m_frames[k]->setChannel(channels[j], opening);
         if (sound)
             m_frames[k]->setSound(true);
         // A channel the pane could not take stays unshown; without this the
@@ -292,6 +300,11 @@ void LUVideoScreen::stopCurPreview()
 void LUVideoScreen::stopAllPreview()
 {
     // The operator emptied the grid: nothing waits to come back either.
+    // A window waiting for its stream still showed the operator's view,
+    // which ends here as surely as a playing one's.
+    for (auto it = m_waiting.cbegin(); it != m_waiting.cend(); ++it)
+        if (const LUGroupChannel *channel = channelById(it.key()))
+            logStopPreview(logIdsOf(channel));
     m_waiting.clear();
     m_reopens.clear();
     stopFrames(false);
@@ -449,7 +462,7 @@ void LUVideoScreen::openWaitingChannels(const QList<LUGroupChannel *> &channels)
         if (window < 0)
             continue;
         m_waiting.erase(waiting);
-        m_frames[window]->setChannel(channel, true);
+        m_frames[window]->setChannel(channel, PreviewVideoFrame::Opening::Retry);
         opened = true;
     }
     showWaitingStates();
@@ -470,7 +483,7 @@ void LUVideoScreen::restoreOpenChannels(int layoutIndex)
         if (LUGroupChannel *channel = channelById(id))
             channels.append(channel);
     m_reopenIds.clear();
-    openChannels(channels, layoutIndex);
+    bindChannels(channels, layoutIndex, PreviewVideoFrame::Opening::Restore);
 }
 
 void LUVideoScreen::doStopRelayPreview()

@@ -7,7 +7,9 @@
 // second family's media share the login's connection: a torn media message
 // is skipped and the streams go on; a broken frame header ends the session,
 // and the windows come back with the next login. While a device's new
-// certificate is refused its windows say so and where it is trusted.
+// certificate is refused its windows say so and where it is trusted. The
+// operation log holds the operator's starts and stops of a view, never the
+// wall's own reopenings.
 
 #include "gridharness.h"
 
@@ -15,6 +17,9 @@
 #include "liveview/mainviewstatus.h"
 
 #include "core/languagetable.h"
+#include "core/settings.h"
+#include "data/lulogwriter.h"
+#include "data/luuser.h"
 #include "device/deviceevents.h"
 #include "device/deviceoptions.h"
 #include "support/dbfixture.h"
@@ -23,10 +28,34 @@
 #include "support/secondfixture.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace grid;
+
+namespace {
+
+// Rows of the operation log that start (or stop) a live view.
+qint64 liveViewRows(bool start)
+{
+    constexpr int LiveViewType = 3;
+    return ClientDb::value(QStringLiteral("SELECT COUNT(*) FROM TOperationLog"
+                                          " WHERE LogType = ? AND Content = ?"),
+                           {LiveViewType, start ? QStringLiteral("3") : QStringLiteral("4")})
+        .toLongLong();
+}
+
+// What the live-view rows of the operation log gained since a look.
+struct LiveViewRows
+{
+    qint64 started = liveViewRows(true);
+    qint64 stopped = liveViewRows(false);
+    qint64 startsSince() const { return liveViewRows(true) - started; }
+    qint64 stopsSince() const { return liveViewRows(false) - stopped; }
+};
+
+} // namespace
 
 class TestLiveViewRecovery : public QObject
 {
@@ -46,6 +75,10 @@ private slots:
     void secondFamilySkipsATornMediaMessage();
     void changedCertificateIsNamedOnTheWindows_data();
     void changedCertificateIsNamedOnTheWindows();
+    void wallsOwnReopeningsWriteNoOperationRows_data();
+    void wallsOwnReopeningsWriteNoOperationRows();
+    void restoredWallWritesNoOperationRows();
+    void closingAWaitingWindowIsTheOperatorsStop();
 
 private:
     WallDevice *deviceNamed(const QString &name);
@@ -62,6 +95,9 @@ private:
     // pictures since `since`.
     bool firstTwoPlayAgain(ShownGrid &grid, WallDevice *wall, const QList<quint64> &since);
     bool fault(const QString &device, const QString &kind);
+    // The group tree's rows of the test's devices, so that the operation
+    // log's rows about them can be stored.
+    void storeNodes(WallDevice *wall);
 
     QTemporaryDir m_state;
     DevsimFixture m_devsim;
@@ -98,6 +134,26 @@ void TestLiveViewRecovery::initTestCase()
                                          1, 16);
     m_rm = std::make_unique<WallDevice>(m_group, QStringLiteral("rm"), m_devsim.port("rm"), 1, 2,
                                         4);
+    storeNodes(m_nvr.get());
+    storeNodes(m_rm.get());
+    LULogWriter::stopThread(); // entries stored as they are logged
+}
+
+void TestLiveViewRecovery::storeNodes(WallDevice *wall)
+{
+    ClientDb::exec(QStringLiteral("INSERT OR IGNORE INTO TUser (ID, Name, Type) VALUES (?, ?, ?)"),
+                   {Service::getCurUser()->ID, Service::getCurUser()->Name, 0});
+    ClientDb::exec(QStringLiteral("INSERT INTO TDevice (ID, Name) VALUES (?, ?)"),
+                   {wall->device.ID, wall->device.Name});
+    ClientDb::exec(
+        QStringLiteral(
+            "INSERT INTO TGroupDevice (ID, Name, DeviceID, GroupID) VALUES (?, ?, ?, ?)"),
+        {wall->groupDevice->ID, wall->groupDevice->Name, wall->device.ID, m_group->ID});
+    for (int n = 0; n < wall->channelCount(); ++n)
+        ClientDb::exec(
+            QStringLiteral(
+                "INSERT INTO TGroupChannel (ID, Name, GroupDeviceID, NO) VALUES (?, ?, ?, ?)"),
+            {wall->channel(n)->ID, wall->channel(n)->Name, wall->groupDevice->ID, n});
 }
 
 void TestLiveViewRecovery::cleanupTestCase()
@@ -454,6 +510,92 @@ void TestLiveViewRecovery::changedCertificateIsNamedOnTheWindows()
     QTRY_VERIFY_WITH_TIMEOUT(firstTwoPlayAgain(grid, wall, {0, 0}), 30000);
     QTRY_COMPARE(grid.frame(0)->stateText(), QString());
     QTRY_COMPARE(grid.frame(1)->stateText(), QString());
+}
+
+void TestLiveViewRecovery::wallsOwnReopeningsWriteNoOperationRows_data()
+{
+    QTest::addColumn<QJsonObject>("command");
+    QTest::newRow("stream cut") << QJsonObject{{"cmd", "mediaCut"}, {"kind", "live"}};
+    QTest::newRow("torn media message") << QJsonObject{{"cmd", "mediaMalformed"}};
+    // Noticed by the stall watch alone.
+    QTest::newRow("stream held") << QJsonObject{
+        {"cmd", "mediaFault"}, {"kind", "live"}, {"hold", true}};
+    // Reopened at the device's next login.
+    QTest::newRow("login lost") << QJsonObject{{"cmd", "drop"}};
+}
+
+// The operator opens two windows and, after the wall has lost and reopened
+// them by itself, closes them all: two starts and two stops, whatever the
+// wall did in between.
+void TestLiveViewRecovery::wallsOwnReopeningsWriteNoOperationRows()
+{
+    QFETCH(QJsonObject, command);
+    ShownGrid grid(FourWindows);
+    WallDevice *wall = m_nvr.get();
+    const LiveViewRows rows;
+    grid.screen.openChannels({wall->channel(0), wall->channel(1)});
+    QCOMPARE(rows.startsSince(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(presented(grid.frame(0)) > 0 && presented(grid.frame(1)) > 0, 30000);
+
+    QObject owner;
+    const QHash<int, int> *losses = countLosses(grid, &owner);
+    command.insert(QStringLiteral("device"), QStringLiteral("nvr"));
+    QVERIFY(m_devsim.ok(command));
+    QTRY_VERIFY_WITH_TIMEOUT(losses->value(0) > 0 && losses->value(1) > 0, 20000);
+    const QList<quint64> since{presented(grid.frame(0)), presented(grid.frame(1))};
+    QVERIFY(m_devsim.ok({{"cmd", "mediaClear"}, {"device", "nvr"}}));
+    QTRY_VERIFY_WITH_TIMEOUT(firstTwoPlayAgain(grid, wall, since), 30000);
+    QCOMPARE(rows.startsSince(), 2);
+    QCOMPARE(rows.stopsSince(), 0);
+
+    grid.screen.stopAllPreview();
+    QCOMPARE(rows.startsSince(), 2);
+    QCOMPARE(rows.stopsSince(), 2);
+}
+
+// The wall of the last session, put back at the start, is no start of the
+// operator's.
+void TestLiveViewRecovery::restoredWallWritesNoOperationRows()
+{
+    const bool kept = Settings::instance()->liveViewStatus.value();
+    auto keep = qScopeGuard([kept] { Settings::instance()->liveViewStatus.setValue(kept); });
+    Settings::instance()->liveViewStatus.setValue(true);
+    ShownGrid grid(FourWindows);
+    WallDevice *wall = m_nvr.get();
+    MainviewStatus status;
+    status.streams = {{wall->channel(0)->ID, 0, true, false},
+                      {wall->channel(1)->ID, 1, false, false}};
+    const LiveViewRows rows;
+    grid.screen.restoreStatus(status);
+    grid.screen.doRestorePreview();
+    QCOMPARE(grid.frame(0)->channel(), wall->channel(0));
+    QCOMPARE(grid.frame(1)->channel(), wall->channel(1));
+    QTRY_VERIFY_WITH_TIMEOUT(presented(grid.frame(0)) > 0 && presented(grid.frame(1)) > 0, 30000);
+    QCOMPARE(rows.startsSince(), 0);
+
+    // Closed by the operator, it ends as any view does.
+    grid.screen.setSelectedVideo(grid.frame(0));
+    grid.screen.stopCurPreview();
+    QCOMPARE(rows.stopsSince(), 1);
+}
+
+// A window whose stream was lost waits, still the operator's view: closing
+// all ends it with its row, as it ends a playing one.
+void TestLiveViewRecovery::closingAWaitingWindowIsTheOperatorsStop()
+{
+    ShownGrid grid(FourWindows);
+    WallDevice *wall = m_nvr.get();
+    grid.screen.openChannels({wall->channel(0), wall->channel(1)});
+    QTRY_VERIFY_WITH_TIMEOUT(presented(grid.frame(0)) > 0 && presented(grid.frame(1)) > 0, 30000);
+    const LiveViewRows rows;
+
+    grid.frame(0)->loseStream(false);
+    QVERIFY(grid.screen.waitingChannels().contains(wall->channel(0)->ID));
+    QCOMPARE(rows.stopsSince(), 0);
+    grid.screen.stopAllPreview();
+    QCOMPARE(rows.stopsSince(), 2);
+    QVERIFY(grid.screen.waitingChannels().isEmpty());
+    QCOMPARE(rows.startsSince(), 0);
 }
 
 OCELLUS_TEST_MAIN(TestLiveViewRecovery)

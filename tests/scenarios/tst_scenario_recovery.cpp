@@ -9,15 +9,20 @@
 // refused its windows name the certificate and the menu entry that trusts
 // it. Deleting and adding it again brings its video back as well. A device
 // of either family whose stored password no longer works says so in the
-// tree's tip, also once its login is given up.
+// tree's tip, also once its login is given up. None of the wall's own
+// reopenings is an entry of the operation log; the operator's start and
+// stop are.
 #include "support/scenario/scenarioclient.h"
 
 #include "core/languagetable.h"
 #include "data/dataservices.h"
+#include "data/dbconnection.h"
 #include "data/ludevicesmodel.h"
 #include "data/lugroup.h"
 #include "data/lugroupchannel.h"
 #include "data/lugroupsmodel.h"
+#include "data/lulog.h"
+#include "data/lulogwriter.h"
 #include "device/ludevice.h"
 #include "dodiv/log.h"
 #include "livepreview/previewvideoframe.h"
@@ -36,6 +41,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -67,6 +73,52 @@ QStringList windowTexts(const LUVideoScreen &screen)
     return texts;
 }
 
+// Counts, by window of the grid, the streams the windows lose from now on.
+class WindowLosses
+{
+public:
+    explicit WindowLosses(const LUVideoScreen &screen)
+    {
+        const QVector<PreviewVideoFrame *> &frames = screen.frames();
+        for (int n = 0; n < frames.size(); ++n)
+            QObject::connect(frames[n], &PreviewVideoFrame::streamLost, &m_counting,
+                             [this, n] { ++m_losses[n]; });
+    }
+    // At least that many windows lost their stream, each at least so often.
+    bool everyWindowLost(int windows, int times) const
+    {
+        if (m_losses.size() < windows)
+            return false;
+        for (const int lost : m_losses)
+            if (lost < times)
+                return false;
+        return true;
+    }
+
+private:
+    QHash<int, int> m_losses;
+    QObject m_counting;
+};
+
+// The operation log's rows that start (or stop) a live view, once what
+// the client logged so far is stored.
+qint64 liveViewRows(bool start)
+{
+    QSignalSpy stored(LULogWriter::instance(), &LULogWriter::wrLogComplete);
+    logLogQuery();
+    if (!stored.wait(PlayTimeoutMs)) {
+        qWarning("the log writer stored nothing");
+        return -1;
+    }
+    constexpr int LiveViewType = 3;
+    DbConnection db;
+    db.query.prepare(
+        QStringLiteral("SELECT COUNT(*) FROM TOperationLog WHERE LogType = ? AND Content = ?"));
+    db.query.addBindValue(LiveViewType);
+    db.query.addBindValue(start ? QStringLiteral("3") : QStringLiteral("4"));
+    return db.query.exec() && db.query.next() ? db.query.value(0).toLongLong() : -1;
+}
+
 } // namespace
 
 class TestScenarioRecovery : public QObject
@@ -80,6 +132,7 @@ private slots:
 
     void wallPlaysAgainAfterAReboot();
     void tornMediaAreToldOnceAndTheWallComesBack();
+    void tornMediaAddNoOperationRows();
     void newCertificateIsTrustedFromTheDeviceMenu();
     void newCertificateIsTrustedFromTheToast();
     void newCertificateIsTrustedByDeletingAndAdding();
@@ -179,26 +232,13 @@ void TestScenarioRecovery::tornMediaAreToldOnceAndTheWallComesBack()
     QVERIFY(device);
     const QStringList before = playingWallOf(device);
     QCOMPARE(before.size(), 15);
-    QHash<int, int> losses;
-    QObject counting;
-    const QVector<PreviewVideoFrame *> &frames = page->screen()->frames();
-    for (int n = 0; n < frames.size(); ++n)
-        connect(frames[n], &PreviewVideoFrame::streamLost, &counting,
-                [&losses, n] { ++losses[n]; });
-    const auto everyWindowLost = [&](int times) {
-        if (losses.size() < 15)
-            return false;
-        for (const int lost : std::as_const(losses))
-            if (lost < times)
-                return false;
-        return true;
-    };
+    const WindowLosses losses(*page->screen());
 
     StderrCapture terminal(StderrCapture::WithWarnings);
     QVERIFY(m_client.fleet().ok(
         {{"cmd", "mediaFault"}, {"device", Nvr}, {"kind", "live"}, {"malformed", true}}));
     // Each window opened its stream again and saw it break, three times.
-    QTRY_VERIFY_WITH_TIMEOUT(everyWindowLost(3), 4 * PlayTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(losses.everyWindowLost(15, 3), 4 * PlayTimeoutMs);
     // A line for a window's stream the first time it broke, none for the
     // times after: at most one a stream, where each broke three times. A
     // starved machine may add a line or two of the recorder's connection.
@@ -213,6 +253,53 @@ void TestScenarioRecovery::tornMediaAreToldOnceAndTheWallComesBack()
     // And one more a stream when it works again.
     const QStringList all = terminal.lines();
     QVERIFY2(all.size() <= 3 * 15, qPrintable(all.join('\n')));
+}
+
+// Fifteen windows of the recorder through torn media, until each has
+// lost its stream and opened it again at least twice: the wall's own
+// reopenings write no row of the operation log. A channel the operator
+// opens and closes writes its start and its stop.
+void TestScenarioRecovery::tornMediaAddNoOperationRows()
+{
+    Widget_MainView *page = livePage();
+    LUDevice *device = deviceNamed(Nvr);
+    QVERIFY(device);
+    const QStringList before = playingWallOf(device);
+    QCOMPARE(before.size(), 15);
+    const qint64 started = liveViewRows(true);
+    const qint64 stopped = liveViewRows(false);
+    QVERIFY(started >= 0 && stopped >= 0);
+    const WindowLosses losses(*page->screen());
+
+    QVERIFY(m_client.fleet().ok(
+        {{"cmd", "mediaFault"}, {"device", Nvr}, {"kind", "live"}, {"malformed", true}}));
+    // Lost three times: opened again after each of the first two.
+    QTRY_VERIFY_WITH_TIMEOUT(losses.everyWindowLost(15, 3), 4 * PlayTimeoutMs);
+    QVERIFY(m_client.fleet().ok({{"cmd", "mediaClear"}, {"device", Nvr}}));
+    QCOMPARE(playingWallOf(device), before);
+    QCOMPARE(liveViewRows(true), started);
+    QCOMPARE(liveViewRows(false), stopped);
+
+    // The operator's own: a channel of another device double-clicked into
+    // the free window, then closed from the window's menu.
+    QTRY_VERIFY_WITH_TIMEOUT(ScenarioClient::channelOnline(page, {"Demo", "Demo DVR", "Channel 1"}),
+                             PlayTimeoutMs);
+    page->screen()->setSelectedVideo(nullptr);
+    QVERIFY(ScenarioClient::doubleClickRow(page->tree(), {"Demo", "Demo DVR", "Channel 1"}));
+    const auto dvrWindow = [page]() -> PreviewVideoFrame * {
+        for (PreviewVideoFrame *frame : ScenarioClient::boundFrames(*page->screen()))
+            if (frame->channel()->groupDevice()->Name == QLatin1String("Demo DVR"))
+                return frame;
+        return nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(dvrWindow(), PlayTimeoutMs);
+    PreviewVideoFrame *opened = dvrWindow();
+    QCOMPARE(liveViewRows(true), started + 1);
+    page->screen()->setSelectedVideo(opened);
+    page->screen()->stopCurPreview();
+    QVERIFY(!opened->channel());
+    QCOMPARE(liveViewRows(false), stopped + 1);
+    QCOMPARE(liveViewRows(true), started + 1);
 }
 
 void TestScenarioRecovery::newCertificateIsTrustedFromTheDeviceMenu()
