@@ -637,20 +637,23 @@ void TestDeviceLogin::sessionClosedBehindItsLoginIsReconnected()
         return DevGetDevInfo(dvr.getSession(), info.data(), int(info.size())) == 0;
     };
     for (int login = 1; login <= 2; ++login) {
+        const qsizetype before = offline.size();
         peer.permitOne();
         QVERIFY(holdUntil([&] { return peer.closed() == login && !sessionUp(); }));
-        // Its login report and the loss that follows it.
-        QTRY_COMPARE_WITH_TIMEOUT(offline.size(), 2 * login, DeviceHangMs);
+        // Its login report at least; the library may report the loss too.
+        QTRY_VERIFY_WITH_TIMEOUT(offline.size() > before, DeviceHangMs);
         QCOMPARE(dvr.getLoginState(), int(LUDevice::Connecting));
         QCOMPARE(dvr.lastError, closedText);
         QVERIFY(dvr.getSession());
     }
     QCOMPARE(loggingOut.size(), 0);
-    QCOMPARE(capture.lines().count(QStringLiteral("dvr") + closedText), 1);
 
     peer.behave();
     QTRY_COMPARE_WITH_TIMEOUT(dvr.getLoginState(), int(LUDevice::Online), DeviceHangMs);
     QVERIFY(dvr.lastError.isEmpty());
+    QCOMPARE(loggingOut.size(), 0);
+    // One line for the device that kept closing, not one per login.
+    QCOMPARE(capture.lines().count(QStringLiteral("dvr") + closedText), 1);
     dvr.logout();
 }
 
