@@ -191,6 +191,10 @@ void LUDevice::login()
     m_reportFailure = true;
     m_refusal.clear();
     m_closedBehindLogin = false;
+    // The library retries a device that does not answer without a word
+    // (for ever by default): until it answers, that is what its tip and the
+    // device list read. Set before the state is announced.
+    lastError = languageText(UnreachableText);
     emit DeviceEvents::instance()->loginStateChanged(this);
 }
 

@@ -299,6 +299,7 @@ private:
     static void startWaitingProbes();
 
     // Texts of the device's error while the library keeps trying.
+    static constexpr int UnreachableText = 95070;
     static constexpr int ClosedBehindLoginText = 95071;
 
     int m_loginState = Offline;

@@ -410,11 +410,11 @@ void LUDevice::handleLoginSucceeded()
 void LUDevice::handleConnectionLost()
 {
     // The connection was made and lost: what turned down an earlier
-    // attempt is no reason for the attempts from here on. Set before the
-    // state is announced, so that its listeners read why.
+    // attempt is no reason for the attempts from here on, and until the
+    // device answers again it cannot be reached. Set before the state is
+    // announced, so that its listeners read why.
     m_refusal.clear();
-    if (m_closedBehindLogin)
-        lastError = languageText(ClosedBehindLoginText);
+    lastError = languageText(m_closedBehindLogin ? ClosedBehindLoginText : UnreachableText);
     setConnecting();
     DeviceEvents *events = DeviceEvents::instance();
     emit events->deviceOffline(this);
@@ -448,6 +448,12 @@ void LUDevice::noteRefusal(const QString &reason)
 
 void LUDevice::handleLoginGivenUp()
 {
+    // Given up after the device turned the attempts down: the refusal was
+    // told as it came, and stays the reason shown until a login succeeds.
+    // Only attempts that never reached the device say it cannot be reached.
+    // Set before the state is announced, so that its listeners read why.
+    const bool refused = !m_refusal.isEmpty();
+    lastError = refused ? m_refusal : languageText(441);
     if (m_loginState == Online)
         m_loginState = Connecting; // as for a failed login
     emit DeviceEvents::instance()->loginFailed(this);
@@ -455,11 +461,6 @@ void LUDevice::handleLoginGivenUp()
     m_loginState = Offline;
     releaseSession();
     setConnecting();
-    // Given up after the device turned the attempts down: the refusal was
-    // told as it came, and stays the reason shown until a login succeeds.
-    // Only attempts that never reached the device say it cannot be reached.
-    const bool refused = !m_refusal.isEmpty();
-    lastError = refused ? m_refusal : languageText(441);
     const QString said = refused ? QStringLiteral(": login given up") + lastError : lastError;
     qCWarning(lcDevice).noquote() << Name + said;
     if (!refused)

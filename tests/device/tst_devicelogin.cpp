@@ -242,6 +242,8 @@ private slots:
     void reportOfAReplacedLoginChangesNothing_data();
     void reportOfAReplacedLoginChangesNothing();
     void sessionClosedBehindItsLoginIsReconnected();
+    void retriedDeviceSaysItCannotBeReached_data();
+    void retriedDeviceSaysItCannotBeReached();
     void factoryPasswordAsksForANewOne();
     void cameraAnswersTheMediaPortProbe();
     void camerasBeyondThePagesAtOnceGetTheirsLater();
@@ -448,11 +450,17 @@ void TestDeviceLogin::givenUpLoginKeepsItsReason()
     QTest::ignoreMessage(QtWarningMsg, qPrintable(line));
     // One line for the giving up, not one per attempt.
     QTest::failOnWarning(QRegularExpression(QStringLiteral("login given up")));
+    // What the listeners of the state (the tree, the device list) read.
+    QStringList announced;
+    QObject context;
+    connect(DeviceEvents::instance(), &DeviceEvents::loginStateChanged, &context,
+            [&announced](LUDevice *device) { announced << device->lastError; });
 
     dvr.login();
     QTRY_VERIFY_WITH_TIMEOUT(!dvr.getSession(), 15000);
     QCOMPARE(dvr.getLoginState(), int(LUDevice::Connecting));
     QCOMPARE(dvr.lastError, reason);
+    QCOMPARE(announced.last(), reason);
     // What was told names the reason too; "cannot be reached" only when
     // nothing was reached.
     const QStringList told = m_prompt.takeTold();
@@ -654,6 +662,52 @@ void TestDeviceLogin::sessionClosedBehindItsLoginIsReconnected()
     QCOMPARE(loggingOut.size(), 0);
     // One line for the device that kept closing, not one per login.
     QCOMPARE(capture.lines().count(QStringLiteral("dvr") + closedText), 1);
+    dvr.logout();
+}
+
+void TestDeviceLogin::retriedDeviceSaysItCannotBeReached_data()
+{
+    QTest::addColumn<bool>("wasOnline");
+    QTest::newRow("nothing listens from the start") << false;
+    QTest::newRow("the device stops after the login") << true;
+}
+
+// While the library retries a device that does not answer (for ever by
+// default), the device's error says so, already when its state is
+// announced to the tree and the device list.
+void TestDeviceLogin::retriedDeviceSaysItCannotBeReached()
+{
+    QFETCH(bool, wasOnline);
+    LUDevice dvr;
+    fill(dvr, QStringLiteral("dvr"));
+    if (!wasOnline)
+        dvr.Port = closedPort();
+    QStringList announced;
+    QObject context;
+    connect(DeviceEvents::instance(), &DeviceEvents::loginStateChanged, &context,
+            [&announced, &dvr](LUDevice *device) {
+                if (device == &dvr)
+                    announced << device->lastError;
+            });
+    const QString unreachable = languageText(95070);
+    QVERIFY(unreachable.startsWith(QStringLiteral(": ")));
+    const auto restart = qScopeGuard([this, wasOnline] {
+        if (wasOnline)
+            QVERIFY(m_devsim.ok({{"cmd", "start"}, {"device", "dvr"}}));
+    });
+    dvr.login();
+    QCOMPARE(announced, QStringList{unreachable});
+    if (wasOnline) {
+        QTRY_COMPARE_WITH_TIMEOUT(dvr.getLoginState(), int(LUDevice::Online), DeviceHangMs);
+        QVERIFY(dvr.lastError.isEmpty());
+        announced.clear();
+        QVERIFY(m_devsim.ok({{"cmd", "stop"}, {"device", "dvr"}}));
+        QTRY_COMPARE_WITH_TIMEOUT(dvr.getLoginState(), int(LUDevice::Connecting), DeviceHangMs);
+        QCOMPARE(announced, QStringList{unreachable});
+    }
+    QCOMPARE(dvr.lastError, unreachable);
+    QVERIFY(dvr.getSession());
+    QVERIFY(m_prompt.takeTold().isEmpty());
     dvr.logout();
 }
 
