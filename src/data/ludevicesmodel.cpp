@@ -56,7 +56,8 @@ LUDevicesModel::LUDevicesModel(QObject *parent) : LUDeviceListModel(parent)
     }
     qCDebug(lcData) << "devices:" << m_devices.size();
     setHeaders();
-    if (s_loginsDeferred) {
+    m_loginsHeld = s_loginsDeferred;
+    if (m_loginsHeld) {
         for (const LUDevice *device : std::as_const(m_devices)) {
             if (!device->IsVirtualDevice)
                 m_pendingLogins.append(device->ID);
@@ -72,7 +73,7 @@ LUDevicesModel::LUDevicesModel(QObject *parent) : LUDeviceListModel(parent)
             else
                 m_pendingLogins.append(device->ID);
         }
-        startLogins();
+        runLoginQueue();
     }
     m_icons[0] = QIcon(iconPath(QStringLiteral("device")));
     m_icons[1] = QIcon(iconPath(QStringLiteral("device-logout")));
@@ -102,7 +103,13 @@ void LUDevicesModel::setLoginsDeferred(bool deferred)
 // answering while the fleet comes up.
 void LUDevicesModel::startLogins()
 {
-    if (m_loginTimer || m_nextLogin >= m_pendingLogins.size())
+    m_loginsHeld = false;
+    runLoginQueue();
+}
+
+void LUDevicesModel::runLoginQueue()
+{
+    if (m_loginsHeld || m_loginTimer || m_nextLogin >= m_pendingLogins.size())
         return;
     m_loginTimer = new QTimer(this);
     m_loginTimer->setInterval(0);
@@ -194,12 +201,12 @@ int LUDevicesModel::passStalledSlots(int most)
 
 void LUDevicesModel::loginOrQueue(LUDevice *device)
 {
-    if (activeLogins() < LoginSlots::capacity()) {
+    if (!m_loginsHeld && activeLogins() < LoginSlots::capacity()) {
         device->login();
         return;
     }
     m_pendingLogins.append(device->ID);
-    startLogins();
+    runLoginQueue();
 }
 
 void LUDevicesModel::setHeaders()
@@ -369,7 +376,7 @@ bool LUDevicesModel::adoptStored(const QList<LUDevice *> &devices)
                 Qt::UniqueConnection);
         m_pendingLogins.append(device->ID);
     }
-    startLogins();
+    runLoginQueue();
     emit refresh(devices, RefreshChanged);
     return true;
 }

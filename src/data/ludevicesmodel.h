@@ -70,8 +70,10 @@ public:
     QList<LUDevice *> devices() const { return m_devices; }
     void setHeaders();
 
-    // Start-up sets this before it makes the model: the loaded devices then
-    // wait for startLogins() instead of logging in while the model loads.
+    // Set before the model is made: the loaded devices, and those added
+    // until then, wait for startLogins() instead of logging in. Start-up
+    // holds them while its window comes up; a tool that only writes rows
+    // never starts them.
     static void setLoginsDeferred(bool deferred);
     // Logs the waiting devices in from the event loop, a few per turn, in
     // list order; a device removed or already connecting meanwhile is
@@ -109,8 +111,11 @@ private:
     void forgetPinOf(const LUDevice *device) const;
     void emitRowChanged(LUDevice *device);
     void loginNextFew();
-    // Logs in now when a slot is free, else queues the device.
+    // Logs in now when a slot is free and logins are not held, else queues
+    // the device.
     void loginOrQueue(LUDevice *device);
+    // Works the queue from the event loop unless logins are held.
+    void runLoginQueue();
     // Takes the slots of at most `most` logins that have not come online
     // within SlotTurnMs, the longest stalled first, and queues those
     // devices again; the number of slots freed.
@@ -126,4 +131,6 @@ private:
     // while others waited.
     QHash<qint64, QDateTime> m_stalledSince;
     bool m_shortOfSlotsLogged = false;
+    // Made with logins deferred, and startLogins() not called yet.
+    bool m_loginsHeld = false;
 };

@@ -375,9 +375,10 @@ void TestDevicesModel::lanResultsMarkConfiguredDevices()
     QCOMPARE(found->rowCount(), 0);
 }
 
-// Start-up holds the loaded devices' logins back until its window is up;
-// then they go a few per turn of the event loop, each device once, and
-// none for a device removed or already logging in meanwhile.
+// Start-up holds the loaded devices' logins back until its window is up,
+// and those of devices added meanwhile (a tool that only writes rows never
+// lets them go); then they go a few per turn of the event loop, each device
+// once, and none for a device removed or already logging in meanwhile.
 void TestDevicesModel::deferredLoginsComeFromTheEventLoop()
 {
     constexpr int Devices = 20;
@@ -394,9 +395,14 @@ void TestDevicesModel::deferredLoginsComeFromTheEventLoop()
                 if (device->getLoginState() == LUDevice::Connecting)
                     started << device;
             });
+    QCOMPARE(devices()->addDevice(newDevice(QStringLiteral("added"), QStringLiteral("127.0.1.1"),
+                                            5001)),
+             0);
+    QCoreApplication::processEvents();
     for (LUDevice *device : devices()->devices())
         QCOMPARE(device->getLoginState(), int(LUDevice::Offline));
-    QCOMPARE(devices()->pendingLogins(), Devices);
+    QVERIFY(started.isEmpty());
+    QCOMPARE(devices()->pendingLogins(), Devices + 1);
 
     devices()->removeDevices({named("d3")});
     named("d5")->setLoginState(LUDevice::Online);
@@ -417,6 +423,7 @@ void TestDevicesModel::deferredLoginsComeFromTheEventLoop()
         if (i != 3 && i != 5)
             expected << QStringLiteral("d%1").arg(i);
     }
+    expected << QStringLiteral("added");
     QCOMPARE(names, expected);
     QCOMPARE(named("virtual")->getLoginState(), int(LUDevice::Offline));
 }

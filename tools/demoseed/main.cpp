@@ -73,8 +73,9 @@ int main(int argc, char **argv)
     Service::setCurUser(seeder);
     Model_ServiceLocator locator;
     locator.createCoreServices();
-    // The seeder only writes rows: the stored devices, still at the ports
-    // of the last run, must not try to log in while it moves them.
+    // The seeder only writes rows: neither the stored devices, still at the
+    // ports of the last run, nor those it adds log in (logins it never
+    // starts).
     LUDevicesModel::setLoginsDeferred(true);
     pointSearchAt(bound);
     locator.createModels();
