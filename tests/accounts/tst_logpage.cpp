@@ -23,14 +23,18 @@
 #include "widgets/dialog_base.h"
 #include "widgets/lucombobox.h"
 #include "widgets/ludatetimeedit.h"
+#include "widgets/lutableview.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QHelpEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <memory>
 
@@ -111,6 +115,8 @@ private slots:
     void viewOfHostileFiles();
     void readingCanBeCancelled();
     void pageStaysResponsiveWhileReading();
+    void cutCellTipsItsWholeText_data();
+    void cutCellTipsItsWholeText();
 
 private:
     // Answers the next file dialog with this path (empty: cancel); the
@@ -608,6 +614,44 @@ void TestLogPage::pageStaysResponsiveWhileReading()
     QCOMPARE(page.model()->logAt(int(LogBackup::MaxEntries) - 1)->userName,
              QString::number(LogBackup::MaxEntries - 1));
     QVERIFY2(beats > 1, qPrintable(QString::number(beats)));
+}
+
+void TestLogPage::cutCellTipsItsWholeText_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("tipped");
+    const QString fingerprint = QString(64, QLatin1Char('a'));
+    QTest::newRow("trust entry cut in the event column")
+        << 2 << languageText(95062).arg(fingerprint) << true;
+    QTest::newRow("device name cut in its column") << 5 << QString(60, QLatin1Char('D')) << true;
+    QTest::newRow("event that fits has no tip") << 2 << languageText(1723) << false;
+}
+
+// A cell too narrow for its text shows it shortened; hovering it tells the
+// whole text, and only then.
+void TestLogPage::cutCellTipsItsWholeText()
+{
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(bool, tipped);
+    Widget_Log page;
+    page.resize(1000, 400);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QStringList cells{QStringLiteral("2026-12-14 08:00:00"), QString(), QStringLiteral("root"),
+                      QStringLiteral("G1"), QStringLiteral("Demo DVR")};
+    cells[column - 1] = text;
+    showRecords(page, {record(cells[0], cells[1], cells[2], cells[3], cells[4])});
+    QToolTip::hideText();
+    QTRY_VERIFY(QToolTip::text().isEmpty());
+
+    LuTableView *table = page.table();
+    const QRect cell = table->visualRect(page.model()->index(0, column));
+    QVERIFY(cell.isValid());
+    QHelpEvent hover(QEvent::ToolTip, cell.center(), table->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(table->viewport(), &hover);
+    QCOMPARE(QToolTip::text(), tipped ? text : QString());
 }
 
 OCELLUS_TEST_MAIN(TestLogPage)
