@@ -66,6 +66,20 @@ bool previewable(const LUGroupChannel *channel)
            || channel->previewState() == LUGroupChannel::Open;
 }
 
+// Why a device the client no longer tries to log in stays away (a refused
+// password, a device out of reach), in the words of its tip in the tree;
+// empty while it is online or its session still reconnects. Without it
+// the wall said "offline, reconnecting" of a device that answers and that
+// nothing would try again.
+QString givenUpReason(const LUGroupDevice *groupDevice)
+{
+    const LUDevice *device = groupDevice ? groupDevice->device() : nullptr;
+    if (!device || device->getLoginState() == LUDevice::Online || device->getSession() ||
+        device->lastError.isEmpty())
+        return {};
+    return groupDevice->Name + device->lastError;
+}
+
 } // namespace
 
 bool LUVideoScreen::channelAllowed(const LUGroupChannel *channel) const
@@ -102,7 +116,10 @@ void LUVideoScreen::openChannel(LUGroupChannel *channel)
     checkPlaybackPage();
     channel->StreamType = quint16(griddevice::openingStreamType(channel));
     if (!previewable(channel)) {
-        liveview::toast(578);
+        if (const QString reason = givenUpReason(channel->groupDevice()); !reason.isEmpty())
+            liveview::toastText(reason);
+        else
+            liveview::toast(578);
         return;
     }
     if (!channelAllowed(channel)) {
@@ -196,7 +213,10 @@ void LUVideoScreen::openDeviceRequest(LUGroupDevice *groupDevice, const QModelIn
     Q_UNUSED(index)
     checkPlaybackPage();
     if (!groupDevice || groupDevice->loginState() != LUDevice::Online) {
-        liveview::toast(579);
+        if (const QString reason = givenUpReason(groupDevice); !reason.isEmpty())
+            liveview::toastText(reason);
+        else
+            liveview::toast(579);
         return;
     }
     QList<LUGroupChannel *> open, refused;
@@ -413,6 +433,8 @@ void LUVideoScreen::showWaitingStates()
             text = tr("Device certificate changed: right-click the device in the tree and choose "
                       "\"%1\"")
                        .arg(DeviceOptions::trustActionText());
+        else if (const QString reason = givenUpReason(groupDevice); !reason.isEmpty())
+            text = reason;
         else if (!groupDevice || groupDevice->loginState() != LUDevice::Online)
             text = tr("Device offline, reconnecting");
         else if (!previewable(channel))

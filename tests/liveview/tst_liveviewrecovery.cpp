@@ -7,9 +7,10 @@
 // second family's media share the login's connection: a torn media message
 // is skipped and the streams go on; a broken frame header ends the session,
 // and the windows come back with the next login. While a device's new
-// certificate is refused its windows say so and where it is trusted. The
-// operation log holds the operator's starts and stops of a view, never the
-// wall's own reopenings.
+// certificate is refused its windows say so and where it is trusted; once
+// its login is refused and given up they name the refusal. The operation
+// log holds the operator's starts and stops of a view, never the wall's
+// own reopenings.
 
 #include "gridharness.h"
 
@@ -75,6 +76,8 @@ private slots:
     void secondFamilySkipsATornMediaMessage();
     void changedCertificateIsNamedOnTheWindows_data();
     void changedCertificateIsNamedOnTheWindows();
+    void refusedLoginIsNamedOnTheWindows_data();
+    void refusedLoginIsNamedOnTheWindows();
     void wallsOwnReopeningsWriteNoOperationRows_data();
     void wallsOwnReopeningsWriteNoOperationRows();
     void restoredWallWritesNoOperationRows();
@@ -510,6 +513,56 @@ void TestLiveViewRecovery::changedCertificateIsNamedOnTheWindows()
     QTRY_VERIFY_WITH_TIMEOUT(firstTwoPlayAgain(grid, wall, {0, 0}), 30000);
     QTRY_COMPARE(grid.frame(0)->stateText(), QString());
     QTRY_COMPARE(grid.frame(1)->stateText(), QString());
+}
+
+void TestLiveViewRecovery::refusedLoginIsNamedOnTheWindows_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::newRow("maker's family") << QStringLiteral("nvr");
+    QTest::newRow("second family") << QStringLiteral("rm");
+}
+
+// The device answers and turns the password down until its login is given
+// up: nothing reconnects, so no window may say it does; each names the
+// refusal as the device's tip does, and so does a double click on one of
+// its channels.
+void TestLiveViewRecovery::refusedLoginIsNamedOnTheWindows()
+{
+    QFETCH(QString, device);
+    WallDevice *wall = deviceNamed(device);
+    ShownGrid grid(FourWindows);
+    grid.screen.openChannels({wall->channel(0), wall->channel(1)});
+    QTRY_VERIFY_WITH_TIMEOUT(presented(grid.frame(0)) > 0 && presented(grid.frame(1)) > 0, 30000);
+    // The password changes on the device, behind the client's back.
+    const QJsonObject back{
+        {"cmd", "password"}, {"device", device}, {"user", "admin"}, {"password", FleetPassword}};
+    auto restore = qScopeGuard([&] {
+        m_devsim.ok(back);
+        wall->device.login();
+    });
+    QVERIFY(m_devsim.ok(
+        {{"cmd", "password"}, {"device", device}, {"user", "admin"}, {"password", "chang3d"}}));
+    QVERIFY(m_devsim.ok({{"cmd", "drop"}, {"device", device}}));
+    QTRY_VERIFY_WITH_TIMEOUT(!grid.frame(0)->channel() && !grid.frame(1)->channel(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wall->device.getSession(), 60000);
+    const QString refusal = wall->groupDevice->Name + wall->device.lastError;
+    QVERIFY2(refusal.contains(QStringLiteral("wrong user name or password")), qPrintable(refusal));
+    for (int n = 0; n < 2; ++n)
+        QTRY_COMPARE(grid.frame(n)->stateText(), refusal);
+
+    closeToasts();
+    grid.screen.setSelectedVideo(grid.frame(2));
+    grid.screen.openChannel(wall->channel(2));
+    QVERIFY2(toasts().contains(refusal), qPrintable(toasts().join(u'|')));
+    QVERIFY(!toasted(578));
+    QVERIFY(!grid.frame(2)->channel());
+
+    // With the password back a new login brings the windows back.
+    restore.dismiss();
+    QVERIFY(m_devsim.ok(back));
+    wall->device.login();
+    QTRY_VERIFY_WITH_TIMEOUT(firstTwoPlayAgain(grid, wall, {0, 0}), 30000);
+    QTRY_COMPARE(grid.frame(0)->stateText(), QString());
 }
 
 void TestLiveViewRecovery::wallsOwnReopeningsWriteNoOperationRows_data()

@@ -9,9 +9,9 @@
 // refused its windows name the certificate and the menu entry that trusts
 // it. Deleting and adding it again brings its video back as well. A device
 // of either family whose stored password no longer works says so in the
-// tree's tip, also once its login is given up. None of the wall's own
-// reopenings is an entry of the operation log; the operator's start and
-// stop are.
+// tree's tip, also once its login is given up, and the windows of one
+// given up name the refusal. None of the wall's own reopenings is an entry
+// of the operation log; the operator's start and stop are.
 #include "support/scenario/scenarioclient.h"
 
 #include "core/languagetable.h"
@@ -133,6 +133,7 @@ private slots:
     void wallPlaysAgainAfterAReboot();
     void tornMediaAreToldOnceAndTheWallComesBack();
     void tornMediaAddNoOperationRows();
+    void refusedPasswordIsNamedOnTheWindows();
     void newCertificateIsTrustedFromTheDeviceMenu();
     void newCertificateIsTrustedFromTheToast();
     void newCertificateIsTrustedByDeletingAndAdding();
@@ -300,6 +301,48 @@ void TestScenarioRecovery::tornMediaAddNoOperationRows()
     QVERIFY(!opened->channel());
     QCOMPARE(liveViewRows(false), stopped + 1);
     QCOMPARE(liveViewRows(true), started + 1);
+}
+
+// The recorder's password changes on the device and its login is given
+// up: the device answers and nothing reconnects, so its windows name the
+// refusal as its tip does, and a double click on one of its channels says
+// the same. With the password back and a new login the wall plays again.
+void TestScenarioRecovery::refusedPasswordIsNamedOnTheWindows()
+{
+    Widget_MainView *page = livePage();
+    LUDevice *device = deviceNamed(Nvr);
+    QVERIFY(device);
+    const QStringList before = playingWallOf(device);
+    QCOMPARE(before.size(), 15);
+
+    QVERIFY(m_client.fleet().ok(
+        {{"cmd", "password"}, {"device", Nvr}, {"user", "admin"}, {"password", "chang3d"}}));
+    const QJsonObject back{{"cmd", "password"},
+                           {"device", Nvr},
+                           {"user", "admin"},
+                           {"password", ScenarioClient::DevicePassword}};
+    auto restore = qScopeGuard([this, back] { m_client.fleet().ok(back); });
+    QVERIFY(m_client.fleet().ok({{"cmd", "drop"}, {"device", Nvr}}));
+    QTRY_VERIFY_WITH_TIMEOUT(!device->getSession(), 2 * PlayTimeoutMs);
+    const QString tip =
+        ScenarioClient::rowAt(page->tree(), {"Demo", Nvr}).data(Qt::ToolTipRole).toString();
+    QVERIFY2(tip.contains(QStringLiteral("wrong user name or password")), qPrintable(tip));
+    const auto windowsNameIt = [&] {
+        const QStringList texts = windowTexts(*page->screen());
+        return texts.size() == 15 && texts.count(tip) == 15;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(windowsNameIt(), qPrintable(windowTexts(*page->screen()).join(u'|')),
+                              PlayTimeoutMs);
+
+    testsupport::closeToasts();
+    QVERIFY(ScenarioClient::doubleClickRow(page->tree(), {"Demo", Nvr, "Channel 1"}));
+    QTRY_VERIFY2(testsupport::toasts().contains(tip), qPrintable(testsupport::toasts().join(u'|')));
+    QVERIFY(!testsupport::toasts().contains(languageText(578)));
+
+    restore.dismiss();
+    QVERIFY(m_client.fleet().ok(back));
+    device->login();
+    QCOMPARE(playingWallOf(device), before);
 }
 
 void TestScenarioRecovery::newCertificateIsTrustedFromTheDeviceMenu()
