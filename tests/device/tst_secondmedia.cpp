@@ -393,6 +393,10 @@ void TestSecondMedia::downloadWithProgress()
     }
     DevStopDownloadRecord(login.session, download);
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("record.mp4"))).size() > 0);
+    // A report posted by the poll's last tick before the stop may still be
+    // in the queue (a starved wait returns between a tick and its delivery):
+    // it belongs to the count, and only a later one would be a fault.
+    QCoreApplication::sendPostedEvents(&receiver);
     const int seen = int(receiver.events.size());
     // Reports were coming all along; nothing marks "no more" but the
     // reports of a download started after the stop: once that one repeated
