@@ -23,6 +23,7 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
@@ -140,6 +141,16 @@ void TestScenarioAlarm::motionLinksAndCloseEndsAll()
         if (!box->isChecked())
             QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
         QVERIFY(box->isChecked());
+    }
+    // The record and the popup last as long as the page allows: a starved
+    // client can spend more than their default minute between the alarm
+    // and the checks below, and an ended record or a closed popup would read
+    // as one that never came.
+    for (QLineEdit *time : {motion.recordTime, motion.popupTime}) {
+        QVERIFY(time->isEnabled());
+        time->selectAll();
+        QTest::keyClicks(time, QStringLiteral("10"));
+        QCOMPARE(time->text(), QStringLiteral("10"));
     }
     // The demo DVR's motion alarm walks over its channels on a timer, each
     // start a new alarm with this strategy's linkage and popup: stopped
