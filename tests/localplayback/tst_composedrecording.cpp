@@ -53,6 +53,12 @@ const char StepVariable[] = "OCELLUS_COMPOSED_STEP";
 const QString Password = QStringLiteral("adm1n");
 const QStringList Channels{QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("c3")};
 constexpr int SwitchMinutes = 5;
+// Only a hung client runs this long. The recording run streams three
+// channels and then decodes them in real time, which takes its share of
+// every second however slowly the rest moves: at half a core shared with a
+// dozen busy loops and seven other tests it was still playing back at
+// 240 s.
+constexpr int ClientHangMs = 480000;
 
 // --- the client side -------------------------------------------------------
 
@@ -175,8 +181,7 @@ private:
     {
         if (QThread::currentThread()->loopLevel() != 1)
             return;
-        // Only a hung client gets here; a loaded machine takes its time.
-        if (m_since.elapsed() > 240000) {
+        if (m_since.elapsed() > ClientHangMs) {
             report(QStringLiteral("timeout=%1").arg(m_done));
             finish();
             return;
@@ -480,7 +485,9 @@ Run TstComposedRecording::runClientChild(const QString &step)
     client.setProcessEnvironment(env);
     client.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--client")});
     Run run;
-    if (!client.waitForFinished(300000)) {
+    // The client ends itself at its own hang guard; this one is for a
+    // client that cannot even do that.
+    if (!client.waitForFinished(ClientHangMs + ChildHangMs)) {
         client.kill();
         client.waitForFinished();
     }
