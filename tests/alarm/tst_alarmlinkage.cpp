@@ -321,10 +321,11 @@ bool TestAlarmLinkage::raise(int channel, bool on, const QString &kind)
     // The client asks for alarms as its login ends and does not wait for
     // the answer: on a busy machine a report raised as soon as the device
     // shows online can find no session asking for it. It is raised again
-    // until one went out.
+    // until one went out; only a device that never subscribes runs out the
+    // devices' hang guard.
     const QJsonObject request{
         {"cmd", "alarm"}, {"device", "dvr8"}, {"kind", kind}, {"channel", channel}, {"on", on}};
-    const QDeadlineTimer deadline(10000);
+    const QDeadlineTimer deadline(DeviceHangMs);
     for (;;) {
         const qint64 before = alarmReportsSent();
         if (!m_devsim.ok(request))
