@@ -207,8 +207,11 @@ void DeviceSession::handleLogin(const wire::Message &message)
     m_user = user;
     m_state = State::Ready;
     m_device->logLogin(user);
+    m_device->countLogin();
     qDebug("devsim: %s: user \"%s\" logged in%s", qPrintable(m_device->name()), qPrintable(user),
            m_encrypted ? " over TLS" : "");
+    if (m_device->closesAfterLogin())
+        close();
 }
 
 static QByteArray toBytes(std::string_view v)

@@ -41,6 +41,11 @@ QJsonObject secondFamilyCommand(RmDevice *device, const QString &cmd, const QJso
         device->dropSessions();
         return controlSuccess();
     }
+    if (cmd == QLatin1String("closeAfterLogin")) {
+        if (request.contains(QStringLiteral("on")))
+            device->setCloseAfterLogin(request.value(QStringLiteral("on")).toBool());
+        return controlSuccess({{QStringLiteral("logins"), double(device->loginsAccepted())}});
+    }
     if (cmd == QLatin1String("password")) {
         return device->setPassword(request.value(QStringLiteral("user")).toString(),
                                    request.value(QStringLiteral("password")).toString())

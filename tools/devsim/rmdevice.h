@@ -68,6 +68,12 @@ public:
     // (RmSession::sendMalformed).
     void sendMalformed(bool brokenHeader);
     void countTalkEcho() { ++m_talkEchoes; }
+    // While on, each session is closed right behind its login reply; the
+    // logins accepted so far count either way.
+    void setCloseAfterLogin(bool on) { m_closeAfterLogin = on; }
+    bool closesAfterLogin() const { return m_closeAfterLogin; }
+    void countLogin() { ++m_loginsAccepted; }
+    quint64 loginsAccepted() const { return m_loginsAccepted; }
     // Control interface: last PTZ codes, colour values, talk echoes, sessions.
     QJsonObject state() const;
     // The answer to a discovery probe.
@@ -98,6 +104,8 @@ private:
     QList<Colour> m_colours;
     QList<int> m_lastPtz;
     int m_talkEchoes = 0;
+    bool m_closeAfterLogin = false;
+    quint64 m_loginsAccepted = 0;
 };
 
 // Times of the family's texts ("yyyyMMddHHmmss") and the media times of

@@ -195,6 +195,9 @@ void RmSession::handleLogin(const QByteArray &payload)
         return;
     }
     m_state = State::Ready;
+    m_device->countLogin();
+    if (m_device->closesAfterLogin())
+        close();
 }
 
 void RmSession::handleCommand(quint32 seq, const QByteArray &payload)

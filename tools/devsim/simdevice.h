@@ -147,6 +147,13 @@ public:
     // A frozen device keeps its connections but answers nothing.
     void setFrozen(bool frozen) { m_frozen = frozen; }
     bool isFrozen() const { return m_frozen; }
+    // While on, each session is closed right behind its login reply (a peer
+    // that takes logins and drops them at once); the logins accepted so far
+    // count either way.
+    void setCloseAfterLogin(bool on) { m_closeAfterLogin = on; }
+    bool closesAfterLogin() const { return m_closeAfterLogin; }
+    void countLogin() { ++m_loginsAccepted; }
+    quint64 loginsAccepted() const { return m_loginsAccepted; }
     PtzState ptzState(int channel) const { return m_ptz.value(channel); }
     ParamValue paramValue(quint32 id) const { return m_params.value(id); }
     // A value as given, past the parameter's checks (hostile records).
@@ -248,6 +255,8 @@ private:
     quint16 m_webPort = 0;
     bool m_running = false;
     bool m_frozen = false;
+    bool m_closeAfterLogin = false;
+    quint64 m_loginsAccepted = 0;
     QTcpServer *m_server = nullptr;
     QHttpServer *m_web = nullptr;
     QTcpServer *m_silentWeb = nullptr;

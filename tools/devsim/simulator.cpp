@@ -212,6 +212,11 @@ QJsonObject Simulator::command(const QJsonObject &request)
             d->setTicketLifeMs(ms);
         return controlSuccess({{QStringLiteral("runOut"), double(d->ticketsRunOut())}});
     }
+    if (cmd == QLatin1String("closeAfterLogin")) {
+        if (request.contains(QStringLiteral("on")))
+            d->setCloseAfterLogin(request.value(QStringLiteral("on")).toBool());
+        return controlSuccess({{QStringLiteral("logins"), double(d->loginsAccepted())}});
+    }
     if (cmd == QLatin1String("freeze")) {
         d->setFrozen(request.value(QStringLiteral("on")).toBool(true));
         return controlSuccess();
