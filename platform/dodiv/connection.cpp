@@ -41,7 +41,7 @@ std::string timeoutReply()
 Connection::Connection(ConnectParams params, Options options, bool tls)
     : m_params(std::move(params)), m_options(options), m_tls(tls),
       m_pinKey(m_params.host + ":" + std::to_string(m_params.port)), m_link(m_wakeFd),
-      m_pacing(m_options.reconnectMs)
+      m_pacing(m_options.reconnectMs, m_options.heldMs)
 {
 }
 
@@ -119,6 +119,7 @@ Served::Round Connection::round(bool readable)
             return Round::Ended;
         }
         m_pacing.next(); // the first attempt is this one
+        m_pacedAttempts = m_pacing.attempts();
         m_phase = Phase::Paused;
         m_due = now;
     }
@@ -380,7 +381,9 @@ std::optional<Connection::Outcome> Connection::loggedIn(const wire::Message &rep
     }
     m_phase = Phase::Online;
     m_failed = m_refused = 0;
-    stateLine(m_pinKey.c_str(), "ok", "%s online again", m_pinKey.c_str());
+    // "Online again" waits until the session held: one lost at once is
+    // the trouble going on, not its end.
+    m_pacing.began(now);
     emitStatus(DODIV_STATUS_ONLINE);
     if (m_stopping)
         return Outcome::Stopped;
@@ -435,6 +438,10 @@ std::optional<Connection::Outcome> Connection::serveRound(bool readable, Clock::
             return Outcome::Lost;
         m_liveness.update(now, completed, m_link.reader().buffered() > 0);
     }
+    if (m_pacing.held(now)) {
+        m_pacedAttempts = 0;
+        stateLine(m_pinKey.c_str(), "ok", "%s online again", m_pinKey.c_str());
+    }
     if (m_liveness.expired(now)) {
         debugLine(m_liveness.frameTooSlow(now) ? "%s did not finish a frame in time"
                                                : "%s stopped answering",
@@ -479,7 +486,7 @@ Connection::Clock::time_point Connection::nextRound(Clock::time_point now) const
     default:
         return m_due;
     }
-    auto next = m_liveness.deadline();
+    auto next = std::min(m_liveness.deadline(), m_pacing.heldDue());
     // With output waiting no ping is due: the loop wakes when the socket
     // takes more, and a past ping time would make it spin.
     if (m_outbuf.empty())
@@ -545,10 +552,15 @@ bool Connection::settle(Outcome outcome, Clock::time_point now)
     case Outcome::Lost:
     case Outcome::KeepaliveLost:
         emitStatus(outcome == Outcome::Lost ? DODIV_STATUS_LOST : DODIV_STATUS_KEEPALIVE_LOST);
-        stateLine(m_pinKey.c_str(), "lost", "connection to %s lost; reconnecting",
-                  m_pinKey.c_str());
+        if (wasOnline && !m_pacing.ended(now))
+            stateLine(m_pinKey.c_str(), "unheld",
+                      "connection to %s lost soon after its login; reconnecting with "
+                      "growing pauses",
+                      m_pinKey.c_str());
+        else
+            stateLine(m_pinKey.c_str(), "lost", "connection to %s lost; reconnecting",
+                      m_pinKey.c_str());
         m_failed = m_refused = 0;
-        m_pacing.reset();
         giveUp = !m_params.reconnect;
         break;
     case Outcome::ConnectFailed:
@@ -575,6 +587,7 @@ bool Connection::settle(Outcome outcome, Clock::time_point now)
         return false;
     }
     m_due = now + milliseconds(m_pacing.next());
+    m_pacedAttempts = m_pacing.attempts();
     return true;
 }
 

@@ -93,6 +93,9 @@ public:
     int remoteTest(const DODivRemoteCommand &command);
     // Handles a device's byte stream without a socket (fuzzing).
     void replay(const uint8_t *data, size_t size);
+    // Attempts since the reconnection pauses last started again (at the
+    // start or after a session that held), as of the last loss.
+    int pacedAttempts() const { return m_pacedAttempts; }
 
 private:
     enum class Outcome { Online, Lost, KeepaliveLost, ConnectFailed, Refused, Fatal, Stopped };
@@ -179,6 +182,7 @@ private:
     std::string m_pinKey;
     Link m_link;
     std::atomic<bool> m_stopping{false};
+    std::atomic<int> m_pacedAttempts{0};
 
     mutable std::mutex m_mutex;
     std::condition_variable m_cv;

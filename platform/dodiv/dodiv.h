@@ -130,7 +130,10 @@ enum {
     DODIV_OPT_SEARCH_PORT = 8, /* UDP port of LAN search and network change; default 23456 */
     DODIV_OPT_SEARCH_MS = 9,   /* how long a LAN search listens; default 3000 */
     DODIV_OPT_FRAME_TIMEOUT_MS =
-        10 /* a frame must arrive whole within this of its first byte; default 10000 */
+        10, /* a frame must arrive whole within this of its first byte; default 10000 */
+    DODIV_OPT_HELD_MS = 11 /* how long a session stays up before its loss is reconnected at
+                              once; the loss of a shorter one keeps the pauses growing;
+                              default 5000 */
 };
 
 enum {

@@ -101,6 +101,8 @@ bool Library::setOption(int option, int value)
         return positive(m_options.searchMs, 1);
     case DODIV_OPT_FRAME_TIMEOUT_MS:
         return positive(m_options.frameTimeoutMs, 10);
+    case DODIV_OPT_HELD_MS:
+        return positive(m_options.heldMs, 0);
     default:
         return false;
     }

@@ -26,6 +26,7 @@ class Stream;
 struct Options
 {
     int reconnectMs = Pacing::LongestMs;
+    int heldMs = Pacing::HeldMs;
     int reconnectTries = 0;
     int loginRetries = 3;
     int connectTimeoutMs = 5000;

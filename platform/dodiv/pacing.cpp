@@ -15,8 +15,40 @@ uint32_t seed(const void *self)
 
 } // namespace
 
-Pacing::Pacing(int longestMs) : m_longestMs(longestMs > 0 ? longestMs : 1), m_draw(seed(this))
+Pacing::Pacing(int longestMs, int heldMs)
+    : m_longestMs(longestMs > 0 ? longestMs : 1), m_heldMs(std::max(heldMs, 0)),
+      m_draw(seed(this))
 {
+}
+
+void Pacing::began(Clock::time_point now)
+{
+    m_running = true;
+    m_held = false;
+    m_since = now;
+}
+
+bool Pacing::held(Clock::time_point now)
+{
+    if (!m_running || now - m_since < std::chrono::milliseconds(m_heldMs))
+        return false;
+    m_running = false;
+    m_held = true;
+    m_step = 0;
+    return true;
+}
+
+bool Pacing::ended(Clock::time_point now)
+{
+    held(now);
+    const bool wasHeld = m_held;
+    m_running = m_held = false;
+    return wasHeld;
+}
+
+Pacing::Clock::time_point Pacing::heldDue() const
+{
+    return m_running ? m_since + std::chrono::milliseconds(m_heldMs) : Clock::time_point::max();
 }
 
 int Pacing::next()

@@ -4,9 +4,12 @@
 #include "support/dodiv/dodivfixture.h"
 #include "support/testhome.h"
 
+#include "dodiv/connection.h"
 #include "dodiv/handshakegate.h"
 #include "dodiv/ioloop.h"
+#include "dodiv/library.h"
 #include "dodiv/log.h"
+#include "dodiv/pacing.h"
 
 #include <QDir>
 #include <QScopeGuard>
@@ -30,6 +33,51 @@ qsizetype failedAttempts(const LibraryLog &log)
         return line.startsWith(QLatin1String("connection to ")) && line.contains(" failed: ");
     });
 }
+
+// A device of the emulator that closes each session right behind its login
+// reply while this lives, and a login to it with the library's own
+// reconnection pacing instead of the tests' short fixed pause.
+class ClosedAfterLogin
+{
+public:
+    ClosedAfterLogin(DevsimFixture &devsim, const char *device)
+        : m_devsim(devsim), m_device(device), m_before(accepted())
+    {
+        // The lines are per device: an earlier test's state is not this one's.
+        dodiv::forgetState(
+            QStringLiteral("127.0.0.1:%1").arg(devsim.port(device)).toUtf8().constData());
+        m_on = setOn(true);
+        DODivSetOption(DODIV_OPT_RECONNECT_MS, dodiv::Pacing::LongestMs);
+        login = std::make_unique<Login>(devsim.port(device), "admin", AdminPassword);
+        DODivSetOption(DODIV_OPT_RECONNECT_MS, TestReconnectMs);
+        connection = dodiv::Library::instance().find(login->handle);
+    }
+    ~ClosedAfterLogin() { setOn(false); }
+    ClosedAfterLogin(const ClosedAfterLogin &) = delete;
+    ClosedAfterLogin &operator=(const ClosedAfterLogin &) = delete;
+
+    bool started() const { return m_on && connection; }
+    bool setOn(bool on)
+    {
+        return m_devsim.ok(cmd("closeAfterLogin", m_device, {{"on", on}}));
+    }
+    // Logins the device accepted since this began.
+    qint64 logins() const { return accepted() - m_before; }
+
+    std::unique_ptr<Login> login;
+    std::shared_ptr<dodiv::Connection> connection;
+
+private:
+    qint64 accepted() const
+    {
+        return qint64(m_devsim.command(cmd("closeAfterLogin", m_device))["logins"].toDouble(-1));
+    }
+
+    DevsimFixture &m_devsim;
+    const QString m_device;
+    const qint64 m_before = 0;
+    bool m_on = false;
+};
 
 int threadCount()
 {
@@ -281,7 +329,8 @@ private slots:
         QVERIFY(login.events.waitCodeAt(2));
         QCOMPARE(login.events.codesNow(), (std::vector<int>{101, 105, 101}));
         QCOMPARE(failedAttempts(log), 1);
-        QCOMPARE(log.count({"online again"}), 1);
+        // Said once the new session held, not at its login.
+        QTRY_COMPARE_WITH_TIMEOUT(log.count({"online again"}), 1, DeviceHangMs);
         // The same handle serves again.
         DODivDeviceInfo info;
         QCOMPARE(DODivGetDevInfo(login.handle, &info, sizeof info), 1);
@@ -290,6 +339,108 @@ private slots:
         QVERIFY(devsim.ok(cmd("drop", "flaky")));
         QVERIFY(login.events.waitCodeAt(4));
         QTRY_VERIFY(devsim.command(cmd("sessions", "flaky"))["sessions"][0]["subscribed"].toBool());
+    }
+
+    // The pauses between attempts, each session given as how long it was up
+    // before it was lost: each row's pauses lie in the bounds given, read
+    // on the pacing's own time.
+    void pacing_data()
+    {
+        QTest::addColumn<QList<int>>("upMs");
+        QTest::addColumn<QList<int>>("lowest");
+        QTest::addColumn<QList<int>>("highest");
+        constexpr int held = dodiv::Pacing::HeldMs;
+        QTest::newRow("lost at its login each time: the pauses grow up to the longest")
+            << QList<int>{0, 0, 0, 0, 0} << QList<int>{250, 500, 1000, 2000, 2000}
+            << QList<int>{500, 1000, 2000, 4000, 4000};
+        QTest::newRow("one that held: the next attempt at once")
+            << QList<int>{held} << QList<int>{0} << QList<int>{0};
+        QTest::newRow("a millisecond short of holding: paced")
+            << QList<int>{held - 1} << QList<int>{250} << QList<int>{500};
+        QTest::newRow("grown, then one held: they start again")
+            << QList<int>{0, 0, 0, held + 1, 0} << QList<int>{250, 500, 1000, 0, 250}
+            << QList<int>{500, 1000, 2000, 0, 500};
+    }
+
+    void pacing()
+    {
+        QFETCH(QList<int>, upMs);
+        QFETCH(QList<int>, lowest);
+        QFETCH(QList<int>, highest);
+        dodiv::Pacing pacing;
+        QCOMPARE(pacing.next(), 0); // the first attempt
+        dodiv::Pacing::Clock::time_point now{};
+        for (qsizetype i = 0; i < upMs.size(); ++i) {
+            pacing.began(now);
+            now += std::chrono::milliseconds(upMs[i]);
+            pacing.ended(now);
+            const int pause = pacing.next();
+            QVERIFY2(pause >= lowest[i] && pause <= highest[i],
+                     qPrintable(QStringLiteral("pause %1 after session %2 outside %3-%4")
+                                    .arg(pause)
+                                    .arg(i + 1)
+                                    .arg(lowest[i])
+                                    .arg(highest[i])));
+            now += std::chrono::milliseconds(pause);
+        }
+    }
+
+    // A session found held while it runs counts once; its loss later is
+    // taken up at once.
+    void heldWhileRunning()
+    {
+        dodiv::Pacing pacing;
+        pacing.next();
+        pacing.next();
+        const dodiv::Pacing::Clock::time_point start{};
+        pacing.began(start);
+        const auto held = start + std::chrono::milliseconds(dodiv::Pacing::HeldMs);
+        QCOMPARE(pacing.heldDue(), held);
+        QVERIFY(!pacing.held(held - std::chrono::milliseconds(1)));
+        QVERIFY(pacing.held(held));
+        QVERIFY(!pacing.held(held));
+        QCOMPARE(pacing.heldDue(), dodiv::Pacing::Clock::time_point::max());
+        QVERIFY(pacing.ended(held + std::chrono::seconds(1)));
+        QCOMPARE(pacing.next(), 0);
+    }
+
+    // A device that closes each session right behind its login reply gets
+    // its logins paced, not one as fast as it answers, and says so once.
+    void lossesRightAfterLoginArePaced()
+    {
+        const LibraryLog log;
+        ClosedAfterLogin flaky(devsim, "flaky");
+        QVERIFY(flaky.started());
+        QTRY_VERIFY_WITH_TIMEOUT(flaky.logins() >= 4, DeviceHangMs);
+        // Each loss before the fourth login added to the pause, none started
+        // the pauses again.
+        const int attempts = flaky.connection->pacedAttempts();
+        QVERIFY2(attempts >= 4, qPrintable(QString::number(attempts)));
+        QCOMPARE(log.count({"lost soon after its login"}), 1);
+        QCOMPARE(log.count({"online again"}), 0);
+    }
+
+    // Once a session held, a loss is taken up at once again and the pauses
+    // start from the beginning.
+    void aSessionThatHeldStartsThePausesAgain()
+    {
+        const LibraryLog log;
+        ClosedAfterLogin flaky(devsim, "flaky");
+        QVERIFY(flaky.started());
+        const auto &login = flaky.login;
+        const auto &connection = flaky.connection;
+        QTRY_VERIFY_WITH_TIMEOUT(flaky.logins() >= 3, DeviceHangMs);
+        QVERIFY(flaky.setOn(false));
+        QTRY_COMPARE_WITH_TIMEOUT(connection->pacedAttempts(), 0, DeviceHangMs);
+        QCOMPARE(log.count({"online again"}), 1);
+        const size_t held = login->events.codesNow().size();
+        QVERIFY(devsim.ok(cmd("drop", "flaky")));
+        QVERIFY(login->events.waitCodeAt(held + 1));
+        QCOMPARE(login->events.codesNow()[held], DODIV_STATUS_LOST);
+        QCOMPARE(login->events.codesNow()[held + 1], DODIV_STATUS_ONLINE);
+        // The attempt after the loss went at once: the first of a new series.
+        QCOMPARE(connection->pacedAttempts(), 1);
+        QCOMPARE(log.count({"connection to", "lost; reconnecting"}), 1);
     }
 
     // Logins share the library's few login threads instead of one each,

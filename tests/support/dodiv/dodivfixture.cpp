@@ -42,7 +42,7 @@ bool initDodivForTests()
 {
     if (DODivInit() != 1)
         return false;
-    DODivSetOption(DODIV_OPT_RECONNECT_MS, 100);
+    DODivSetOption(DODIV_OPT_RECONNECT_MS, TestReconnectMs);
     DODivSetOption(DODIV_OPT_LOGIN_RETRIES, 2);
     DODivSetOption(DODIV_OPT_CONNECT_TIMEOUT_MS, TestConnectTimeoutMs);
     DODivSetOption(DODIV_OPT_REQUEST_TIMEOUT_MS, TestRequestTimeoutMs);

@@ -40,6 +40,9 @@ inline const QString GuestPassword = QStringLiteral("guest1");
 // tests' waits for a device, so that a test still sees what follows a
 // time-out. A test that wants a time-out sets its own and puts these back.
 constexpr int TestConnectTimeoutMs = DeviceHangMs / 2;
+// The longest reconnection pause of the tests: short, so that the pauses do
+// not add up across tests; a test of the pacing itself sets the library's.
+constexpr int TestReconnectMs = 100;
 constexpr int TestRequestTimeoutMs = DeviceHangMs / 2;
 
 // Starts the library with short reconnection pauses and the time-outs
