@@ -91,9 +91,7 @@ bool writeReply(const std::string &text, char *reply, int32_t size)
 
 std::shared_ptr<Session> loginOf(const Json::Value &param)
 {
-    std::lock_guard lock(g_mutex);
-    auto it = g_logins.find(uintOf(param["HDEV"]));
-    return it == g_logins.end() ? nullptr : it->second;
+    return napi::sessionOfLogin(uintOf(param["HDEV"]));
 }
 
 void destroyPlayers(const Play &play)
@@ -531,6 +529,13 @@ int32_t run(const std::string &key, const Json::Value &param, uint32_t *handle, 
 
 } // namespace
 
+std::shared_ptr<napi::Session> napi::sessionOfLogin(uint32_t handle)
+{
+    std::lock_guard lock(g_mutex);
+    auto it = g_logins.find(handle);
+    return it == g_logins.end() ? nullptr : it->second;
+}
+
 int32_t NAPI_JsonCommand(const char *json, uint32_t *handle, char *reply, int32_t replySize,
                          int32_t *error)
 {
@@ -558,6 +563,9 @@ int32_t NAPI_SetOption(int32_t option, int32_t value)
         return NAPI_OK;
     case NAPI_OPT_RECONNECT_MS:
         g_options.reconnectMs = value;
+        return NAPI_OK;
+    case NAPI_OPT_HELD_MS:
+        g_options.heldMs = value;
         return NAPI_OK;
     default:
         return NAPI_FAIL;

@@ -50,6 +50,9 @@ int32_t NAPI_JsonCommand(const char *json, uint32_t *handle, char *reply, int32_
 #define NAPI_OPT_CONNECT_TIMEOUT_MS 1
 #define NAPI_OPT_REPLY_TIMEOUT_MS 2
 #define NAPI_OPT_RECONNECT_MS 3 /* longest pause between login attempts; default 4000 */
+#define NAPI_OPT_HELD_MS 4 /* how long a session stays up before its loss is reconnected at
+                              once; the loss of a shorter one keeps the pauses growing;
+                              default 5000 */
 int32_t NAPI_SetOption(int32_t option, int32_t value);
 
 /* Drops the certificate pinned for host and port: the next login trusts

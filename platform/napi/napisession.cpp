@@ -85,7 +85,7 @@ Session::Session(std::string host, uint16_t port, std::string user, std::string 
     : m_host(std::move(host)), m_port(port), m_user(std::move(user)),
       m_password(std::move(password)), m_callback(callback), m_userData(userData),
       m_options(options), m_name(m_host + ":" + std::to_string(m_port)),
-      m_pacing(m_options.reconnectMs)
+      m_pacing(m_options.reconnectMs, m_options.heldMs)
 {}
 
 Session::~Session()
@@ -164,6 +164,7 @@ dodiv::Served::Round Session::round(bool readable)
         // Paced as the maker's connections are: at once after a loss, then
         // growing pauses up to the longest. The first attempt is this one.
         m_pacing.next();
+        m_pacedAttempts = m_pacing.attempts();
         m_phase = Phase::Paused;
         m_due = now;
     }
@@ -183,6 +184,7 @@ dodiv::Served::Round Session::round(bool readable)
         return Round::Ended;
     case Outcome::Lost:
         endSession();
+        m_pacing.ended(now);
         callLogin(NAPI_CB_LOST);
         break;
     case Outcome::Unreachable:
@@ -194,6 +196,7 @@ dodiv::Served::Round Session::round(bool readable)
         return Round::Ended;
     m_phase = Phase::Paused;
     m_due = now + std::chrono::milliseconds(m_pacing.next());
+    m_pacedAttempts = m_pacing.attempts();
     return Round::Going;
 }
 
@@ -221,6 +224,8 @@ std::optional<Session::Outcome> Session::advance(bool readable, Clock::time_poin
             outcome = loggingIn(now);
             break;
         case Phase::Online:
+            if (m_pacing.held(now))
+                m_pacedAttempts = 0;
             return serveRound(readable);
         }
         if (outcome || m_stop)
@@ -347,7 +352,9 @@ std::optional<Session::Outcome> Session::loggingIn(Clock::time_point now)
     }
     m_phase = Phase::Online;
     settle(0);
-    m_pacing.reset();
+    // The pauses start again once the session held: one lost at once is
+    // the trouble going on, not its end.
+    m_pacing.began(now);
     callLogin(NAPI_CB_CONNECTED);
     // What came with the answer is served at once.
     return serveRound(true);
@@ -407,10 +414,10 @@ dodiv::Served::Clock::time_point Session::nextRound(Clock::time_point now) const
     // Frames waiting for a full player are offered again soon; otherwise
     // the positions of the playbacks are reported a few times a second.
     if (m_waiting)
-        return now + std::chrono::milliseconds(20);
+        return std::min(now + std::chrono::milliseconds(20), m_pacing.heldDue());
     if (m_reporting)
-        return now + std::chrono::milliseconds(ReportIntervalMs);
-    return Clock::time_point::max();
+        return std::min(now + std::chrono::milliseconds(ReportIntervalMs), m_pacing.heldDue());
+    return m_pacing.heldDue();
 }
 
 std::optional<Session::Outcome> Session::serveRound(bool readable)

@@ -41,6 +41,7 @@ struct SessionOptions
     int connectTimeoutMs = 3000;
     int replyTimeoutMs = 5000;
     int reconnectMs = dodiv::Pacing::LongestMs; // the longest pause between attempts
+    int heldMs = dodiv::Pacing::HeldMs;         // up this long, a loss goes back at once
 };
 
 // A stream of the login: the player instances it feeds by window, or the
@@ -114,6 +115,9 @@ public:
     // From a seek until the device confirms it, the stream's data is from
     // before the seek and dropped; a refused seek ends it with false.
     void setSeeking(uint32_t stream, bool on);
+    // Attempts since the reconnection pauses last started again (at the
+    // start or after a session that held), as of the last loss.
+    int pacedAttempts() const { return m_pacedAttempts; }
 
 private:
     using Clock = dodiv::Served::Clock;
@@ -168,6 +172,7 @@ private:
     const std::string m_name; // host:port, for the loop's lines
 
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_pacedAttempts{0};
 
     // The loop's rounds only (and stop() under the round mutex).
     dodiv::Transport m_transport;
@@ -208,5 +213,8 @@ private:
     int m_outcome = -2; // -2 none yet
     int m_lastRefusal = 0;
 };
+
+// The session of a login handle; null for none.
+std::shared_ptr<Session> sessionOfLogin(uint32_t handle);
 
 } // namespace napi
