@@ -280,13 +280,17 @@ std::optional<Session::Outcome> Session::secure(Clock::time_point now)
     if (step == dodiv::Transport::Step::Pending)
         return now < m_due ? std::nullopt : unreachable("TLS: handshake timed out");
     if (!pinAllows(m_host, m_port, fingerprint)) {
-        debugLine("%s: the device certificate differs from the pinned one; login refused until "
-                  "the new one is trusted: compare its fingerprint, then choose \"%s\" in the "
-                  "device's menu",
-                  m_name.c_str(), dodiv::TrustActionName);
+        // The operator must act on it; a client that logs in again and
+        // again while the certificate stays refused says it once.
+        warningOnce(m_name.c_str(),
+                    "%s: the device certificate differs from the pinned one; login refused "
+                    "until the new one is trusted: compare its fingerprint, then choose \"%s\" "
+                    "in the device's menu",
+                    m_name.c_str(), dodiv::TrustActionName);
         m_lastRefusal = PinRefusal;
         return Outcome::Refused;
     }
+    forgetWarning(m_name.c_str());
     m_phase = Phase::Greeting;
     m_due = now + std::chrono::milliseconds(m_options.connectTimeoutMs);
     return std::nullopt;

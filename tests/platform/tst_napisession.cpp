@@ -1,7 +1,8 @@
 // Logins of the second family's command library against the emulator: how
-// sessions lost at once are paced.
+// sessions lost at once are paced, and what a refused certificate says.
 #include "support/devsim/devsimfixture.h"
 #include "support/hangguard.h"
+#include "support/stderrcapture.h"
 #include "support/testhome.h"
 
 #include "dodiv/pacing.h"
@@ -154,6 +155,35 @@ private slots:
         QCOMPARE(login.reports.now()[held], NAPI_CB_LOST);
         QCOMPARE(login.reports.now()[held + 1], NAPI_CB_CONNECTED);
         QCOMPARE(session->pacedAttempts(), 1);
+    }
+
+    // The entry that lets the device in again is named once, however often
+    // the client tries the refused device, and again after it was trusted
+    // and changed once more.
+    void refusedCertificateNamedOnce()
+    {
+        {
+            Login first(port());
+            QVERIFY(first.handle);
+        }
+        QVERIFY(devsim.ok({{"cmd", "recertify"}, {"device", "rm"}}));
+        StderrCapture terminal;
+        for (int i = 0; i < 3; ++i) {
+            Login refused(port());
+            QCOMPARE(refused.handle, 0u);
+            QCOMPARE(refused.error, NAPI_REFUSED_CERTIFICATE);
+        }
+        NAPI_ForgetPin("127.0.0.1", port());
+        {
+            Login trusted(port());
+            QVERIFY(trusted.handle);
+        }
+        QVERIFY(devsim.ok({{"cmd", "recertify"}, {"device", "rm"}}));
+        {
+            Login refused(port());
+            QCOMPARE(refused.error, NAPI_REFUSED_CERTIFICATE);
+        }
+        QCOMPARE(terminal.lines().filter(QStringLiteral("Trust the new certificate...")).size(), 2);
     }
 };
 
