@@ -60,6 +60,27 @@ std::optional<std::vector<std::string_view>> splitNetFrames(std::string_view dat
     return frames;
 }
 
+bool isKeyPicture(std::string_view frame)
+{
+    const RODedeFrameHeader h = headerOf(frame);
+    if (h.type != RODEDE_FRAME_VIDEO_H264 || !(h.flags & RODEDE_FRAME_FLAG_KEY))
+        return false;
+    const std::string_view payload = frame.substr(h.headerSize, h.payloadSize);
+    constexpr unsigned Sps = 1u << 7, Pps = 1u << 8, Idr = 1u << 5;
+    unsigned seen = 0;
+    // Each NAL unit follows a 00 00 01 start code (a four-byte one ends in
+    // the same three); its first byte has the forbidden bit clear.
+    for (size_t i = 0; i + 3 < payload.size(); ++i) {
+        if (payload[i] != 0 || payload[i + 1] != 0 || payload[i + 2] != 1)
+            continue;
+        const auto nal = uint8_t(payload[i + 3]);
+        if (!(nal & 0x80))
+            seen |= 1u << (nal & 0x1f);
+        i += 2;
+    }
+    return (seen & (Sps | Pps | Idr)) == (Sps | Pps | Idr);
+}
+
 uint8_t netFrameType(std::string_view frame)
 {
     return headerOf(frame).type;

@@ -25,6 +25,11 @@ uint8_t netFrameType(std::string_view frame);
 int64_t netFrameTimeUs(std::string_view frame);
 uint32_t netFrameSequence(std::string_view frame);
 size_t netFramePayloadSize(std::string_view frame);
+// A checked frame that a decoder can start a picture from: an H.264 key
+// frame whose Annex B payload holds a sequence and a picture parameter set
+// and an IDR slice. A frame that only looks like one (a header of garbage)
+// is not.
+bool isKeyPicture(std::string_view frame);
 // The type-4 frame that ends a playback stream.
 std::string endOfStreamFrame(uint32_t sequence, int64_t timeUs);
 

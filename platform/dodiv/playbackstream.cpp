@@ -146,4 +146,9 @@ void PlaybackStream::broken(bool)
     m_param.frame_callback(end.data(), int(end.size()), m_param.user);
 }
 
+bool PlaybackStream::showsItWorks(const wire::Message &message) const
+{
+    return message.kind == wire::MediaData && isKeyPicture(message.bytes(wire::TData));
+}
+
 } // namespace dodiv

@@ -24,6 +24,7 @@ public:
 protected:
     void fillOpen(wire::Writer &w) override;
     bool handle(wire::Message &message) override;
+    bool showsItWorks(const wire::Message &message) const override;
     void tick(Clock::time_point now) override;
     void broken(bool timedOut) override;
 

@@ -67,6 +67,11 @@ void PreviewStream::broken(bool)
     report(DODIV_STREAM_BROKEN);
 }
 
+bool PreviewStream::showsItWorks(const wire::Message &message) const
+{
+    return message.kind == wire::MediaData && isKeyPicture(message.bytes(wire::TData));
+}
+
 std::string PreviewStream::what() const
 {
     return "live stream " + std::to_string(m_param.stream_type) + " of channel " +

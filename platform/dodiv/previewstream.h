@@ -16,6 +16,7 @@ protected:
     void fillOpen(wire::Writer &w) override;
     void openFailed(uint32_t status) override;
     bool handle(wire::Message &message) override;
+    bool showsItWorks(const wire::Message &message) const override;
     void broken(bool timedOut) override;
     std::string what() const override;
 

@@ -356,7 +356,7 @@ Stream::Round Stream::readMessages(Clock::time_point now)
                       what().c_str(), m_peer.c_str());
             return Round::Failed;
         }
-        if (!m_saidWorking) {
+        if (!m_saidWorking && showsItWorks(message)) {
             m_saidWorking = true;
             stateLine(stateKey().c_str(), "ok", "%s of %s works again", what().c_str(),
                       m_peer.c_str());

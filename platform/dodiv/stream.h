@@ -86,6 +86,14 @@ protected:
     // reopening of the same stream shares them, so a stream that breaks
     // each time it opens says so once, and once more when it works again.
     virtual std::string what() const;
+    // Whether a message handled shows that the stream works (again), for
+    // its line of state: by default any; a video stream's once it carried
+    // a picture the player can show, not a frame that only looks like one.
+    virtual bool showsItWorks(const wire::Message &message) const
+    {
+        (void)message;
+        return true;
+    }
     // Ends the stream after this round without broken().
     void finish() { m_finished = true; }
     bool stopping() const { return m_stopping; }

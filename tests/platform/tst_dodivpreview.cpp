@@ -7,6 +7,7 @@
 #include "support/testhome.h"
 
 #include "dodiv/ioloop.h"
+#include "dodiv/mediachecks.h"
 #include "rodede/rodede.h"
 #include "rodede/rodedetest.h"
 #include "rodede/rodedevideosurface.h"
@@ -314,6 +315,66 @@ private slots:
         QCOMPARE(log.count({"channel 14", "works again"}), 1);
         QCOMPARE(log.count({"channel 15"}), 1);
         QCOMPARE(login.events.codesNow(), std::vector<int>{DODIV_STATUS_ONLINE});
+    }
+
+    // What makes a stream's line say it works again: a frame a decoder can
+    // start a picture from, not one that only carries the frame header.
+    void keyPictures_data()
+    {
+        const std::string sps("\x00\x00\x00\x01\x67\x42", 6);
+        const std::string pps("\x00\x00\x01\x68\xce", 5);
+        const std::string idr("\x00\x00\x01\x65\x88\x84", 6);
+        const std::string slice("\x00\x00\x01\x41\x9a", 5);
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("keyFlag");
+        QTest::addColumn<bool>("picture");
+        const auto bytes = [](const std::string &s) { return QByteArray::fromStdString(s); };
+        QTest::newRow("parameter sets and an IDR slice")
+            << bytes(sps + pps + idr) << RODEDE_FRAME_VIDEO_H264 << true << true;
+        QTest::newRow("garbage under a key frame's header")
+            << QByteArray(64, '\x5a') << RODEDE_FRAME_VIDEO_H264 << true << false;
+        QTest::newRow("no payload") << QByteArray() << RODEDE_FRAME_VIDEO_H264 << true << false;
+        QTest::newRow("an IDR slice without parameter sets")
+            << bytes(idr) << RODEDE_FRAME_VIDEO_H264 << true << false;
+        QTest::newRow("a later picture") << bytes(slice) << RODEDE_FRAME_VIDEO_H264 << false
+                                         << false;
+        QTest::newRow("the key flag missing")
+            << bytes(sps + pps + idr) << RODEDE_FRAME_VIDEO_H264 << false << false;
+        QTest::newRow("not video") << bytes(sps + pps + idr) << RODEDE_FRAME_AUDIO_PCMU << true
+                                   << false;
+        QTest::newRow("forbidden bit set on the slice")
+            << bytes(sps + pps + std::string("\x00\x00\x01\xe5\x88", 5))
+            << RODEDE_FRAME_VIDEO_H264 << true << false;
+        QTest::newRow("start code cut at the end")
+            << bytes(sps + pps + std::string("\x00\x00\x01", 3)) << RODEDE_FRAME_VIDEO_H264
+            << true << false;
+        const auto loop = testmedia::VideoLoop::get(testmedia::Resolution::CIF, 1);
+        const testmedia::EncodedFrame &first = loop->frames().front();
+        QVERIFY(first.key);
+        QTest::newRow("the emulator's first key frame")
+            << QByteArray(reinterpret_cast<const char *>(first.data.data()),
+                          qsizetype(first.data.size()))
+            << RODEDE_FRAME_VIDEO_H264 << true << true;
+    }
+
+    void keyPictures()
+    {
+        QFETCH(QByteArray, payload);
+        QFETCH(int, type);
+        QFETCH(bool, keyFlag);
+        QFETCH(bool, picture);
+        RODedeFrameHeader h;
+        std::memset(&h, 0, sizeof h);
+        h.magic = RODEDE_FRAME_MAGIC;
+        h.headerSize = RODEDE_FRAME_HEADER_SIZE;
+        h.type = uint8_t(type);
+        h.flags = keyFlag ? RODEDE_FRAME_FLAG_KEY : 0;
+        h.payloadSize = uint32_t(payload.size());
+        std::string frame(reinterpret_cast<const char *>(&h), sizeof h);
+        frame.append(payload.constData(), size_t(payload.size()));
+        QVERIFY(dodiv::isNetFrame(frame));
+        QCOMPARE(dodiv::isKeyPicture(frame), picture);
     }
 
     void refusedStreams_data()
