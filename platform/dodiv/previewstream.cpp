@@ -74,8 +74,9 @@ bool PreviewStream::showsItWorks(const wire::Message &message) const
 
 std::string PreviewStream::what() const
 {
+    // Channels counted from 1, as the client's windows and menus name them.
     return "live stream " + std::to_string(m_param.stream_type) + " of channel " +
-           std::to_string(m_param.channel);
+           std::to_string(int64_t(m_param.channel) + 1);
 }
 
 } // namespace dodiv

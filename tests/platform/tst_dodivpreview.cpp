@@ -302,18 +302,19 @@ private slots:
         for (int round = 0; round < 5; ++round)
             QVERIFY(openUntil(14, DODIV_STREAM_BROKEN));
         QVERIFY(openUntil(15, DODIV_STREAM_BROKEN));
-        QCOMPARE(log.count({"malformed", "channel 14"}), 1);
+        // The lines count channels from 1, as the windows do.
         QCOMPARE(log.count({"malformed", "channel 15"}), 1);
+        QCOMPARE(log.count({"malformed", "channel 16"}), 1);
 
         QVERIFY(torn(14, false));
         QVERIFY(openUntil(14, DODIV_STREAM_SHOWING));
-        QTRY_COMPARE(log.count({"channel 14", "works again"}), 1);
+        QTRY_COMPARE(log.count({"channel 15", "works again"}), 1);
         QVERIFY(torn(14, true));
         for (int round = 0; round < 3; ++round)
             QVERIFY(openUntil(14, DODIV_STREAM_BROKEN));
-        QCOMPARE(log.count({"malformed", "channel 14"}), 2);
-        QCOMPARE(log.count({"channel 14", "works again"}), 1);
-        QCOMPARE(log.count({"channel 15"}), 1);
+        QCOMPARE(log.count({"malformed", "channel 15"}), 2);
+        QCOMPARE(log.count({"channel 15", "works again"}), 1);
+        QCOMPARE(log.count({"channel 16"}), 1);
         QCOMPARE(login.events.codesNow(), std::vector<int>{DODIV_STATUS_ONLINE});
     }
 
