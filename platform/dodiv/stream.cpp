@@ -64,7 +64,10 @@ bool Stream::open(uint32_t *status)
         ticketReply ? ticketReply->bytes(wire::TTicket) : std::string_view();
     const std::string stateKey = m_peer + " streams";
     if (Connection::statusOf(ticketReply) != wire::Ok || ticket.size() != 32) {
-        stateLine(stateKey.c_str(), "no ticket", "%s gave no ticket for a stream", m_peer.c_str());
+        // A request our own stop cancelled is no fault of the device.
+        if (!m_stopping)
+            stateLine(stateKey.c_str(), "no ticket", "%s gave no ticket for a stream",
+                      m_peer.c_str());
         *status = ticketReply ? Connection::statusOf(ticketReply) : 0;
         return false;
     }
