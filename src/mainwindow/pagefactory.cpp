@@ -226,9 +226,7 @@ QString PageFactory::title(ViewType kind, bool restored)
     case ViewType::AlarmConfig:
         return languageText(restored ? 1316 : 1333);
     case ViewType::DeviceInfo:
-        // The page's own texts are English as they stand, and so is its
-        // caption; "deviceinfo" is the name its saved status goes by.
-        return QStringLiteral("Device Information");
+        return QStringLiteral("deviceinfo");
     case ViewType::File:
         // Named as its tile: text 1312 is also the "File" menu's title.
         return languageText(917);

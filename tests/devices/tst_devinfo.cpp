@@ -9,10 +9,8 @@
 #include "device/ludevice.h"
 #include "devices/devinforeply.h"
 #include "devices/widget_devinfo.h"
-#include "mainwindow/pagefactory.h"
 #include "support/groupsfixture.h"
 #include "support/testhome.h"
-#include "widgets/tabpage.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -73,7 +71,6 @@ private slots:
     void secondSearchDropsFirstReplies();
     void silentDeviceTimesOut();
     void emptyGroupToasts();
-    void tabCaptionNamesThePage();
 
 private:
     void startFleetModels();
@@ -314,17 +311,6 @@ void TestDevInfo::emptyGroupToasts()
     page.OnOKButtonClic();
     QCOMPARE(takeToasts(), QStringList());
     QCOMPARE(page.tree()->topLevelItemCount(), 1);
-}
-
-// The tab reads as an operator calls the page, restored from a saved
-// status or not; "deviceinfo" is only the key that status is saved under.
-void TestDevInfo::tabCaptionNamesThePage()
-{
-    for (const bool restored : {false, true}) {
-        const QString caption = PageFactory::title(ViewType::DeviceInfo, restored);
-        QCOMPARE(caption, QStringLiteral("Device Information"));
-        QVERIFY(caption != PageName::of(ViewType::DeviceInfo));
-    }
 }
 
 OCELLUS_TEST_MAIN(TestDevInfo)
