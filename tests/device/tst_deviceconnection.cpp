@@ -8,6 +8,7 @@
 #include "device/deviceblocks.h"
 #include "device/devicecustomevents.h"
 #include "device/deviceevents.h"
+#include "device/deviceoptions.h"
 #include "device/ludevice.h"
 #include "ludevicetestaccess.h"
 #include "support/scriptedprompt.h"
@@ -194,7 +195,11 @@ void TestDeviceConnection::refusedCertificateStaysTheReason()
     connectCode(device, 106);
     QCOMPARE(m_prompt.takeTold(), QStringList{"dvr" + languageText(443)});
     QCOMPARE(device.lastError, languageText(443));
-    QVERIFY(device.lastError.contains(QStringLiteral("delete and add the device again")));
+    // It names the device's menu entry; deleting and adding the device
+    // again would lose its groups, rights and schedules.
+    QVERIFY(device.lastError.contains(QLatin1Char('"') + DeviceOptions::trustActionText() +
+                                      QLatin1Char('"')));
+    QVERIFY(!device.lastError.contains(QStringLiteral("delete")));
 }
 
 void TestDeviceConnection::quietAndLoudCodes_data()

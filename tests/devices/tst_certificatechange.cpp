@@ -129,7 +129,7 @@ void TestCertificateChange::deleteAndAddTrustsTheNewCertificate()
     QVERIFY(m_devsim.ok({{"cmd", "recertify"}, {"device", "dvr"}}));
     QVERIFY(m_devsim.ok({{"cmd", "drop"}, {"device", "dvr"}}));
     const QString told = QStringLiteral("dvr") + languageText(443);
-    QVERIFY(told.contains(QStringLiteral("delete and add the device again")));
+    QVERIFY(told.contains(DeviceOptions::trustActionText()));
     QTRY_VERIFY_WITH_TIMEOUT(prompt().told.contains(told), 30000);
     QVERIFY(device->getLoginState() != LUDevice::Online);
     QCOMPARE(pinOf(port), first);

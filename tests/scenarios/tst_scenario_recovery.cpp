@@ -23,6 +23,7 @@
 #include "data/lugroupsmodel.h"
 #include "data/lulog.h"
 #include "data/lulogwriter.h"
+#include "device/deviceoptions.h"
 #include "device/ludevice.h"
 #include "dodiv/log.h"
 #include "livepreview/previewvideoframe.h"
@@ -465,7 +466,7 @@ void TestScenarioRecovery::newCertificateIsTrustedByDeletingAndAdding()
     QVERIFY(m_client.fleet().ok({{"cmd", "recertify"}, {"device", Nvr}}));
     QVERIFY(m_client.fleet().ok({{"cmd", "drop"}, {"device", Nvr}}));
     const QString told = Nvr + languageText(443);
-    QVERIFY(told.contains(QStringLiteral("delete and add the device again")));
+    QVERIFY(told.contains(DeviceOptions::trustActionText()));
     QTRY_VERIFY_WITH_TIMEOUT(testsupport::toasts().contains(told), PlayTimeoutMs);
     QVERIFY(old->getLoginState() != LUDevice::Online);
     QTRY_VERIFY(page->screen()->isAllFree());
