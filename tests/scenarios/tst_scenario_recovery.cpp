@@ -11,7 +11,9 @@
 // of either family whose stored password no longer works says so in the
 // tree's tip, also once its login is given up, and the windows of one
 // given up name the refusal. None of the wall's own reopenings is an entry
-// of the operation log; the operator's start and stop are.
+// of the operation log; the operator's start and stop are. A device that
+// closes every session right behind its login is logged in again until it
+// keeps one.
 #include "support/scenario/scenarioclient.h"
 
 #include "core/languagetable.h"
@@ -140,6 +142,8 @@ private slots:
     void newCertificateIsTrustedByDeletingAndAdding();
     void wrongStoredPasswordIsNamedInTheTip_data();
     void wrongStoredPasswordIsNamedInTheTip();
+    void sessionsClosedAtLoginAreRetriedUntilTheyHold_data();
+    void sessionsClosedAtLoginAreRetriedUntilTheyHold();
 
 private:
     Widget_MainView *livePage() const
@@ -545,6 +549,53 @@ void TestScenarioRecovery::wrongStoredPasswordIsNamedInTheTip()
     QVERIFY(m_client.fleet().ok(back));
     device->login();
     QTRY_COMPARE_WITH_TIMEOUT(device->getLoginState(), int(LUDevice::Online), PlayTimeoutMs);
+    QCOMPARE(row.data(Qt::ToolTipRole).toString(), name);
+}
+
+void TestScenarioRecovery::sessionsClosedAtLoginAreRetriedUntilTheyHold_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("first family") << QStringLiteral("Demo HVR");
+    QTest::newRow("second family") << QStringLiteral("Demo NAPI Recorder");
+}
+
+// A device that closes every session right behind its login reply is
+// logged in again and again, never let go of, and is online once it keeps
+// its sessions again.
+void TestScenarioRecovery::sessionsClosedAtLoginAreRetriedUntilTheyHold()
+{
+    Widget_MainView *page = livePage();
+    QFETCH(QString, name);
+    LUDevice *device = deviceNamed(name);
+    QVERIFY(device);
+    QTRY_COMPARE_WITH_TIMEOUT(device->getLoginState(), int(LUDevice::Online), PlayTimeoutMs);
+    const QModelIndex row = ScenarioClient::rowAt(page->tree(), {"Demo", name});
+    QVERIFY(row.isValid());
+
+    const QJsonObject closing{{"cmd", "closeAfterLogin"}, {"device", name}, {"on", true}};
+    const QJsonObject holding{{"cmd", "closeAfterLogin"}, {"device", name}, {"on", false}};
+    const auto logins = [this, &name] {
+        return m_client.fleet()
+            .command({{"cmd", "closeAfterLogin"}, {"device", name}})
+            .value(QStringLiteral("logins"))
+            .toInt(-1);
+    };
+    QVERIFY(m_client.fleet().ok(closing));
+    auto restore = qScopeGuard([this, holding] { m_client.fleet().ok(holding); });
+    const int before = logins();
+    QVERIFY(before > 0);
+    QVERIFY(m_client.fleet().ok({{"cmd", "drop"}, {"device", name}}));
+    QTRY_VERIFY_WITH_TIMEOUT(logins() >= before + 3, 2 * PlayTimeoutMs);
+    QVERIFY(device->getSession());
+    QVERIFY(device->getLoginState() != LUDevice::Offline);
+    // Away, its tip says why.
+    QTRY_VERIFY_WITH_TIMEOUT(device->getLoginState() != LUDevice::Online &&
+                                 row.data(Qt::ToolTipRole).toString().size() > name.size(),
+                             PlayTimeoutMs);
+
+    restore.dismiss();
+    QVERIFY(m_client.fleet().ok(holding));
+    QTRY_COMPARE_WITH_TIMEOUT(device->getLoginState(), int(LUDevice::Online), 2 * PlayTimeoutMs);
     QCOMPARE(row.data(Qt::ToolTipRole).toString(), name);
 }
 
