@@ -554,9 +554,7 @@ void TestScenarioRecovery::wrongStoredPasswordIsNamedInTheTip()
 
 void TestScenarioRecovery::sessionsClosedAtLoginAreRetriedUntilTheyHold_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::newRow("first family") << QStringLiteral("Demo HVR");
-    QTest::newRow("second family") << QStringLiteral("Demo NAPI Recorder");
+    wrongStoredPasswordIsNamedInTheTip_data(); // a device of each family
 }
 
 // A device that closes every session right behind its login reply is
@@ -564,12 +562,11 @@ void TestScenarioRecovery::sessionsClosedAtLoginAreRetriedUntilTheyHold_data()
 // its sessions again.
 void TestScenarioRecovery::sessionsClosedAtLoginAreRetriedUntilTheyHold()
 {
-    Widget_MainView *page = livePage();
     QFETCH(QString, name);
     LUDevice *device = deviceNamed(name);
     QVERIFY(device);
     QTRY_COMPARE_WITH_TIMEOUT(device->getLoginState(), int(LUDevice::Online), PlayTimeoutMs);
-    const QModelIndex row = ScenarioClient::rowAt(page->tree(), {"Demo", name});
+    const QModelIndex row = ScenarioClient::rowAt(livePage()->tree(), {"Demo", name});
     QVERIFY(row.isValid());
 
     const QJsonObject closing{{"cmd", "closeAfterLogin"}, {"device", name}, {"on", true}};
