@@ -2,7 +2,8 @@
 // database, importing devices and channels into groups, the list following
 // the devices model, adding devices by hand and from the LAN, the
 // virtual-device dialog's title and check, rights and edition visibility,
-// and the status report.
+// what an item says of a device that does not answer, and the status
+// report.
 #include "devicepagesfixture.h"
 
 #include "core/settings.h"
@@ -17,6 +18,7 @@
 #include "devices/groupview.h"
 #include "devices/statusreportrun.h"
 #include "devices/widget_device_item.h"
+#include "devices/widget_device_item_titlebar.h"
 #include "devices/widget_device_items.h"
 #include "devices/widget_wizard_importgroup.h"
 #include "distributor/devmsgdistributor.h"
@@ -28,6 +30,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 using namespace DevicePages;
@@ -101,6 +104,7 @@ private slots:
     void editionVisibility_data();
     void editionVisibility();
     void statusReportOfTheOnlineDevices();
+    void retriedDeviceReadsWhyAfterStatus();
     void statusReportNamesTheSilentDevice_data();
     void statusReportNamesTheSilentDevice();
     void statusReportRefusals_data();
@@ -569,6 +573,24 @@ void TestImportPage::statusReportOfTheOnlineDevices()
     // Six lines per device.
     QCOMPARE(file.readAll().count("\r\n"), 12);
     QVERIFY(m_devsim.ok({{"cmd", "start"}, {"device", "nvr"}}));
+}
+
+// The library retries a device that stopped answering without a word (for
+// ever by default): its item says why after "Status:" all the same.
+void TestImportPage::retriedDeviceReadsWhyAfterStatus()
+{
+    configureFleet({"dvr", "cam"});
+    startModels();
+    waitOnline({"dvr", "cam"});
+    Widget_Wizard_ImportGroup page;
+    Widget_Device_Item *cam = itemOf(page, QStringLiteral("cam"));
+    QVERIFY(cam);
+    QVERIFY(m_devsim.ok({{"cmd", "stop"}, {"device", "cam"}}));
+    const auto restart = qScopeGuard([this] { m_devsim.ok({{"cmd", "start"}, {"device", "cam"}}); });
+    const QString unreachable = languageText(95070);
+    QVERIFY(unreachable.startsWith(QStringLiteral(": ")));
+    const QString status = QStringLiteral("\nStatus: ") + unreachable.mid(2);
+    QTRY_VERIFY_WITH_TIMEOUT(cam->titleBar()->toolTip().endsWith(status), DeviceHangMs);
 }
 
 void TestImportPage::statusReportNamesTheSilentDevice_data()
