@@ -109,7 +109,8 @@ qint64 liveViewRows(bool start)
 {
     QSignalSpy stored(LULogWriter::instance(), &LULogWriter::wrLogComplete);
     logLogQuery();
-    if (!stored.wait(PlayTimeoutMs)) {
+    // The writer's thread may have told before a wait for its signal began.
+    if (!QTest::qWaitFor([&stored] { return !stored.isEmpty(); }, PlayTimeoutMs)) {
         qWarning("the log writer stored nothing");
         return -1;
     }
