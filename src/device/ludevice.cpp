@@ -261,6 +261,11 @@ void LUDevice::logout(bool rowKept)
 {
     if (m_loginState == Offline)
         return;
+    // Nothing tries the device any more: an error that says so would be
+    // untrue. Why a login was given up stays.
+    if (lastError == languageText(UnreachableText) ||
+        lastError == languageText(ClosedBehindLoginText))
+        lastError.clear();
     emit DeviceEvents::instance()->loggingOut(this);
     if (!IsVirtualDevice && m_session)
         closeSession();

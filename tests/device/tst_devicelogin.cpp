@@ -708,7 +708,10 @@ void TestDeviceLogin::retriedDeviceSaysItCannotBeReached()
     QCOMPARE(dvr.lastError, unreachable);
     QVERIFY(dvr.getSession());
     QVERIFY(m_prompt.takeTold().isEmpty());
+    // Logged out, nothing retries it any more.
     dvr.logout();
+    QVERIFY(dvr.lastError.isEmpty());
+    QVERIFY(announced.last().isEmpty());
 }
 
 void TestDeviceLogin::factoryPasswordAsksForANewOne()
