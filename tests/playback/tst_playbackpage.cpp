@@ -591,12 +591,15 @@ void TestPlaybackPage::daySearchRefusals()
         beforeSearch = [] { loginOperator(); };
         channels = {rec0->channel(0)};
     }
+    // A toast lives three seconds, which a starved wait for the stopped
+    // device below can outlast: the toasts are counted as they show.
+    testsupport::ToastLog toastsShown;
     Widget_Playback *p = pageWithDay(channels, day, beforeSearch);
     if (what == 4) {
         QVERIFY(devsim.ok({{"cmd", "start"}, {"device", "rec2"}}));
         QTRY_VERIFY_WITH_TIMEOUT(rec2->login->receiver.count(ConnectStatusEventType) > 0, 10000);
     }
-    QCOMPARE(toasts(), shown);
+    QCOMPARE(toastsShown.texts(), shown);
     QVERIFY(p->searchButton()->isEnabled());
     for (int i = 0; i < p->windows().size(); ++i)
         QCOMPARE(p->ruler()->recordCount(i), 0);
