@@ -554,9 +554,9 @@ bool Connection::settle(Outcome outcome, Clock::time_point now)
         emitStatus(outcome == Outcome::Lost ? DODIV_STATUS_LOST : DODIV_STATUS_KEEPALIVE_LOST);
         if (wasOnline && !m_pacing.ended(now))
             stateLine(m_pinKey.c_str(), "unheld",
-                      "connection to %s lost soon after its login; reconnecting with "
+                      "connection to %s lost within %d ms of its login; reconnecting with "
                       "growing pauses",
-                      m_pinKey.c_str());
+                      m_pinKey.c_str(), m_options.heldMs);
         else
             stateLine(m_pinKey.c_str(), "lost", "connection to %s lost; reconnecting",
                       m_pinKey.c_str());

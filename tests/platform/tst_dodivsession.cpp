@@ -416,7 +416,7 @@ private slots:
         // the pauses again.
         const int attempts = flaky.connection->pacedAttempts();
         QVERIFY2(attempts >= 4, qPrintable(QString::number(attempts)));
-        QCOMPARE(log.count({"lost soon after its login"}), 1);
+        QCOMPARE(log.count({"lost within", "of its login"}), 1);
         QCOMPARE(log.count({"online again"}), 0);
     }
 
