@@ -13,7 +13,8 @@
 // given up name the refusal. None of the wall's own reopenings is an entry
 // of the operation log; the operator's start and stop are. A device that
 // closes every session right behind its login is logged in again until it
-// keeps one.
+// keeps one, with pauses that keep growing and one line to the terminal,
+// and its wall plays again then.
 #include "support/scenario/scenarioclient.h"
 
 #include "core/languagetable.h"
@@ -27,6 +28,9 @@
 #include "data/lulogwriter.h"
 #include "device/deviceoptions.h"
 #include "device/ludevice.h"
+#include "device/qlufactory.h"
+#include "dodiv/connection.h"
+#include "dodiv/library.h"
 #include "dodiv/log.h"
 #include "livepreview/previewvideoframe.h"
 #include "liveview/luvideoscreen.h"
@@ -136,6 +140,7 @@ private slots:
 
     void wallPlaysAgainAfterAReboot();
     void tornMediaAreToldOnceAndTheWallComesBack();
+    void closedLoginsArePacedAndTheWallComesBack();
     void tornMediaAddNoOperationRows();
     void refusedPasswordIsNamedOnTheWindows();
     void newCertificateIsTrustedFromTheDeviceMenu();
@@ -348,6 +353,60 @@ void TestScenarioRecovery::refusedPasswordIsNamedOnTheWindows()
     restore.dismiss();
     QVERIFY(m_client.fleet().ok(back));
     device->login();
+    QCOMPARE(playingWallOf(device), before);
+}
+
+// A recorder that closes each session right behind its login reply (a
+// full device, a proxy whose far side is down) is logged in to less and
+// less often, and the terminal hears of it once, not at each attempt;
+// once it keeps its sessions again its wall plays again by itself.
+void TestScenarioRecovery::closedLoginsArePacedAndTheWallComesBack()
+{
+    LUDevice *device = deviceNamed(Nvr);
+    QVERIFY(device);
+    const QStringList before = playingWallOf(device);
+    QCOMPARE(before.size(), 15);
+    const auto fault = [&](bool on) {
+        return m_client.fleet().ok({{"cmd", "closeAfterLogin"}, {"device", Nvr}, {"on", on}});
+    };
+    const auto logins = [&] {
+        return qint64(m_client.fleet()
+                          .command({{"cmd", "closeAfterLogin"}, {"device", Nvr}})["logins"]
+                          .toDouble(-1));
+    };
+    // The library's login of the recorder: its attempts since its pauses
+    // last started again.
+    QVERIFY(device->getSession());
+    const auto connection =
+        dodiv::Library::instance().find(DODivHandle(device->getSession()->mLoginHandle));
+    QVERIFY(connection);
+    // A session that held: what comes next is a change of state.
+    QTRY_COMPARE_WITH_TIMEOUT(connection->pacedAttempts(), 0, PlayTimeoutMs);
+
+    StderrCapture terminal(StderrCapture::WithWarnings);
+    const qint64 first = logins();
+    QVERIFY(fault(true));
+    const auto clear = qScopeGuard([&] { fault(false); });
+    QVERIFY(m_client.fleet().ok({{"cmd", "drop"}, {"device", Nvr}}));
+    // The windows have let the recorder go (their streams' lines are
+    // written by then) and the third login came.
+    QTRY_VERIFY_WITH_TIMEOUT(device->getLoginState() != LUDevice::Online &&
+                                 livePage()->screen()->isAllFree() && logins() >= first + 3,
+                             PlayTimeoutMs);
+    const QStringList third = terminal.lines();
+    // Said once by the library and once by the client.
+    QVERIFY2(third.filter(QStringLiteral("of its login; reconnecting")).size() == 1 &&
+                 third.filter(Nvr).size() == 1,
+             qPrintable(third.join('\n')));
+    QTRY_VERIFY_WITH_TIMEOUT(logins() >= first + 6, 2 * PlayTimeoutMs);
+    // No loss started the pauses again: each one added to the next.
+    QVERIFY2(connection->pacedAttempts() >= 6,
+             qPrintable(QString::number(connection->pacedAttempts())));
+    // The logins after the third told the terminal nothing new.
+    const QStringList added = terminal.lines().mid(third.size());
+    QVERIFY2(added.isEmpty(), qPrintable(added.join('\n')));
+
+    QVERIFY(fault(false));
     QCOMPARE(playingWallOf(device), before);
 }
 
