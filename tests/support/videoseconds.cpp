@@ -1,5 +1,7 @@
 #include "support/videoseconds.h"
 
+#include "support/hangguard.h"
+
 #include "rodede/media.h"
 #include "rodede/rodede.h"
 
@@ -31,12 +33,14 @@ double probedSeconds(const QString &path)
 {
     // Packets, counted without decoding them: one per picture in these
     // files. Decoding every frame took ffprobe past its time on a loaded
-    // machine.
+    // machine. Even so, a program started on a machine that gives the test
+    // a sliver of a core took more than 30 s to load and answer: it is
+    // waited for as any child process is.
     QProcess probe;
     probe.start(QStringLiteral("ffprobe"),
                 {"-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
                  "stream=nb_read_packets,codec_name", "-of", "default=nw=1:nk=1", path});
-    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+    if (!probe.waitForFinished(ChildHangMs) || probe.exitCode() != 0)
         return -1;
     const QStringList out = QString::fromUtf8(probe.readAllStandardOutput()).split('\n');
     if (out.size() < 2 || out[0] != QLatin1String("h264"))
