@@ -44,9 +44,12 @@ qintptr nextSessionSerial()
 } // namespace
 
 LUDevice::LUDevice(QObject *parent)
-    : LUModel_Base(KindDevice, parent), m_loginTimer(new QTimer(this))
+    : LUModel_Base(KindDevice, parent), m_loginTimer(new QTimer(this)), m_heldTimer(new QTimer(this))
 {
     connect(m_loginTimer, &QTimer::timeout, this, &LUDevice::LoginTimeOut);
+    m_heldTimer->setSingleShot(true);
+    m_heldTimer->setInterval(HeldMs);
+    connect(m_heldTimer, &QTimer::timeout, this, [this] { m_closedBehindLogin = false; });
 }
 
 LUDevice::LUDevice(const LUDevice &other) : LUDevice(nullptr)
@@ -191,6 +194,7 @@ void LUDevice::login()
     m_reportFailure = true;
     m_refusal.clear();
     m_closedBehindLogin = false;
+    m_heldTimer->stop();
     // The library retries a device that does not answer without a word
     // (for ever by default): until it answers, that is what its tip and the
     // device list read. Set before the state is announced.

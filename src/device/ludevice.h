@@ -271,6 +271,8 @@ private:
     void handleLoginSucceeded();
     // The session's connection was lost; the library reconnects it.
     void handleConnectionLost();
+    // A session was lost right behind its login, before it held.
+    void noteClosedBehindLogin();
     void handleLoginFailed(int textId, bool always);
     // The device turned this login down for a reason (its text follows the
     // device name): shown as the device's error, and kept as what the
@@ -301,6 +303,10 @@ private:
     // Texts of the device's error while the library keeps trying.
     static constexpr int UnreachableText = 95070;
     static constexpr int ClosedBehindLoginText = 95071;
+    // How long a session stays online before a device that closed sessions
+    // right behind their login counts as behaving again (as the library's
+    // reconnection pacing counts it).
+    static constexpr int HeldMs = 5000;
 
     int m_loginState = Offline;
     quint32 m_loginCount = 0;
@@ -314,8 +320,8 @@ private:
     // Why the device turned down the current series of attempts, empty
     // while none reached it: a login given up then could not reach it.
     QString m_refusal;
-    // The device closed a session right behind its login reply since it was
-    // last online.
+    // The device closed a session right behind its login reply, and no
+    // session has held since (stayed online HeldMs).
     bool m_closedBehindLogin = false;
     unsigned char m_ability[AbilitySize] = {};
     int m_alarmBits[AlarmChannelCount] = {};
@@ -323,6 +329,9 @@ private:
     QHash<int, LUInAnalysis *> m_analysis;
     mutable QMutex m_analysisMutex;
     QTimer *m_loginTimer = nullptr;
+    // Runs while the device is online; once it has run out the session held,
+    // and a later close right behind a login is news again.
+    QTimer *m_heldTimer = nullptr;
     // The network parameters were asked for on the session in use.
     bool m_networkAsked = false;
     // While an alarm report is handled: when it came from the library.

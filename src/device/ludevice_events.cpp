@@ -362,11 +362,9 @@ void LUDevice::handleLoginSucceeded()
     if (queryDevInfo(m_session, info) != 0) {
         // The library holds the information only while the session is up:
         // this one was lost right behind its login reply, and the library
-        // reconnects it as any lost connection. A device that does so at
-        // every login is said once until it stays online.
-        if (!m_closedBehindLogin)
-            qCWarning(lcDevice).noquote() << Name + languageText(ClosedBehindLoginText);
-        m_closedBehindLogin = true;
+        // reconnects it as any lost connection.
+        m_heldTimer->stop();
+        noteClosedBehindLogin();
         handleConnectionLost();
         emit events->viewsRefreshNeeded(this);
         return;
@@ -403,7 +401,7 @@ void LUDevice::handleLoginSucceeded()
         probeMediaPort();
     lastError.clear();
     m_refusal.clear();
-    m_closedBehindLogin = false;
+    m_heldTimer->start();
     emit events->viewsRefreshNeeded(this);
 }
 
@@ -414,11 +412,27 @@ void LUDevice::handleConnectionLost()
     // device answers again it cannot be reached. Set before the state is
     // announced, so that its listeners read why.
     m_refusal.clear();
+    // Online, but not long enough to have held: whether the library lost
+    // the session before or after its login was handled here is a matter
+    // of timing, and the device is the same one closing sessions at login.
+    if (m_heldTimer->isActive()) {
+        m_heldTimer->stop();
+        noteClosedBehindLogin();
+    }
     lastError = languageText(m_closedBehindLogin ? ClosedBehindLoginText : UnreachableText);
     setConnecting();
     DeviceEvents *events = DeviceEvents::instance();
     emit events->deviceOffline(this);
     emit events->ftpUpgradeState(this, 0, 0, true);
+}
+
+void LUDevice::noteClosedBehindLogin()
+{
+    // A device that does so at every login, or lets a session up for a
+    // moment now and then, is said once until a session holds.
+    if (!m_closedBehindLogin)
+        qCWarning(lcDevice).noquote() << Name + languageText(ClosedBehindLoginText);
+    m_closedBehindLogin = true;
 }
 
 void LUDevice::handleLoginFailed(int textId, bool always)

@@ -19,6 +19,14 @@ public:
         return device.m_sessionSerial;
     }
 
+    // How long an online session must last before a device that closed
+    // sessions right behind their login counts as behaving again.
+    static void setHeldSpan(LUDevice &device, int ms) { device.m_heldTimer->setInterval(ms); }
+    static bool closedBehindLogin(const LUDevice &device) { return device.m_closedBehindLogin; }
+    // Online for the span, or not online: a loss now is an outage, not a
+    // device closing its sessions at login.
+    static bool sessionHeld(const LUDevice &device) { return !device.m_heldTimer->isActive(); }
+
 private:
     // Far from the serials the client counts from 1, so that no login of a
     // test's device shares one.

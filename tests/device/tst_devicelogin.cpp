@@ -140,6 +140,7 @@ public:
                     session.serve({}, [](uint32_t) { return std::string(); });
                     continue;
                 }
+                waitWhileHeldOpen();
                 socket->disconnectFromHost();
                 if (socket->state() != QAbstractSocket::UnconnectedState)
                     socket->waitForDisconnected(1000);
@@ -176,6 +177,20 @@ public:
         }
         m_turn.notify_all();
     }
+    // The next session stays open after its login until closeHeld().
+    void holdNextOpen()
+    {
+        std::lock_guard lock(m_mutex);
+        m_holdOpen = true;
+    }
+    void closeHeld()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_holdOpen = false;
+        }
+        m_turn.notify_all();
+    }
     void behave()
     {
         {
@@ -186,6 +201,11 @@ public:
     }
 
 private:
+    void waitWhileHeldOpen()
+    {
+        std::unique_lock lock(m_mutex);
+        m_turn.wait(lock, [this] { return m_release || !m_holdOpen; });
+    }
     // False once released.
     bool waitForTurn()
     {
@@ -200,6 +220,7 @@ private:
     std::atomic<bool> m_behaves{false};
     int m_permits = 0;
     int m_closed = 0;
+    bool m_holdOpen = false;
     std::thread m_thread;
     quint16 m_port = 0;
 };
@@ -242,6 +263,8 @@ private slots:
     void reportOfAReplacedLoginChangesNothing_data();
     void reportOfAReplacedLoginChangesNothing();
     void sessionClosedBehindItsLoginIsReconnected();
+    void closingDeviceIsSaidAgainOnlyAfterASessionHeld_data();
+    void closingDeviceIsSaidAgainOnlyAfterASessionHeld();
     void retriedDeviceSaysItCannotBeReached_data();
     void retriedDeviceSaysItCannotBeReached();
     void factoryPasswordAsksForANewOne();
@@ -665,6 +688,57 @@ void TestDeviceLogin::sessionClosedBehindItsLoginIsReconnected()
     dvr.logout();
 }
 
+void TestDeviceLogin::closingDeviceIsSaidAgainOnlyAfterASessionHeld_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::newRow("a session up for a moment between") << false;
+    QTest::newRow("a session that held between") << true;
+}
+
+// A device that closes its sessions right behind their login, but now and
+// then lets one up for a moment, is one line until a session has held.
+void TestDeviceLogin::closingDeviceIsSaidAgainOnlyAfterASessionHeld()
+{
+    QFETCH(bool, held);
+    QCOMPARE(DevSetEncryption(0, 0), 0); // the peer speaks the plain protocol only
+    ClosingDevice peer;
+    LUDevice dvr;
+    fill(dvr, QStringLiteral("dvr"));
+    dvr.Port = peer.port();
+    // A session holds when the test says so: its span is longer than it runs.
+    constexpr int Never = 3600 * 1000;
+    LUDeviceTestAccess::setHeldSpan(dvr, Never);
+    const QString closedText = languageText(95071);
+    StderrCapture capture(StderrCapture::WithWarnings);
+    const auto sessionUp = [&dvr] {
+        QByteArray info(DevInfo::Size, '\0');
+        return DevGetDevInfo(dvr.getSession(), info.data(), int(info.size())) == 0;
+    };
+    const auto closedBehindItsLogin = [&](int closed) {
+        peer.permitOne();
+        QVERIFY(holdUntil([&] { return peer.closed() == closed && !sessionUp(); }));
+        QTRY_COMPARE_WITH_TIMEOUT(dvr.lastError, closedText, DeviceHangMs);
+    };
+    dvr.login();
+    closedBehindItsLogin(1);
+
+    peer.holdNextOpen();
+    peer.permitOne();
+    QTRY_COMPARE_WITH_TIMEOUT(dvr.getLoginState(), int(LUDevice::Online), DeviceHangMs);
+    if (held) {
+        LUDeviceTestAccess::setHeldSpan(dvr, 0); // restarts the running span
+        QTRY_VERIFY_WITH_TIMEOUT(!LUDeviceTestAccess::closedBehindLogin(dvr), DeviceHangMs);
+        LUDeviceTestAccess::setHeldSpan(dvr, Never);
+    }
+    QCOMPARE(LUDeviceTestAccess::closedBehindLogin(dvr), !held);
+    peer.closeHeld();
+    QTRY_COMPARE_WITH_TIMEOUT(dvr.getLoginState(), int(LUDevice::Connecting), DeviceHangMs);
+
+    closedBehindItsLogin(3);
+    QCOMPARE(capture.lines().count(QStringLiteral("dvr") + closedText), held ? 2 : 1);
+    dvr.logout();
+}
+
 void TestDeviceLogin::retriedDeviceSaysItCannotBeReached_data()
 {
     QTest::addColumn<bool>("wasOnline");
@@ -700,6 +774,9 @@ void TestDeviceLogin::retriedDeviceSaysItCannotBeReached()
     if (wasOnline) {
         QTRY_COMPARE_WITH_TIMEOUT(dvr.getLoginState(), int(LUDevice::Online), DeviceHangMs);
         QVERIFY(dvr.lastError.isEmpty());
+        // Its session held: the stop is an outage, not a close at login.
+        LUDeviceTestAccess::setHeldSpan(dvr, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(LUDeviceTestAccess::sessionHeld(dvr), DeviceHangMs);
         announced.clear();
         QVERIFY(m_devsim.ok({{"cmd", "stop"}, {"device", "dvr"}}));
         QTRY_COMPARE_WITH_TIMEOUT(dvr.getLoginState(), int(LUDevice::Connecting), DeviceHangMs);

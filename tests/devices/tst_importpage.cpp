@@ -14,6 +14,7 @@
 #include "data/lugroupsmodel.h"
 #include "device/deviceblocks.h"
 #include "device/devicecustomevents.h"
+#include "device/ludevicetestaccess.h"
 #include "devices/addresskinds.h"
 #include "devices/groupview.h"
 #include "devices/statusreportrun.h"
@@ -585,6 +586,10 @@ void TestImportPage::retriedDeviceReadsWhyAfterStatus()
     Widget_Wizard_ImportGroup page;
     Widget_Device_Item *cam = itemOf(page, QStringLiteral("cam"));
     QVERIFY(cam);
+    // Its session held: the stop is an outage, not a close at login.
+    LUDevice *device = deviceNamed(QStringLiteral("cam"));
+    LUDeviceTestAccess::setHeldSpan(*device, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(LUDeviceTestAccess::sessionHeld(*device), DeviceHangMs);
     QVERIFY(m_devsim.ok({{"cmd", "stop"}, {"device", "cam"}}));
     const auto restart = qScopeGuard([this] { m_devsim.ok({{"cmd", "start"}, {"device", "cam"}}); });
     const QString unreachable = languageText(95070);
