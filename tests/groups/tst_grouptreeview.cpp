@@ -134,6 +134,8 @@ void TestGroupTreeView::initTestCase()
             node->channels().first()->setPreviewState(LUGroupChannel::Open, false);
     }
     gate->setLoginState(LUDevice::Connecting);
+    // Its login to an address nothing answers on ends: offline, not retried.
+    named("Hall")->logout();
     for (const QModelIndex &at : Service::getGroupsModel()->allGroupDeviceIndexes()) {
         auto *node = static_cast<LUGroupDevice *>(at.internalPointer());
         if (node->isVirtual)
