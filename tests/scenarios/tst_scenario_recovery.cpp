@@ -28,6 +28,7 @@
 #include "data/lulogwriter.h"
 #include "device/deviceoptions.h"
 #include "device/ludevice.h"
+#include "device/ludevicetestaccess.h"
 #include "device/qlufactory.h"
 #include "dodiv/connection.h"
 #include "dodiv/library.h"
@@ -380,8 +381,12 @@ void TestScenarioRecovery::closedLoginsArePacedAndTheWallComesBack()
     const auto connection =
         dodiv::Library::instance().find(DODivHandle(device->getSession()->mLoginHandle));
     QVERIFY(connection);
-    // A session that held: what comes next is a change of state.
+    // A session that held, for the library and for the client (which
+    // counts from its handling of the login, and an earlier function may
+    // have left the recorder closing its logins): what comes next is a
+    // change of state.
     QTRY_COMPARE_WITH_TIMEOUT(connection->pacedAttempts(), 0, PlayTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(LUDeviceTestAccess::sessionHeld(*device), PlayTimeoutMs);
 
     StderrCapture terminal(StderrCapture::WithWarnings);
     const qint64 first = logins();
@@ -389,9 +394,12 @@ void TestScenarioRecovery::closedLoginsArePacedAndTheWallComesBack()
     const auto clear = qScopeGuard([&] { fault(false); });
     QVERIFY(m_client.fleet().ok({{"cmd", "drop"}, {"device", Nvr}}));
     // The windows have let the recorder go (their streams' lines are
-    // written by then) and the third login came.
+    // written by then), the third login came, and the client has handled
+    // a login of the fault (a starved client lags the library by several).
+    const QString closedText = languageText(95071);
     QTRY_VERIFY_WITH_TIMEOUT(device->getLoginState() != LUDevice::Online &&
-                                 livePage()->screen()->isAllFree() && logins() >= first + 3,
+                                 livePage()->screen()->isAllFree() && logins() >= first + 3 &&
+                                 device->lastError == closedText,
                              PlayTimeoutMs);
     const QStringList third = terminal.lines();
     // Said once by the library and once by the client.
