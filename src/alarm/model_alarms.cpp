@@ -3,6 +3,7 @@
 #include "alarm/alarmtable.h"
 #include "core/freememory.h"
 #include "core/languagetable.h"
+#include "core/logcategories.h"
 #include "data/dataservices.h"
 #include "data/dbconnection.h"
 #include "data/lualarmconfig.h"
@@ -15,6 +16,7 @@
 #include "data/lugroupsmodel.h"
 #include "data/lulog.h"
 #include "device/deviceblocks.h"
+#include "device/devicecustomevents.h"
 #include "device/devicefacade.h"
 #include "device/devicerequests.h"
 #include "device/ludevice.h"
@@ -561,12 +563,10 @@ void Model_Alarms::startAlarmRecord(LUGroupChannel *channel, LUAlarmConfig *conf
         state->recordTimer->start(minutesInterval(config->TriggerRecordTime));
         return;
     }
-    if (!state->recordStream) {
-        PlayHandle *stream = startRecordPreview(channel);
-        if (!stream)
+    if (!recordRuns(state)) {
+        if (!openRecordStream(channel, state))
             return;
-        state->recordStream = stream;
-        state->recordPath = startRecordFile(channel, stream);
+        state->recordPath = startRecordFile(channel, state->recordStream);
         if (!state->recordPath.isEmpty())
             state->recordWriting.hold(state->recordPath);
     }
@@ -579,7 +579,7 @@ void Model_Alarms::startAlarmRecord(LUGroupChannel *channel, LUAlarmConfig *conf
     alarm->recordPath = state->recordPath;
 }
 
-PlayHandle *Model_Alarms::startRecordPreview(LUGroupChannel *channel)
+PlayHandle *Model_Alarms::startRecordPreview(LUGroupChannel *channel, qintptr serial)
 {
     LUDevice *device = carrierOf(channel);
     if (!device)
@@ -592,10 +592,100 @@ PlayHandle *Model_Alarms::startRecordPreview(LUGroupChannel *channel)
         streamType = main ? 0 : 1;
         buffering = main ? 7 : 8;
     }
-    const PreviewRequest request{channel->NO, streamType, 0, 1, qintptr(this), this, buffering};
+    const PreviewRequest request{channel->NO, streamType, 0, 1, serial, this, buffering};
     const PreviewWindow window{nullptr, 0, 0, 0};
     const PacedPreviewStarts paced;
     return DevStartPreview(device->getSession(), &request, &window);
+}
+
+bool Model_Alarms::openRecordStream(LUGroupChannel *channel, ALARM_PROCESS_S *state)
+{
+    const qintptr serial = ++m_lastRecordSerial;
+    PlayHandle *stream = startRecordPreview(channel, serial);
+    if (!stream)
+        return false;
+    state->recordStream = stream;
+    state->recordSerial = serial;
+    return true;
+}
+
+bool Model_Alarms::recordRuns(const ALARM_PROCESS_S *state)
+{
+    return state->recordStream || (state->reopenTimer && state->reopenTimer->isActive());
+}
+
+void Model_Alarms::customEvent(QEvent *event)
+{
+    if (event->type() != QEvent::Type(PreviewStatusEventType))
+        return;
+    const auto *notice = static_cast<QPreviewStatus *>(event);
+    for (auto it = m_linkages.cbegin(); it != m_linkages.cend(); ++it) {
+        ALARM_PROCESS_S *state = it.value();
+        // A notice of a stream stopped already is late.
+        if (!state->recordStream || state->recordSerial != notice->userValue())
+            continue;
+        if (notice->status() == PreviewStatusCode::Showing)
+            recordStreamShowing(it.key(), state);
+        else if (PreviewStatusCode::isEnd(notice->status()))
+            recordStreamEnded(it.key(), state, notice->status());
+        return;
+    }
+}
+
+void Model_Alarms::recordStreamShowing(LUGroupChannel *channel, ALARM_PROCESS_S *state)
+{
+    state->reopenPacing.reset();
+    if (!std::exchange(state->recordLost, false))
+        return;
+    // The file of a stream opened again starts with its pictures: a device
+    // whose streams break as they open would otherwise leave an empty file
+    // at every attempt.
+    state->recordPath = startRecordFile(channel, state->recordStream);
+    if (!state->recordPath.isEmpty())
+        state->recordWriting.hold(state->recordPath);
+    qCInfo(lcAlarm, "the alarm record of %s goes on in %s", qUtf8Printable(channel->Name),
+           qUtf8Printable(QFileInfo(state->recordPath).fileName()));
+}
+
+// The record's stream lost while its time runs (the device ended it, its
+// connection broke or stopped answering, it was refused): left alone, the
+// record stayed without pictures to its end. Its file is finished with what
+// it holds, and the stream is opened again at the pace of the live view's.
+void Model_Alarms::recordStreamEnded(LUGroupChannel *channel, ALARM_PROCESS_S *state, int code)
+{
+    PlayHandle *stream = std::exchange(state->recordStream, nullptr);
+    if (!state->recordPath.isEmpty())
+        stopRecordFile(channel, stream);
+    DevStopPreview(sessionOf(channel), stream);
+    state->recordPath.clear();
+    state->recordWriting.release();
+    if (!std::exchange(state->recordLost, true))
+        qCWarning(lcAlarm, "the alarm record of %s lost its stream (%d); it is opened again",
+                  qUtf8Printable(channel->Name), code);
+    if (!state->reopenTimer) {
+        state->reopenTimer = new QTimer;
+        state->reopenTimer->setSingleShot(true);
+        connect(state->reopenTimer, &QTimer::timeout, this,
+                [this, channel] { reopenRecordStream(channel); });
+        // The device logged in again: the stream is asked for at once.
+        connect(channel, &LUGroupChannel::LoginSuccess, state->reopenTimer, [state] {
+            if (!state->reopenTimer->isActive())
+                return;
+            state->reopenPacing.reset();
+            state->reopenTimer->start(state->reopenPacing.next());
+        });
+    }
+    state->reopenTimer->start(state->reopenPacing.next());
+}
+
+void Model_Alarms::reopenRecordStream(LUGroupChannel *channel)
+{
+    ALARM_PROCESS_S *state = m_linkages.value(channel);
+    // The record's end deletes the timer: its time still runs here.
+    if (!state || state->recordStream || !state->reopenTimer)
+        return;
+    if (!openRecordStream(channel, state))
+        state->reopenTimer->start(state->reopenPacing.next());
 }
 
 QString Model_Alarms::startRecordFile(LUGroupChannel *channel, PlayHandle *stream)
@@ -628,15 +718,20 @@ void Model_Alarms::stopRecordFile(LUGroupChannel *channel, PlayHandle *stream)
 
 void Model_Alarms::endRecord(LUGroupChannel *channel, ALARM_PROCESS_S *state)
 {
+    const bool ran = recordRuns(state);
     delete std::exchange(state->recordTimer, nullptr);
+    delete std::exchange(state->reopenTimer, nullptr);
+    state->reopenPacing.reset();
+    state->recordLost = false;
     if (PlayHandle *stream = std::exchange(state->recordStream, nullptr)) {
         if (!state->recordPath.isEmpty())
             stopRecordFile(channel, stream);
         DevStopPreview(sessionOf(channel), stream);
-        giveBackMemoryWhenIdle();
     }
     state->recordPath.clear();
     state->recordWriting.release();
+    if (ran)
+        giveBackMemoryWhenIdle();
 }
 
 // A storm's popups and records hold hundreds of megabytes of frames and
@@ -702,7 +797,7 @@ void Model_Alarms::copyListedPathsTogether()
 bool Model_Alarms::linkagesIdle() const
 {
     for (const ALARM_PROCESS_S *state : std::as_const(m_linkages)) {
-        if (state->recordStream || state->popupWindow)
+        if (recordRuns(state) || state->popupWindow)
             return false;
     }
     return true;
@@ -734,7 +829,7 @@ void Model_Alarms::releaseIfIdle(LUGroupChannel *channel)
         return;
     ALARM_PROCESS_S *state = it.value();
     // A picture being taken comes back to this state (captureFinished).
-    if (state->busy != 0 || state->recordStream || state->popupWindow)
+    if (state->busy != 0 || recordRuns(state) || state->popupWindow)
         return;
     m_linkages.erase(it);
     if (QTimer *timer = std::exchange(state->popupTimer, nullptr)) {
@@ -744,6 +839,7 @@ void Model_Alarms::releaseIfIdle(LUGroupChannel *channel)
         timer->deleteLater();
     }
     delete std::exchange(state->recordTimer, nullptr);
+    delete std::exchange(state->reopenTimer, nullptr);
     delete state;
 }
 

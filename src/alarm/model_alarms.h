@@ -4,6 +4,7 @@
 
 #include "core/filesinwriting.h"
 #include "core/serviceslot.h"
+#include "device/reopenpacing.h"
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -70,6 +71,14 @@ struct ALARM_PROCESS_S
     QString recordPath;
     QTimer *recordTimer = nullptr;
     PlayHandle *recordStream = nullptr;
+    // The request value of the record stream, which its notices carry.
+    qintptr recordSerial = 0;
+    // A record stream lost while the record's time runs is opened again
+    // after a pause (active while one is planned); its first pictures
+    // start a file that continues the record.
+    QTimer *reopenTimer = nullptr;
+    ReopenPacing reopenPacing;
+    bool recordLost = false;
     QTimer *popupTimer = nullptr;
     Dialog_Base *popupWindow = nullptr;
     bool popupCounted = false; // counted among the open popups
@@ -130,6 +139,10 @@ public:
     // The picture file of an alarm capture of the channel now: always JPEG.
     static QString alarmCapturePath(LUGroupChannel *channel);
 
+protected:
+    // The notices of the record streams.
+    void customEvent(QEvent *event) override;
+
 signals:
     void sendAlarmInfoForEmap(Model_Alarm *alarm, LUGroupChannel *channel);
     void clearAllAlarmForEmap();
@@ -152,7 +165,13 @@ private:
     void showAlarmPopup(LUGroupChannel *channel, LUAlarmConfig *config, ALARM_PROCESS_S *state,
                         Model_Alarm *alarm);
     void playAlarmSound(const LUAlarmConfig *config, const Model_Alarm *alarm);
-    PlayHandle *startRecordPreview(LUGroupChannel *channel);
+    PlayHandle *startRecordPreview(LUGroupChannel *channel, qintptr serial);
+    bool openRecordStream(LUGroupChannel *channel, ALARM_PROCESS_S *state);
+    void recordStreamShowing(LUGroupChannel *channel, ALARM_PROCESS_S *state);
+    void recordStreamEnded(LUGroupChannel *channel, ALARM_PROCESS_S *state, int code);
+    void reopenRecordStream(LUGroupChannel *channel);
+    // A stream runs for the record, or one is to be opened again.
+    static bool recordRuns(const ALARM_PROCESS_S *state);
     QString startRecordFile(LUGroupChannel *channel, PlayHandle *stream);
     void stopRecordFile(LUGroupChannel *channel, PlayHandle *stream);
     // A picture done: the alarms that wait for it name it, or none when it
@@ -184,6 +203,7 @@ private:
     static constexpr int GiveBackAfterMs[] = {200, 1000, 5000};
     QTimer *m_giveBackTimer = nullptr;
     int m_giveBackPass = 0;
+    qintptr m_lastRecordSerial = 0;
     int m_popupCount = 0;
     AlarmPopupPlacement m_placement;
     QPointer<QWidget> m_mainWindow;

@@ -31,12 +31,14 @@
 #include "mediaui/alarmsoundplayer.h"
 #include "rodede/launchedthread.h"
 #include "support/groupsfixture.h"
+#include "support/stderrcapture.h"
 #include "support/testhome.h"
 #include "support/videoseconds.h"
 #include "widgets/dialog_base.h"
 
 #include <QAbstractItemModel>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -167,6 +169,11 @@ qint64 alarmLogRows()
 {
     return value(QStringLiteral("SELECT COUNT(*) FROM TAlarmLog")).toLongLong();
 }
+
+qint64 operationLogRows()
+{
+    return value(QStringLiteral("SELECT COUNT(*) FROM TOperationLog")).toLongLong();
+}
 } // namespace
 
 class TestAlarmLinkage : public QObject
@@ -196,6 +203,8 @@ private slots:
     void badReportsListNothingFalse();
     void faultsLeaveNothingOpen_data();
     void faultsLeaveNothingOpen();
+    void lostRecordStreamComesBack_data();
+    void lostRecordStreamComesBack();
 
 private:
     // A strategy with the given triggers for motion, ticked on the channels.
@@ -205,6 +214,8 @@ private:
     bool raise(int channel, bool on, const QString &kind = QStringLiteral("motion"));
     // How many alarm reports dvr8 has sent to the sessions asking for them.
     qint64 alarmReportsSent();
+    // Live streams dvr8 has opened on a channel so far.
+    qint64 liveOpened(int channel);
 
     DevsimFixture m_devsim;
     FastClock m_clock;
@@ -314,6 +325,17 @@ qint64 TestAlarmLinkage::alarmReportsSent()
     return m_devsim.command({{"cmd", "alarmReports"}, {"device", "dvr8"}})
         .value(QStringLiteral("sent"))
         .toInteger();
+}
+
+qint64 TestAlarmLinkage::liveOpened(int channel)
+{
+    qint64 opened = 0;
+    const QJsonObject sent = m_devsim.command({{"cmd", "liveSent"}, {"device", "dvr8"}});
+    for (const QJsonValue &stream : sent.value(QStringLiteral("streams")).toArray()) {
+        if (stream[QStringLiteral("channel")].toInt() == channel)
+            opened += stream[QStringLiteral("opened")].toInteger();
+    }
+    return opened;
 }
 
 bool TestAlarmLinkage::raise(int channel, bool on, const QString &kind)
@@ -876,6 +898,98 @@ void TestAlarmLinkage::faultsLeaveNothingOpen()
     QVERIFY(path.isEmpty() || !FilesInWriting::instance()->contains(path));
     QTRY_COMPARE_WITH_TIMEOUT(linkedDevice(QStringLiteral("dvr8"))->getLoginState(),
                               int(LUDevice::Online), 15000);
+}
+
+void TestAlarmLinkage::lostRecordStreamComesBack_data()
+{
+    QTest::addColumn<QJsonObject>("command");
+    // Every stream the device opens breaks at its first message until the
+    // fault is cleared.
+    QTest::addColumn<bool>("torn");
+    // The library reports a stream that stopped answering as it reports a
+    // cut one: broken.
+    QTest::newRow("cut") << QJsonObject{{"cmd", "mediaCut"}, {"kind", "live"}, {"channel", 7}}
+                         << false;
+    QTest::newRow("ended, 306") << QJsonObject{{"cmd", "streamStatus"}, {"channel", 7},
+                                               {"code", 306}}
+                                << false;
+    QTest::newRow("broken, 308") << QJsonObject{{"cmd", "streamStatus"}, {"channel", 7},
+                                                {"code", 308}}
+                                 << false;
+    QTest::newRow("refused, 208") << QJsonObject{{"cmd", "streamStatus"}, {"channel", 7},
+                                                 {"code", 208}}
+                                  << false;
+    QTest::newRow("device dropped its sessions") << QJsonObject{{"cmd", "drop"}} << false;
+    QTest::newRow("torn at every reopening")
+        << QJsonObject{{"cmd", "mediaFault"}, {"kind", "live"}, {"channel", 7}, {"malformed", true}}
+        << true;
+}
+
+// While the record's time runs, a stream it lost is opened again, paced,
+// and the record goes on in a file of its own; the lost stream's file is
+// finished with what it holds, and the record still ends on its timer.
+void TestAlarmLinkage::lostRecordStreamComesBack()
+{
+    QFETCH(QJsonObject, command);
+    QFETCH(bool, torn);
+    const auto clearFaults =
+        qScopeGuard([this] { m_devsim.ok({{"cmd", "mediaClear"}, {"device", "dvr8"}}); });
+    LUGroupChannel *channel = channelOf(QStringLiteral("DVR"), 7);
+    // Ten hours, six minutes on this clock: the record's time outlasts the
+    // test however slow the machine; its timer is run out at the end.
+    constexpr int RecordMinutes = 600;
+    QVERIFY(tickStrategy({channel}, false, true, false, false, RecordMinutes));
+    QVERIFY(raise(7, true));
+    QTRY_VERIFY_WITH_TIMEOUT(alarmsModel()->linkageOf(channel) != nullptr, 5000);
+    const ALARM_PROCESS_S *linkage = alarmsModel()->linkageOf(channel);
+    const QString lostFile = linkage->recordPath;
+    QVERIFY(!lostFile.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!testsupport::videoFrames(lostFile).isEmpty(), 30000);
+    QTimer *recordTimer = linkage->recordTimer;
+    QVERIFY(recordTimer && recordTimer->isActive());
+    const int leftBefore = recordTimer->remainingTime();
+    const qint64 logRows = operationLogRows();
+    const qint64 openedBefore = liveOpened(7);
+
+    StderrCapture errors(StderrCapture::WithWarnings);
+    QElapsedTimer sinceLoss;
+    sinceLoss.start();
+    command.insert(QStringLiteral("device"), QStringLiteral("dvr8"));
+    QVERIFY(m_devsim.ok(command));
+    QTRY_VERIFY_WITH_TIMEOUT(!FilesInWriting::instance()->contains(lostFile), 15000);
+    if (torn) {
+        // Reopened at once, then after a quarter, a half and a whole
+        // second at least: not at the pace the device breaks them.
+        QTRY_VERIFY_WITH_TIMEOUT(liveOpened(7) >= openedBefore + 4, 30000);
+        QVERIFY2(sinceLoss.elapsed() >= 1750, qPrintable(QString::number(sinceLoss.elapsed())));
+        // A stream without pictures starts no file.
+        QVERIFY(linkage->recordPath.isEmpty());
+        QVERIFY(m_devsim.ok({{"cmd", "mediaClear"}, {"device", "dvr8"}}));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!linkage->recordPath.isEmpty(), 30000);
+    const QString nextFile = linkage->recordPath;
+    QVERIFY(nextFile != lostFile);
+    QVERIFY(FilesInWriting::instance()->contains(nextFile));
+    QTRY_VERIFY_WITH_TIMEOUT(!testsupport::videoFrames(nextFile).isEmpty(), 30000);
+    // The record keeps its end.
+    QCOMPARE(alarmsModel()->linkageOf(channel)->recordTimer, recordTimer);
+    QVERIFY(recordTimer->isActive() && recordTimer->remainingTime() <= leftBefore);
+    QCOMPARE(operationLogRows(), logRows);
+    errors.restore();
+    const QStringList lost = errors.lines().filter(QStringLiteral("alarm record of d7 lost"));
+    QVERIFY2(lost.size() == 1, qPrintable(lost.join('\n')));
+
+    recordTimer->start(0);
+    QTRY_VERIFY_WITH_TIMEOUT(alarmsModel()->linkageOf(channel) == nullptr, 15000);
+    QVERIFY(!FilesInWriting::instance()->contains(nextFile));
+    // Both files are finished: the player opens them.
+    for (const QString &file : {lostFile, nextFile}) {
+        qint64 start = 0;
+        qint64 end = 0;
+        QVERIFY2(playerRange(file, &start, &end), qPrintable(file));
+        QVERIFY(end >= start);
+    }
+    QCOMPARE(topAlarm()->recordPath, lostFile);
 }
 
 OCELLUS_TEST_MAIN(TestAlarmLinkage)
