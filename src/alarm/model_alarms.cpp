@@ -641,8 +641,9 @@ void Model_Alarms::recordStreamShowing(LUGroupChannel *channel, ALARM_PROCESS_S 
     // whose streams break as they open would otherwise leave an empty file
     // at every attempt.
     state->recordPath = startRecordFile(channel, state->recordStream);
-    if (!state->recordPath.isEmpty())
-        state->recordWriting.hold(state->recordPath);
+    if (state->recordPath.isEmpty())
+        return; // toasted
+    state->recordWriting.hold(state->recordPath);
     qCInfo(lcAlarm, "the alarm record of %s goes on in %s", qUtf8Printable(channel->Name),
            qUtf8Printable(QFileInfo(state->recordPath).fileName()));
 }
