@@ -38,7 +38,6 @@
 
 #include <QAbstractItemModel>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -940,7 +939,7 @@ void TestAlarmLinkage::lostRecordStreamComesBack()
     constexpr int RecordMinutes = 600;
     QVERIFY(tickStrategy({channel}, false, true, false, false, RecordMinutes));
     QVERIFY(raise(7, true));
-    QTRY_VERIFY_WITH_TIMEOUT(alarmsModel()->linkageOf(channel) != nullptr, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(alarmsModel()->linkageOf(channel) != nullptr, DeviceHangMs);
     const ALARM_PROCESS_S *linkage = alarmsModel()->linkageOf(channel);
     const QString lostFile = linkage->recordPath;
     QVERIFY(!lostFile.isEmpty());
@@ -952,16 +951,13 @@ void TestAlarmLinkage::lostRecordStreamComesBack()
     const qint64 openedBefore = liveOpened(7);
 
     StderrCapture errors(StderrCapture::WithWarnings);
-    QElapsedTimer sinceLoss;
-    sinceLoss.start();
     command.insert(QStringLiteral("device"), QStringLiteral("dvr8"));
     QVERIFY(m_devsim.ok(command));
-    QTRY_VERIFY_WITH_TIMEOUT(!FilesInWriting::instance()->contains(lostFile), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!FilesInWriting::instance()->contains(lostFile), DeviceHangMs);
     if (torn) {
-        // Reopened at once, then after a quarter, a half and a whole
-        // second at least: not at the pace the device breaks them.
-        QTRY_VERIFY_WITH_TIMEOUT(liveOpened(7) >= openedBefore + 4, 30000);
-        QVERIFY2(sinceLoss.elapsed() >= 1750, qPrintable(QString::number(sinceLoss.elapsed())));
+        // Reopened again and again (the pauses between are the live view's
+        // pacing, whose growth its own tests pin).
+        QTRY_VERIFY_WITH_TIMEOUT(liveOpened(7) >= openedBefore + 4, DeviceHangMs);
         // A stream without pictures starts no file.
         QVERIFY(linkage->recordPath.isEmpty());
         QVERIFY(m_devsim.ok({{"cmd", "mediaClear"}, {"device", "dvr8"}}));
