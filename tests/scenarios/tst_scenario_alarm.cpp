@@ -44,15 +44,25 @@ Model_Alarm *alarmAt(const QAbstractItemModel *table, int row)
 // The newest started alarm of that kind on the Demo DVR's channel (counted
 // from 0) that took a picture and started a record; null when the list has
 // none.
-Model_Alarm *newestLinkedStartOf(int kind, int channel)
+// The starts of that kind of the demo DVR's channel listed, newest first.
+QList<Model_Alarm *> startsOf(int kind, int channel)
 {
+    QList<Model_Alarm *> starts;
     const QAbstractItemModel *table = Service::getAlarmsModel()->table();
     for (int row = 0; row < table->rowCount(); ++row) {
         Model_Alarm *alarm = alarmAt(table, row);
         if (alarm && alarm->kind == kind && alarm->state == 1 &&
             alarm->deviceName == QLatin1String("Demo DVR") && alarm->channel &&
-            int(alarm->channel->NO) == channel && !alarm->recordPath.isEmpty() &&
-            !alarm->capturePath.isEmpty())
+            int(alarm->channel->NO) == channel)
+            starts << alarm;
+    }
+    return starts;
+}
+
+Model_Alarm *newestLinkedStartOf(int kind, int channel)
+{
+    for (Model_Alarm *alarm : startsOf(kind, channel)) {
+        if (!alarm->recordPath.isEmpty() && !alarm->capturePath.isEmpty())
             return alarm;
     }
     return nullptr;
@@ -166,15 +176,34 @@ void TestScenarioAlarm::motionLinksAndCloseEndsAll()
     QJsonObject motionAlarm{
         {"cmd", "alarm"}, {"device", "Demo DVR"}, {"kind", "motion"}, {"channel", channel}};
     const auto linked = [&] { return newestLinkedStartOf(Model_Alarm::Motion, channel); };
+    const auto pushed = [&] {
+        return qint64(m_client.fleet()
+                          .command({{"cmd", "alarmReports"}, {"device", "Demo DVR"}})["sent"]
+                          .toDouble(-1));
+    };
+    // Sent again only when the client cannot have it (no session of the
+    // client subscribed yet) or listed it without the linkage (the strategy
+    // had not reached the channel): a start sent again while a starved
+    // client still works off the first is a second alarm with a popup.
     QDeadlineTimer deadline(HangMs);
-    bool shown = false;
-    while (!shown && !deadline.hasExpired()) {
+    while (!deadline.hasExpired()) {
+        const qint64 pushedBefore = pushed();
+        const qsizetype listedBefore = startsOf(Model_Alarm::Motion, channel).size();
         for (const bool on : {false, true}) {
             motionAlarm.insert("on", on);
             QVERIFY(m_client.fleet().ok(motionAlarm));
         }
-        shown = QTest::qWaitFor([&] { return linked() != nullptr; }, 5000);
+        if (pushed() <= pushedBefore) {
+            QTest::qWait(100); // a poll step: nothing was sent to the client
+            continue;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(startsOf(Model_Alarm::Motion, channel).size() > listedBefore,
+                                 HangMs);
+        if (!startsOf(Model_Alarm::Motion, channel).first()->recordPath.isEmpty())
+            break;
     }
+    // The picture is named once it is written.
+    QTRY_VERIFY_WITH_TIMEOUT(linked() != nullptr, HangMs);
     Model_Alarm *alarm = linked();
     QVERIFY2(alarm, "a motion start with its picture and record");
     // Its row: an end that came with it may list above it.
