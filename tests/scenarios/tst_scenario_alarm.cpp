@@ -13,6 +13,9 @@
 #include "data/lualarmconfig.h"
 #include "data/lugroupchannel.h"
 #include "data/lugroupsmodel.h"
+#include "device/deviceevents.h"
+#include "device/ludevice.h"
+#include "dodiv/dodiv.h"
 #include "mainwindow/widget_statuswidget.h"
 #include "mainwindow/window_main.h"
 #include "widgets/dialog_base.h"
@@ -27,6 +30,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
 
@@ -166,6 +170,29 @@ void TestScenarioAlarm::motionLinksAndCloseEndsAll()
     // start a new alarm with this strategy's linkage and popup: stopped
     // before the strategy counts, the only linked motion alarm is the test's.
     QVERIFY(m_client.fleet().ok({{"cmd", "alarmPeriod"}, {"device", "Demo DVR"}, {"ms", 0}}));
+    // What the walk pushed before it stopped may still wait in a starved
+    // client's queue, and handled after the save it is linked, with a
+    // popup of its own. The device's reports are handled in the order they
+    // came: once a marker sent behind them (an alarm input's end, which no
+    // strategy links) has been handled, so has the walk.
+    {
+        QSignalSpy reported(DeviceEvents::instance(), &DeviceEvents::alarmReported);
+        QVERIFY(m_client.fleet().ok({{"cmd", "alarm"},
+                                     {"device", "Demo DVR"},
+                                     {"kind", "input"},
+                                     {"channel", 2},
+                                     {"on", false}}));
+        const auto markerHandled = [&] {
+            for (const QList<QVariant> &report : reported) {
+                const auto *device = report.at(0).value<LUDevice *>();
+                if (device && device->Name == QLatin1String("Demo DVR") &&
+                    report.at(1).toInt() == DODIV_DATA_ALARM_INPUT)
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(markerHandled(), HangMs);
+    }
     QTest::mouseClick(page->saveButton(), Qt::LeftButton);
 
     // Ended first in case the walk left it on, then started. A start the
