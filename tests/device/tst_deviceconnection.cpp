@@ -10,7 +10,7 @@
 #include "device/deviceevents.h"
 #include "device/deviceoptions.h"
 #include "device/ludevice.h"
-#include "ludevicetestaccess.h"
+#include "support/ludevicetestaccess.h"
 #include "support/scriptedprompt.h"
 #include "support/testhome.h"
 

@@ -16,7 +16,7 @@
 #include "device/ludevice.h"
 #include "dodiv/dodiv.h"
 #include "dodiv/wire.h"
-#include "ludevicetestaccess.h"
+#include "support/ludevicetestaccess.h"
 #include "support/scripteddevice.h"
 #include "support/scriptedprompt.h"
 #include "support/secondfixture.h"

@@ -14,7 +14,7 @@
 #include "data/lugroupsmodel.h"
 #include "device/deviceblocks.h"
 #include "device/devicecustomevents.h"
-#include "device/ludevicetestaccess.h"
+#include "support/ludevicetestaccess.h"
 #include "devices/addresskinds.h"
 #include "devices/groupview.h"
 #include "devices/statusreportrun.h"

@@ -28,7 +28,7 @@
 #include "data/lulogwriter.h"
 #include "device/deviceoptions.h"
 #include "device/ludevice.h"
-#include "device/ludevicetestaccess.h"
+#include "support/ludevicetestaccess.h"
 #include "device/qlufactory.h"
 #include "dodiv/connection.h"
 #include "dodiv/library.h"
