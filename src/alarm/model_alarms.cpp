@@ -606,6 +606,7 @@ bool Model_Alarms::openRecordStream(LUGroupChannel *channel, ALARM_PROCESS_S *st
         return false;
     state->recordStream = stream;
     state->recordSerial = serial;
+    state->recordShowed = false;
     return true;
 }
 
@@ -635,12 +636,14 @@ void Model_Alarms::customEvent(QEvent *event)
 void Model_Alarms::recordStreamShowing(LUGroupChannel *channel, ALARM_PROCESS_S *state)
 {
     state->reopenPacing.reset();
+    state->recordShowed = true;
     if (!std::exchange(state->recordLost, false))
         return;
     // The file of a stream opened again starts with its pictures: a device
     // whose streams break as they open would otherwise leave an empty file
     // at every attempt.
-    state->recordPath = startRecordFile(channel, state->recordStream);
+    state->recordPath = startRecordFile(channel, state->recordStream,
+                                        std::exchange(state->emptyRecordPath, QString()));
     if (state->recordPath.isEmpty())
         return; // toasted
     state->recordWriting.hold(state->recordPath);
@@ -655,8 +658,11 @@ void Model_Alarms::recordStreamShowing(LUGroupChannel *channel, ALARM_PROCESS_S 
 void Model_Alarms::recordStreamEnded(LUGroupChannel *channel, ALARM_PROCESS_S *state, int code)
 {
     PlayHandle *stream = std::exchange(state->recordStream, nullptr);
-    if (!state->recordPath.isEmpty())
+    if (!state->recordPath.isEmpty()) {
         stopRecordFile(channel, stream);
+        if (!state->recordShowed)
+            state->emptyRecordPath = state->recordPath;
+    }
     DevStopPreview(sessionOf(channel), stream);
     state->recordPath.clear();
     state->recordWriting.release();
@@ -689,9 +695,11 @@ void Model_Alarms::reopenRecordStream(LUGroupChannel *channel)
         state->reopenTimer->start(state->reopenPacing.next());
 }
 
-QString Model_Alarms::startRecordFile(LUGroupChannel *channel, PlayHandle *stream)
+QString Model_Alarms::startRecordFile(LUGroupChannel *channel, PlayHandle *stream,
+                                      const QString &given)
 {
-    const QString path = FileSearch::recordFilePathNow(channel, FileSearch::AlarmRecord);
+    const QString path =
+        given.isEmpty() ? FileSearch::recordFilePathNow(channel, FileSearch::AlarmRecord) : given;
     LocalRecordRequest request;
     std::memset(&request, 0, sizeof request);
     const bool named = putPath(request.recordPath, int(sizeof request.recordPath), path) &&
@@ -724,6 +732,7 @@ void Model_Alarms::endRecord(LUGroupChannel *channel, ALARM_PROCESS_S *state)
     delete std::exchange(state->reopenTimer, nullptr);
     state->reopenPacing.reset();
     state->recordLost = false;
+    state->emptyRecordPath.clear();
     if (PlayHandle *stream = std::exchange(state->recordStream, nullptr)) {
         if (!state->recordPath.isEmpty())
             stopRecordFile(channel, stream);

@@ -79,6 +79,12 @@ struct ALARM_PROCESS_S
     QTimer *reopenTimer = nullptr;
     ReopenPacing reopenPacing;
     bool recordLost = false;
+    // Whether the record stream has handed over a picture.
+    bool recordShowed = false;
+    // The file of a stream lost before its first picture: nothing is in
+    // it, and the stream opened again writes there, so that the alarms
+    // listed with it name a record with pictures.
+    QString emptyRecordPath;
     QTimer *popupTimer = nullptr;
     Dialog_Base *popupWindow = nullptr;
     bool popupCounted = false; // counted among the open popups
@@ -172,7 +178,9 @@ private:
     void reopenRecordStream(LUGroupChannel *channel);
     // A stream runs for the record, or one is to be opened again.
     static bool recordRuns(const ALARM_PROCESS_S *state);
-    QString startRecordFile(LUGroupChannel *channel, PlayHandle *stream);
+    // Starts the record in the file given, or in a new one named for now.
+    QString startRecordFile(LUGroupChannel *channel, PlayHandle *stream,
+                            const QString &path = QString());
     void stopRecordFile(LUGroupChannel *channel, PlayHandle *stream);
     // A picture done: the alarms that wait for it name it, or none when it
     // failed.

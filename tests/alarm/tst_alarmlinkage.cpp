@@ -204,6 +204,7 @@ private slots:
     void faultsLeaveNothingOpen();
     void lostRecordStreamComesBack_data();
     void lostRecordStreamComesBack();
+    void recordLostBeforeItsFirstPictureGoesOnInItsFile();
 
 private:
     // A strategy with the given triggers for motion, ticked on the channels.
@@ -986,6 +987,47 @@ void TestAlarmLinkage::lostRecordStreamComesBack()
         QVERIFY(end >= start);
     }
     QCOMPARE(topAlarm()->recordPath, lostFile);
+}
+
+// A record whose stream is lost before its first picture leaves nothing
+// in its file: the stream opened again writes there, so that the alarm's
+// row names the pictures and no file of the record is empty.
+void TestAlarmLinkage::recordLostBeforeItsFirstPictureGoesOnInItsFile()
+{
+    const auto clearFaults =
+        qScopeGuard([this] { m_devsim.ok({{"cmd", "mediaClear"}, {"device", "dvr8"}}); });
+    LUGroupChannel *channel = channelOf(QStringLiteral("DVR"), 7);
+    QVERIFY(tickStrategy({channel}, false, true, false, false, 600));
+    // Every stream breaks at its first message, before any picture.
+    QVERIFY(m_devsim.ok({{"cmd", "mediaFault"},
+                         {"device", "dvr8"},
+                         {"kind", "live"},
+                         {"channel", 7},
+                         {"malformed", true}}));
+    const qint64 openedBefore = liveOpened(7);
+    QVERIFY(raise(7, true));
+    QTRY_VERIFY_WITH_TIMEOUT(topAlarm() != nullptr, DeviceHangMs);
+    const QString file = topAlarm()->recordPath;
+    QVERIFY(!file.isEmpty());
+    const ALARM_PROCESS_S *linkage = alarmsModel()->linkageOf(channel);
+    QVERIFY(linkage);
+    QTRY_VERIFY_WITH_TIMEOUT(liveOpened(7) >= openedBefore + 2, DeviceHangMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!FilesInWriting::instance()->contains(file), DeviceHangMs);
+    QVERIFY(linkage->recordPath.isEmpty());
+
+    QVERIFY(m_devsim.ok({{"cmd", "mediaClear"}, {"device", "dvr8"}}));
+    QTRY_VERIFY_WITH_TIMEOUT(!linkage->recordPath.isEmpty(), DeviceHangMs);
+    QCOMPARE(linkage->recordPath, file);
+    QVERIFY(FilesInWriting::instance()->contains(file));
+    QTRY_VERIFY_WITH_TIMEOUT(!testsupport::videoFrames(file).isEmpty(), DeviceHangMs);
+
+    linkage->recordTimer->start(0);
+    QTRY_VERIFY_WITH_TIMEOUT(alarmsModel()->linkageOf(channel) == nullptr, 15000);
+    QVERIFY(!FilesInWriting::instance()->contains(file));
+    qint64 start = 0;
+    qint64 end = 0;
+    QVERIFY(playerRange(file, &start, &end));
+    QCOMPARE(topAlarm()->recordPath, file);
 }
 
 OCELLUS_TEST_MAIN(TestAlarmLinkage)
