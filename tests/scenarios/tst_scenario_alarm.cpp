@@ -270,13 +270,20 @@ void TestScenarioAlarm::motionLinksAndCloseEndsAll()
                    frame.height() - inner.height() + 1;
     };
     QTRY_VERIFY2_WITH_TIMEOUT(centred(), qPrintable(placed), TimeoutMs);
-    const QString record = alarm->recordPath;
-    QVERIFY(FilesInWriting::instance()->contains(record));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(record).size() > 0, TimeoutMs);
+    // The record is being written: in the alarm's file, or, when a starved
+    // client's record stream was lost on the way (its connection can time
+    // out) and opened again, in the file that goes on with it.
+    QTRY_VERIFY_WITH_TIMEOUT(!linkage->recordPath.isEmpty() &&
+                                 FilesInWriting::instance()->contains(linkage->recordPath) &&
+                                 QFileInfo(linkage->recordPath).size() > 0,
+                             TimeoutMs);
+    const QString record = linkage->recordPath;
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(alarm->recordPath).size() > 0, TimeoutMs);
 
     // Closing the client with the popup open ends it all.
     m_client.finish();
     QVERIFY(!FilesInWriting::instance()->contains(record));
+    QVERIFY(!FilesInWriting::instance()->contains(alarm->recordPath));
     QTRY_VERIFY_WITH_TIMEOUT(m_client.fleet()
                                  .command({{"cmd", "sessions"}, {"device", "Demo DVR"}})
                                  .value(QStringLiteral("sessions"))
