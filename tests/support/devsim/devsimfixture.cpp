@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -96,12 +97,54 @@ bool DevsimFixture::start(const QJsonObject &fleet, int timeoutMs)
     return true;
 }
 
+namespace {
+
+// Where a running emulator's threads are: their states (R on or waiting for
+// a CPU, S asleep, D in the kernel), what a sleeping one waits in, and the
+// time they ran and waited for a CPU, so that a slow emulator tells a
+// starved one from a blocked one.
+QString threadsOf(qint64 pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    QStringList threads;
+    double ranS = 0;
+    double queuedS = 0;
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const auto read = [&](const char *name) {
+            QFile file(tasks.filePath(tid + QLatin1Char('/') + QLatin1String(name)));
+            return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+        };
+        const QByteArray stat = read("stat");
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.isEmpty() || fields.first().isEmpty())
+            continue;
+        const QByteArray wchan = read("wchan");
+        threads << QString::fromLatin1(fields.first()) +
+                       (wchan.isEmpty() || wchan == "0"
+                            ? QString()
+                            : QLatin1Char(' ') + QString::fromLatin1(wchan));
+        const QList<QByteArray> sched = read("schedstat").split(' ');
+        if (sched.size() >= 2) {
+            ranS += sched.at(0).toDouble() / 1e9;
+            queuedS += sched.at(1).toDouble() / 1e9;
+        }
+    }
+    return QStringLiteral("ran %1 s, waited %2 s for a CPU; threads: %3")
+        .arg(ranS, 0, 'f', 2)
+        .arg(queuedS, 0, 'f', 2)
+        .arg(threads.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
 QString DevsimFixture::seen(const QByteArray &printed) const
 {
-    const QString state = m_process.state() == QProcess::Running ? QStringLiteral("still running")
-                          : m_process.exitStatus() == QProcess::CrashExit
-                              ? QStringLiteral("crashed")
-                              : QStringLiteral("ended with %1").arg(m_process.exitCode());
+    const QString state =
+        m_process.state() == QProcess::Running
+            ? QStringLiteral("still running (%1)").arg(threadsOf(m_process.processId()))
+        : m_process.exitStatus() == QProcess::CrashExit
+            ? QStringLiteral("crashed")
+            : QStringLiteral("ended with %1").arg(m_process.exitCode());
     return QStringLiteral("devsim %1; printed \"%2\"; its log ends \"%3\"")
         .arg(state, QString::fromUtf8(printed.left(400)), logText().right(1000));
 }
