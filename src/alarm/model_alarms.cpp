@@ -657,15 +657,9 @@ void Model_Alarms::recordStreamShowing(LUGroupChannel *channel, ALARM_PROCESS_S 
 // it holds, and the stream is opened again at the pace of the live view's.
 void Model_Alarms::recordStreamEnded(LUGroupChannel *channel, ALARM_PROCESS_S *state, int code)
 {
-    PlayHandle *stream = std::exchange(state->recordStream, nullptr);
-    if (!state->recordPath.isEmpty()) {
-        stopRecordFile(channel, stream);
-        if (!state->recordShowed)
-            state->emptyRecordPath = state->recordPath;
-    }
-    DevStopPreview(sessionOf(channel), stream);
-    state->recordPath.clear();
-    state->recordWriting.release();
+    if (!state->recordShowed && !state->recordPath.isEmpty())
+        state->emptyRecordPath = state->recordPath;
+    closeRecordStream(channel, state);
     if (!std::exchange(state->recordLost, true))
         qCWarning(lcAlarm, "the alarm record of %s lost its stream (%d); it is opened again",
                   qUtf8Printable(channel->Name), code);
@@ -683,6 +677,17 @@ void Model_Alarms::recordStreamEnded(LUGroupChannel *channel, ALARM_PROCESS_S *s
         });
     }
     state->reopenTimer->start(state->reopenPacing.next());
+}
+
+void Model_Alarms::closeRecordStream(LUGroupChannel *channel, ALARM_PROCESS_S *state)
+{
+    if (PlayHandle *stream = std::exchange(state->recordStream, nullptr)) {
+        if (!state->recordPath.isEmpty())
+            stopRecordFile(channel, stream);
+        DevStopPreview(sessionOf(channel), stream);
+    }
+    state->recordPath.clear();
+    state->recordWriting.release();
 }
 
 void Model_Alarms::reopenRecordStream(LUGroupChannel *channel)
@@ -733,13 +738,7 @@ void Model_Alarms::endRecord(LUGroupChannel *channel, ALARM_PROCESS_S *state)
     state->reopenPacing.reset();
     state->recordLost = false;
     state->emptyRecordPath.clear();
-    if (PlayHandle *stream = std::exchange(state->recordStream, nullptr)) {
-        if (!state->recordPath.isEmpty())
-            stopRecordFile(channel, stream);
-        DevStopPreview(sessionOf(channel), stream);
-    }
-    state->recordPath.clear();
-    state->recordWriting.release();
+    closeRecordStream(channel, state);
     if (ran)
         giveBackMemoryWhenIdle();
 }

@@ -175,6 +175,8 @@ private:
     bool openRecordStream(LUGroupChannel *channel, ALARM_PROCESS_S *state);
     void recordStreamShowing(LUGroupChannel *channel, ALARM_PROCESS_S *state);
     void recordStreamEnded(LUGroupChannel *channel, ALARM_PROCESS_S *state, int code);
+    // Finishes the record's file with what it holds and stops its stream.
+    void closeRecordStream(LUGroupChannel *channel, ALARM_PROCESS_S *state);
     void reopenRecordStream(LUGroupChannel *channel);
     // A stream runs for the record, or one is to be opened again.
     static bool recordRuns(const ALARM_PROCESS_S *state);
