@@ -45,9 +45,6 @@ Model_Alarm *alarmAt(const QAbstractItemModel *table, int row)
         table->index(row, 0).data(Model_Alarms::AlarmRole).value<void *>());
 }
 
-// The newest started alarm of that kind on the Demo DVR's channel (counted
-// from 0) that took a picture and started a record; null when the list has
-// none.
 // The starts of that kind of the demo DVR's channel listed, newest first.
 QList<Model_Alarm *> startsOf(int kind, int channel)
 {
@@ -63,6 +60,9 @@ QList<Model_Alarm *> startsOf(int kind, int channel)
     return starts;
 }
 
+// The newest started alarm of that kind on the Demo DVR's channel (counted
+// from 0) that took a picture and started a record; null when the list has
+// none.
 Model_Alarm *newestLinkedStartOf(int kind, int channel)
 {
     for (Model_Alarm *alarm : startsOf(kind, channel)) {
